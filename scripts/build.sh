@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds one or more trees under build/:
+#   release  the 64-bit library libZunaPCmd64.so and its tests
+#   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
+#   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tsan     64-bit debug build with ThreadSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+configure() {
+  local tree=$1; shift
+  cmake -S . -B "build/$tree" -G Ninja "$@" >/dev/null
+}
+
+for tree in "${@:-release x86}"; do
+  for t in $tree; do
+    case "$t" in
+      release) configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+      x86)     configure x86 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
+      asan)    configure asan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=address,undefined ;;
+      tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread ;;
+      *) echo "unknown tree: $t" >&2; exit 2 ;;
+    esac
+    echo "== building $t"
+    ninja -C "build/$t"
+  done
+done
