@@ -1,6 +1,7 @@
 // How the classes of the virtual command set define, redefine and refuse commands.
 
 #include "VcsCommandSupport.h"
+#include "platform/Archive.h"
 
 using namespace vcs_test;
 
@@ -161,4 +162,23 @@ TEST(VcsCommandClass, OctetStringsStartEmpty)
     CCommand_VCS_Plc2 getVariable(0x400032);
     EXPECT_EQ(getVariable.GetParameterLength(1), 0u);
     EXPECT_EQ(getVariable.GetReturnParameterLength(1), 0u);
+}
+
+TEST(VcsCommandClass, ArchiveRestoresTheDefinitionIntoAnObjectCreatedByName)
+{
+    CCommand_VCS_Drive2 stored(0x200150);
+    const DWORD maxVelocity = 3000;
+    ASSERT_TRUE(stored.SetParameterData(3, &maxVelocity, sizeof maxVelocity));
+    CArchive out;
+    stored.Serialize(out);
+
+    std::unique_ptr<CCommand_VCS> loaded = CreateByName("CCommand_VCS_Drive2");
+    ASSERT_NE(loaded, nullptr);
+    CArchive in(out.GetBuffer());
+    loaded->Serialize(in);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(loaded->GetCommandId(), 0x200150u);
+    EXPECT_EQ(DescribeDefinition(*loaded), DescribeDefinition(stored));
+    EXPECT_EQ(Hex(ParameterBytes(*loaded, 3)), "B8 0B 00 00");
 }
