@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every tree and runs all tests; exits non-zero on any failure.
+# Installs what is missing, builds every tree and runs all tests, then the fuzz targets for a
+# bounded time; exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,8 @@ for tree in release x86 asan tsan; do
   echo "== testing $tree"
   (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
 done
+
+scripts/fuzz.sh || status=1
 
 file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
 file build/release/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/*_fuzzer.cpp) with clang, libFuzzer and the address and
+# undefined-behaviour sanitizers in build/fuzz, and runs each for a bounded time.
+#   scripts/fuzz.sh [SECONDS]   seconds per target, default 30 (or ZUNA_FUZZ_SECONDS)
+# Exits non-zero when a target fails to build, crashes, leaks or hangs; the input that did it is
+# kept in build/fuzz/artifacts/. Each target's corpus grows in build/fuzz/corpus/NAME/, seeded
+# from fuzz/corpus/NAME/ when that folder exists; fuzz/NAME.dict is used when present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-${ZUNA_FUZZ_SECONDS:-30}}
+tree=build/fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DZUNA_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+echo "== building fuzz"
+ninja -C "$tree"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p "$tree/artifacts"
+status=0
+shopt -s nullglob
+for source in fuzz/*_fuzzer.cpp; do
+  name=$(basename "$source" .cpp)
+  corpus="$tree/corpus/$name"
+  mkdir -p "$corpus"
+  args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
+        -artifact_prefix="$tree/artifacts/$name-")
+  [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  echo "== fuzzing $name for ${seconds}s"
+  if ! "$tree/$name" "${args[@]}" "$corpus" "${seeds[@]}" >"$tree/$name.log" 2>&1; then
+    tail -60 "$tree/$name.log" >&2
+    echo "$name failed; see $tree/$name.log and $tree/artifacts/" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^Done ' "$tree/$name.log" || true
+  fi
+done
+exit $status

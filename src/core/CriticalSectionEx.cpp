@@ -1,0 +1,63 @@
+#include "core/CriticalSectionEx.h"
+
+#include <chrono>
+
+#include "platform/Clock.h"
+#include "platform/ThreadIdentity.h"
+
+CCriticalSectionEx::CCriticalSectionEx() = default;
+
+// A hold of the destroying thread needs no release: nothing outlives the object.
+CCriticalSectionEx::~CCriticalSectionEx() = default;
+
+BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
+{
+    const UINT64 self = CurrentThreadIdentity();
+    if (m_owner.load(std::memory_order_relaxed) == self)
+        return TRUE;
+
+    const DWORD start = TickCountMilliseconds();
+    DWORD elapsed = 0;
+    LONG abortSeen = 0; // the flag is first read after the first wait
+    while (abortSeen == 0 && elapsed < timeoutMs)
+    {
+        bool acquired = false;
+        {
+            std::unique_lock<std::mutex> guard(m_state);
+            acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
+                                           [this] { return m_owner.load() == 0; });
+            if (acquired)
+                m_owner.store(self);
+        }
+        elapsed = TickCountMilliseconds() - start;
+        abortSeen = m_abort.load(std::memory_order_relaxed);
+        YieldThread();
+        if (acquired)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CCriticalSectionEx::Unlock(std::string_view)
+{
+    const UINT64 self = CurrentThreadIdentity();
+    if (m_owner.load(std::memory_order_relaxed) != self)
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> guard(m_state);
+        m_owner.store(0);
+    }
+    m_released.notify_one();
+    return TRUE;
+}
+
+BOOL CCriticalSectionEx::IsLocked(std::string_view) const
+{
+    return m_owner.load(std::memory_order_relaxed) == CurrentThreadIdentity() ? TRUE : FALSE;
+}
+
+BOOL CCriticalSectionEx::SetAbort(LONG value)
+{
+    m_abort.store(value, std::memory_order_relaxed);
+    return TRUE;
+}

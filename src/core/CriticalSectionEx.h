@@ -1,0 +1,47 @@
+#pragma once
+// The lock that serialises command traffic on one handle and inside one gateway.
+//
+// A thread that holds it gets it again at once, but holds are not counted: one Unlock frees it
+// however often the holder locked. Callers therefore lock only when IsLocked is false and unlock
+// only what they locked. Acquisition waits in 100 ms steps, between which it checks the elapsed
+// time and the abort flag, so an abort ends a waiter within one step.
+//
+// The caller name of each operation identifies the taker for diagnostics only.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+
+#include "platform/Types.h"
+
+class CCriticalSectionEx
+{
+public:
+    CCriticalSectionEx();
+    virtual ~CCriticalSectionEx();
+
+    CCriticalSectionEx(const CCriticalSectionEx&) = delete;
+    CCriticalSectionEx& operator=(const CCriticalSectionEx&) = delete;
+
+    // TRUE when the calling thread holds the lock afterwards. 0 makes no attempt;
+    // 0xFFFFFFFF waits until the lock is free or an abort is set.
+    BOOL LockTimed(DWORD timeoutMs, std::string_view callerName = {});
+    // TRUE when the calling thread held the lock and has released it; FALSE, with the
+    // holder undisturbed, when it did not hold it.
+    BOOL Unlock(std::string_view callerName = {});
+    // TRUE when the calling thread holds the lock.
+    BOOL IsLocked(std::string_view callerName = {}) const;
+    // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
+    BOOL SetAbort(LONG value);
+
+private:
+    static constexpr DWORD kWaitStepMs = 100;
+
+    std::mutex m_state;
+    std::condition_variable m_released;
+    // Identity of the holding thread, 0 when free; written under m_state. A thread compares
+    // it with its own identity without the mutex: only it can make that comparison change.
+    std::atomic<UINT64> m_owner{0};
+    std::atomic<LONG> m_abort{0};
+};

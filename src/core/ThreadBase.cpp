@@ -1,0 +1,87 @@
+#include "core/ThreadBase.h"
+
+#include <system_error>
+
+#include "platform/Clock.h"
+#include "platform/ThreadIdentity.h"
+
+CThreadBase::CThreadBase() = default;
+
+CThreadBase::~CThreadBase()
+{
+    StopThread();
+    // Only left joinable when the body destroys its own object: it cannot wait for itself.
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+BOOL CThreadBase::StartThread()
+{
+    if (m_runFlag.load() != 0 || IsCalledByBody())
+        return FALSE; // a body cannot restart its own object while it still runs
+    std::lock_guard<std::mutex> control(m_control);
+    if (m_runFlag.load() != 0)
+        return FALSE;
+    // A thread that ended by itself (or is about to) leaves the object idle but unjoined.
+    JoinFinishedThread();
+
+    std::lock_guard<CCriticalSection> start(m_startLock);
+    m_threadId.store(0);
+    try
+    {
+        m_thread = std::thread(&CThreadBase::ThreadProcedure, this);
+    }
+    catch (const std::system_error&)
+    {
+        return FALSE;
+    }
+    m_runFlag.store(1);
+    return TRUE;
+}
+
+BOOL CThreadBase::StopThread()
+{
+    m_runFlag.store(0);
+    if (IsCalledByBody())
+        return TRUE; // the body asked to end; whoever controls the object joins it later
+    std::lock_guard<std::mutex> control(m_control);
+    JoinFinishedThread();
+    return TRUE;
+}
+
+BOOL CThreadBase::IsRunning() const
+{
+    return (m_runFlag.load() != 0 || m_threadId.load() != 0) ? TRUE : FALSE;
+}
+
+DWORD CThreadBase::Run()
+{
+    while (m_runFlag.load() != 0)
+        SleepMilliseconds(10);
+    m_runFlag.store(0);
+    return 0xFFFFFFFF;
+}
+
+void CThreadBase::ThreadProcedure(CThreadBase* self)
+{
+    {
+        std::lock_guard<CCriticalSection> start(self->m_startLock);
+        self->m_threadId.store(CurrentThreadId());
+    }
+    self->Run();
+    // A body that returned by itself leaves the object idle, not "running" without a thread.
+    self->m_runFlag.store(0);
+    self->m_threadId.store(0);
+}
+
+bool CThreadBase::IsCalledByBody() const
+{
+    return m_threadId.load() == CurrentThreadId();
+}
+
+void CThreadBase::JoinFinishedThread()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    m_threadId.store(0);
+}

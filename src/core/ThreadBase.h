@@ -1,0 +1,61 @@
+#pragma once
+// Base of the library's worker threads: starts one thread that runs the virtual body, tells
+// whether it runs, and stops it by clearing the run flag and waiting for the thread's end.
+//
+// A body must watch the run flag (or a stop condition of its own) and return soon after
+// StopThread clears it. When the body returns by itself the thread clears the run flag, so the
+// object is idle again and can be started anew.
+//
+// A derived class whose body uses its own members must call StopThread in its own destructor:
+// by the time this base's destructor runs, the derived part is gone.
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/CriticalSection.h"
+#include "platform/Types.h"
+
+class CThreadBase
+{
+public:
+    CThreadBase();
+    virtual ~CThreadBase();
+
+    CThreadBase(const CThreadBase&) = delete;
+    CThreadBase& operator=(const CThreadBase&) = delete;
+
+    // TRUE when a new thread was started; FALSE while one runs or when none could be created.
+    BOOL StartThread();
+    // Always TRUE; afterwards no thread of this object runs. Call it from the controlling
+    // thread: called by the body itself it only clears the run flag.
+    BOOL StopThread();
+    // TRUE while the run flag is set or the thread has not yet finished its body.
+    BOOL IsRunning() const;
+
+    // The run flag, for the workers' helpers that break off their loops when it reads 0.
+    std::atomic<LONG>* GetRunFlag() { return &m_runFlag; }
+    // The running thread's id (platform/ThreadIdentity.h); 0 when none.
+    DWORD GetThreadId() const { return m_threadId.load(); }
+
+protected:
+    // The thread body; its result is the thread's exit code. The default body only waits until
+    // the run flag is cleared, then returns 0xFFFFFFFF.
+    virtual DWORD Run();
+
+    // 1 from a successful start until a stop (or the body's end), 0 otherwise.
+    std::atomic<LONG> m_runFlag{0};
+
+private:
+    static void ThreadProcedure(CThreadBase* self);
+    bool IsCalledByBody() const;
+    // Joins a thread that has ended or is ending; m_control must be held.
+    void JoinFinishedThread();
+
+    // Orders the start against the new thread: the body begins only after the run flag is set.
+    CCriticalSection m_startLock;
+    // Guards m_thread between controlling threads; the worker never takes it.
+    std::mutex m_control;
+    std::thread m_thread;
+    std::atomic<DWORD> m_threadId{0};
+};

@@ -1,0 +1,20 @@
+#include "platform/ThreadIdentity.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<UINT64> nextIdentity{1};
+}
+
+UINT64 CurrentThreadIdentity()
+{
+    thread_local const UINT64 identity = nextIdentity.fetch_add(1, std::memory_order_relaxed);
+    return identity;
+}
+
+DWORD CurrentThreadId()
+{
+    // Maps 1, 2, ... onto 1 .. 0xFFFFFFFF, skipping 0, which means "no thread".
+    return static_cast<DWORD>((CurrentThreadIdentity() - 1) % 0xFFFFFFFFull) + 1;
+}

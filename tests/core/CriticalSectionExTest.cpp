@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "core/CriticalSectionEx.h"
+#include "platform/Clock.h"
+
+namespace
+{
+// Holds a lock on a thread of its own until released; the lock is taken before the
+// constructor returns.
+class ForeignHolder
+{
+public:
+    explicit ForeignHolder(CCriticalSectionEx& lock) : m_lock(lock)
+    {
+        std::promise<void> held;
+        m_thread = std::thread([this, &held] {
+            EXPECT_TRUE(m_lock.LockTimed(0xFFFFFFFF, "holder"));
+            held.set_value();
+            m_release.get_future().wait();
+            EXPECT_TRUE(m_lock.Unlock("holder"));
+        });
+        held.get_future().wait();
+    }
+    ~ForeignHolder() { Release(); }
+
+    // Lets the holder unlock, without waiting for it.
+    void ReleaseSoon()
+    {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+    void Release()
+    {
+        ReleaseSoon();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    CCriticalSectionEx& m_lock;
+    std::promise<void> m_release;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+UINT64 ElapsedMs(UINT64 startMs)
+{
+    return MonotonicMilliseconds() - startMs;
+}
+} // namespace
+
+TEST(CriticalSectionEx, HolderReentersAtOnceAndOneUnlockFreesIt)
+{
+    CCriticalSectionEx lock;
+    EXPECT_FALSE(lock.IsLocked("test"));
+    ASSERT_TRUE(lock.LockTimed(1000, "test"));
+    const UINT64 start = MonotonicMilliseconds();
+    EXPECT_TRUE(lock.LockTimed(0, "test"));
+    EXPECT_TRUE(lock.LockTimed(0xFFFFFFFF, "test"));
+    EXPECT_LT(ElapsedMs(start), 50u);
+    EXPECT_TRUE(lock.IsLocked("test"));
+
+    EXPECT_TRUE(lock.Unlock("test")); // re-entry is not counted
+    EXPECT_FALSE(lock.IsLocked("test"));
+    EXPECT_FALSE(lock.Unlock("test"));
+
+    BOOL otherGotIt = FALSE;
+    std::thread([&] {
+        otherGotIt = lock.LockTimed(500, "other");
+        lock.Unlock("other");
+    }).join();
+    EXPECT_TRUE(otherGotIt);
+}
+
+TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
+{
+    CCriticalSectionEx lock;
+    ForeignHolder holder(lock);
+
+    UINT64 start = MonotonicMilliseconds();
+    EXPECT_FALSE(lock.LockTimed(0, "zero"));
+    EXPECT_LT(ElapsedMs(start), 50u);
+
+    // Used up in whole 100 ms steps: the third step passes 250 ms.
+    start = MonotonicMilliseconds();
+    EXPECT_FALSE(lock.LockTimed(250, "timed"));
+    const UINT64 spent = ElapsedMs(start);
+    EXPECT_GE(spent, 200u);
+    EXPECT_LE(spent, 1500u);
+    EXPECT_FALSE(lock.IsLocked("timed"));
+
+    std::thread releaser([&] {
+        SleepMilliseconds(200);
+        holder.Release();
+    });
+    start = MonotonicMilliseconds();
+    EXPECT_TRUE(lock.LockTimed(0xFFFFFFFF, "forever"));
+    EXPECT_GE(ElapsedMs(start), 150u);
+    EXPECT_LE(ElapsedMs(start), 1500u);
+    EXPECT_TRUE(lock.IsLocked("forever"));
+    releaser.join();
+    EXPECT_TRUE(lock.Unlock("forever"));
+}
+
+TEST(CriticalSectionEx, AbortEndsWaitersUntilCleared)
+{
+    CCriticalSectionEx lock;
+    ForeignHolder holder(lock);
+
+    std::atomic<UINT64> abortedAt{0};
+    auto waiter = std::async(std::launch::async, [&] {
+        const BOOL got = lock.LockTimed(0xFFFFFFFF, "waiter");
+        return std::make_pair(got, MonotonicMilliseconds() - abortedAt.load());
+    });
+    SleepMilliseconds(150);
+    abortedAt = MonotonicMilliseconds();
+    EXPECT_TRUE(lock.SetAbort(1));
+    const auto [got, afterAbort] = waiter.get();
+    EXPECT_FALSE(got);
+    EXPECT_LE(afterAbort, 1000u); // within one 100 ms step, with slack for a busy machine
+
+    // A call made while the flag is set still waits once and takes a lock freed in that wait.
+    holder.ReleaseSoon();
+    EXPECT_TRUE(lock.LockTimed(0xFFFFFFFF, "late"));
+    EXPECT_TRUE(lock.Unlock("late"));
+    holder.Release();
+
+    // Cleared: a contended wait runs its full time again.
+    EXPECT_TRUE(lock.SetAbort(0));
+    ForeignHolder second(lock);
+    const UINT64 start = MonotonicMilliseconds();
+    EXPECT_FALSE(lock.LockTimed(250, "after"));
+    EXPECT_GE(ElapsedMs(start), 200u);
+}
+
+TEST(CriticalSectionEx, OnlyTheHolderCanUnlock)
+{
+    CCriticalSectionEx lock;
+    ASSERT_TRUE(lock.LockTimed(100, "main"));
+    std::thread([&] {
+        EXPECT_FALSE(lock.IsLocked("other"));
+        EXPECT_FALSE(lock.Unlock("other"));
+        EXPECT_FALSE(lock.LockTimed(150, "other")) << "a refused Unlock released the holder";
+    }).join();
+    EXPECT_TRUE(lock.IsLocked("main"));
+    EXPECT_TRUE(lock.Unlock("main"));
+}
+
+TEST(CriticalSectionEx, NewThreadsNeverInheritAnEndedHoldersLock)
+{
+    // The first thread ends while holding the lock; the system is free to give later threads
+    // its id, yet none of them may count as the holder.
+    CCriticalSectionEx lock;
+    std::thread([&] { EXPECT_TRUE(lock.LockTimed(100, "gone")); }).join();
+    for (int i = 0; i < 20; ++i)
+    {
+        std::thread([&] {
+            EXPECT_FALSE(lock.IsLocked("later"));
+            EXPECT_FALSE(lock.LockTimed(0, "later"));
+            EXPECT_FALSE(lock.Unlock("later"));
+        }).join();
+    }
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/CriticalSection.h"
+#include "platform/ThreadIdentity.h"
+
+TEST(Clock, SleepsAtLeastTheTimeAndClocksAgree)
+{
+    const UINT64 startUs = MonotonicMicroseconds();
+    const UINT64 startMs = MonotonicMilliseconds();
+    const DWORD startTick = TickCountMilliseconds();
+    SleepMilliseconds(50);
+    const UINT64 spentUs = MonotonicMicroseconds() - startUs;
+    const UINT64 spentMs = MonotonicMilliseconds() - startMs;
+    const DWORD spentTick = TickCountMilliseconds() - startTick;
+    EXPECT_GE(spentUs, 50000u);
+    EXPECT_LT(spentUs, 2000000u);
+    EXPECT_GE(spentMs, 49u);
+    EXPECT_LE(spentMs, spentUs / 1000 + 1);
+    EXPECT_EQ(static_cast<UINT64>(spentTick), spentMs);
+}
+
+TEST(ThreadIdentity, NeverReusedBySuccessiveThreads)
+{
+    // The system hands the ids of ended threads to new ones; these identities must not repeat.
+    std::set<UINT64> identities{CurrentThreadIdentity()};
+    std::set<DWORD> ids{CurrentThreadId()};
+    for (int i = 0; i < 20; ++i)
+    {
+        UINT64 identity = 0;
+        DWORD id = 0;
+        std::thread([&] {
+            identity = CurrentThreadIdentity();
+            id = CurrentThreadId();
+            EXPECT_EQ(identity, CurrentThreadIdentity());
+        }).join();
+        EXPECT_NE(identity, 0u);
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(identities.insert(identity).second);
+        EXPECT_TRUE(ids.insert(id).second);
+    }
+}
+
+TEST(CriticalSection, HoldsAreCountedAndOnlyTheHolderReleases)
+{
+    CCriticalSection section;
+    section.Lock();
+    section.Lock();
+    EXPECT_TRUE(section.IsLockedByCurrentThread());
+
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        EXPECT_FALSE(section.Unlock()); // not its lock: refused, the holder keeps it
+        section.Lock();
+        entered = true;
+        section.Unlock();
+    });
+    EXPECT_TRUE(section.Unlock());
+    SleepMilliseconds(100);
+    EXPECT_FALSE(entered.load()) << "one of two holds released the lock";
+    EXPECT_TRUE(section.IsLockedByCurrentThread());
+    EXPECT_TRUE(section.Unlock());
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_FALSE(section.Unlock());
+    EXPECT_FALSE(section.IsLockedByCurrentThread());
+}
