@@ -245,9 +245,7 @@ BOOL InitDeviceCommand(CCommand_DCS& command, DWORD deviceNumber, DWORD commandI
     const CommandDefinition* found = FindDeviceCommand(deviceNumber, commandId);
     if (found == nullptr)
         return FALSE;
-    CommandDefinition row = *found;
-    row.id = commandId;
-    DefineCommand(command, row);
+    DefineCommand(command, commandId, found->name, found->parameters, found->returnParameters);
     return TRUE;
 }
 } // namespace

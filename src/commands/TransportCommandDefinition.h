@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "commands/CommandDefinition.h"
 #include "core/CoreTypes.h"
 
 struct TransportParameterDefinition
@@ -53,22 +54,6 @@ struct TransportCommandDefinition
     std::initializer_list<TransportParameterDefinition> returnParameters;
 };
 
-namespace TransportDefinitionDetail
-{
-// Writes the preset in the value's own length, at most the eight bytes a preset holds.
-template <class Write>
-void WritePreset(INT64 preset, DWORD length, Write write)
-{
-    if (preset == 0 || length == 0)
-        return;
-    BYTE bytes[sizeof(INT64)] = {};
-    const UINT64 value = static_cast<UINT64>(preset);
-    for (size_t i = 0; i < sizeof(bytes); ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * i));
-    write(bytes, length < sizeof(bytes) ? length : static_cast<DWORD>(sizeof(bytes)));
-}
-} // namespace TransportDefinitionDetail
-
 // Resets the command through its layer base, then defines it from the row of the table that
 // carries the id: name and id, parameters and return parameters in index order, then presets.
 // FALSE, with the command left reset, when no row carries the id.
@@ -112,18 +97,20 @@ BOOL InitTransportCommand(Command& command, const Table& table, DWORD commandId)
         ++index;
     }
 
+    PresetBytes bytes;
     index = 0;
     for (const TransportParameterDefinition& p : row->parameters)
     {
-        TransportDefinitionDetail::WritePreset(p.preset, command.GetParameterLength(index),
-            [&](const BYTE* data, DWORD size) { command.SetParameterData(index, data, size); });
+        if (p.preset != 0)
+            command.SetParameterData(index, bytes.Of(p.preset), bytes.Take(command.GetParameterLength(index)));
         ++index;
     }
     index = 0;
     for (const TransportParameterDefinition& p : row->returnParameters)
     {
-        TransportDefinitionDetail::WritePreset(p.preset, command.GetReturnParameterLength(index),
-            [&](const BYTE* data, DWORD size) { command.SetReturnParameterData(index, data, size); });
+        if (p.preset != 0)
+            command.SetReturnParameterData(index, bytes.Of(p.preset),
+                                           bytes.Take(command.GetReturnParameterLength(index)));
         ++index;
     }
     return TRUE;
