@@ -17,7 +17,6 @@
 
 using namespace command_sets_test;
 
-
 TEST(CommandSetBases, SetsThatBindNothingFailGroupsSucceed)
 {
     CGateway gateway;
@@ -49,6 +48,8 @@ TEST(CommandSetBases, AreRunTimeClassesCreatableByName)
     }
 }
 
+// Every set class is creatable by name and complete: each of its commands and those of its
+// sub-sets is defined by its id in the virtual command set layer.
 TEST(CommandSets, CreatedByNameHoldDefinedCommands)
 {
     const std::vector<std::pair<const char*, int>> vcsSets = {
@@ -170,6 +171,75 @@ TEST(CommandSetDescription, ConfigurationEndsWithMotorAndSensor)
         idsByName[Attribute(pCommand, "Name")].push_back(Attribute(pCommand, "CommandId"));
     EXPECT_EQ(idsByName["GetEncoderParameter"], (Names{"2097217", "2097223"}));  // 0x200041, 0x200047
     EXPECT_EQ(idsByName["SetEncoderParameter"], (Names{"2097216", "2097222"}));  // 0x200040, 0x200046
+}
+
+// The topic sets of both generations, by the names of their commands in description order; the
+// first generation keeps the order for the commands it has.
+TEST(CommandSetDescription, DriveSetsDescribeTheirCommandsInOrder)
+{
+    const Names motor = {"GetMotorParameter", "GetMotorType",  "GetDcMotorParameter", "GetEcMotorParameter",
+                         "SetMotorParameter", "SetMotorType", "SetDcMotorParameter", "SetEcMotorParameter"};
+    const Names sensor = {"GetEncoderParameter",    "GetSensorType",       "GetIncEncoderParameter",
+                          "GetEncoderParameter",    "GetSsiAbsEncoderParameter", "SetEncoderParameter",
+                          "SetSensorType",          "SetIncEncoderParameter",    "SetEncoderParameter",
+                          "SetSsiAbsEncoderParameter"};
+    const Names homing = {"GetHomingParameter", "SetHomingParameter", "FindHome", "StopHoming", "DefinePosition"};
+    const Names motionInfo = {"GetCurrentIs", "GetPositionIs", "GetVelocityIs", "GetMovementState"};
+    const Names profilePosition = {"GetPositionProfile",   "GetTargetPosition",    "SetPositionProfile",
+                                   "MoveToPosition",       "HaltPositionMovement", "EnablePositionWindow",
+                                   "DisablePositionWindow"};
+    const Names profileVelocity = {"GetTargetVelocity",    "GetVelocityProfile",   "SetVelocityProfile",
+                                   "MoveWithVelocity",     "HaltVelocityMovement", "EnableVelocityWindow",
+                                   "DisableVelocityWindow"};
+    const Names stateMachine = {"ClearFault",        "GetEnableState", "GetDisableState",  "GetFaultState",
+                                "GetOperationMode",  "GetQuickStopState", "SetEnableState", "SetDisableState",
+                                "SetOperationMode",  "SetQuickStopState"};
+    const Names positionMarker = {"GetPositionMarkerParameter", "SetPositionMarkerParameter",
+                                  "ActivatePositionMarker",     "DeactivatePositionMarker",
+                                  "ReadPositionMarkerCounter",  "ReadPositionMarkerCapturedPosition",
+                                  "ResetPositionMarkerCounter"};
+
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationMotor_VCS_Drive2>(), motor);
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationSensor_VCS_Drive2>(), sensor);
+    EXPECT_EQ(DescribedCommands<CCommandSetCurrentMode_VCS_Drive2>(),
+              (Names{"GetCurrentMust", "SetCurrentMust", "ActivateAnalogCurrentSetpoint",
+                     "DeactivateAnalogCurrentSetpoint", "EnableAnalogCurrentSetpoint",
+                     "DisableAnalogCurrentSetpoint"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetHomingMode_VCS_Drive2>(), homing);
+    EXPECT_EQ(DescribedCommands<CCommandSetInterpolatedPositionMode_VCS_Drive2>(),
+              (Names{"GetIpmBufferParameter", "GetFreeIpmBufferSize", "GetIpmStatus", "SetIpmBufferParameter",
+                     "ClearIpmBuffer", "AddPvtValueToIpmBuffer", "StartIpmTrajectory", "StopIpmTrajectory"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetMasterEncoderMode_VCS_Drive2>(),
+              (Names{"GetMasterEncoderParameter", "SetMasterEncoderParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetMotionInfo_VCS_Drive2>(), motionInfo);
+    EXPECT_EQ(DescribedCommands<CCommandSetPositionMode_VCS_Drive2>(),
+              (Names{"GetPositionMust", "SetPositionMust", "ActivateAnalogPositionSetpoint",
+                     "DeactivateAnalogPositionSetpoint", "EnableAnalogPositionSetpoint",
+                     "DisableAnalogPositionSetpoint"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetProfilePositionMode_VCS_Drive2>(), profilePosition);
+    EXPECT_EQ(DescribedCommands<CCommandSetProfileVelocityMode_VCS_Drive2>(), profileVelocity);
+    EXPECT_EQ(DescribedCommands<CCommandSetStateMachine_VCS_Drive2>(), stateMachine);
+    EXPECT_EQ(DescribedCommands<CCommandSetStepDirectionMode_VCS_Drive2>(),
+              (Names{"GetStepDirectionParameter", "SetStepDirectionParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetVelocityMode_VCS_Drive2>(),
+              (Names{"GetVelocityMust", "SetVelocityMust", "ActivateAnalogVelocitySetpoint",
+                     "DeactivateAnalogVelocitySetpoint", "EnableAnalogVelocitySetpoint",
+                     "DisableAnalogVelocitySetpoint"}));
+
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationMotor_VCS_Drive>(), motor);
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationSensor_VCS_Drive>(),
+              (Names{"GetEncoderParameter", "GetSensorType", "GetIncEncoderParameter", "GetEncoderParameter",
+                     "SetEncoderParameter", "SetSensorType", "SetIncEncoderParameter", "SetEncoderParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetCurrentMode_VCS_Drive>(), (Names{"GetCurrentMust", "SetCurrentMust"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetHomingMode_VCS_Drive>(), homing);
+    EXPECT_EQ(DescribedCommands<CCommandSetInputsPositionMarker_VCS_Drive>(), positionMarker);
+    EXPECT_EQ(DescribedCommands<CCommandSetMotionInfo_VCS_Drive>(), motionInfo);
+    EXPECT_EQ(DescribedCommands<CCommandSetPositionMode_VCS_Drive>(), (Names{"GetPositionMust", "SetPositionMust"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetProfilePositionMode_VCS_Drive>(), profilePosition);
+    EXPECT_EQ(DescribedCommands<CCommandSetProfileVelocityMode_VCS_Drive>(),
+              Names(profileVelocity.begin(), profileVelocity.begin() + 5));
+    EXPECT_EQ(DescribedCommands<CCommandSetStateMachine_VCS_Drive>(), stateMachine);
+    EXPECT_EQ(DescribedCommands<CCommandSetVelocityMode_VCS_Drive>(), (Names{"GetVelocityMust", "SetVelocityMust"}));
 }
 
 TEST(CommandSetDescription, SharedSetsDescribeTheirCommandsInOrder)
