@@ -1,0 +1,701 @@
+#pragma once
+// The machinery that the handle maps of the four layers share: records with their own lock, the
+// list that numbers them, the process-wide table of maps by instance key, and the rules for
+// locking a record around a command, a parameter access or a close.
+//
+// A handle is the map's base number plus the record's position in the list; the first free
+// record is reused, so a freed number comes back at once. Records stay in the list while the
+// map lives, so a record keeps its position and its handle number.
+//
+// Threads: the list and the key table are guarded by short locks that are never held while a
+// record lock is awaited or a layer object or lower manager is called. A record's registration
+// is read and written under the record's own field guard. Records and layer-object copies are
+// shared so that a thread that found a record can still wait on its lock, or finish a call on
+// its copy, while another thread frees the registration: such a thread notices by the record's
+// generation, which changes with every registration and every release.
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/CoreTypes.h"
+#include "core/ErrorCodes.h"
+#include "core/CriticalSectionEx.h"
+#include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
+#include "platform/Object.h"
+
+class CCommandRoot;
+
+// The wait of the managers on a record lock: until the lock is free or an abort is set.
+constexpr DWORD k_RecordLockWaitForever = 0xFFFFFFFF;
+
+// Marks a command that could not run because its handle names no open record.
+void SetCommandHandleNotValid(CCommandRoot* pCommand);
+
+// The part that every record shares: the handle, the lock and the registration's generation.
+class CHandleRegistrationBase
+{
+public:
+    virtual ~CHandleRegistrationBase();
+    CHandleRegistrationBase(const CHandleRegistrationBase&) = delete;
+    CHandleRegistrationBase& operator=(const CHandleRegistrationBase&) = delete;
+
+    // 0 when the record is free.
+    HANDLE GetHandle() const;
+
+    // The record lock, re-entrant for its holder and not counted (one Unlock frees it).
+    BOOL Lock(DWORD timeout);
+    BOOL Unlock();
+    BOOL IsLocked() const;
+    // A nonzero value makes every waiter on the record lock give up after its current step.
+    BOOL SetLockAbort(LONG value);
+
+    // Holds no complete registration.
+    BOOL IsFree() const;
+
+protected:
+    // layerTag names the layer in the lock's caller name, "HandleRegistration <tag> 0x%.8x".
+    explicit CHandleRegistrationBase(const char* layerTag);
+
+    // The guard of the registration fields of the derived records.
+    std::mutex& FieldGuard() const { return m_fieldGuard; }
+    // Both are called with the field guard held.
+    virtual bool HoldsRegistration() const = 0;
+    // Empties the registration; owned copies go to pReleased, to be destroyed outside the guard.
+    virtual void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) = 0;
+
+private:
+    template <class TRecord>
+    friend class CHandleRegistrationMapBase;
+
+    std::string LockCallerName() const;
+
+    const char* m_layerTag;
+    std::atomic<UINT_PTR> m_handle{0};
+    // Changed with every registration and every release; 0 never names a registration.
+    UINT64 m_generation = 0;
+    // The generation a close is under way for; executions that have to wait give way to it.
+    UINT64 m_closingGeneration = 0;
+    mutable std::mutex m_fieldGuard;
+    std::unique_ptr<CCriticalSectionEx> m_pLock;
+};
+
+// The list of records of one map and the operations that do not depend on the record contents.
+template <class TRecord>
+class CHandleRegistrationMapBase
+{
+protected:
+    using RecordPtr = std::shared_ptr<TRecord>;
+    // A record found by handle, and the generation of the registration it held then.
+    struct SPinned
+    {
+        RecordPtr record;
+        UINT64 generation = 0;
+    };
+
+public:
+    virtual ~CHandleRegistrationMapBase() = default;
+    CHandleRegistrationMapBase(const CHandleRegistrationMapBase&) = delete;
+    CHandleRegistrationMapBase& operator=(const CHandleRegistrationMapBase&) = delete;
+
+    // The records in list order, a snapshot; FALSE for a null target.
+    BOOL GetRegistrationList(std::vector<TRecord*>* pList) const;
+    // FALSE for a null handle or target.
+    BOOL FindRegistration(HANDLE handle, TRecord** ppRecord) const;
+    // Frees the handle's record for reuse: ends the waits on it, takes its lock (unless the
+    // calling thread holds it), clears it and releases the lock. FALSE when no record holds it.
+    BOOL UnregisterHandle(HANDLE handle);
+    // No record holds a handle.
+    BOOL IsEmpty() const;
+    BOOL AreAllHandlesFree() const { return IsEmpty(); }
+    // Deletes the free records at the end of the list, so that numbering goes on from the last
+    // record in use; records before a record in use keep their place and number.
+    void RemoveFreeRegistrationsAtEnd();
+
+    // Outcome of taking a record for an operation by handle.
+    enum EHoldResult
+    {
+        HOLD_ACQUIRED,
+        HOLD_NOT_FOUND,  // no record holds the handle, or it was closed meanwhile
+        HOLD_NOT_LOCKED, // the wait for the record lock was aborted
+    };
+
+    // A record held for one operation by handle: Acquire locks it unless the calling thread
+    // holds it already, and the destructor unlocks only what Acquire locked.
+    class CRecordHold
+    {
+    public:
+        explicit CRecordHold(const CHandleRegistrationMapBase& map) : m_map(map) {}
+        ~CRecordHold()
+        {
+            if (m_taken)
+                m_pinned.record->Unlock();
+        }
+        CRecordHold(const CRecordHold&) = delete;
+        CRecordHold& operator=(const CRecordHold&) = delete;
+
+        EHoldResult Acquire(HANDLE handle) { return m_map.Take(handle, &m_pinned, &m_taken); }
+        TRecord& Record() const { return *m_pinned.record; }
+
+    private:
+        const CHandleRegistrationMapBase& m_map;
+        SPinned m_pinned;
+        BOOL m_taken = FALSE;
+    };
+
+    // Runs a command on the handle's record: finds it, locks it unless the calling thread holds
+    // it, calls run(record, &keep) and unlocks it unless run set keep (a gateway below still
+    // holds its lock for this thread, so the exchange goes on with the record held). A handle
+    // that names no open record, or whose record is closed while the command waits, gives
+    // FALSE with the command Failed and 0x10000003; an aborted wait gives FALSE alone.
+    template <class Run>
+    BOOL ExecuteOnRegistration(HANDLE handle, CCommandRoot* pCommand, Run&& run);
+
+    // Closes the handle's record: stops new commands from waiting for it, ends the waits under
+    // way, takes its lock (unless the calling thread holds it) and calls closeBelow(record)
+    // under the lock. When that succeeds the record is freed and its lock released; otherwise
+    // the record stays registered and only a lock taken here is released. *pFound tells
+    // whether a record held the handle.
+    template <class CloseBelow>
+    BOOL CloseRegistration(HANDLE handle, CloseBelow&& closeBelow, BOOL* pFound = nullptr);
+
+    // Named parameters by handle, which the layer managers forward to their map. Each finds and
+    // holds the record, locking it only when the calling thread does not hold it already (so
+    // that a holder's lock survives the call), and routes the access by layer id: parameters
+    // of the map's own layer go to its layer object's gateway, whose refusal gives "Bad
+    // Parameter" with the map's producer; others go to the lower manager or are refused, as
+    // each map says. A handle of no open record, or an aborted wait, gives FALSE and no error.
+    BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name, const void* pData,
+                      DWORD size, CErrorInfo* pErrorInfo)
+    {
+        return AccessParameter(
+            handle, {PARAMETER_SET, layerId, name, pData, nullptr, size, nullptr, pErrorInfo});
+    }
+    BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            const std::string& text, CErrorInfo* pErrorInfo)
+    {
+        return AccessParameter(
+            handle, {PARAMETER_SET_STRING, layerId, name, nullptr, nullptr, 0, &text, pErrorInfo});
+    }
+    BOOL SetParameterStringReentrant(LayerId layerId, HANDLE handle, const std::string& name,
+                                     const std::string& text, CErrorInfo* pErrorInfo)
+    {
+        return AccessParameter(handle, {PARAMETER_SET_STRING_REENTRANT, layerId, name, nullptr,
+                                        nullptr, 0, &text, pErrorInfo});
+    }
+    BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
+                      DWORD size, CErrorInfo* pErrorInfo)
+    {
+        return AccessParameter(
+            handle, {PARAMETER_GET, layerId, name, nullptr, pBuffer, size, nullptr, pErrorInfo});
+    }
+
+    CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
+
+protected:
+    CHandleRegistrationMapBase(UINT_PTR handleBase, LayerId producerKind, const char* producerName);
+
+    // The record that holds the handle; FALSE for a null handle or when none holds it.
+    BOOL Pin(HANDLE handle, SPinned* pPinned) const;
+    std::vector<RecordPtr> Snapshot() const;
+    // Takes the first free record, or appends one, numbers it and calls fill(record) with the
+    // field guard held; fill stores the registration and must call out to nothing. Returns the
+    // new handle; 0 when fill stored nothing complete or no record could be made.
+    template <class Fill>
+    HANDLE Allocate(Fill&& fill);
+    // The pinned registration is still the record's, and (unless allowed) no close is under way.
+    bool IsCurrent(const SPinned& pinned, bool allowClosing) const;
+
+    // Named parameters by handle.
+    enum EParameterAccess
+    {
+        PARAMETER_SET,
+        PARAMETER_SET_STRING,
+        PARAMETER_SET_STRING_REENTRANT,
+        PARAMETER_GET,
+    };
+    struct SParameterRequest
+    {
+        EParameterAccess access;
+        LayerId layerId;
+        const std::string& name;
+        const void* pData;        // PARAMETER_SET
+        void* pBuffer;            // PARAMETER_GET
+        DWORD size;               // PARAMETER_SET, PARAMETER_GET
+        const std::string* pText; // the string forms
+        CErrorInfo* pErrorInfo;
+    };
+    BOOL AccessParameter(HANDLE handle, const SParameterRequest& request);
+    // The map's routing by layer, called with the record held.
+    virtual BOOL ApplyParameter(TRecord& record, const SParameterRequest& request) = 0;
+    // The access on a layer object's named gateway parameters; a refusal writes "Bad Parameter"
+    // with the map's producer.
+    template <class TLayerObject>
+    BOOL ApplyToGateway(TLayerObject& layerObject, const SParameterRequest& request) const;
+    // The access handed to the lower manager; the re-entrant set goes down as a plain text set.
+    static BOOL ForwardParameter(CLayerManagerBase& lowerManager, HANDLE hLowerHandle,
+                                 const SParameterRequest& request);
+
+private:
+    // The record's hooks, reached through the base that this map is a friend of.
+    static bool Holds(const TRecord& record)
+    {
+        return static_cast<const CHandleRegistrationBase&>(record).HoldsRegistration();
+    }
+    static void Clear(TRecord& record, std::vector<std::shared_ptr<CObject>>* pReleased)
+    {
+        static_cast<CHandleRegistrationBase&>(record).ClearRegistration(pReleased);
+    }
+
+    EHoldResult Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const;
+    // Marks the close, makes the waiters give up and takes the lock; FALSE when the pinned
+    // registration is gone meanwhile.
+    bool TakeForClose(const SPinned& pinned, BOOL* pTaken);
+    void EndClose(const SPinned& pinned);
+    void Release(const SPinned& pinned);
+
+    const UINT_PTR m_handleBase;
+    std::unique_ptr<CErrorHandling> m_pErrorHandling;
+    mutable std::mutex m_listGuard;
+    std::vector<RecordPtr> m_records;
+};
+
+// The process-wide table of one map class: one map per instance key, shared by the managers
+// that obtained it and deleted with the release of its last user.
+template <class TMap>
+class CHandleRegistrationSingleton
+{
+public:
+    CHandleRegistrationSingleton() : m_pMap(std::make_unique<TMap>()) {}
+    virtual ~CHandleRegistrationSingleton() = default;
+    CHandleRegistrationSingleton(const CHandleRegistrationSingleton&) = delete;
+    CHandleRegistrationSingleton& operator=(const CHandleRegistrationSingleton&) = delete;
+
+    // The key's map, made on first use; the manager becomes one of its users. Null for a null
+    // manager or when memory runs out.
+    static TMap* GetHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
+    // TRUE when the manager was a user. The last user's release deletes the map with all its
+    // records.
+    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
+
+private:
+    using Table = std::map<LONG, std::unique_ptr<CHandleRegistrationSingleton>>;
+
+    std::unique_ptr<TMap> m_pMap;
+    std::vector<const CLayerManagerBase*> m_users;
+
+    inline static std::mutex s_tableGuard;
+    inline static std::unique_ptr<Table> s_pTable;
+};
+
+// ---- CHandleRegistrationMapBase -------------------------------------------------------------
+
+template <class TRecord>
+CHandleRegistrationMapBase<TRecord>::CHandleRegistrationMapBase(UINT_PTR handleBase,
+                                                                LayerId producerKind,
+                                                                const char* producerName)
+    : m_handleBase(handleBase), m_pErrorHandling(std::make_unique<CErrorHandling>())
+{
+    CErrorProducer producer;
+    producer.Init(producerKind, producerName);
+    m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::GetRegistrationList(std::vector<TRecord*>* pList) const
+{
+    if (!pList)
+        return FALSE;
+    std::lock_guard<std::mutex> guard(m_listGuard);
+    pList->clear();
+    for (const RecordPtr& record : m_records)
+        pList->push_back(record.get());
+    return TRUE;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::FindRegistration(HANDLE handle, TRecord** ppRecord) const
+{
+    if (!ppRecord)
+        return FALSE;
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    *ppRecord = pinned.record.get();
+    return TRUE;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::UnregisterHandle(HANDLE handle)
+{
+    return CloseRegistration(handle, [](TRecord&) { return TRUE; });
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::IsEmpty() const
+{
+    std::lock_guard<std::mutex> guard(m_listGuard);
+    for (const RecordPtr& record : m_records)
+    {
+        if (record->GetHandle() && !record->IsFree())
+            return FALSE;
+    }
+    return TRUE;
+}
+
+template <class TRecord>
+void CHandleRegistrationMapBase<TRecord>::RemoveFreeRegistrationsAtEnd()
+{
+    std::vector<RecordPtr> removed; // destroyed after the guard is left
+    std::lock_guard<std::mutex> guard(m_listGuard);
+    while (!m_records.empty() && m_records.back()->IsFree())
+    {
+        removed.push_back(std::move(m_records.back()));
+        m_records.pop_back();
+    }
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::Pin(HANDLE handle, SPinned* pPinned) const
+{
+    const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
+    if (value == 0)
+        return FALSE;
+    std::lock_guard<std::mutex> listGuard(m_listGuard);
+    for (const RecordPtr& record : m_records)
+    {
+        if (record->m_handle.load() != value)
+            continue;
+        std::lock_guard<std::mutex> fieldGuard(record->m_fieldGuard);
+        if (!Holds(*record))
+            return FALSE;
+        pPinned->record = record;
+        pPinned->generation = record->m_generation;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+template <class TRecord>
+std::vector<typename CHandleRegistrationMapBase<TRecord>::RecordPtr>
+CHandleRegistrationMapBase<TRecord>::Snapshot() const
+{
+    std::lock_guard<std::mutex> guard(m_listGuard);
+    return m_records;
+}
+
+template <class TRecord>
+template <class Fill>
+HANDLE CHandleRegistrationMapBase<TRecord>::Allocate(Fill&& fill)
+{
+    std::vector<std::shared_ptr<CObject>> released; // a fill that stored nothing complete
+    std::lock_guard<std::mutex> listGuard(m_listGuard);
+    RecordPtr record;
+    size_t position = 0;
+    for (; position < m_records.size(); ++position)
+    {
+        if (m_records[position]->IsFree())
+        {
+            record = m_records[position];
+            break;
+        }
+    }
+    if (!record)
+    {
+        try
+        {
+            m_records.push_back(std::make_shared<TRecord>());
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        record = m_records.back();
+        position = m_records.size() - 1;
+    }
+
+    std::lock_guard<std::mutex> fieldGuard(record->m_fieldGuard);
+    fill(*record);
+    if (!Holds(*record))
+    {
+        Clear(*record, &released);
+        return nullptr;
+    }
+    const UINT_PTR handle = m_handleBase + position;
+    record->m_handle.store(handle);
+    ++record->m_generation;
+    record->m_closingGeneration = 0;
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+template <class TRecord>
+bool CHandleRegistrationMapBase<TRecord>::IsCurrent(const SPinned& pinned, bool allowClosing) const
+{
+    const TRecord& record = *pinned.record;
+    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+    if (record.m_generation != pinned.generation || !Holds(record))
+        return false;
+    return allowClosing || record.m_closingGeneration != pinned.generation;
+}
+
+template <class TRecord>
+typename CHandleRegistrationMapBase<TRecord>::EHoldResult
+CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const
+{
+    *pTaken = FALSE;
+    if (!Pin(handle, pPinned))
+        return HOLD_NOT_FOUND;
+    TRecord& record = *pPinned->record;
+    if (record.IsLocked())
+    {
+        // Nobody frees a record while another thread holds it, so it is still the one found.
+        return IsCurrent(*pPinned, true) ? HOLD_ACQUIRED : HOLD_NOT_FOUND;
+    }
+    if (!IsCurrent(*pPinned, false))
+        return HOLD_NOT_FOUND;
+    if (!record.Lock(k_RecordLockWaitForever))
+        return IsCurrent(*pPinned, false) ? HOLD_NOT_LOCKED : HOLD_NOT_FOUND;
+    if (!IsCurrent(*pPinned, false))
+    {
+        record.Unlock();
+        return HOLD_NOT_FOUND;
+    }
+    *pTaken = TRUE;
+    return HOLD_ACQUIRED;
+}
+
+template <class TRecord>
+template <class Run>
+BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnRegistration(HANDLE handle,
+                                                                CCommandRoot* pCommand, Run&& run)
+{
+    if (!pCommand)
+        return FALSE;
+    SPinned pinned;
+    BOOL taken = FALSE;
+    switch (Take(handle, &pinned, &taken))
+    {
+    case HOLD_ACQUIRED:
+        break;
+    case HOLD_NOT_FOUND:
+        SetCommandHandleNotValid(pCommand);
+        return FALSE;
+    case HOLD_NOT_LOCKED:
+        return FALSE;
+    }
+    BOOL keep = FALSE;
+    const BOOL result = run(*pinned.record, &keep);
+    // Also ends a hold kept from an earlier command of the same exchange.
+    if (!keep)
+        pinned.record->Unlock();
+    return result;
+}
+
+template <class TRecord>
+bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, BOOL* pTaken)
+{
+    TRecord& record = *pinned.record;
+    *pTaken = FALSE;
+    {
+        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        if (record.m_generation != pinned.generation || !Holds(record))
+            return false;
+        record.m_closingGeneration = pinned.generation;
+    }
+    if (record.IsLocked())
+        return true;
+    // The abort makes every waiter give up after its current step; they find the close marked
+    // and do not wait again. Each of our own tries still waits one step, so we get the lock as
+    // soon as its holder lets go.
+    record.SetLockAbort(1);
+    while (!record.Lock(k_RecordLockWaitForever))
+    {
+    }
+    record.SetLockAbort(0);
+    if (!IsCurrent(pinned, true))
+    {
+        record.Unlock();
+        return false;
+    }
+    *pTaken = TRUE;
+    return true;
+}
+
+template <class TRecord>
+void CHandleRegistrationMapBase<TRecord>::EndClose(const SPinned& pinned)
+{
+    TRecord& record = *pinned.record;
+    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+    if (record.m_closingGeneration == pinned.generation)
+        record.m_closingGeneration = 0;
+}
+
+template <class TRecord>
+void CHandleRegistrationMapBase<TRecord>::Release(const SPinned& pinned)
+{
+    std::vector<std::shared_ptr<CObject>> released; // destroyed after the guard is left
+    TRecord& record = *pinned.record;
+    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+    if (record.m_generation != pinned.generation)
+        return;
+    Clear(record, &released);
+    record.m_handle.store(0);
+    ++record.m_generation;
+    record.m_closingGeneration = 0;
+}
+
+template <class TRecord>
+template <class CloseBelow>
+BOOL CHandleRegistrationMapBase<TRecord>::CloseRegistration(HANDLE handle, CloseBelow&& closeBelow,
+                                                            BOOL* pFound)
+{
+    if (pFound)
+        *pFound = FALSE;
+    SPinned pinned;
+    BOOL taken = FALSE;
+    if (!Pin(handle, &pinned) || !TakeForClose(pinned, &taken))
+        return FALSE;
+    if (pFound)
+        *pFound = TRUE;
+    if (!closeBelow(*pinned.record))
+    {
+        EndClose(pinned);
+        if (taken)
+            pinned.record->Unlock();
+        return FALSE;
+    }
+    Release(pinned);
+    // The hold protected a registration that is gone; a hold kept by this thread from an
+    // earlier command would otherwise pass on to the record's next registration.
+    pinned.record->Unlock();
+    return TRUE;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::AccessParameter(HANDLE handle,
+                                                          const SParameterRequest& request)
+{
+    CRecordHold hold(*this);
+    if (hold.Acquire(handle) != HOLD_ACQUIRED)
+        return FALSE;
+    return ApplyParameter(hold.Record(), request);
+}
+
+template <class TRecord>
+template <class TLayerObject>
+BOOL CHandleRegistrationMapBase<TRecord>::ApplyToGateway(TLayerObject& layerObject,
+                                                         const SParameterRequest& request) const
+{
+    BOOL result = FALSE;
+    switch (request.access)
+    {
+    case PARAMETER_SET:
+        result = layerObject.SetGatewayParameter(request.name, request.pData, request.size);
+        break;
+    case PARAMETER_SET_STRING:
+    case PARAMETER_SET_STRING_REENTRANT:
+        result = layerObject.SetGatewayParameterString(request.name, *request.pText);
+        break;
+    case PARAMETER_GET:
+        result = layerObject.GetGatewayParameter(request.name, request.pBuffer, request.size);
+        break;
+    }
+    if (!result && m_pErrorHandling)
+        m_pErrorHandling->SetError(k_Error_BadParameter, request.pErrorInfo);
+    return result;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::ForwardParameter(CLayerManagerBase& lowerManager,
+                                                           HANDLE hLowerHandle,
+                                                           const SParameterRequest& request)
+{
+    switch (request.access)
+    {
+    case PARAMETER_SET:
+        return lowerManager.SetParameter(request.layerId, hLowerHandle, request.name, request.pData,
+                                         request.size, request.pErrorInfo);
+    case PARAMETER_SET_STRING:
+    case PARAMETER_SET_STRING_REENTRANT:
+        return lowerManager.SetParameterString(request.layerId, hLowerHandle, request.name,
+                                               *request.pText, request.pErrorInfo);
+    case PARAMETER_GET:
+        return lowerManager.GetParameter(request.layerId, hLowerHandle, request.name,
+                                         request.pBuffer, request.size, request.pErrorInfo);
+    }
+    return FALSE;
+}
+
+// ---- CHandleRegistrationSingleton -----------------------------------------------------------
+
+template <class TMap>
+TMap* CHandleRegistrationSingleton<TMap>::GetHandleRegistrationMap(
+    LONG instanceKey, const CLayerManagerBase* pManager)
+{
+    if (!pManager)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(s_tableGuard);
+    try
+    {
+        if (!s_pTable)
+            s_pTable = std::make_unique<Table>();
+        std::unique_ptr<CHandleRegistrationSingleton>& pSingleton = (*s_pTable)[instanceKey];
+        if (!pSingleton)
+            pSingleton = std::make_unique<CHandleRegistrationSingleton>();
+        std::vector<const CLayerManagerBase*>& users = pSingleton->m_users;
+        if (std::find(users.begin(), users.end(), pManager) == users.end())
+            users.push_back(pManager);
+        return pSingleton->m_pMap.get();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A key left without a singleton or a singleton without users must not stay behind.
+        if (s_pTable)
+        {
+            auto it = s_pTable->find(instanceKey);
+            if (it != s_pTable->end() && (!it->second || it->second->m_users.empty()))
+                s_pTable->erase(it);
+            if (s_pTable->empty())
+                s_pTable.reset();
+        }
+        return nullptr;
+    }
+}
+
+template <class TMap>
+BOOL CHandleRegistrationSingleton<TMap>::ReleaseHandleRegistrationMap(
+    LONG instanceKey, const CLayerManagerBase* pManager)
+{
+    std::unique_ptr<CHandleRegistrationSingleton> pDeleted; // destroyed after the guard is left
+    std::unique_ptr<Table> pDeletedTable;
+    BOOL wasUser = FALSE;
+    {
+        std::lock_guard<std::mutex> guard(s_tableGuard);
+        if (!s_pTable)
+            return FALSE;
+        auto it = s_pTable->find(instanceKey);
+        if (it == s_pTable->end())
+            return FALSE;
+        std::vector<const CLayerManagerBase*>& users = it->second->m_users;
+        auto user = std::find(users.begin(), users.end(), pManager);
+        if (user != users.end())
+        {
+            users.erase(user);
+            wasUser = TRUE;
+        }
+        if (users.empty())
+        {
+            pDeleted = std::move(it->second);
+            s_pTable->erase(it);
+            if (s_pTable->empty())
+                pDeletedTable = std::move(s_pTable);
+        }
+    }
+    return wasUser;
+}

@@ -1,0 +1,133 @@
+#include "core/HandleRegistrationMap_I.h"
+
+#include "core/ErrorProducerNames.h"
+#include "core/LayerObjectBase.h"
+
+// ---- CHandleRegistration_I ------------------------------------------------------------------
+
+CHandleRegistration_I::CHandleRegistration_I() : CHandleRegistrationBase("I") {}
+
+CHandleRegistration_I::~CHandleRegistration_I() = default;
+
+bool CHandleRegistration_I::HoldsRegistration() const { return m_pInterface && m_pPort; }
+
+void CHandleRegistration_I::ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased)
+{
+    if (m_pPort)
+        pReleased->push_back(std::move(m_pPort));
+    if (m_pInterface)
+        pReleased->push_back(std::move(m_pInterface));
+    m_pPort.reset();
+    m_pInterface.reset();
+}
+
+BOOL CHandleRegistration_I::GetRegistration(CInterfaceBase** ppInterface, CPortBase** ppPort) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!HoldsRegistration())
+        return FALSE;
+    if (ppInterface)
+        *ppInterface = m_pInterface.get();
+    if (ppPort)
+        *ppPort = m_pPort.get();
+    return TRUE;
+}
+
+BOOL CHandleRegistration_I::IsPair(const CInterfaceBase* pInterface,
+                                   const std::string& portName) const
+{
+    std::shared_ptr<CInterfaceBase> pOwnInterface;
+    std::shared_ptr<CPortBase> pOwnPort;
+    {
+        std::lock_guard<std::mutex> guard(FieldGuard());
+        pOwnInterface = m_pInterface;
+        pOwnPort = m_pPort;
+    }
+    return pOwnInterface && pOwnPort && pOwnInterface->IsEqual(pInterface) &&
+                   pOwnPort->IsEqual(portName)
+               ? TRUE
+               : FALSE;
+}
+
+// ---- CHandleRegistrationMap_I ---------------------------------------------------------------
+
+CHandleRegistrationMap_I::CHandleRegistrationMap_I()
+    : CHandleRegistrationMapBase(k_InterfaceHandleBase, INTERFACE_LAYER,
+                                 k_Producer_HandleRegistrationMap_I)
+{
+}
+
+CHandleRegistrationMap_I::~CHandleRegistrationMap_I() = default;
+
+CHandleRegistrationMap_I*
+CHandleRegistrationMap_I::GetHandleRegistrationMap(LONG instanceKey,
+                                                   const CLayerManagerBase* pManager)
+{
+    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
+}
+
+BOOL CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(LONG instanceKey,
+                                                            const CLayerManagerBase* pManager)
+{
+    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
+}
+
+HANDLE CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* pInterface,
+                                            const std::string& portName) const
+{
+    for (const RecordPtr& record : Snapshot())
+    {
+        const HANDLE handle = record->GetHandle();
+        if (handle && record->IsPair(pInterface, portName))
+            return handle;
+    }
+    return nullptr;
+}
+
+HANDLE CHandleRegistrationMap_I::RegisterHandle(const CInterfaceBase* pInterface,
+                                                const CPortBase* pPort)
+{
+    if (!pInterface || !pPort)
+        return nullptr;
+    std::string portName;
+    pPort->GetPortName(&portName);
+    if (HANDLE handle = FindHandle(pInterface, portName))
+        return handle;
+    std::shared_ptr<CInterfaceBase> pInterfaceCopy(pInterface->Clone());
+    std::shared_ptr<CPortBase> pPortCopy(pPort->Clone());
+    if (!pInterfaceCopy || !pPortCopy)
+        return nullptr;
+    return Allocate([&](CHandleRegistration_I& record) {
+        record.m_pInterface = pInterfaceCopy;
+        record.m_pPort = pPortCopy;
+    });
+}
+
+BOOL CHandleRegistrationMap_I::GetRegistration(HANDLE handle, CInterfaceBase** ppInterface,
+                                               CPortBase** ppPort) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->GetRegistration(ppInterface, ppPort);
+}
+
+BOOL CHandleRegistrationMap_I::ApplyParameter(CHandleRegistration_I& record,
+                                              const SParameterRequest& request)
+{
+    std::shared_ptr<CInterfaceBase> pInterface;
+    std::shared_ptr<CPortBase> pPort;
+    {
+        std::lock_guard<std::mutex> guard(record.FieldGuard());
+        pInterface = record.m_pInterface;
+        pPort = record.m_pPort;
+    }
+    if (!pInterface || !pPort)
+        return FALSE;
+    if (request.layerId == INTERFACE_LAYER)
+        return ApplyToGateway(*pInterface, request);
+    const bool plainSet = request.access == PARAMETER_SET || request.access == PARAMETER_SET_STRING;
+    if ((plainSet && request.layerId == NO_LAYER) || (!plainSet && request.layerId < NO_LAYER))
+        return ApplyToGateway(*pPort, request);
+    return FALSE;
+}

@@ -1,0 +1,326 @@
+#include "core/HandleRegistrationMap_PS.h"
+
+#include "core/CommandRoot.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "core/LayerObjectBase.h"
+
+// ---- CHandleRegistration_PS -----------------------------------------------------------------
+
+CHandleRegistration_PS::CHandleRegistration_PS() : CHandleRegistrationBase("PS") {}
+
+CHandleRegistration_PS::~CHandleRegistration_PS() = default;
+
+bool CHandleRegistration_PS::HoldsRegistration() const
+{
+    return m_pProtocolStack && (HasInterfacePair() || HasDevicePair());
+}
+
+void CHandleRegistration_PS::ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased)
+{
+    if (m_pProtocolStack)
+        pReleased->push_back(std::move(m_pProtocolStack));
+    m_pProtocolStack.reset();
+    m_pInterfaceManager = nullptr;
+    m_hInterfaceHandle = nullptr;
+    m_pDeviceManager = nullptr;
+    m_hDeviceHandle = nullptr;
+}
+
+BOOL CHandleRegistration_PS::HasInterfaceRegistration() const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    return m_pProtocolStack && HasInterfacePair() ? TRUE : FALSE;
+}
+
+BOOL CHandleRegistration_PS::HasDeviceRegistration() const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    return m_pProtocolStack && HasDevicePair() ? TRUE : FALSE;
+}
+
+BOOL CHandleRegistration_PS::GetInterfaceRegistration(CProtocolStackBase** ppProtocolStack,
+                                                      CInterfaceManagerBase** ppInterfaceManager,
+                                                      HANDLE* pInterfaceHandle) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!m_pInterfaceManager)
+        return FALSE;
+    if (ppProtocolStack)
+        *ppProtocolStack = m_pProtocolStack.get();
+    if (ppInterfaceManager)
+        *ppInterfaceManager = m_pInterfaceManager;
+    if (pInterfaceHandle)
+        *pInterfaceHandle = m_hInterfaceHandle;
+    return TRUE;
+}
+
+BOOL CHandleRegistration_PS::GetDeviceRegistration(CProtocolStackBase** ppProtocolStack,
+                                                   CDeviceCommandSetManagerBase** ppDeviceManager,
+                                                   HANDLE* pDeviceHandle) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!m_pDeviceManager)
+        return FALSE;
+    if (ppProtocolStack)
+        *ppProtocolStack = m_pProtocolStack.get();
+    if (ppDeviceManager)
+        *ppDeviceManager = m_pDeviceManager;
+    if (pDeviceHandle)
+        *pDeviceHandle = m_hDeviceHandle;
+    return TRUE;
+}
+
+BOOL CHandleRegistration_PS::GetRegistration(CProtocolStackBase** ppProtocolStack,
+                                             CLayerManagerBase** ppLowerManager,
+                                             HANDLE* pLowerHandle) const
+{
+    std::shared_ptr<CProtocolStackBase> pProtocolStack;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (!ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
+        return FALSE;
+    // The record keeps the copy alive until its registration is released.
+    if (ppProtocolStack)
+        *ppProtocolStack = pProtocolStack.get();
+    if (ppLowerManager)
+        *ppLowerManager = pLowerManager;
+    if (pLowerHandle)
+        *pLowerHandle = hLowerHandle;
+    return TRUE;
+}
+
+std::shared_ptr<CProtocolStackBase> CHandleRegistration_PS::GetProtocolStack() const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    return m_pProtocolStack;
+}
+
+bool CHandleRegistration_PS::ReadRegistration(std::shared_ptr<CProtocolStackBase>* pProtocolStack,
+                                              CLayerManagerBase** ppLowerManager,
+                                              HANDLE* pLowerHandle) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (m_pInterfaceManager)
+    {
+        *ppLowerManager = m_pInterfaceManager;
+        *pLowerHandle = m_hInterfaceHandle;
+    }
+    else if (m_pDeviceManager)
+    {
+        *ppLowerManager = m_pDeviceManager;
+        *pLowerHandle = m_hDeviceHandle;
+    }
+    else
+    {
+        return false;
+    }
+    *pProtocolStack = m_pProtocolStack;
+    return true;
+}
+
+// ---- CHandleRegistrationMap_PS --------------------------------------------------------------
+
+CHandleRegistrationMap_PS::CHandleRegistrationMap_PS()
+    : CHandleRegistrationMapBase(k_ProtocolStackHandleBase, PROTOCOL_STACK_LAYER,
+                                 k_Producer_HandleRegistrationMap_PS)
+{
+}
+
+CHandleRegistrationMap_PS::~CHandleRegistrationMap_PS() = default;
+
+CHandleRegistrationMap_PS*
+CHandleRegistrationMap_PS::GetHandleRegistrationMap(LONG instanceKey,
+                                                    const CLayerManagerBase* pManager)
+{
+    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
+}
+
+BOOL CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(LONG instanceKey,
+                                                             const CLayerManagerBase* pManager)
+{
+    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
+}
+
+namespace
+{
+// The name the lower manager gives for its handle; only the names written are compared.
+std::string LowerName(CLayerManagerBase* pManager, HANDLE hLowerHandle, bool deviceSide)
+{
+    std::string name;
+    if (deviceSide)
+        static_cast<CDeviceCommandSetManagerBase*>(pManager)->GetDeviceName(hLowerHandle, &name,
+                                                                            nullptr);
+    else
+        static_cast<CInterfaceManagerBase*>(pManager)->GetInterfaceName(hLowerHandle, &name,
+                                                                        nullptr);
+    return name;
+}
+} // namespace
+
+HANDLE CHandleRegistrationMap_PS::FindEqualRegistration(const CProtocolStackBase* pProtocolStack,
+                                                        CLayerManagerBase* pLowerManager,
+                                                        HANDLE hLowerHandle, bool deviceSide) const
+{
+    // The lower managers are asked without any guard held: their answers may need the locks of
+    // records below, which other threads hold while they use this map.
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::shared_ptr<CProtocolStackBase> pRecordStack;
+        CLayerManagerBase* pRecordManager = nullptr;
+        HANDLE hRecordLowerHandle = nullptr;
+        HANDLE handle = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(record->FieldGuard());
+            handle = record->GetHandle();
+            pRecordStack = record->m_pProtocolStack;
+            if (deviceSide)
+            {
+                pRecordManager = record->m_pDeviceManager;
+                hRecordLowerHandle = record->m_hDeviceHandle;
+            }
+            else
+            {
+                pRecordManager = record->m_pInterfaceManager;
+                hRecordLowerHandle = record->m_hInterfaceHandle;
+            }
+        }
+        if (!handle || !pRecordStack || !pRecordManager)
+            continue;
+        if (!pRecordStack->IsEqual(pProtocolStack))
+            continue;
+        if (LowerName(pRecordManager, hRecordLowerHandle, deviceSide) !=
+            LowerName(pLowerManager, hLowerHandle, deviceSide))
+            continue;
+        if (hRecordLowerHandle == hLowerHandle)
+            return handle;
+    }
+    return nullptr;
+}
+
+HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProtocolStack,
+                                                 CInterfaceManagerBase* pInterfaceManager,
+                                                 HANDLE hInterfaceHandle)
+{
+    if (!pProtocolStack || !pInterfaceManager || !hInterfaceHandle)
+        return nullptr;
+    if (HANDLE handle =
+            FindEqualRegistration(pProtocolStack, pInterfaceManager, hInterfaceHandle, false))
+        return handle;
+    std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());
+    return Allocate([&](CHandleRegistration_PS& record) {
+        record.m_pProtocolStack = pCopy;
+        record.m_pInterfaceManager = pInterfaceManager;
+        record.m_hInterfaceHandle = hInterfaceHandle;
+        record.m_pDeviceManager = nullptr;
+        record.m_hDeviceHandle = nullptr;
+    });
+}
+
+HANDLE CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBase* pProtocolStack,
+                                                       CDeviceCommandSetManagerBase* pDeviceManager,
+                                                       HANDLE hDeviceHandle)
+{
+    if (!pProtocolStack || !pDeviceManager || !hDeviceHandle)
+        return nullptr;
+    if (HANDLE handle = FindEqualRegistration(pProtocolStack, pDeviceManager, hDeviceHandle, true))
+        return handle;
+    std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());
+    return Allocate([&](CHandleRegistration_PS& record) {
+        record.m_pProtocolStack = pCopy;
+        record.m_pInterfaceManager = nullptr;
+        record.m_hInterfaceHandle = nullptr;
+        record.m_pDeviceManager = pDeviceManager;
+        record.m_hDeviceHandle = hDeviceHandle;
+    });
+}
+
+BOOL CHandleRegistrationMap_PS::GetInterfaceRegistration(HANDLE handle,
+                                                         CProtocolStackBase** ppProtocolStack,
+                                                         CInterfaceManagerBase** ppInterfaceManager,
+                                                         HANDLE* pInterfaceHandle) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->GetInterfaceRegistration(ppProtocolStack, ppInterfaceManager,
+                                                   pInterfaceHandle);
+}
+
+BOOL CHandleRegistrationMap_PS::GetDeviceRegistration(
+    HANDLE handle, CProtocolStackBase** ppProtocolStack,
+    CDeviceCommandSetManagerBase** ppDeviceManager, HANDLE* pDeviceHandle) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->GetDeviceRegistration(ppProtocolStack, ppDeviceManager, pDeviceHandle);
+}
+
+BOOL CHandleRegistrationMap_PS::GetRegistration(HANDLE handle, CProtocolStackBase** ppProtocolStack,
+                                                CLayerManagerBase** ppLowerManager,
+                                                HANDLE* pLowerHandle) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->GetRegistration(ppProtocolStack, ppLowerManager, pLowerHandle);
+}
+
+BOOL CHandleRegistrationMap_PS::ApplyParameter(CHandleRegistration_PS& record,
+                                               const SParameterRequest& request)
+{
+    std::shared_ptr<CProtocolStackBase> pProtocolStack;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (!record.ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle) ||
+        !pProtocolStack || !pLowerManager || !hLowerHandle)
+        return FALSE;
+
+    if (request.layerId == PROTOCOL_STACK_LAYER)
+        return ApplyToGateway(*pProtocolStack, request);
+    if (request.access == PARAMETER_SET_STRING_REENTRANT && request.layerId > INTERFACE_LAYER)
+        return FALSE;
+    return ForwardParameter(*pLowerManager, hLowerHandle, request);
+}
+
+BOOL CHandleRegistrationMap_PS::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                               HANDLE hTransaction)
+{
+    return ExecuteOnRegistration(
+        handle, pCommand, [&](CHandleRegistration_PS& record, BOOL* pKeep) -> BOOL {
+            std::shared_ptr<CProtocolStackBase> pProtocolStack;
+            CLayerManagerBase* pLowerManager = nullptr;
+            HANDLE hLowerHandle = nullptr;
+            if (!record.ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
+                return FALSE;
+            if (pCommand->GetLayerId() == PROTOCOL_STACK_LAYER)
+            {
+                const BOOL result = pProtocolStack->ExecuteCommand(pCommand, pLowerManager,
+                                                                   hLowerHandle, hTransaction);
+                *pKeep = pProtocolStack->IsGatewayLocked();
+                return result;
+            }
+            const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+            *pKeep = pCommand->IsGatewayLocked();
+            return result;
+        });
+}
+
+BOOL CHandleRegistrationMap_PS::SetAbort(HANDLE handle, LONG value)
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    std::shared_ptr<CProtocolStackBase> pProtocolStack;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (!pinned.record->ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle) ||
+        !pProtocolStack)
+        return FALSE;
+    if (!pProtocolStack->SetLockTimeout(value))
+        return FALSE;
+    if (!pLowerManager->SetAbort(hLowerHandle, value))
+        return FALSE;
+    return pinned.record->SetLockAbort(value);
+}

@@ -1,0 +1,168 @@
+#include "core/HandleRegistrationMap_VCS.h"
+
+#include "core/CommandRoot.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "core/LayerObjectBase.h"
+
+// ---- CHandleRegistration_VCS ----------------------------------------------------------------
+
+CHandleRegistration_VCS::CHandleRegistration_VCS() : CHandleRegistrationBase("VCS") {}
+
+CHandleRegistration_VCS::~CHandleRegistration_VCS() = default;
+
+bool CHandleRegistration_VCS::HoldsRegistration() const
+{
+    return m_pVirtualDevice && m_pDeviceManager && m_hDeviceHandle;
+}
+
+void CHandleRegistration_VCS::ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased)
+{
+    if (m_pVirtualDevice)
+        pReleased->push_back(std::move(m_pVirtualDevice));
+    m_pVirtualDevice.reset();
+    m_pDeviceManager = nullptr;
+    m_hDeviceHandle = nullptr;
+}
+
+BOOL CHandleRegistration_VCS::GetRegistration(CVirtualDeviceBase** ppVirtualDevice,
+                                              CDeviceCommandSetManagerBase** ppDeviceManager,
+                                              HANDLE* pDeviceHandle) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!HoldsRegistration())
+        return FALSE;
+    if (ppVirtualDevice)
+        *ppVirtualDevice = m_pVirtualDevice.get();
+    if (ppDeviceManager)
+        *ppDeviceManager = m_pDeviceManager;
+    if (pDeviceHandle)
+        *pDeviceHandle = m_hDeviceHandle;
+    return TRUE;
+}
+
+std::shared_ptr<CVirtualDeviceBase> CHandleRegistration_VCS::GetVirtualDevice() const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    return m_pVirtualDevice;
+}
+
+// ---- CHandleRegistrationMap_VCS -------------------------------------------------------------
+
+CHandleRegistrationMap_VCS::CHandleRegistrationMap_VCS()
+    : CHandleRegistrationMapBase(k_VirtualDeviceHandleBase, VIRTUAL_COMMAND_SET_LAYER,
+                                 k_Producer_HandleRegistrationMap_VCS)
+{
+}
+
+CHandleRegistrationMap_VCS::~CHandleRegistrationMap_VCS() = default;
+
+CHandleRegistrationMap_VCS*
+CHandleRegistrationMap_VCS::GetHandleRegistrationMap(LONG instanceKey,
+                                                     const CLayerManagerBase* pManager)
+{
+    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
+}
+
+BOOL CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(LONG instanceKey,
+                                                              const CLayerManagerBase* pManager)
+{
+    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
+}
+
+HANDLE CHandleRegistrationMap_VCS::RegisterHandle(const CVirtualDeviceBase* pVirtualDevice,
+                                                  CDeviceCommandSetManagerBase* pDeviceManager,
+                                                  HANDLE hDeviceHandle)
+{
+    if (!pVirtualDevice || !pDeviceManager || !hDeviceHandle)
+        return nullptr;
+    std::shared_ptr<CVirtualDeviceBase> pCopy(pVirtualDevice->Clone());
+    return Allocate([&](CHandleRegistration_VCS& record) {
+        record.m_pVirtualDevice = pCopy;
+        record.m_pDeviceManager = pDeviceManager;
+        record.m_hDeviceHandle = hDeviceHandle;
+    });
+}
+
+BOOL CHandleRegistrationMap_VCS::GetRegistration(HANDLE handle,
+                                                 CVirtualDeviceBase** ppVirtualDevice,
+                                                 CDeviceCommandSetManagerBase** ppDeviceManager,
+                                                 HANDLE* pDeviceHandle) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->GetRegistration(ppVirtualDevice, ppDeviceManager, pDeviceHandle);
+}
+
+BOOL CHandleRegistrationMap_VCS::IsLowerHandleUnshared(HANDLE handle, HANDLE hDeviceHandle) const
+{
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::lock_guard<std::mutex> guard(record->FieldGuard());
+        if (record->HoldsRegistration() && record->GetHandle() != handle &&
+            record->m_hDeviceHandle == hDeviceHandle)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CHandleRegistrationMap_VCS::ApplyParameter(CHandleRegistration_VCS& record,
+                                                const SParameterRequest& request)
+{
+    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = record.GetVirtualDevice();
+    CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    if (!pVirtualDevice || !record.GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+        return FALSE;
+    if (request.layerId == VIRTUAL_COMMAND_SET_LAYER)
+        return ApplyToGateway(*pVirtualDevice, request);
+    if (request.layerId > DEVICE_COMMAND_SET_LAYER)
+        return FALSE;
+    return ForwardParameter(*pDeviceManager, hDeviceHandle, request);
+}
+
+BOOL CHandleRegistrationMap_VCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                                HANDLE hTransaction)
+{
+    return ExecuteOnRegistration(
+        handle, pCommand, [&](CHandleRegistration_VCS& record, BOOL* pKeep) -> BOOL {
+            std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = record.GetVirtualDevice();
+            CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+            HANDLE hDeviceHandle = nullptr;
+            if (!pVirtualDevice ||
+                !record.GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+                return FALSE;
+            if (pCommand->GetLayerId() == VIRTUAL_COMMAND_SET_LAYER)
+            {
+                const BOOL result = pVirtualDevice->ExecuteCommand(pCommand, pDeviceManager,
+                                                                   hDeviceHandle, hTransaction);
+                *pKeep = pVirtualDevice->IsGatewayLocked();
+                return result;
+            }
+            const BOOL result =
+                pDeviceManager->ExecuteCommand(pCommand, hDeviceHandle, hTransaction);
+            *pKeep = pCommand->IsGatewayLocked();
+            return result;
+        });
+}
+
+BOOL CHandleRegistrationMap_VCS::SetAbort(HANDLE handle, LONG value)
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = pinned.record->GetVirtualDevice();
+    CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    if (!pVirtualDevice ||
+        !pinned.record->GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+        return FALSE;
+    if (!pVirtualDevice->SetAbort(value))
+        return FALSE;
+    // A device handle that other virtual-device handles share is not aborted for one of them.
+    if (IsLowerHandleUnshared(handle, hDeviceHandle) &&
+        !pDeviceManager->SetAbort(hDeviceHandle, value))
+        return FALSE;
+    return pinned.record->SetLockAbort(value);
+}

@@ -1,0 +1,339 @@
+#pragma once
+// The bases of the four layer managers. CLayerManagerBase declares the operations that every
+// manager offers and that the managers call on one another, always on the manager of the next
+// layer down with the lower handle of a handle record. Each layer has a base between it and its
+// manager that fixes the layer id and declares the rest of that manager's interface with bodies
+// that do nothing and answer FALSE, so that the layers above can call a lower manager without
+// knowing its class.
+//
+// Common conventions: results are success flags; a CErrorInfo pointer may be null, and the
+// defaults here never write an error.
+
+#include <memory>
+#include <string>
+
+#include "core/CoreTypes.h"
+#include "platform/Collections.h"
+#include "platform/CriticalSection.h"
+#include "platform/Object.h"
+
+class CCommandRoot;
+class CErrorHandling;
+class CErrorInfo;
+class CJournalManagerBase;
+class CLayerParameterStack;
+class CInterfaceManagerBase;
+class CProtocolStackManagerBase;
+class CDeviceCommandSetManagerBase;
+
+class CLayerManagerBase : public CObject
+{
+    DECLARE_DYNCREATE(CLayerManagerBase)
+
+public:
+    CLayerManagerBase();
+    explicit CLayerManagerBase(LONG instanceKey);
+    ~CLayerManagerBase() override;
+    CLayerManagerBase(const CLayerManagerBase&) = delete;
+    CLayerManagerBase& operator=(const CLayerManagerBase&) = delete;
+
+    // Stores and loads nothing.
+    void Serialize(CArchive& ar) override;
+
+    // Journal binding on every layer object the manager holds, or on one handle and below it.
+    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
+    virtual BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager);
+    virtual void ResetJournalManager();
+    virtual BOOL ResetJournalManager(HANDLE handle);
+
+    // Runs a command on the handle: one of the manager's own layer on the handle's layer
+    // object, any other through the lower manager and lower handle.
+    virtual BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction);
+    // The command description of the layer's object behind the handle, or of a lower layer's.
+    virtual BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo);
+    // Any nonzero value aborts work and waits on the handle, 0 clears; TRUE in the base.
+    virtual BOOL SetAbort(HANDLE handle, LONG value);
+
+    // The base makes a handling without producer; each manager registers its own producer.
+    virtual BOOL InitErrorHandling();
+    virtual BOOL DeleteErrorHandling();
+
+    // Named layer parameters by handle, served by the manager's handle map.
+    virtual BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                                    const std::string& text, CErrorInfo* pErrorInfo);
+    virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                              const void* pData, DWORD size, CErrorInfo* pErrorInfo);
+    // Like SetParameterString, for threads that may already hold the handle's record.
+    virtual BOOL SetParameterStringReentrant(LayerId layerId, HANDLE handle,
+                                             const std::string& name, const std::string& text,
+                                             CErrorInfo* pErrorInfo);
+    virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                              void* pBuffer, DWORD size, CErrorInfo* pErrorInfo);
+
+    // The manager that serves the given layer below the handle.
+    virtual BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager);
+
+    // FALSE for a null command.
+    BOOL IsCommandOfLayer(const CCommandRoot* pCommand) const;
+    BOOL IsLayer(LayerId layerId) const { return layerId == m_layerId ? TRUE : FALSE; }
+    LayerId GetLayerId() const { return m_layerId; }
+    LONG GetInstanceKey() const { return m_instanceKey; }
+
+protected:
+    // Taken by the managers around opening and closing handles, settings and name selections;
+    // command execution does not take it.
+    CCriticalSection m_managerLock;
+    std::unique_ptr<CErrorHandling> m_pErrorHandling;
+    LayerId m_layerId = NO_LAYER;
+    LONG m_instanceKey = 0;
+};
+
+// Base of the interface manager (layer 1).
+class CInterfaceManagerBase : public CLayerManagerBase
+{
+    DECLARE_DYNCREATE(CInterfaceManagerBase)
+
+public:
+    CInterfaceManagerBase();
+    explicit CInterfaceManagerBase(LONG instanceKey);
+
+    // The name of the interface the interface handle belongs to.
+    virtual BOOL GetInterfaceName(HANDLE hInterfaceHandle, std::string* pInterfaceName,
+                                  CErrorInfo* pErrorInfo);
+    // The name of the port the interface handle belongs to.
+    virtual BOOL GetPortName(HANDLE hInterfaceHandle, std::string* pPortName,
+                             CErrorInfo* pErrorInfo);
+};
+
+// Base of the protocol stack manager (layer 2).
+class CProtocolStackManagerBase : public CLayerManagerBase
+{
+    DECLARE_DYNCREATE(CProtocolStackManagerBase)
+
+public:
+    CProtocolStackManagerBase();
+    explicit CProtocolStackManagerBase(LONG instanceKey);
+
+    // Registration of stacks
+    virtual BOOL InitAllProtocolStacks(CErrorInfo* pErrorInfo);
+    virtual BOOL InitGatewayProtocolStack(const std::string& protocolStackName,
+                                          const std::string& deviceName,
+                                          const std::string& deviceProtocolStackName,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL InitProtocolStack(const std::string& protocolStackName,
+                                   const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitProtocolStack(const std::string& protocolStackName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitProtocolStack(const std::string& protocolStackName,
+                                   const std::string& interfaceName,
+                                   const std::string& deviceFilter, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& protocolStackName,
+                                       const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& protocolStackName,
+                                         const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+
+    // Opening and closing
+    virtual HANDLE OpenGateway(const std::string& protocolStackName, const std::string& deviceName,
+                               HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo);
+    virtual HANDLE OpenProtocolStack(const std::string& protocolStackName,
+                                     const std::string& interfaceName, const std::string& portName,
+                                     CErrorInfo* pErrorInfo);
+    virtual BOOL CloseGateway(HANDLE handle, HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllGateways(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllProtocolStacks(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+
+    // Lookups
+    virtual BOOL GetHandle(const std::string& protocolStackName, const std::string& interfaceName,
+                           const std::string& portName, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL GetGatewayHandle(const std::string& protocolStackName,
+                                  const std::string& deviceName,
+                                  const CLayerParameterStack* pLayerParameters, HANDLE* pHandle,
+                                  CErrorInfo* pErrorInfo);
+    virtual BOOL GetGatewayCommunicationHandle(HANDLE handle, HANDLE* pCommunicationHandle,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL GetDefaultPortSettings(const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL IsProtocolStackName(const std::string& name);
+    virtual BOOL SetDefaultPortSettings(const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD baudrate,
+                                        DWORD timeout, CErrorInfo* pErrorInfo);
+
+    // Name selections
+    virtual BOOL GetGatewayDeviceProtocolStackNameSelection(const std::string& protocolStackName,
+                                                            const std::string& deviceName,
+                                                            CStringArray* pNames,
+                                                            CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& protocolStackName,
+                                           CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName,
+                                      CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL QueryProtocolStack(const std::string& protocolStackName, DWORD* pResult,
+                                    CErrorInfo* pErrorInfo);
+    virtual BOOL GetGatewayProtocolStackNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceNameSelection(const std::string& protocolStackName, CStringArray* pNames,
+                                        CErrorInfo* pErrorInfo);
+
+    // Operations on the record behind a handle
+    virtual BOOL GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                          BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
+    virtual BOOL ForwardToStack(HANDLE handle, DWORD value, CErrorInfo* pErrorInfo);
+    virtual BOOL ForwardWordToStack(HANDLE handle, WORD value, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetGatewayDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+
+    // Tracing and the managers below
+    virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL AddInterfaceManager(const std::string& protocolStackName,
+                                     CInterfaceManagerBase* pManager);
+    virtual BOOL GetInterfaceManager(const std::string& protocolStackName,
+                                     const std::string& interfaceName,
+                                     CInterfaceManagerBase** ppManager);
+    virtual BOOL AddDeviceProtocolStackManager(const std::string& protocolStackName,
+                                               const std::string& deviceName,
+                                               CProtocolStackManagerBase* pManager);
+    virtual BOOL GetDeviceProtocolStackManager(const std::string& protocolStackName,
+                                               const std::string& deviceName,
+                                               const std::string& deviceProtocolStackName,
+                                               CProtocolStackManagerBase** ppManager);
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CProtocolStackManagerBase* CreateInstance();
+};
+
+// Base of the device command set manager (layer 3).
+class CDeviceCommandSetManagerBase : public CLayerManagerBase
+{
+    DECLARE_DYNCREATE(CDeviceCommandSetManagerBase)
+
+public:
+    CDeviceCommandSetManagerBase();
+    explicit CDeviceCommandSetManagerBase(LONG instanceKey);
+
+    // The name of the device the device handle belongs to.
+    virtual BOOL GetDeviceName(HANDLE hDeviceHandle, std::string* pDeviceName,
+                               CErrorInfo* pErrorInfo);
+};
+
+// Base of the virtual command set manager (layer 4).
+class CVirtualCommandSet_ManagerBase : public CLayerManagerBase
+{
+    DECLARE_DYNCREATE(CVirtualCommandSet_ManagerBase)
+
+public:
+    CVirtualCommandSet_ManagerBase();
+
+    // Registration of virtual devices
+    virtual BOOL InitVirtualDevice(const std::string& virtualDeviceName,
+                                   const std::string& deviceName,
+                                   const std::string& protocolStackName,
+                                   const std::string& interfaceName, const std::string& portName,
+                                   CErrorInfo* pErrorInfo);
+    virtual BOOL InitVirtualDevice(const std::string& virtualDeviceName,
+                                   const std::string& deviceName,
+                                   const std::string& protocolStackName,
+                                   const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& virtualDeviceName,
+                                       const std::string& deviceName,
+                                       const std::string& protocolStackName,
+                                       const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& virtualDeviceName,
+                                         const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+
+    // Opening and closing
+    virtual HANDLE OpenVirtualDevice(const std::string& virtualDeviceName,
+                                     const std::string& deviceName, HANDLE hCommunicationHandle,
+                                     CErrorInfo* pErrorInfo);
+    virtual HANDLE OpenVirtualDevice(const std::string& virtualDeviceName,
+                                     const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     const std::string& interfaceName, const std::string& portName,
+                                     CErrorInfo* pErrorInfo);
+    virtual BOOL CloseVirtualDevice(HANDLE handle, HANDLE hCommunicationHandle,
+                                    CErrorInfo* pErrorInfo);
+    virtual BOOL CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllVirtualDevices(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+
+    // Defaults and name selections
+    virtual BOOL GetDefaultPortSettings(const std::string& virtualDeviceName,
+                                        const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL GetVirtualDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceNameSelection(const std::string& virtualDeviceName, CStringArray* pNames,
+                                        CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(const std::string& virtualDeviceName,
+                                               const std::string& deviceName, CStringArray* pNames,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& virtualDeviceName,
+                                           const std::string& deviceName,
+                                           const std::string& protocolStackName,
+                                           CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& virtualDeviceName,
+                                      const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& virtualDeviceName,
+                                      const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName,
+                                      CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+
+    // Operations on the record behind a handle
+    virtual BOOL GetVirtualDeviceSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL SetVirtualDeviceSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                          BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
+    virtual BOOL GetVirtualDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
+
+    // The managers below
+    virtual BOOL AddInterfaceManager(const std::string& virtualDeviceName,
+                                     const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     CInterfaceManagerBase* pManager);
+    virtual BOOL GetInterfaceManager(const std::string& virtualDeviceName,
+                                     const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     const std::string& interfaceName,
+                                     CInterfaceManagerBase** ppManager);
+    virtual BOOL AddProtocolStackManager(const std::string& virtualDeviceName,
+                                         const std::string& deviceName,
+                                         CProtocolStackManagerBase* pManager);
+    virtual BOOL GetProtocolStackManager(const std::string& virtualDeviceName,
+                                         const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         CProtocolStackManagerBase** ppManager);
+    virtual BOOL AddDeviceCommandSetManager(const std::string& virtualDeviceName,
+                                            CDeviceCommandSetManagerBase* pManager);
+    virtual BOOL GetDeviceCommandSetManager(const std::string& virtualDeviceName,
+                                            const std::string& deviceName,
+                                            CDeviceCommandSetManagerBase** ppManager);
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CVirtualCommandSet_ManagerBase* CreateInstance();
+};

@@ -1,0 +1,663 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LayerStandIns.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/HandleRegistrationMap_DCS.h"
+#include "core/HandleRegistrationMap_I.h"
+#include "core/HandleRegistrationMap_PS.h"
+#include "core/HandleRegistrationMap_VCS.h"
+
+using namespace std::chrono_literals;
+
+namespace
+{
+// Interface handles of the stand-in interface manager, with the interface each belongs to.
+const HANDLE kUsb1 = AsHandle(0x10001);
+const HANDLE kUsb2 = AsHandle(0x10002);
+const HANDLE kCan1 = AsHandle(0x10003);
+
+class ProtocolStackMapTest : public ::testing::Test
+{
+protected:
+    ProtocolStackMapTest()
+    {
+        interfaceManager.names = {{kUsb1, "USB"}, {kUsb2, "USB"}, {kCan1, "IXXAT"}};
+        otherInterfaceManager.names = interfaceManager.names;
+        deviceManager.names = {{AsHandle(0x30001), "ZUNA2 P"}, {AsHandle(0x30002), "ZUNA2 P"}};
+        stack.pExecutions = &executions;
+        stack.parameters.Define("Timeout", {0, 0, 0, 0});
+        pMap = CHandleRegistrationMap_PS::GetHandleRegistrationMap(0, &owner);
+    }
+    ~ProtocolStackMapTest() override
+    {
+        CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(0, &owner);
+    }
+
+    HANDLE Register(HANDLE hInterface = kUsb1)
+    {
+        return pMap->RegisterHandle(&stack, &interfaceManager, hInterface);
+    }
+
+    CProtocolStackManagerBase owner;
+    CStandInInterfaceManager interfaceManager;
+    CStandInInterfaceManager otherInterfaceManager;
+    CStandInDeviceManager deviceManager;
+    std::vector<SStandInExecution> executions;
+    CStandInStack stack{"TARLO SERIAL V2"};
+    CHandleRegistrationMap_PS* pMap = nullptr;
+};
+} // namespace
+
+TEST_F(ProtocolStackMapTest, HandlesCountFromTheBaseAndAFreedNumberComesBackFirst)
+{
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_EQ(AsNumber(Register(kUsb1)), 0x20001u);
+    EXPECT_EQ(AsNumber(Register(kUsb2)), 0x20002u);
+    EXPECT_EQ(AsNumber(Register(kCan1)), 0x20003u);
+
+    EXPECT_TRUE(pMap->UnregisterHandle(AsHandle(0x20001)));
+    EXPECT_FALSE(pMap->UnregisterHandle(AsHandle(0x20001)));
+    EXPECT_FALSE(pMap->GetRegistration(AsHandle(0x20001), nullptr, nullptr, nullptr));
+    CHandleRegistration_PS* pRecord = nullptr;
+    EXPECT_FALSE(pMap->FindRegistration(nullptr, &pRecord)) << "0 marks a free record";
+
+    EXPECT_EQ(AsNumber(Register(kUsb1)), 0x20001u);
+    EXPECT_EQ(AsNumber(Register(AsHandle(0x10009))), 0x20004u);
+    std::vector<CHandleRegistration_PS*> records;
+    ASSERT_TRUE(pMap->GetRegistrationList(&records));
+    EXPECT_EQ(records.size(), 4u);
+}
+
+TEST_F(ProtocolStackMapTest, AnEqualRegistrationGivesTheSameHandle)
+{
+    const HANDLE handle = Register(kUsb1);
+    ASSERT_NE(handle, nullptr);
+    CStandInStack sameStack{"TARLO SERIAL V2"};
+    CStandInStack otherKey{"TARLO SERIAL V2", 1};
+    CStandInStack otherName{"CANopen"};
+
+    EXPECT_EQ(pMap->RegisterHandle(&sameStack, &interfaceManager, kUsb1), handle);
+    // Another manager that names the handle's interface alike also finds it.
+    EXPECT_EQ(pMap->RegisterHandle(&sameStack, &otherInterfaceManager, kUsb1), handle);
+    EXPECT_NE(pMap->RegisterHandle(&otherKey, &interfaceManager, kUsb1), handle);
+    EXPECT_NE(pMap->RegisterHandle(&otherName, &interfaceManager, kUsb1), handle);
+    EXPECT_NE(pMap->RegisterHandle(&stack, &interfaceManager, kUsb2), handle);
+    // A device registration never matches an interface one.
+    EXPECT_NE(pMap->RegisterDeviceHandle(&stack, &deviceManager, kUsb1), handle);
+
+    const HANDLE gateway = pMap->RegisterDeviceHandle(&stack, &deviceManager, AsHandle(0x30001));
+    EXPECT_EQ(pMap->RegisterDeviceHandle(&sameStack, &deviceManager, AsHandle(0x30001)), gateway);
+    EXPECT_NE(pMap->RegisterDeviceHandle(&stack, &deviceManager, AsHandle(0x30002)), gateway);
+}
+
+TEST_F(ProtocolStackMapTest, NullArgumentsRegisterNothing)
+{
+    EXPECT_EQ(pMap->RegisterHandle(nullptr, &interfaceManager, kUsb1), nullptr);
+    EXPECT_EQ(pMap->RegisterHandle(&stack, nullptr, kUsb1), nullptr);
+    EXPECT_EQ(pMap->RegisterDeviceHandle(nullptr, &deviceManager, AsHandle(0x30001)), nullptr);
+    EXPECT_EQ(pMap->RegisterDeviceHandle(&stack, nullptr, AsHandle(0x30001)), nullptr);
+    // A stack that cannot be copied leaves no registration either.
+    CProtocolStackBase bare;
+    EXPECT_EQ(pMap->RegisterHandle(&bare, &interfaceManager, kUsb1), nullptr);
+    EXPECT_TRUE(pMap->IsEmpty());
+    EXPECT_EQ(AsNumber(Register()), 0x20001u);
+}
+
+TEST_F(ProtocolStackMapTest, RecordsHoldTheirOwnCopyAndTheSideTheyWereRegisteredWith)
+{
+    const HANDLE communication = Register(kCan1);
+    const HANDLE gateway = pMap->RegisterDeviceHandle(&stack, &deviceManager, AsHandle(0x30001));
+
+    CProtocolStackBase* pCopy = nullptr;
+    CLayerManagerBase* pLower = nullptr;
+    HANDLE hLower = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(communication, &pCopy, &pLower, &hLower));
+    EXPECT_NE(pCopy, &stack);
+    EXPECT_TRUE(pCopy->IsEqual(&stack));
+    EXPECT_EQ(pLower, &interfaceManager);
+    EXPECT_EQ(hLower, kCan1);
+
+    ASSERT_TRUE(pMap->GetRegistration(gateway, &pCopy, &pLower, &hLower));
+    EXPECT_EQ(pLower, &deviceManager);
+    EXPECT_EQ(hLower, AsHandle(0x30001));
+
+    CInterfaceManagerBase* pInterfaceManager = nullptr;
+    CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+    EXPECT_TRUE(
+        pMap->GetInterfaceRegistration(communication, nullptr, &pInterfaceManager, nullptr));
+    EXPECT_FALSE(pMap->GetDeviceRegistration(communication, nullptr, &pDeviceManager, nullptr));
+    EXPECT_FALSE(pMap->GetInterfaceRegistration(gateway, nullptr, &pInterfaceManager, nullptr));
+    EXPECT_TRUE(pMap->GetDeviceRegistration(gateway, nullptr, &pDeviceManager, nullptr));
+
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->FindRegistration(gateway, &pRecord));
+    EXPECT_TRUE(pRecord->HasDeviceRegistration());
+    EXPECT_FALSE(pRecord->HasInterfaceRegistration());
+}
+
+TEST_F(ProtocolStackMapTest, ParametersAreRoutedByLayer)
+{
+    const HANDLE handle = Register(kUsb1);
+    CStandInStack* pCopy = nullptr;
+    {
+        CProtocolStackBase* pStack = nullptr;
+        ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+        pCopy = static_cast<CStandInStack*>(pStack);
+    }
+    const BYTE value[4] = {0xF4, 0x01, 0, 0};
+    BYTE buffer[4] = {};
+    CErrorInfo errorInfo;
+
+    // Layer 2: the copy's gateway parameters, not the prototype's.
+    EXPECT_TRUE(pMap->SetParameter(2, handle, "Timeout", value, 4, &errorInfo));
+    EXPECT_EQ(*pCopy->parameters.Find("Timeout"), std::vector<BYTE>(value, value + 4));
+    EXPECT_EQ(*stack.parameters.Find("Timeout"), std::vector<BYTE>(4, 0));
+    EXPECT_TRUE(pMap->GetParameter(2, handle, "Timeout", buffer, 4, &errorInfo));
+    EXPECT_EQ(buffer[0], 0xF4);
+    EXPECT_TRUE(pMap->SetParameterStringReentrant(2, handle, "Timeout", "abcd", &errorInfo));
+    EXPECT_EQ(errorInfo.GetErrorCode(), 0u);
+
+    // A name the gateway lacks: "Bad Parameter" from the map.
+    for (int access = 0; access < 4; ++access)
+    {
+        CErrorInfo badName;
+        const BOOL result =
+            access == 0   ? pMap->SetParameter(2, handle, "NodeId", value, 1, &badName)
+            : access == 1 ? pMap->SetParameterString(2, handle, "NodeId", "1", &badName)
+            : access == 2 ? pMap->SetParameterStringReentrant(2, handle, "NodeId", "1", &badName)
+                          : pMap->GetParameter(2, handle, "NodeId", buffer, 1, &badName);
+        EXPECT_FALSE(result) << access;
+        EXPECT_EQ(badName.GetErrorCode(), k_Error_BadParameter) << access;
+        ASSERT_NE(badName.GetErrorProducer(), nullptr);
+        EXPECT_EQ(badName.GetErrorProducer()->GetName(), "HandleRegistrationMap_PS");
+        EXPECT_EQ(badName.GetErrorProducer()->GetKind(), PROTOCOL_STACK_LAYER);
+    }
+
+    // Other layers go to the lower manager with the lower handle; the re-entrant set goes down
+    // as a plain text set, and only for the interface layer.
+    interfaceManager.calls.clear();
+    EXPECT_TRUE(pMap->SetParameter(1, handle, "a", value, 4, nullptr));
+    EXPECT_TRUE(pMap->SetParameterString(3, handle, "b", "x", nullptr));
+    EXPECT_TRUE(pMap->GetParameter(4, handle, "c", buffer, 4, nullptr));
+    EXPECT_TRUE(pMap->SetParameterStringReentrant(1, handle, "d", "x", nullptr));
+    EXPECT_FALSE(pMap->SetParameterStringReentrant(3, handle, "e", "x", nullptr));
+    const std::vector<std::string> expected = {"SetParameter:1:a", "SetParameterString:3:b",
+                                               "GetParameter:4:c", "SetParameterString:1:d"};
+    std::vector<std::string> seen;
+    for (const SStandInCall& call : interfaceManager.calls)
+    {
+        EXPECT_EQ(call.handle, kUsb1);
+        seen.push_back(call.operation + ":" + std::to_string(call.layerId) + ":" + call.name);
+    }
+    EXPECT_EQ(seen, expected);
+
+    // No record: FALSE and no error.
+    CErrorInfo noRecord;
+    EXPECT_FALSE(pMap->SetParameter(2, AsHandle(0x20009), "Timeout", value, 4, &noRecord));
+    EXPECT_FALSE(pMap->SetParameter(2, nullptr, "Timeout", value, 4, &noRecord));
+    EXPECT_EQ(noRecord.GetError(), nullptr);
+}
+
+TEST_F(ProtocolStackMapTest, ParameterAccessKeepsTheLockOfAThreadThatHoldsTheRecord)
+{
+    const HANDLE handle = Register(kUsb1);
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+    ASSERT_TRUE(pRecord->Lock(k_RecordLockWaitForever));
+
+    BYTE buffer[4] = {};
+    const BYTE value[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(pMap->GetParameter(2, handle, "Timeout", buffer, 4, nullptr));
+    EXPECT_TRUE(pRecord->IsLocked());
+    EXPECT_TRUE(pMap->SetParameterStringReentrant(2, handle, "Timeout", "abcd", nullptr));
+    EXPECT_TRUE(pRecord->IsLocked());
+    // The plain sets do not end the hold either.
+    EXPECT_TRUE(pMap->SetParameter(2, handle, "Timeout", value, 4, nullptr));
+    EXPECT_TRUE(pRecord->IsLocked());
+    EXPECT_TRUE(pMap->SetParameterString(2, handle, "Timeout", "abcd", nullptr));
+    EXPECT_TRUE(pRecord->IsLocked());
+
+    // Another thread waits for the holder.
+    std::atomic<bool> done{false};
+    auto other = std::async(std::launch::async, [&] {
+        const BOOL result = pMap->SetParameter(2, handle, "Timeout", value, 4, nullptr);
+        done = true;
+        return result;
+    });
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(pRecord->Unlock());
+    EXPECT_TRUE(other.get());
+    EXPECT_FALSE(pRecord->IsLocked());
+}
+
+TEST_F(ProtocolStackMapTest, CommandsRunOnTheRecordsCopyOrGoBelow)
+{
+    const HANDLE handle = Register(kCan1);
+    CCommandRoot stackCommand;
+    MakeCommand(stackCommand, PROTOCOL_STACK_LAYER);
+    CCommandRoot interfaceCommand;
+    MakeCommand(interfaceCommand, INTERFACE_LAYER);
+
+    EXPECT_TRUE(pMap->ExecuteCommand(&stackCommand, handle, nullptr));
+    ASSERT_EQ(executions.size(), 1u);
+    EXPECT_NE(executions[0].pObject, &stack);
+    EXPECT_EQ(executions[0].pLowerManager, &interfaceManager);
+    EXPECT_EQ(executions[0].hLowerHandle, kCan1);
+
+    EXPECT_TRUE(pMap->ExecuteCommand(&interfaceCommand, handle, nullptr));
+    ASSERT_EQ(interfaceManager.calls.size(), 1u);
+    EXPECT_EQ(interfaceManager.calls[0].operation, "ExecuteCommand");
+    EXPECT_EQ(interfaceManager.calls[0].handle, kCan1);
+
+    // An unknown handle: the command fails with "Handle is not valid" and nothing runs.
+    CCommandRoot lost;
+    MakeCommand(lost, PROTOCOL_STACK_LAYER);
+    EXPECT_FALSE(pMap->ExecuteCommand(&lost, AsHandle(0x20007), nullptr));
+    EXPECT_EQ(lost.GetStatus(), COMMAND_FAILED);
+    EXPECT_EQ(ErrorCodeOf(lost), k_Error_HandleNotValid);
+    EXPECT_FALSE(pMap->ExecuteCommand(nullptr, handle, nullptr));
+    EXPECT_EQ(executions.size(), 1u);
+}
+
+TEST_F(ProtocolStackMapTest, TheRecordStaysLockedWhileTheGatewayKeepsItsLock)
+{
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+    auto* pCopy = static_cast<CStandInStack*>(pStack);
+    CCommandRoot command;
+    MakeCommand(command, PROTOCOL_STACK_LAYER);
+
+    pCopy->gatewayLocked = TRUE; // the exchange goes on after this frame
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+    EXPECT_TRUE(pRecord->IsLocked());
+
+    std::atomic<bool> otherRan{false};
+    auto other = std::async(std::launch::async, [&] {
+        CCommandRoot otherCommand;
+        MakeCommand(otherCommand, PROTOCOL_STACK_LAYER);
+        const BOOL result = pMap->ExecuteCommand(&otherCommand, handle, nullptr);
+        otherRan = true;
+        return result;
+    });
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(otherRan);
+
+    // The exchange's last command finds the record held, runs without waiting and lets go.
+    pCopy->gatewayLocked = FALSE;
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+    EXPECT_FALSE(pRecord->IsLocked());
+    EXPECT_TRUE(other.get());
+    EXPECT_EQ(executions.size(), 3u);
+}
+
+TEST_F(ProtocolStackMapTest, AbortTravelsDownAndEndsAWaitWithoutError)
+{
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+    ASSERT_TRUE(pRecord->Lock(k_RecordLockWaitForever));
+
+    auto waiter = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
+        return std::make_pair(result, command.GetStatus());
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(pMap->SetAbort(handle, 1));
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    const auto [result, status] = waiter.get();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(status, COMMAND_IDLE) << "an aborted wait reports nothing";
+
+    EXPECT_EQ(static_cast<CStandInStack*>(pStack)->abortValue, 1);
+    ASSERT_EQ(interfaceManager.calls.size(), 1u);
+    EXPECT_EQ(interfaceManager.calls[0].operation, "SetAbort");
+    EXPECT_EQ(interfaceManager.calls[0].handle, kUsb1);
+    EXPECT_EQ(interfaceManager.calls[0].value, 1);
+
+    EXPECT_TRUE(pMap->SetAbort(handle, 0));
+    EXPECT_TRUE(pRecord->Unlock());
+    EXPECT_FALSE(pMap->SetAbort(AsHandle(0x20005), 1));
+}
+
+// A close while another thread executes on the handle waits for that command and frees the
+// record only then; commands that were waiting for the record give up with an error.
+TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingOnes)
+{
+    std::atomic<int> liveCopies{0};
+    stack.pLiveCopies = &liveCopies;
+    std::promise<void> running;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    stack.onExecute = [&] {
+        if (first.exchange(false))
+        {
+            running.set_value();
+            released.wait();
+        }
+    };
+    const HANDLE handle = Register(kUsb1);
+    ASSERT_EQ(liveCopies, 1);
+
+    auto runner = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        return pMap->ExecuteCommand(&command, handle, nullptr);
+    });
+    running.get_future().wait();
+    auto waiting = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
+        return std::make_pair(result, ErrorCodeOf(command));
+    });
+    std::this_thread::sleep_for(50ms);
+
+    std::atomic<bool> closed{false};
+    auto closer = std::async(std::launch::async, [&] {
+        const BOOL result = pMap->UnregisterHandle(handle);
+        closed = true;
+        return result;
+    });
+    // Observed while the first command still runs; released before any check can stop the test.
+    const bool waitingGaveUp = waiting.wait_for(3s) == std::future_status::ready;
+    std::this_thread::sleep_for(50ms);
+    const bool closedUnderTheCommand = closed;
+    const int copiesWhileRunning = liveCopies;
+    release.set_value();
+
+    EXPECT_TRUE(waitingGaveUp);
+    const auto [waitingResult, waitingCode] = waiting.get();
+    EXPECT_FALSE(waitingResult);
+    EXPECT_EQ(waitingCode, k_Error_HandleNotValid);
+    EXPECT_FALSE(closedUnderTheCommand);
+    EXPECT_EQ(copiesWhileRunning, 1) << "the running command's copy must stay";
+    EXPECT_TRUE(runner.get());
+    EXPECT_TRUE(closer.get());
+    EXPECT_EQ(liveCopies, 0);
+    EXPECT_EQ(executions.size(), 1u);
+
+    // The number is free again, and its record is not left locked.
+    EXPECT_EQ(Register(kUsb2), handle);
+    CCommandRoot command;
+    MakeCommand(command, PROTOCOL_STACK_LAYER);
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+    EXPECT_TRUE(pMap->UnregisterHandle(handle)); // the copy refers to this test's counter
+}
+
+TEST_F(ProtocolStackMapTest, CloseRegistrationFreesOnlyWhenTheCloseBelowSucceeds)
+{
+    const HANDLE handle = Register(kUsb1);
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+
+    BOOL found = FALSE;
+    EXPECT_FALSE(pMap->CloseRegistration(
+        handle,
+        [&](CHandleRegistration_PS& record) {
+            EXPECT_TRUE(record.IsLocked());
+            return FALSE;
+        },
+        &found));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(pRecord->IsLocked());
+    // Still registered and usable.
+    CCommandRoot command;
+    MakeCommand(command, PROTOCOL_STACK_LAYER);
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+
+    // A close by the thread that holds the record from a kept exchange frees it and lets go.
+    ASSERT_TRUE(pRecord->Lock(k_RecordLockWaitForever));
+    EXPECT_TRUE(pMap->CloseRegistration(handle, [](CHandleRegistration_PS&) { return TRUE; }));
+    EXPECT_FALSE(pRecord->IsLocked());
+    EXPECT_TRUE(pMap->IsEmpty());
+
+    EXPECT_FALSE(pMap->CloseRegistration(
+        handle, [](CHandleRegistration_PS&) { return TRUE; }, &found));
+    EXPECT_FALSE(found);
+}
+
+TEST(HandleRegistrationSingletonTest, OneMapPerKeyLivesAsLongAsItsLastUser)
+{
+    CProtocolStackManagerBase first;
+    CProtocolStackManagerBase second;
+    CProtocolStackManagerBase stranger;
+    CStandInInterfaceManager interfaceManager;
+    CStandInStack stack{"CANopen"};
+
+    CHandleRegistrationMap_PS* pMap =
+        CHandleRegistrationMap_PS::GetHandleRegistrationMap(5, &first);
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_EQ(CHandleRegistrationMap_PS::GetHandleRegistrationMap(5, &second), pMap);
+    EXPECT_EQ(CHandleRegistrationMap_PS::GetHandleRegistrationMap(5, &first), pMap);
+    EXPECT_NE(CHandleRegistrationMap_PS::GetHandleRegistrationMap(6, &first), pMap);
+    EXPECT_EQ(CHandleRegistrationMap_PS::GetHandleRegistrationMap(5, nullptr), nullptr);
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&stack, &interfaceManager, AsHandle(1))), 0x20001u);
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&stack, &interfaceManager, AsHandle(2))), 0x20002u);
+
+    EXPECT_FALSE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(5, &stranger));
+    EXPECT_FALSE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(9, &first));
+    EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(5, &first));
+    // Still alive for the second user, registrations included.
+    EXPECT_FALSE(pMap->IsEmpty());
+    // A repeated Get did not count twice.
+    EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(5, &second));
+    EXPECT_FALSE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(5, &second));
+    EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(6, &first));
+
+    CHandleRegistrationMap_PS* pAgain =
+        CHandleRegistrationMap_PS::GetHandleRegistrationMap(5, &first);
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_TRUE(pAgain->IsEmpty());
+    EXPECT_EQ(AsNumber(pAgain->RegisterHandle(&stack, &interfaceManager, AsHandle(2))), 0x20001u);
+    EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(5, &first));
+}
+
+TEST(HandleRegistrationSingletonTest, EachLayerHasItsOwnTable)
+{
+    CLayerManagerBase user;
+    auto* pPs = CHandleRegistrationMap_PS::GetHandleRegistrationMap(0, &user);
+    auto* pVcs = CHandleRegistrationMap_VCS::GetHandleRegistrationMap(0, &user);
+    ASSERT_NE(pPs, nullptr);
+    ASSERT_NE(pVcs, nullptr);
+    EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(0, &user));
+    EXPECT_TRUE(CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(0, &user));
+    EXPECT_FALSE(CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(0, &user));
+}
+
+namespace
+{
+class VirtualCommandSetMapTest : public ::testing::Test
+{
+protected:
+    VirtualCommandSetMapTest()
+    {
+        device.pExecutions = &executions;
+        pMap = CHandleRegistrationMap_VCS::GetHandleRegistrationMap(0, &owner);
+    }
+    ~VirtualCommandSetMapTest() override
+    {
+        CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(0, &owner);
+    }
+
+    CVirtualCommandSet_ManagerBase owner;
+    CStandInDeviceManager deviceManager;
+    std::vector<SStandInExecution> executions;
+    CStandInVirtualDevice device{"DRIVE 2"};
+    CHandleRegistrationMap_VCS* pMap = nullptr;
+};
+} // namespace
+
+TEST_F(VirtualCommandSetMapTest, EveryRegistrationGetsItsOwnHandle)
+{
+    const HANDLE first = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    const HANDLE second = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    const HANDLE third = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30002));
+    EXPECT_EQ(AsNumber(first), 0x40001u);
+    EXPECT_EQ(AsNumber(second), 0x40002u);
+    EXPECT_EQ(AsNumber(third), 0x40003u);
+    EXPECT_EQ(pMap->RegisterHandle(nullptr, &deviceManager, AsHandle(0x30001)), nullptr);
+    EXPECT_EQ(pMap->RegisterHandle(&device, nullptr, AsHandle(0x30001)), nullptr);
+
+    EXPECT_FALSE(pMap->IsLowerHandleUnshared(first, AsHandle(0x30001)));
+    EXPECT_TRUE(pMap->IsLowerHandleUnshared(third, AsHandle(0x30002)));
+    EXPECT_TRUE(pMap->UnregisterHandle(second));
+    EXPECT_TRUE(pMap->IsLowerHandleUnshared(first, AsHandle(0x30001)));
+
+    EXPECT_FALSE(pMap->IsEmpty());
+    EXPECT_TRUE(pMap->UnregisterHandle(first));
+    EXPECT_TRUE(pMap->UnregisterHandle(third));
+    EXPECT_TRUE(pMap->IsEmpty());
+
+    // With the trailing free records removed the numbering starts from the base again.
+    pMap->RemoveFreeRegistrationsAtEnd();
+    std::vector<CHandleRegistration_VCS*> records;
+    ASSERT_TRUE(pMap->GetRegistrationList(&records));
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30002))), 0x40001u);
+}
+
+TEST_F(VirtualCommandSetMapTest, ARecordInUseKeepsTheRecordsBeforeItInPlace)
+{
+    const HANDLE first = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    const HANDLE second = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30002));
+    const HANDLE third = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30003));
+    EXPECT_TRUE(pMap->UnregisterHandle(first));
+    EXPECT_TRUE(pMap->UnregisterHandle(third));
+    pMap->RemoveFreeRegistrationsAtEnd();
+    // 0x40002 is still open: the next handles may not repeat it.
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30004))), 0x40001u);
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30005))), 0x40003u);
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    HANDLE hDevice = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(second, nullptr, &pManager, &hDevice));
+    EXPECT_EQ(hDevice, AsHandle(0x30002));
+}
+
+TEST_F(VirtualCommandSetMapTest, ParametersAndCommandsAreRoutedByLayer)
+{
+    const HANDLE handle = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    BYTE buffer[1] = {};
+    CErrorInfo errorInfo;
+
+    // The virtual devices define no named gateway parameters.
+    EXPECT_FALSE(pMap->SetParameter(4, handle, "NodeId", buffer, 1, &errorInfo));
+    EXPECT_EQ(errorInfo.GetErrorCode(), k_Error_BadParameter);
+    EXPECT_EQ(errorInfo.GetErrorProducer()->GetName(), "HandleRegistrationMap_VCS");
+
+    EXPECT_TRUE(pMap->GetParameter(3, handle, "NodeId", buffer, 1, nullptr));
+    EXPECT_TRUE(pMap->SetParameterStringReentrant(2, handle, "Baud", "1", nullptr));
+    EXPECT_FALSE(pMap->SetParameter(5, handle, "NodeId", buffer, 1, nullptr));
+    ASSERT_EQ(deviceManager.calls.size(), 2u);
+    EXPECT_EQ(deviceManager.calls[0].operation, "GetParameter");
+    EXPECT_EQ(deviceManager.calls[0].handle, AsHandle(0x30001));
+    EXPECT_EQ(deviceManager.calls[1].operation, "SetParameterString");
+
+    CCommandRoot vcsCommand;
+    MakeCommand(vcsCommand, VIRTUAL_COMMAND_SET_LAYER);
+    CCommandRoot dcsCommand;
+    MakeCommand(dcsCommand, DEVICE_COMMAND_SET_LAYER);
+    EXPECT_TRUE(pMap->ExecuteCommand(&vcsCommand, handle, nullptr));
+    EXPECT_TRUE(pMap->ExecuteCommand(&dcsCommand, handle, nullptr));
+    ASSERT_EQ(executions.size(), 1u);
+    EXPECT_EQ(executions[0].pLowerManager, &deviceManager);
+    EXPECT_EQ(deviceManager.calls.back().operation, "ExecuteCommand");
+    EXPECT_EQ(deviceManager.calls.back().handle, AsHandle(0x30001));
+}
+
+TEST_F(VirtualCommandSetMapTest, AnAbortSparesADeviceHandleThatOthersShare)
+{
+    const HANDLE first = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    const HANDLE second = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30001));
+    EXPECT_TRUE(pMap->SetAbort(first, 1));
+    EXPECT_TRUE(deviceManager.calls.empty());
+    EXPECT_TRUE(pMap->UnregisterHandle(second));
+    EXPECT_TRUE(pMap->SetAbort(first, 0));
+    ASSERT_EQ(deviceManager.calls.size(), 1u);
+    EXPECT_EQ(deviceManager.calls[0].operation, "SetAbort");
+    CVirtualDeviceBase* pCopy = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(first, &pCopy, nullptr, nullptr));
+    EXPECT_EQ(static_cast<CStandInVirtualDevice*>(pCopy)->abortValue, 0);
+}
+
+TEST(DeviceMapTest, NumberingAndRouting)
+{
+    CDeviceCommandSetManagerBase owner;
+    CStandInProtocolStackManager stackManager;
+    CStandInDevice device{"ZUNA2"};
+    device.parameters.Define("NodeId", {1});
+    auto* pMap = CHandleRegistrationMap_DCS::GetHandleRegistrationMap(0, &owner);
+    ASSERT_NE(pMap, nullptr);
+
+    const HANDLE handle = pMap->RegisterHandle(&device, &stackManager, AsHandle(0x20001));
+    EXPECT_EQ(AsNumber(handle), 0x30001u);
+    EXPECT_EQ(pMap->RegisterHandle(nullptr, &stackManager, AsHandle(0x20001)), nullptr);
+
+    BYTE nodeId = 0;
+    CErrorInfo errorInfo;
+    EXPECT_TRUE(pMap->GetParameter(3, handle, "NodeId", &nodeId, 1, &errorInfo));
+    EXPECT_EQ(nodeId, 1);
+    EXPECT_FALSE(pMap->GetParameter(3, handle, "RemoteNetworkId", &nodeId, 1, &errorInfo));
+    EXPECT_EQ(errorInfo.GetErrorCode(), k_Error_BadParameter);
+    EXPECT_EQ(errorInfo.GetErrorProducer()->GetName(), "HandleRegistrationMap_DCS");
+    CErrorInfo refused;
+    EXPECT_FALSE(pMap->SetParameter(4, handle, "NodeId", &nodeId, 1, &refused));
+    EXPECT_EQ(refused.GetError(), nullptr);
+    EXPECT_TRUE(pMap->SetParameterStringReentrant(1, handle, "Port", "x", nullptr));
+    ASSERT_EQ(stackManager.calls.size(), 1u);
+    EXPECT_EQ(stackManager.calls[0].operation, "SetParameterString");
+    EXPECT_EQ(stackManager.calls[0].handle, AsHandle(0x20001));
+
+    EXPECT_TRUE(CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(0, &owner));
+}
+
+TEST(InterfaceMapTest, PairsAreFoundByInterfaceAndPortName)
+{
+    CInterfaceManagerBase owner;
+    CStandInInterface usb{"USB"};
+    usb.parameters.Define("Latency", {2});
+    CStandInPort port1{"USB0"};
+    port1.parameters.Define("Mode", {0});
+    CStandInPort port2{"USB1"};
+    auto* pMap = CHandleRegistrationMap_I::GetHandleRegistrationMap(0, &owner);
+    ASSERT_NE(pMap, nullptr);
+
+    const HANDLE first = pMap->RegisterHandle(&usb, &port1);
+    EXPECT_EQ(AsNumber(first), 0x10001u);
+    EXPECT_EQ(pMap->RegisterHandle(&usb, &port1), first);
+    EXPECT_EQ(AsNumber(pMap->RegisterHandle(&usb, &port2)), 0x10002u);
+    EXPECT_EQ(pMap->FindHandle(&usb, "usb0"), nullptr);
+    EXPECT_EQ(pMap->RegisterHandle(&usb, nullptr), nullptr);
+
+    BYTE value = 0;
+    CErrorInfo errorInfo;
+    EXPECT_TRUE(pMap->GetParameter(1, first, "Latency", &value, 1, &errorInfo));
+    EXPECT_EQ(value, 2);
+    EXPECT_TRUE(pMap->SetParameter(0, first, "Mode", &value, 1, &errorInfo));
+    EXPECT_TRUE(pMap->GetParameter(-1, first, "Mode", &value, 1, &errorInfo));
+    EXPECT_FALSE(pMap->GetParameter(0, first, "Mode", &value, 1, &errorInfo));
+    EXPECT_EQ(errorInfo.GetError(), nullptr);
+    EXPECT_FALSE(pMap->SetParameter(2, first, "Latency", &value, 1, &errorInfo));
+    EXPECT_EQ(errorInfo.GetError(), nullptr);
+    EXPECT_FALSE(pMap->SetParameter(1, first, "Mode", &value, 1, &errorInfo));
+    EXPECT_EQ(errorInfo.GetErrorCode(), k_Error_BadParameter);
+
+    EXPECT_TRUE(CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(0, &owner));
+}
