@@ -4,6 +4,7 @@
 #include "core/CriticalSectionEx.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
 
 IMPLEMENT_DYNCREATE(CGateway, CObject)
@@ -250,4 +251,13 @@ BOOL CGateway::EndExchange(BOOL keepLock)
     if (keepLock)
         return TRUE;
     return Unlock();
+}
+
+BOOL CGateway::CheckLayers(const CCommandRoot* pCommand, const CLayerManagerBase* pLowerManager) const
+{
+    if (pCommand && pCommand->GetLayerId() != m_upperLayerId)
+        return FALSE;
+    if (pLowerManager && !pLowerManager->IsLayer(m_lowerLayerId))
+        return FALSE;
+    return TRUE;
 }

@@ -56,6 +56,9 @@ public:
 
     LayerId GetUpperLayerId() const { return m_upperLayerId; }
     LayerId GetLowerLayerId() const { return m_lowerLayerId; }
+    // FALSE when the command is not of the upper layer or the manager not of the lower one; a null
+    // argument skips its test.
+    BOOL CheckLayers(const CCommandRoot* pCommand, const CLayerManagerBase* pLowerManager) const;
     LONG GetAbort() const { return m_abort.load(std::memory_order_relaxed); }
     BOOL IsAborted() const { return GetAbort() != 0; }
     CErrorHandling* GetErrorHandling() { return m_pErrorHandling.get(); }

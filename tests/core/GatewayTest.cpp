@@ -10,6 +10,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
+#include "core/LayerManagerBase.h"
 
 namespace
 {
@@ -344,4 +345,22 @@ TEST(Gateway, AbortEndsAWaitingExchange)
     EXPECT_FALSE(gateway.IsAborted());
     holder.Release();
     EXPECT_TRUE(CExchangeCommand(0, 1000).Run(gateway));
+}
+
+TEST(Gateway, ChecksTheLayersOfCommandAndLowerManager)
+{
+    CExchangeGateway gateway; // protocol stack above, interface below
+    CCommandRoot protocolCommand;
+    protocolCommand.SetCommandInfo("Exchange", PROTOCOL_STACK_LAYER, 1);
+    CCommandRoot deviceCommand;
+    deviceCommand.SetCommandInfo("Exchange", DEVICE_COMMAND_SET_LAYER, 1);
+    CInterfaceManagerBase interfaceManager;
+    CProtocolStackManagerBase protocolManager;
+
+    EXPECT_TRUE(gateway.CheckLayers(&protocolCommand, &interfaceManager));
+    EXPECT_TRUE(gateway.CheckLayers(nullptr, nullptr));
+    EXPECT_TRUE(gateway.CheckLayers(&protocolCommand, nullptr));
+    EXPECT_FALSE(gateway.CheckLayers(&deviceCommand, &interfaceManager));
+    EXPECT_FALSE(gateway.CheckLayers(&protocolCommand, &protocolManager));
+    EXPECT_FALSE(gateway.CheckLayers(nullptr, &protocolManager));
 }
