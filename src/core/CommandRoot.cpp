@@ -1,0 +1,548 @@
+#include "core/CommandRoot.h"
+
+#include "core/DataConversion.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/Gateway.h"
+#include "core/JournalManagerBase.h"
+#include "core/JournalTime.h"
+#include "core/LayerParameter.h"
+#include "platform/Archive.h"
+#include "platform/StringFormat.h"
+
+IMPLEMENT_SERIAL(CCommandRoot, CObject, 1)
+
+namespace
+{
+constexpr INT32 k_ArchiveVersion = 1;
+} // namespace
+
+CCommandRoot::CCommandRoot()
+    : m_pParameterInfo(std::make_unique<CParameterInfo>()),
+      m_pLayerParameterStack(std::make_unique<CLayerParameterStack>()),
+      m_pJournalTime(std::make_unique<CJournalTime>())
+{
+    ResetCommand();
+}
+
+CCommandRoot::CCommandRoot(const CCommandRoot& other) : CCommandRoot()
+{
+    *this = other;
+}
+
+CCommandRoot::~CCommandRoot()
+{
+    m_pParameterInfo.reset();
+    m_pLayerParameterStack.reset();
+    m_pJournalTime.reset();
+    m_pErrorInfo.reset();
+}
+
+void CCommandRoot::ResetCommand()
+{
+    m_journalEnabled = TRUE;
+    m_pJournalManager = nullptr;
+    m_pGateway = nullptr;
+    m_name.clear();
+    m_layerId = NO_LAYER;
+    m_commandId = 0;
+    m_status = COMMAND_IDLE;
+    m_timeout = -1;
+    m_gatewayLocked = FALSE;
+    m_pErrorInfo.reset();
+    if (m_pParameterInfo)
+        m_pParameterInfo->DeleteAll();
+    if (m_pJournalTime)
+        m_pJournalTime->Init();
+}
+
+CCommandRoot& CCommandRoot::operator=(const CCommandRoot& other)
+{
+    if (&other == this)
+        return *this;
+    ResetCommand();
+    m_name = other.m_name;
+    m_commandId = other.m_commandId;
+    m_layerId = other.m_layerId;
+    m_timeout = other.m_timeout;
+    m_status = other.m_status;
+    if (other.m_pErrorInfo)
+        m_pErrorInfo = std::make_unique<CErrorInfo>(*other.m_pErrorInfo);
+    m_pJournalManager = other.m_pJournalManager;
+    m_pGateway = other.m_pGateway;
+    m_journalEnabled = other.m_journalEnabled;
+    if (m_pJournalTime && other.m_pJournalTime)
+        *m_pJournalTime = *other.m_pJournalTime;
+    if (m_pParameterInfo && other.m_pParameterInfo)
+        *m_pParameterInfo = *other.m_pParameterInfo;
+    if (m_pLayerParameterStack && other.m_pLayerParameterStack)
+        *m_pLayerParameterStack = *other.m_pLayerParameterStack;
+    return *this;
+}
+
+CCommandRoot* CCommandRoot::Clone() const
+{
+    CCommandRoot* pClone = new CCommandRoot;
+    *pClone = *this;
+    return pClone;
+}
+
+BOOL CCommandRoot::SetCommandInfo(const std::string& name, LayerId layerId, DWORD commandId)
+{
+    m_name = name;
+    m_layerId = layerId;
+    m_commandId = commandId;
+    return TRUE;
+}
+
+BOOL CCommandRoot::SetCommandName(const std::string& name)
+{
+    m_name = name;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+BOOL CCommandRoot::AddParameter(int index, const std::string& name, DataType type)
+{
+    return m_pParameterInfo ? m_pParameterInfo->AddParameter(index, name, type) : FALSE;
+}
+
+BOOL CCommandRoot::AddParameterEx(int index, const std::string& name, DataType type,
+                                  BOOL visible, BOOL editable)
+{
+    return m_pParameterInfo ? m_pParameterInfo->AddParameterEx(index, name, type, visible, editable)
+                            : FALSE;
+}
+
+BOOL CCommandRoot::AddArrayParameter(int index, const std::string& name, DataType type,
+                                     DWORD elementCount)
+{
+    return m_pParameterInfo ? m_pParameterInfo->AddArrayParameter(index, name, type, elementCount)
+                            : FALSE;
+}
+
+BOOL CCommandRoot::AddReturnParameter(int index, const std::string& name, DataType type)
+{
+    return m_pParameterInfo ? m_pParameterInfo->AddReturnParameter(index, name, type) : FALSE;
+}
+
+BOOL CCommandRoot::AddReturnParameterEx(int index, const std::string& name, DataType type,
+                                        BOOL visible)
+{
+    return m_pParameterInfo ? m_pParameterInfo->AddReturnParameterEx(index, name, type, visible)
+                            : FALSE;
+}
+
+BOOL CCommandRoot::AddArrayReturnParameter(int index, const std::string& name, DataType type,
+                                           DWORD elementCount)
+{
+    return m_pParameterInfo
+               ? m_pParameterInfo->AddArrayReturnParameter(index, name, type, elementCount)
+               : FALSE;
+}
+
+BOOL CCommandRoot::SetParameterData(int index, const void* pData, DWORD size)
+{
+    return m_pParameterInfo ? m_pParameterInfo->SetParameterData(index, pData, size) : FALSE;
+}
+
+BOOL CCommandRoot::SetReturnParameterData(int index, const void* pData, DWORD size)
+{
+    return m_pParameterInfo ? m_pParameterInfo->SetReturnParameterData(index, pData, size) : FALSE;
+}
+
+BOOL CCommandRoot::GetParameterData(int index, void* pData, DWORD size)
+{
+    return m_pParameterInfo ? m_pParameterInfo->GetParameterData(index, pData, size) : FALSE;
+}
+
+BOOL CCommandRoot::GetReturnParameterData(int index, void* pData, DWORD size)
+{
+    return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterData(index, pData, size) : FALSE;
+}
+
+DWORD CCommandRoot::GetParameterLength(int index)
+{
+    return m_pParameterInfo ? m_pParameterInfo->GetParameterLength(index) : 0;
+}
+
+DWORD CCommandRoot::GetReturnParameterLength(int index)
+{
+    return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterLength(index) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status and error
+
+BOOL CCommandRoot::SetStatus(BOOL success, const CErrorInfo* pErrorInfo)
+{
+    m_status = success ? COMMAND_SUCCESSFUL : COMMAND_FAILED;
+    m_pErrorInfo.reset();
+    if (pErrorInfo)
+    {
+        m_pErrorInfo = std::make_unique<CErrorInfo>(*pErrorInfo);
+        // The lowest command that took the error names it; upper commands keep that name.
+        if (!m_pErrorInfo->HasCommandName())
+            m_pErrorInfo->SetCommandName(m_name);
+    }
+    return TRUE;
+}
+
+void CCommandRoot::ResetStatus()
+{
+    m_status = COMMAND_IDLE;
+    m_pErrorInfo.reset();
+}
+
+BOOL CCommandRoot::GetErrorInfo(CErrorInfo* pErrorInfo) const
+{
+    if (!pErrorInfo)
+        return FALSE;
+    if (m_pErrorInfo)
+        *pErrorInfo = *m_pErrorInfo;
+    else
+        pErrorInfo->Reset();
+    return TRUE;
+}
+
+BOOL CCommandRoot::GetErrorCode(DWORD* pErrorCode) const
+{
+    if (!pErrorCode || !m_pErrorInfo)
+        return FALSE;
+    *pErrorCode = m_pErrorInfo->GetErrorCode();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bindings
+
+BOOL CCommandRoot::SetGateway(CGateway* pGateway)
+{
+    m_pGateway = pGateway;
+    return TRUE;
+}
+
+void CCommandRoot::SetJournalManager(CJournalManagerBase* pJournalManager)
+{
+    m_pJournalManager = pJournalManager;
+}
+
+BOOL CCommandRoot::SetTimeout(LONG timeout)
+{
+    m_timeout = timeout;
+    return TRUE;
+}
+
+BOOL CCommandRoot::ResetTimeout()
+{
+    m_timeout = -1;
+    return TRUE;
+}
+
+BOOL CCommandRoot::SetJournalEnabled(BOOL enabled)
+{
+    m_journalEnabled = enabled;
+    return TRUE;
+}
+
+BOOL CCommandRoot::Execute(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                           HANDLE hTransaction)
+{
+    if (!m_pGateway)
+        return FALSE;
+    if (m_pJournalManager)
+        m_pJournalManager->StartCommandTime(m_pJournalTime.get());
+    const BOOL result = m_pGateway->ProcessCommand(this, pLowerManager, hLowerHandle, hTransaction);
+    if (m_pJournalManager)
+    {
+        m_pJournalManager->StopCommandTime(m_pJournalTime.get());
+        if (hTransaction && m_journalEnabled)
+            m_pJournalManager->AddCommand(m_layerId, hTransaction, this);
+    }
+    // The layer above keeps its handle locked while the gateway still holds its lock.
+    m_gatewayLocked = m_pGateway->IsLocked();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer parameters
+
+BOOL CCommandRoot::SetLayerParameterStack(const CLayerParameterStack* pStack)
+{
+    if (!m_pLayerParameterStack || !pStack)
+        return FALSE;
+    *m_pLayerParameterStack = *pStack;
+    return TRUE;
+}
+
+BOOL CCommandRoot::GetLayerParameterStack(CLayerParameterStack* pStack) const
+{
+    if (!m_pLayerParameterStack || !pStack)
+        return FALSE;
+    *pStack = *m_pLayerParameterStack;
+    return TRUE;
+}
+
+BOOL CCommandRoot::GetLayerParameter(LayerId layerId, const std::string& name, void* pData,
+                                     DWORD size, CErrorInfo* pErrorInfo) const
+{
+    if (!m_pLayerParameterStack)
+        return FALSE;
+    if (m_pLayerParameterStack->GetParameter(layerId, name, pData, size))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+std::string CCommandRoot::GetLayerText(LayerId layerId)
+{
+    switch (layerId)
+    {
+    case NO_LAYER:
+        return "NoLayer";
+    case INTERFACE_LAYER:
+        return "Interface Layer";
+    case PROTOCOL_STACK_LAYER:
+        return "Protocol Layer";
+    case DEVICE_COMMAND_SET_LAYER:
+        return "Device Layer";
+    case VIRTUAL_COMMAND_SET_LAYER:
+        return "Application Layer";
+    default:
+        return "";
+    }
+}
+
+std::string CCommandRoot::GetStatusText(CommandStatus status)
+{
+    switch (status)
+    {
+    case COMMAND_IDLE:
+        return "Idle";
+    case COMMAND_SUCCESSFUL:
+        return "Successful";
+    case COMMAND_FAILED:
+        return "Failed";
+    default:
+        return "";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+void CCommandRoot::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar << k_ArchiveVersion << m_name << m_layerId << m_commandId << static_cast<INT32>(m_timeout)
+           << m_status << m_gatewayLocked;
+        ar << static_cast<INT32>(m_pErrorInfo ? 1 : 0);
+        if (m_pErrorInfo)
+            m_pErrorInfo->Serialize(ar);
+        ar << static_cast<INT32>(m_pParameterInfo ? 1 : 0);
+        if (m_pParameterInfo)
+            m_pParameterInfo->Serialize(ar);
+        ar << m_journalEnabled;
+        ar << static_cast<INT32>(m_pJournalTime ? 1 : 0);
+        if (m_pJournalTime)
+            m_pJournalTime->Serialize(ar);
+        return;
+    }
+
+    ResetCommand();
+    INT32 version = 0;
+    ar >> version;
+    if (ar.Failed() || version != k_ArchiveVersion)
+        return;
+
+    INT32 timeout = -1;
+    ar >> m_name >> m_layerId >> m_commandId >> timeout >> m_status >> m_gatewayLocked;
+    m_timeout = timeout;
+    INT32 present = 0;
+    ar >> present;
+    if (present && !ar.Failed())
+    {
+        m_pErrorInfo = std::make_unique<CErrorInfo>();
+        m_pErrorInfo->Serialize(ar);
+    }
+    present = 0;
+    ar >> present;
+    if (present && !ar.Failed())
+    {
+        if (!m_pParameterInfo)
+            m_pParameterInfo = std::make_unique<CParameterInfo>();
+        m_pParameterInfo->Serialize(ar);
+    }
+    ar >> m_journalEnabled;
+    present = 0;
+    ar >> present;
+    if (present && !ar.Failed())
+    {
+        if (!m_pJournalTime)
+            m_pJournalTime = std::make_unique<CJournalTime>();
+        m_pJournalTime->Serialize(ar);
+    }
+    // A corrupt or truncated archive leaves a reset command, not a half-read one.
+    if (ar.Failed())
+        ResetCommand();
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Command" element
+
+namespace
+{
+const std::string* FindAttribute(const CXXMLFile::CElement* pElement, const char* name)
+{
+    auto it = pElement->m_attributes.find(name);
+    return it == pElement->m_attributes.end() ? nullptr : &it->second;
+}
+
+CXXMLFile::CElement* AsElement(CXXMLFile::CElementPart* pPart)
+{
+    return CXXMLFile::IsElement(pPart) ? static_cast<CXXMLFile::CElement*>(pPart) : nullptr;
+}
+
+// The first "Command" element at or below the part, children in order, each before its own
+// children. Walks with its own stack, so a deeply nested document cannot exhaust the thread's.
+CXXMLFile::CElement* FindCommandElement(CXXMLFile::CElement* pTop)
+{
+    std::vector<CXXMLFile::CElement*> pending{pTop};
+    while (!pending.empty())
+    {
+        CXXMLFile::CElement* pElement = pending.back();
+        pending.pop_back();
+        if (pElement->m_text == "Command")
+            return pElement;
+        for (auto it = pElement->m_children.rbegin(); it != pElement->m_children.rend(); ++it)
+        {
+            if (CXXMLFile::CElement* pChild = AsElement(it->get()))
+                pending.push_back(pChild);
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+CXXMLFile::CElement* CCommandRoot::WriteCommandXml(CXXMLFile* pFile,
+                                                   CXXMLFile::CElementPart* pParent,
+                                                   BOOL visibleOnly) const
+{
+    if (!pFile || !pParent)
+        return nullptr;
+    CXXMLFile::CElement* pElement = pFile->AddElement(pParent);
+    if (!pElement)
+        return nullptr;
+    pFile->SetElementName(pElement, "Command");
+
+    std::string runTime;
+    std::string duration;
+    if (m_pJournalTime)
+    {
+        m_pJournalTime->GetJournalRunTimeText(runTime);
+        m_pJournalTime->GetCommandDurationText(duration);
+    }
+    auto& attributes = pElement->m_attributes;
+    attributes["Name"] = m_name;
+    attributes["Layer"] = GetLayerText(m_layerId);
+    attributes["CommandId"] = FormatString("%u", m_commandId);
+    attributes["Status"] = GetStatusText(m_status);
+    attributes["ErrorCode"] = FormatString("%u", m_pErrorInfo ? m_pErrorInfo->GetErrorCode() : 0u);
+    attributes["JournalRunTime"] = runTime;
+    attributes["CommandDuration"] = duration;
+
+    if (m_pParameterInfo && !m_pParameterInfo->WriteXml(pFile, pElement, visibleOnly))
+        return nullptr;
+    return pElement;
+}
+
+BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart)
+{
+    CXXMLFile::CElement* pElement = AsElement(pPart);
+    if (!pFile || !pElement || pElement->m_text != "Command")
+        return FALSE;
+
+    const std::string* pName = FindAttribute(pElement, "Name");
+    if (!pName)
+        return FALSE;
+    m_name = *pName;
+
+    const std::string* pLayer = FindAttribute(pElement, "Layer");
+    if (!pLayer)
+        return FALSE;
+    static const LayerId k_readableLayers[] = {VIRTUAL_COMMAND_SET_LAYER, DEVICE_COMMAND_SET_LAYER,
+                                               PROTOCOL_STACK_LAYER, INTERFACE_LAYER};
+    m_layerId = NO_LAYER;
+    for (LayerId layer : k_readableLayers)
+    {
+        if (*pLayer == GetLayerText(layer))
+            m_layerId = layer;
+    }
+    if (m_layerId == NO_LAYER)
+        return FALSE;
+
+    CDataConversion conversion;
+    const std::string* pCommandId = FindAttribute(pElement, "CommandId");
+    DWORD commandId = 0;
+    if (!pCommandId || !conversion.DecStringToUInt32(*pCommandId, &commandId, FALSE))
+        return FALSE;
+    m_commandId = commandId;
+
+    const std::string* pStatus = FindAttribute(pElement, "Status");
+    const std::string* pErrorCode = FindAttribute(pElement, "ErrorCode");
+    DWORD errorCode = 0;
+    if (conversion.DecStringToUInt32(pErrorCode ? *pErrorCode : std::string(), &errorCode, FALSE))
+    {
+        m_pErrorInfo = std::make_unique<CErrorInfo>();
+        m_pErrorInfo->SetErrorCode(errorCode);
+        const std::string status = pStatus ? *pStatus : std::string();
+        if (status == GetStatusText(COMMAND_SUCCESSFUL))
+            m_status = COMMAND_SUCCESSFUL;
+        else if (status == GetStatusText(COMMAND_FAILED))
+            m_status = COMMAND_FAILED;
+        else
+            m_status = COMMAND_IDLE;
+    }
+
+    if (m_pJournalTime)
+    {
+        const std::string* pRunTime = FindAttribute(pElement, "JournalRunTime");
+        const std::string* pDuration = FindAttribute(pElement, "CommandDuration");
+        m_pJournalTime->SetJournalRunTimeText(pRunTime ? *pRunTime : std::string());
+        m_pJournalTime->SetCommandDurationText(pDuration ? *pDuration : std::string());
+    }
+
+    for (const auto& pChild : pElement->m_children)
+    {
+        CXXMLFile::CElement* pChildElement = AsElement(pChild.get());
+        if (!pChildElement)
+            continue;
+        if (pChildElement->m_text == "ParameterInfo" && m_pParameterInfo)
+            return m_pParameterInfo->ReadXml(pFile, pChildElement);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CCommandRoot::ReadCommandXmlString(const std::string& text)
+{
+    CXXMLFile file;
+    if (!file.Parse(text))
+        return FALSE;
+    for (const auto& pPart : file.GetRoot()->m_children)
+    {
+        CXXMLFile::CElement* pTop = AsElement(pPart.get());
+        if (!pTop)
+            continue;
+        if (CXXMLFile::CElement* pCommand = FindCommandElement(pTop))
+            return ReadCommandXml(&file, pCommand);
+    }
+    return FALSE;
+}

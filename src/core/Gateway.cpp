@@ -1,0 +1,253 @@
+#include "core/Gateway.h"
+
+#include "core/CommandRoot.h"
+#include "core/CriticalSectionEx.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/LayerParameter.h"
+
+IMPLEMENT_DYNCREATE(CGateway, CObject)
+
+namespace
+{
+const char k_GatewayLockName[] = "Gateway";
+} // namespace
+
+CGateway::CGateway() : m_pLock(std::make_unique<CCriticalSectionEx>())
+{
+    // The base operations on purpose: a gateway class registers its producer in its own
+    // constructor, after this one.
+    CGateway::DeleteErrorHandling();
+    m_pErrorHandling = std::make_unique<CErrorHandling>();
+    CGateway::DeleteParameterSet();
+    m_pParameterSet = std::make_unique<CParameterSet>();
+}
+
+CGateway::~CGateway()
+{
+    m_pErrorHandling.reset();
+    m_pParameterSet.reset();
+    m_pLock.reset();
+}
+
+CGateway& CGateway::operator=(const CGateway& other)
+{
+    if (&other == this)
+        return *this;
+    m_upperLayerId = other.m_upperLayerId;
+    m_lowerLayerId = other.m_lowerLayerId;
+    if (m_pParameterSet && other.m_pParameterSet)
+        m_pParameterSet->Copy(*other.m_pParameterSet);
+    return *this;
+}
+
+void CGateway::Serialize(CArchive&)
+{
+}
+
+CGateway* CGateway::Clone()
+{
+    return nullptr;
+}
+
+BOOL CGateway::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return TRUE;
+}
+
+BOOL CGateway::SetAbort(LONG abort)
+{
+    m_abort.store(abort, std::memory_order_relaxed);
+    if (m_pLock)
+        m_pLock->SetAbort(abort);
+    return TRUE;
+}
+
+BOOL CGateway::InitErrorHandling()
+{
+    DeleteErrorHandling();
+    m_pErrorHandling = std::make_unique<CErrorHandling>();
+    return TRUE;
+}
+
+BOOL CGateway::InitParameterSet()
+{
+    DeleteParameterSet();
+    m_pParameterSet = std::make_unique<CParameterSet>();
+    return TRUE;
+}
+
+BOOL CGateway::InitLock()
+{
+    if (m_pLock)
+        return FALSE;
+    m_pLock = std::make_unique<CCriticalSectionEx>();
+    return TRUE;
+}
+
+BOOL CGateway::DeleteErrorHandling()
+{
+    m_pErrorHandling.reset();
+    return TRUE;
+}
+
+BOOL CGateway::DeleteParameterSet()
+{
+    m_pParameterSet.reset();
+    return TRUE;
+}
+
+BOOL CGateway::DeleteLock()
+{
+    if (!m_pLock)
+        return FALSE;
+    m_pLock.reset();
+    return TRUE;
+}
+
+BOOL CGateway::InitSubCommands(CCommandRoot*)
+{
+    return TRUE;
+}
+
+void CGateway::SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId)
+{
+    m_upperLayerId = upperLayerId;
+    m_lowerLayerId = lowerLayerId;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Named parameters
+
+BOOL CGateway::AddParameter(const std::string& name, const void* pInitialData, DWORD size)
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    if (!m_pParameterSet->AddParameterEntry(name, pInitialData, size, 0))
+        return FALSE;
+    // A defined parameter reads back its initial value until it is set: the devices rely on
+    // their gateways' defaults (a node id of 1, a network id of 0).
+    m_pParameterSet->SetParameterData(name, pInitialData, size);
+    return TRUE;
+}
+
+BOOL CGateway::SetParameter(const std::string& name, const void* pData, DWORD size,
+                            CErrorInfo* pErrorInfo)
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    if (m_pParameterSet->SetParameterData(name, pData, size))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}
+
+BOOL CGateway::SetParameterString(const std::string& name, const std::string& text,
+                                  CErrorInfo* pErrorInfo)
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    if (m_pParameterSet->SetParameterString(name, text))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}
+
+BOOL CGateway::GetParameter(const std::string& name, void* pData, DWORD size,
+                            CErrorInfo* pErrorInfo)
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    if (m_pParameterSet->GetParameterData(name, pData, size))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}
+
+BOOL CGateway::DeleteAllParameters()
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    return m_pParameterSet->RemoveAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lock
+
+BOOL CGateway::GetLockName(std::string* pName) const
+{
+    if (!m_pLock || !m_pErrorHandling)
+        return FALSE;
+    LayerId kind = NO_LAYER;
+    std::string name;
+    std::string commandName;
+    if (!m_pErrorHandling->GetErrorProducer(&kind, &name, &commandName))
+        return FALSE;
+    if (pName)
+        *pName = name;
+    return TRUE;
+}
+
+std::string CGateway::LockCallerName() const
+{
+    std::string name = k_GatewayLockName;
+    GetLockName(&name);
+    return name;
+}
+
+BOOL CGateway::Lock(DWORD timeout)
+{
+    if (!m_pLock)
+        return FALSE;
+    return m_pLock->LockTimed(timeout, LockCallerName());
+}
+
+BOOL CGateway::IsLocked() const
+{
+    if (!m_pLock)
+        return FALSE;
+    return m_pLock->IsLocked(LockCallerName());
+}
+
+BOOL CGateway::Unlock()
+{
+    if (!m_pLock)
+        return FALSE;
+    return m_pLock->Unlock(LockCallerName());
+}
+
+BOOL CGateway::LockForCommand(CCommandRoot* pCommand)
+{
+    if (!m_pLock || !pCommand)
+        return FALSE;
+    // A time-out of -1 becomes 0xFFFFFFFF: wait until the lock is free or an abort is set.
+    if (!Lock(static_cast<DWORD>(pCommand->GetTimeout())))
+        return FALSE;
+    InitSubCommands(pCommand);
+    return TRUE;
+}
+
+BOOL CGateway::CheckLockForCommand(CCommandRoot* pCommand)
+{
+    if (!m_pLock || !IsLocked())
+        return FALSE;
+    InitSubCommands(pCommand);
+    return TRUE;
+}
+
+BOOL CGateway::BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager)
+{
+    if (!pCommand || !pLowerManager)
+        return FALSE;
+    return CheckLockForCommand(pCommand) || LockForCommand(pCommand);
+}
+
+BOOL CGateway::EndExchange(BOOL keepLock)
+{
+    if (keepLock)
+        return TRUE;
+    return Unlock();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The base of every gateway: the object that turns a command of one layer into commands of the
+// layer below, or into calls of a driver library. It keeps the gateway's error handling, its
+// named parameters, the ids of the layers it joins, an abort flag and the "Gateway" lock, which
+// a gateway holds for a whole exchange, possibly across several commands of the same thread.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/CoreTypes.h"
+#include "platform/Object.h"
+
+class CCommandRoot;
+class CCriticalSectionEx;
+class CErrorHandling;
+class CErrorInfo;
+class CLayerManagerBase;
+class CParameterSet;
+
+class CGateway : public CObject
+{
+    DECLARE_DYNCREATE(CGateway)
+
+public:
+    CGateway();
+    ~CGateway() override;
+    // Copies the layer ids and the parameter values; error handling, abort flag and lock stay
+    // each gateway's own.
+    CGateway& operator=(const CGateway& other);
+    CGateway(const CGateway&) = delete;
+
+    void Serialize(CArchive& ar) override;
+    // A new gateway of the object's own class, copied from this one; null in the base.
+    virtual CGateway* Clone();
+    virtual BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                HANDLE hLowerHandle, HANDLE hTransaction);
+    virtual BOOL SetAbort(LONG abort);
+    virtual BOOL InitErrorHandling();
+    virtual BOOL InitParameterSet();
+    virtual BOOL InitLock();
+    virtual BOOL DeleteErrorHandling();
+    virtual BOOL DeleteParameterSet();
+    virtual BOOL DeleteLock();
+    // Prepares the gateway's own lower commands for the incoming command.
+    virtual BOOL InitSubCommands(CCommandRoot* pCommand);
+
+    // Named gateway parameters
+    BOOL AddParameter(const std::string& name, const void* pInitialData, DWORD size);
+    BOOL SetParameter(const std::string& name, const void* pData, DWORD size,
+                      CErrorInfo* pErrorInfo);
+    BOOL SetParameterString(const std::string& name, const std::string& text,
+                            CErrorInfo* pErrorInfo);
+    BOOL GetParameter(const std::string& name, void* pData, DWORD size, CErrorInfo* pErrorInfo);
+    BOOL DeleteAllParameters();
+
+    LayerId GetUpperLayerId() const { return m_upperLayerId; }
+    LayerId GetLowerLayerId() const { return m_lowerLayerId; }
+    LONG GetAbort() const { return m_abort.load(std::memory_order_relaxed); }
+    BOOL IsAborted() const { return GetAbort() != 0; }
+    CErrorHandling* GetErrorHandling() { return m_pErrorHandling.get(); }
+
+    // The "Gateway" lock
+    BOOL GetLockName(std::string* pName) const;
+    BOOL Lock(DWORD timeout);
+    BOOL IsLocked() const;
+    BOOL Unlock();
+    // Takes the lock within the command's time-out, then prepares the lower commands.
+    BOOL LockForCommand(CCommandRoot* pCommand);
+    // Prepares the lower commands when this thread already holds the lock; never locks.
+    BOOL CheckLockForCommand(CCommandRoot* pCommand);
+
+protected:
+    // Entry of an exchange in ProcessCommand: FALSE for a null command or lower manager, or when
+    // the lock is neither held nor obtained within the command's time-out (or an abort is set).
+    BOOL BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager);
+    // End of an exchange: releases the lock unless the command asked to keep it for the next
+    // command of the same exchange.
+    BOOL EndExchange(BOOL keepLock);
+
+    void SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId);
+
+private:
+    std::string LockCallerName() const;
+
+    std::unique_ptr<CErrorHandling> m_pErrorHandling;
+    std::unique_ptr<CParameterSet> m_pParameterSet;
+    LayerId m_upperLayerId = NO_LAYER;
+    LayerId m_lowerLayerId = NO_LAYER;
+    // Written by an aborting thread, read by the working thread between its steps.
+    std::atomic<LONG> m_abort{0};
+    std::unique_ptr<CCriticalSectionEx> m_pLock;
+};

@@ -1,0 +1,950 @@
+#include "core/ParameterInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/DataConversion.h"
+#include "platform/Archive.h"
+#include "platform/StringFormat.h"
+
+IMPLEMENT_SERIAL(CParameterBase, CObject, 1)
+IMPLEMENT_SERIAL(CParameter, CParameterBase, 1)
+IMPLEMENT_SERIAL(CReturnParameter, CParameterBase, 1)
+
+namespace
+{
+// Name prefix byte and six 32-bit fields: the smallest archived parameter.
+constexpr size_t k_MinArchivedParameterSize = 1 + 6 * 4;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+// Splits a value text at spaces; runs of spaces give no empty tokens.
+std::vector<std::string> SplitTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    const std::string trimmed = Trim(text);
+    size_t pos = 0;
+    while (pos < trimmed.size())
+    {
+        size_t end = trimmed.find(' ', pos);
+        if (end == std::string::npos)
+            end = trimmed.size();
+        std::string token = Trim(trimmed.substr(pos, end - pos));
+        if (!token.empty())
+            tokens.push_back(std::move(token));
+        pos = end + 1;
+    }
+    return tokens;
+}
+
+template <class T>
+T LoadLE(const BYTE* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CParameterBase
+
+CParameterBase::CParameterBase() = default;
+
+CParameterBase::CParameterBase(const CParameterBase& other) : CObject()
+{
+    Copy(other);
+}
+
+CParameterBase& CParameterBase::operator=(const CParameterBase& other)
+{
+    Copy(other);
+    return *this;
+}
+
+CParameterBase::~CParameterBase() = default;
+
+void CParameterBase::Reset()
+{
+    m_name.clear();
+    m_index = 0;
+    m_editable = TRUE;
+    m_visible = TRUE;
+    m_type = ODT_UNKNOWN;
+    m_elementCount = 1;
+    m_value.clear();
+    m_value.shrink_to_fit();
+}
+
+void CParameterBase::Copy(const CParameterBase& other)
+{
+    if (&other == this)
+        return;
+    Reset();
+    m_name = other.m_name;
+    m_index = other.m_index;
+    m_editable = other.m_editable;
+    m_visible = other.m_visible;
+    m_type = other.m_type;
+    m_elementCount = other.m_elementCount;
+    m_value = other.m_value;
+}
+
+BOOL CParameterBase::Init(int index, const std::string& name, DataType type, DWORD elementCount,
+                          BOOL visible, BOOL editable)
+{
+    m_index = index;
+    m_name = name;
+    m_type = type;
+    m_elementCount = elementCount;
+    m_visible = visible ? TRUE : FALSE;
+    m_editable = editable ? TRUE : FALSE;
+    if (!AllocateData())
+    {
+        m_elementCount = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CParameterBase::AllocateData()
+{
+    m_value.clear();
+    m_value.shrink_to_fit();
+    const uint64_t length = static_cast<uint64_t>(GetTypeSize(m_type)) * m_elementCount;
+    if (length > k_MaxParameterValueLength)
+        return FALSE;
+    m_value.assign(static_cast<size_t>(length), 0);
+    return TRUE;
+}
+
+DWORD CParameterBase::GetTypeSize(DataType type)
+{
+    switch (type)
+    {
+    case ODT_INT8:
+    case ODT_UINT8:
+        return 1;
+    case ODT_INT16:
+    case ODT_UINT16:
+        return 2;
+    case ODT_BOOLEAN:
+    case ODT_INT32:
+    case ODT_UINT32:
+    case ODT_FLOAT:
+        return 4;
+    case ODT_INT64:
+    case ODT_UINT64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+BOOL CParameterBase::IsVariableLengthType(DataType type)
+{
+    return type == ODT_VISIBLE_STRING || type == ODT_OCTET_STRING;
+}
+
+BOOL CParameterBase::SetData(const void* pData, DWORD size)
+{
+    if (IsVariableLengthType(m_type))
+    {
+        m_value.clear();
+        m_value.shrink_to_fit();
+        if (pData && size > 0)
+        {
+            const BYTE* p = static_cast<const BYTE*>(pData);
+            m_value.assign(p, p + size);
+        }
+        return TRUE;
+    }
+    if (!pData || size == 0)
+        return FALSE;
+    if (!m_value.empty())
+        std::memcpy(m_value.data(), pData, std::min<size_t>(size, m_value.size()));
+    return size == m_value.size();
+}
+
+BOOL CParameterBase::GetData(void* pData, DWORD size) const
+{
+    if (!pData || size == 0)
+        return FALSE;
+    if (!m_value.empty())
+        std::memcpy(pData, m_value.data(), std::min<size_t>(size, m_value.size()));
+    return size <= m_value.size();
+}
+
+BOOL CParameterBase::SetName(const std::string& name)
+{
+    m_name = name;
+    return TRUE;
+}
+
+void CParameterBase::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar << m_name << static_cast<INT32>(m_index) << m_editable << m_visible << m_type
+           << m_elementCount << GetLength();
+        ar.Write(m_value.data(), m_value.size());
+        return;
+    }
+
+    Reset();
+    std::string name;
+    INT32 index = 0;
+    BOOL editable = TRUE;
+    BOOL visible = TRUE;
+    DataType type = ODT_UNKNOWN;
+    DWORD elementCount = 1;
+    DWORD length = 0;
+    ar >> name >> index >> editable >> visible >> type >> elementCount >> length;
+    if (ar.Failed())
+        return;
+
+    // The stored length must be the one the type gives, and present in the archive, before
+    // anything is allocated for it.
+    const DWORD typeSize = GetTypeSize(type);
+    bool consistent;
+    if (IsVariableLengthType(type))
+        consistent = true;
+    else if (typeSize > 0)
+        consistent = static_cast<uint64_t>(typeSize) * elementCount == length;
+    else
+        consistent = length == 0;
+    if (!consistent || !ar.Require(length))
+    {
+        ar.Fail();
+        return;
+    }
+    std::vector<BYTE> value(length);
+    if (ar.Read(value.data(), length) != length)
+        return;
+
+    m_name = std::move(name);
+    m_index = index;
+    m_editable = editable;
+    m_visible = visible;
+    m_type = type;
+    m_elementCount = elementCount;
+    m_value = std::move(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+std::string CParameterBase::GetTypeTextOf(DataType type)
+{
+    switch (type)
+    {
+    case ODT_UNKNOWN:
+        return "Unknown";
+    case ODT_BOOLEAN:
+        return "Bool";
+    case ODT_INT8:
+        return "Int8";
+    case ODT_INT16:
+        return "Int16";
+    case ODT_INT32:
+        return "Int32";
+    case ODT_UINT8:
+        return "UInt8";
+    case ODT_UINT16:
+        return "UInt16";
+    case ODT_UINT32:
+        return "UInt32";
+    case ODT_FLOAT:
+        return "Float";
+    case ODT_OCTET_STRING:
+        return "Void";
+    case ODT_INT64:
+        return "Int64";
+    case ODT_UINT64:
+        return "UInt64";
+    default:
+        return "";
+    }
+}
+
+std::string CParameterBase::GetTypeText() const
+{
+    std::string text = GetTypeTextOf(m_type);
+    if (m_type != ODT_UNKNOWN && m_type != ODT_OCTET_STRING && m_elementCount > 1)
+        text += FormatString("[%u]", m_elementCount);
+    return text;
+}
+
+BOOL CParameterBase::SetTypeFromText(const std::string& text)
+{
+    m_value.clear();
+    m_value.shrink_to_fit();
+
+    std::string typeText = text;
+    DWORD elementCount = 1;
+    const size_t open = text.find('[');
+    const size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
+    if (open != std::string::npos && close != std::string::npos)
+    {
+        typeText = text.substr(0, open);
+        CDataConversion conversion;
+        if (!conversion.DecStringToUInt32(text.substr(open + 1, close - open - 1), &elementCount,
+                                          FALSE))
+            return FALSE;
+    }
+
+    static const struct
+    {
+        const char* text;
+        DataType type;
+    } k_types[] = {
+        {"UInt8", ODT_UINT8},   {"Int8", ODT_INT8},     {"UInt16", ODT_UINT16},
+        {"Int16", ODT_INT16},   {"UInt32", ODT_UINT32}, {"Int32", ODT_INT32},
+        {"UInt64", ODT_UINT64}, {"Int64", ODT_INT64},   {"Float", ODT_FLOAT},
+        {"Void", ODT_OCTET_STRING}, {"Bool", ODT_BOOLEAN},
+    };
+    for (const auto& entry : k_types)
+    {
+        if (typeText == entry.text)
+        {
+            // A count from outside is bounded before anything is allocated for it.
+            if (static_cast<uint64_t>(GetTypeSize(entry.type)) * elementCount >
+                k_MaxParameterValueLength)
+                return FALSE;
+            m_type = entry.type;
+            m_elementCount = elementCount;
+            return AllocateData();
+        }
+    }
+    m_type = ODT_UNKNOWN;
+    m_elementCount = elementCount;
+    return FALSE;
+}
+
+std::string CParameterBase::GetValueText() const
+{
+    if (m_value.empty())
+        return "";
+    std::string text;
+    if (m_type == ODT_OCTET_STRING)
+    {
+        for (BYTE b : m_value)
+        {
+            if (!text.empty())
+                text += ' ';
+            text += FormatString("0x%.2X", b);
+        }
+        return text;
+    }
+
+    const DWORD size = GetTypeSize(m_type);
+    if (size == 0)
+        return "";
+    const size_t count = m_value.size() / size;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const BYTE* p = m_value.data() + k * size;
+        if (k > 0)
+            text += ' ';
+        switch (m_type)
+        {
+        case ODT_BOOLEAN:
+            text += LoadLE<UINT32>(p) ? "True" : "False";
+            break;
+        case ODT_INT8:
+        case ODT_UINT8:
+            text += FormatString("0x%.2X", p[0]);
+            break;
+        case ODT_INT16:
+        case ODT_UINT16:
+            text += FormatString("0x%.4X", static_cast<unsigned>(LoadLE<UINT16>(p)));
+            break;
+        case ODT_INT32:
+        case ODT_UINT32:
+        case ODT_FLOAT:
+            text += FormatString("0x%.8X", static_cast<unsigned>(LoadLE<UINT32>(p)));
+            break;
+        case ODT_INT64:
+        case ODT_UINT64:
+            text += FormatString("0x%.16llX", static_cast<unsigned long long>(LoadLE<UINT64>(p)));
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token,
+                                         BOOL showMessages)
+{
+    if (token.empty())
+        return FALSE;
+    const bool hex = token.size() >= 2 && token[0] == '0' && token[1] == 'x';
+    CDataConversion conversion;
+    BYTE buffer[8] = {};
+    BOOL converted = FALSE;
+    switch (m_type)
+    {
+    case ODT_BOOLEAN:
+    {
+        const UINT32 flag = token == "True" ? TRUE : FALSE;
+        std::memcpy(buffer, &flag, sizeof flag);
+        converted = TRUE;
+        break;
+    }
+    case ODT_INT8:
+    {
+        INT8 v = 0;
+        converted = hex ? conversion.HexStringToInt8(token, &v, showMessages)
+                        : conversion.DecStringToInt8(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_UINT8:
+    {
+        BYTE v = 0;
+        converted = hex ? conversion.HexStringToUInt8(token, &v, showMessages)
+                        : conversion.DecStringToUInt8(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_INT16:
+    {
+        INT16 v = 0;
+        converted = hex ? conversion.HexStringToInt16(token, &v, showMessages)
+                        : conversion.DecStringToInt16(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_UINT16:
+    {
+        WORD v = 0;
+        converted = hex ? conversion.HexStringToUInt16(token, &v, showMessages)
+                        : conversion.DecStringToUInt16(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_INT32:
+    {
+        INT32 v = 0;
+        converted = hex ? conversion.HexStringToInt32(token, &v, showMessages)
+                        : conversion.DecStringToInt32(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_UINT32:
+    {
+        DWORD v = 0;
+        converted = hex ? conversion.HexStringToUInt32(token, &v, showMessages)
+                        : conversion.DecStringToUInt32(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_FLOAT:
+    {
+        float v = 0.0f;
+        converted = hex ? conversion.HexStringToFloat(token, &v, showMessages)
+                        : conversion.DecStringToFloat(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    case ODT_INT64:
+    {
+        if (hex)
+        {
+            UINT64 v = 0;
+            converted = conversion.HexStringToUInt64(token, &v, showMessages);
+            std::memcpy(buffer, &v, sizeof v);
+        }
+        else
+        {
+            INT64 v = 0;
+            converted = conversion.DecStringToInt64(token, &v, showMessages);
+            std::memcpy(buffer, &v, sizeof v);
+        }
+        break;
+    }
+    case ODT_UINT64:
+    {
+        UINT64 v = 0;
+        converted = hex ? conversion.HexStringToUInt64(token, &v, showMessages)
+                        : conversion.DecStringToUInt64(token, &v, showMessages);
+        std::memcpy(buffer, &v, sizeof v);
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    if (!converted)
+        return FALSE;
+
+    const size_t size = GetTypeSize(m_type);
+    const size_t offset = static_cast<size_t>(element) * size;
+    if (offset < m_value.size())
+        std::memcpy(m_value.data() + offset, buffer, std::min(size, m_value.size() - offset));
+    return TRUE;
+}
+
+BOOL CParameterBase::SetValueFromText(const std::string& text, BOOL showMessages)
+{
+    const std::vector<std::string> tokens = SplitTokens(text);
+    if (m_type == ODT_OCTET_STRING)
+    {
+        std::vector<BYTE> bytes;
+        CDataConversion conversion;
+        for (const std::string& token : tokens)
+        {
+            BYTE b = 0;
+            if (conversion.HexStringToUInt8(token, &b, showMessages))
+                bytes.push_back(b);
+        }
+        m_value = std::move(bytes);
+        return TRUE;
+    }
+
+    const DWORD size = GetTypeSize(m_type);
+    if (size == 0)
+        return FALSE;
+    // The elements that the value holds; fewer than the count only after a failed definition.
+    const DWORD count = static_cast<DWORD>(m_value.size() / size);
+    BOOL result = FALSE;
+    static const std::string k_noToken;
+    for (DWORD k = 0; k < count; ++k)
+        result = SetElementFromToken(k, k < tokens.size() ? tokens[k] : k_noToken, showMessages);
+    return result;
+}
+
+std::string CParameterBase::GetIdText() const
+{
+    return FormatString("%i", m_index);
+}
+
+BOOL CParameterBase::SetIdFromText(const std::string& text)
+{
+    CDataConversion conversion;
+    INT32 index = 0;
+    if (!conversion.DecStringToInt32(text, &index, FALSE))
+        return FALSE;
+    m_index = index;
+    return TRUE;
+}
+
+BOOL CParameterBase::FlagFromText(const std::string& text, BOOL* pFlag)
+{
+    if (text == "True")
+        *pFlag = TRUE;
+    else if (text == "False")
+        *pFlag = FALSE;
+    else
+        return FALSE;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CParameter, CReturnParameter
+
+void CParameter::Serialize(CArchive& ar)
+{
+    CParameterBase::Serialize(ar);
+}
+
+void CParameter::Reset()
+{
+    CParameterBase::Reset();
+}
+
+void CReturnParameter::Serialize(CArchive& ar)
+{
+    CParameterBase::Serialize(ar);
+}
+
+void CReturnParameter::Reset()
+{
+    CParameterBase::Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CParameterInfo
+
+CParameterInfo::CParameterInfo(const CParameterInfo& other)
+{
+    *this = other;
+}
+
+CParameterInfo& CParameterInfo::operator=(const CParameterInfo& other)
+{
+    if (&other == this)
+        return *this;
+    DeleteAll();
+    for (const auto& p : other.m_parameters)
+        m_parameters.push_back(std::make_unique<CParameter>(*p));
+    for (const auto& p : other.m_returnParameters)
+        m_returnParameters.push_back(std::make_unique<CReturnParameter>(*p));
+    return *this;
+}
+
+CParameterInfo::~CParameterInfo()
+{
+    DeleteAll();
+}
+
+template <class List>
+static auto FindByIndex(List& list, int index) -> decltype(list.front().get())
+{
+    for (auto& p : list)
+    {
+        if (p->GetIndex() == index)
+            return p.get();
+    }
+    return nullptr;
+}
+
+CParameter* CParameterInfo::FindParameter(int index)
+{
+    return FindByIndex(m_parameters, index);
+}
+
+CReturnParameter* CParameterInfo::FindReturnParameter(int index)
+{
+    return FindByIndex(m_returnParameters, index);
+}
+
+const CParameter* CParameterInfo::FindParameter(int index) const
+{
+    return FindByIndex(m_parameters, index);
+}
+
+const CReturnParameter* CParameterInfo::FindReturnParameter(int index) const
+{
+    return FindByIndex(m_returnParameters, index);
+}
+
+BOOL CParameterInfo::SetParameterData(int index, const void* pData, DWORD size)
+{
+    CParameter* p = FindParameter(index);
+    return p ? p->SetData(pData, size) : FALSE;
+}
+
+BOOL CParameterInfo::SetReturnParameterData(int index, const void* pData, DWORD size)
+{
+    CReturnParameter* p = FindReturnParameter(index);
+    return p ? p->SetData(pData, size) : FALSE;
+}
+
+BOOL CParameterInfo::GetParameterData(int index, void* pData, DWORD size) const
+{
+    const CParameter* p = FindParameter(index);
+    return p ? p->GetData(pData, size) : FALSE;
+}
+
+BOOL CParameterInfo::GetReturnParameterData(int index, void* pData, DWORD size) const
+{
+    const CReturnParameter* p = FindReturnParameter(index);
+    return p ? p->GetData(pData, size) : FALSE;
+}
+
+DWORD CParameterInfo::GetParameterLength(int index) const
+{
+    const CParameter* p = FindParameter(index);
+    return p ? p->GetLength() : 0;
+}
+
+DWORD CParameterInfo::GetReturnParameterLength(int index) const
+{
+    const CReturnParameter* p = FindReturnParameter(index);
+    return p ? p->GetLength() : 0;
+}
+
+BOOL CParameterInfo::DefineParameter(int index, const std::string& name, DataType type,
+                                     DWORD elementCount, BOOL visible, BOOL editable)
+{
+    if (CParameter* existing = FindParameter(index))
+        return existing->Init(index, name, type, elementCount, visible, editable);
+    auto p = std::make_unique<CParameter>();
+    if (!p->Init(index, name, type, elementCount, visible, editable))
+        return FALSE;
+    m_parameters.push_back(std::move(p));
+    return TRUE;
+}
+
+BOOL CParameterInfo::DefineReturnParameter(int index, const std::string& name, DataType type,
+                                           DWORD elementCount, BOOL visible)
+{
+    if (CReturnParameter* existing = FindReturnParameter(index))
+        return existing->Init(index, name, type, elementCount, visible, FALSE);
+    auto p = std::make_unique<CReturnParameter>();
+    if (!p->Init(index, name, type, elementCount, visible, FALSE))
+        return FALSE;
+    m_returnParameters.push_back(std::move(p));
+    return TRUE;
+}
+
+BOOL CParameterInfo::AddParameter(int index, const std::string& name, DataType type)
+{
+    return DefineParameter(index, name, type, 1, TRUE, TRUE);
+}
+
+BOOL CParameterInfo::AddParameterEx(int index, const std::string& name, DataType type,
+                                    BOOL visible, BOOL editable)
+{
+    return DefineParameter(index, name, type, 1, visible, editable);
+}
+
+BOOL CParameterInfo::AddArrayParameter(int index, const std::string& name, DataType type,
+                                       DWORD elementCount)
+{
+    return DefineParameter(index, name, type, elementCount, TRUE, TRUE);
+}
+
+BOOL CParameterInfo::AddReturnParameter(int index, const std::string& name, DataType type)
+{
+    return DefineReturnParameter(index, name, type, 1, TRUE);
+}
+
+BOOL CParameterInfo::AddReturnParameterEx(int index, const std::string& name, DataType type,
+                                          BOOL visible)
+{
+    return DefineReturnParameter(index, name, type, 1, visible);
+}
+
+BOOL CParameterInfo::AddArrayReturnParameter(int index, const std::string& name, DataType type,
+                                             DWORD elementCount)
+{
+    return DefineReturnParameter(index, name, type, elementCount, TRUE);
+}
+
+void CParameterInfo::DeleteAll()
+{
+    m_parameters.clear();
+    m_returnParameters.clear();
+}
+
+CParameter* CParameterInfo::GetParameterAt(int position)
+{
+    if (position < 0 || position >= GetNbOfParameters())
+        return nullptr;
+    return m_parameters[static_cast<size_t>(position)].get();
+}
+
+CReturnParameter* CParameterInfo::GetReturnParameterAt(int position)
+{
+    if (position < 0 || position >= GetNbOfReturnParameters())
+        return nullptr;
+    return m_returnParameters[static_cast<size_t>(position)].get();
+}
+
+template <class Parameter>
+static void StoreList(CArchive& ar, const std::vector<std::unique_ptr<Parameter>>& list)
+{
+    ar << static_cast<INT32>(list.size());
+    for (const auto& p : list)
+        p->Serialize(ar);
+}
+
+// Reads one list; a count larger than the bytes left could hold is refused before any object is
+// made for it.
+template <class Parameter>
+static bool LoadList(CArchive& ar, std::vector<std::unique_ptr<Parameter>>& list)
+{
+    list.clear();
+    INT32 count = 0;
+    ar >> count;
+    if (ar.Failed())
+        return false;
+    if (count > 0 && static_cast<uint64_t>(count) > ar.Remaining() / k_MinArchivedParameterSize)
+    {
+        ar.Fail();
+        return false;
+    }
+    for (INT32 i = 0; i < count; ++i)
+    {
+        auto p = std::make_unique<Parameter>();
+        p->Serialize(ar);
+        if (ar.Failed())
+            return false;
+        list.push_back(std::move(p));
+    }
+    return true;
+}
+
+void CParameterInfo::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        StoreList(ar, m_parameters);
+        StoreList(ar, m_returnParameters);
+        return;
+    }
+    // A corrupt archive leaves no half-read list behind.
+    if (!LoadList(ar, m_parameters) || !LoadList(ar, m_returnParameters))
+        DeleteAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML elements
+
+namespace
+{
+const std::string* FindAttribute(const CXXMLFile::CElement* pElement, const char* name)
+{
+    auto it = pElement->m_attributes.find(name);
+    return it == pElement->m_attributes.end() ? nullptr : &it->second;
+}
+
+CXXMLFile::CElement* AsElement(CXXMLFile::CElementPart* pPart)
+{
+    return CXXMLFile::IsElement(pPart) ? static_cast<CXXMLFile::CElement*>(pPart) : nullptr;
+}
+} // namespace
+
+BOOL CParameterBase::WriteXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent,
+                                     const char* elementName, BOOL writeEditable) const
+{
+    if (!pFile || !pParent)
+        return FALSE;
+    CXXMLFile::CElement* pElement = pFile->AddElement(pParent);
+    if (!pElement)
+        return FALSE;
+    pFile->SetElementName(pElement, elementName);
+    pElement->m_attributes["Id"] = GetIdText();
+    pElement->m_attributes["Name"] = m_name;
+    pElement->m_attributes["Type"] = GetTypeText();
+    pElement->m_attributes["Value"] = GetValueText();
+    if (writeEditable && !m_editable)
+        pElement->m_attributes["Editable"] = GetEditableText();
+    if (!m_visible)
+        pElement->m_attributes["Visible"] = GetVisibleText();
+    return TRUE;
+}
+
+BOOL CParameterBase::ReadXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart,
+                                    const char* elementName, BOOL readEditable)
+{
+    CXXMLFile::CElement* pElement = AsElement(pPart);
+    if (!pFile || !pElement || pElement->m_text != elementName)
+        return FALSE;
+
+    const std::string* pId = FindAttribute(pElement, "Id");
+    if (!pId || !SetIdFromText(*pId))
+        return FALSE;
+    const std::string* pName = FindAttribute(pElement, "Name");
+    if (!pName)
+        return FALSE;
+    SetName(*pName);
+    const std::string* pType = FindAttribute(pElement, "Type");
+    if (!pType || !SetTypeFromText(*pType))
+        return FALSE;
+    const std::string* pValue = FindAttribute(pElement, "Value");
+    if (!pValue || !SetValueFromText(*pValue, FALSE))
+        return FALSE;
+
+    const std::string* pVisible = FindAttribute(pElement, "Visible");
+    if (!pVisible || !SetVisibleFromText(*pVisible))
+        m_visible = TRUE;
+    if (readEditable)
+    {
+        const std::string* pEditable = FindAttribute(pElement, "Editable");
+        if (!pEditable || !SetEditableFromText(*pEditable))
+            m_editable = TRUE;
+    }
+    else
+    {
+        m_editable = FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CParameter::WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const
+{
+    return WriteXmlElement(pFile, pParent, "Parameter", TRUE);
+}
+
+BOOL CParameter::ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement)
+{
+    return ReadXmlElement(pFile, pElement, "Parameter", TRUE);
+}
+
+BOOL CReturnParameter::WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const
+{
+    return WriteXmlElement(pFile, pParent, "ReturnParameter", FALSE);
+}
+
+BOOL CReturnParameter::ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement)
+{
+    return ReadXmlElement(pFile, pElement, "ReturnParameter", FALSE);
+}
+
+BOOL CParameterInfo::WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent,
+                              BOOL visibleOnly) const
+{
+    if (!pFile || !pParent)
+        return FALSE;
+    CXXMLFile::CElement* pInfo = pFile->AddElement(pParent);
+    if (!pInfo)
+        return FALSE;
+    pFile->SetElementName(pInfo, "ParameterInfo");
+
+    bool written = false;
+    for (const auto& p : m_parameters)
+    {
+        if (visibleOnly && !p->IsVisible())
+            continue;
+        if (!p->WriteXml(pFile, pInfo))
+            return FALSE;
+        written = true;
+    }
+    for (const auto& p : m_returnParameters)
+    {
+        if (visibleOnly && !p->IsVisible())
+            continue;
+        if (!p->WriteXml(pFile, pInfo))
+            return FALSE;
+        written = true;
+    }
+    if (!written)
+        pFile->RemoveElementPart(pParent, pInfo);
+    return TRUE;
+}
+
+BOOL CParameterInfo::ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart)
+{
+    CXXMLFile::CElement* pElement = AsElement(pPart);
+    if (!pFile || !pElement || pElement->m_text != "ParameterInfo")
+        return FALSE;
+    for (const auto& pChild : pElement->m_children)
+    {
+        CXXMLFile::CElement* pChildElement = AsElement(pChild.get());
+        if (!pChildElement)
+            continue;
+        if (pChildElement->m_text == "Parameter")
+        {
+            auto p = std::make_unique<CParameter>();
+            if (!p->ReadXml(pFile, pChildElement))
+                return FALSE;
+            m_parameters.push_back(std::move(p));
+        }
+        else if (pChildElement->m_text == "ReturnParameter")
+        {
+            auto p = std::make_unique<CReturnParameter>();
+            if (!p->ReadXml(pFile, pChildElement))
+                return FALSE;
+            m_returnParameters.push_back(std::move(p));
+        }
+    }
+    return TRUE;
+}

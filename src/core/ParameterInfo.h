@@ -1,0 +1,179 @@
+#pragma once
+// Typed parameters and return parameters of a command. Each value is a byte buffer whose length
+// follows from its type and element count (variable for the string types); the layers translate
+// commands into one another by copying these bytes, so the length rules are part of the protocol.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CoreTypes.h"
+#include "core/XXMLFile.h"
+#include "platform/Object.h"
+
+// The largest value a fixed-size parameter may be given by its definition or by a type text.
+// No command defines more than a few bytes; the bound keeps a corrupt description from making
+// the library allocate gigabytes.
+constexpr DWORD k_MaxParameterValueLength = 0x100000;
+
+class CParameterBase : public CObject
+{
+    DECLARE_SERIAL(CParameterBase)
+
+public:
+    CParameterBase();
+    CParameterBase(const CParameterBase& other);
+    CParameterBase& operator=(const CParameterBase& other);
+    ~CParameterBase() override;
+
+    void Serialize(CArchive& ar) override;
+    virtual void Copy(const CParameterBase& other);
+    virtual void Reset();
+
+    // Sets the definition and gives the parameter a zeroed value. FALSE (and no value, element
+    // count 0) when the value would exceed k_MaxParameterValueLength.
+    BOOL Init(int index, const std::string& name, DataType type, DWORD elementCount, BOOL visible,
+              BOOL editable);
+    // Replaces the value by zero bytes of the type's size times the element count.
+    BOOL AllocateData();
+    static DWORD GetTypeSize(DataType type);
+    static BOOL IsVariableLengthType(DataType type);
+
+    // Fixed-size types: copies min(size, length) bytes, TRUE only when size equals the length.
+    // String types: the value becomes exactly these bytes (empty for null or 0); always TRUE.
+    BOOL SetData(const void* pData, DWORD size);
+    // Copies min(size, length) leading bytes; TRUE when size is not above the length.
+    BOOL GetData(void* pData, DWORD size) const;
+    DWORD GetLength() const { return static_cast<DWORD>(m_value.size()); }
+    const BYTE* GetValueBytes() const { return m_value.empty() ? nullptr : m_value.data(); }
+
+    int GetIndex() const { return m_index; }
+    const std::string& GetName() const { return m_name; }
+    BOOL SetName(const std::string& name);
+    DataType GetType() const { return m_type; }
+    DWORD GetElementCount() const { return m_elementCount; }
+    BOOL IsVisible() const { return m_visible; }
+    BOOL IsEditable() const { return m_editable; }
+    void SetVisible(BOOL visible) { m_visible = visible ? TRUE : FALSE; }
+    void SetEditable(BOOL editable) { m_editable = editable ? TRUE : FALSE; }
+
+    // The texts of the XML command description.
+    std::string GetValueText() const;
+    BOOL SetValueFromText(const std::string& text, BOOL showMessages);
+    std::string GetTypeText() const;
+    BOOL SetTypeFromText(const std::string& text);
+    static std::string GetTypeTextOf(DataType type);
+    std::string GetIdText() const;
+    BOOL SetIdFromText(const std::string& text);
+    std::string GetVisibleText() const { return FlagText(m_visible); }
+    std::string GetEditableText() const { return FlagText(m_editable); }
+    BOOL SetVisibleFromText(const std::string& text) { return FlagFromText(text, &m_visible); }
+    BOOL SetEditableFromText(const std::string& text) { return FlagFromText(text, &m_editable); }
+
+protected:
+    // Appends an element of the given name describing this parameter to the parent.
+    BOOL WriteXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent,
+                         const char* elementName, BOOL writeEditable) const;
+    // Reads this parameter from an element of the given name; readEditable says whether the
+    // "Editable" attribute counts (return parameters are never editable).
+    BOOL ReadXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement,
+                        const char* elementName, BOOL readEditable);
+
+private:
+    static std::string FlagText(BOOL flag) { return flag ? "True" : "False"; }
+    static BOOL FlagFromText(const std::string& text, BOOL* pFlag);
+    BOOL SetElementFromToken(DWORD element, const std::string& token, BOOL showMessages);
+
+    std::string m_name;
+    int m_index = 0;
+    BOOL m_editable = TRUE;
+    BOOL m_visible = TRUE;
+    DataType m_type = ODT_UNKNOWN;
+    DWORD m_elementCount = 1;
+    std::vector<BYTE> m_value; // empty means no buffer; its size is the length
+};
+
+class CParameter : public CParameterBase
+{
+    DECLARE_SERIAL(CParameter)
+
+public:
+    CParameter() = default;
+    CParameter(const CParameter& other) = default;
+    CParameter& operator=(const CParameter& other) = default;
+    ~CParameter() override = default;
+
+    void Serialize(CArchive& ar) override;
+    void Reset() override;
+
+    BOOL WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const;
+    BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
+};
+
+class CReturnParameter : public CParameterBase
+{
+    DECLARE_SERIAL(CReturnParameter)
+
+public:
+    CReturnParameter() = default;
+    CReturnParameter(const CReturnParameter& other) = default;
+    CReturnParameter& operator=(const CReturnParameter& other) = default;
+    ~CReturnParameter() override = default;
+
+    void Serialize(CArchive& ar) override;
+    void Reset() override;
+
+    BOOL WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const;
+    BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
+};
+
+class CParameterInfo
+{
+public:
+    CParameterInfo() = default;
+    CParameterInfo(const CParameterInfo& other);
+    CParameterInfo& operator=(const CParameterInfo& other);
+    virtual ~CParameterInfo();
+
+    // Lookups by index (not by position): the first parameter with the index, or null.
+    CParameter* FindParameter(int index);
+    CReturnParameter* FindReturnParameter(int index);
+    const CParameter* FindParameter(int index) const;
+    const CReturnParameter* FindReturnParameter(int index) const;
+
+    BOOL SetParameterData(int index, const void* pData, DWORD size);
+    BOOL SetReturnParameterData(int index, const void* pData, DWORD size);
+    BOOL GetParameterData(int index, void* pData, DWORD size) const;
+    BOOL GetReturnParameterData(int index, void* pData, DWORD size) const;
+    DWORD GetParameterLength(int index) const;
+    DWORD GetReturnParameterLength(int index) const;
+
+    // Re-initialises the parameter of the index (value zeroed) or appends a new one.
+    BOOL DefineParameter(int index, const std::string& name, DataType type, DWORD elementCount,
+                         BOOL visible, BOOL editable);
+    BOOL DefineReturnParameter(int index, const std::string& name, DataType type,
+                               DWORD elementCount, BOOL visible);
+    BOOL AddParameter(int index, const std::string& name, DataType type);
+    BOOL AddParameterEx(int index, const std::string& name, DataType type, BOOL visible,
+                        BOOL editable);
+    BOOL AddArrayParameter(int index, const std::string& name, DataType type, DWORD elementCount);
+    BOOL AddReturnParameter(int index, const std::string& name, DataType type);
+    BOOL AddReturnParameterEx(int index, const std::string& name, DataType type, BOOL visible);
+    BOOL AddArrayReturnParameter(int index, const std::string& name, DataType type,
+                                 DWORD elementCount);
+    void DeleteAll();
+
+    // The lists in definition order.
+    int GetNbOfParameters() const { return static_cast<int>(m_parameters.size()); }
+    int GetNbOfReturnParameters() const { return static_cast<int>(m_returnParameters.size()); }
+    CParameter* GetParameterAt(int position);
+    CReturnParameter* GetReturnParameterAt(int position);
+
+    void Serialize(CArchive& ar);
+    BOOL WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent, BOOL visibleOnly) const;
+    BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
+
+private:
+    std::vector<std::unique_ptr<CParameter>> m_parameters;
+    std::vector<std::unique_ptr<CReturnParameter>> m_returnParameters;
+};

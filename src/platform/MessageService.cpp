@@ -1,0 +1,77 @@
+#include "platform/MessageService.h"
+
+#include <memory>
+#include <mutex>
+
+#include "ZunaPCmdVersion.h"
+#include "platform/Log.h"
+
+namespace
+{
+std::mutex& HandlerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const MessageBoxHandler>& CurrentHandler()
+{
+    static std::shared_ptr<const MessageBoxHandler> handler;
+    return handler;
+}
+} // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::shared_ptr<const MessageBoxHandler> next;
+    if (handler)
+        next = std::make_shared<const MessageBoxHandler>(std::move(handler));
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    std::shared_ptr<const MessageBoxHandler> previous = std::move(CurrentHandler());
+    CurrentHandler() = std::move(next);
+    return previous ? *previous : MessageBoxHandler();
+}
+
+int DefaultMessageBoxAnswer(UINT type)
+{
+    static const int buttons[6][3] = {
+        {IDOK, 0, 0},                  // MB_OK
+        {IDOK, IDCANCEL, 0},           // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},              // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},        // MB_RETRYCANCEL
+    };
+    const UINT set = type & MB_TYPEMASK;
+    if (set > MB_RETRYCANCEL)
+        return IDOK;
+    const UINT index = (type & MB_DEFMASK) >> 8;
+    // A default button that the box does not have falls back to the first one.
+    if (index < 3 && buttons[set][index] != 0)
+        return buttons[set][index];
+    return buttons[set][0];
+}
+
+int MessageBox(const std::string& text, const std::string& caption, UINT type)
+{
+    std::shared_ptr<const MessageBoxHandler> handler;
+    {
+        std::lock_guard<std::mutex> lock(HandlerMutex());
+        handler = CurrentHandler();
+    }
+    if (handler)
+        return (*handler)(text, caption, type);
+    WriteLog(caption + ": " + text);
+    return DefaultMessageBoxAnswer(type);
+}
+
+const std::string& ApplicationTitle()
+{
+    static const std::string title = ZUNA_LIBRARY_NAME;
+    return title;
+}
+
+int AppMessageBox(const std::string& text, UINT type)
+{
+    return MessageBox(text, ApplicationTitle(), type);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The module (shared library or program) that this library's code was loaded from.
+
+#include <string>
+
+// The file path of the module that holds the library's code, as the loader recorded it;
+// empty when the loader cannot tell.
+std::string GetOwnModulePath();
+
+// True when both names refer to the same existing file.
+bool IsSameFile(const std::string& first, const std::string& second);
