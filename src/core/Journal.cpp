@@ -46,9 +46,7 @@ void CCallbackJournal::AddTransaction(const CTransaction* pTransaction)
     }
 }
 
-CEventJournal::CEventJournal() : m_pDelivery(std::make_unique<CEventJournalHandling>())
-{
-}
+CEventJournal::CEventJournal() : m_pDelivery(std::make_unique<CEventJournalHandling>()) {}
 
 CEventJournal::~CEventJournal()
 {
@@ -84,7 +82,8 @@ void CEventJournal::AddTransaction(const CTransaction* pTransaction)
         std::string text;
         if (!pTransaction->GetXmlText(&text))
             return;
-        m_pDelivery->FireEvent(static_cast<LONG>(static_cast<DWORD>(GetJournalHandle())), text);
+        m_pDelivery->FireEvent(
+            static_cast<LONG>(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GetJournalHandle()))), text);
     }
     catch (const std::exception&)
     {

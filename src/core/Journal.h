@@ -9,12 +9,9 @@
 
 #include "core/JournalEventHandling.h"
 #include "core/JournalHostInterfaces.h"
+#include "core/JournalManagerBase.h"
 #include "core/Transaction.h"
 #include "platform/Types.h"
-
-// The host's callback: journal handle, the zero-terminated text, its length in bytes. The text
-// is the library's and valid only during the call.
-using JournalCallback = void (*)(LONGLONG journalHandle, const char* pText, DWORD length);
 
 class CJournal
 {
@@ -29,16 +26,16 @@ public:
     // no memory is dropped.
     virtual void AddTransaction(const CTransaction* pTransaction);
 
-    void SetOwnerHandle(LONGLONG handle) { m_ownerHandle = handle; }
-    LONGLONG GetOwnerHandle() const { return m_ownerHandle; }
-    void SetJournalHandle(LONGLONG handle) { m_journalHandle = handle; }
-    LONGLONG GetJournalHandle() const { return m_journalHandle; }
+    void SetOwnerHandle(HANDLE handle) { m_ownerHandle = handle; }
+    HANDLE GetOwnerHandle() const { return m_ownerHandle; }
+    void SetJournalHandle(HANDLE handle) { m_journalHandle = handle; }
+    HANDLE GetJournalHandle() const { return m_journalHandle; }
 
     size_t GetTransactionCount() const { return m_transactions.size(); }
 
 private:
-    LONGLONG m_ownerHandle = 0;
-    LONGLONG m_journalHandle = 0;
+    HANDLE m_ownerHandle = nullptr;
+    HANDLE m_journalHandle = nullptr;
     std::vector<std::unique_ptr<CTransaction>> m_transactions;
 };
 
@@ -50,6 +47,7 @@ public:
 
     void SetCallback(JournalCallback callback) { m_callback = callback; }
     // Calls the callback, when set, with the transaction's text on the calling thread.
+    // The text is the library's and valid only during the call.
     void AddTransaction(const CTransaction* pTransaction) override;
 
 private:

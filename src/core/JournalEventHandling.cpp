@@ -104,8 +104,18 @@ BOOL CEventJournalHandling::FireEvent(LONG eventId, const std::string& text)
     {
         return FALSE; // no memory for the copy: the event is dropped
     }
-    if (!m_thread.StartThread())
+    BOOL started = FALSE;
+    try
     {
+        started = m_thread.StartThread();
+    }
+    catch (const std::exception&)
+    {
+        started = FALSE; // no memory for the new thread
+    }
+    if (!started)
+    {
+        // No run will take the event up; left stored, it would block the next one for good.
         m_thread.DropEvent();
         return FALSE;
     }

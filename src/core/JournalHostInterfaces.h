@@ -18,7 +18,10 @@ inline constexpr HRESULT HOST_S_OK = 0;
 inline constexpr HRESULT HOST_E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT HOST_E_FAIL = static_cast<HRESULT>(0x80004005u);
 
-inline bool HostSucceeded(HRESULT hr) { return hr >= 0; }
+inline bool HostSucceeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 // A 128-bit interface identifier in the usual GUID layout.
 struct HostInterfaceId
@@ -43,9 +46,8 @@ inline constexpr HostInterfaceId IID_TRANSACTION_INTERFACE = {
     0xA9D2BDB9, 0x4C89, 0x4260, {0xA4, 0xB7, 0x1D, 0xB9, 0xBB, 0x98, 0x9D, 0x93}};
 
 // The base of every host object the library talks to.
-class IJournalHostObject
+struct IJournalHostObject
 {
-public:
     // On success *ppInterface is the requested interface with one reference added; on failure
     // it is null.
     virtual HRESULT QueryInterface(const HostInterfaceId& iid, void** ppInterface) = 0;
@@ -58,9 +60,8 @@ protected:
 
 // Receives the XML text of every transaction reported to an event journal, on the journal's
 // delivery thread. The text is the library's and valid only during the call.
-class IJournalEventSink : public IJournalHostObject
+struct IJournalEventSink : public IJournalHostObject
 {
-public:
     virtual HRESULT FireTransaction(LONG eventId, const char* pText, DWORD length) = 0;
 
 protected:
@@ -68,9 +69,8 @@ protected:
 };
 
 // IID_JOURNAL_INTERFACE.
-class IJournalHostJournals : public IJournalHostObject
+struct IJournalHostJournals : public IJournalHostObject
 {
-public:
     // The sink is the one given to the library, passed on as it is.
     virtual HRESULT OpenEventJournal(IJournalEventSink* pEventSink, LONG* pJournalHandle) = 0;
     virtual HRESULT CloseJournal(LONG journalHandle) = 0;
@@ -80,9 +80,8 @@ protected:
 };
 
 // IID_TRANSACTION_INTERFACE.
-class IJournalHostTransactions : public IJournalHostObject
+struct IJournalHostTransactions : public IJournalHostObject
 {
-public:
     virtual HRESULT BeginTransaction(LONG journalHandle, LONG* pTransactionHandle) = 0;
     virtual HRESULT EndTransaction(LONG transactionHandle) = 0;
     // Microseconds: a start reference and the time since the journal started.

@@ -5,30 +5,27 @@
 
 namespace
 {
-// The smallest value from 1 to the limit that is not among the taken ones; 0 when all are.
-template <class List, class HandleOf>
-LONGLONG SmallestFreeHandle(const List& list, HandleOf handleOf)
+// The smallest value from 1 to the limit that is not among the taken ones; null when all are.
+template <class List, class HandleOf> HANDLE SmallestFreeHandle(const List& list, HandleOf handleOf)
 {
-    std::vector<LONGLONG> taken;
+    std::vector<UINT_PTR> taken;
     taken.reserve(list.size());
     for (const auto& pItem : list)
-        taken.push_back(handleOf(*pItem));
+        taken.push_back(reinterpret_cast<UINT_PTR>(handleOf(*pItem)));
     std::sort(taken.begin(), taken.end());
-    LONGLONG candidate = 1;
-    for (LONGLONG handle : taken)
+    UINT_PTR candidate = 1;
+    for (UINT_PTR handle : taken)
     {
         if (handle > candidate)
             break;
         if (handle == candidate)
             ++candidate;
     }
-    return candidate <= CJournalManager::MAX_HANDLE ? candidate : 0;
+    return candidate <= CJournalManager::MAX_HANDLE ? reinterpret_cast<HANDLE>(candidate) : nullptr;
 }
 } // namespace
 
-CJournalManager::CJournalManager() : m_pTimeHandler(std::make_unique<CJournalTimeHandler>())
-{
-}
+CJournalManager::CJournalManager() : m_pTimeHandler(std::make_unique<CJournalTimeHandler>()) {}
 
 CJournalManager::~CJournalManager()
 {
@@ -65,31 +62,32 @@ BOOL CJournalManager::IsJournalListEmpty()
     return m_journals.empty() ? TRUE : FALSE;
 }
 
-BOOL CJournalManager::CloseJournal(LONGLONG journalHandle)
+BOOL CJournalManager::CloseJournal(HANDLE journalHandle)
 {
     for (const auto& pTransaction : m_runningTransactions)
         if (pTransaction->HasJournal(journalHandle))
             return FALSE;
-    auto it = std::find_if(m_journals.begin(), m_journals.end(),
-                           [&](const auto& pJournal) { return pJournal->GetJournalHandle() == journalHandle; });
+    auto it =
+        std::find_if(m_journals.begin(), m_journals.end(),
+                     [&](const auto& pJournal) { return pJournal->GetJournalHandle() == journalHandle; });
     if (it == m_journals.end())
         return FALSE;
     m_journals.erase(it);
     return TRUE;
 }
 
-LONGLONG CJournalManager::AddJournal(std::unique_ptr<CJournal> pJournal, LONGLONG ownerHandle)
+HANDLE CJournalManager::AddJournal(std::unique_ptr<CJournal> pJournal, HANDLE ownerHandle)
 {
-    const LONGLONG journalHandle = GetFreeJournalHandle();
-    if (journalHandle == 0)
-        return 0;
+    const HANDLE journalHandle = GetFreeJournalHandle();
+    if (journalHandle == nullptr)
+        return nullptr;
     pJournal->SetJournalHandle(journalHandle);
     pJournal->SetOwnerHandle(ownerHandle);
     m_journals.push_back(std::move(pJournal));
     return journalHandle;
 }
 
-LONGLONG CJournalManager::OpenEventJournal(LONGLONG ownerHandle, IJournalEventSink* pEventSink)
+HANDLE CJournalManager::OpenEventJournal(HANDLE ownerHandle, IJournalEventSink* pEventSink)
 {
     try
     {
@@ -99,11 +97,11 @@ LONGLONG CJournalManager::OpenEventJournal(LONGLONG ownerHandle, IJournalEventSi
     }
     catch (const std::exception&)
     {
-        return 0;
+        return nullptr;
     }
 }
 
-LONGLONG CJournalManager::OpenFileJournal(LONGLONG ownerHandle, const std::string& fileName)
+HANDLE CJournalManager::OpenFileJournal(HANDLE ownerHandle, const std::string& fileName)
 {
     try
     {
@@ -113,11 +111,11 @@ LONGLONG CJournalManager::OpenFileJournal(LONGLONG ownerHandle, const std::strin
     }
     catch (const std::exception&)
     {
-        return 0;
+        return nullptr;
     }
 }
 
-LONGLONG CJournalManager::OpenCallbackJournal(LONGLONG ownerHandle, JournalCallback callback)
+HANDLE CJournalManager::OpenCallbackJournal(HANDLE ownerHandle, JournalCallback callback)
 {
     try
     {
@@ -127,32 +125,32 @@ LONGLONG CJournalManager::OpenCallbackJournal(LONGLONG ownerHandle, JournalCallb
     }
     catch (const std::exception&)
     {
-        return 0;
+        return nullptr;
     }
 }
 
-LONGLONG CJournalManager::BeginTransaction(LONGLONG ownerHandle, LONGLONG journalHandle)
+HANDLE CJournalManager::BeginTransaction(HANDLE ownerHandle, HANDLE journalHandle)
 {
     try
     {
-        const LONGLONG transactionHandle = GetFreeTransactionHandle();
-        if (transactionHandle == 0)
-            return 0;
+        const HANDLE transactionHandle = GetFreeTransactionHandle();
+        if (transactionHandle == nullptr)
+            return nullptr;
         auto pTransaction = std::make_unique<CRunningTransaction>();
         pTransaction->SetTransactionHandle(transactionHandle);
         if (!AttachJournals(pTransaction.get(), ownerHandle, journalHandle))
-            return 0;
+            return nullptr;
         pTransaction->ClearEvents();
         m_runningTransactions.push_back(std::move(pTransaction));
         return transactionHandle;
     }
     catch (const std::exception&)
     {
-        return 0;
+        return nullptr;
     }
 }
 
-BOOL CJournalManager::EndTransaction(LONGLONG transactionHandle)
+BOOL CJournalManager::EndTransaction(HANDLE transactionHandle)
 {
     CRunningTransaction* pTransaction = FindTransaction(transactionHandle);
     if (pTransaction == nullptr)
@@ -173,8 +171,7 @@ BOOL CJournalManager::EndTransaction(LONGLONG transactionHandle)
     return TRUE;
 }
 
-template <class Record>
-BOOL CJournalManager::RecordCommand(LONGLONG transactionHandle, Record record)
+template <class Record> BOOL CJournalManager::RecordCommand(HANDLE transactionHandle, Record record)
 {
     CRunningTransaction* pTransaction = FindTransaction(transactionHandle);
     if (pTransaction == nullptr)
@@ -182,38 +179,41 @@ BOOL CJournalManager::RecordCommand(LONGLONG transactionHandle, Record record)
     return record(*pTransaction);
 }
 
-BOOL CJournalManager::AddCommand_VCS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManager::AddCommand_VCS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
-    return RecordCommand(transactionHandle, [&](CRunningTransaction& t) { return t.AddCommand_VCS(pCommand); });
+    return RecordCommand(transactionHandle,
+                         [&](CRunningTransaction& t) { return t.AddCommand_VCS(pCommand); });
 }
 
-BOOL CJournalManager::AddCommand_DCS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManager::AddCommand_DCS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
-    return RecordCommand(transactionHandle, [&](CRunningTransaction& t) { return t.AddCommand_DCS(pCommand); });
+    return RecordCommand(transactionHandle,
+                         [&](CRunningTransaction& t) { return t.AddCommand_DCS(pCommand); });
 }
 
-BOOL CJournalManager::AddCommand_PS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManager::AddCommand_PS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
-    return RecordCommand(transactionHandle, [&](CRunningTransaction& t) { return t.AddCommand_PS(pCommand); });
+    return RecordCommand(transactionHandle,
+                         [&](CRunningTransaction& t) { return t.AddCommand_PS(pCommand); });
 }
 
-BOOL CJournalManager::AddCommand_I(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManager::AddCommand_I(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     return RecordCommand(transactionHandle, [&](CRunningTransaction& t) { return t.AddCommand_I(pCommand); });
 }
 
-LONGLONG CJournalManager::GetFreeJournalHandle() const
+HANDLE CJournalManager::GetFreeJournalHandle() const
 {
     return SmallestFreeHandle(m_journals, [](const CJournal& journal) { return journal.GetJournalHandle(); });
 }
 
-LONGLONG CJournalManager::GetFreeTransactionHandle() const
+HANDLE CJournalManager::GetFreeTransactionHandle() const
 {
-    return SmallestFreeHandle(m_runningTransactions,
-                              [](const CRunningTransaction& transaction) { return transaction.GetTransactionHandle(); });
+    return SmallestFreeHandle(m_runningTransactions, [](const CRunningTransaction& transaction)
+                              { return transaction.GetTransactionHandle(); });
 }
 
-CJournal* CJournalManager::FindJournal(LONGLONG journalHandle) const
+CJournal* CJournalManager::FindJournal(HANDLE journalHandle) const
 {
     for (const auto& pJournal : m_journals)
         if (pJournal->GetJournalHandle() == journalHandle)
@@ -221,7 +221,7 @@ CJournal* CJournalManager::FindJournal(LONGLONG journalHandle) const
     return nullptr;
 }
 
-CRunningTransaction* CJournalManager::FindTransaction(LONGLONG transactionHandle) const
+CRunningTransaction* CJournalManager::FindTransaction(HANDLE transactionHandle) const
 {
     for (const auto& pTransaction : m_runningTransactions)
         if (pTransaction->GetTransactionHandle() == transactionHandle)
@@ -229,8 +229,8 @@ CRunningTransaction* CJournalManager::FindTransaction(LONGLONG transactionHandle
     return nullptr;
 }
 
-BOOL CJournalManager::AttachJournals(CRunningTransaction* pTransaction, LONGLONG ownerHandle,
-                                     LONGLONG journalHandle) const
+BOOL CJournalManager::AttachJournals(CRunningTransaction* pTransaction, HANDLE ownerHandle,
+                                     HANDLE journalHandle) const
 {
     if (pTransaction == nullptr)
         return FALSE;

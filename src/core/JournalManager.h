@@ -11,12 +11,13 @@
 #include "core/JournalManagerBase.h"
 #include "core/JournalTime.h"
 #include "core/Transaction.h"
+#include "platform/Types.h"
 
 class CJournalManager : public CJournalManagerBase
 {
 public:
     // Journal and transaction handles run from 1 to this.
-    static constexpr LONGLONG MAX_HANDLE = 0x7FFFFFFE;
+    static constexpr UINT_PTR MAX_HANDLE = 0x7FFFFFFE;
 
     CJournalManager();
     // Closes every journal (event journals stop their workers) and drops every running
@@ -28,33 +29,32 @@ public:
     BOOL StartCommandTime(CJournalTime* pJournalTime) override;
     BOOL StopCommandTime(CJournalTime* pJournalTime) override;
     BOOL IsJournalListEmpty() override;
-    BOOL CloseJournal(LONGLONG journalHandle) override;
-    LONGLONG OpenEventJournal(LONGLONG ownerHandle, IJournalEventSink* pEventSink) override;
-    LONGLONG OpenFileJournal(LONGLONG ownerHandle, const std::string& fileName) override;
-    LONGLONG OpenCallbackJournal(LONGLONG ownerHandle, JournalCallback callback) override;
-    LONGLONG BeginTransaction(LONGLONG ownerHandle, LONGLONG journalHandle) override;
-    BOOL EndTransaction(LONGLONG transactionHandle) override;
-    using CJournalManagerBase::AddCommand_VCS;
+    BOOL CloseJournal(HANDLE journalHandle) override;
+    HANDLE OpenEventJournal(HANDLE ownerHandle, IJournalEventSink* pEventSink) override;
+    HANDLE OpenFileJournal(HANDLE ownerHandle, const std::string& fileName) override;
+    HANDLE OpenCallbackJournal(HANDLE ownerHandle, JournalCallback callback) override;
+    HANDLE BeginTransaction(HANDLE ownerHandle, HANDLE journalHandle) override;
+    BOOL EndTransaction(HANDLE transactionHandle) override;
     using CJournalManagerBase::AddCommand_DCS;
-    using CJournalManagerBase::AddCommand_PS;
     using CJournalManagerBase::AddCommand_I;
-    BOOL AddCommand_VCS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_DCS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_PS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_I(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
+    using CJournalManagerBase::AddCommand_PS;
+    using CJournalManagerBase::AddCommand_VCS;
+    BOOL AddCommand_VCS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_DCS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_PS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_I(HANDLE transactionHandle, CCommandRoot* pCommand) override;
 
     // The smallest handle that no open journal (running transaction) holds; 0 when none is free.
-    LONGLONG GetFreeJournalHandle() const;
-    LONGLONG GetFreeTransactionHandle() const;
-    CJournal* FindJournal(LONGLONG journalHandle) const;
-    CRunningTransaction* FindTransaction(LONGLONG transactionHandle) const;
+    HANDLE GetFreeJournalHandle() const;
+    HANDLE GetFreeTransactionHandle() const;
+    CJournal* FindJournal(HANDLE journalHandle) const;
+    CRunningTransaction* FindTransaction(HANDLE transactionHandle) const;
     // Attaches the open journals of that owner and handle; FALSE when none matched.
-    BOOL AttachJournals(CRunningTransaction* pTransaction, LONGLONG ownerHandle, LONGLONG journalHandle) const;
+    BOOL AttachJournals(CRunningTransaction* pTransaction, HANDLE ownerHandle, HANDLE journalHandle) const;
 
 private:
-    LONGLONG AddJournal(std::unique_ptr<CJournal> pJournal, LONGLONG ownerHandle);
-    template <class Record>
-    BOOL RecordCommand(LONGLONG transactionHandle, Record record);
+    HANDLE AddJournal(std::unique_ptr<CJournal> pJournal, HANDLE ownerHandle);
+    template <class Record> BOOL RecordCommand(HANDLE transactionHandle, Record record);
 
     std::unique_ptr<CJournalTimeHandler> m_pTimeHandler;
     std::vector<std::unique_ptr<CJournal>> m_journals;

@@ -7,6 +7,20 @@
 #include "core/JournalTime.h"
 #include "platform/Archive.h"
 
+namespace
+{
+// The host sees handles as 32-bit integers; its handles come back sign-extended.
+LONG ToHost(HANDLE handle)
+{
+    return static_cast<LONG>(reinterpret_cast<INT_PTR>(handle));
+}
+
+HANDLE FromHost(LONG handle)
+{
+    return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle));
+}
+} // namespace
+
 CJournalManagerWrapper::CJournalManagerWrapper() = default;
 
 CJournalManagerWrapper::~CJournalManagerWrapper()
@@ -32,11 +46,13 @@ BOOL CJournalManagerWrapper::Attach(IJournalHostObject* pHostObject)
     m_pJournalInterface = nullptr;
 
     void* pInterface = nullptr;
-    if (!HostSucceeded(pHostObject->QueryInterface(IID_JOURNAL_INTERFACE, &pInterface)) || pInterface == nullptr)
+    if (!HostSucceeded(pHostObject->QueryInterface(IID_JOURNAL_INTERFACE, &pInterface)) ||
+        pInterface == nullptr)
         return FALSE;
     m_pJournalInterface = static_cast<IJournalHostJournals*>(pInterface);
     pInterface = nullptr;
-    if (!HostSucceeded(pHostObject->QueryInterface(IID_TRANSACTION_INTERFACE, &pInterface)) || pInterface == nullptr)
+    if (!HostSucceeded(pHostObject->QueryInterface(IID_TRANSACTION_INTERFACE, &pInterface)) ||
+        pInterface == nullptr)
         return FALSE;
     m_pTransactionInterface = static_cast<IJournalHostTransactions*>(pInterface);
     return TRUE;
@@ -60,48 +76,48 @@ BOOL CJournalManagerWrapper::StopCommandTime(CJournalTime* pJournalTime)
     if (m_pTransactionInterface == nullptr || pJournalTime == nullptr)
         return FALSE;
     DWORD duration = 0;
-    if (!HostSucceeded(m_pTransactionInterface->StopCommandTime(pJournalTime->GetStartTime(),
-                                                                 pJournalTime->GetJournalRunTime(), &duration)))
+    if (!HostSucceeded(m_pTransactionInterface->StopCommandTime(
+            pJournalTime->GetStartTime(), pJournalTime->GetJournalRunTime(), &duration)))
         return FALSE;
     pJournalTime->SetCommandDuration(duration);
     return TRUE;
 }
 
-BOOL CJournalManagerWrapper::CloseJournal(LONGLONG journalHandle)
+BOOL CJournalManagerWrapper::CloseJournal(HANDLE journalHandle)
 {
     if (m_pJournalInterface == nullptr)
         return FALSE;
-    return HostSucceeded(m_pJournalInterface->CloseJournal(static_cast<LONG>(journalHandle))) ? TRUE : FALSE;
+    return HostSucceeded(m_pJournalInterface->CloseJournal(ToHost(journalHandle))) ? TRUE : FALSE;
 }
 
-LONGLONG CJournalManagerWrapper::OpenEventJournal(LONGLONG, IJournalEventSink* pEventSink)
+HANDLE CJournalManagerWrapper::OpenEventJournal(HANDLE, IJournalEventSink* pEventSink)
 {
     if (m_pJournalInterface == nullptr)
-        return 0;
+        return nullptr;
     LONG journalHandle = 0;
     if (!HostSucceeded(m_pJournalInterface->OpenEventJournal(pEventSink, &journalHandle)))
-        return 0;
-    return journalHandle;
+        return nullptr;
+    return FromHost(journalHandle);
 }
 
-LONGLONG CJournalManagerWrapper::BeginTransaction(LONGLONG, LONGLONG journalHandle)
+HANDLE CJournalManagerWrapper::BeginTransaction(HANDLE, HANDLE journalHandle)
 {
     if (m_pTransactionInterface == nullptr)
-        return 0;
+        return nullptr;
     LONG transactionHandle = 0;
-    if (!HostSucceeded(m_pTransactionInterface->BeginTransaction(static_cast<LONG>(journalHandle), &transactionHandle)))
-        return 0;
-    return transactionHandle;
+    if (!HostSucceeded(m_pTransactionInterface->BeginTransaction(ToHost(journalHandle), &transactionHandle)))
+        return nullptr;
+    return FromHost(transactionHandle);
 }
 
-BOOL CJournalManagerWrapper::EndTransaction(LONGLONG transactionHandle)
+BOOL CJournalManagerWrapper::EndTransaction(HANDLE transactionHandle)
 {
     if (m_pTransactionInterface == nullptr)
         return FALSE;
-    return HostSucceeded(m_pTransactionInterface->EndTransaction(static_cast<LONG>(transactionHandle))) ? TRUE : FALSE;
+    return HostSucceeded(m_pTransactionInterface->EndTransaction(ToHost(transactionHandle))) ? TRUE : FALSE;
 }
 
-BOOL CJournalManagerWrapper::ForwardCommand(AddEntry entry, LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManagerWrapper::ForwardCommand(AddEntry entry, HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     if (m_pTransactionInterface == nullptr || pCommand == nullptr)
         return FALSE;
@@ -113,7 +129,7 @@ BOOL CJournalManagerWrapper::ForwardCommand(AddEntry entry, LONGLONG transaction
         const std::vector<BYTE>& bytes = ar.GetBuffer();
         if (bytes.size() > std::numeric_limits<DWORD>::max())
             return FALSE;
-        const HRESULT hr = (m_pTransactionInterface->*entry)(static_cast<LONG>(transactionHandle), bytes.data(),
+        const HRESULT hr = (m_pTransactionInterface->*entry)(ToHost(transactionHandle), bytes.data(),
                                                              static_cast<DWORD>(bytes.size()));
         return HostSucceeded(hr) ? TRUE : FALSE;
     }
@@ -123,22 +139,22 @@ BOOL CJournalManagerWrapper::ForwardCommand(AddEntry entry, LONGLONG transaction
     }
 }
 
-BOOL CJournalManagerWrapper::AddCommand_VCS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManagerWrapper::AddCommand_VCS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     return ForwardCommand(&IJournalHostTransactions::AddCommand_VCS, transactionHandle, pCommand);
 }
 
-BOOL CJournalManagerWrapper::AddCommand_DCS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManagerWrapper::AddCommand_DCS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     return ForwardCommand(&IJournalHostTransactions::AddCommand_DCS, transactionHandle, pCommand);
 }
 
-BOOL CJournalManagerWrapper::AddCommand_PS(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManagerWrapper::AddCommand_PS(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     return ForwardCommand(&IJournalHostTransactions::AddCommand_PS, transactionHandle, pCommand);
 }
 
-BOOL CJournalManagerWrapper::AddCommand_I(LONGLONG transactionHandle, CCommandRoot* pCommand)
+BOOL CJournalManagerWrapper::AddCommand_I(HANDLE transactionHandle, CCommandRoot* pCommand)
 {
     return ForwardCommand(&IJournalHostTransactions::AddCommand_I, transactionHandle, pCommand);
 }

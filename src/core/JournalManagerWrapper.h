@@ -21,22 +21,22 @@ public:
 
     BOOL StartCommandTime(CJournalTime* pJournalTime) override;
     BOOL StopCommandTime(CJournalTime* pJournalTime) override;
-    BOOL CloseJournal(LONGLONG journalHandle) override;
-    LONGLONG OpenEventJournal(LONGLONG ownerHandle, IJournalEventSink* pEventSink) override;
-    LONGLONG BeginTransaction(LONGLONG ownerHandle, LONGLONG journalHandle) override;
-    BOOL EndTransaction(LONGLONG transactionHandle) override;
-    using CJournalManagerBase::AddCommand_VCS;
+    BOOL CloseJournal(HANDLE journalHandle) override;
+    HANDLE OpenEventJournal(HANDLE ownerHandle, IJournalEventSink* pEventSink) override;
+    HANDLE BeginTransaction(HANDLE ownerHandle, HANDLE journalHandle) override;
+    BOOL EndTransaction(HANDLE transactionHandle) override;
     using CJournalManagerBase::AddCommand_DCS;
-    using CJournalManagerBase::AddCommand_PS;
     using CJournalManagerBase::AddCommand_I;
-    BOOL AddCommand_VCS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_DCS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_PS(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
-    BOOL AddCommand_I(LONGLONG transactionHandle, CCommandRoot* pCommand) override;
+    using CJournalManagerBase::AddCommand_PS;
+    using CJournalManagerBase::AddCommand_VCS;
+    BOOL AddCommand_VCS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_DCS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_PS(HANDLE transactionHandle, CCommandRoot* pCommand) override;
+    BOOL AddCommand_I(HANDLE transactionHandle, CCommandRoot* pCommand) override;
 
 private:
     using AddEntry = HRESULT (IJournalHostTransactions::*)(LONG, const BYTE*, DWORD);
-    BOOL ForwardCommand(AddEntry entry, LONGLONG transactionHandle, CCommandRoot* pCommand);
+    BOOL ForwardCommand(AddEntry entry, HANDLE transactionHandle, CCommandRoot* pCommand);
 
     IJournalHostJournals* m_pJournalInterface = nullptr;
     IJournalHostTransactions* m_pTransactionInterface = nullptr;

@@ -36,9 +36,7 @@ std::unique_ptr<CTransaction> CTransaction::Clone() const
     return pCopy;
 }
 
-CRunningTransaction::CRunningTransaction() : m_pEventHandler(std::make_unique<CTransactionEventHandler>())
-{
-}
+CRunningTransaction::CRunningTransaction() : m_pEventHandler(std::make_unique<CTransactionEventHandler>()) {}
 
 CRunningTransaction::~CRunningTransaction() = default;
 
@@ -53,7 +51,7 @@ BOOL CRunningTransaction::HasJournals() const
     return m_journals.empty() ? FALSE : TRUE;
 }
 
-BOOL CRunningTransaction::HasJournal(LONGLONG journalHandle) const
+BOOL CRunningTransaction::HasJournal(HANDLE journalHandle) const
 {
     for (const CJournal* pJournal : m_journals)
         if (pJournal->GetJournalHandle() == journalHandle)

@@ -45,13 +45,13 @@ public:
     CRunningTransaction(const CRunningTransaction&) = delete;
     CRunningTransaction& operator=(const CRunningTransaction&) = delete;
 
-    void SetTransactionHandle(LONGLONG handle) { m_transactionHandle = handle; }
-    LONGLONG GetTransactionHandle() const { return m_transactionHandle; }
+    void SetTransactionHandle(HANDLE handle) { m_transactionHandle = handle; }
+    HANDLE GetTransactionHandle() const { return m_transactionHandle; }
 
     // The journals are only borrowed; a null one is ignored.
     void AddJournal(CJournal* pJournal);
     BOOL HasJournals() const;
-    BOOL HasJournal(LONGLONG journalHandle) const;
+    BOOL HasJournal(HANDLE journalHandle) const;
 
     BOOL ClearEvents();
     BOOL AddCommand_VCS(const CCommandRoot* pCommand);
@@ -67,6 +67,6 @@ public:
 
 private:
     std::unique_ptr<CTransactionEventHandler> m_pEventHandler;
-    LONGLONG m_transactionHandle = 0;
+    HANDLE m_transactionHandle = nullptr;
     std::vector<CJournal*> m_journals;
 };

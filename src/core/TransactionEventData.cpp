@@ -40,9 +40,7 @@ void CTransactionEventData::SetText(const char* pText)
         m_text = pText;
 }
 
-void CTransactionEventData::SetCommand(const CCommandRoot*)
-{
-}
+void CTransactionEventData::SetCommand(const CCommandRoot*) {}
 
 CCommandRoot* CTransactionEventData::GetCommand()
 {
@@ -98,8 +96,12 @@ void CTransactionEventDataLayer::SetText(const char* pText)
 void CTransactionEventDataLayer::SetCommand(const CCommandRoot* pCommand)
 {
     m_pCommand.reset();
-    if (pCommand != nullptr)
-        m_pCommand.reset(pCommand->Clone());
+    if (pCommand == nullptr)
+        return;
+    // What Clone makes, held from the start so that a copy failing half-way is not lost.
+    auto pCopy = std::make_unique<CCommandRoot>();
+    *pCopy = *pCommand;
+    m_pCommand = std::move(pCopy);
 }
 
 CCommandRoot* CTransactionEventDataLayer::GetCommand()
@@ -133,8 +135,7 @@ namespace
 {
 // Running out of memory while recording drops the event; the caller is executing a command and
 // must not see an exception.
-template <class Event, class Body>
-BOOL Guarded(Body body)
+template <class Event, class Body> BOOL Guarded(Body body)
 {
     try
     {
@@ -159,9 +160,8 @@ BOOL CTransactionEventHandler::AddCommand_I(const CCommandRoot* pCommand)
 {
     if (pCommand == nullptr)
         return FALSE;
-    return Guarded<CTransactionEventData_Interface>([&](auto pEvent) {
-        return Record(std::move(pEvent), pCommand, nullptr, m_events_I);
-    });
+    return Guarded<CTransactionEventData_Interface>(
+        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, nullptr, m_events_I); });
 }
 
 BOOL CTransactionEventHandler::AddCommand_PS(const CCommandRoot* pCommand)
@@ -170,9 +170,8 @@ BOOL CTransactionEventHandler::AddCommand_PS(const CCommandRoot* pCommand)
         return FALSE;
     if (m_events_I.empty())
         return TRUE; // nothing below it to adopt: discarded
-    return Guarded<CTransactionEventData_ProtocolStack>([&](auto pEvent) {
-        return Record(std::move(pEvent), pCommand, &m_events_I, m_events_PS);
-    });
+    return Guarded<CTransactionEventData_ProtocolStack>(
+        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, &m_events_I, m_events_PS); });
 }
 
 BOOL CTransactionEventHandler::AddCommand_DCS(const CCommandRoot* pCommand)
@@ -180,13 +179,12 @@ BOOL CTransactionEventHandler::AddCommand_DCS(const CCommandRoot* pCommand)
     if (pCommand == nullptr)
         return FALSE;
     // Once device events wait, a device command adopts protocol stack events only.
-    CTransactionEventList* pAdopted = m_events_DCS.empty() ? FirstNonEmpty({&m_events_PS, &m_events_I})
-                                                          : FirstNonEmpty({&m_events_PS});
+    CTransactionEventList* pAdopted =
+        m_events_DCS.empty() ? FirstNonEmpty({&m_events_PS, &m_events_I}) : FirstNonEmpty({&m_events_PS});
     if (pAdopted == nullptr)
         return TRUE;
-    return Guarded<CTransactionEventData_DCS>([&](auto pEvent) {
-        return Record(std::move(pEvent), pCommand, pAdopted, m_events_DCS);
-    });
+    return Guarded<CTransactionEventData_DCS>(
+        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, pAdopted, m_events_DCS); });
 }
 
 BOOL CTransactionEventHandler::AddCommand_VCS(const CCommandRoot* pCommand)
@@ -196,9 +194,8 @@ BOOL CTransactionEventHandler::AddCommand_VCS(const CCommandRoot* pCommand)
     CTransactionEventList* pAdopted = FirstNonEmpty({&m_events_DCS, &m_events_PS, &m_events_I});
     if (pAdopted == nullptr)
         return TRUE;
-    return Guarded<CTransactionEventData_VCS>([&](auto pEvent) {
-        return Record(std::move(pEvent), pCommand, pAdopted, m_events_VCS);
-    });
+    return Guarded<CTransactionEventData_VCS>(
+        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, pAdopted, m_events_VCS); });
 }
 
 BOOL CTransactionEventHandler::TakeTransaction(CTransaction* pTransaction)
