@@ -13,3 +13,5 @@ for lib in build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so; do
 done
 echo "== version record"
 build/release/version_record
+echo "== command description of the \"DRIVE 2\" standard group"
+build/release/command_description

@@ -1,7 +1,9 @@
 #pragma once
 // The catalogue is data: one row per command, one entry per parameter, read by DefineCommand.
 
+#include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "core/CoreTypes.h"
@@ -25,6 +27,22 @@ struct CommandDefinition
     std::initializer_list<ParameterDefinition> returnParameters;
 };
 
+// Marks the column of a class that lacks a command of a shared table.
+constexpr DWORD NO_COMMAND_ID = 0;
+
+// A command that two classes define alike under ids of their own, such as the two generations of
+// a drive: the definition is written once, with one id column per class.
+struct SharedCommandDefinition
+{
+    DWORD ids[2];
+    const char* name;
+    std::initializer_list<ParameterDefinition> parameters;
+    std::initializer_list<ParameterDefinition> returnParameters;
+};
+
+using CommandTable = std::span<const CommandDefinition>;
+using SharedCommandTable = std::span<const SharedCommandDefinition>;
+
 // The row of the table that defines the id, or null.
 template <class Table>
 const CommandDefinition* FindCommandDefinition(const Table& table, DWORD id)
@@ -37,14 +55,50 @@ const CommandDefinition* FindCommandDefinition(const Table& table, DWORD id)
     return nullptr;
 }
 
+// The row whose id in the given column (0 or 1) is the id, or null; a class never knows
+// NO_COMMAND_ID.
+template <class Table>
+const SharedCommandDefinition* FindSharedCommandDefinition(const Table& table, int column, DWORD id)
+{
+    if (id == NO_COMMAND_ID || column < 0 || column > 1)
+        return nullptr;
+    for (const SharedCommandDefinition& row : table)
+    {
+        if (row.ids[column] == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+// A preset as the little-endian bytes of its value, whatever the host's byte order.
+struct PresetBytes
+{
+    BYTE bytes[sizeof(INT64)];
+
+    const BYTE* Of(INT64 preset)
+    {
+        UINT64 value = static_cast<UINT64>(preset);
+        for (BYTE& b : bytes)
+        {
+            b = static_cast<BYTE>(value & 0xFF);
+            value >>= 8;
+        }
+        return bytes;
+    }
+    // The byte count for a value of the given length, never more than the preset holds.
+    static DWORD Take(DWORD length) { return length < sizeof(INT64) ? length : DWORD(sizeof(INT64)); }
+};
+
 // Names the command and declares its parameters and return parameters in index order, then writes
 // the presets. The command must have been reset by its layer base first.
 template <class Command>
-void DefineCommand(Command& command, const CommandDefinition& row)
+void DefineCommand(Command& command, DWORD id, const char* name,
+                   std::initializer_list<ParameterDefinition> parameters,
+                   std::initializer_list<ParameterDefinition> returnParameters)
 {
-    command.SetCommandName(row.name, row.id);
+    command.SetCommandName(name, id);
     int index = 0;
-    for (const ParameterDefinition& p : row.parameters)
+    for (const ParameterDefinition& p : parameters)
     {
         if (p.hidden)
             command.AddParameterEx(index++, p.name, p.type, FALSE, FALSE);
@@ -52,22 +106,38 @@ void DefineCommand(Command& command, const CommandDefinition& row)
             command.AddParameter(index++, p.name, p.type);
     }
     index = 0;
-    for (const ParameterDefinition& p : row.returnParameters)
+    for (const ParameterDefinition& p : returnParameters)
         command.AddReturnParameter(index++, p.name, p.type);
 
     // Presets are little-endian, cut to the length the type declares.
+    PresetBytes bytes;
     index = 0;
-    for (const ParameterDefinition& p : row.parameters)
+    for (const ParameterDefinition& p : parameters)
     {
         if (p.preset != 0)
-            command.SetParameterData(index, &p.preset, command.GetParameterLength(index));
+            command.SetParameterData(index, bytes.Of(p.preset),
+                                     bytes.Take(command.GetParameterLength(index)));
         ++index;
     }
     index = 0;
-    for (const ParameterDefinition& p : row.returnParameters)
+    for (const ParameterDefinition& p : returnParameters)
     {
         if (p.preset != 0)
-            command.SetReturnParameterData(index, &p.preset, command.GetReturnParameterLength(index));
+            command.SetReturnParameterData(index, bytes.Of(p.preset),
+                                           bytes.Take(command.GetReturnParameterLength(index)));
         ++index;
     }
+}
+
+template <class Command>
+void DefineCommand(Command& command, const CommandDefinition& row)
+{
+    DefineCommand(command, row.id, row.name, row.parameters, row.returnParameters);
+}
+
+// Defines the command under the id of the given column.
+template <class Command>
+void DefineCommand(Command& command, const SharedCommandDefinition& row, int column)
+{
+    DefineCommand(command, row.ids[column], row.name, row.parameters, row.returnParameters);
 }

@@ -399,17 +399,6 @@ void CCommandRoot::Serialize(CArchive& ar)
 
 namespace
 {
-const std::string* FindAttribute(const CXXMLFile::CElement* pElement, const char* name)
-{
-    auto it = pElement->m_attributes.find(name);
-    return it == pElement->m_attributes.end() ? nullptr : &it->second;
-}
-
-CXXMLFile::CElement* AsElement(CXXMLFile::CElementPart* pPart)
-{
-    return CXXMLFile::IsElement(pPart) ? static_cast<CXXMLFile::CElement*>(pPart) : nullptr;
-}
-
 // The first "Command" element at or below the part, children in order, each before its own
 // children. Walks with its own stack, so a deeply nested document cannot exhaust the thread's.
 CXXMLFile::CElement* FindCommandElement(CXXMLFile::CElement* pTop)
@@ -423,7 +412,7 @@ CXXMLFile::CElement* FindCommandElement(CXXMLFile::CElement* pTop)
             return pElement;
         for (auto it = pElement->m_children.rbegin(); it != pElement->m_children.rend(); ++it)
         {
-            if (CXXMLFile::CElement* pChild = AsElement(it->get()))
+            if (CXXMLFile::CElement* pChild = CXXMLFile::AsElement(it->get()))
                 pending.push_back(pChild);
         }
     }
@@ -465,16 +454,16 @@ CXXMLFile::CElement* CCommandRoot::WriteCommandXml(CXXMLFile* pFile,
 
 BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart)
 {
-    CXXMLFile::CElement* pElement = AsElement(pPart);
+    CXXMLFile::CElement* pElement = CXXMLFile::AsElement(pPart);
     if (!pFile || !pElement || pElement->m_text != "Command")
         return FALSE;
 
-    const std::string* pName = FindAttribute(pElement, "Name");
+    const std::string* pName = CXXMLFile::FindAttribute(pElement, "Name");
     if (!pName)
         return FALSE;
     m_name = *pName;
 
-    const std::string* pLayer = FindAttribute(pElement, "Layer");
+    const std::string* pLayer = CXXMLFile::FindAttribute(pElement, "Layer");
     if (!pLayer)
         return FALSE;
     static const LayerId k_readableLayers[] = {VIRTUAL_COMMAND_SET_LAYER, DEVICE_COMMAND_SET_LAYER,
@@ -489,14 +478,14 @@ BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPa
         return FALSE;
 
     CDataConversion conversion;
-    const std::string* pCommandId = FindAttribute(pElement, "CommandId");
+    const std::string* pCommandId = CXXMLFile::FindAttribute(pElement, "CommandId");
     DWORD commandId = 0;
     if (!pCommandId || !conversion.DecStringToUInt32(*pCommandId, &commandId, FALSE))
         return FALSE;
     m_commandId = commandId;
 
-    const std::string* pStatus = FindAttribute(pElement, "Status");
-    const std::string* pErrorCode = FindAttribute(pElement, "ErrorCode");
+    const std::string* pStatus = CXXMLFile::FindAttribute(pElement, "Status");
+    const std::string* pErrorCode = CXXMLFile::FindAttribute(pElement, "ErrorCode");
     DWORD errorCode = 0;
     if (conversion.DecStringToUInt32(pErrorCode ? *pErrorCode : std::string(), &errorCode, FALSE))
     {
@@ -513,15 +502,15 @@ BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPa
 
     if (m_pJournalTime)
     {
-        const std::string* pRunTime = FindAttribute(pElement, "JournalRunTime");
-        const std::string* pDuration = FindAttribute(pElement, "CommandDuration");
+        const std::string* pRunTime = CXXMLFile::FindAttribute(pElement, "JournalRunTime");
+        const std::string* pDuration = CXXMLFile::FindAttribute(pElement, "CommandDuration");
         m_pJournalTime->SetJournalRunTimeText(pRunTime ? *pRunTime : std::string());
         m_pJournalTime->SetCommandDurationText(pDuration ? *pDuration : std::string());
     }
 
     for (const auto& pChild : pElement->m_children)
     {
-        CXXMLFile::CElement* pChildElement = AsElement(pChild.get());
+        CXXMLFile::CElement* pChildElement = CXXMLFile::AsElement(pChild.get());
         if (!pChildElement)
             continue;
         if (pChildElement->m_text == "ParameterInfo" && m_pParameterInfo)
@@ -538,7 +527,7 @@ BOOL CCommandRoot::ReadCommandXmlString(const std::string& text)
         return FALSE;
     for (const auto& pPart : file.GetRoot()->m_children)
     {
-        CXXMLFile::CElement* pTop = AsElement(pPart.get());
+        CXXMLFile::CElement* pTop = CXXMLFile::AsElement(pPart.get());
         if (!pTop)
             continue;
         if (CXXMLFile::CElement* pCommand = FindCommandElement(pTop))

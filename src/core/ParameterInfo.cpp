@@ -798,20 +798,6 @@ void CParameterInfo::Serialize(CArchive& ar)
 // ---------------------------------------------------------------------------------------------
 // XML elements
 
-namespace
-{
-const std::string* FindAttribute(const CXXMLFile::CElement* pElement, const char* name)
-{
-    auto it = pElement->m_attributes.find(name);
-    return it == pElement->m_attributes.end() ? nullptr : &it->second;
-}
-
-CXXMLFile::CElement* AsElement(CXXMLFile::CElementPart* pPart)
-{
-    return CXXMLFile::IsElement(pPart) ? static_cast<CXXMLFile::CElement*>(pPart) : nullptr;
-}
-} // namespace
-
 BOOL CParameterBase::WriteXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent,
                                      const char* elementName, BOOL writeEditable) const
 {
@@ -835,30 +821,30 @@ BOOL CParameterBase::WriteXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* 
 BOOL CParameterBase::ReadXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart,
                                     const char* elementName, BOOL readEditable)
 {
-    CXXMLFile::CElement* pElement = AsElement(pPart);
+    CXXMLFile::CElement* pElement = CXXMLFile::AsElement(pPart);
     if (!pFile || !pElement || pElement->m_text != elementName)
         return FALSE;
 
-    const std::string* pId = FindAttribute(pElement, "Id");
+    const std::string* pId = CXXMLFile::FindAttribute(pElement, "Id");
     if (!pId || !SetIdFromText(*pId))
         return FALSE;
-    const std::string* pName = FindAttribute(pElement, "Name");
+    const std::string* pName = CXXMLFile::FindAttribute(pElement, "Name");
     if (!pName)
         return FALSE;
     SetName(*pName);
-    const std::string* pType = FindAttribute(pElement, "Type");
+    const std::string* pType = CXXMLFile::FindAttribute(pElement, "Type");
     if (!pType || !SetTypeFromText(*pType))
         return FALSE;
-    const std::string* pValue = FindAttribute(pElement, "Value");
+    const std::string* pValue = CXXMLFile::FindAttribute(pElement, "Value");
     if (!pValue || !SetValueFromText(*pValue, FALSE))
         return FALSE;
 
-    const std::string* pVisible = FindAttribute(pElement, "Visible");
+    const std::string* pVisible = CXXMLFile::FindAttribute(pElement, "Visible");
     if (!pVisible || !SetVisibleFromText(*pVisible))
         m_visible = TRUE;
     if (readEditable)
     {
-        const std::string* pEditable = FindAttribute(pElement, "Editable");
+        const std::string* pEditable = CXXMLFile::FindAttribute(pElement, "Editable");
         if (!pEditable || !SetEditableFromText(*pEditable))
             m_editable = TRUE;
     }
@@ -923,12 +909,12 @@ BOOL CParameterInfo::WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent
 
 BOOL CParameterInfo::ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPart)
 {
-    CXXMLFile::CElement* pElement = AsElement(pPart);
+    CXXMLFile::CElement* pElement = CXXMLFile::AsElement(pPart);
     if (!pFile || !pElement || pElement->m_text != "ParameterInfo")
         return FALSE;
     for (const auto& pChild : pElement->m_children)
     {
-        CXXMLFile::CElement* pChildElement = AsElement(pChild.get());
+        CXXMLFile::CElement* pChildElement = CXXMLFile::AsElement(pChild.get());
         if (!pChildElement)
             continue;
         if (pChildElement->m_text == "Parameter")

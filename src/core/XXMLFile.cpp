@@ -186,6 +186,19 @@ BOOL CXXMLFile::IsElement(const CElementPart* pPart)
     return pPart && pPart->m_kind == ELEMENT_PART;
 }
 
+CXXMLFile::CElement* CXXMLFile::AsElement(CElementPart* pPart)
+{
+    return IsElement(pPart) ? static_cast<CElement*>(pPart) : nullptr;
+}
+
+const std::string* CXXMLFile::FindAttribute(const CElement* pElement, const std::string& name)
+{
+    if (!pElement)
+        return nullptr;
+    auto it = pElement->m_attributes.find(name);
+    return it == pElement->m_attributes.end() ? nullptr : &it->second;
+}
+
 CXXMLFile::CElement* CXXMLFile::AddElement(CElementPart* pParent)
 {
     if (!IsElement(pParent))

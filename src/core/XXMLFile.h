@@ -79,6 +79,10 @@ public:
     // The pseudo root "?root?", created first when there is none.
     CElement* GetRoot();
     static BOOL IsElement(const CElementPart* pPart);
+    // The part as an element, or null when it is none.
+    static CElement* AsElement(CElementPart* pPart);
+    // The value of the element's attribute, or null when the element has no such attribute.
+    static const std::string* FindAttribute(const CElement* pElement, const std::string& name);
     // A new empty element appended as the parent's last child; null when the parent is no element.
     CElement* AddElement(CElementPart* pParent);
     void SetElementName(CElementPart* pPart, const std::string& name);

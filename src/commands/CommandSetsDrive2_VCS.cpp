@@ -1,0 +1,195 @@
+#include "commands/CommandSetsDrive2_VCS.h"
+
+// Each layout lists the command ids in declaration order and, separately, in the order of their
+// description elements; the comments name the commands in description order.
+
+#define ZUNA_IMPLEMENT_DRIVE2_SET(class_name, layout) \
+    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, layout)
+
+namespace
+{
+// Controller gains, limits and units: the getters, then the setters. Bound in description order.
+constexpr CommandSetLayout s_configuration = {
+    .name = "Configuration",
+    .elementName = "CommandSet",
+    .members = {0x200016, 0x200002, 0x200004, 0x200011, 0x200013, 0x200021, 0x200027, 0x200029, 0x200023,
+                0x200025, 0x200015, 0x200001, 0x200003, 0x200010, 0x200012, 0x200020, 0x200026, 0x200028,
+                0x200022, 0x200024},
+    // GetCurrentRegulatorGain, GetPositionRegulatorGain, GetPositionRegulatorFeedForward,
+    // GetVelocityRegulatorGain, GetVelocityRegulatorFeedForward, GetMaxFollowingError,
+    // GetMaxProfileVelocity, GetMaxAcceleration, GetVelocityUnits, GetCurrentUnit, and the ten
+    // setters in the same order.
+    .writingOrder = {0x200016, 0x200002, 0x200004, 0x200011, 0x200013, 0x200021, 0x200023, 0x200025, 0x200027,
+                     0x200029, 0x200015, 0x200001, 0x200003, 0x200010, 0x200012, 0x200020, 0x200022, 0x200024,
+                     0x200026, 0x200028},
+    .bindingOrder = {0x200016, 0x200002, 0x200004, 0x200011, 0x200013, 0x200021, 0x200023, 0x200025, 0x200027,
+                     0x200029, 0x200015, 0x200001, 0x200003, 0x200010, 0x200012, 0x200020, 0x200022, 0x200024,
+                     0x200026, 0x200028},
+    .subSets = {&NewObject<CCommandSetConfigurationMotor_VCS_Drive2>,
+                &NewObject<CCommandSetConfigurationSensor_VCS_Drive2>},
+};
+
+// GetMotorParameter, GetMotorType, GetDcMotorParameter, GetEcMotorParameter, then the setters.
+// The journal reset and the gateway reach the second member before the first.
+constexpr CommandSetLayout s_motor = {
+    .name = "Motor",
+    .elementName = "CommandSubSet",
+    .members = {0x200031, 0x200030, 0x200032, 0x200033, 0x200034, 0x200035, 0x200036, 0x200037},
+    .writingOrder = {0x200030, 0x200033, 0x200035, 0x200037, 0x200031, 0x200032, 0x200034, 0x200036},
+    .bindingOrder = {0x200030, 0x200031, 0x200032, 0x200033, 0x200034, 0x200035, 0x200036, 0x200037},
+    .journalOrder = {0x200031, 0x200030, 0x200032, 0x200033, 0x200034, 0x200035, 0x200036, 0x200037},
+};
+
+// GetEncoderParameter, GetSensorType, GetIncEncoderParameter, GetEncoderParameter (the second
+// one), GetSsiAbsEncoderParameter, then the setters in the same order.
+constexpr CommandSetLayout s_sensor = {
+    .name = "Sensor",
+    .elementName = "CommandSubSet",
+    .members = {0x200041, 0x200040, 0x200043, 0x200042, 0x200045, 0x200044, 0x200047, 0x200046, 0x200049,
+                0x200048},
+    .writingOrder = {0x200041, 0x200043, 0x200045, 0x200047, 0x200049, 0x200040, 0x200042, 0x200044, 0x200046,
+                     0x200048},
+};
+
+// GetCurrentMust, SetCurrentMust and the analogue current setpoint.
+constexpr CommandSetLayout s_currentMode = {
+    .name = "CurrentMode",
+    .elementName = "CommandSet",
+    .members = {0x200050, 0x200051, 0x200052, 0x200053, 0x200054, 0x200055},
+    .writingOrder = {0x200050, 0x200051, 0x200052, 0x200053, 0x200054, 0x200055},
+};
+
+// GetHomingParameter, SetHomingParameter, FindHome, StopHoming, DefinePosition.
+constexpr CommandSetLayout s_homingMode = {
+    .name = "HomingMode",
+    .elementName = "CommandSet",
+    .members = {0x200060, 0x200061, 0x200062, 0x200063, 0x200064},
+    .writingOrder = {0x200061, 0x200062, 0x200060, 0x200063, 0x200064},
+};
+
+// GetPositionCompareParameter, SetPositionCompareParameter, SetPositionCompareReferencePosition,
+// then activate, deactivate, enable and disable.
+constexpr CommandSetLayout s_positionCompare = {
+    .name = "Position Compare",
+    .elementName = "CommandSubSet",
+    .members = {0x200080, 0x200081, 0x200082, 0x200083, 0x200084, 0x200085, 0x200086},
+    .writingOrder = {0x200081, 0x200080, 0x200086, 0x200082, 0x200083, 0x200084, 0x200085},
+};
+
+// GetPositionMarkerParameter, SetPositionMarkerParameter, activate, deactivate, the counter, the
+// captured position and the counter reset.
+constexpr CommandSetLayout s_positionMarker = {
+    .name = "Position Marker",
+    .elementName = "CommandSubSet",
+    .members = {0x200090, 0x200091, 0x200092, 0x200093, 0x200094, 0x200095, 0x200096},
+    .writingOrder = {0x200091, 0x200090, 0x200092, 0x200093, 0x200094, 0x200095, 0x200096},
+};
+
+// DigitalInputConfiguration, DigitalOutputConfiguration, GetAllDigitalInputs,
+// GetAllDigitalOutputs, GetAnalogInput, SetAllDigitalOutputs, SetAnalogOutput.
+// AnalogInputConfiguration (0x200072) belongs to no set.
+constexpr CommandSetLayout s_inputsOutputs = {
+    .name = "Input and Outputs",
+    .elementName = "CommandSet",
+    .members = {0x200070, 0x200071, 0x200073, 0x200074, 0x200075, 0x200076, 0x200077},
+    .writingOrder = {0x200070, 0x200071, 0x200073, 0x200074, 0x200075, 0x200076, 0x200077},
+    .subSets = {&NewObject<CCommandSetOutputsPositionCompare_VCS_Drive2>,
+                &NewObject<CCommandSetInputsPositionMarker_VCS_Drive2>},
+};
+
+// GetIpmBufferParameter, GetFreeIpmBufferSize, GetIpmStatus, SetIpmBufferParameter,
+// ClearIpmBuffer, AddPvtValueToIpmBuffer, StartIpmTrajectory, StopIpmTrajectory.
+constexpr CommandSetLayout s_interpolatedPositionMode = {
+    .name = "InterpolatedPositionMode",
+    .elementName = "CommandSet",
+    .members = {0x200140, 0x200141, 0x200142, 0x200143, 0x200144, 0x200145, 0x200146, 0x200147},
+    .writingOrder = {0x200141, 0x200143, 0x200147, 0x200140, 0x200142, 0x200144, 0x200145, 0x200146},
+};
+
+// GetMasterEncoderParameter, SetMasterEncoderParameter.
+constexpr CommandSetLayout s_masterEncoderMode = {
+    .name = "MasterEncoderMode",
+    .elementName = "CommandSet",
+    .members = {0x200151, 0x200150},
+    .writingOrder = {0x200151, 0x200150},
+};
+
+// GetCurrentIs, GetPositionIs, GetVelocityIs, GetMovementState.
+constexpr CommandSetLayout s_motionInfo = {
+    .name = "MotionInfo",
+    .elementName = "CommandSet",
+    .members = {0x200100, 0x200101, 0x200102, 0x200103},
+    .writingOrder = {0x200100, 0x200102, 0x200103, 0x200101},
+};
+
+// GetPositionMust, SetPositionMust and the analogue position setpoint.
+constexpr CommandSetLayout s_positionMode = {
+    .name = "PositionMode",
+    .elementName = "CommandSet",
+    .members = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
+    .writingOrder = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
+};
+
+// GetPositionProfile, GetTargetPosition, SetPositionProfile, MoveToPosition,
+// HaltPositionMovement, EnablePositionWindow, DisablePositionWindow.
+constexpr CommandSetLayout s_profilePositionMode = {
+    .name = "ProfilePositionMode",
+    .elementName = "CommandSet",
+    .members = {0x200120, 0x200121, 0x200122, 0x200123, 0x200124, 0x200125, 0x200126},
+    .writingOrder = {0x200120, 0x200121, 0x200124, 0x200123, 0x200122, 0x200125, 0x200126},
+};
+
+// GetTargetVelocity, GetVelocityProfile, SetVelocityProfile, MoveWithVelocity,
+// HaltVelocityMovement, EnableVelocityWindow, DisableVelocityWindow.
+constexpr CommandSetLayout s_profileVelocityMode = {
+    .name = "ProfileVelocityMode",
+    .elementName = "CommandSet",
+    .members = {0x200130, 0x200131, 0x200132, 0x200133, 0x200134, 0x200135, 0x200136},
+    .writingOrder = {0x200130, 0x200131, 0x200134, 0x200133, 0x200132, 0x200135, 0x200136},
+};
+
+// ClearFault, GetEnableState, GetDisableState, GetFaultState, GetOperationMode,
+// GetQuickStopState, SetEnableState, SetDisableState, SetOperationMode, SetQuickStopState.
+constexpr CommandSetLayout s_stateMachine = {
+    .name = "StateMachine",
+    .elementName = "CommandSet",
+    .members = {0x200170, 0x200171, 0x200172, 0x200173, 0x200174, 0x200175, 0x200176, 0x200177, 0x200178,
+                0x200179},
+    .writingOrder = {0x200170, 0x200172, 0x200171, 0x200173, 0x200174, 0x200175, 0x200177, 0x200176, 0x200178,
+                     0x200179},
+};
+
+// GetStepDirectionParameter, SetStepDirectionParameter.
+constexpr CommandSetLayout s_stepDirectionMode = {
+    .name = "StepDirectionMode",
+    .elementName = "CommandSet",
+    .members = {0x200161, 0x200160},
+    .writingOrder = {0x200161, 0x200160},
+};
+
+// GetVelocityMust, SetVelocityMust and the analogue velocity setpoint.
+constexpr CommandSetLayout s_velocityMode = {
+    .name = "VelocityMode",
+    .elementName = "CommandSet",
+    .members = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
+    .writingOrder = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
+};
+} // namespace
+
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2, s_motor)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2, s_sensor)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2, s_configuration)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2, s_currentMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetHomingMode_VCS_Drive2, s_homingMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2, s_positionCompare)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsPositionMarker_VCS_Drive2, s_positionMarker)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2, s_inputsOutputs)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2, s_interpolatedPositionMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2, s_masterEncoderMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMotionInfo_VCS_Drive2, s_motionInfo)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2, s_positionMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfilePositionMode_VCS_Drive2, s_profilePositionMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2, s_profileVelocityMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStateMachine_VCS_Drive2, s_stateMachine)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2, s_stepDirectionMode)
+ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2, s_velocityMode)

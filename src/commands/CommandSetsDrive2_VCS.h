@@ -1,0 +1,29 @@
+#pragma once
+// The drive command sets of the virtual device "DRIVE 2", sorted by topic.
+
+#include "commands/CommandSetBase.h"
+#include "commands/CommandSetTable.h"
+#include "commands/Command_VCS_Drive2.h"
+
+#define ZUNA_DECLARE_DRIVE2_SET(class_name) \
+    ZUNA_DECLARE_COMMAND_SET(class_name, CCommandSetBase_VCS, CCommand_VCS_Drive2, 0)
+
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetHomingMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetInputsPositionMarker_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetMotionInfo_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetProfilePositionMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetStateMachine_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2)
+
+#undef ZUNA_DECLARE_DRIVE2_SET

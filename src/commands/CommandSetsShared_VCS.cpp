@@ -1,0 +1,65 @@
+#include "commands/CommandSetsShared_VCS.h"
+
+namespace
+{
+constexpr CommandSetLayout s_version = {
+    .name = "Version",
+    .elementName = "CommandSet",
+    .members = {0x21, 0x22},  // GetVersion, GetDeviceType
+    .writingOrder = {0x21, 0x22},
+};
+
+// GotoSafeState is bound but not described.
+constexpr CommandSetLayout s_errorHandling = {
+    .name = "ErrorHandling",
+    .elementName = "CommandSet",
+    .members = {0x10, 0x11, 0x12, 0x13, 0x14},
+    .writingOrder = {0x10, 0x11, 0x12, 0x13},
+};
+
+// GetObject, SetObject, Store, Restore; Restore is bound before Store.
+constexpr CommandSetLayout s_objectDictionary = {
+    .name = "ObjectDictionary",
+    .elementName = "CommandSet",
+    .members = {0x10001, 0x10002, 0x10004, 0x10003},
+    .writingOrder = {0x10001, 0x10002, 0x10004, 0x10003},
+    .bindingOrder = {0x10001, 0x10002, 0x10003, 0x10004},
+};
+
+// ReadLSSFrame, SendLSSFrame; the set is never described.
+constexpr CommandSetLayout s_layerSettingServices = {
+    .name = "LayerSettingServices",
+    .elementName = "CommandSet",
+    .members = {0x10021, 0x10020},
+    .writingOrder = {},
+    .bindingOrder = {0x10020, 0x10021},
+    .described = false,
+};
+
+// ReadCANFrame, RequestCANFrame, SendCANFrame, SendNMTService; ReadCANFrame is not described.
+constexpr CommandSetLayout s_generalGateway = {
+    .name = "CAN Commands",
+    .elementName = "CommandSet",
+    .members = {0x10012, 0x10010, 0x10011, 0x10013},
+    .writingOrder = {0x10011, 0x10010, 0x10013},
+};
+
+// GetRecorderParameter goes before SetRecorderParameter in binding and description.
+constexpr CommandSetLayout s_dataRecording = {
+    .name = "DataRecording",
+    .elementName = "CommandSet",
+    .members = {0x20000, 0x20001, 0x20002, 0x20003, 0x20004, 0x20005, 0x20010, 0x20011, 0x20012, 0x20013,
+                0x20014, 0x20020, 0x20030},
+    .writingOrder = {0x20001, 0x20000, 0x20002, 0x20003, 0x20004, 0x20005, 0x20010, 0x20011, 0x20012, 0x20013,
+                     0x20014, 0x20020, 0x20030},
+    .bindingOrder = {0x20001, 0x20000, 0x20002, 0x20003, 0x20004, 0x20005, 0x20010, 0x20011, 0x20012, 0x20013,
+                     0x20014, 0x20020, 0x20030},
+};
+} // namespace
+
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetVersion_VCS_Common, CCommandSetBase_VCS, s_version)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetErrorHandling_VCS_Common, CCommandSetBase_VCS, s_errorHandling)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_VCS_CanOpen, CCommandSetBase_VCS, s_objectDictionary)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetLayerSettingServices_VCS_CanOpen, CCommandSetBase_VCS, s_layerSettingServices)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetGeneralGateway_VCS_CanOpen, CCommandSetBase_VCS, s_generalGateway)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetDataRecording_VCS_DataRecorder, CCommandSetBase_VCS, s_dataRecording)

@@ -1,0 +1,108 @@
+#include "commands/Command_I.h"
+
+#include "commands/TransportCommandDefinition.h"
+
+IMPLEMENT_SERIAL(CCommand_I, CCommandRoot, 1)
+IMPLEMENT_SERIAL(CCommand_I_RS232, CCommand_I, 1)
+IMPLEMENT_SERIAL(CCommand_I_CAN, CCommand_I, 1)
+IMPLEMENT_SERIAL(CCommand_I_USB, CCommand_I, 1)
+
+namespace
+{
+using P = TransportParameterDefinition;
+
+constexpr DataType BOOLEAN = ODT_BOOLEAN;
+constexpr DataType UNSIGNED8 = ODT_UINT8;
+constexpr DataType UNSIGNED16 = ODT_UINT16;
+constexpr DataType UNSIGNED32 = ODT_UINT32;
+constexpr DataType OCTET_STRING = ODT_OCTET_STRING;
+
+// The byte counts are filled in by the protocol stacks and the driver gateways, so they stay
+// out of a visible-only description.
+constexpr TransportCommandDefinition s_rs232Commands[] = {
+    {0x01, "RS232 WriteData",
+        {P{"data", OCTET_STRING}},
+        {P{"nbOfBytesWritten", UNSIGNED32}.Hidden()}},
+    {0x02, "RS232 ReadData",
+        {P{"nbOfBytesToRead", UNSIGNED32}.Hidden()},
+        {P{"data", OCTET_STRING}}},
+};
+
+constexpr TransportCommandDefinition s_usbCommands[] = {
+    {0x20001, "USB WriteData",
+        {P{"data", OCTET_STRING}},
+        {P{"nbOfBytesWritten", UNSIGNED32}.Hidden()}},
+    {0x20002, "USB ReadData",
+        {P{"nbOfBytesToRead", UNSIGNED32}.Hidden()},
+        {P{"data", OCTET_STRING}}},
+    {0x20003, "USB_EE_Read",
+        {},
+        {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}, P{"manufacturer", OCTET_STRING},
+         P{"description", OCTET_STRING}, P{"serialNumber", OCTET_STRING}, P{"useVcpDriver", BOOLEAN}}},
+    {0x20004, "USB_EE_Program",
+        {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}, P{"manufacturer", OCTET_STRING},
+         P{"description", OCTET_STRING}, P{"serialNumber", OCTET_STRING}, P{"useVcpDriver", BOOLEAN}},
+        {}},
+    {0x20010, "USB_Rescan", {}, {}},
+    {0x20011, "USB_Reload",
+        {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}},
+        {}},
+};
+
+// The frame's data is always eight bytes; "dlc" tells how many of them count. The filtered
+// receive commands share their names with the unfiltered ones.
+constexpr TransportCommandDefinition s_canCommands[] = {
+    {0x10001, "Transmit CAN-Frame",
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)},
+        {}},
+    {0x10002, "Receive CAN-Frame",
+        {},
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
+    {0x10003, "Receive CAN-Frame",
+        {P{"cobIdFilter", UNSIGNED32}.Hidden(), P{"rtrFilter", BOOLEAN}.Hidden()},
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
+    {0x10004, "Transmit CAN-FrameEx",
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)},
+        {}},
+    {0x10005, "Receive CAN-FrameEx",
+        {},
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
+    {0x10006, "Receive CAN-FrameEx",
+        {P{"cobIdFilter", UNSIGNED32}.Hidden(), P{"rtrFilter", BOOLEAN}.Hidden()},
+        {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
+};
+} // namespace
+
+CCommand_I::CCommand_I() { ResetCommand(); }
+
+void CCommand_I::ResetCommand()
+{
+    CCommandRoot::ResetCommand();
+    SetCommandInfo("", INTERFACE_LAYER, 0);
+}
+
+BOOL CCommand_I::SetCommandName(const std::string& name, DWORD commandId)
+{
+    return SetCommandInfo(name, INTERFACE_LAYER, commandId);
+}
+
+CCommand_I_RS232::CCommand_I_RS232(DWORD commandId) { InitCommand(commandId); }
+
+BOOL CCommand_I_RS232::InitCommand(DWORD commandId)
+{
+    return InitTransportCommand(*this, s_rs232Commands, commandId);
+}
+
+CCommand_I_CAN::CCommand_I_CAN(DWORD commandId) { InitCommand(commandId); }
+
+BOOL CCommand_I_CAN::InitCommand(DWORD commandId)
+{
+    return InitTransportCommand(*this, s_canCommands, commandId);
+}
+
+CCommand_I_USB::CCommand_I_USB(DWORD commandId) { InitCommand(commandId); }
+
+BOOL CCommand_I_USB::InitCommand(DWORD commandId)
+{
+    return InitTransportCommand(*this, s_usbCommands, commandId);
+}

@@ -1,0 +1,24 @@
+#include "commands/Command_VCS_Drive2.h"
+
+#include "commands/VcsSharedCommandTables.h"
+
+IMPLEMENT_SERIAL(CCommand_VCS_Drive2, CCommand_VCS, 1)
+
+CCommand_VCS_Drive2::CCommand_VCS_Drive2(DWORD commandId)
+{
+    InitCommand(commandId);
+}
+
+BOOL CCommand_VCS_Drive2::InitCommand(DWORD commandId)
+{
+    ResetCommand();
+    for (SharedCommandTable family : DriveCommandFamilies())
+    {
+        if (const SharedCommandDefinition* row = FindSharedCommandDefinition(family, DRIVE2_COLUMN, commandId))
+        {
+            DefineCommand(*this, *row, DRIVE2_COLUMN);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

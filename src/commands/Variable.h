@@ -1,0 +1,30 @@
+#pragma once
+// One variable of a programmable controller's program, as its variable description lists it.
+
+#include <string>
+
+#include "platform/Types.h"
+
+class CVariable
+{
+public:
+    CVariable() = default;
+    virtual ~CVariable() = default;
+
+    // Looked up by exact, case-sensitive comparison.
+    void SetName(const std::string& name);
+    std::string GetName() const;
+
+    // As the description spells it.
+    void SetType(const std::string& type);
+    std::string GetType() const;
+
+    // The full 64 bits by which the controller selects the variable.
+    void SetSelectionAddress(UINT64 selectionAddress);
+    UINT64 GetSelectionAddress() const;
+
+private:
+    std::string m_name;
+    std::string m_type;
+    UINT64 m_selectionAddress = 0;
+};

@@ -1,0 +1,531 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/CommandGroupsStandard_VCS.h"
+#include "commands/CommandSetTestSupport.h"
+#include "commands/CommandSetsDrive2_VCS.h"
+#include "commands/CommandSetsDrive_VCS.h"
+#include "commands/CommandSetsShared_VCS.h"
+#include "core/Gateway.h"
+#include "core/JournalManagerBase.h"
+
+using namespace command_sets_test;
+
+TEST(CommandSetBases, SetsThatBindNothingFailGroupsSucceed)
+{
+    CGateway gateway;
+    CCommandSetBase_VCS setVcs;
+    CCommandSetBase_DCS setDcs;
+    CCommandGroupBase_VCS groupVcs;
+    CCommandGroupBase_DCS groupDcs;
+    EXPECT_FALSE(setVcs.InitGateway(&gateway));
+    EXPECT_FALSE(setDcs.InitGateway(&gateway));
+    EXPECT_TRUE(groupVcs.InitGateway(&gateway));
+    EXPECT_TRUE(groupDcs.InitGateway(&gateway));
+    EXPECT_EQ(groupVcs.GetName(), "");
+
+    Description d;
+    EXPECT_EQ(setVcs.WriteCommandSetXml(&d.file, d.pInfo, FALSE), nullptr);
+    EXPECT_EQ(setDcs.WriteCommandSetXml(&d.file, d.pInfo, FALSE), nullptr);
+    EXPECT_TRUE(d.pInfo->m_children.empty());
+}
+
+TEST(CommandSetBases, AreRunTimeClassesCreatableByName)
+{
+    for (const char* name : {"CCommandSetBase_VCS", "CCommandSetBase_DCS", "CCommandGroupBase_VCS",
+                             "CCommandGroupBase_DCS"})
+    {
+        std::unique_ptr<CObject> object(CRuntimeClass::CreateObject(name));
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, name);
+        EXPECT_EQ(object->GetRuntimeClass()->m_wSchema, 1u);
+    }
+}
+
+// Every set class is creatable by name and complete: each of its commands and those of its
+// sub-sets is defined by its id in the virtual command set layer.
+TEST(CommandSets, CreatedByNameHoldDefinedCommands)
+{
+    const std::vector<std::pair<const char*, int>> vcsSets = {
+        {"CCommandSetConfiguration_VCS_Drive2", 20}, {"CCommandSetConfigurationMotor_VCS_Drive2", 8},
+        {"CCommandSetConfigurationSensor_VCS_Drive2", 10}, {"CCommandSetCurrentMode_VCS_Drive2", 6},
+        {"CCommandSetHomingMode_VCS_Drive2", 5}, {"CCommandSetInputsOutputs_VCS_Drive2", 7},
+        {"CCommandSetOutputsPositionCompare_VCS_Drive2", 7}, {"CCommandSetInputsPositionMarker_VCS_Drive2", 7},
+        {"CCommandSetInterpolatedPositionMode_VCS_Drive2", 8}, {"CCommandSetMasterEncoderMode_VCS_Drive2", 2},
+        {"CCommandSetMotionInfo_VCS_Drive2", 4}, {"CCommandSetPositionMode_VCS_Drive2", 6},
+        {"CCommandSetProfilePositionMode_VCS_Drive2", 7}, {"CCommandSetProfileVelocityMode_VCS_Drive2", 7},
+        {"CCommandSetStateMachine_VCS_Drive2", 10}, {"CCommandSetStepDirectionMode_VCS_Drive2", 2},
+        {"CCommandSetVelocityMode_VCS_Drive2", 6},
+        {"CCommandSetConfiguration_VCS_Drive", 10}, {"CCommandSetConfigurationMotor_VCS_Drive", 8},
+        {"CCommandSetConfigurationSensor_VCS_Drive", 8}, {"CCommandSetCurrentMode_VCS_Drive", 2},
+        {"CCommandSetHomingMode_VCS_Drive", 5}, {"CCommandSetInputsOutputs_VCS_Drive", 6},
+        {"CCommandSetInputsPositionMarker_VCS_Drive", 7}, {"CCommandSetMotionInfo_VCS_Drive", 4},
+        {"CCommandSetPositionMode_VCS_Drive", 2}, {"CCommandSetProfilePositionMode_VCS_Drive", 7},
+        {"CCommandSetProfileVelocityMode_VCS_Drive", 5}, {"CCommandSetStateMachine_VCS_Drive", 10},
+        {"CCommandSetVelocityMode_VCS_Drive", 2},
+        {"CCommandSetVersion_VCS_Common", 2}, {"CCommandSetErrorHandling_VCS_Common", 5},
+        {"CCommandSetObjectDictionary_VCS_CanOpen", 4}, {"CCommandSetLayerSettingServices_VCS_CanOpen", 2},
+        {"CCommandSetGeneralGateway_VCS_CanOpen", 4}, {"CCommandSetDataRecording_VCS_DataRecorder", 13},
+    };
+    for (const auto& [className, commandCount] : vcsSets)
+    {
+        SCOPED_TRACE(className);
+        auto set = CreateByName<CCommandSetBase_VCS>(className);
+        ASSERT_NE(set, nullptr);
+        EXPECT_STREQ(set->GetRuntimeClass()->m_lpszClassName, className);
+        EXPECT_EQ(set->GetRuntimeClass()->m_wSchema, 1u);
+        EXPECT_TRUE(set->IsKindOf(RUNTIME_CLASS(CCommandSetBase_VCS)));
+        EXPECT_EQ(set->GetCommandCount(), commandCount);
+        ForEachCommand(set.get(), [](CCommandRoot* pCommand) {
+            ASSERT_NE(pCommand, nullptr);
+            EXPECT_NE(pCommand->GetCommandId(), 0u);
+            EXPECT_FALSE(pCommand->GetCommandName().empty());
+            EXPECT_EQ(pCommand->GetLayerId(), VIRTUAL_COMMAND_SET_LAYER);
+        });
+    }
+}
+
+TEST(CommandSetDescription, InputsAndOutputsListsCommandsThenSubSets)
+{
+    struct Case
+    {
+        std::function<CCommandSetBase_VCS*()> make;
+        Names outline;
+    };
+    const std::vector<Case> cases = {
+        {[] { return new CCommandSetInputsOutputs_VCS_Drive2; },
+         {"Command:DigitalInputConfiguration", "Command:DigitalOutputConfiguration", "Command:GetAllDigitalInputs",
+          "Command:GetAllDigitalOutputs", "Command:GetAnalogInput", "Command:SetAllDigitalOutputs",
+          "Command:SetAnalogOutput", "CommandSubSet:Position Compare", "CommandSubSet:Position Marker"}},
+        {[] { return new CCommandSetInputsOutputs_VCS_Drive; },
+         {"Command:DigitalInputConfiguration", "Command:DigitalOutputConfiguration", "Command:GetAllDigitalInputs",
+          "Command:GetAllDigitalOutputs", "Command:GetAnalogInput", "Command:SetAllDigitalOutputs",
+          "CommandSubSet:Position Marker"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CCommandSetBase_VCS> set(c.make());
+        Description d;
+        const Element* pSet = set->WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+        ASSERT_NE(pSet, nullptr);
+        EXPECT_EQ(pSet->m_text, "CommandSet");
+        EXPECT_EQ(Attribute(pSet, "Name"), "Input and Outputs");
+        EXPECT_EQ(Outline(pSet), c.outline);
+    }
+
+    CCommandSetInputsOutputs_VCS_Drive2 set;
+    Description d;
+    const Element* pSet = set.WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+    ASSERT_NE(pSet, nullptr);
+    const auto subSets = Children(pSet, "CommandSubSet");
+    ASSERT_EQ(subSets.size(), 2u);
+    EXPECT_EQ(CommandNames(subSets[0]),
+              (Names{"GetPositionCompareParameter", "SetPositionCompareParameter",
+                     "SetPositionCompareReferencePosition", "ActivatePositionCompare", "DeactivatePositionCompare",
+                     "EnablePositionCompare", "DisablePositionCompare"}));
+    EXPECT_EQ(CommandNames(subSets[1]),
+              (Names{"GetPositionMarkerParameter", "SetPositionMarkerParameter", "ActivatePositionMarker",
+                     "DeactivatePositionMarker", "ReadPositionMarkerCounter", "ReadPositionMarkerCapturedPosition",
+                     "ResetPositionMarkerCounter"}));
+}
+
+TEST(CommandSetDescription, ConfigurationEndsWithMotorAndSensor)
+{
+    CCommandSetConfiguration_VCS_Drive2 drive2;
+    CCommandSetConfiguration_VCS_Drive drive;
+    Description d;
+    const Element* pDrive2 = drive2.WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+    const Element* pDrive = drive.WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+    ASSERT_NE(pDrive2, nullptr);
+    ASSERT_NE(pDrive, nullptr);
+
+    EXPECT_EQ(CommandNames(pDrive2),
+              (Names{"GetCurrentRegulatorGain", "GetPositionRegulatorGain", "GetPositionRegulatorFeedForward",
+                     "GetVelocityRegulatorGain", "GetVelocityRegulatorFeedForward", "GetMaxFollowingError",
+                     "GetMaxProfileVelocity", "GetMaxAcceleration", "GetVelocityUnits", "GetCurrentUnit",
+                     "SetCurrentRegulatorGain", "SetPositionRegulatorGain", "SetPositionRegulatorFeedForward",
+                     "SetVelocityRegulatorGain", "SetVelocityRegulatorFeedForward", "SetMaxFollowingError",
+                     "SetMaxProfileVelocity", "SetMaxAcceleration", "SetVelocityUnits", "SetCurrentUnit"}));
+    EXPECT_EQ(CommandNames(pDrive),
+              (Names{"GetCurrentRegulatorGain", "GetPositionRegulatorGain", "GetVelocityRegulatorGain",
+                     "GetMaxFollowingError", "GetMaxProfileVelocity", "SetCurrentRegulatorGain",
+                     "SetPositionRegulatorGain", "SetVelocityRegulatorGain", "SetMaxFollowingError",
+                     "SetMaxProfileVelocity"}));
+    for (const Element* pSet : {pDrive2, pDrive})
+    {
+        Names outline = Outline(pSet);
+        ASSERT_GE(outline.size(), 2u);
+        EXPECT_EQ(Names(outline.end() - 2, outline.end()), (Names{"CommandSubSet:Motor", "CommandSubSet:Sensor"}));
+    }
+
+    // The sensor sub-set holds two commands of each encoder-parameter name, told apart by id.
+    const Element* pSensor = Children(pDrive2, "CommandSubSet")[1];
+    std::map<std::string, std::vector<std::string>> idsByName;
+    for (const Element* pCommand : Children(pSensor, "Command"))
+        idsByName[Attribute(pCommand, "Name")].push_back(Attribute(pCommand, "CommandId"));
+    EXPECT_EQ(idsByName["GetEncoderParameter"], (Names{"2097217", "2097223"}));  // 0x200041, 0x200047
+    EXPECT_EQ(idsByName["SetEncoderParameter"], (Names{"2097216", "2097222"}));  // 0x200040, 0x200046
+}
+
+// The topic sets of both generations, by the names of their commands in description order; the
+// first generation keeps the order for the commands it has.
+TEST(CommandSetDescription, DriveSetsDescribeTheirCommandsInOrder)
+{
+    const Names motor = {"GetMotorParameter", "GetMotorType",  "GetDcMotorParameter", "GetEcMotorParameter",
+                         "SetMotorParameter", "SetMotorType", "SetDcMotorParameter", "SetEcMotorParameter"};
+    const Names sensor = {"GetEncoderParameter",    "GetSensorType",       "GetIncEncoderParameter",
+                          "GetEncoderParameter",    "GetSsiAbsEncoderParameter", "SetEncoderParameter",
+                          "SetSensorType",          "SetIncEncoderParameter",    "SetEncoderParameter",
+                          "SetSsiAbsEncoderParameter"};
+    const Names homing = {"GetHomingParameter", "SetHomingParameter", "FindHome", "StopHoming", "DefinePosition"};
+    const Names motionInfo = {"GetCurrentIs", "GetPositionIs", "GetVelocityIs", "GetMovementState"};
+    const Names profilePosition = {"GetPositionProfile",   "GetTargetPosition",    "SetPositionProfile",
+                                   "MoveToPosition",       "HaltPositionMovement", "EnablePositionWindow",
+                                   "DisablePositionWindow"};
+    const Names profileVelocity = {"GetTargetVelocity",    "GetVelocityProfile",   "SetVelocityProfile",
+                                   "MoveWithVelocity",     "HaltVelocityMovement", "EnableVelocityWindow",
+                                   "DisableVelocityWindow"};
+    const Names stateMachine = {"ClearFault",        "GetEnableState", "GetDisableState",  "GetFaultState",
+                                "GetOperationMode",  "GetQuickStopState", "SetEnableState", "SetDisableState",
+                                "SetOperationMode",  "SetQuickStopState"};
+    const Names positionMarker = {"GetPositionMarkerParameter", "SetPositionMarkerParameter",
+                                  "ActivatePositionMarker",     "DeactivatePositionMarker",
+                                  "ReadPositionMarkerCounter",  "ReadPositionMarkerCapturedPosition",
+                                  "ResetPositionMarkerCounter"};
+
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationMotor_VCS_Drive2>(), motor);
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationSensor_VCS_Drive2>(), sensor);
+    EXPECT_EQ(DescribedCommands<CCommandSetCurrentMode_VCS_Drive2>(),
+              (Names{"GetCurrentMust", "SetCurrentMust", "ActivateAnalogCurrentSetpoint",
+                     "DeactivateAnalogCurrentSetpoint", "EnableAnalogCurrentSetpoint",
+                     "DisableAnalogCurrentSetpoint"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetHomingMode_VCS_Drive2>(), homing);
+    EXPECT_EQ(DescribedCommands<CCommandSetInterpolatedPositionMode_VCS_Drive2>(),
+              (Names{"GetIpmBufferParameter", "GetFreeIpmBufferSize", "GetIpmStatus", "SetIpmBufferParameter",
+                     "ClearIpmBuffer", "AddPvtValueToIpmBuffer", "StartIpmTrajectory", "StopIpmTrajectory"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetMasterEncoderMode_VCS_Drive2>(),
+              (Names{"GetMasterEncoderParameter", "SetMasterEncoderParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetMotionInfo_VCS_Drive2>(), motionInfo);
+    EXPECT_EQ(DescribedCommands<CCommandSetPositionMode_VCS_Drive2>(),
+              (Names{"GetPositionMust", "SetPositionMust", "ActivateAnalogPositionSetpoint",
+                     "DeactivateAnalogPositionSetpoint", "EnableAnalogPositionSetpoint",
+                     "DisableAnalogPositionSetpoint"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetProfilePositionMode_VCS_Drive2>(), profilePosition);
+    EXPECT_EQ(DescribedCommands<CCommandSetProfileVelocityMode_VCS_Drive2>(), profileVelocity);
+    EXPECT_EQ(DescribedCommands<CCommandSetStateMachine_VCS_Drive2>(), stateMachine);
+    EXPECT_EQ(DescribedCommands<CCommandSetStepDirectionMode_VCS_Drive2>(),
+              (Names{"GetStepDirectionParameter", "SetStepDirectionParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetVelocityMode_VCS_Drive2>(),
+              (Names{"GetVelocityMust", "SetVelocityMust", "ActivateAnalogVelocitySetpoint",
+                     "DeactivateAnalogVelocitySetpoint", "EnableAnalogVelocitySetpoint",
+                     "DisableAnalogVelocitySetpoint"}));
+
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationMotor_VCS_Drive>(), motor);
+    EXPECT_EQ(DescribedCommands<CCommandSetConfigurationSensor_VCS_Drive>(),
+              (Names{"GetEncoderParameter", "GetSensorType", "GetIncEncoderParameter", "GetEncoderParameter",
+                     "SetEncoderParameter", "SetSensorType", "SetIncEncoderParameter", "SetEncoderParameter"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetCurrentMode_VCS_Drive>(), (Names{"GetCurrentMust", "SetCurrentMust"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetHomingMode_VCS_Drive>(), homing);
+    EXPECT_EQ(DescribedCommands<CCommandSetInputsPositionMarker_VCS_Drive>(), positionMarker);
+    EXPECT_EQ(DescribedCommands<CCommandSetMotionInfo_VCS_Drive>(), motionInfo);
+    EXPECT_EQ(DescribedCommands<CCommandSetPositionMode_VCS_Drive>(), (Names{"GetPositionMust", "SetPositionMust"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetProfilePositionMode_VCS_Drive>(), profilePosition);
+    EXPECT_EQ(DescribedCommands<CCommandSetProfileVelocityMode_VCS_Drive>(),
+              Names(profileVelocity.begin(), profileVelocity.begin() + 5));
+    EXPECT_EQ(DescribedCommands<CCommandSetStateMachine_VCS_Drive>(), stateMachine);
+    EXPECT_EQ(DescribedCommands<CCommandSetVelocityMode_VCS_Drive>(), (Names{"GetVelocityMust", "SetVelocityMust"}));
+}
+
+TEST(CommandSetDescription, SharedSetsDescribeTheirCommandsInOrder)
+{
+    EXPECT_EQ(DescribedCommands<CCommandSetErrorHandling_VCS_Common>(),
+              (Names{"ResetDevice", "ClearDeviceErrors", "GetNbOfDeviceErrors", "GetDeviceErrorCode"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetGeneralGateway_VCS_CanOpen>(),
+              (Names{"SendCANFrame", "RequestCANFrame", "SendNMTService"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetObjectDictionary_VCS_CanOpen>(),
+              (Names{"GetObject", "SetObject", "Store", "Restore"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetDataRecording_VCS_DataRecorder>(),
+              (Names{"GetRecorderParameter", "SetRecorderParameter", "EnableTrigger", "DisableAllTrigger",
+                     "ActivateChannel", "DeactivateAllChannels", "StartRecorder", "StopRecorder", "ForceTrigger",
+                     "IsRecorderRunning", "IsRecorderTriggered", "ReadChannelVectorSize", "ReadDataBuffer"}));
+    EXPECT_EQ(DescribedCommands<CCommandSetLayerSettingServices_VCS_CanOpen>(), (Names{"<not described>"}));
+}
+
+TEST(CommandSetDescription, WithoutFileOrParentWritesNothing)
+{
+    CCommandSetVersion_VCS_Common set;
+    CCommandGroupStandard_VCS_Plc2 group;
+    Description d;
+    EXPECT_EQ(set.WriteCommandSetXml(nullptr, d.pInfo, FALSE), nullptr);
+    EXPECT_EQ(set.WriteCommandSetXml(&d.file, nullptr, FALSE), nullptr);
+    EXPECT_EQ(group.WriteCommandGroupXml(nullptr, d.pInfo), nullptr);
+    EXPECT_EQ(group.WriteCommandGroupXml(&d.file, nullptr), nullptr);
+    EXPECT_TRUE(d.pInfo->m_children.empty());
+}
+
+TEST(CommandGroups, VirtualDeviceGroupsDescribeTheirSetsInOrder)
+{
+    struct Case
+    {
+        const char* className;
+        Names members;
+        Names written;
+    };
+    const Names plcMembers = {"CAN Commands", "LayerSettingServices", "ObjectDictionary", "ErrorHandling", "Version"};
+    const Names plcWritten = {"CommandSet:CAN Commands", "CommandSet:ObjectDictionary", "CommandSet:ErrorHandling",
+                              "CommandSet:Version"};
+    const std::vector<Case> cases = {
+        {"CCommandGroupStandard_VCS_Drive2",
+         {"Configuration", "Motor", "Sensor", "CurrentMode", "HomingMode", "Input and Outputs", "MotionInfo",
+          "PositionMode", "ProfilePositionMode", "InterpolatedPositionMode", "MasterEncoderMode",
+          "StepDirectionMode", "ProfileVelocityMode", "StateMachine", "VelocityMode", "ObjectDictionary",
+          "CAN Commands", "LayerSettingServices", "ErrorHandling", "Version", "DataRecording"},
+         {"CommandSet:Configuration", "CommandSet:ProfilePositionMode", "CommandSet:HomingMode",
+          "CommandSet:InterpolatedPositionMode", "CommandSet:PositionMode", "CommandSet:MasterEncoderMode",
+          "CommandSet:StepDirectionMode", "CommandSet:ProfileVelocityMode", "CommandSet:VelocityMode",
+          "CommandSet:CurrentMode", "CommandSet:MotionInfo", "CommandSet:Input and Outputs", "CommandSet:StateMachine",
+          "CommandSet:ObjectDictionary", "CommandSet:CAN Commands", "CommandSet:ErrorHandling", "CommandSet:Version",
+          "CommandSet:DataRecording"}},
+        {"CCommandGroupStandard_VCS_Drive",
+         {"Configuration", "Motor", "Sensor", "CurrentMode", "HomingMode", "Input and Outputs", "MotionInfo",
+          "PositionMode", "ProfilePositionMode", "ProfileVelocityMode", "StateMachine", "VelocityMode",
+          "ObjectDictionary", "CAN Commands", "LayerSettingServices", "ErrorHandling", "Version"},
+         {"CommandSet:Configuration", "CommandSet:ProfilePositionMode", "CommandSet:HomingMode",
+          "CommandSet:PositionMode", "CommandSet:ProfileVelocityMode", "CommandSet:VelocityMode",
+          "CommandSet:CurrentMode", "CommandSet:MotionInfo", "CommandSet:Input and Outputs", "CommandSet:StateMachine",
+          "CommandSet:ObjectDictionary", "CommandSet:CAN Commands", "CommandSet:ErrorHandling",
+          "CommandSet:Version"}},
+        {"CCommandGroupStandard_VCS_Plc2", plcMembers, plcWritten},
+        {"CCommandGroupStandard_VCS_Plc", plcMembers, plcWritten},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        auto group = CreateByName<CCommandGroupBase_VCS>(c.className);
+        ASSERT_NE(group, nullptr);
+        EXPECT_STREQ(group->GetRuntimeClass()->m_lpszClassName, c.className);
+        EXPECT_EQ(group->GetName(), "Standard");
+
+        Names members;
+        for (int i = 0; i < group->GetCommandSetCount(); ++i)
+            members.push_back(group->GetCommandSet(i)->GetName());
+        EXPECT_EQ(members, c.members);
+
+        Description d;
+        const Element* pGroup = group->WriteCommandGroupXml(&d.file, d.pInfo);
+        ASSERT_NE(pGroup, nullptr);
+        EXPECT_EQ(Outline(d.pInfo), (Names{"CommandGroup:Standard"}));
+        EXPECT_EQ(Outline(pGroup), c.written);
+    }
+}
+
+// Binding reaches every command of every set and sub-set, including those that are not described:
+// 21 sets, "Configuration" and "Input and Outputs" with their sub-sets, "Motor" and "Sensor" once
+// more on their own, and the six shared sets.
+TEST(CommandGroups, BindingReachesEveryCommand)
+{
+    CCommandGroupStandard_VCS_Drive2 drive2;
+    ExpectGroupBindsEveryCommand(drive2, (20 + 8 + 10) + 8 + 10 + 6 + 5 + (7 + 7 + 7) + 4 + 6 + 7 + 8 + 2 + 2 + 7 +
+                                             10 + 6 + 4 + 4 + 2 + 5 + 2 + 13);
+    CCommandGroupStandard_VCS_Plc2 plc2;
+    ExpectGroupBindsEveryCommand(plc2, 4 + 2 + 4 + 5 + 2);
+}
+
+TEST(CommandGroups, RebuiltSetsAndEmptiedGroupsBindAndDescribeNothing)
+{
+    CGateway gateway;
+    CCommandSetErrorHandling_VCS_Common set;
+    ASSERT_TRUE(set.InitGateway(&gateway));
+    set.InitCommands();
+    for (int i = 0; i < set.GetCommandCount(); ++i)
+        EXPECT_EQ(set.GetCommand(i)->GetGateway(), nullptr);
+
+    set.DeleteCommands();
+    EXPECT_EQ(set.GetCommand(0), nullptr);
+    EXPECT_TRUE(set.InitGateway(&gateway));
+    Description d;
+    const Element* pSet = set.WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(Attribute(pSet, "Name"), "ErrorHandling");
+    EXPECT_TRUE(pSet->m_children.empty());
+
+    CCommandGroupStandard_VCS_Drive2 group;
+    group.DeleteCommandSets();
+    EXPECT_TRUE(group.InitGateway(&gateway));
+    group.InitJournalManager(nullptr);
+    const Element* pGroup = group.WriteCommandGroupXml(&d.file, d.pInfo);
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_TRUE(pGroup->m_children.empty());
+}
+
+namespace
+{
+// A set whose description fails after it appended its element.
+class CFailingSet : public CCommandSetBase_VCS
+{
+public:
+    CFailingSet() { m_strName = "Failing"; }
+    CXXMLFile::CElement* WriteCommandSetXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent, BOOL) override
+    {
+        AppendNamedElement(pFile, pParent, "CommandSet", m_strName);
+        return nullptr;
+    }
+};
+
+constexpr CommandGroupLayout s_testLayout = {
+    .name = "Standard",
+    .sets = {&NewObject<CCommandSetVersion_VCS_Common>,
+             &NewObject<CFailingSet>,            // binds nothing: its InitGateway fails
+             &NewObject<CCommandSetErrorHandling_VCS_Common>},
+    .writingOrder = {1, 2, 3},
+};
+
+class CTestGroup : public TCommandGroup<CCommandGroupBase_VCS, CCommandSetBase_VCS>
+{
+public:
+    CTestGroup() : TCommandGroup(s_testLayout) {}
+};
+} // namespace
+
+TEST(CommandGroups, AFailingSetEndsBindingAndDescription)
+{
+    CGateway gateway;
+    CTestGroup group;
+    EXPECT_FALSE(group.InitGateway(&gateway));
+    ForEachCommand(group.GetCommandSet(0), [&](CCommandRoot* pCommand) { EXPECT_EQ(pCommand->GetGateway(), &gateway); });
+    ForEachCommand(group.GetCommandSet(2), [&](CCommandRoot* pCommand) { EXPECT_EQ(pCommand->GetGateway(), nullptr); });
+
+    Description d;
+    const Element* pGroup = group.WriteCommandGroupXml(&d.file, d.pInfo);
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(Outline(pGroup), (Names{"CommandSet:Version", "CommandSet:Failing"}));
+}
+
+// Hidden parameters, such as ZUNA2's objectLength of "ReadObject", are left out only when the
+// description is written visible-only.
+
+namespace
+{
+// Compares two element trees: names and children in order, attributes as a set; texts between
+// elements (the golden's indentation) are ignored.
+void ExpectSameTree(const Element* pExpected, const Element* pActual, const std::string& path)
+{
+    ASSERT_EQ(pExpected->m_text, pActual->m_text) << path;
+    const std::string here = path + "/" + pActual->m_text + "[" + Attribute(pActual, "Name") + "]";
+    EXPECT_EQ(pExpected->m_attributes, pActual->m_attributes) << here;
+    const auto expected = Children(pExpected);
+    const auto actual = Children(pActual);
+    ASSERT_EQ(expected.size(), actual.size()) << here;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ExpectSameTree(expected[i], actual[i], here);
+}
+
+// Written by hand from the command definitions: every command fresh, idle, without error and
+// journal time, each parameter at its zero value.
+const char* const s_plc2Golden = R"(<CommandInfo>
+ <CommandGroup Name="Standard">
+  <CommandSet Name="CAN Commands">
+   <Command Name="SendCANFrame" Layer="Application Layer" CommandId="65553" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="cobId" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="1" Name="length" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="2" Name="data" Type="Void" Value=""/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="RequestCANFrame" Layer="Application Layer" CommandId="65552" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="cobId" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="1" Name="length" Type="UInt16" Value="0x0000"/>
+     <ReturnParameter Id="0" Name="data" Type="Void" Value=""/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="SendNMTService" Layer="Application Layer" CommandId="65555" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="nodeIdentifier" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="1" Name="commandSpecifier" Type="UInt16" Value="0x0000"/>
+    </ParameterInfo>
+   </Command>
+  </CommandSet>
+  <CommandSet Name="ObjectDictionary">
+   <Command Name="GetObject" Layer="Application Layer" CommandId="65537" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="objectIndex" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="1" Name="objectSubIndex" Type="UInt8" Value="0x00"/>
+     <Parameter Id="2" Name="nbOfBytesToRead" Type="UInt32" Value="0x00000000"/>
+     <ReturnParameter Id="0" Name="data" Type="Void" Value=""/>
+     <ReturnParameter Id="1" Name="nbOfBytesRead" Type="UInt32" Value="0x00000000"/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="SetObject" Layer="Application Layer" CommandId="65538" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="objectIndex" Type="UInt16" Value="0x0000"/>
+     <Parameter Id="1" Name="objectSubIndex" Type="UInt8" Value="0x00"/>
+     <Parameter Id="2" Name="data" Type="Void" Value=""/>
+     <Parameter Id="3" Name="nbOfBytesToWrite" Type="UInt32" Value="0x00000000"/>
+     <ReturnParameter Id="0" Name="nbOfBytesWritten" Type="UInt32" Value="0x00000000"/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="Store" Layer="Application Layer" CommandId="65540" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000"/>
+   <Command Name="Restore" Layer="Application Layer" CommandId="65539" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000"/>
+  </CommandSet>
+  <CommandSet Name="ErrorHandling">
+   <Command Name="ResetDevice" Layer="Application Layer" CommandId="16" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="waitForReboot" Type="Bool" Value="False"/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="ClearDeviceErrors" Layer="Application Layer" CommandId="17" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000"/>
+   <Command Name="GetNbOfDeviceErrors" Layer="Application Layer" CommandId="18" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <ReturnParameter Id="0" Name="nbOfDeviceError" Type="UInt8" Value="0x00"/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="GetDeviceErrorCode" Layer="Application Layer" CommandId="19" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <Parameter Id="0" Name="errorNumber" Type="UInt8" Value="0x00"/>
+     <ReturnParameter Id="0" Name="deviceErrorCode" Type="UInt32" Value="0x00000000"/>
+    </ParameterInfo>
+   </Command>
+  </CommandSet>
+  <CommandSet Name="Version">
+   <Command Name="GetVersion" Layer="Application Layer" CommandId="33" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <ReturnParameter Id="0" Name="hardwareVersion" Type="UInt16" Value="0x0000"/>
+     <ReturnParameter Id="1" Name="softwareVersion" Type="UInt16" Value="0x0000"/>
+     <ReturnParameter Id="2" Name="applicationNumber" Type="UInt16" Value="0x0000"/>
+     <ReturnParameter Id="3" Name="applicationVersion" Type="UInt16" Value="0x0000"/>
+    </ParameterInfo>
+   </Command>
+   <Command Name="GetDeviceType" Layer="Application Layer" CommandId="34" Status="Idle" ErrorCode="0" JournalRunTime="00:00:00.000" CommandDuration="00.000.000">
+    <ParameterInfo>
+     <ReturnParameter Id="0" Name="deviceType" Type="UInt32" Value="0x00000000"/>
+    </ParameterInfo>
+   </Command>
+  </CommandSet>
+ </CommandGroup>
+</CommandInfo>)";
+} // namespace
+
+TEST(CommandGroups, Plc2DescriptionMatchesGolden)
+{
+    CXXMLFile golden;
+    ASSERT_TRUE(golden.Parse(s_plc2Golden));
+    ASSERT_TRUE(golden.GetMessages().empty());
+
+    CCommandGroupStandard_VCS_Plc2 group;
+    Description d;
+    ASSERT_NE(group.WriteCommandGroupXml(&d.file, d.pInfo), nullptr);
+    // Through the text, as a host receives it.
+    std::string text;
+    ASSERT_TRUE(d.file.WriteText(&text));
+    CXXMLFile written;
+    ASSERT_TRUE(written.Parse(text));
+
+    ExpectSameTree(golden.GetRoot(), written.GetRoot(), "");
+}
