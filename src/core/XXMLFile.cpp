@@ -135,6 +135,16 @@ CXXMLFile::CElement::~CElement()
         if (part && part->m_kind == ELEMENT_PART)
         {
             auto& children = static_cast<CElement*>(part.get())->m_children;
+            try
+            {
+                pending.reserve(pending.size() + children.size());
+            }
+            catch (const std::bad_alloc&)
+            {
+                // No memory for the work list: this element takes its own children apart,
+                // one level deeper on the stack, rather than ending the program.
+                continue;
+            }
             for (auto& child : children)
                 pending.push_back(std::move(child));
             children.clear();

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "JournalTestHosts.h"
+#include "core/JournalEventHandling.h"
+#include "platform/Clock.h"
+
+using journal_test::RecordingSink;
+using journal_test::ThreadCount;
+
+TEST(EventJournalHandling, DeliversEveryFiredTextOnceInOrderAfterTheDelay)
+{
+    RecordingSink sink;
+    const int threadsBefore = ThreadCount();
+    UINT64 firedAt[3] = {};
+    {
+        CEventJournalHandling delivery;
+        delivery.SetEventSink(&sink);
+        EXPECT_EQ(sink.references.load(), 1);
+        const std::vector<std::string> texts = {"first", "second", std::string(3000, 'x')};
+        for (int i = 0; i < 3; ++i)
+        {
+            firedAt[i] = MonotonicMicroseconds();
+            EXPECT_TRUE(delivery.FireEvent(7 + i, texts[i]));
+        }
+        ASSERT_TRUE(sink.WaitForDeliveries(3));
+        const auto got = sink.Deliveries();
+        ASSERT_EQ(got.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(got[i].eventId, 7 + i);
+            EXPECT_EQ(got[i].text, texts[i]);
+            EXPECT_EQ(got[i].length, texts[i].size());
+            EXPECT_GE(got[i].atUs - firedAt[i], 10000u) << "delivery " << i;
+        }
+    }
+    EXPECT_EQ(sink.references.load(), 0);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(sink.Deliveries().size(), 3u);
+}
+
+TEST(EventJournalHandling, DestructionWaitsForAFiredDelivery)
+{
+    RecordingSink sink;
+    {
+        CEventJournalHandling delivery;
+        delivery.SetEventSink(&sink);
+        ASSERT_TRUE(delivery.FireEvent(1, "last words"));
+    }
+    // The delivery was under way (or not yet begun) at destruction: it still reached the sink,
+    // before the sink was released.
+    ASSERT_EQ(sink.Deliveries().size(), 1u);
+    EXPECT_EQ(sink.Deliveries()[0].text, "last words");
+    EXPECT_EQ(sink.references.load(), 0);
+}
+
+TEST(EventJournalHandling, WithoutSinkNothingIsFired)
+{
+    CEventJournalHandling delivery;
+    EXPECT_FALSE(delivery.FireEvent(1, "text"));
+    EXPECT_FALSE(delivery.GetEventSink());
+}
+
+TEST(EventJournalHandling, ReplacingTheSinkMovesTheReference)
+{
+    RecordingSink first;
+    RecordingSink second;
+    CEventJournalHandling delivery;
+    delivery.SetEventSink(&first);
+    ASSERT_TRUE(delivery.FireEvent(1, "to the first"));
+    delivery.SetEventSink(&second);
+    // The first sink got its delivery before it was let go.
+    EXPECT_EQ(first.Deliveries().size(), 1u);
+    EXPECT_EQ(first.references.load(), 0);
+    EXPECT_EQ(second.references.load(), 1);
+    delivery.SetEventSink(&second);
+    EXPECT_EQ(second.references.load(), 1);
+    delivery.SetEventSink(nullptr);
+    EXPECT_EQ(second.references.load(), 0);
+    EXPECT_FALSE(delivery.FireEvent(2, "nobody"));
+}
