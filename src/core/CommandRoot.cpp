@@ -1,5 +1,7 @@
 #include "core/CommandRoot.h"
 
+#include <memory>
+
 #include "core/DataConversion.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -82,9 +84,9 @@ CCommandRoot& CCommandRoot::operator=(const CCommandRoot& other)
 
 CCommandRoot* CCommandRoot::Clone() const
 {
-    CCommandRoot* pClone = new CCommandRoot;
+    auto pClone = std::make_unique<CCommandRoot>();
     *pClone = *this;
-    return pClone;
+    return pClone.release();
 }
 
 BOOL CCommandRoot::SetCommandInfo(const std::string& name, LayerId layerId, DWORD commandId)

@@ -1,6 +1,6 @@
 #include "core/ThreadBase.h"
 
-#include <system_error>
+#include <exception>
 
 #include "platform/Clock.h"
 #include "platform/ThreadIdentity.h"
@@ -31,9 +31,9 @@ BOOL CThreadBase::StartThread()
     {
         m_thread = std::thread(&CThreadBase::ThreadProcedure, this);
     }
-    catch (const std::system_error&)
+    catch (const std::exception&)
     {
-        return FALSE;
+        return FALSE; // no thread or no memory for one: the object stays idle
     }
     m_runFlag.store(1);
     return TRUE;
