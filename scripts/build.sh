@@ -3,7 +3,7 @@
 #   release  the 64-bit library libZunaPCmd64.so and its tests
 #   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
 #   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-#   tsan     64-bit debug build with ThreadSanitizer
+#   tsan     64-bit debug build with ThreadSanitizer, of the tests that run threads
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +15,10 @@ configure() {
 for tree in "${@:-release x86}"; do
   for t in $tree; do
     case "$t" in
-      release) configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
-      x86)     configure x86 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
+      release) configure release -DCMAKE_BUILD_TYPE=Release ;;
+      x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
       asan)    configure asan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=address,undefined ;;
-      tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread ;;
+      tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread "-DZUNA_TEST_SUBSYSTEMS=platform;core" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac
     echo "== building $t"
