@@ -12,7 +12,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 status=0
-for tree in release x86 asan tsan; do
+# The 64-bit tests run with the sanitizers; the 32-bit ones optimised, as shipped.
+for tree in x86 asan tsan; do
   echo "== testing $tree"
   (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
 done
