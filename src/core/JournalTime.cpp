@@ -177,32 +177,33 @@ CJournalTimeHandler::CJournalTimeHandler(CounterSource counter, LONGLONG frequen
 
 void CJournalTimeHandler::StartTimer()
 {
-    if (m_started)
+    if (m_started.load(std::memory_order_acquire))
         return;
-    m_startCounter = m_counter ? m_counter() : 0;
-    m_started = TRUE;
+    m_startCounter.store(m_counter ? m_counter() : 0, std::memory_order_relaxed);
+    m_started.store(TRUE, std::memory_order_release);
 }
 
 void CJournalTimeHandler::ResetTimer()
 {
-    m_startCounter = 0;
-    m_started = FALSE;
+    m_started.store(FALSE, std::memory_order_release);
+    m_startCounter.store(0, std::memory_order_relaxed);
 }
 
 BOOL CJournalTimeHandler::SetCommandStart(CJournalTime* pTime) const
 {
-    if (!pTime || !m_started || !m_counter || m_frequency <= 0)
+    if (!pTime || !m_started.load(std::memory_order_acquire) || !m_counter || m_frequency <= 0)
         return FALSE;
+    const LONGLONG start = m_startCounter.load(std::memory_order_relaxed);
     const LONGLONG now = m_counter();
     pTime->Init();
     pTime->SetStartTime(ToMicroseconds(now));
-    pTime->SetJournalRunTime(ToMicroseconds(now - m_startCounter));
+    pTime->SetJournalRunTime(ToMicroseconds(now - start));
     return TRUE;
 }
 
 BOOL CJournalTimeHandler::SetCommandDuration(CJournalTime* pTime) const
 {
-    if (!pTime || !m_started || !m_counter || m_frequency <= 0)
+    if (!pTime || !m_started.load(std::memory_order_acquire) || !m_counter || m_frequency <= 0)
         return FALSE;
     const DWORD end = ToMicroseconds(m_counter());
     pTime->SetCommandDuration(end - pTime->GetStartTime());

@@ -4,6 +4,7 @@
 // wraps). The texts are the forms of a command's "JournalRunTime" (01:02:03.005) and
 // "CommandDuration" (01.234.567) attributes.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -76,7 +77,7 @@ public:
     void StartTimer();
     // Stops the clock.
     void ResetTimer();
-    BOOL IsStarted() const { return m_started; }
+    BOOL IsStarted() const { return m_started.load(std::memory_order_acquire); }
 
     // Before a command: resets the journal time and sets its start and journal run time.
     // FALSE, the time unchanged, for a null time or a stopped clock.
@@ -89,6 +90,8 @@ private:
 
     CounterSource m_counter;
     LONGLONG m_frequency = 0;
-    LONGLONG m_startCounter = 0;
-    BOOL m_started = FALSE;
+    // Started and reset by the journal's owner while other threads stamp their commands: the
+    // counter is published before the flag, and read after it.
+    std::atomic<LONGLONG> m_startCounter{0};
+    std::atomic<BOOL> m_started{FALSE};
 };

@@ -218,13 +218,14 @@ void CParameterBase::Serialize(CArchive& ar)
         return;
 
     // The stored length must be the one the type gives, and present in the archive, before
-    // anything is allocated for it.
+    // anything is allocated for it. A fixed type may also come without a value: a type text that
+    // did not convert leaves one so, and it stores that way.
     const DWORD typeSize = GetTypeSize(type);
     bool consistent;
     if (IsVariableLengthType(type))
         consistent = true;
     else if (typeSize > 0)
-        consistent = static_cast<uint64_t>(typeSize) * elementCount == length;
+        consistent = length == 0 || static_cast<uint64_t>(typeSize) * elementCount == length;
     else
         consistent = length == 0;
     if (!consistent || !ar.Require(length))

@@ -356,6 +356,23 @@ TEST(ParameterArchive, InfoRoundTrip)
     EXPECT_EQ(ValueOf(*back.FindParameter(0)), (Bytes{77, 0, 0, 0}));
 }
 
+TEST(ParameterArchive, ParameterLeftByAFailedTypeTextRoundTrips)
+{
+    CParameterInfo info;
+    info.AddParameter(0, "p", ODT_UINT32);
+    ASSERT_FALSE(info.FindParameter(0)->SetTypeFromText("UInt32[x]"));
+    CArchive ar;
+    info.Serialize(ar);
+
+    CParameterInfo back;
+    CArchive in(ar.GetBuffer());
+    back.Serialize(in);
+    EXPECT_FALSE(in.Failed());
+    ASSERT_NE(back.FindParameter(0), nullptr);
+    EXPECT_EQ(back.FindParameter(0)->GetType(), ODT_UINT32);
+    EXPECT_EQ(back.FindParameter(0)->GetLength(), 0u);
+}
+
 namespace
 {
 // An archived parameter with the given type, count and stored length, followed by `extra`
@@ -386,6 +403,7 @@ TEST(ParameterArchive, InconsistentLengthsAreRefused)
         {"fixed type, length matches", ODT_UINT16, 2, 4, 4, true},
         {"fixed type, length too short for the count", ODT_UINT32, 2, 4, 4, false},
         {"fixed type, length too long", ODT_UINT8, 1, 4, 4, false},
+        {"fixed type without a value", ODT_UINT32, 1, 0, 0, true},
         {"fixed type, size times count overflows 32 bits", ODT_UINT32, 0x40000001, 4, 4, false},
         {"octet string of any length", ODT_OCTET_STRING, 1, 3, 3, true},
         {"length beyond the bytes left", ODT_OCTET_STRING, 1, 0xFFFFFFF0, 16, false},
