@@ -31,6 +31,8 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
         }
         elapsed = TickCountMilliseconds() - start;
         abortSeen = m_abort.load(std::memory_order_relaxed);
+        if (m_breakingWaits.load(std::memory_order_relaxed) != 0)
+            abortSeen = 1;
         YieldThread();
         if (acquired)
             return TRUE;
@@ -60,4 +62,14 @@ BOOL CCriticalSectionEx::SetAbort(LONG value)
 {
     m_abort.store(value, std::memory_order_relaxed);
     return TRUE;
+}
+
+void CCriticalSectionEx::BeginBreakingWaits()
+{
+    m_breakingWaits.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CCriticalSectionEx::EndBreakingWaits()
+{
+    m_breakingWaits.fetch_sub(1, std::memory_order_relaxed);
 }

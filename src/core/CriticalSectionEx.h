@@ -34,6 +34,12 @@ public:
     BOOL IsLocked(std::string_view callerName = {}) const;
     // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
     BOOL SetAbort(LONG value);
+    // Ends the waiting acquisitions as an abort does, but apart from the abort value, which
+    // belongs to the user: the library's own interruptions (a close) can neither clear nor
+    // overwrite it. Each BeginBreakingWaits is ended by one EndBreakingWaits; waits are broken
+    // while any is in force.
+    void BeginBreakingWaits();
+    void EndBreakingWaits();
 
 private:
     static constexpr DWORD kWaitStepMs = 100;
@@ -44,4 +50,5 @@ private:
     // it with its own identity without the mutex: only it can make that comparison change.
     std::atomic<UINT64> m_owner{0};
     std::atomic<LONG> m_abort{0};
+    std::atomic<LONG> m_breakingWaits{0};
 };

@@ -59,6 +59,16 @@ BOOL CHandleRegistrationBase::SetLockAbort(LONG value)
     return m_pLock->SetAbort(value);
 }
 
+void CHandleRegistrationBase::BreakLockWaits(bool breaking)
+{
+    if (!m_pLock)
+        return;
+    if (breaking)
+        m_pLock->BeginBreakingWaits();
+    else
+        m_pLock->EndBreakingWaits();
+}
+
 BOOL CHandleRegistrationBase::IsFree() const
 {
     std::lock_guard<std::mutex> guard(m_fieldGuard);

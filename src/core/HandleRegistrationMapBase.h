@@ -75,6 +75,8 @@ private:
     friend class CHandleRegistrationMapBase;
 
     std::string LockCallerName() const;
+    // The close's interruption of the waits on the record lock, apart from the user's abort.
+    void BreakLockWaits(bool breaking);
 
     const char* m_layerTag;
     std::atomic<UINT_PTR> m_handle{0};
@@ -510,14 +512,15 @@ bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, BO
     }
     if (record.IsLocked())
         return true;
-    // The abort makes every waiter give up after its current step; they find the close marked
-    // and do not wait again. Each of our own tries still waits one step, so we get the lock as
-    // soon as its holder lets go.
-    record.SetLockAbort(1);
+    // Breaking the waits makes every waiter give up after its current step; they find the close
+    // marked and do not wait again. Each of our own tries still waits one step, so we get the
+    // lock as soon as its holder lets go. The user's abort value is left alone: it must still
+    // be in force when the close fails, and an abort set meanwhile must not be lost.
+    record.BreakLockWaits(true);
     while (!record.Lock(k_RecordLockWaitForever))
     {
     }
-    record.SetLockAbort(0);
+    record.BreakLockWaits(false);
     if (!IsCurrent(pinned, true))
     {
         record.Unlock();

@@ -24,7 +24,7 @@ void CEventJournalHandlingThread::SetEvent(IJournalEventSink* pEventSink, LONG e
                                            const std::string& text)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_eventTaken.wait(lock, [this] { return !m_eventPending; });
+    m_eventTaken.wait(lock, [this] { return !m_eventPending && !m_delivering; });
     m_text = text;
     m_eventId = eventId;
     m_pEventSink = pEventSink;
@@ -44,24 +44,46 @@ void CEventJournalHandlingThread::DropEvent()
 
 DWORD CEventJournalHandlingThread::Run()
 {
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (m_eventPending)
+    // The sink may destroy this object (by closing its journal) on this very thread: the
+    // delivery works on copies, holds no lock of the object and a reference of its own on the
+    // sink, and touches no member afterwards when the object is gone.
+    const std::shared_ptr<const std::atomic<bool>> pDestroyed = WatchForDestruction();
+    std::string text;
+    IJournalEventSink* pEventSink = nullptr;
+    LONG eventId = 0;
+    bool taken = false;
     {
-        const std::string text = std::move(m_text);
-        m_text.clear();
-        IJournalEventSink* const pEventSink = m_pEventSink;
-        const LONG eventId = m_eventId;
-        m_eventPending = false;
-
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_eventPending)
+        {
+            text = std::move(m_text);
+            m_text.clear();
+            pEventSink = m_pEventSink;
+            eventId = m_eventId;
+            m_eventPending = false;
+            m_delivering = true;
+            taken = true;
+        }
+    }
+    if (taken)
+    {
         SleepMilliseconds(kDeliveryDelayMs);
         if (pEventSink != nullptr)
         {
             const size_t length = std::min<size_t>(text.size(), std::numeric_limits<DWORD>::max());
+            pEventSink->AddRef();
             pEventSink->FireTransaction(eventId, text.c_str(), static_cast<DWORD>(length));
+            const bool destroyed = pDestroyed->load();
+            pEventSink->Release();
+            if (destroyed)
+                return 0;
         }
     }
-    m_runFlag.store(0);
-    lock.unlock();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_delivering = false;
+        m_runFlag.store(0);
+    }
     m_eventTaken.notify_all();
     return 0;
 }

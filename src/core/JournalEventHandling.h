@@ -19,7 +19,8 @@ public:
 
     // Stores the event for the next run. Waits until the event stored before has been taken up
     // by its run and handed to the sink, so that no event overwrites an undelivered one.
-    // The sink is only borrowed: its holder keeps it alive until the worker is stopped.
+    // The sink is only borrowed: its holder keeps it alive until the worker is stopped; the
+    // run holds a reference of its own while it calls the sink.
     void SetEvent(IJournalEventSink* pEventSink, LONG eventId, const std::string& text);
     // Forgets a stored event that no run will take up (its run could not be started).
     void DropEvent();
@@ -31,17 +32,20 @@ private:
     LONG m_eventId = 0;
     std::string m_text;
     IJournalEventSink* m_pEventSink = nullptr;
-    // Held by a run from taking up its event until it has cleared the run flag.
+    // Guards the stored event and the two flags; never held while the sink is called.
     std::mutex m_lock;
     std::condition_variable m_eventTaken;
     bool m_eventPending = false;
+    // From a run taking up its event until it has delivered it and cleared the run flag.
+    bool m_delivering = false;
 };
 
 class CEventJournalHandling
 {
 public:
     CEventJournalHandling();
-    // Stops the worker, waiting for a delivery in progress, then releases the sink.
+    // Stops the worker, waiting for a delivery in progress, then releases the sink. Called by
+    // the sink from inside its delivery it cannot wait: that delivery ends on its own.
     virtual ~CEventJournalHandling();
 
     CEventJournalHandling(const CEventJournalHandling&) = delete;

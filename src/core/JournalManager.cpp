@@ -155,7 +155,9 @@ BOOL CJournalManager::EndTransaction(HANDLE transactionHandle)
     CRunningTransaction* pTransaction = FindTransaction(transactionHandle);
     if (pTransaction == nullptr)
         return FALSE;
-    // Still listed while it reports, so that a host callback cannot close its journals under it.
+    // Still listed while it reports, so that a host callback cannot close its journals under it
+    // nor get its handle handed out again; but marked ending, so that a callback that ends or
+    // records into it by its handle finds nothing and cannot delete it under this call.
     try
     {
         pTransaction->End();
@@ -224,7 +226,7 @@ CJournal* CJournalManager::FindJournal(HANDLE journalHandle) const
 CRunningTransaction* CJournalManager::FindTransaction(HANDLE transactionHandle) const
 {
     for (const auto& pTransaction : m_runningTransactions)
-        if (pTransaction->GetTransactionHandle() == transactionHandle)
+        if (pTransaction->GetTransactionHandle() == transactionHandle && !pTransaction->IsEnding())
             return pTransaction.get();
     return nullptr;
 }

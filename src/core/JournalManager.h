@@ -48,6 +48,7 @@ public:
     HANDLE GetFreeJournalHandle() const;
     HANDLE GetFreeTransactionHandle() const;
     CJournal* FindJournal(HANDLE journalHandle) const;
+    // A transaction that is ending (reporting to its journals) is not found.
     CRunningTransaction* FindTransaction(HANDLE transactionHandle) const;
     // Attaches the open journals of that owner and handle; FALSE when none matched.
     BOOL AttachJournals(CRunningTransaction* pTransaction, HANDLE ownerHandle, HANDLE journalHandle) const;

@@ -10,32 +10,50 @@ CThreadBase::CThreadBase() = default;
 CThreadBase::~CThreadBase()
 {
     StopThread();
-    // Only left joinable when the body destroys its own object: it cannot wait for itself.
+    // Only left joinable when the body destroys its own object. A thread cannot join itself, and
+    // a joinable thread object must not be destroyed, so the thread is let go: the last resort,
+    // safe because it is already on its way out and, told by the flag, touches nothing of the
+    // object any more.
     if (m_thread.joinable())
+    {
+        m_pRun->destroyedByBody.store(true);
         m_thread.detach();
+    }
 }
 
 BOOL CThreadBase::StartThread()
 {
     if (m_runFlag.load() != 0 || IsCalledByBody())
         return FALSE; // a body cannot restart its own object while it still runs
-    std::lock_guard<std::mutex> control(m_control);
-    if (m_runFlag.load() != 0)
-        return FALSE;
-    // A thread that ended by itself (or is about to) leaves the object idle but unjoined.
-    JoinFinishedThread();
+    std::shared_ptr<SRun> pRun;
+    {
+        std::lock_guard<std::mutex> control(m_control);
+        if (m_runFlag.load() != 0)
+            return FALSE;
+        // A thread that ended by itself (or is about to) leaves the object idle but unjoined.
+        JoinFinishedThread();
 
-    std::lock_guard<CCriticalSection> start(m_startLock);
-    m_threadId.store(0);
-    try
-    {
-        m_thread = std::thread(&CThreadBase::ThreadProcedure, this);
+        std::lock_guard<CCriticalSection> start(m_startLock);
+        m_threadId.store(0);
+        try
+        {
+            pRun = std::make_shared<SRun>();
+            m_thread = std::thread(&CThreadBase::ThreadProcedure, this, pRun);
+        }
+        catch (const std::exception&)
+        {
+            return FALSE; // no thread or no memory for one: the object stays idle
+        }
+        m_pRun = pRun;
+        m_runFlag.store(1);
     }
-    catch (const std::exception&)
+    // The last step of the start touches only the shared part: from here on the body may run,
+    // and may destroy the object.
     {
-        return FALSE; // no thread or no memory for one: the object stays idle
+        std::lock_guard<std::mutex> guard(pRun->startGuard);
+        pRun->started = true;
     }
-    m_runFlag.store(1);
+    pRun->startDone.notify_one();
     return TRUE;
 }
 
@@ -62,13 +80,24 @@ DWORD CThreadBase::Run()
     return 0xFFFFFFFF;
 }
 
-void CThreadBase::ThreadProcedure(CThreadBase* self)
+std::shared_ptr<const std::atomic<bool>> CThreadBase::WatchForDestruction() const
 {
+    return std::shared_ptr<const std::atomic<bool>>(m_pRun, &m_pRun->destroyedByBody);
+}
+
+void CThreadBase::ThreadProcedure(CThreadBase* self, std::shared_ptr<SRun> pRun)
+{
+    {
+        std::unique_lock<std::mutex> guard(pRun->startGuard);
+        pRun->startDone.wait(guard, [&] { return pRun->started; });
+    }
     {
         std::lock_guard<CCriticalSection> start(self->m_startLock);
         self->m_threadId.store(CurrentThreadId());
     }
     self->Run();
+    if (pRun->destroyedByBody.load())
+        return; // the body destroyed the object
     // A body that returned by itself leaves the object idle, not "running" without a thread.
     self->m_runFlag.store(0);
     self->m_threadId.store(0);

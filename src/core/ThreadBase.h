@@ -8,8 +8,14 @@
 //
 // A derived class whose body uses its own members must call StopThread in its own destructor:
 // by the time this base's destructor runs, the derived part is gone.
+//
+// A body may call out to code that destroys the object (a host sink that closes its journal).
+// The thread cannot wait for itself then: it is let go, and a body that may meet this watches
+// WatchForDestruction and touches no member once it reads true.
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,8 +52,25 @@ protected:
     // 1 from a successful start until a stop (or the body's end), 0 otherwise.
     std::atomic<LONG> m_runFlag{0};
 
+    // For the body only: true once the body's own thread has destroyed the object. The body
+    // keeps the pointer it took while the object lived, and reads it after each call that may
+    // have destroyed it.
+    std::shared_ptr<const std::atomic<bool>> WatchForDestruction() const;
+
 private:
-    static void ThreadProcedure(CThreadBase* self);
+    // What one started thread shares with its starter and its object; it outlives an object
+    // destroyed by its own body.
+    struct SRun
+    {
+        // Set by the starter once it has done with the object, so that a body that destroys the
+        // object cannot do so under the starter.
+        std::mutex startGuard;
+        std::condition_variable startDone;
+        bool started = false;
+        std::atomic<bool> destroyedByBody{false};
+    };
+
+    static void ThreadProcedure(CThreadBase* self, std::shared_ptr<SRun> pRun);
     bool IsCalledByBody() const;
     // Joins a thread that has ended or is ending; m_control must be held.
     void JoinFinishedThread();
@@ -58,4 +81,6 @@ private:
     std::mutex m_control;
     std::thread m_thread;
     std::atomic<DWORD> m_threadId{0};
+    // The latest start's; written only while no thread of the object runs.
+    std::shared_ptr<SRun> m_pRun;
 };

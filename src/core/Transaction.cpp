@@ -89,6 +89,7 @@ BOOL CRunningTransaction::AddCommand_I(const CCommandRoot* pCommand)
 
 BOOL CRunningTransaction::End()
 {
+    m_ending = true;
     CTransaction transaction;
     if (!m_pEventHandler)
         return FALSE;

@@ -60,8 +60,12 @@ public:
     BOOL AddCommand_I(const CCommandRoot* pCommand);
 
     // Hands the top of the recorded tree to every journal, in the order of attaching, and
-    // forgets the rest. TRUE also when nothing was recorded.
+    // forgets the rest. TRUE also when nothing was recorded. Marks the transaction as ending
+    // first, for good.
     BOOL End();
+    // Set once End has begun: the journals may be calling the host, which must not reach the
+    // transaction again by its handle while it reports.
+    BOOL IsEnding() const { return m_ending ? TRUE : FALSE; }
 
     CTransactionEventHandler* GetEventHandler() const { return m_pEventHandler.get(); }
 
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<CTransactionEventHandler> m_pEventHandler;
     HANDLE m_transactionHandle = nullptr;
     std::vector<CJournal*> m_journals;
+    bool m_ending = false;
 };

@@ -434,6 +434,51 @@ TEST_F(ProtocolStackMapTest, CloseRegistrationFreesOnlyWhenTheCloseBelowSucceeds
     EXPECT_FALSE(found);
 }
 
+// A close ends the waits on the record without touching the user's abort: one set before a
+// close that fails, or while the close waits for the record, is still in force afterwards.
+TEST_F(ProtocolStackMapTest, AFailedCloseLeavesTheUsersAbortInForce)
+{
+    for (const bool abortWhileClosing : {false, true})
+    {
+        SCOPED_TRACE(abortWhileClosing ? "abort set while the close waits" : "abort set before");
+        const HANDLE handle = Register(kUsb1);
+        CHandleRegistration_PS* pRecord = nullptr;
+        ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+        auto closeThatFails = [&] {
+            return pMap->CloseRegistration(handle, [](CHandleRegistration_PS&) { return FALSE; });
+        };
+        if (abortWhileClosing)
+        {
+            ASSERT_TRUE(pRecord->Lock(k_RecordLockWaitForever));
+            auto closer = std::async(std::launch::async, closeThatFails);
+            std::this_thread::sleep_for(50ms);
+            EXPECT_TRUE(pMap->SetAbort(handle, 1));
+            EXPECT_TRUE(pRecord->Unlock());
+            EXPECT_FALSE(closer.get());
+        }
+        else
+        {
+            EXPECT_TRUE(pMap->SetAbort(handle, 1));
+            EXPECT_FALSE(closeThatFails());
+        }
+
+        // A command that has to wait for the record still gives up at once.
+        ASSERT_TRUE(pRecord->Lock(k_RecordLockWaitForever));
+        auto waiter = std::async(std::launch::async, [&] {
+            CCommandRoot command;
+            MakeCommand(command, PROTOCOL_STACK_LAYER);
+            return pMap->ExecuteCommand(&command, handle, nullptr);
+        });
+        const bool gaveUp = waiter.wait_for(2s) == std::future_status::ready;
+        EXPECT_TRUE(pRecord->Unlock());
+        EXPECT_TRUE(gaveUp) << "the abort was cleared by the close";
+        EXPECT_FALSE(waiter.get());
+
+        EXPECT_TRUE(pMap->SetAbort(handle, 0));
+        EXPECT_TRUE(pMap->UnregisterHandle(handle));
+    }
+}
+
 TEST(HandleRegistrationSingletonTest, OneMapPerKeyLivesAsLongAsItsLastUser)
 {
     CProtocolStackManagerBase first;

@@ -4,11 +4,36 @@
 #include <vector>
 
 #include "JournalTestHosts.h"
+#include "core/Journal.h"
 #include "core/JournalEventHandling.h"
+#include "core/Transaction.h"
 #include "platform/Clock.h"
 
 using journal_test::RecordingSink;
 using journal_test::ThreadCount;
+using journal_test::WaitForThreadCountAtMost;
+
+namespace
+{
+// A host that closes its event journal from inside a delivery to it, on the delivery thread.
+class ClosingSink : public RecordingSink
+{
+public:
+    HRESULT FireTransaction(LONG eventId, const char* pText, DWORD length) override
+    {
+        RecordingSink::FireTransaction(eventId, pText, length);
+        referencesDuringDelivery = references.load();
+        delete pJournal;
+        pJournal = nullptr;
+        referencesAfterClose = references.load();
+        return HOST_S_OK;
+    }
+
+    CEventJournal* pJournal = nullptr;
+    std::atomic<LONG> referencesDuringDelivery{0};
+    std::atomic<LONG> referencesAfterClose{0};
+};
+} // namespace
 
 TEST(EventJournalHandling, DeliversEveryFiredTextOnceInOrderAfterTheDelay)
 {
@@ -37,7 +62,7 @@ TEST(EventJournalHandling, DeliversEveryFiredTextOnceInOrderAfterTheDelay)
         }
     }
     EXPECT_EQ(sink.references.load(), 0);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(WaitForThreadCountAtMost(threadsBefore));
     EXPECT_EQ(sink.Deliveries().size(), 3u);
 }
 
@@ -80,4 +105,29 @@ TEST(EventJournalHandling, ReplacingTheSinkMovesTheReference)
     delivery.SetEventSink(nullptr);
     EXPECT_EQ(second.references.load(), 0);
     EXPECT_FALSE(delivery.FireEvent(2, "nobody"));
+}
+
+TEST(EventJournalHandling, ASinkMayCloseItsJournalDuringTheDelivery)
+{
+    ClosingSink sink;
+    const int threadsBefore = ThreadCount();
+    sink.pJournal = new CEventJournal();
+    sink.pJournal->SetEventSink(&sink);
+    CTransactionEventHandler handler;
+    auto pCommand = journal_test::Command("WriteData", INTERFACE_LAYER, 1);
+    ASSERT_TRUE(handler.AddCommand_I(pCommand.get()));
+    CTransaction transaction;
+    ASSERT_TRUE(handler.TakeTransaction(&transaction));
+    sink.pJournal->AddTransaction(&transaction);
+
+    ASSERT_TRUE(sink.WaitForDeliveries(1));
+    // The delivery thread ends by itself, touching nothing of the journal it lost.
+    EXPECT_TRUE(WaitForThreadCountAtMost(threadsBefore));
+    ASSERT_EQ(sink.Deliveries().size(), 1u);
+    EXPECT_NE(sink.Deliveries()[0].text.find("Name=\"WriteData\""), std::string::npos);
+    // The journal's and the delivery's references, and one held for the call itself, so that
+    // closing the journal cannot release the sink while it is being called.
+    EXPECT_EQ(sink.referencesDuringDelivery.load(), 3);
+    EXPECT_EQ(sink.referencesAfterClose.load(), 1);
+    EXPECT_EQ(sink.references.load(), 0);
 }

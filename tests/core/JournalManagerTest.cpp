@@ -15,6 +15,7 @@ using journal_test::Command;
 using journal_test::LayeredCommand;
 using journal_test::RecordingSink;
 using journal_test::ThreadCount;
+using journal_test::WaitForThreadCountAtMost;
 
 namespace
 {
@@ -38,6 +39,32 @@ std::vector<CallbackCall> g_callbacks;
 void RecordCallback(HANDLE hJournal, const char* pText, DWORD length)
 {
     g_callbacks.push_back({hJournal, std::string(pText, length), length, std::strlen(pText)});
+}
+
+// A callback that, from inside the report of its transaction, uses that transaction's handle
+// and journal again.
+struct ReentrantHost
+{
+    CJournalManager* pManager = nullptr;
+    HANDLE hJournal = nullptr;
+    HANDLE hTransaction = nullptr;
+    int calls = 0;
+    BOOL ended = TRUE;
+    BOOL recorded = TRUE;
+    BOOL closed = TRUE;
+    HANDLE hBegun = nullptr;
+};
+ReentrantHost g_reentrant;
+
+void ReentrantCallback(HANDLE, const char*, DWORD)
+{
+    ReentrantHost& host = g_reentrant;
+    ++host.calls;
+    auto pCommand = Command("WriteData", INTERFACE_LAYER, 1);
+    host.ended = host.pManager->EndTransaction(host.hTransaction);
+    host.recorded = host.pManager->AddCommand_I(host.hTransaction, pCommand.get());
+    host.closed = host.pManager->CloseJournal(host.hJournal);
+    host.hBegun = host.pManager->BeginTransaction(kOwner, host.hJournal);
 }
 
 class JournalManagerTest : public ::testing::Test
@@ -104,6 +131,29 @@ TEST_F(JournalManagerTest, HandsOutTheSmallestFreeTransactionHandle)
     EXPECT_EQ(manager.BeginTransaction(kOwner, hJournal), H(3));
     EXPECT_TRUE(manager.EndTransaction(H(2)));
     EXPECT_EQ(manager.BeginTransaction(kOwner, hJournal), H(2));
+}
+
+TEST_F(JournalManagerTest, ACallbackCannotReachTheTransactionThatReportsToIt)
+{
+    g_reentrant = ReentrantHost{};
+    g_reentrant.pManager = &manager;
+    g_reentrant.hJournal = manager.OpenCallbackJournal(kOwner, ReentrantCallback);
+    g_reentrant.hTransaction = manager.BeginTransaction(kOwner, g_reentrant.hJournal);
+    ASSERT_EQ(g_reentrant.hTransaction, H(1));
+    LayeredCommand layered(&manager);
+    ASSERT_TRUE(layered.Execute(g_reentrant.hTransaction));
+
+    EXPECT_TRUE(manager.EndTransaction(g_reentrant.hTransaction));
+    EXPECT_EQ(g_reentrant.calls, 1);
+    EXPECT_FALSE(g_reentrant.ended) << "ended twice, and deleted under the report";
+    EXPECT_FALSE(g_reentrant.recorded);
+    EXPECT_FALSE(g_reentrant.closed) << "its journal is still in use";
+    EXPECT_EQ(g_reentrant.hBegun, H(2)) << "the reporting transaction still holds its handle";
+
+    EXPECT_FALSE(manager.EndTransaction(H(1)));
+    EXPECT_TRUE(manager.EndTransaction(H(2)));
+    EXPECT_EQ(g_reentrant.calls, 1) << "the transaction begun in the callback recorded nothing";
+    EXPECT_TRUE(manager.CloseJournal(g_reentrant.hJournal));
 }
 
 TEST_F(JournalManagerTest, DeliversOneCommandTreeToACallbackJournal)
@@ -173,7 +223,7 @@ TEST_F(JournalManagerTest, EventJournalDeliversQuicklyFiredTransactionsInOrder)
         EXPECT_NE(deliveries[1].text.find("Name=\"SecondCommand\""), std::string::npos);
         EXPECT_TRUE(events.CloseJournal(hJournal));
         EXPECT_EQ(sink.references.load(), 0);
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_TRUE(WaitForThreadCountAtMost(threadsBefore));
     }
     EXPECT_EQ(sink.Deliveries().size(), 2u);
 }
@@ -197,7 +247,7 @@ TEST_F(JournalManagerTest, DestructionReportsNothingAndStopsEveryWorker)
     EXPECT_TRUE(g_callbacks.empty());
     EXPECT_EQ(sink.Deliveries().size(), 1u) << "a fired delivery is completed, not dropped";
     EXPECT_EQ(sink.references.load(), 0);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(WaitForThreadCountAtMost(threadsBefore));
 }
 
 TEST_F(JournalManagerTest, RecordOperations)

@@ -92,6 +92,20 @@ inline int ThreadCount()
     }
     return count;
 }
+// Waits until no more threads run than the count taken before. A thread that an earlier test
+// joined may still be listed for a moment (under emulation), so the count may also end below it.
+inline bool WaitForThreadCountAtMost(int count, DWORD limitMs = 5000)
+{
+    const UINT64 start = MonotonicMilliseconds();
+    while (ThreadCount() > count)
+    {
+        if (MonotonicMilliseconds() - start > limitMs)
+            return false;
+        SleepMilliseconds(1);
+    }
+    return true;
+}
+
 inline std::unique_ptr<CCommandRoot> Command(const std::string& name, LayerId layer, DWORD id)
 {
     auto pCommand = std::make_unique<CCommandRoot>();

@@ -70,6 +70,34 @@ protected:
         return 0;
     }
 };
+// A body that destroys its own object, as a worker whose callee drops its owner does; it reports
+// what it saw and that its thread went on to the end.
+class SelfDestroyingWorker : public CThreadBase
+{
+public:
+    struct Report
+    {
+        std::atomic<bool> sawDestruction{false};
+        std::atomic<bool> bodyReturned{false};
+    };
+    explicit SelfDestroyingWorker(Report& report) : m_report(report) {}
+    ~SelfDestroyingWorker() override { StopThread(); }
+
+protected:
+    DWORD Run() override
+    {
+        Report& report = m_report;
+        const auto pDestroyed = WatchForDestruction();
+        EXPECT_FALSE(pDestroyed->load());
+        delete this;
+        report.sawDestruction = pDestroyed->load();
+        report.bodyReturned = true;
+        return 0;
+    }
+
+private:
+    Report& m_report;
+};
 } // namespace
 
 TEST(ThreadBase, StartsOnceAndStopsTheDefaultBody)
@@ -128,4 +156,19 @@ TEST(ThreadBase, DestroyingARunningWorkerStopsIt)
     ASSERT_TRUE(worker->StartThread());
     worker.reset();
     SUCCEED();
+}
+
+TEST(ThreadBase, ABodyMayDestroyItsOwnObject)
+{
+    SelfDestroyingWorker::Report report;
+    auto* pWorker = new SelfDestroyingWorker(report);
+    ASSERT_TRUE(pWorker->StartThread());
+    const UINT64 start = MonotonicMilliseconds();
+    while (!report.bodyReturned && MonotonicMilliseconds() - start < 5000)
+        SleepMilliseconds(1);
+    EXPECT_TRUE(report.bodyReturned);
+    EXPECT_TRUE(report.sawDestruction);
+    // The let-go thread still has to leave the thread procedure, which must not touch the
+    // object; the sanitizer trees catch it when it does.
+    SleepMilliseconds(50);
 }
