@@ -59,10 +59,15 @@ BOOL CThreadBase::StartThread()
 
 BOOL CThreadBase::StopThread()
 {
-    m_runFlag.store(0);
     if (IsCalledByBody())
+    {
+        m_runFlag.store(0);
         return TRUE; // the body asked to end; whoever controls the object joins it later
+    }
+    // The flag is cleared only under the control lock: cleared earlier, a start running at the
+    // same moment would set it again and the join below would wait for a body that never ends.
     std::lock_guard<std::mutex> control(m_control);
+    m_runFlag.store(0);
     JoinFinishedThread();
     return TRUE;
 }

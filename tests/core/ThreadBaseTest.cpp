@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/ThreadBase.h"
 #include "platform/Clock.h"
@@ -171,4 +172,20 @@ TEST(ThreadBase, ABodyMayDestroyItsOwnObject)
     // The let-go thread still has to leave the thread procedure, which must not touch the
     // object; the sanitizer trees catch it when it does.
     SleepMilliseconds(50);
+}
+
+TEST(ThreadBase, StopRacingAStartNeverWaitsForARunningBody)
+{
+    // A stop that cleared the run flag before a concurrent start set it would then join a body
+    // that never ends: the round below would hang.
+    for (int round = 0; round < 200; ++round)
+    {
+        DefaultBodyWorker worker;
+        std::thread starter([&] { worker.StartThread(); });
+        std::thread stopper([&] { worker.StopThread(); });
+        starter.join();
+        stopper.join();
+        EXPECT_TRUE(worker.StopThread());
+        EXPECT_FALSE(worker.IsRunning());
+    }
 }
