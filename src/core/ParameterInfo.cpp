@@ -390,13 +390,30 @@ std::string CParameterBase::GetValueText() const
     return text;
 }
 
+namespace
+{
+template <class T>
+using TokenReader = BOOL (CDataConversion::*)(std::string, T*, BOOL);
+
+// Reads one element with the hexadecimal or the decimal reader of its type into the buffer.
+template <class T>
+BOOL ConvertToken(const std::string& token, bool hex, TokenReader<T> hexReader,
+                  TokenReader<T> decReader, BOOL showMessages, BYTE* pBuffer)
+{
+    CDataConversion conversion;
+    T value{};
+    const BOOL converted = (conversion.*(hex ? hexReader : decReader))(token, &value, showMessages);
+    std::memcpy(pBuffer, &value, sizeof value);
+    return converted;
+}
+} // namespace
+
 BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token,
                                          BOOL showMessages)
 {
     if (token.empty())
         return FALSE;
     const bool hex = token.size() >= 2 && token[0] == '0' && token[1] == 'x';
-    CDataConversion conversion;
     BYTE buffer[8] = {};
     BOOL converted = FALSE;
     switch (m_type)
@@ -409,85 +426,42 @@ BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token
         break;
     }
     case ODT_INT8:
-    {
-        INT8 v = 0;
-        converted = hex ? conversion.HexStringToInt8(token, &v, showMessages)
-                        : conversion.DecStringToInt8(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<INT8>(token, hex, &CDataConversion::HexStringToInt8,
+                                       &CDataConversion::DecStringToInt8, showMessages, buffer);
         break;
-    }
     case ODT_UINT8:
-    {
-        BYTE v = 0;
-        converted = hex ? conversion.HexStringToUInt8(token, &v, showMessages)
-                        : conversion.DecStringToUInt8(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<BYTE>(token, hex, &CDataConversion::HexStringToUInt8,
+                                       &CDataConversion::DecStringToUInt8, showMessages, buffer);
         break;
-    }
     case ODT_INT16:
-    {
-        INT16 v = 0;
-        converted = hex ? conversion.HexStringToInt16(token, &v, showMessages)
-                        : conversion.DecStringToInt16(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<SHORT>(token, hex, &CDataConversion::HexStringToInt16,
+                                        &CDataConversion::DecStringToInt16, showMessages, buffer);
         break;
-    }
     case ODT_UINT16:
-    {
-        WORD v = 0;
-        converted = hex ? conversion.HexStringToUInt16(token, &v, showMessages)
-                        : conversion.DecStringToUInt16(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<WORD>(token, hex, &CDataConversion::HexStringToUInt16,
+                                       &CDataConversion::DecStringToUInt16, showMessages, buffer);
         break;
-    }
     case ODT_INT32:
-    {
-        INT32 v = 0;
-        converted = hex ? conversion.HexStringToInt32(token, &v, showMessages)
-                        : conversion.DecStringToInt32(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<LONG>(token, hex, &CDataConversion::HexStringToInt32,
+                                       &CDataConversion::DecStringToInt32, showMessages, buffer);
         break;
-    }
     case ODT_UINT32:
-    {
-        DWORD v = 0;
-        converted = hex ? conversion.HexStringToUInt32(token, &v, showMessages)
-                        : conversion.DecStringToUInt32(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<DWORD>(token, hex, &CDataConversion::HexStringToUInt32,
+                                        &CDataConversion::DecStringToUInt32, showMessages, buffer);
         break;
-    }
     case ODT_FLOAT:
-    {
-        float v = 0.0f;
-        converted = hex ? conversion.HexStringToFloat(token, &v, showMessages)
-                        : conversion.DecStringToFloat(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<float>(token, hex, &CDataConversion::HexStringToFloat,
+                                        &CDataConversion::DecStringToFloat, showMessages, buffer);
         break;
-    }
     case ODT_INT64:
-    {
-        if (hex)
-        {
-            UINT64 v = 0;
-            converted = conversion.HexStringToUInt64(token, &v, showMessages);
-            std::memcpy(buffer, &v, sizeof v);
-        }
-        else
-        {
-            INT64 v = 0;
-            converted = conversion.DecStringToInt64(token, &v, showMessages);
-            std::memcpy(buffer, &v, sizeof v);
-        }
+        // One hexadecimal reader serves both 64-bit types: the bits are the same.
+        converted = ConvertToken<INT64>(token, hex, &CDataConversion::HexStringToUInt64,
+                                        &CDataConversion::DecStringToInt64, showMessages, buffer);
         break;
-    }
     case ODT_UINT64:
-    {
-        UINT64 v = 0;
-        converted = hex ? conversion.HexStringToUInt64(token, &v, showMessages)
-                        : conversion.DecStringToUInt64(token, &v, showMessages);
-        std::memcpy(buffer, &v, sizeof v);
+        converted = ConvertToken<UINT64>(token, hex, &CDataConversion::HexStringToUInt64,
+                                         &CDataConversion::DecStringToUInt64, showMessages, buffer);
         break;
-    }
     default:
         return FALSE;
     }
