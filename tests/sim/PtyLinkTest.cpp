@@ -232,10 +232,11 @@ TEST(PtyDevice, DelayAndChunkGapsTakeTheirTime)
 
     zsim::AnswerFaults chunked;
     chunked.chunkSize = 2;
-    chunked.chunkGapMs = 150;
+    chunked.chunkGapMs = 300;
     device.SetFaults(chunked, 1);
     slave.Write({1, 2, 3, 4, 5});
-    EXPECT_EQ(slave.Read(5, 80), (Bytes{1, 2})); // only the first piece within the gap
+    EXPECT_EQ(slave.Read(2, 2000), (Bytes{1, 2}));
+    EXPECT_TRUE(slave.Read(3, 100).empty()); // the gap holds the rest back
     EXPECT_EQ(slave.Read(3, 2000), (Bytes{3, 4, 5}));
 
     // The counted faults are used up: the next answer is whole and immediate.
