@@ -152,6 +152,8 @@ TEST(PtyDevice, EchoesAndRecordsTraffic)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(device.Received(), (Bytes{0x10, 0x20, 0x30}));
     EXPECT_EQ(device.Sent(), (Bytes{0x10, 0x20, 0x30}));
+    ASSERT_TRUE(device.Inject({0x99}));
+    EXPECT_EQ(slave.Read(1, 2000), Bytes{0x99});
     device.ClearJournal();
     EXPECT_TRUE(device.Received().empty());
     EXPECT_EQ(device.AnswerCount(), 0u);
