@@ -7,7 +7,7 @@
 
 #include "ScriptedSerialLine.h"
 #include "core/ErrorCodes.h"
-#include "protocol/InfoteamSerialFrame.h"
+#include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 
 namespace
 {

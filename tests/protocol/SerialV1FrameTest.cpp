@@ -5,7 +5,7 @@
 
 #include "ScriptedSerialLine.h"
 #include "core/ErrorCodes.h"
-#include "protocol/SerialV1Frame.h"
+#include "protocol/TarloSerialV1/SerialV1Frame.h"
 
 namespace
 {

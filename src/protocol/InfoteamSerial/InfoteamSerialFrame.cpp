@@ -1,4 +1,4 @@
-#include "protocol/InfoteamSerialFrame.h"
+#include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 
 #include <algorithm>
 #include <array>

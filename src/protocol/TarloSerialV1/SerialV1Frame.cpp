@@ -1,4 +1,4 @@
-#include "protocol/SerialV1Frame.h"
+#include "protocol/TarloSerialV1/SerialV1Frame.h"
 
 #include <algorithm>
 
