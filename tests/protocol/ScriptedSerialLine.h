@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     // Bytes the device sends only once the PC has written again (one burst per write), as a
     // device repeats its answer after a repeat request.
     void QueueAfterNextWrite(const std::vector<BYTE>& bytes) { m_deferred.push_back(bytes); }
+    // A device answering what the PC writes, in place of queued bytes.
+    std::function<std::vector<BYTE>(const std::vector<BYTE>&)> m_peer;
 
     // Runs a machine to its end; `act` performs one step, returns FALSE once DONE or FAILED.
     template <typename Machine, typename Feed>
@@ -42,6 +45,8 @@ public:
                 std::vector<BYTE> bytes(step.pData, step.pData + step.count);
                 m_written.insert(m_written.end(), bytes.begin(), bytes.end());
                 Note("> " + Hex(bytes));
+                if (m_peer)
+                    Queue(m_peer(bytes));
                 if (!m_deferred.empty())
                 {
                     Queue(m_deferred.front());
