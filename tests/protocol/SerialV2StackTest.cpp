@@ -217,7 +217,7 @@ TEST_F(SerialV2Stack, AStuffedDleSurvivesBothWays)
     EXPECT_EQ(m_pResponder->Requests()[0].data, (Bytes{0x90, 0x01, 0x90, 0x90}));
 }
 
-TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInPiecesAreFound)
+TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInChunksAreFound)
 {
     const HANDLE handle = Open();
     zsim::AnswerFaults faults;
@@ -318,7 +318,8 @@ TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
     m_pDevice->SetFaults(faults, 1);
     EXPECT_FALSE(Exchange(handle, 0x19, {1, 1}, 2, 1).ok);
 
-    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
+    auto other =
+        std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
@@ -331,7 +332,8 @@ TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
     EXPECT_TRUE(m_manager.ExecuteCommand(&abort, handle, nullptr));
     EXPECT_EQ(abort.GetStatus(), COMMAND_SUCCESSFUL);
 
-    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
+    auto other =
+        std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
