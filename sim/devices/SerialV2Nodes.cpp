@@ -217,7 +217,8 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
             m_transfer.open = false;
             return ReplyBlock(k_DeviceToggleError).U8(0).U8(0).Take();
         }
-        if (!in.Bytes(controlByte & 0x3F, &segment) || in.Left() != 0)
+        // The line pads a block of odd size with one byte.
+        if (!in.Bytes(controlByte & 0x3F, &segment) || in.Left() > 1)
         {
             m_transfer.open = false;
             return ReplyBlock(k_DeviceLength).U8(0).U8(0).Take();
@@ -237,7 +238,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x20: // SendCANFrame
-        return Error(request.size() == 12 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 12 ? 0 : k_DeviceLength);
 
     case 0x21: // RequestCANFrame
     {
@@ -249,7 +250,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x30: // SendLSSFrame
-        return Error(request.size() == 8 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 8 ? 0 : k_DeviceLength);
 
     case 0x31: // ReadLSSFrame
         return ReplyBlock(0).Zeros(8).Take();
@@ -371,7 +372,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         uint8_t controlByte = 0;
         std::vector<uint8_t> segment;
         if (!in.U8(&length) || !in.U8(&controlByte) || !in.Bytes(length, &segment) ||
-            in.Left() != 0)
+            in.Left() > 1)
         {
             m_transfer.open = false;
             return ReplyBlock(k_DeviceLength).U8(0).U8(0).Take();
@@ -399,7 +400,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x50: // SendCANFrame
-        return Error(request.size() == 14 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 14 ? 0 : k_DeviceLength);
 
     case 0x51: // RequestCANFrame
     {
@@ -411,7 +412,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x54: // SendLSSFrame
-        return Error(request.size() == 10 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 10 ? 0 : k_DeviceLength);
 
     case 0x55: // ReadLSSFrame
         return ReplyBlock(0).Zeros(8).Take();
