@@ -77,6 +77,9 @@ BOOL CLayerManagerBase::IsCommandOfLayer(const CCommandRoot* pCommand) const
     return pCommand->GetLayerId() == m_layerId ? TRUE : FALSE;
 }
 
+// Names and texts of the interfaces below.
+using Name = const std::string&;
+
 // ---- CInterfaceManagerBase ------------------------------------------------------------------
 
 CInterfaceManagerBase::CInterfaceManagerBase() : CInterfaceManagerBase(0) {}
@@ -86,8 +89,49 @@ CInterfaceManagerBase::CInterfaceManagerBase(LONG instanceKey) : CLayerManagerBa
     m_layerId = INTERFACE_LAYER;
 }
 
+BOOL CInterfaceManagerBase::InitAllInterfaces(CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitInterfaceWithDeviceFilter(Name, Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitInterface(Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitBaudrateSelection(Name, const CDWordArray&, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::InitDefaultPortSettings(Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::UpdateInterface(Name) { return FALSE; }
+HANDLE CInterfaceManagerBase::OpenInterfacePort(Name, Name, CErrorInfo*) { return nullptr; }
+BOOL CInterfaceManagerBase::CloseInterfacePort(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::CloseAllInterfacePorts(CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::AreAllHandlesFree() { return FALSE; }
+BOOL CInterfaceManagerBase::GetHandle(Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::ResetPort(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetDefaultPortSettings(Name, DWORD*, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::SetDefaultPortSettings(Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::HasInterface(Name) { return FALSE; }
+BOOL CInterfaceManagerBase::GetInterfaceNameSelection(CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetPortNameSelection(Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetBaudrateSelection(Name, Name, CDWordArray*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::GetPortSettings(HANDLE, DWORD*, DWORD*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::SetPortSettings(HANDLE, DWORD, DWORD, BOOL, CErrorInfo*)
+{
+    return FALSE;
+}
 BOOL CInterfaceManagerBase::GetInterfaceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
 BOOL CInterfaceManagerBase::GetPortName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::StartTracing(HANDLE, Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::StopTracing(HANDLE, CErrorInfo*) { return FALSE; }
+CInterfaceManagerBase* CInterfaceManagerBase::CreateInstance() { return nullptr; }
 
 // ---- CProtocolStackManagerBase --------------------------------------------------------------
 
@@ -98,9 +142,6 @@ CProtocolStackManagerBase::CProtocolStackManagerBase(LONG instanceKey)
 {
     m_layerId = PROTOCOL_STACK_LAYER;
 }
-
-// Names and texts of the interfaces below.
-using Name = const std::string&;
 
 BOOL CProtocolStackManagerBase::InitAllProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL CProtocolStackManagerBase::InitGatewayProtocolStack(Name, Name, Name, CErrorInfo*)
@@ -235,10 +276,55 @@ CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase(LONG instanceKey)
     m_layerId = DEVICE_COMMAND_SET_LAYER;
 }
 
-BOOL CDeviceCommandSetManagerBase::GetDeviceName(HANDLE, std::string*, CErrorInfo*)
+using DCSBase = CDeviceCommandSetManagerBase;
+BOOL DCSBase::InitAllDevices(CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitBaudrateSelection(Name, Name, Name, const CDWordArray&, CErrorInfo*)
 {
     return FALSE;
 }
+BOOL DCSBase::InitDefaultPortSettings(Name, Name, Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+HANDLE DCSBase::OpenDevice(Name, HANDLE, CErrorInfo*) { return nullptr; }
+HANDLE DCSBase::OpenDevice(Name, Name, Name, Name, CErrorInfo*) { return nullptr; }
+BOOL DCSBase::CloseDevice(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseDeviceAndProtocolStack(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseAllDevices(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseAllDevicesAndProtocolStacks(CErrorInfo*) { return FALSE; }
+BOOL DCSBase::AreAllHandlesFree() { return FALSE; }
+BOOL DCSBase::GetHandle(Name, Name, Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackHandle(HANDLE, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetDefaultPortSettings(Name, Name, Name, DWORD*, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL DCSBase::HasDevice(Name) { return FALSE; }
+BOOL DCSBase::GetDeviceNameSelection(CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackNameSelection(Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetInterfaceNameSelection(Name, Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetPortNameSelection(Name, Name, Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetBaudrateSelection(Name, Name, Name, Name, CDWordArray*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL DCSBase::GetProtocolStackSettings(HANDLE, DWORD*, DWORD*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::SetProtocolStackSettings(HANDLE, DWORD, DWORD, BOOL, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetDeviceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetInterfaceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetPortName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::StartTracing(HANDLE, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::StopTracing(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::AddInterfaceManager(Name, Name, CInterfaceManagerBase*) { return FALSE; }
+BOOL DCSBase::GetInterfaceManager(Name, Name, Name, CInterfaceManagerBase**) { return FALSE; }
+BOOL DCSBase::AddProtocolStackManager(Name, CProtocolStackManagerBase*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackManager(Name, Name, CProtocolStackManagerBase**) { return FALSE; }
+CDeviceCommandSetManagerBase* DCSBase::CreateInstance() { return nullptr; }
 
 // ---- CVirtualCommandSet_ManagerBase ---------------------------------------------------------
 

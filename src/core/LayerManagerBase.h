@@ -97,12 +97,59 @@ public:
     CInterfaceManagerBase();
     explicit CInterfaceManagerBase(LONG instanceKey);
 
+    // Creation of the interface objects by kind name
+    virtual BOOL InitAllInterfaces(CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterfaceWithDeviceFilter(const std::string& interfaceName,
+                                               const std::string& deviceFilter,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+    // Plug-and-play refresh of one interface kind.
+    virtual BOOL UpdateInterface(const std::string& interfaceName);
+
+    // Opening and closing; 0 is no handle
+    virtual HANDLE OpenInterfacePort(const std::string& interfaceName,
+                                     const std::string& portName, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseInterfacePort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllInterfacePorts(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+    virtual BOOL GetHandle(const std::string& interfaceName, const std::string& portName,
+                           HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL ResetPort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+
+    // Defaults and name selections
+    virtual BOOL GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL SetDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                        DWORD timeout, CErrorInfo* pErrorInfo);
+    virtual BOOL HasInterface(const std::string& interfaceName);
+    virtual BOOL GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& interfaceName,
+                                      const std::string& portName, CDWordArray* pBaudrates,
+                                      CErrorInfo* pErrorInfo);
+
+    // Operations on the port behind a handle
+    virtual BOOL GetPortSettings(HANDLE hInterfaceHandle, DWORD* pBaudrate, DWORD* pTimeout,
+                                 CErrorInfo* pErrorInfo);
+    virtual BOOL SetPortSettings(HANDLE hInterfaceHandle, DWORD baudrate, DWORD timeout,
+                                 BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     // The name of the interface the interface handle belongs to.
     virtual BOOL GetInterfaceName(HANDLE hInterfaceHandle, std::string* pInterfaceName,
                                   CErrorInfo* pErrorInfo);
     // The name of the port the interface handle belongs to.
     virtual BOOL GetPortName(HANDLE hInterfaceHandle, std::string* pPortName,
                              CErrorInfo* pErrorInfo);
+    virtual BOOL StartTracing(HANDLE hInterfaceHandle, const std::string& fileName,
+                              CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CInterfaceManagerBase* CreateInstance();
 };
 
 // Base of the protocol stack manager (layer 2).
@@ -222,9 +269,92 @@ public:
     CDeviceCommandSetManagerBase();
     explicit CDeviceCommandSetManagerBase(LONG instanceKey);
 
+    // Registration of devices
+    virtual BOOL InitAllDevices(CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, const std::string& deviceFilter,
+                            CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& deviceName,
+                                       const std::string& protocolStackName,
+                                       const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+
+    // Opening and closing
+    virtual HANDLE OpenDevice(const std::string& deviceName, HANDLE hProtocolStackHandle,
+                              CErrorInfo* pErrorInfo);
+    virtual HANDLE OpenDevice(const std::string& deviceName, const std::string& protocolStackName,
+                              const std::string& interfaceName, const std::string& portName,
+                              CErrorInfo* pErrorInfo);
+    virtual BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+
+    // Lookups and name selections
+    virtual BOOL GetHandle(const std::string& deviceName, const std::string& protocolStackName,
+                           const std::string& interfaceName, const std::string& portName,
+                           HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackHandle(HANDLE handle, HANDLE* pProtocolStackHandle,
+                                        CErrorInfo* pErrorInfo);
+    virtual BOOL GetDefaultPortSettings(const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL HasDevice(const std::string& deviceName);
+    virtual BOOL GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(const std::string& deviceName, CStringArray* pNames,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& deviceName,
+                                           const std::string& protocolStackName,
+                                           CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName,
+                                      CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+
+    // Operations on the record behind a handle
+    virtual BOOL GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                          BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     // The name of the device the device handle belongs to.
     virtual BOOL GetDeviceName(HANDLE hDeviceHandle, std::string* pDeviceName,
                                CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
+
+    // The managers below
+    virtual BOOL AddInterfaceManager(const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     CInterfaceManagerBase* pManager);
+    virtual BOOL GetInterfaceManager(const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     const std::string& interfaceName,
+                                     CInterfaceManagerBase** ppManager);
+    virtual BOOL AddProtocolStackManager(const std::string& deviceName,
+                                         CProtocolStackManagerBase* pManager);
+    virtual BOOL GetProtocolStackManager(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         CProtocolStackManagerBase** ppManager);
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CDeviceCommandSetManagerBase* CreateInstance();
 };
 
 // Base of the virtual command set manager (layer 4).
