@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "sim/core/PtyDevice.h"
+#include "sim/core/ByteResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
 
 namespace zsim
