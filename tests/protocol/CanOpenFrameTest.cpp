@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ErrorCodes.h"
-#include "protocol/CANopenFrame.h"
+#include "protocol/CANopen/CANopenFrame.h"
 
 namespace
 {

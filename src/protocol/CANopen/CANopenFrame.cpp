@@ -1,4 +1,4 @@
-#include "protocol/CANopenFrame.h"
+#include "protocol/CANopen/CANopenFrame.h"
 
 #include <algorithm>
 #include <cstring>
