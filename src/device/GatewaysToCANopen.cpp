@@ -85,7 +85,7 @@ std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index, size_t count)
 }
 
 template <class T>
-void SetParameter(CCommandRoot* pCommand, int index, T value)
+void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
 {
     pCommand->SetParameterData(index, &value, sizeof(value));
 }
@@ -185,10 +185,10 @@ BOOL CGatewayDCStoCANopen::InitiateUpload(const Call& call, BYTE node, WORD inde
     CCommand_PS_CANopen* p = m_pInitiateUpload.get();
     *pAnswer = UploadAnswer{};
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<DWORD>(p, 1, ServerToClient(node));
-    SetParameter<WORD>(p, 2, index);
-    SetParameter<BYTE>(p, 3, subIndex);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
+    SetCommandParameter<WORD>(p, 2, index);
+    SetCommandParameter<BYTE>(p, 3, subIndex);
     const BOOL result = Execute(call, p, pError);
     GetReturn(p, 1, &pAnswer->expeditedTransfer);
     GetReturn(p, 2, &pAnswer->sizeIndicated);
@@ -205,13 +205,13 @@ BOOL CGatewayDCStoCANopen::InitiateDownload(const Call& call, BYTE node, BOOL ex
 {
     CCommand_PS_CANopen* p = m_pInitiateDownload.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<DWORD>(p, 1, ServerToClient(node));
-    SetParameter<BOOL>(p, 2, expedited);
-    SetParameter<BOOL>(p, 3, sizeIndicated);
-    SetParameter<BYTE>(p, 4, 0);
-    SetParameter<WORD>(p, 5, index);
-    SetParameter<BYTE>(p, 6, subIndex);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
+    SetCommandParameter<BOOL>(p, 2, expedited);
+    SetCommandParameter<BOOL>(p, 3, sizeIndicated);
+    SetCommandParameter<BYTE>(p, 4, 0);
+    SetCommandParameter<WORD>(p, 5, index);
+    SetCommandParameter<BYTE>(p, 6, subIndex);
     p->SetParameterData(7, data, 4);
     const BOOL result = Execute(call, p, pError);
     GetReturn(p, 3, pAbortCode);
@@ -224,9 +224,9 @@ BOOL CGatewayDCStoCANopen::UploadSegment(const Call& call, BYTE node, BOOL toggl
     CCommand_PS_CANopen* p = m_pUploadSegment.get();
     *pAnswer = SegmentAnswer{};
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<DWORD>(p, 1, ServerToClient(node));
-    SetParameter<BOOL>(p, 2, toggle);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
+    SetCommandParameter<BOOL>(p, 2, toggle);
     const BOOL result = Execute(call, p, pError);
     GetReturn(p, 1, &pAnswer->toggle);
     GetReturn(p, 2, &pAnswer->nonValidNbOfBytes);
@@ -244,11 +244,11 @@ BOOL CGatewayDCStoCANopen::DownloadSegment(const Call& call, BYTE node, BOOL tog
 {
     CCommand_PS_CANopen* p = m_pDownloadSegment.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<DWORD>(p, 1, ServerToClient(node));
-    SetParameter<BOOL>(p, 2, toggle);
-    SetParameter<BYTE>(p, 3, nonValidNbOfBytes);
-    SetParameter<BOOL>(p, 4, noMoreSegments);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
+    SetCommandParameter<BOOL>(p, 2, toggle);
+    SetCommandParameter<BYTE>(p, 3, nonValidNbOfBytes);
+    SetCommandParameter<BOOL>(p, 4, noMoreSegments);
     p->SetParameterData(5, data, 7);
     const BOOL result = Execute(call, p, pError);
     GetReturn(p, 1, pToggle);
@@ -261,10 +261,10 @@ BOOL CGatewayDCStoCANopen::AbortTransfer(const Call& call, BYTE node, WORD index
 {
     CCommand_PS_CANopen* p = m_pAbortTransfer.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<WORD>(p, 1, index);
-    SetParameter<BYTE>(p, 2, subIndex);
-    SetParameter<DWORD>(p, 3, abortCode);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<WORD>(p, 1, index);
+    SetCommandParameter<BYTE>(p, 2, subIndex);
+    SetCommandParameter<DWORD>(p, 3, abortCode);
     return Execute(call, p, pError);
 }
 
@@ -277,10 +277,10 @@ BOOL CGatewayDCStoCANopen::NetworkIndication(const Call& call, BYTE node, WORD n
     if(!p)
         return Raise(k_Error_Internal, pError);
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, ClientToServer(node));
-    SetParameter<DWORD>(p, 1, ServerToClient(node));
-    SetParameter<WORD>(p, 2, networkId);
-    SetParameter<BYTE>(p, 3, targetNode);
+    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
+    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
+    SetCommandParameter<WORD>(p, 2, networkId);
+    SetCommandParameter<BYTE>(p, 3, targetNode);
     const BOOL result = Execute(call, p, pError);
     GetReturn(p, 3, pAbortCode);
     return result;
@@ -291,8 +291,8 @@ BOOL CGatewayDCStoCANopen::SendNmt(const Call& call, BYTE commandSpecifier, BYTE
 {
     CCommand_PS_CANopen* p = m_pSendNmt.get();
     p->ResetStatus();
-    SetParameter<BYTE>(p, 0, commandSpecifier);
-    SetParameter<BYTE>(p, 1, node);
+    SetCommandParameter<BYTE>(p, 0, commandSpecifier);
+    SetCommandParameter<BYTE>(p, 1, node);
     return Execute(call, p, pError);
 }
 
@@ -301,8 +301,8 @@ BOOL CGatewayDCStoCANopen::SendCanFrame(const Call& call, DWORD cobId, BYTE leng
 {
     CCommand_PS_CANopen* p = m_pSendCanFrame.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, cobId);
-    SetParameter<BYTE>(p, 1, length);
+    SetCommandParameter<DWORD>(p, 0, cobId);
+    SetCommandParameter<BYTE>(p, 1, length);
     p->SetParameterData(2, data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
     return Execute(call, p, pError);
 }
@@ -312,8 +312,8 @@ BOOL CGatewayDCStoCANopen::RequestCanFrame(const Call& call, DWORD cobId, BYTE l
 {
     CCommand_PS_CANopen* p = m_pRequestCanFrame.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, cobId);
-    SetParameter<BYTE>(p, 1, length);
+    SetCommandParameter<DWORD>(p, 0, cobId);
+    SetCommandParameter<BYTE>(p, 1, length);
     const BOOL result = Execute(call, p, pError);
     *pData = GetReturnOctets(p, 0);
     return result;
@@ -325,9 +325,9 @@ BOOL CGatewayDCStoCANopen::ReadCanFrame(const Call& call, DWORD cobId, BYTE leng
 {
     CCommand_PS_CANopen* p = m_pReadCanFrame.get();
     p->ResetStatus();
-    SetParameter<DWORD>(p, 0, cobId);
-    SetParameter<BYTE>(p, 1, length);
-    SetParameter<DWORD>(p, 2, timeout);
+    SetCommandParameter<DWORD>(p, 0, cobId);
+    SetCommandParameter<BYTE>(p, 1, length);
+    SetCommandParameter<DWORD>(p, 2, timeout);
     const BOOL result = Execute(call, p, pError);
     *pData = GetReturnOctets(p, 0);
     return result;
@@ -351,7 +351,7 @@ BOOL CGatewayDCStoCANopen::ReadLss(const Call& call, WORD timeout, std::vector<B
     if(!p)
         return Raise(k_Error_Internal, pError);
     p->ResetStatus();
-    SetParameter<WORD>(p, 0, timeout);
+    SetCommandParameter<WORD>(p, 0, timeout);
     const BOOL result = Execute(call, p, pError);
     *pData = GetReturnOctets(p, 0);
     return result;
@@ -1154,8 +1154,10 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
         return FALSE;
     CErrorInfo error;
     BYTE ownNode = 0;
-    if(!GetOwnNode(call, &ownNode, &error) ||
-       (ReadUnsigned(c, 0) != 0 && !Raise(k_Error_FunctionNotSupported, &error) && true))
+    // Raw frames and LSS reach only the controller's own network.
+    const bool ownNetwork = GetOwnNode(call, &ownNode, &error) &&
+                            (ReadUnsigned(c, 0) == 0 || Raise(k_Error_FunctionNotSupported, &error));
+    if(!ownNetwork)
     {
         Finish(c, FALSE, error);
         SetReturnU32(c, 0, CodeOf(error));
