@@ -1,0 +1,682 @@
+#include "platform/Registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/Clock.h"
+
+namespace
+{
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxValueNameLength = 16383;
+constexpr size_t kMaxValueSize = 1024 * 1024;
+constexpr size_t kMaxFileSize = 64 * 1024 * 1024;
+// Every holder of the store lock only reads or writes one small file, so a longer wait means
+// a stuck process; the operation fails rather than hang.
+constexpr DWORD kLockWaitMs = 5000;
+
+const char* const kRootNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct SNoCaseLess
+{
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
+            const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+            if (ca != cb)
+                return ca < cb;
+        }
+        return a.size() < b.size();
+    }
+};
+
+struct SValue
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+struct SNode
+{
+    std::map<std::string, SValue, SNoCaseLess> values;
+    std::map<std::string, std::unique_ptr<SNode>, SNoCaseLess> keys;
+};
+
+struct SStore
+{
+    SNode roots[2];
+};
+
+SNode& RootOf(SStore& store, ERegistryRoot root)
+{
+    return store.roots[root == ERegistryRoot::CurrentUser ? 0 : 1];
+}
+
+SNode* FindNode(SNode& from, const std::vector<std::string>& path, size_t depth)
+{
+    SNode* node = &from;
+    for (size_t i = 0; i < depth && node; ++i)
+    {
+        const auto found = node->keys.find(path[i]);
+        node = found == node->keys.end() ? nullptr : found->second.get();
+    }
+    return node;
+}
+
+SNode& CreateNode(SNode& from, const std::vector<std::string>& path)
+{
+    SNode* node = &from;
+    for (const auto& name : path)
+    {
+        auto& child = node->keys[name];
+        if (!child)
+            child = std::make_unique<SNode>();
+        node = child.get();
+    }
+    return *node;
+}
+
+bool SplitPath(const std::string& path, std::vector<std::string>& parts,
+               size_t maxPartLength = kMaxKeyNameLength)
+{
+    parts.clear();
+    if (path.empty())
+        return true;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = path.find('\\', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part.size() > maxPartLength)
+            return false;
+        parts.push_back(std::move(part));
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+// ---- The file ----------------------------------------------------------------------------
+// One key per section, its values below it:
+//   [HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM]
+//   "/dev/ttyS0"=sz:COM1%00
+//   "PluggedIn"=dword:00000001
+// Bytes outside printable ASCII, and the characters that delimit fields, are written as %XX.
+
+std::string Escape(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F || c == '%' || c == '"' || c == '[' || c == ']' || c == '\\')
+        {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+        else
+            out += c;
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = LowerAscii(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool Unescape(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = HexDigit(text[i + 1]);
+        const int low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+void WriteNode(std::string& out, const SNode& node, const std::string& path)
+{
+    if (!node.values.empty() || node.keys.empty())
+    {
+        out += "[" + path + "]\n";
+        for (const auto& [name, value] : node.values)
+        {
+            out += "\"" + Escape(name) + "\"=";
+            if (value.type == kRegistryDword && value.data.size() == 4)
+            {
+                const DWORD number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
+                                     (static_cast<DWORD>(value.data[3]) << 24);
+                char text[16];
+                snprintf(text, sizeof text, "%08X", number);
+                out += "dword:";
+                out += text;
+            }
+            else
+            {
+                out += value.type == kRegistryString ? std::string("sz") : "type" + std::to_string(value.type);
+                out += ":" + Escape(std::string(value.data.begin(), value.data.end()));
+            }
+            out += "\n";
+        }
+    }
+    for (const auto& [name, child] : node.keys)
+        WriteNode(out, *child, path + "\\" + Escape(name));
+}
+
+std::string Serialize(const SStore& store)
+{
+    std::string out = "; ZunaPCmd registry\n";
+    for (int i = 0; i < 2; ++i)
+    {
+        const SNode& root = store.roots[i];
+        if (!root.values.empty())
+            WriteNode(out, root, kRootNames[i]);
+        else
+            for (const auto& [name, child] : root.keys)
+                WriteNode(out, *child, std::string(kRootNames[i]) + "\\" + Escape(name));
+    }
+    return out;
+}
+
+bool ParseValueLine(const std::string& line, std::string& name, SValue& value)
+{
+    // "name"=type:data
+    const size_t close = line.find('"', 1);
+    if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=')
+        return false;
+    if (!Unescape(line.substr(1, close - 1), name))
+        return false;
+    const size_t colon = line.find(':', close + 2);
+    if (colon == std::string::npos)
+        return false;
+    const std::string type = line.substr(close + 2, colon - close - 2);
+    const std::string data = line.substr(colon + 1);
+    if (type == "dword")
+    {
+        if (data.size() != 8)
+            return false;
+        DWORD number = 0;
+        for (const char c : data)
+        {
+            const int digit = HexDigit(c);
+            if (digit < 0)
+                return false;
+            number = number * 16 + static_cast<DWORD>(digit);
+        }
+        value.type = kRegistryDword;
+        value.data = {BYTE(number), BYTE(number >> 8), BYTE(number >> 16), BYTE(number >> 24)};
+        return true;
+    }
+    if (type == "sz")
+        value.type = kRegistryString;
+    else if (type.size() > 4 && type.compare(0, 4, "type") == 0 &&
+             type.find_first_not_of("0123456789", 4) == std::string::npos && type.size() <= 14)
+        value.type = static_cast<DWORD>(std::strtoul(type.c_str() + 4, nullptr, 10));
+    else
+        return false;
+    std::string bytes;
+    if (!Unescape(data, bytes) || bytes.size() > kMaxValueSize)
+        return false;
+    value.data.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// A damaged line is skipped: the rest of the store stays usable.
+void Parse(const std::string& text, SStore& store)
+{
+    SNode* current = nullptr;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[')
+        {
+            current = nullptr;
+            if (line.back() != ']')
+                continue;
+            std::vector<std::string> parts;
+            if (!SplitPath(line.substr(1, line.size() - 2), parts, 3 * kMaxKeyNameLength) || parts.empty())
+                continue;
+            int root = -1;
+            for (int i = 0; i < 2; ++i)
+                if (!SNoCaseLess()(parts[0], kRootNames[i]) && !SNoCaseLess()(kRootNames[i], parts[0]))
+                    root = i;
+            if (root < 0)
+                continue;
+            std::vector<std::string> names;
+            bool good = true;
+            for (size_t i = 1; i < parts.size() && good; ++i)
+            {
+                std::string name;
+                good = Unescape(parts[i], name) && !name.empty() && name.size() <= kMaxKeyNameLength;
+                names.push_back(std::move(name));
+            }
+            if (good)
+                current = &CreateNode(store.roots[root], names);
+            continue;
+        }
+        if (line[0] == '"' && current)
+        {
+            std::string name;
+            SValue value;
+            if (ParseValueLine(line, name, value))
+                current->values[name] = std::move(value);
+        }
+    }
+}
+
+// ---- Locking and file access -------------------------------------------------------------
+
+std::string StoreFile()
+{
+    return GetRegistryFolder() + "/registry";
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    std::string path;
+    size_t start = 0;
+    while (start <= folder.size())
+    {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        path = folder.substr(0, end);
+        start = end + 1;
+        if (path.empty())
+            continue;
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info{};
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+class CStoreLock
+{
+public:
+    // For a read of a store that does not exist yet, no lock file is made: there is nothing to
+    // guard.
+    CStoreLock(bool exclusive)
+    {
+        const std::string folder = GetRegistryFolder();
+        if (exclusive && !MakeFolders(folder))
+            return;
+        m_fd = open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+        {
+            m_noStore = !exclusive && errno == ENOENT;
+            return;
+        }
+        const DWORD start = TickCountMilliseconds();
+        for (;;)
+        {
+            if (flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            {
+                m_locked = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || TickCountMilliseconds() - start > kLockWaitMs)
+                return;
+            SleepMilliseconds(2);
+        }
+    }
+    ~CStoreLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CStoreLock(const CStoreLock&) = delete;
+    CStoreLock& operator=(const CStoreLock&) = delete;
+
+    bool IsLocked() const { return m_locked; }
+    bool NoStore() const { return m_noStore; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+    bool m_noStore = false;
+};
+
+bool Load(SStore& store)
+{
+    const int fd = open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    std::string text;
+    char chunk[8192];
+    bool good = true;
+    for (;;)
+    {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || text.size() + static_cast<size_t>(got) > kMaxFileSize)
+        {
+            good = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    if (good)
+        Parse(text, store);
+    return good;
+}
+
+bool Save(const SStore& store)
+{
+    const std::string text = Serialize(store);
+    const std::string file = StoreFile();
+    const std::string temporary = file + ".tmp." + std::to_string(getpid());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool good = true;
+    while (done < text.size())
+    {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+        {
+            good = false;
+            break;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    good = good && fdatasync(fd) == 0;
+    good = close(fd) == 0 && good;
+    if (good && rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+template <typename Operation>
+ERegistryResult ReadStore(Operation&& operation)
+{
+    CStoreLock lock(false);
+    SStore store;
+    if (!lock.NoStore() && (!lock.IsLocked() || !Load(store)))
+        return ERegistryResult::Failed;
+    return operation(store);
+}
+
+template <typename Operation>
+ERegistryResult ChangeStore(Operation&& operation)
+{
+    CStoreLock lock(true);
+    SStore store;
+    if (!lock.IsLocked() || !Load(store))
+        return ERegistryResult::Failed;
+    const ERegistryResult result = operation(store);
+    if (result != ERegistryResult::Success)
+        return result;
+    return Save(store) ? ERegistryResult::Success : ERegistryResult::Failed;
+}
+
+bool ValidValueName(const std::string& name)
+{
+    return name.size() <= kMaxValueNameLength;
+}
+} // namespace
+
+std::string GetRegistryFolder()
+{
+    if (const char* folder = std::getenv("ZUNAPCMD_REGISTRY_DIR"); folder && *folder)
+        return folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return std::string(config) + "/ZunaPCmd";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config/ZunaPCmd";
+}
+
+std::string RegistryTextOf(const std::vector<BYTE>& data)
+{
+    std::string text(data.begin(), data.end());
+    const size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    return text;
+}
+
+ERegistryResult CRegistryKey::Open(ERegistryRoot root, const std::string& path)
+{
+    Close();
+    std::vector<std::string> parts;
+    if (!SplitPath(path, parts))
+        return ERegistryResult::InvalidArgument;
+    const ERegistryResult result = ReadStore([&](SStore& store) {
+        return FindNode(RootOf(store, root), parts, parts.size()) ? ERegistryResult::Success
+                                                                  : ERegistryResult::NotFound;
+    });
+    if (result == ERegistryResult::Success)
+    {
+        m_open = true;
+        m_root = root;
+        m_path = std::move(parts);
+    }
+    return result;
+}
+
+ERegistryResult CRegistryKey::Create(ERegistryRoot root, const std::string& path)
+{
+    Close();
+    std::vector<std::string> parts;
+    if (!SplitPath(path, parts))
+        return ERegistryResult::InvalidArgument;
+    const ERegistryResult result = ChangeStore([&](SStore& store) {
+        CreateNode(RootOf(store, root), parts);
+        return ERegistryResult::Success;
+    });
+    if (result == ERegistryResult::Success)
+    {
+        m_open = true;
+        m_root = root;
+        m_path = std::move(parts);
+    }
+    return result;
+}
+
+void CRegistryKey::Close()
+{
+    m_open = false;
+    m_path.clear();
+}
+
+ERegistryResult CRegistryKey::QueryValue(const std::string& name, DWORD& type,
+                                         std::vector<BYTE>& data) const
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    return ReadStore([&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
+        if (!node)
+            return ERegistryResult::NotFound;
+        const auto found = node->values.find(name);
+        if (found == node->values.end())
+            return ERegistryResult::NotFound;
+        type = found->second.type;
+        data = found->second.data;
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::QueryString(const std::string& name, std::string& text) const
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    const ERegistryResult result = QueryValue(name, type, data);
+    if (result != ERegistryResult::Success)
+        return result;
+    if (type != kRegistryString)
+        return ERegistryResult::WrongType;
+    text = RegistryTextOf(data);
+    return ERegistryResult::Success;
+}
+
+ERegistryResult CRegistryKey::QueryDword(const std::string& name, DWORD& value) const
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    const ERegistryResult result = QueryValue(name, type, data);
+    if (result != ERegistryResult::Success)
+        return result;
+    if (type != kRegistryDword || data.size() != 4)
+        return ERegistryResult::WrongType;
+    value = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<DWORD>(data[3]) << 24);
+    return ERegistryResult::Success;
+}
+
+ERegistryResult CRegistryKey::SetValue(const std::string& name, DWORD type, const BYTE* data,
+                                       size_t size)
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    if (!ValidValueName(name) || size > kMaxValueSize || (size != 0 && !data))
+        return ERegistryResult::InvalidArgument;
+    return ChangeStore([&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
+        if (!node)
+            return ERegistryResult::NotFound;
+        SValue& value = node->values[name];
+        value.type = type;
+        value.data.assign(data, data + size);
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::SetString(const std::string& name, const std::string& text)
+{
+    std::vector<BYTE> data(text.begin(), text.end());
+    data.push_back(0);
+    return SetValue(name, kRegistryString, data.data(), data.size());
+}
+
+ERegistryResult CRegistryKey::SetDword(const std::string& name, DWORD value)
+{
+    const BYTE data[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+    return SetValue(name, kRegistryDword, data, sizeof data);
+}
+
+ERegistryResult CRegistryKey::DeleteValue(const std::string& name)
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    return ChangeStore([&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
+        if (!node || node->values.erase(name) == 0)
+            return ERegistryResult::NotFound;
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::EnumerateSubkey(DWORD index, std::string& name) const
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    return ReadStore([&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
+        if (!node)
+            return ERegistryResult::NotFound;
+        if (index >= node->keys.size())
+            return ERegistryResult::NoMoreItems;
+        name = std::next(node->keys.begin(), index)->first;
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWORD& type,
+                                             std::vector<BYTE>& data) const
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    return ReadStore([&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
+        if (!node)
+            return ERegistryResult::NotFound;
+        if (index >= node->values.size())
+            return ERegistryResult::NoMoreItems;
+        const auto entry = std::next(node->values.begin(), index);
+        name = entry->first;
+        type = entry->second.type;
+        data = entry->second.data;
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::DeleteTree(const std::string& subkeyPath)
+{
+    if (!m_open)
+        return ERegistryResult::NotFound;
+    std::vector<std::string> parts;
+    if (!SplitPath(subkeyPath, parts))
+        return ERegistryResult::InvalidArgument;
+    std::vector<std::string> full = m_path;
+    full.insert(full.end(), parts.begin(), parts.end());
+    return ChangeStore([&](SStore& store) {
+        SNode& root = RootOf(store, m_root);
+        if (!FindNode(root, m_path, m_path.size()))
+            return ERegistryResult::NotFound;
+        if (parts.empty())
+        {
+            SNode* node = FindNode(root, full, full.size());
+            node->values.clear();
+            node->keys.clear();
+            return ERegistryResult::Success;
+        }
+        SNode* parent = FindNode(root, full, full.size() - 1);
+        if (!parent || parent->keys.erase(full.back()) == 0)
+            return ERegistryResult::NotFound;
+        return ERegistryResult::Success;
+    });
+}

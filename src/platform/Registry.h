@@ -1,0 +1,86 @@
+#pragma once
+// The registry: a small hierarchical store of keys and typed values with the two roots the
+// library uses, kept in one file per user.
+//
+// The file is $ZUNAPCMD_REGISTRY_DIR/registry when that variable is set, else
+// $XDG_CONFIG_HOME/ZunaPCmd/registry (XDG_CONFIG_HOME defaults to ~/.config). Every operation
+// reads the file afresh, so a write of another process is seen at once; a write replaces the
+// file atomically (temporary file and rename) under a lock that all processes of the user take.
+//
+// Key paths are split at backslashes ("Software\tarlo systems"); key and value names compare
+// without regard to case and keep the case they were created with. The empty value name is the
+// key's default value. Subkeys and values enumerate in name order, so an index stays with its
+// entry while the key does not change.
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+enum class ERegistryRoot
+{
+    CurrentUser,   // HKEY_CURRENT_USER
+    LocalMachine,  // HKEY_LOCAL_MACHINE
+};
+
+// Value types, numbered as the system they come from numbers them.
+constexpr DWORD kRegistryString = 1;  // REG_SZ: text followed by its terminator
+constexpr DWORD kRegistryBinary = 3;  // REG_BINARY
+constexpr DWORD kRegistryDword = 4;   // REG_DWORD: 4 bytes, little-endian
+
+enum class ERegistryResult
+{
+    Success,
+    NotFound,         // no such key or value (also: the key was deleted since it was opened)
+    NoMoreItems,      // enumeration index past the last entry
+    WrongType,        // the value exists with another type or size
+    InvalidArgument,  // empty or over-long name, empty path component, oversized data
+    Failed,           // the store could not be read or written
+};
+
+class CRegistryKey
+{
+public:
+    CRegistryKey() = default;
+
+    // Opens an existing key; the empty path is the root itself.
+    ERegistryResult Open(ERegistryRoot root, const std::string& path);
+    // Opens the key, creating it and the keys above it where missing.
+    ERegistryResult Create(ERegistryRoot root, const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // The raw value: its type and stored bytes (the size counts a string's terminator).
+    ERegistryResult QueryValue(const std::string& name, DWORD& type, std::vector<BYTE>& data) const;
+    // A string value's text, up to its first zero byte.
+    ERegistryResult QueryString(const std::string& name, std::string& text) const;
+    ERegistryResult QueryDword(const std::string& name, DWORD& value) const;
+
+    // Stores the bytes as given, for callers that lay out a value themselves.
+    ERegistryResult SetValue(const std::string& name, DWORD type, const BYTE* data, size_t size);
+    // Stores the text followed by one zero byte.
+    ERegistryResult SetString(const std::string& name, const std::string& text);
+    ERegistryResult SetDword(const std::string& name, DWORD value);
+    ERegistryResult DeleteValue(const std::string& name);
+
+    // The name of the subkey at the index (0 upward), or NoMoreItems.
+    ERegistryResult EnumerateSubkey(DWORD index, std::string& name) const;
+    // Name, type and bytes of the value at the index (0 upward), or NoMoreItems.
+    ERegistryResult EnumerateValue(DWORD index, std::string& name, DWORD& type,
+                                   std::vector<BYTE>& data) const;
+
+    // Deletes the subkey (a path below this key) with everything below it; the empty path
+    // deletes this key's values and subkeys but keeps the key.
+    ERegistryResult DeleteTree(const std::string& subkeyPath);
+
+private:
+    bool m_open = false;
+    ERegistryRoot m_root = ERegistryRoot::CurrentUser;
+    std::vector<std::string> m_path;
+};
+
+// The folder that holds the store; created on first write.
+std::string GetRegistryFolder();
+
+// The text a string value holds: its bytes up to the first zero byte.
+std::string RegistryTextOf(const std::vector<BYTE>& data);
