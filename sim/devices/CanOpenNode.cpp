@@ -1,4 +1,4 @@
-#include "CanOpenNode.h"
+#include "sim/devices/CanOpenNode.h"
 
 #include <algorithm>
 #include <cstring>
