@@ -45,8 +45,17 @@ struct Control : Object
     int bus = 0;
 };
 
+// The live handles; what a host left open goes with the library when it is unloaded.
+struct Objects : std::set<Object*>
+{
+    ~Objects()
+    {
+        for(Object* pObject : *this)
+            delete pObject;
+    }
+};
 std::mutex g_mutex;
-std::set<Object*> g_objects;
+Objects g_objects;
 
 HANDLE Register(Object* pObject)
 {
