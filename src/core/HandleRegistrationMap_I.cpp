@@ -91,6 +91,7 @@ HANDLE CHandleRegistrationMap_I::RegisterHandle(const CInterfaceBase* pInterface
         return nullptr;
     std::string portName;
     pPort->GetPortName(&portName);
+    std::lock_guard<std::mutex> registration(m_registrationGuard);
     if (HANDLE handle = FindHandle(pInterface, portName))
         return handle;
     std::shared_ptr<CInterfaceBase> pInterfaceCopy(pInterface->Clone());

@@ -59,4 +59,9 @@ protected:
     // Layer 1 on the interface's driver gateway; the port's gateway by layer 0 for the plain
     // sets and by a negative layer id for the re-entrant set and the read; others refused.
     BOOL ApplyParameter(CHandleRegistration_I& record, const SParameterRequest& request) override;
+
+private:
+    // Held from the search for the pair to the new record's allocation, so that two threads
+    // registering the same pair get one handle.
+    std::mutex m_registrationGuard;
 };

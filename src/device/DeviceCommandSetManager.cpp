@@ -735,7 +735,8 @@ BOOL CDeviceCommandSetManager::CloseAll(bool closeProtocolStacks, CErrorInfo* pE
         return FALSE;
     std::vector<CHandleRegistration_DCS*> records;
     m_pHandleMap->GetRegistrationList(&records);
-    // From the tail, so that the records left keep their numbers.
+    // From the tail. The freed records stay in the map for reuse (lookups may still hold
+    // them), so the next open numbers from 0x30001 again as after a removal.
     for (auto it = records.rbegin(); it != records.rend(); ++it)
     {
         HANDLE handle = (*it)->GetHandle();
@@ -745,9 +746,7 @@ BOOL CDeviceCommandSetManager::CloseAll(bool closeProtocolStacks, CErrorInfo* pE
             if (!CloseHandle(handle, closeProtocolStacks, pErrorInfo))
                 return FALSE;
         }
-        m_pHandleMap->RemoveFreeRegistrationsAtEnd();
     }
-    m_pHandleMap->RemoveFreeRegistrationsAtEnd();
     return TRUE;
 }
 

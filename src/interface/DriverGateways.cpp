@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
 #include "platform/StringFormat.h"
 
 IMPLEMENT_DYNCREATE(CGatewayIToDrv, CGateway)
@@ -388,6 +391,8 @@ const char k_RS232InterfaceName[] = "RS232";
 constexpr DWORD k_RS232DefaultBaudrate = 115200;
 constexpr DWORD k_RS232DefaultTimeout = 500;
 const CDWordArray k_RS232Baudrates = {9600, 14400, 19200, 38400, 57600, 115200};
+constexpr DWORD k_RS232WriteData = 1;
+constexpr DWORD k_RS232ReadData = 2;
 } // namespace
 
 CGatewayRS232ToWin32::CGatewayRS232ToWin32()
@@ -400,12 +405,15 @@ CGatewayRS232ToWin32::CGatewayRS232ToWin32()
     m_timeout = m_defaultTimeout;
 }
 
+// The owner closes an open port first (the port's own close); a gateway deleted with the port
+// still open lets the serial port close the device.
 CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
 
 CGateway* CGatewayRS232ToWin32::Clone()
 {
     CGatewayRS232ToWin32* pClone = new CGatewayRS232ToWin32;
-    *pClone = *this;
+    // The connection is this object's own: the copy takes the settings, not the port.
+    static_cast<CGatewayIToDrv&>(*pClone) = *this;
     return pClone;
 }
 
@@ -453,34 +461,315 @@ BOOL CGatewayRS232ToWin32::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-// The serial port itself comes with the platform's serial ports.
-BOOL CGatewayRS232ToWin32::InitPortNameSelection(WORD, WORD) { return FALSE; }
-BOOL CGatewayRS232ToWin32::OpenPort(const std::string&, CErrorInfo* pErrorInfo)
+// ---- The serial port ----------------------------------------------------------------------
+
+BOOL CGatewayRS232ToWin32::InitPortNameSelection(WORD, WORD)
 {
-    RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
-    return FALSE;
+    // The system keeps its serial ports in the registry: one value per port, whose text is the
+    // port name. Brought up to date with the devices present before it is read.
+    RefreshSerialPortList();
+    CRegistryKey key;
+    if (key.Open(ERegistryRoot::LocalMachine, kSerialPortListKey) != ERegistryResult::Success)
+        return FALSE;
+    for (DWORD index = 0;; ++index)
+    {
+        std::string valueName;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        const ERegistryResult result = key.EnumerateValue(index, valueName, type, data);
+        if (result == ERegistryResult::NoMoreItems)
+            break;
+        if (result != ERegistryResult::Success || type != kRegistryString)
+            continue;
+        const std::string portName = RegistryTextOf(data);
+        if (!portName.empty())
+            AddPortName(portName);
+    }
+    return TRUE;
 }
+
+BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    if (m_pPort)
+        ClosePort(nullptr);
+    // The system's device path holds a name of 14 characters at most; longer names, and names
+    // that are no serial port of the list, do not open.
+    std::string devicePath;
+    auto pPort = std::make_unique<CSerialPort>();
+    if (portName.size() > k_MaxPortNameLength || !FindSerialPortDevice(portName, devicePath) ||
+        !pPort->Open(devicePath))
+    {
+        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        return FALSE;
+    }
+    m_pPort = std::move(pPort);
+    if (!SetPortSettings(m_baudrate, m_timeout, FALSE, pErrorInfo))
+    {
+        ClosePort(nullptr);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CGatewayRS232ToWin32::ClosePort(CErrorInfo* pErrorInfo)
 {
-    RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-    return FALSE;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    const bool closed = m_pPort->Close();
+    // A failed close leaves the device gone as well: the port counts as closed either way.
+    m_pPort.reset();
+    CloseTraceFile();
+    if (!closed)
+    {
+        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
 }
+
 BOOL CGatewayRS232ToWin32::ResetPort(CErrorInfo* pErrorInfo)
 {
-    RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-    return FALSE;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_pPort->Purge(true, true))
+    {
+        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
 }
-BOOL CGatewayRS232ToWin32::SetPortSettings(DWORD, DWORD, BOOL, CErrorInfo* pErrorInfo)
+
+BOOL CGatewayRS232ToWin32::ApplyTimeouts(DWORD timeout)
 {
-    RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-    return FALSE;
+    SSerialTimeouts timeouts;
+    // The gap between two bytes may grow with a long time-out, but never below 200 ms.
+    timeouts.readIntervalMs = timeout <= 200 ? timeout : std::max<DWORD>(timeout / 10, 200);
+    timeouts.readTotalMultiplierMs = 0;
+    timeouts.readTotalConstantMs = timeout;
+    // Writes never time out.
+    timeouts.writeTotalMultiplierMs = 0;
+    timeouts.writeTotalConstantMs = 0;
+    if (!m_pPort->SetTimeouts(timeouts))
+        return FALSE;
+    m_timeout = timeout;
+    return TRUE;
 }
-BOOL CGatewayRS232ToWin32::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+
+BOOL CGatewayRS232ToWin32::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                           CErrorInfo* pErrorInfo)
 {
-    RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-    return FALSE;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    const bool supported = std::find(k_RS232Baudrates.begin(), k_RS232Baudrates.end(),
+                                     baudrate) != k_RS232Baudrates.end();
+    const bool all = !onlyIfChanged;
+    if (all || timeout != m_timeout || baudrate != m_baudrate)
+    {
+        if ((all || !m_configured) && !m_pPort->SetBufferSizes(1200, 1200))
+        {
+            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+            return FALSE;
+        }
+        if ((all || timeout != m_timeout) && !ApplyTimeouts(timeout))
+        {
+            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+            return FALSE;
+        }
+        if ((all || !m_configured) && !SetPortMode(m_portMode, pErrorInfo))
+            return FALSE;
+        if (all || baudrate != m_baudrate)
+        {
+            // An unsupported rate still configures the port, at the highest rate offered, and
+            // the call reports the failure.
+            const DWORD applied = supported ? baudrate : k_RS232DefaultBaudrate;
+            SSerialLineSettings line;
+            if (!m_pPort->GetLineSettings(line))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            line.baudRate = applied;
+            if (!m_pPort->SetLineSettings(line))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            m_baudrate = applied;
+        }
+        if (all || !m_configured)
+        {
+            constexpr DWORD k_TransmitBufferEmpty = 0x0004;
+            if (!m_pPort->Purge(true, true) || !m_pPort->SetEventMask(k_TransmitBufferEmpty))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            m_configured = TRUE;
+        }
+    }
+    TraceSettings(m_baudrate, timeout);
+    if (!supported)
+    {
+        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
 }
-BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+
+BOOL CGatewayRS232ToWin32::SetPortMode(WORD portMode, CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    SSerialLineSettings line;
+    if (!m_pPort->GetLineSettings(line))
+    {
+        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+        return FALSE;
+    }
+    m_portMode = portMode;
+    // Every mode is the one framing the devices speak: 8N1, binary, no flow control, modem
+    // lines off.
+    line.dataBits = 8;
+    line.parity = SSerialLineSettings::ParityNone;
+    line.stopBits = SSerialLineSettings::OneStopBit;
+    line.parityCheck = false;
+    line.ctsOutFlow = false;
+    line.dsrOutFlow = false;
+    line.dtrControl = SSerialLineSettings::LineDisable;
+    line.rtsControl = SSerialLineSettings::LineDisable;
+    line.xonXoffOut = false;
+    line.xonXoffIn = false;
+    if (!m_pPort->SetLineSettings(line))
+    {
+        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Transfers ------------------------------------------------------------------------------
+
+BOOL CGatewayRS232ToWin32::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
+                                     CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    *pWritten = 0;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD written = 0;
+    const bool succeeded = m_pPort->Write(pData, size, written) && written == size;
+    *pWritten = written;
+    TraceWriteData(succeeded, pData, size, pWritten, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_WritingRS232Data, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    *pRead = 0;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD read = 0;
+    // Only a read of every byte asked for within the time-outs succeeds.
+    const bool succeeded = m_pPort->Read(pData, size, read) && read == size;
+    *pRead = read;
+    TraceReadData(succeeded, pData, size, pRead, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_ReadingRS232Data, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                          HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !pCommand || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_RS232WriteData:
+        return ProcessWriteData(pCommand);
+    case k_RS232ReadData:
+        return ProcessReadData(pCommand);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayRS232ToWin32::ProcessWriteData(CCommandRoot* pCommand)
+{
+    if (!m_pPort || !LockForTransfer(pCommand))
+        return FALSE;
+    const DWORD size = pCommand->GetParameterLength(0);
+    std::vector<BYTE> data(size);
+    if (size)
+        pCommand->GetParameterData(0, data.data(), size);
+    CErrorInfo error;
+    DWORD written = 0;
+    const BOOL result = WriteData(data.data(), size, &written, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayRS232ToWin32::ProcessReadData(CCommandRoot* pCommand)
+{
+    if (!m_pPort || !LockForTransfer(pCommand))
+        return FALSE;
+    DWORD size = 0;
+    pCommand->GetParameterData(0, &size, sizeof(size));
+    // The count comes from outside: memory that cannot be had fails the read, and the buffer is
+    // not filled beforehand, so that a large count costs only what arrives.
+    std::unique_ptr<BYTE[]> pBuffer(size ? new (std::nothrow) BYTE[size] : nullptr);
+    CErrorInfo error;
+    DWORD read = 0;
+    BOOL result = FALSE;
+    if (size && !pBuffer)
+        RaiseError(*this, k_Error_ReadingRS232Data, &error);
+    else
+        result = ReadData(pBuffer.get(), size, &read, &error);
+    pCommand->SetStatus(result, &error);
+    // A short read gives no data at all.
+    pCommand->SetReturnParameterData(0, result ? pBuffer.get() : nullptr, result ? read : 0);
+    Unlock();
+    return result;
 }

@@ -17,6 +17,7 @@
 class CCommandRoot;
 class CErrorInfo;
 class CPortBase;
+class CSerialPort;
 
 // Ports of an interface that are open, handed to a driver that refreshes its device list.
 using CPortList = std::vector<CPortBase*>;
@@ -174,5 +175,6 @@ private:
     BOOL ProcessReadData(CCommandRoot* pCommand);
     BOOL ApplyTimeouts(DWORD timeout);
 
+    std::unique_ptr<CSerialPort> m_pPort;
     BOOL m_configured = FALSE;
 };

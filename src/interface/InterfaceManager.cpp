@@ -682,9 +682,7 @@ BOOL CInterfaceManager::CloseAllInterfacePorts(CErrorInfo* pErrorInfo)
             break;
         }
     }
-    // The records freed at the end of the list go, so that numbering goes on after the last
-    // handle still open, from 0x10001 when all are closed.
-    m_pHandleRegistrationMap->RemoveFreeRegistrationsAtEnd();
+    // The freed records stay for reuse, first free first: numbering starts at 0x10001 again.
     return result;
 }
 
