@@ -112,18 +112,19 @@ BOOL CGatewayIXXATtoVCIV3::InitErrorHandling()
 
 BOOL CGatewayIXXATtoVCIV3::LoadVciV3Driver()
 {
-    if(m_hLibrary)
+    if(m_pLibrary)
         return m_loaded;
-    m_hLibrary = LoadDriverLibrary(k_LibraryName);
-    if(!m_hLibrary)
+    auto pLibrary = std::make_unique<CDriverLibrary>();
+    if(!pLibrary->Load(k_LibraryName))
         return FALSE;
+    m_pLibrary = std::move(pLibrary);
     // Fetched in order; the first missing name ends the fetch, the library stays loaded.
     size_t fetched = 0;
     bool missing = false;
 #define ZUNA_VCIV3_FETCH(name, result, params)                                                   \
     if(!missing)                                                                                 \
     {                                                                                            \
-        m_p_##name = reinterpret_cast<VciV3_##name>(GetDriverSymbol(m_hLibrary, #name));         \
+        m_p_##name = reinterpret_cast<VciV3_##name>(m_pLibrary->GetEntryPoint(#name));         \
         missing = m_p_##name == nullptr;                                                         \
         fetched += missing ? 0 : 1;                                                              \
     }
@@ -135,9 +136,7 @@ BOOL CGatewayIXXATtoVCIV3::LoadVciV3Driver()
 
 void CGatewayIXXATtoVCIV3::UnloadDriver()
 {
-    if(m_hLibrary)
-        FreeDriverLibrary(m_hLibrary);
-    m_hLibrary = nullptr;
+    m_pLibrary.reset();
     m_loaded = FALSE;
 #define ZUNA_VCIV3_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_CLEAR)

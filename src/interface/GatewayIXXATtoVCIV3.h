@@ -4,11 +4,13 @@
 // CAN channel (a message channel and the controller of the same bus number) on the adapter that
 // the interface's gateway opened, and moves frames through the CAN commands 0x10001-0x10003.
 
+#include <memory>
 #include <string>
 
 #include "interface/DriverGateways.h"
 #include "interface/VciV3Api.h"
 
+class CDriverLibrary;
 struct VciDeviceInfo;
 
 class CGatewayIXXATtoVCIV3 : public CGatewayIToDrv
@@ -79,7 +81,7 @@ private:
     HANDLE m_hControl = nullptr;
     HANDLE m_hChannel = nullptr;
     WORD m_nameOffset = 0;
-    void* m_hLibrary = nullptr;
+    std::unique_ptr<CDriverLibrary> m_pLibrary;
     BOOL m_loaded = FALSE;
 
 #define ZUNA_VCIV3_DECLARE_MEMBER(name, result, params) VciV3_##name m_p_##name = nullptr;
