@@ -5,6 +5,7 @@
 #include <memory>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "sim/core/PtyDevice.h"
@@ -146,6 +147,9 @@ TEST(PtyDevice, EchoesAndRecordsTraffic)
     slave.Write({0x10, 0x20, 0x30});
     EXPECT_EQ(slave.Read(3, 2000), (Bytes{0x10, 0x20, 0x30}));
     ASSERT_TRUE(device.WaitReceived(3, 2000));
+    // The journal is written just after the bytes go out.
+    for (int i = 0; i < 400 && device.Sent().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(device.Received(), (Bytes{0x10, 0x20, 0x30}));
     EXPECT_EQ(device.Sent(), (Bytes{0x10, 0x20, 0x30}));
     device.ClearJournal();
