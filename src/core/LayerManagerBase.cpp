@@ -266,6 +266,28 @@ BOOL CProtocolStackManagerBase::GetDeviceProtocolStackManager(Name, Name, Name,
 }
 CProtocolStackManagerBase* CProtocolStackManagerBase::CreateInstance() { return nullptr; }
 
+HANDLE CProtocolStackManagerBase::OpenJournal(HANDLE, Name, CErrorInfo*) { return nullptr; }
+BOOL CProtocolStackManagerBase::CloseJournal(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+HANDLE CProtocolStackManagerBase::BeginTransaction(HANDLE, HANDLE, CErrorInfo*) { return nullptr; }
+BOOL CProtocolStackManagerBase::EndTransaction(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::AddCommandToJournal(HANDLE, HANDLE, CCommandRoot*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CProtocolStackManagerBase::AddTextToJournal(HANDLE, HANDLE, Name, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CProtocolStackManagerBase::StartJournalTime(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::ResetJournalTime(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::IsJournalListEmpty(HANDLE) { return FALSE; }
+BOOL CProtocolStackManagerBase::GetJournalManager(HANDLE, CJournalManagerBase** ppJournalManager)
+{
+    if (ppJournalManager)
+        *ppJournalManager = nullptr;
+    return FALSE;
+}
+
 // ---- CDeviceCommandSetManagerBase -----------------------------------------------------------
 
 CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase() : CDeviceCommandSetManagerBase(0) {}

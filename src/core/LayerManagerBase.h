@@ -258,6 +258,22 @@ public:
                                                CProtocolStackManagerBase** ppManager);
     // A new manager of the same class, owned by the caller; null in the base.
     virtual CProtocolStackManagerBase* CreateInstance();
+
+    // Journal hooks by handle. The protocol stack manager keeps no journal of its own: every
+    // hook answers 0 (a null journal or transaction handle), which tells the caller to use its
+    // own journal manager.
+    virtual HANDLE OpenJournal(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseJournal(HANDLE handle, HANDLE hJournal, CErrorInfo* pErrorInfo);
+    virtual HANDLE BeginTransaction(HANDLE handle, HANDLE hJournal, CErrorInfo* pErrorInfo);
+    virtual BOOL EndTransaction(HANDLE handle, HANDLE hTransaction, CErrorInfo* pErrorInfo);
+    virtual BOOL AddCommandToJournal(HANDLE handle, HANDLE hTransaction, CCommandRoot* pCommand,
+                                     CErrorInfo* pErrorInfo);
+    virtual BOOL AddTextToJournal(HANDLE handle, HANDLE hTransaction, const std::string& text,
+                                  CErrorInfo* pErrorInfo);
+    virtual BOOL StartJournalTime(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL ResetJournalTime(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL IsJournalListEmpty(HANDLE handle);
+    virtual BOOL GetJournalManager(HANDLE handle, CJournalManagerBase** ppJournalManager);
 };
 
 // Base of the device command set manager (layer 3).

@@ -271,7 +271,7 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Body(BYTE value)
 
 BOOL ReceiveSerialV2Frame(const SerialV2ReadFunction& read, const SerialV2Clock& clock,
                           DWORD timeoutMs, DWORD fallbackSize, CTarloSerialV2Frame* pFrame,
-                          DWORD* pErrorCode)
+                          DWORD* pErrorCode, const std::function<bool()>& isAborted)
 {
     DWORD errorCode = k_Error_Internal;
     BOOL result = FALSE;
@@ -283,7 +283,8 @@ BOOL ReceiveSerialV2Frame(const SerialV2ReadFunction& read, const SerialV2Clock&
         const DWORD start = clock();
         for (;;)
         {
-            if (decoder.IsSeekingFrameStart() && static_cast<DWORD>(clock() - start) >= timeoutMs)
+            if (decoder.IsSeekingFrameStart() &&
+                (static_cast<DWORD>(clock() - start) >= timeoutMs || (isAborted && isAborted())))
             {
                 errorCode = k_Error_SerialV2_FailedReadingData;
                 break;

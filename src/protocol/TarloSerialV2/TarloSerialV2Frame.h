@@ -125,9 +125,10 @@ using SerialV2ReadFunction = std::function<bool(DWORD count, std::vector<BYTE>* 
 using SerialV2Clock = std::function<DWORD()>;
 
 // Receives one answer frame: seeks the frame start until the time-out has passed (a time-out of
-// 0 fails at once), then reads the frame, each read asking for what the frame still needs.
+// 0 fails at once) or isAborted says so, then reads the frame, each read asking for what the
+// frame still needs.
 // FALSE with the error code 0x34000002 (a DLE followed by a byte other than DLE or STX),
 // 0x34000003 (bad CRC) or 0x34000007 (time-out, or a failed read inside a frame).
 BOOL ReceiveSerialV2Frame(const SerialV2ReadFunction& read, const SerialV2Clock& clock,
                           DWORD timeoutMs, DWORD fallbackSize, CTarloSerialV2Frame* pFrame,
-                          DWORD* pErrorCode);
+                          DWORD* pErrorCode, const std::function<bool()>& isAborted = {});
