@@ -9,11 +9,10 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
-#include "core/LayerParameter.h"
 #include "platform/Clock.h"
 #include "platform/ThreadIdentity.h"
 
-IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGateway)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToVector, CGatewayCANopenToI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToNI, CGatewayCANopenToI)
@@ -82,7 +81,6 @@ CGatewayCANopenToI::CGatewayCANopenToI()
       m_pTransmitCommand(std::make_unique<CCommand_I_CAN>(0x10001)),
       m_pReceiveCommand(std::make_unique<CCommand_I_CAN>(0x10003))
 {
-    SetLayerIds(PROTOCOL_STACK_LAYER, INTERFACE_LAYER);
 }
 
 CGatewayCANopenToI::~CGatewayCANopenToI() = default;
@@ -90,7 +88,7 @@ CGatewayCANopenToI::~CGatewayCANopenToI() = default;
 CGatewayCANopenToI& CGatewayCANopenToI::operator=(const CGatewayCANopenToI& other)
 {
     if(this != &other)
-        CGateway::operator=(other);
+        CGatewayPStoI::operator=(other);
     return *this;
 }
 
@@ -112,15 +110,7 @@ BOOL CGatewayCANopenToI::RegisterProducer(const char* producerName)
 
 BOOL CGatewayCANopenToI::InitSubCommands(CCommandRoot* pCommand)
 {
-    if(!pCommand)
-        return FALSE;
-    CLayerParameterStack stack;
-    if(!pCommand->GetLayerParameterStack(&stack))
-        return TRUE;
-    CLayerParameterSet ownSet;
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, ownSet);
-    m_pTransmitCommand->SetLayerParameterStack(&stack);
-    m_pReceiveCommand->SetLayerParameterStack(&stack);
+    PassLayerParameters(pCommand, m_pTransmitCommand.get(), m_pReceiveCommand.get());
     return TRUE;
 }
 

@@ -11,14 +11,14 @@
 #include <atomic>
 #include <memory>
 
-#include "core/Gateway.h"
+#include "protocol/GatewayPStoI.h"
 #include "protocol/CANopen/CANopenFrame.h"
 
 class CCommand_I_CAN;
 class CErrorInfo;
 class CLayerManagerBase;
 
-class CGatewayCANopenToI : public CGateway
+class CGatewayCANopenToI : public CGatewayPStoI
 {
     DECLARE_DYNCREATE(CGatewayCANopenToI)
 
