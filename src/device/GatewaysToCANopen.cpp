@@ -711,7 +711,7 @@ CGateway* CGatewayZuna2ToCANopen::Clone()
 
 BOOL CGatewayZuna2ToCANopen::InitErrorHandling()
 {
-    return RegisterProducer("GatewayZuna2ToCANopen");
+    return RegisterProducer(k_Producer_GatewayZuna2ToCANopen);
 }
 
 BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
@@ -739,7 +739,7 @@ CGateway* CGatewayZunaToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer("GatewayZunaToCANopen"); }
+BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayZunaToCANopen); }
 
 BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
@@ -770,7 +770,7 @@ CGateway* CGatewayOrim2ToCANopen::Clone()
 
 BOOL CGatewayOrim2ToCANopen::InitErrorHandling()
 {
-    return RegisterProducer("GatewayOrim2ToCANopen");
+    return RegisterProducer(k_Producer_GatewayOrim2ToCANopen);
 }
 
 BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
@@ -891,13 +891,18 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
                 timeoutChanged = pStackManager->SetProtocolStackSettings(
                                      call.hLowerHandle, baudrate, 600, FALSE, nullptr) != FALSE;
             DWORD abortCode = 0;
-            if(NetworkIndication(call, ownNode, networkId, remoteNode, &abortCode, &error))
+            const BOOL indicated =
+                NetworkIndication(call, ownNode, networkId, remoteNode, &abortCode, &error);
+            // A refused indication routes nothing: the write would reach the controller itself.
+            if(indicated && abortCode == 0)
             {
                 const BYTE data[4] = {static_cast<BYTE>(value), 0, 0, 0};
                 result = InitiateDownload(call, ownNode, TRUE, FALSE, 0x1F82, subIndex, data,
                                           &abortCode, &error);
             }
-            errorCode = result ? abortCode : CodeOf(error);
+            else if(indicated)
+                error.SetErrorCode(abortCode);
+            errorCode = result ? abortCode : (abortCode ? abortCode : CodeOf(error));
             if(result)
                 error.Reset();
             if(timeoutChanged)
@@ -1221,7 +1226,7 @@ CGateway* CGatewayOrimToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer("GatewayOrimToCANopen"); }
+BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayOrimToCANopen); }
 
 BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
