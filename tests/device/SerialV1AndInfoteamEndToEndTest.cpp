@@ -41,7 +41,7 @@ protected:
             << std::hex << error.GetErrorCode();
         HANDLE handle = manager.OpenDevice(deviceName, stackName, "RS232", "COM1", &error);
         EXPECT_TRUE(handle) << std::hex << error.GetErrorCode();
-        EXPECT_TRUE(manager.SetProtocolStackSettings(handle, 115200, 300, FALSE, &error))
+        EXPECT_TRUE(manager.SetProtocolStackSettings(handle, 115200, 1000, FALSE, &error))
             << std::hex << error.GetErrorCode();
         return handle;
     }
