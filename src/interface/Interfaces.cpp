@@ -5,6 +5,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
+#include "interface/GatewayIXXATtoVCIV3.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
 IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
@@ -35,6 +36,12 @@ CGatewayIToDrv* NoGateway(WORD)
     return nullptr;
 }
 
+// IXXAT boards: selector 3 is the VCI V3 library; the VCI V2 gateway is not built in yet.
+CGatewayIToDrv* NewIxxatGateway(WORD selector)
+{
+    return selector == 3 ? new CGatewayIXXATtoVCIV3 : nullptr;
+}
+
 // Table of the kinds: name, producer, gateway by driver selector, whether a driver is built in,
 // port class, named by the board's gateway.
 const CInterface::SInterfaceKind k_RS232 = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
@@ -43,7 +50,7 @@ const CInterface::SInterfaceKind k_USB = {"USB", k_Producer_Interface_USB, NoGat
                                           NewPort<CPort_USB>, false};
 const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NoGateway, false,
                                           NewPort<CPort_HID>, false};
-const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NoGateway, false,
+const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NewIxxatGateway, true,
                                             NewPort<CPort_IXXAT>, true};
 const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector, NoGateway,
                                              false, NewPort<CPort_Vector>, true};

@@ -2,6 +2,7 @@
 
 #include "commands/Command_PS.h"
 #include "core/ErrorProducerNames.h"
+#include "protocol/CANopen/GatewayCANopenToI.h"
 
 IMPLEMENT_DYNCREATE(CProtocolStack_CANopen, CProtocolStackBase)
 
@@ -20,15 +21,14 @@ bool BeginsWith(const std::string& name, const char* kind)
 
 std::unique_ptr<CGateway> CreateInterfaceGateway(const std::string& interfaceName)
 {
-    // CGatewayCANopenToIXXAT, ...ToVector, ...ToNI and ...ToKvaser come with the CAN frame.
     if (BeginsWith(interfaceName, "IXXAT"))
-        return nullptr;
+        return std::make_unique<CGatewayCANopenToIXXAT>();
     if (BeginsWith(interfaceName, "Vector"))
-        return nullptr;
+        return std::make_unique<CGatewayCANopenToVector>();
     if (BeginsWith(interfaceName, "NI"))
-        return nullptr;
+        return std::make_unique<CGatewayCANopenToNI>();
     if (BeginsWith(interfaceName, "Kvaser"))
-        return nullptr;
+        return std::make_unique<CGatewayCANopenToKvaser>();
     return nullptr;
 }
 

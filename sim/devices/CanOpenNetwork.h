@@ -1,0 +1,127 @@
+#pragma once
+// The simulated CAN adapters of a process, their buses and the CANopen nodes on them. It lives in
+// the simulation library, so the simulated driver library that the library under test loads and
+// the test that sets the world up see the same adapters. Frames a host sends reach every node
+// and every other channel of the bus at once; the nodes' answers reach every host channel.
+//
+// Control API for tests and examples: Reset, AddAdapter, AddNode, the fault knobs, the journal of
+// frames the hosts sent, and Inject for frames from nowhere.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/devices/CanOpenNode.h"
+
+namespace zunasim
+{
+class CanOpenNetwork
+{
+public:
+    static CanOpenNetwork& Instance();
+
+    // Removes every adapter, node, channel and fault.
+    void Reset();
+
+    // An adapter with the given number of bus controllers; returns its position in the
+    // enumeration (from 0).
+    int AddAdapter(const std::string& description, int busCount);
+    int GetAdapterCount() const;
+    std::string GetAdapterDescription(int adapter) const;
+    int GetBusCount(int adapter) const;
+
+    // A node of a family on a bus; the node and its dictionary stay owned by the network.
+    CanOpenNode* AddNode(int adapter, int bus, NodeFamily family, uint8_t nodeId);
+    TableDictionary* GetDictionary(int adapter, int bus, uint8_t nodeId);
+    CanOpenNode* GetNode(int adapter, int bus, uint8_t nodeId);
+
+    // Every frame the hosts sent on the bus, in order.
+    std::vector<CanFrame> GetSentFrames(int adapter, int bus) const;
+    void ClearSentFrames(int adapter, int bus);
+    // A frame from a device that is not simulated: it reaches every host channel of the bus.
+    void Inject(int adapter, int bus, const CanFrame& frame);
+
+    // Fault knobs.
+    // The next count answers of nodes are lost.
+    void LoseAnswers(int count);
+    // Sends fail as with a full transmit queue that never drains (after the driver's wait).
+    void SetTransmitQueueFull(bool full);
+    // The next driver call of that entry point fails.
+    void FailNextCall(const std::string& entryPoint);
+    bool TakeCallFailure(const std::string& entryPoint);
+
+    // The controller settings a host applied (BTR0, BTR1), and whether it runs.
+    struct ControllerState
+    {
+        bool open = false;
+        bool started = false;
+        uint8_t btr0 = 0;
+        uint8_t btr1 = 0;
+        uint32_t status = 0;
+    };
+    ControllerState GetController(int adapter, int bus) const;
+    void SetControllerStatus(int adapter, int bus, uint32_t status);
+
+    // The driver side: channels of host programs.
+    int OpenChannel(int adapter, int bus);
+    bool CloseChannel(int channel);
+    // false when the bus does not take the frame within the wait.
+    bool Transmit(int channel, const CanFrame& frame, uint32_t waitMs);
+    // Waits up to waitMs for a frame.
+    std::optional<CanFrame> Receive(int channel, uint32_t waitMs);
+    std::optional<CanFrame> Peek(int channel);
+    int GetOpenChannelCount() const;
+
+    bool OpenController(int adapter, int bus);
+    bool CloseController(int adapter, int bus);
+    bool InitializeController(int adapter, int bus, uint8_t btr0, uint8_t btr1);
+    bool StartController(int adapter, int bus, bool start);
+    bool ResetController(int adapter, int bus);
+
+private:
+    CanOpenNetwork() = default;
+
+    struct NodeEntry
+    {
+        std::unique_ptr<TableDictionary> pDictionary;
+        std::unique_ptr<CanOpenNode> pNode;
+    };
+    struct Bus
+    {
+        std::vector<NodeEntry> nodes;
+        std::vector<CanFrame> sent;
+        ControllerState controller;
+    };
+    struct Adapter
+    {
+        std::string description;
+        std::vector<Bus> buses;
+    };
+    struct Channel
+    {
+        int adapter;
+        int bus;
+        std::deque<CanFrame> queue;
+    };
+
+    Bus* FindBus(int adapter, int bus);
+    const Bus* FindBus(int adapter, int bus) const;
+    // With the lock held: a frame to every channel of the bus but the one given.
+    void DeliverLocked(int adapter, int bus, const CanFrame& frame, int exceptChannel);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<Adapter> m_adapters;
+    std::map<int, Channel> m_channels;
+    int m_nextChannel = 1;
+    int m_lostAnswers = 0;
+    bool m_transmitQueueFull = false;
+    std::map<std::string, int> m_callFailures;
+};
+} // namespace zunasim

@@ -1,0 +1,226 @@
+#pragma once
+// The device gateways to the "CANopen" stack: each device command becomes SDO transfers to the
+// node's object dictionary (0x600 + node out, 0x580 + node back), NMT, raw CAN frames or LSS
+// frames. One CANopen command object per service is built with the gateway and reused.
+//
+// A segmented transfer keeps the gateway lock from its initiate command to its last segment (or
+// a failure, or an abort), on the thread that opened it; the CANopen gateway below keeps its own
+// lock for the same span.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/ErrorInfo.h"
+#include "device/GatewayDCStoPS.h"
+
+class CCommand_PS_CANopen;
+
+class CGatewayDCStoCANopen : public CGatewayDCStoPS
+{
+public:
+    ~CGatewayDCStoCANopen() override;
+
+    // The layer parameters without the device layer's set go to every CANopen command.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+protected:
+    // The services the family uses; the others are not built.
+    enum Services : unsigned
+    {
+        k_NetworkIndication = 1u << 0,
+        k_Lss = 1u << 1,
+    };
+    explicit CGatewayDCStoCANopen(unsigned services);
+    BOOL RegisterProducer(const char* producerName);
+
+    // One device command on its way down.
+    struct Call
+    {
+        CCommandRoot* pCommand;
+        CLayerManagerBase* pLowerManager;
+        HANDLE hLowerHandle;
+        HANDLE hTransaction;
+    };
+
+    struct UploadAnswer
+    {
+        BOOL expeditedTransfer = FALSE;
+        BOOL sizeIndicated = FALSE;
+        BYTE nonValidNbOfBytes = 0;
+        BYTE data[4] = {};
+        DWORD abortCode = 0;
+    };
+    struct SegmentAnswer
+    {
+        BOOL toggle = FALSE;
+        BYTE nonValidNbOfBytes = 0;
+        BOOL noMoreSegments = FALSE;
+        BYTE data[7] = {};
+        DWORD abortCode = 0;
+    };
+
+    // The CANopen services. Each returns the lower execution's result and copies its error
+    // record into *pError; an SDO abort answered by the node is a successful execution that
+    // returns the abort code.
+    BOOL InitiateUpload(const Call& call, BYTE node, WORD index, BYTE subIndex, UploadAnswer* pAnswer,
+                        CErrorInfo* pError);
+    BOOL InitiateDownload(const Call& call, BYTE node, BOOL expedited, BOOL sizeIndicated,
+                          WORD index, BYTE subIndex, const BYTE data[4], DWORD* pAbortCode,
+                          CErrorInfo* pError);
+    BOOL UploadSegment(const Call& call, BYTE node, BOOL toggle, SegmentAnswer* pAnswer,
+                       CErrorInfo* pError);
+    BOOL DownloadSegment(const Call& call, BYTE node, BOOL toggle, BYTE nonValidNbOfBytes,
+                         BOOL noMoreSegments, const BYTE data[7], BOOL* pToggle,
+                         DWORD* pAbortCode, CErrorInfo* pError);
+    BOOL AbortTransfer(const Call& call, BYTE node, WORD index, BYTE subIndex, DWORD abortCode,
+                       CErrorInfo* pError);
+    BOOL NetworkIndication(const Call& call, BYTE node, WORD networkId, BYTE targetNode,
+                           DWORD* pAbortCode, CErrorInfo* pError);
+    BOOL SendNmt(const Call& call, BYTE commandSpecifier, BYTE node, CErrorInfo* pError);
+    BOOL SendCanFrame(const Call& call, DWORD cobId, BYTE length, const std::vector<BYTE>& data,
+                      CErrorInfo* pError);
+    BOOL RequestCanFrame(const Call& call, DWORD cobId, BYTE length, std::vector<BYTE>* pData,
+                         CErrorInfo* pError);
+    BOOL ReadCanFrame(const Call& call, DWORD cobId, BYTE length, DWORD timeout,
+                      std::vector<BYTE>* pData, CErrorInfo* pError);
+    BOOL SendLss(const Call& call, const std::vector<BYTE>& data, CErrorInfo* pError);
+    BOOL ReadLss(const Call& call, WORD timeout, std::vector<BYTE>* pData, CErrorInfo* pError);
+
+    // Runs an SDO service; when it executed but the node answered an abort (written to
+    // abortCode by the service), the result fails with the abort code.
+    static BOOL ApplySdoRule(const std::function<BOOL()>& execute, const DWORD& abortCode,
+                             CErrorInfo* pError);
+    // Raises one of the gateway's own errors (with its producer) into the record; FALSE.
+    BOOL Raise(DWORD errorCode, CErrorInfo* pError);
+    // Sets the device command's status from the result and the record; returns the result.
+    static BOOL Finish(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error);
+
+    // The ZUNA and ZUNA2 handlers, selected by the low 16 bits of the command id. *pHandled
+    // tells whether the function code is one of them.
+    BOOL ExecuteDriveCommand(const Call& call, BOOL* pHandled);
+
+    // Handlers of the drive family that the controllers share.
+    BOOL DriveAbortSegmentedTransfer(const Call& call);
+    BOOL DriveRequestCanFrame(const Call& call, BOOL read, int firstParameter);
+
+private:
+    BOOL Execute(const Call& call, CCommand_PS_CANopen* pCommand, CErrorInfo* pError);
+
+    BOOL DriveSendNmtService(const Call& call);
+    BOOL DriveReadObject(const Call& call);
+    BOOL DriveWriteObject(const Call& call);
+    BOOL DriveInitiateSegmentedRead(const Call& call);
+    BOOL DriveInitiateSegmentedWrite(const Call& call);
+    BOOL DriveSegmentRead(const Call& call);
+    BOOL DriveSegmentWrite(const Call& call);
+    BOOL DriveSendCanFrame(const Call& call);
+    BOOL DriveSendLssFrame(const Call& call);
+    BOOL DriveReadLssFrame(const Call& call);
+
+    std::unique_ptr<CCommand_PS_CANopen> m_pInitiateDownload;
+    std::unique_ptr<CCommand_PS_CANopen> m_pDownloadSegment;
+    std::unique_ptr<CCommand_PS_CANopen> m_pInitiateUpload;
+    std::unique_ptr<CCommand_PS_CANopen> m_pUploadSegment;
+    std::unique_ptr<CCommand_PS_CANopen> m_pAbortTransfer;
+    std::unique_ptr<CCommand_PS_CANopen> m_pNetworkIndication;
+    std::unique_ptr<CCommand_PS_CANopen> m_pSendNmt;
+    std::unique_ptr<CCommand_PS_CANopen> m_pSendCanFrame;
+    std::unique_ptr<CCommand_PS_CANopen> m_pRequestCanFrame;
+    std::unique_ptr<CCommand_PS_CANopen> m_pReadCanFrame;
+    std::unique_ptr<CCommand_PS_CANopen> m_pSendLss;
+    std::unique_ptr<CCommand_PS_CANopen> m_pReadLss;
+};
+
+class CGatewayZuna2ToCANopen : public CGatewayDCStoCANopen
+{
+    DECLARE_DYNCREATE(CGatewayZuna2ToCANopen)
+
+public:
+    CGatewayZuna2ToCANopen();
+    ~CGatewayZuna2ToCANopen() override;
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+};
+
+class CGatewayZunaToCANopen : public CGatewayDCStoCANopen
+{
+    DECLARE_DYNCREATE(CGatewayZunaToCANopen)
+
+public:
+    CGatewayZunaToCANopen();
+    ~CGatewayZunaToCANopen() override;
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+};
+
+// "ZUNA2 P": every SDO goes to the controller's own node; a nonzero network id routes the
+// object commands to a node behind it with a network indication first.
+class CGatewayOrim2ToCANopen : public CGatewayDCStoCANopen
+{
+    DECLARE_DYNCREATE(CGatewayOrim2ToCANopen)
+
+public:
+    CGatewayOrim2ToCANopen();
+    ~CGatewayOrim2ToCANopen() override;
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+
+private:
+    BOOL GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError);
+    BOOL GetRemoteNmtNode(const Call& call, BYTE* pNode);
+    BOOL IndicateNetwork(const Call& call, BYTE ownNode, WORD networkId, BYTE targetNode,
+                         CErrorInfo* pError);
+
+    BOOL SendNmtService(const Call& call);
+    BOOL ReadObject(const Call& call);
+    BOOL WriteObject(const Call& call);
+    BOOL InitiateSegmentedRead(const Call& call);
+    BOOL InitiateSegmentedWrite(const Call& call);
+    BOOL SegmentRead(const Call& call);
+    BOOL SegmentWrite(const Call& call);
+    BOOL AbortSegmentedTransfer(const Call& call);
+    BOOL CanOrLssCommand(const Call& call, WORD functionCode);
+
+    WORD m_index = 0;
+    BYTE m_subIndex = 0;
+};
+
+// "ZUNA P": the toggle of a segmented transfer is the gateway's own.
+class CGatewayOrimToCANopen : public CGatewayDCStoCANopen
+{
+    DECLARE_DYNCREATE(CGatewayOrimToCANopen)
+
+public:
+    CGatewayOrimToCANopen();
+    ~CGatewayOrimToCANopen() override;
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+
+private:
+    BOOL SendNmtService(const Call& call);
+    BOOL ReadObject(const Call& call);
+    BOOL WriteObject(const Call& call);
+    BOOL InitiateSegmentedRead(const Call& call);
+    BOOL InitiateSegmentedWrite(const Call& call);
+    BOOL SegmentRead(const Call& call);
+    BOOL SegmentWrite(const Call& call);
+    BOOL CanCommand(const Call& call, WORD functionCode);
+
+    BYTE m_node = 0;
+    WORD m_index = 0;
+    BYTE m_subIndex = 0;
+    BOOL m_toggle = FALSE;
+};

@@ -1,0 +1,304 @@
+#include "protocol/CANopen/CANopenFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/ErrorCodes.h"
+
+namespace
+{
+// Command specifiers of byte 0, bits 5-7.
+constexpr BYTE k_ClientDownloadSegment = 0;
+constexpr BYTE k_ClientInitiateDownload = 1;
+constexpr BYTE k_ClientInitiateUpload = 2;
+constexpr BYTE k_ClientUploadSegment = 3;
+constexpr BYTE k_ClientNetworkIndication = 7;
+
+constexpr BYTE k_ServerUploadSegment = 0;
+constexpr BYTE k_ServerDownloadSegment = 1;
+constexpr BYTE k_ServerInitiateUpload = 2;
+constexpr BYTE k_ServerInitiateDownload = 3;
+constexpr BYTE k_ServerAbort = 4;
+constexpr BYTE k_ServerNetworkIndication = 7;
+
+BYTE CommandSpecifier(const CCANopenFrame& frame) { return frame.GetDataBytes()[0] >> 5; }
+
+bool Bit0(BOOL value) { return (value & 1) != 0; }
+} // namespace
+
+CCANopenFrame::CCANopenFrame() { Reset(); }
+
+void CCANopenFrame::Reset()
+{
+    m_cobId = 0;
+    m_rtr = FALSE;
+    m_dlc = 0;
+    std::memset(m_data, 0, sizeof(m_data));
+    m_frameSize = k_FrameSize;
+}
+
+void CCANopenFrame::InitSdoFrame(DWORD cobId, BYTE commandByte)
+{
+    Reset();
+    m_cobId = cobId;
+    m_dlc = 8;
+    m_data[0] = commandByte;
+}
+
+void CCANopenFrame::InitInitiateSdoDownloadFrame(DWORD cobId, BOOL expeditedTransfer,
+                                                 BOOL sizeIndicated, BYTE nonValidNbOfBytes,
+                                                 WORD index, BYTE subIndex, const BYTE* pData,
+                                                 DWORD dataSize)
+{
+    const BYTE e = Bit0(expeditedTransfer) ? 1 : 0;
+    const BYTE s = Bit0(sizeIndicated) ? 1 : 0;
+    // The count of unused bytes only means something in an expedited transfer with size.
+    const BYTE n = (e && s) ? static_cast<BYTE>(std::min<BYTE>(nonValidNbOfBytes, 4) % 4) : 0;
+    InitSdoFrame(cobId, static_cast<BYTE>(0x20 + 4 * n + 2 * e + s));
+    m_data[1] = static_cast<BYTE>(index & 0xFF);
+    m_data[2] = static_cast<BYTE>(index >> 8);
+    m_data[3] = subIndex;
+    if(pData)
+        std::memcpy(&m_data[4], pData, std::min<DWORD>(4, dataSize));
+}
+
+void CCANopenFrame::InitDownloadSdoSegmentFrame(DWORD cobId, BOOL toggle, BYTE nonValidNbOfBytes,
+                                                BOOL noMoreSegments, const BYTE* pSegData,
+                                                DWORD dataSize)
+{
+    const BYTE t = Bit0(toggle) ? 1 : 0;
+    const BYTE n = std::min<BYTE>(nonValidNbOfBytes, 7);
+    const BYTE c = Bit0(noMoreSegments) ? 1 : 0;
+    InitSdoFrame(cobId, static_cast<BYTE>(16 * t + 2 * n + c));
+    if(pSegData)
+        std::memcpy(&m_data[1], pSegData, std::min<DWORD>(7, dataSize));
+}
+
+void CCANopenFrame::InitInitiateSdoUploadFrame(DWORD cobId, WORD index, BYTE subIndex)
+{
+    InitSdoFrame(cobId, 0x40);
+    m_data[1] = static_cast<BYTE>(index & 0xFF);
+    m_data[2] = static_cast<BYTE>(index >> 8);
+    m_data[3] = subIndex;
+}
+
+void CCANopenFrame::InitUploadSdoSegmentFrame(DWORD cobId, BOOL toggle)
+{
+    InitSdoFrame(cobId, Bit0(toggle) ? 0x70 : 0x60);
+}
+
+void CCANopenFrame::InitAbortSdoTransferFrame(DWORD cobId, WORD index, BYTE subIndex,
+                                              DWORD abortCode)
+{
+    InitSdoFrame(cobId, 0x80);
+    m_data[1] = static_cast<BYTE>(index & 0xFF);
+    m_data[2] = static_cast<BYTE>(index >> 8);
+    m_data[3] = subIndex;
+    for(int i = 0; i < 4; ++i)
+        m_data[4 + i] = static_cast<BYTE>(abortCode >> (8 * i));
+}
+
+void CCANopenFrame::InitNetworkIndicationFrame(DWORD cobId, WORD targetNetworkId,
+                                               BYTE targetNodeId)
+{
+    InitSdoFrame(cobId, 0xE0);
+    m_data[1] = static_cast<BYTE>(targetNetworkId & 0xFF);
+    m_data[2] = static_cast<BYTE>(targetNetworkId >> 8);
+    m_data[3] = targetNodeId;
+}
+
+void CCANopenFrame::InitNmtFrame(BYTE commandSpecifier, BYTE nodeId)
+{
+    Reset();
+    m_dlc = 2;
+    m_data[0] = commandSpecifier;
+    m_data[1] = nodeId;
+}
+
+void CCANopenFrame::InitDataFrame(DWORD cobId, const BYTE* pData, DWORD dataSize)
+{
+    Reset();
+    m_cobId = cobId;
+    if(!pData)
+        return;
+    m_dlc = static_cast<WORD>(std::min<DWORD>(dataSize, k_DataCapacity));
+    std::memcpy(m_data, pData, m_dlc);
+}
+
+void CCANopenFrame::InitRemoteFrame(DWORD cobId, BYTE length)
+{
+    Reset();
+    m_cobId = cobId;
+    m_rtr = TRUE;
+    m_dlc = std::min<BYTE>(length, k_DataCapacity);
+}
+
+void CCANopenFrame::InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
+                                      DWORD dataSize)
+{
+    Reset();
+    m_cobId = cobId;
+    m_rtr = rtr ? TRUE : FALSE;
+    m_dlc = std::min<BYTE>(dlc, k_DataCapacity);
+    if(pData)
+        std::memcpy(m_data, pData, std::min<DWORD>(dataSize, k_DataCapacity));
+}
+
+DWORD CCANopenFrame::GetData(BYTE* pData, DWORD size) const
+{
+    if(!pData)
+        return 0;
+    const DWORD count = std::min<DWORD>({m_dlc, k_DataCapacity, size});
+    std::memcpy(pData, m_data, count);
+    return count;
+}
+
+DWORD CCANopenFrame::ReadAbortCode() const
+{
+    return static_cast<DWORD>(m_data[4]) | static_cast<DWORD>(m_data[5]) << 8 |
+           static_cast<DWORD>(m_data[6]) << 16 | static_cast<DWORD>(m_data[7]) << 24;
+}
+
+bool CCANopenFrame::IsAbortResponse() const { return CommandSpecifier(*this) == k_ServerAbort; }
+
+void CCANopenFrame::ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex,
+                                                     DWORD* pAbortCode) const
+{
+    *pIndex = static_cast<WORD>(m_data[1] | m_data[2] << 8);
+    *pSubIndex = m_data[3];
+    *pAbortCode = IsAbortResponse() ? ReadAbortCode() : 0;
+}
+
+void CCANopenFrame::ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const
+{
+    const bool abort = IsAbortResponse();
+    *pToggle = (!abort && (m_data[0] & 0x10)) ? TRUE : FALSE;
+    *pAbortCode = abort ? ReadAbortCode() : 0;
+}
+
+void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
+                                                   BOOL* pSizeIndicated,
+                                                   BYTE* pNonValidNbOfBytes, WORD* pIndex,
+                                                   BYTE* pSubIndex, BYTE data[4],
+                                                   DWORD* pAbortCode) const
+{
+    if(IsAbortResponse())
+    {
+        *pExpeditedTransfer = FALSE;
+        *pSizeIndicated = FALSE;
+        *pNonValidNbOfBytes = 0;
+        *pIndex = 0;
+        *pSubIndex = 0;
+        std::memset(data, 0, 4);
+        *pAbortCode = ReadAbortCode();
+        return;
+    }
+    *pExpeditedTransfer = (m_data[0] & 0x02) ? TRUE : FALSE;
+    *pSizeIndicated = (m_data[0] & 0x01) ? TRUE : FALSE;
+    *pNonValidNbOfBytes = static_cast<BYTE>((m_data[0] >> 2) & 0x03);
+    *pIndex = static_cast<WORD>(m_data[1] | m_data[2] << 8);
+    *pSubIndex = m_data[3];
+    std::memcpy(data, &m_data[4], 4);
+    *pAbortCode = 0;
+}
+
+void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValidNbOfBytes,
+                                                  BOOL* pNoMoreSegments, BYTE segData[7],
+                                                  DWORD* pAbortCode) const
+{
+    if(IsAbortResponse())
+    {
+        *pToggle = FALSE;
+        *pNonValidNbOfBytes = 0;
+        // An abort ends the transfer as a last segment would.
+        *pNoMoreSegments = TRUE;
+        std::memset(segData, 0, 7);
+        *pAbortCode = ReadAbortCode();
+        return;
+    }
+    *pToggle = (m_data[0] & 0x10) ? TRUE : FALSE;
+    *pNonValidNbOfBytes = static_cast<BYTE>((m_data[0] >> 1) & 0x07);
+    *pNoMoreSegments = (m_data[0] & 0x01) ? TRUE : FALSE;
+    std::memcpy(segData, &m_data[1], 7);
+    *pAbortCode = 0;
+}
+
+void CCANopenFrame::ParseNetworkIndicationResponse(WORD* pTargetNetworkId, BYTE* pTargetNodeId,
+                                                   DWORD* pAbortCode) const
+{
+    if(IsAbortResponse())
+    {
+        *pTargetNetworkId = 0;
+        *pTargetNodeId = 0;
+        *pAbortCode = ReadAbortCode();
+        return;
+    }
+    *pTargetNetworkId = static_cast<WORD>(m_data[1] | m_data[2] << 8);
+    *pTargetNodeId = m_data[3];
+    *pAbortCode = 0;
+}
+
+bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response)
+{
+    const BYTE c = CommandSpecifier(request);
+    const BYTE s = CommandSpecifier(response);
+    bool sameAddress = false;
+    switch(c)
+    {
+    case k_ClientDownloadSegment:
+        return s == k_ServerAbort || s == k_ServerDownloadSegment;
+    case k_ClientUploadSegment:
+        return s == k_ServerAbort || s == k_ServerUploadSegment;
+    case k_ClientInitiateDownload:
+    case k_ClientInitiateUpload:
+    case k_ClientNetworkIndication:
+        sameAddress = std::memcmp(&request.m_data[1], &response.m_data[1], 3) == 0;
+        break;
+    default:
+        // No answer is defined for any other request, except that an abort answers all.
+        return s == k_ServerAbort;
+    }
+    if(!sameAddress)
+        return false;
+    if(s == k_ServerAbort)
+        return true;
+    switch(c)
+    {
+    case k_ClientInitiateDownload:
+        return s == k_ServerInitiateDownload;
+    case k_ClientInitiateUpload:
+        return s == k_ServerInitiateUpload;
+    default:
+        return s == k_ServerNetworkIndication;
+    }
+}
+
+CCANopenResponseWait::CCANopenResponseWait(const CCANopenFrame& request, DWORD timeoutMs,
+                                           DWORD startTick)
+    : m_request(request), m_timeoutMs(timeoutMs), m_startTick(startTick)
+{
+}
+
+bool CCANopenResponseWait::IsOver(DWORD nowTick) const
+{
+    return static_cast<DWORD>(nowTick - m_startTick) >= m_timeoutMs;
+}
+
+CCANopenResponseWait::Step CCANopenResponseWait::OnFrame(const CCANopenFrame& frame, DWORD nowTick)
+{
+    if(CCANopenFrame::IsMatchingResponse(m_request, frame))
+        return Step::Matched;
+    m_mismatch = true;
+    return IsOver(nowTick) ? Step::TimedOut : Step::KeepWaiting;
+}
+
+CCANopenResponseWait::Step CCANopenResponseWait::OnReceiveFailed(DWORD errorCode, DWORD nowTick)
+{
+    m_lastReceiveError = errorCode;
+    return IsOver(nowTick) ? Step::TimedOut : Step::KeepWaiting;
+}
+
+DWORD CCANopenResponseWait::GetError() const
+{
+    return m_mismatch ? k_Error_CANopen_SdoResponseNotReceived : m_lastReceiveError;
+}

@@ -1,0 +1,551 @@
+#include "protocol/CANopen/GatewayCANopenToI.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/Command_I.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "platform/Clock.h"
+#include "platform/ThreadIdentity.h"
+
+IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToVector, CGatewayCANopenToI)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToNI, CGatewayCANopenToI)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToKvaser, CGatewayCANopenToI)
+
+namespace
+{
+enum : DWORD
+{
+    CMD_INITIATE_SDO_DOWNLOAD = 1,
+    CMD_DOWNLOAD_SDO_SEGMENT = 2,
+    CMD_INITIATE_SDO_UPLOAD = 3,
+    CMD_UPLOAD_SDO_SEGMENT = 4,
+    CMD_ABORT_SDO_TRANSFER = 5,
+    CMD_NETWORK_INDICATION = 6,
+    CMD_SEND_NMT_SERVICE = 16,
+    CMD_SEND_CAN_FRAME = 32,
+    CMD_REQUEST_CAN_FRAME = 33,
+    CMD_READ_CAN_FRAME = 34,
+    CMD_SEND_LSS_FRAME = 48,
+    CMD_READ_LSS_FRAME = 49,
+};
+
+constexpr DWORD k_LssMasterCobId = 0x7E5;
+constexpr DWORD k_LssSlaveCobId = 0x7E4;
+constexpr DWORD k_ReadLssDefaultTimeout = 100;
+
+template <class T>
+T Read(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), sizeof(T));
+    if(length)
+        pCommand->GetParameterData(index, &value, length);
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if(!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void Return(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+} // namespace
+
+// One protocol command on its way down.
+struct CGatewayCANopenToI::Exchange
+{
+    CCommandRoot* pCommand;
+    CLayerManagerBase* pManager;
+    HANDLE hHandle;
+    HANDLE hTransaction;
+    CErrorInfo error;
+};
+
+CGatewayCANopenToI::CGatewayCANopenToI()
+    : m_pSendFrame(std::make_unique<CCANopenFrame>()),
+      m_pReceiveFrame(std::make_unique<CCANopenFrame>()),
+      m_pTransmitCommand(std::make_unique<CCommand_I_CAN>(0x10001)),
+      m_pReceiveCommand(std::make_unique<CCommand_I_CAN>(0x10003))
+{
+}
+
+CGatewayCANopenToI::~CGatewayCANopenToI() = default;
+
+CGatewayCANopenToI& CGatewayCANopenToI::operator=(const CGatewayCANopenToI& other)
+{
+    if(this != &other)
+        CGatewayPStoI::operator=(other);
+    return *this;
+}
+
+CGateway* CGatewayCANopenToI::Clone()
+{
+    auto* pClone = new CGatewayCANopenToI();
+    *pClone = *this;
+    return pClone;
+}
+
+BOOL CGatewayCANopenToI::RegisterProducer(const char* producerName)
+{
+    if(!CGateway::InitErrorHandling() || !GetErrorHandling())
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, producerName);
+    return GetErrorHandling()->SetErrorProducer(&producer);
+}
+
+BOOL CGatewayCANopenToI::InitSubCommands(CCommandRoot* pCommand)
+{
+    PassLayerParameters(pCommand, m_pTransmitCommand.get(), m_pReceiveCommand.get());
+    return TRUE;
+}
+
+BOOL CGatewayCANopenToI::Raise(DWORD errorCode, CErrorInfo* pErrorInfo)
+{
+    if(!pErrorInfo)
+        return FALSE;
+    pErrorInfo->Reset();
+    if(CErrorHandling* pHandling = GetErrorHandling())
+        pHandling->SetError(errorCode, pErrorInfo);
+    else
+        pErrorInfo->SetErrorCode(errorCode);
+    return FALSE;
+}
+
+// ---- Frames through the interface -----------------------------------------------------------
+
+BOOL CGatewayCANopenToI::TransmitFrame(CLayerManagerBase* pManager, HANDLE hHandle,
+                                       HANDLE hTransaction, const CCANopenFrame& frame,
+                                       LONG timeout, CErrorInfo* pErrorInfo)
+{
+    if(pErrorInfo)
+        pErrorInfo->Reset();
+    // Frames that came before the request cannot answer it; the outcome does not matter.
+    if(auto* pInterfaceManager = dynamic_cast<CInterfaceManagerBase*>(pManager))
+        pInterfaceManager->ResetPort(hHandle, nullptr);
+    CCommand_I_CAN& command = *m_pTransmitCommand;
+    command.ResetStatus();
+    // The transmit waits for queue room no longer than the protocol command may take.
+    if(timeout >= 0)
+        command.SetTimeout(timeout);
+    else
+        command.ResetTimeout();
+    const DWORD cobId = frame.GetCobId();
+    const BOOL rtr = frame.GetRtr();
+    const BYTE dlc = static_cast<BYTE>(std::min<WORD>(frame.GetDlc(), CCANopenFrame::k_DataCapacity));
+    BYTE data[CCANopenFrame::k_DataCapacity] = {};
+    frame.GetData(data, dlc);
+    command.SetParameterData(0, &cobId, sizeof(cobId));
+    command.SetParameterData(1, &rtr, sizeof(rtr));
+    command.SetParameterData(2, &dlc, sizeof(dlc));
+    command.SetParameterData(3, data, sizeof(data));
+    const BOOL result = pManager->ExecuteCommand(&command, hHandle, hTransaction);
+    if(pErrorInfo)
+        command.GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayCANopenToI::ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandle,
+                                      HANDLE hTransaction, DWORD cobIdFilter, LONG timeout,
+                                      CErrorInfo* pErrorInfo)
+{
+    if(pErrorInfo)
+        pErrorInfo->Reset();
+    CCommand_I_CAN& command = *m_pReceiveCommand;
+    command.ResetStatus();
+    command.SetTimeout(timeout);
+    const BOOL rtrFilter = FALSE;
+    command.SetParameterData(0, &cobIdFilter, sizeof(cobIdFilter));
+    command.SetParameterData(1, &rtrFilter, sizeof(rtrFilter));
+    const BOOL result = pManager->ExecuteCommand(&command, hHandle, hTransaction);
+    DWORD cobId = 0;
+    BOOL rtr = FALSE;
+    BYTE dlc = 0;
+    BYTE data[CCANopenFrame::k_DataCapacity] = {};
+    command.GetReturnParameterData(0, &cobId, sizeof(cobId));
+    command.GetReturnParameterData(1, &rtr, sizeof(rtr));
+    command.GetReturnParameterData(2, &dlc, sizeof(dlc));
+    command.GetReturnParameterData(3, data, sizeof(data));
+    if(result)
+        m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, sizeof(data));
+    else
+        m_pReceiveFrame->Reset();
+    if(pErrorInfo)
+        command.GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
+{
+    const LONG timeout = x.pCommand->GetTimeout();
+    if(!TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame, timeout, &x.error))
+        return FALSE;
+    const DWORD answerCobId = Read<DWORD>(x.pCommand, 1);
+    // Without a time-out of its own the command waits as long as one receive does (the port's
+    // time-out): no wait is without limit.
+    const bool bounded = timeout >= 0;
+    CCANopenResponseWait wait(*m_pSendFrame, bounded ? static_cast<DWORD>(timeout) : 0xFFFFFFFFu,
+                              TickCountMilliseconds());
+    for(;;)
+    {
+        CErrorInfo receiveError;
+        CCANopenResponseWait::Step step;
+        if(ReceiveFrame(x.pManager, x.hHandle, x.hTransaction, answerCobId, timeout, &receiveError))
+            step = wait.OnFrame(*m_pReceiveFrame, TickCountMilliseconds());
+        else
+        {
+            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), TickCountMilliseconds());
+            if(!bounded)
+                step = CCANopenResponseWait::Step::TimedOut;
+            x.error = receiveError;
+        }
+        if(step == CCANopenResponseWait::Step::Matched)
+        {
+            x.error.Reset();
+            return TRUE;
+        }
+        if(step == CCANopenResponseWait::Step::TimedOut)
+        {
+            if(wait.SawMismatch())
+                Raise(k_Error_CANopen_SdoResponseNotReceived, &x.error);
+            m_pReceiveFrame->Reset();
+            return FALSE;
+        }
+    }
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+BOOL CGatewayCANopenToI::LockForTransfer(CCommandRoot* pCommand)
+{
+    if(m_transferThread.load() == CurrentThreadIdentity())
+        return CheckLockForCommand(pCommand);
+    return LockForCommand(pCommand);
+}
+
+void CGatewayCANopenToI::EndTransfer()
+{
+    // Only the thread that owns the transfer clears it; an abort from another thread leaves it.
+    UINT64 self = CurrentThreadIdentity();
+    m_transferThread.compare_exchange_strong(self, 0);
+    Unlock();
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                        HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if(!pCommand || !pLowerManager ||
+       !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+       !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    Exchange x{pCommand, pLowerManager, hLowerHandle, hTransaction, CErrorInfo()};
+    switch(pCommand->GetCommandId())
+    {
+    case CMD_INITIATE_SDO_DOWNLOAD:
+        return InitiateSdoDownload(x);
+    case CMD_DOWNLOAD_SDO_SEGMENT:
+        return DownloadSdoSegment(x);
+    case CMD_INITIATE_SDO_UPLOAD:
+        return InitiateSdoUpload(x);
+    case CMD_UPLOAD_SDO_SEGMENT:
+        return UploadSdoSegment(x);
+    case CMD_ABORT_SDO_TRANSFER:
+        return AbortSdoTransfer(x);
+    case CMD_NETWORK_INDICATION:
+        return NetworkIndication(x);
+    case CMD_SEND_NMT_SERVICE:
+        return SendNmtService(x);
+    case CMD_SEND_CAN_FRAME:
+        if(!LockForCommand(pCommand))
+            return FALSE;
+        return SendCanFrame(x, Read<DWORD>(pCommand, 0), 2);
+    case CMD_REQUEST_CAN_FRAME:
+        if(!LockForCommand(pCommand))
+            return FALSE;
+        return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0), pCommand->GetTimeout(),
+                               k_Error_CANopen_RequestedCanFrameNotReceived, TRUE,
+                               Read<BYTE>(pCommand, 1));
+    case CMD_READ_CAN_FRAME:
+        if(!LockForCommand(pCommand))
+            return FALSE;
+        return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0),
+                               static_cast<LONG>(std::min<DWORD>(Read<DWORD>(pCommand, 2), 0x7FFFFFFF)),
+                               k_Error_CANopen_CanFrameNotReceived, FALSE, 0);
+    case CMD_SEND_LSS_FRAME:
+        if(!LockForCommand(pCommand))
+            return FALSE;
+        return SendCanFrame(x, k_LssMasterCobId, 0);
+    case CMD_READ_LSS_FRAME: {
+        if(!LockForCommand(pCommand))
+            return FALSE;
+        const LONG timeout = pCommand->GetParameterLength(0)
+                                 ? Read<WORD>(pCommand, 0)
+                                 : static_cast<LONG>(k_ReadLssDefaultTimeout);
+        return ReceiveAnyFrame(x, k_LssSlaveCobId, timeout, k_Error_CANopen_CanFrameNotReceived,
+                               FALSE, 0);
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// Parameters: 0, 1 the COB-IDs, 2 "expeditedTransfer", 3 "sizeIndicated", 4 "nonValidNbOfBytes",
+// 5 "index", 6 "subIndex", 7 "data".
+BOOL CGatewayCANopenToI::InitiateSdoDownload(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!LockForTransfer(c))
+        return FALSE;
+    BYTE data[4] = {};
+    c->GetParameterData(7, data, sizeof(data));
+    const BOOL expedited = Read<BOOL>(c, 2);
+    m_pSendFrame->InitInitiateSdoDownloadFrame(Read<DWORD>(c, 0), expedited, Read<BOOL>(c, 3),
+                                               Read<BYTE>(c, 4), Read<WORD>(c, 5),
+                                               Read<BYTE>(c, 6), data, sizeof(data));
+    const BOOL result = RequestAndWait(x);
+    WORD index = 0;
+    BYTE subIndex = 0;
+    DWORD abortCode = 0;
+    if(result)
+        m_pReceiveFrame->ParseInitiateSdoDownloadResponse(&index, &subIndex, &abortCode);
+    c->SetStatus(result, &x.error);
+    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
+    Return<WORD>(c, 1, index);
+    Return<BYTE>(c, 2, subIndex);
+    Return<DWORD>(c, 3, abortCode);
+    if((expedited & 1) || !result || abortCode != 0)
+        EndTransfer();
+    return result;
+}
+
+// Parameters: 0, 1 the COB-IDs, 2 "toggle", 3 "nonValidNbOfBytes", 4 "noMoreSegments",
+// 5 "segData".
+BOOL CGatewayCANopenToI::DownloadSdoSegment(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!CheckLockForCommand(c))
+        return FALSE;
+    BYTE segData[7] = {};
+    c->GetParameterData(5, segData, sizeof(segData));
+    const BOOL noMoreSegments = Read<BOOL>(c, 4);
+    m_pSendFrame->InitDownloadSdoSegmentFrame(Read<DWORD>(c, 0), Read<BOOL>(c, 2), Read<BYTE>(c, 3),
+                                              noMoreSegments, segData, sizeof(segData));
+    const BOOL result = RequestAndWait(x);
+    BOOL toggle = FALSE;
+    DWORD abortCode = 0;
+    if(result)
+        m_pReceiveFrame->ParseDownloadSdoSegmentResponse(&toggle, &abortCode);
+    c->SetStatus(result, &x.error);
+    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
+    Return<BOOL>(c, 1, toggle);
+    Return<DWORD>(c, 2, abortCode);
+    if((noMoreSegments & 1) || !result || abortCode != 0)
+        EndTransfer();
+    return result;
+}
+
+// Parameters: 0, 1 the COB-IDs, 2 "index", 3 "subIndex".
+BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!LockForTransfer(c))
+        return FALSE;
+    m_pSendFrame->InitInitiateSdoUploadFrame(Read<DWORD>(c, 0), Read<WORD>(c, 2), Read<BYTE>(c, 3));
+    const BOOL result = RequestAndWait(x);
+    BOOL expedited = FALSE;
+    BOOL sizeIndicated = FALSE;
+    BYTE nonValid = 0;
+    WORD index = 0;
+    BYTE subIndex = 0;
+    BYTE data[4] = {};
+    DWORD abortCode = 0;
+    if(result)
+        m_pReceiveFrame->ParseInitiateSdoUploadResponse(&expedited, &sizeIndicated, &nonValid,
+                                                        &index, &subIndex, data, &abortCode);
+    c->SetStatus(result, &x.error);
+    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
+    Return<BOOL>(c, 1, expedited);
+    Return<BOOL>(c, 2, sizeIndicated);
+    Return<BYTE>(c, 3, nonValid);
+    Return<WORD>(c, 4, index);
+    Return<BYTE>(c, 5, subIndex);
+    c->SetReturnParameterData(6, data, sizeof(data));
+    Return<DWORD>(c, 7, abortCode);
+    if(expedited || !result || abortCode != 0)
+        EndTransfer();
+    return result;
+}
+
+// Parameters: 0, 1 the COB-IDs, 2 "toggle".
+BOOL CGatewayCANopenToI::UploadSdoSegment(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!CheckLockForCommand(c))
+        return FALSE;
+    m_pSendFrame->InitUploadSdoSegmentFrame(Read<DWORD>(c, 0), Read<BOOL>(c, 2));
+    const BOOL result = RequestAndWait(x);
+    BOOL toggle = FALSE;
+    BYTE nonValid = 0;
+    BOOL noMoreSegments = FALSE;
+    BYTE segData[7] = {};
+    DWORD abortCode = 0;
+    if(result)
+        m_pReceiveFrame->ParseUploadSdoSegmentResponse(&toggle, &nonValid, &noMoreSegments,
+                                                       segData, &abortCode);
+    c->SetStatus(result, &x.error);
+    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
+    Return<BOOL>(c, 1, toggle);
+    Return<BYTE>(c, 2, nonValid);
+    Return<BOOL>(c, 3, noMoreSegments);
+    c->SetReturnParameterData(4, segData, sizeof(segData));
+    Return<DWORD>(c, 5, abortCode);
+    if(noMoreSegments || !result || abortCode != 0)
+        EndTransfer();
+    return result;
+}
+
+// Parameters: 0 "cobId Client->Server", 1 "index", 2 "subIndex", 3 "abortCode". Takes no lock,
+// so it can be sent while another thread holds the gateway.
+BOOL CGatewayCANopenToI::AbortSdoTransfer(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    m_pSendFrame->InitAbortSdoTransferFrame(Read<DWORD>(c, 0), Read<WORD>(c, 1), Read<BYTE>(c, 2),
+                                            Read<DWORD>(c, 3));
+    const BOOL result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
+                                      c->GetTimeout(), &x.error);
+    c->SetStatus(result, &x.error);
+    EndTransfer();
+    return result;
+}
+
+// Parameters: 0, 1 the COB-IDs, 2 "targetNetworkId", 3 "targetNodeId".
+BOOL CGatewayCANopenToI::NetworkIndication(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!LockForCommand(c))
+        return FALSE;
+    // The transfer that follows on this thread runs under the same lock.
+    m_transferThread.store(CurrentThreadIdentity());
+    m_pSendFrame->InitNetworkIndicationFrame(Read<DWORD>(c, 0), Read<WORD>(c, 2), Read<BYTE>(c, 3));
+    const BOOL result = RequestAndWait(x);
+    WORD network = 0;
+    BYTE node = 0;
+    DWORD abortCode = 0;
+    if(result)
+        m_pReceiveFrame->ParseNetworkIndicationResponse(&network, &node, &abortCode);
+    c->SetStatus(result, &x.error);
+    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
+    Return<WORD>(c, 1, network);
+    Return<BYTE>(c, 2, node);
+    Return<DWORD>(c, 3, abortCode);
+    if(!result || abortCode != 0)
+        EndTransfer();
+    return result;
+}
+
+// Parameters: 0 "commandSpecifier", 1 "nodeId".
+BOOL CGatewayCANopenToI::SendNmtService(Exchange& x)
+{
+    CCommandRoot* c = x.pCommand;
+    if(!LockForCommand(c))
+        return FALSE;
+    m_pSendFrame->InitNmtFrame(Read<BYTE>(c, 0), Read<BYTE>(c, 1));
+    const BOOL result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
+                                      c->GetTimeout(), &x.error);
+    c->SetStatus(result, &x.error);
+    Unlock();
+    return result;
+}
+
+// A data frame of the command's data parameter; "length" is not used: the data's own size is the
+// DLC, and bytes after the eighth are not sent. The lock is taken by the caller.
+BOOL CGatewayCANopenToI::SendCanFrame(Exchange& x, DWORD cobId, int dataParameter)
+{
+    CCommandRoot* c = x.pCommand;
+    const std::vector<BYTE> data = ReadOctets(c, dataParameter);
+    BOOL result = FALSE;
+    if(data.empty())
+        Raise(k_Error_Internal, &x.error);
+    else
+    {
+        m_pSendFrame->InitDataFrame(cobId, data.data(), static_cast<DWORD>(data.size()));
+        result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
+                               c->GetTimeout(), &x.error);
+    }
+    c->SetStatus(result, &x.error);
+    Unlock();
+    return result;
+}
+
+// Waits up to timeout ms for a data frame of the identifier, after sending a remote request for
+// it when asked to; without a time-out (-1) one receive at the port's time-out decides. The lock
+// is taken by the caller.
+BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
+                                         DWORD missingError, BOOL requestFirst, BYTE length)
+{
+    CCommandRoot* c = x.pCommand;
+    BOOL result = TRUE;
+    if(requestFirst)
+    {
+        m_pSendFrame->InitRemoteFrame(cobId, length);
+        result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
+                               c->GetTimeout(), &x.error);
+    }
+    BYTE data[CCANopenFrame::k_DataCapacity] = {};
+    DWORD count = 0;
+    if(result)
+    {
+        result = FALSE;
+        const DWORD start = TickCountMilliseconds();
+        do
+        {
+            if(ReceiveFrame(x.pManager, x.hHandle, x.hTransaction, cobId, timeout, nullptr))
+            {
+                count = m_pReceiveFrame->GetData(data, sizeof(data));
+                result = TRUE;
+                break;
+            }
+        } while(timeout > 0 &&
+                static_cast<DWORD>(TickCountMilliseconds() - start) < static_cast<DWORD>(timeout));
+        if(!result)
+            Raise(missingError, &x.error);
+    }
+    c->SetStatus(result, &x.error);
+    c->SetReturnParameterData(0, count ? data : nullptr, count);
+    Unlock();
+    return result;
+}
+
+// ---- The four leaves ------------------------------------------------------------------------
+
+#define ZUNA_CANOPEN_LEAF(Class, producer)                                                       \
+    Class::Class() { InitErrorHandling(); }                                                      \
+    CGateway* Class::Clone()                                                                     \
+    {                                                                                            \
+        auto* pClone = new Class();                                                              \
+        static_cast<CGatewayCANopenToI&>(*pClone) = *this;                                       \
+        return pClone;                                                                           \
+    }                                                                                            \
+    BOOL Class::InitErrorHandling() { return RegisterProducer(producer); }
+
+ZUNA_CANOPEN_LEAF(CGatewayCANopenToIXXAT, k_Producer_GatewayCANopenToIXXAT)
+ZUNA_CANOPEN_LEAF(CGatewayCANopenToVector, k_Producer_GatewayCANopenToVector)
+ZUNA_CANOPEN_LEAF(CGatewayCANopenToNI, k_Producer_GatewayCANopenToNI)
+ZUNA_CANOPEN_LEAF(CGatewayCANopenToKvaser, k_Producer_GatewayCANopenToKvaser)
+#undef ZUNA_CANOPEN_LEAF

@@ -1,0 +1,115 @@
+#pragma once
+// The "CANopen" stack's gateway to a CAN interface: the SDO client (expedited and segmented
+// download and upload, abort, network indication), the NMT master's sender and the carrier of raw
+// CAN and LSS frames. Each request is built in a CCANopenFrame and sent with "Transmit CAN-Frame";
+// an answer is awaited with the filtered "Receive CAN-Frame" until a matching frame arrives or
+// the command's time-out is over.
+//
+// A segmented transfer keeps the gateway lock from its initiate to its last segment on the
+// calling thread; a network indication keeps it for the transfer that follows on its thread.
+
+#include <atomic>
+#include <memory>
+
+#include "protocol/GatewayPStoI.h"
+#include "protocol/CANopen/CANopenFrame.h"
+
+class CCommand_I_CAN;
+class CErrorInfo;
+class CLayerManagerBase;
+
+class CGatewayCANopenToI : public CGatewayPStoI
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToI)
+
+public:
+    CGatewayCANopenToI();
+    ~CGatewayCANopenToI() override;
+    CGatewayCANopenToI& operator=(const CGatewayCANopenToI& other);
+    CGatewayCANopenToI(const CGatewayCANopenToI&) = delete;
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    // The layer parameters without the stack's own set go to both interface commands.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+    BOOL TransmitFrame(CLayerManagerBase* pManager, HANDLE hHandle, HANDLE hTransaction,
+                       const CCANopenFrame& frame, LONG timeout, CErrorInfo* pErrorInfo);
+    // Receives one data frame of the identifier into the receive frame.
+    BOOL ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandle, HANDLE hTransaction,
+                      DWORD cobIdFilter, LONG timeout, CErrorInfo* pErrorInfo);
+
+protected:
+    BOOL RegisterProducer(const char* producerName);
+
+private:
+    struct Exchange;
+
+    BOOL InitiateSdoDownload(Exchange& x);
+    BOOL DownloadSdoSegment(Exchange& x);
+    BOOL InitiateSdoUpload(Exchange& x);
+    BOOL UploadSdoSegment(Exchange& x);
+    BOOL AbortSdoTransfer(Exchange& x);
+    BOOL NetworkIndication(Exchange& x);
+    BOOL SendNmtService(Exchange& x);
+    BOOL SendCanFrame(Exchange& x, DWORD cobId, int dataParameter);
+    BOOL ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout, DWORD missingError,
+                         BOOL requestFirst, BYTE length);
+
+    // The lock step of the initiates: confirms the lock kept by a network indication of this
+    // thread, or waits for it.
+    BOOL LockForTransfer(CCommandRoot* pCommand);
+    // Ends a transfer: the transfer thread is cleared and the lock of this thread released.
+    void EndTransfer();
+    // Sends the request and waits for its answer in the receive frame.
+    BOOL RequestAndWait(Exchange& x);
+    BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
+
+    std::unique_ptr<CCANopenFrame> m_pSendFrame;
+    std::unique_ptr<CCANopenFrame> m_pReceiveFrame;
+    std::unique_ptr<CCommand_I_CAN> m_pTransmitCommand;
+    std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand;
+    // The thread for which a network indication keeps the lock; 0 when none.
+    std::atomic<UINT64> m_transferThread{0};
+};
+
+class CGatewayCANopenToIXXAT : public CGatewayCANopenToI
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToIXXAT)
+
+public:
+    CGatewayCANopenToIXXAT();
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+};
+
+class CGatewayCANopenToVector : public CGatewayCANopenToI
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToVector)
+
+public:
+    CGatewayCANopenToVector();
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+};
+
+class CGatewayCANopenToNI : public CGatewayCANopenToI
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToNI)
+
+public:
+    CGatewayCANopenToNI();
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+};
+
+class CGatewayCANopenToKvaser : public CGatewayCANopenToI
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToKvaser)
+
+public:
+    CGatewayCANopenToKvaser();
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+};

@@ -1,0 +1,365 @@
+// The device translations to "CANopen" end to end: a device opened over "CANopen" on the
+// simulated IXXAT adapter, through the protocol stack and interface managers and the simulated
+// VCI V3 driver, against simulated CANopen nodes on the bus.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "commands/Command_DCS.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "device/DeviceCommandSetManager.h"
+#include "interface/SimDriverPath.h"
+
+using zunasim::CanFrame;
+using zunasim::CanOpenNetwork;
+using Bytes = std::vector<BYTE>;
+
+namespace
+{
+LONG NextKey()
+{
+    static std::atomic<LONG> key{0x6C00};
+    return ++key;
+}
+
+template <class T>
+void Set(CCommandRoot& command, int index, T value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+
+template <class T>
+T Returned(CCommandRoot& command, int index)
+{
+    T value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+Bytes ReturnedOctets(CCommandRoot& command, int index)
+{
+    Bytes data(command.GetReturnParameterLength(index));
+    if(!data.empty())
+        command.GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+DWORD ErrorOf(const CCommandRoot& command)
+{
+    DWORD code = 0;
+    command.GetErrorCode(&code);
+    return code;
+}
+
+Bytes Data(const CanFrame& frame) { return Bytes(frame.data, frame.data + frame.dlc); }
+
+constexpr char k_Interface[] = "IXXAT_USB-to-CAN compact 0";
+
+class CanOpenTranslation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseSimulatedDrivers();
+        auto& net = CanOpenNetwork::Instance();
+        net.AddAdapter("USB-to-CAN compact", 1);
+        m_pDrive = net.AddNode(0, 0, zunasim::NodeFamily::Zuna2, 1);
+        m_pController = net.AddNode(0, 0, zunasim::NodeFamily::Orim2, 2);
+    }
+    void TearDown() override { m_manager.CloseAllDevicesAndProtocolStacks(nullptr); }
+
+    HANDLE Open(const std::string& device)
+    {
+        CErrorInfo error;
+        EXPECT_TRUE(m_manager.InitDevice(device, "CANopen", "IXXAT", &error))
+            << std::hex << error.GetErrorCode();
+        const HANDLE handle = m_manager.OpenDevice(device, "CANopen", k_Interface, "CAN0", &error);
+        EXPECT_NE(handle, nullptr) << std::hex << error.GetErrorCode();
+        return handle;
+    }
+    BOOL Run(CCommandRoot& command, HANDLE handle)
+    {
+        command.SetTimeout(300);
+        return m_manager.ExecuteCommand(&command, handle, nullptr);
+    }
+    std::vector<CanFrame> Sent() const { return CanOpenNetwork::Instance().GetSentFrames(0, 0); }
+    std::vector<CanFrame> SentTo(uint32_t cobId) const
+    {
+        std::vector<CanFrame> frames;
+        for(const CanFrame& frame : Sent())
+            if(frame.id == cobId)
+                frames.push_back(frame);
+        return frames;
+    }
+    zunasim::TableDictionary& DriveObjects()
+    {
+        return *CanOpenNetwork::Instance().GetDictionary(0, 0, 1);
+    }
+
+    // ZUNA2 object commands: 0 "index", 1 "subIndex", 2 "nodeId".
+    static CCommand_DCS_Zuna2 Zuna2(DWORD id, WORD index = 0, BYTE subIndex = 0, BYTE node = 1)
+    {
+        CCommand_DCS_Zuna2 command(id);
+        Set<WORD>(command, 0, index);
+        Set<BYTE>(command, 1, subIndex);
+        Set<BYTE>(command, 2, node);
+        return command;
+    }
+
+    CDeviceCommandSetManager m_manager{NextKey()};
+    zunasim::CanOpenNode* m_pDrive = nullptr;
+    zunasim::CanOpenNode* m_pController = nullptr;
+};
+} // namespace
+
+TEST_F(CanOpenTranslation, Zuna2ReadsAndWritesObjectsEndToEnd)
+{
+    const HANDLE handle = Open("ZUNA2");
+    ASSERT_NE(handle, nullptr);
+
+    CCommand_DCS_Zuna2 write = Zuna2(0x20011, 0x607A, 0);
+    const Bytes target = {0x10, 0x27, 0x00, 0x00};
+    write.SetParameterData(3, target.data(), 4);
+    Set<DWORD>(write, 4, 4);
+    ASSERT_TRUE(Run(write, handle)) << std::hex << ErrorOf(write);
+    EXPECT_EQ(Returned<DWORD>(write, 0), 0u);
+    EXPECT_EQ(DriveObjects().Peek(0x607A, 0), target);
+    ASSERT_FALSE(SentTo(0x601).empty());
+    // Expedited without size: 0x22.
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x22, 0x7A, 0x60, 0x00, 0x10, 0x27, 0x00, 0x00}));
+
+    CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x607A, 0);
+    ASSERT_TRUE(Run(read, handle));
+    EXPECT_EQ(ReturnedOctets(read, 1), target);
+
+    // A 2-byte object answered with its size: two data bytes.
+    CCommand_DCS_Zuna2 status = Zuna2(0x20010, 0x6041, 0);
+    ASSERT_TRUE(Run(status, handle));
+    EXPECT_EQ(ReturnedOctets(status, 1), (Bytes{0x37, 0x02}));
+
+    // "objectLength" 6 still sends 4 bytes.
+    CCommand_DCS_Zuna2 longWrite = Zuna2(0x20011, 0x6081, 0);
+    const Bytes six = {1, 2, 3, 4, 5, 6};
+    longWrite.SetParameterData(3, six.data(), 6);
+    Set<DWORD>(longWrite, 4, 6);
+    ASSERT_TRUE(Run(longWrite, handle));
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x22, 0x81, 0x60, 0x00, 1, 2, 3, 4}));
+}
+
+TEST_F(CanOpenTranslation, AbortAnswersBecomeTheDeviceError)
+{
+    const HANDLE handle = Open("ZUNA2");
+    CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x1234, 0);
+    EXPECT_FALSE(Run(read, handle));
+    EXPECT_EQ(ErrorOf(read), 0x06020000u);
+    EXPECT_EQ(Returned<DWORD>(read, 0), 0x06020000u);
+
+    CCommand_DCS_Zuna2 write = Zuna2(0x20011, 0x6041, 0);
+    const Bytes two = {1, 0};
+    write.SetParameterData(3, two.data(), 2);
+    Set<DWORD>(write, 4, 2);
+    EXPECT_FALSE(Run(write, handle));
+    EXPECT_EQ(ErrorOf(write), 0x06010002u);
+
+    // A large object cannot be read expedited: the node is told, the read fails.
+    CCommand_DCS_Zuna2 large = Zuna2(0x20010, 0x1008, 0);
+    EXPECT_FALSE(Run(large, handle));
+    EXPECT_EQ(ErrorOf(large), k_Error_Internal);
+    EXPECT_EQ(Returned<DWORD>(large, 0), 0x08000000u);
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+    EXPECT_FALSE(m_pDrive->IsTransferOpen());
+
+    // Nothing answers: the driver's time-out comes up as the device error.
+    m_pDrive->SetSdoSilent(true);
+    CCommand_DCS_Zuna2 silent = Zuna2(0x20010, 0x6041, 0);
+    EXPECT_FALSE(Run(silent, handle));
+    EXPECT_EQ(ErrorOf(silent), k_Error_ReceivingCanFrame);
+}
+
+TEST_F(CanOpenTranslation, Zuna2SegmentedTransfersBothWays)
+{
+    const HANDLE handle = Open("ZUNA2");
+    // A segment without an open transfer does nothing.
+    CCommand_DCS_Zuna2 stray(0x20014);
+    EXPECT_FALSE(Run(stray, handle));
+    EXPECT_EQ(stray.GetStatus(), COMMAND_IDLE);
+
+    CCommand_DCS_Zuna2 initiate = Zuna2(0x20012, 0x1008, 0);
+    ASSERT_TRUE(Run(initiate, handle)) << std::hex << ErrorOf(initiate);
+    std::string text;
+    BYTE toggle = 0;
+    for(int i = 0; i < 10; ++i)
+    {
+        CCommand_DCS_Zuna2 segment(0x20014);
+        Set<WORD>(segment, 0, 1);
+        Set<BYTE>(segment, 1, toggle);
+        ASSERT_TRUE(Run(segment, handle)) << std::hex << ErrorOf(segment);
+        const BYTE control = Returned<BYTE>(segment, 1);
+        EXPECT_EQ(control & 0x40, toggle);
+        const Bytes data = ReturnedOctets(segment, 2);
+        EXPECT_EQ(data.size(), static_cast<size_t>(control & 0x3F));
+        text.append(data.begin(), data.end());
+        if(!(control & 0x80))
+            break;
+        toggle ^= 0x40;
+    }
+    EXPECT_EQ(text, "ZUNA2 simulated CANopen node");
+
+    // 10 bytes of 0x2100 in two segments; a count of 10 is cut to 7 with more to follow.
+    CCommand_DCS_Zuna2 write = Zuna2(0x20013, 0x2100, 0);
+    Set<DWORD>(write, 3, 10);
+    ASSERT_TRUE(Run(write, handle));
+    CCommand_DCS_Zuna2 first(0x20015);
+    Set<WORD>(first, 0, 1);
+    Set<BYTE>(first, 1, 10);  // count 10, toggle 0, bit 7 clear
+    const Bytes ten = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    first.SetParameterData(2, ten.data(), 10);
+    ASSERT_TRUE(Run(first, handle));
+    EXPECT_EQ(Returned<BYTE>(first, 1), 7);
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x00, '0', '1', '2', '3', '4', '5', '6'}));
+    CCommand_DCS_Zuna2 second(0x20015);
+    Set<WORD>(second, 0, 1);
+    Set<BYTE>(second, 1, 0x40 | 3);
+    const Bytes rest = {'7', '8', '9'};
+    second.SetParameterData(2, rest.data(), 3);
+    ASSERT_TRUE(Run(second, handle)) << std::hex << ErrorOf(second);
+    EXPECT_EQ(Returned<BYTE>(second, 1), 0x40 | 3);
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x19, '7', '8', '9', 0, 0, 0, 0}));
+    EXPECT_EQ(DriveObjects().Peek(0x2100, 0), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+}
+
+TEST_F(CanOpenTranslation, AWrongToggleEndsTheTransferAndFreesTheLocks)
+{
+    const HANDLE handle = Open("ZUNA2");
+    CCommand_DCS_Zuna2 initiate = Zuna2(0x20012, 0x1008, 0);
+    ASSERT_TRUE(Run(initiate, handle));
+    CCommand_DCS_Zuna2 segment(0x20014);
+    Set<WORD>(segment, 0, 1);
+    Set<BYTE>(segment, 1, 0x40);  // the node expects toggle 0
+    EXPECT_FALSE(Run(segment, handle));
+    // The node answers the wrong toggle with an abort: its code is the error.
+    EXPECT_EQ(ErrorOf(segment), 0x05030000u);
+
+    // Another thread reaches the drive: no lock was left behind.
+    auto other = std::async(std::launch::async, [&] {
+        CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x6041, 0);
+        return Run(read, handle);
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+
+    // "AbortSegmentedTransfer" always tells the node "general error".
+    CCommand_DCS_Zuna2 open = Zuna2(0x20012, 0x1008, 0);
+    ASSERT_TRUE(Run(open, handle));
+    CCommand_DCS_Zuna2 abort(0x20016);
+    Set<WORD>(abort, 0, 1);
+    Set<WORD>(abort, 1, 0x1008);
+    Set<DWORD>(abort, 3, 0x06020000);
+    ASSERT_TRUE(Run(abort, handle));
+    EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+    EXPECT_FALSE(m_pDrive->IsTransferOpen());
+}
+
+TEST_F(CanOpenTranslation, Zuna2NmtAndRawFrames)
+{
+    const HANDLE handle = Open("ZUNA2");
+    CCommand_DCS_Zuna2 nmt(0x2000E);
+    Set<WORD>(nmt, 0, 0);
+    Set<WORD>(nmt, 1, 1);
+    ASSERT_TRUE(Run(nmt, handle));
+    EXPECT_EQ(m_pDrive->GetNmtState(), zunasim::CanOpenNode::NmtState::Operational);
+
+    CCommand_DCS_Zuna2 request(0x20021);
+    Set<WORD>(request, 0, 0x181);
+    Set<WORD>(request, 1, 12);  // above 8: 8
+    ASSERT_TRUE(Run(request, handle)) << std::hex << ErrorOf(request);
+    EXPECT_EQ(Sent().back().dlc, 8);
+    EXPECT_EQ(ReturnedOctets(request, 1), (Bytes{0x37, 0x02}));
+
+    CCommand_DCS_Zuna2 send(0x20020);
+    Set<WORD>(send, 0, 0x201);
+    Set<WORD>(send, 1, 2);
+    const Bytes two = {0xAA, 0xBB};
+    send.SetParameterData(2, two.data(), 2);
+    ASSERT_TRUE(Run(send, handle));
+    EXPECT_EQ(Data(Sent().back()), two);
+}
+
+TEST_F(CanOpenTranslation, Orim2AddressesItsOwnNodeAndKeepsLargeReadsOpen)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+
+    // 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
+    CCommand_DCS_Orim2 read(0x30010);
+    Set<WORD>(read, 0, 0);
+    Set<BYTE>(read, 1, 9);  // not used on the own network
+    Set<WORD>(read, 2, 0x1008);
+    Set<BYTE>(read, 3, 0);
+    EXPECT_FALSE(Run(read, handle));
+    EXPECT_EQ(Returned<DWORD>(read, 0), k_Error_Device_SegmentedTransferRequired);
+    const Bytes size = ReturnedOctets(read, 1);
+    ASSERT_EQ(size.size(), 4u);
+    EXPECT_EQ(size[0], std::string("ZUNA2 P simulated CANopen node").size());
+    ASSERT_FALSE(SentTo(0x602).empty());
+
+    // The upload stays open for "SegmentRead" on this thread.
+    CCommand_DCS_Orim2 segment(0x30014);
+    Set<BYTE>(segment, 0, 0);
+    ASSERT_TRUE(Run(segment, handle)) << std::hex << ErrorOf(segment);
+    EXPECT_EQ(Returned<BYTE>(segment, 1), 7);
+    EXPECT_EQ(ReturnedOctets(segment, 3), (Bytes{'Z', 'U', 'N', 'A', '2', ' ', 'P'}));
+    CCommand_DCS_Orim2 abort(0x30016);
+    ASSERT_TRUE(Run(abort, handle));
+
+    // Raw frames reach only the controller's own network.
+    CCommand_DCS_Orim2 send(0x30020);
+    Set<WORD>(send, 0, 2);
+    Set<WORD>(send, 1, 0x201);
+    Set<WORD>(send, 2, 1);
+    const Bytes one = {1};
+    send.SetParameterData(3, one.data(), 1);
+    const size_t before = Sent().size();
+    EXPECT_FALSE(Run(send, handle));
+    EXPECT_EQ(ErrorOf(send), k_Error_FunctionNotSupported);
+    EXPECT_EQ(Sent().size(), before);
+}
+
+TEST_F(CanOpenTranslation, Orim2RemoteNmtGoesThroughANetworkIndication)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+
+    // 0 "networkId", 1 "nodeIdentifier", 2 "commandSpecifier".
+    CCommand_DCS_Orim2 unsupported(0x3000E);
+    Set<WORD>(unsupported, 0, 2);
+    Set<BYTE>(unsupported, 1, 0);
+    Set<BYTE>(unsupported, 2, 3);
+    EXPECT_FALSE(Run(unsupported, handle));
+    EXPECT_EQ(ErrorOf(unsupported), k_Error_FunctionNotSupported);
+    EXPECT_TRUE(Sent().empty());
+
+    // The simulated controller routes nothing: it refuses the indication, and no write of the
+    // NMT request object goes out to it.
+    const BYTE remote = 0x7F;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "RemoteNodeId", &remote,
+                                       1, nullptr));
+    CCommand_DCS_Orim2 reset(0x3000E);
+    Set<WORD>(reset, 0, 2);
+    Set<BYTE>(reset, 1, 0);
+    Set<BYTE>(reset, 2, 129);
+    EXPECT_FALSE(Run(reset, handle));
+    ASSERT_EQ(SentTo(0x602).size(), 1u);
+    EXPECT_EQ(Data(SentTo(0x602)[0]), (Bytes{0xE0, 0x02, 0x00, 0x7F, 0, 0, 0, 0}));
+    EXPECT_EQ(Returned<DWORD>(reset, 0), zunasim::k_SdoAbort_CommandSpecifier);
+    EXPECT_EQ(ErrorOf(reset), zunasim::k_SdoAbort_CommandSpecifier);
+}

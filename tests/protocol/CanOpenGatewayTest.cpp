@@ -1,0 +1,280 @@
+// The CANopen gateway end to end: interface manager, IXXAT port and the simulated VCI V3 driver
+// with a simulated ZUNA2 node, checked against the frames on the simulated bus.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "commands/Command_PS.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "interface/InterfaceManager.h"
+#include "interface/SimDriverPath.h"
+#include "protocol/CANopen/GatewayCANopenToI.h"
+
+using zunasim::CanFrame;
+using zunasim::CanOpenNetwork;
+
+namespace
+{
+constexpr BYTE k_Node = 5;
+constexpr DWORD k_ClientToServer = 0x600 + k_Node;
+constexpr DWORD k_ServerToClient = 0x580 + k_Node;
+
+std::vector<BYTE> Bytes(const CanFrame& frame) { return {frame.data, frame.data + frame.dlc}; }
+
+template <class T>
+T ReturnOf(CCommandRoot& command, int index)
+{
+    T value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+DWORD ErrorOf(const CCommandRoot& command)
+{
+    DWORD code = 0;
+    command.GetErrorCode(&code);
+    return code;
+}
+
+class CanOpenGateway : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseSimulatedDrivers();
+        auto& net = CanOpenNetwork::Instance();
+        net.AddAdapter("USB-to-CAN compact", 1);
+        m_pNode = net.AddNode(0, 0, zunasim::NodeFamily::Zuna2, k_Node);
+        m_pManager = std::make_unique<CInterfaceManager>(0x4711);
+        ASSERT_TRUE(m_pManager->InitInterface("IXXAT", nullptr));
+        CErrorInfo error;
+        m_hPort = m_pManager->OpenInterfacePort("IXXAT_USB-to-CAN compact 0", "CAN0", &error);
+        ASSERT_NE(m_hPort, nullptr) << std::hex << error.GetErrorCode();
+    }
+    void TearDown() override
+    {
+        if(m_hPort)
+            m_pManager->CloseInterfacePort(m_hPort, nullptr);
+    }
+
+    BOOL Run(CCommand_PS_CANopen& command, LONG timeout = 300)
+    {
+        command.SetTimeout(timeout);
+        return m_gateway.ProcessCommand(&command, m_pManager.get(), m_hPort, nullptr);
+    }
+
+    CCommand_PS_CANopen Upload(WORD index, BYTE subIndex)
+    {
+        CCommand_PS_CANopen command(3);
+        SetSdoIds(command);
+        command.SetParameterData(2, &index, 2);
+        command.SetParameterData(3, &subIndex, 1);
+        return command;
+    }
+    CCommand_PS_CANopen UploadSegment(BOOL toggle)
+    {
+        CCommand_PS_CANopen command(4);
+        SetSdoIds(command);
+        command.SetParameterData(2, &toggle, 4);
+        return command;
+    }
+    static void SetSdoIds(CCommand_PS_CANopen& command)
+    {
+        command.SetParameterData(0, &k_ClientToServer, 4);
+        command.SetParameterData(1, &k_ServerToClient, 4);
+    }
+    std::vector<CanFrame> Sent() const { return CanOpenNetwork::Instance().GetSentFrames(0, 0); }
+    // Whether another thread could take the gateway lock now.
+    bool LockIsFree()
+    {
+        return std::async(std::launch::async, [this] {
+                   const BOOL locked = m_gateway.Lock(50);
+                   if(locked)
+                       m_gateway.Unlock();
+                   return locked != FALSE;
+               }).get();
+    }
+
+    CGatewayCANopenToIXXAT m_gateway;
+    zunasim::CanOpenNode* m_pNode = nullptr;
+    std::unique_ptr<CInterfaceManager> m_pManager;
+    HANDLE m_hPort = nullptr;
+};
+} // namespace
+
+TEST_F(CanOpenGateway, ExpeditedDownloadOfTheControlword)
+{
+    CCommand_PS_CANopen command(1);
+    SetSdoIds(command);
+    const BOOL yes = TRUE;
+    const BYTE n = 0, subIndex = 0;
+    const WORD index = 0x6040;
+    const BYTE data[4] = {0x0F, 0x00, 0x00, 0x00};
+    command.SetParameterData(2, &yes, 4);
+    command.SetParameterData(3, &yes, 4);
+    command.SetParameterData(4, &n, 1);
+    command.SetParameterData(5, &index, 2);
+    command.SetParameterData(6, &subIndex, 1);
+    command.SetParameterData(7, data, 4);
+    ASSERT_TRUE(Run(command));
+
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 0x605u);
+    EXPECT_EQ(Bytes(sent[0]), (std::vector<BYTE>{0x23, 0x40, 0x60, 0x00, 0x0F, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(ReturnOf<DWORD>(command, 0), k_ServerToClient);
+    EXPECT_EQ(ReturnOf<WORD>(command, 1), 0x6040);
+    EXPECT_EQ(ReturnOf<DWORD>(command, 3), 0u);
+    EXPECT_EQ(CanOpenNetwork::Instance().GetDictionary(0, 0, k_Node)->Peek(0x6040, 0),
+              (std::vector<uint8_t>{0x0F, 0x00}));
+    EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(CanOpenGateway, AnAnswerForAnotherIndexIsIgnoredUntilTheTimeout)
+{
+    m_pNode->SetAnswerIndexOffset(1);
+    CCommand_PS_CANopen command = Upload(0x6041, 0);
+    EXPECT_FALSE(Run(command, 200));
+    EXPECT_EQ(ErrorOf(command), k_Error_CANopen_SdoResponseNotReceived);
+    EXPECT_TRUE(LockIsFree());
+
+    // Nothing at all: the driver's receive error is passed on.
+    m_pNode->SetAnswerIndexOffset(0);
+    m_pNode->SetSdoSilent(true);
+    CCommand_PS_CANopen silent = Upload(0x6041, 0);
+    EXPECT_FALSE(Run(silent, 150));
+    EXPECT_EQ(ErrorOf(silent), k_Error_ReceivingCanFrame);
+}
+
+TEST_F(CanOpenGateway, AnAbortAnswerSucceedsWithItsCode)
+{
+    CCommand_PS_CANopen command = Upload(0x1234, 0);
+    ASSERT_TRUE(Run(command));
+    EXPECT_EQ(ReturnOf<DWORD>(command, 7), 0x06020000u);
+    EXPECT_EQ(ReturnOf<BOOL>(command, 1), FALSE);
+    EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(CanOpenGateway, SegmentedUploadTogglesAndHoldsTheLockUntilItsLastSegment)
+{
+    // 0x1008 holds "ZUNA2 simulated CANopen node": 28 bytes, four segments.
+    CCommand_PS_CANopen initiate = Upload(0x1008, 0);
+    ASSERT_TRUE(Run(initiate));
+    EXPECT_EQ(ReturnOf<BOOL>(initiate, 1), FALSE);
+    EXPECT_EQ(ReturnOf<BOOL>(initiate, 2), TRUE);
+    EXPECT_EQ(ReturnOf<DWORD>(initiate, 7), 0u);
+    BYTE size[4] = {};
+    initiate.GetReturnParameterData(6, size, 4);
+    EXPECT_EQ(size[0], 28);
+    EXPECT_FALSE(LockIsFree());
+
+    std::string text;
+    BOOL toggle = FALSE;
+    for(int segment = 0; segment < 10; ++segment)
+    {
+        CCommand_PS_CANopen command = UploadSegment(toggle);
+        ASSERT_TRUE(Run(command));
+        EXPECT_EQ(ReturnOf<BOOL>(command, 1), toggle);
+        BYTE data[7] = {};
+        command.GetReturnParameterData(4, data, 7);
+        text.append(reinterpret_cast<char*>(data), 7 - ReturnOf<BYTE>(command, 2));
+        if(ReturnOf<BOOL>(command, 3))
+            break;
+        EXPECT_FALSE(LockIsFree()) << "segment " << segment;
+        toggle = !toggle;
+    }
+    EXPECT_EQ(text, "ZUNA2 simulated CANopen node");
+    EXPECT_TRUE(LockIsFree());
+
+    std::vector<BYTE> specifiers;
+    for(const CanFrame& frame : Sent())
+        specifiers.push_back(frame.data[0]);
+    EXPECT_EQ(specifiers, (std::vector<BYTE>{0x40, 0x60, 0x70, 0x60, 0x70}));
+}
+
+TEST_F(CanOpenGateway, SegmentsNeedTheLockOfTheirTransfer)
+{
+    CCommand_PS_CANopen segment = UploadSegment(FALSE);
+    EXPECT_FALSE(Run(segment));
+    EXPECT_EQ(segment.GetStatus(), COMMAND_IDLE);
+    CCommand_PS_CANopen download(2);
+    EXPECT_FALSE(Run(download));
+    EXPECT_EQ(download.GetStatus(), COMMAND_IDLE);
+    EXPECT_TRUE(Sent().empty());
+
+    // An abort ends an open transfer and frees the lock.
+    CCommand_PS_CANopen initiate = Upload(0x1008, 0);
+    ASSERT_TRUE(Run(initiate));
+    CCommand_PS_CANopen abort(5);
+    const WORD index = 0x1008;
+    const DWORD code = 0x08000000;
+    abort.SetParameterData(0, &k_ClientToServer, 4);
+    abort.SetParameterData(1, &index, 2);
+    abort.SetParameterData(3, &code, 4);
+    ASSERT_TRUE(Run(abort));
+    EXPECT_TRUE(LockIsFree());
+    EXPECT_FALSE(m_pNode->IsTransferOpen());
+    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+}
+
+TEST_F(CanOpenGateway, NmtRawAndLssFrames)
+{
+    CCommand_PS_CANopen nmt(16);
+    const BYTE start = 1, all = 0;
+    nmt.SetParameterData(0, &start, 1);
+    nmt.SetParameterData(1, &all, 1);
+    ASSERT_TRUE(Run(nmt));
+    EXPECT_EQ(Sent().back().id, 0u);
+    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x01, 0x00}));
+    EXPECT_EQ(m_pNode->GetNmtState(), zunasim::CanOpenNode::NmtState::Operational);
+
+    CCommand_PS_CANopen send(32);
+    const DWORD cobId = 0x205;
+    const std::vector<BYTE> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    send.SetParameterData(0, &cobId, 4);
+    send.SetParameterData(2, ten.data(), 10);
+    ASSERT_TRUE(Run(send));
+    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
+    CCommand_PS_CANopen empty(32);
+    empty.SetParameterData(0, &cobId, 4);
+    EXPECT_FALSE(Run(empty));
+    EXPECT_EQ(ErrorOf(empty), k_Error_Internal);
+
+    // A remote request for the node's guarding answer.
+    CCommand_PS_CANopen request(33);
+    const DWORD guard = 0x700 + k_Node;
+    const BYTE one = 1;
+    request.SetParameterData(0, &guard, 4);
+    request.SetParameterData(1, &one, 1);
+    ASSERT_TRUE(Run(request));
+    EXPECT_TRUE(Sent().back().rtr);
+    std::vector<BYTE> answer(request.GetReturnParameterLength(0));
+    request.GetReturnParameterData(0, answer.data(), static_cast<DWORD>(answer.size()));
+    EXPECT_EQ(answer, (std::vector<BYTE>{0x05}));
+
+    // LSS: inquire the node id in configuration state.
+    CCommand_PS_CANopen lss(48);
+    const std::vector<BYTE> configure = {0x04, 0x01, 0, 0, 0, 0, 0, 0};
+    lss.SetParameterData(0, configure.data(), 8);
+    ASSERT_TRUE(Run(lss));
+    EXPECT_EQ(Sent().back().id, 0x7E5u);
+    const std::vector<BYTE> inquire = {0x5E, 0, 0, 0, 0, 0, 0, 0};
+    lss.SetParameterData(0, inquire.data(), 8);
+    ASSERT_TRUE(Run(lss));
+    CCommand_PS_CANopen readLss(49);
+    ASSERT_TRUE(Run(readLss));
+    std::vector<BYTE> lssAnswer(readLss.GetReturnParameterLength(0));
+    readLss.GetReturnParameterData(0, lssAnswer.data(), static_cast<DWORD>(lssAnswer.size()));
+    ASSERT_EQ(lssAnswer.size(), 8u);
+    EXPECT_EQ(lssAnswer[0], 0x5E);
+    EXPECT_EQ(lssAnswer[1], k_Node);
+
+    // Nothing more comes: "Can Frame not received" after the default 100 ms.
+    CCommand_PS_CANopen silent(49);
+    EXPECT_FALSE(Run(silent));
+    EXPECT_EQ(ErrorOf(silent), k_Error_CANopen_CanFrameNotReceived);
+}
