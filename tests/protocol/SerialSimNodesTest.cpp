@@ -130,7 +130,7 @@ TEST_F(SimNodes, V1ObjectsReadAndWrite)
     r = V1Exchange(v1, 0x11, {0x00, 0x20, 0x01, 0x01, 0x34, 0x12, 0x00, 0x00});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.data, (std::vector<BYTE>{0, 0, 0, 0}));
-    EXPECT_EQ(*objects.Find(0x2000, 1), (std::vector<uint8_t>{0x34, 0x12}));
+    EXPECT_EQ(objects.Value(0x2000, 1), (std::vector<uint8_t>{0x34, 0x12}));
 
     r = V1Exchange(v1, 0x10, {0x99, 0x99, 0x00, 0x01});
     ASSERT_TRUE(r.ok);
