@@ -90,17 +90,19 @@ bool IsResetService(unsigned commandSpecifier)
     return commandSpecifier == 0x81 || commandSpecifier == 0x82;
 }
 
-// Writes an expedited value: as many of its bytes as the object holds.
-uint32_t WriteExpedited(SerialObjectAccess& objects, uint8_t node, uint16_t index,
-                        uint8_t subIndex, const std::vector<uint8_t>& value)
+// Writes an expedited value: a fixed-width object takes as many of its four bytes as it holds.
+uint32_t WriteExpedited(ObjectDictionary& objects, uint16_t index, uint8_t subIndex,
+                        const std::vector<uint8_t>& value)
 {
-    std::vector<uint8_t> current;
-    if (const uint32_t code = objects.Read(node, index, subIndex, &current))
-        return code;
-    std::vector<uint8_t> stored(value.begin(),
-                                value.begin() + static_cast<std::ptrdiff_t>(
-                                                    std::min(current.size(), value.size())));
-    return objects.Write(node, index, subIndex, stored);
+    return objects.Write(index, subIndex, value, false);
+}
+
+// The abort code of an object that is not there, 0 when it is.
+uint32_t Presence(const ObjectDictionary& objects, uint16_t index, uint8_t subIndex)
+{
+    if (objects.Has(index, subIndex))
+        return 0;
+    return objects.HasObject(index) ? SdoAbort::kNoSubIndex : SdoAbort::kNoObject;
 }
 } // namespace
 
@@ -132,7 +134,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node))
             return Error(k_DeviceLength);
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &value))
+        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
             return ReplyBlock(code).Zeros(4).Take();
         if (value.size() > 4)
             return ReplyBlock(k_DeviceSegmentedTransferRequired)
@@ -146,7 +148,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         std::vector<uint8_t> value;
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node) || !in.Bytes(4, &value))
             return Error(k_DeviceLength);
-        return Error(WriteExpedited(*m_pObjects, node, index, subIndex, value));
+        return Error(WriteExpedited(*m_pObjects, index, subIndex, value));
     }
 
     case 0x12: // InitiateSegmentedRead
@@ -154,7 +156,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node))
             return Error(k_DeviceLength);
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &value))
+        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
             return Error(code);
         m_transfer = {true, true, node, index, subIndex, std::move(value), 0, 0, 0};
         return Error(0);
@@ -165,8 +167,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node) || !in.U32(&length))
             return Error(k_DeviceLength);
-        std::vector<uint8_t> current;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &current))
+        if (const uint32_t code = Presence(*m_pObjects, index, subIndex))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);
@@ -188,8 +189,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         const size_t left = m_transfer.data.size() - m_transfer.position;
         const size_t count = std::min(left, k_MaxSegment);
         const bool more = left > count;
-        const size_t announced = std::min(count + overstateNextSegment, k_MaxSegment);
-        overstateNextSegment = 0;
+        const size_t announced = std::min(count + overstateNextSegment.exchange(0), k_MaxSegment);
         std::vector<uint8_t> segment(
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position),
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position + count));
@@ -217,7 +217,8 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
             m_transfer.open = false;
             return ReplyBlock(k_DeviceToggleError).U8(0).U8(0).Take();
         }
-        if (!in.Bytes(controlByte & 0x3F, &segment) || in.Left() != 0)
+        // The line pads a block of odd size with one byte.
+        if (!in.Bytes(controlByte & 0x3F, &segment) || in.Left() > 1)
         {
             m_transfer.open = false;
             return ReplyBlock(k_DeviceLength).U8(0).U8(0).Take();
@@ -229,15 +230,14 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         {
             m_transfer.open = false;
             code = m_transfer.data.size() == m_transfer.announced
-                       ? m_pObjects->Write(m_transfer.node, m_transfer.index,
-                                           m_transfer.subIndex, m_transfer.data)
+                       ? m_pObjects->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
                        : k_DeviceLength;
         }
         return ReplyBlock(code).U8(controlByte).U8(0).Take();
     }
 
     case 0x20: // SendCANFrame
-        return Error(request.size() == 12 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 12 ? 0 : k_DeviceLength);
 
     case 0x21: // RequestCANFrame
     {
@@ -249,7 +249,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x30: // SendLSSFrame
-        return Error(request.size() == 8 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 8 ? 0 : k_DeviceLength);
 
     case 0x31: // ReadLSSFrame
         return ReplyBlock(0).Zeros(8).Take();
@@ -291,7 +291,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         if (!address())
             return ReplyBlock(k_DeviceLength).Zeros(4).Take();
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &value))
+        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
             return ReplyBlock(code).Zeros(4).Take();
         if (value.size() > 4)
         {
@@ -308,7 +308,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         std::vector<uint8_t> value;
         if (!address() || !in.Bytes(4, &value))
             return Error(k_DeviceLength);
-        return Error(WriteExpedited(*m_pObjects, node, index, subIndex, value));
+        return Error(WriteExpedited(*m_pObjects, index, subIndex, value));
     }
 
     case 0x41: // InitiateSegmentedRead
@@ -316,7 +316,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         if (!address())
             return ReplyBlock(k_DeviceLength).U32(0).Take();
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &value))
+        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
             return ReplyBlock(code).U32(0).Take();
         const uint32_t length = static_cast<uint32_t>(value.size());
         m_transfer = {true, true, node, index, subIndex, std::move(value), 0, 0, 0};
@@ -328,8 +328,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!address() || !in.U32(&length))
             return Error(k_DeviceLength);
-        std::vector<uint8_t> current;
-        if (const uint32_t code = m_pObjects->Read(node, index, subIndex, &current))
+        if (const uint32_t code = Presence(*m_pObjects, index, subIndex))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);
@@ -371,7 +370,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         uint8_t controlByte = 0;
         std::vector<uint8_t> segment;
         if (!in.U8(&length) || !in.U8(&controlByte) || !in.Bytes(length, &segment) ||
-            in.Left() != 0)
+            in.Left() > 1)
         {
             m_transfer.open = false;
             return ReplyBlock(k_DeviceLength).U8(0).U8(0).Take();
@@ -391,15 +390,14 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         {
             m_transfer.open = false;
             code = m_transfer.data.size() == m_transfer.announced
-                       ? m_pObjects->Write(m_transfer.node, m_transfer.index,
-                                           m_transfer.subIndex, m_transfer.data)
+                       ? m_pObjects->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
                        : k_DeviceLength;
         }
         return ReplyBlock(code).U8(length).U8(static_cast<uint8_t>(toggle)).Take();
     }
 
     case 0x50: // SendCANFrame
-        return Error(request.size() == 14 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 14 ? 0 : k_DeviceLength);
 
     case 0x51: // RequestCANFrame
     {
@@ -411,7 +409,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
     }
 
     case 0x54: // SendLSSFrame
-        return Error(request.size() == 10 ? 0 : k_DeviceLength);
+        return Error(request.size() >= 10 ? 0 : k_DeviceLength);
 
     case 0x55: // ReadLSSFrame
         return ReplyBlock(0).Zeros(8).Take();

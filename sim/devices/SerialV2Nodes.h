@@ -5,14 +5,15 @@
 // packed and little-endian. The framing of the line is not theirs: a serial V2 device serves
 // them on the byte stream. Written from what a device must answer, apart from the library.
 //
-// Objects live behind SerialObjectAccess; each node keeps the state of the one segmented
-// transfer it serves at a time.
+// Objects live in the node's ObjectDictionary (with its hooks, faults and access journal); each
+// node keeps the state of the one segmented transfer it serves at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "SerialObjectAccess.h"
+#include "sim/devices/ObjectDictionary.h"
 
 namespace zsim
 {
@@ -49,27 +50,28 @@ struct SegmentedTransfer
 class Zuna2SerialV2Node : public SerialV2Handler
 {
 public:
-    explicit Zuna2SerialV2Node(SerialObjectAccess* pObjects) : m_pObjects(pObjects) {}
+    explicit Zuna2SerialV2Node(ObjectDictionary* pObjects) : m_pObjects(pObjects) {}
 
     std::optional<std::vector<uint8_t>> Answer(uint8_t opCode,
                                                const std::vector<uint8_t>& request) override;
 
     // The largest segment the drive sends (control byte bits 0 to 5).
     static constexpr size_t k_MaxSegment = 63;
-    // Knob: the next segment read announces this many bytes more than it carries.
-    size_t overstateNextSegment = 0;
+    // Knob: the next segment read announces this many bytes more than it carries. Set from a
+    // test's thread, read on the device's.
+    std::atomic<size_t> overstateNextSegment{0};
     // The NMT services received, as (node, command specifier).
     std::vector<std::pair<uint16_t, uint16_t>> nmtServices;
 
 private:
-    SerialObjectAccess* m_pObjects;
+    ObjectDictionary* m_pObjects;
     SegmentedTransfer m_transfer;
 };
 
 class Orim2SerialV2Node : public SerialV2Handler
 {
 public:
-    explicit Orim2SerialV2Node(SerialObjectAccess* pObjects) : m_pObjects(pObjects) {}
+    explicit Orim2SerialV2Node(ObjectDictionary* pObjects) : m_pObjects(pObjects) {}
 
     std::optional<std::vector<uint8_t>> Answer(uint8_t opCode,
                                                const std::vector<uint8_t>& request) override;
@@ -82,7 +84,7 @@ public:
     std::vector<std::pair<uint8_t, uint8_t>> nmtServices;
 
 private:
-    SerialObjectAccess* m_pObjects;
+    ObjectDictionary* m_pObjects;
     SegmentedTransfer m_transfer;
 };
 } // namespace zsim

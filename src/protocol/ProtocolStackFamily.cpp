@@ -6,27 +6,19 @@
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
 #include "core/XXMLFile.h"
+#include "interface/InterfaceManager.h"
 #include "platform/Object.h"
 #include "protocol/CANopen/ProtocolStack_CANopen.h"
 #include "protocol/InfoteamSerial/ProtocolStack_InfoteamSerial.h"
 #include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
 #include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
 
-#if __has_include("interface/InterfaceManager.h")
-#include "interface/InterfaceManager.h"
-#define ZUNA_HAS_INTERFACE_MANAGER 1
-#endif
 
 namespace
 {
 std::unique_ptr<CInterfaceManagerBase> NewInterfaceManager(LONG instanceKey)
 {
-#ifdef ZUNA_HAS_INTERFACE_MANAGER
     return std::make_unique<CInterfaceManager>(instanceKey);
-#else
-    (void)instanceKey;
-    return nullptr;
-#endif
 }
 
 // The device layer sits above this one, so its manager is created by class name. It is made
@@ -250,8 +242,9 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
         m_traits.describeOrder.empty() ? m_traits.commandIds : m_traits.describeOrder;
     for (DWORD id : order)
     {
-        auto it = std::find_if(m_commands.begin(), m_commands.end(),
-                               [id](const auto& pCommand) { return pCommand->GetCommandId() == id; });
+        auto it = std::find_if(m_commands.begin(), m_commands.end(), [id](const auto& pCommand) {
+            return pCommand->GetCommandId() == id;
+        });
         if (it == m_commands.end() || !(*it)->WriteCommandXml(&file, pGroup, FALSE))
             return FALSE;
     }

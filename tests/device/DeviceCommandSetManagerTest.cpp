@@ -37,10 +37,10 @@ class DeviceCommandSetManagerTest : public ::testing::Test
 protected:
     DeviceCommandSetManagerTest() : manager(NextKey())
     {
-        objects.Define(0x1000, 0, {0x92, 0x01, 0x02, 0x00}, true);
-        objects.Define(0x2000, 1, {0, 0, 0, 0});
-        objects.Define(0x1008, 0, Bytes(100, 0));
-        objects.Define(0x2001, 0, Bytes(100, 0));
+        objects.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+        objects.Add(0x2000, 1, zsim::OdAccess::ReadWrite, 4, 0);
+        objects.AddDomain(0x1008, 0, zsim::OdAccess::ReadOnly, Bytes(100, 0));
+        objects.AddBytes(0x2001, 0, zsim::OdAccess::ReadWrite, 100, Bytes(100, 0));
         // A prototype of no stack yet, given the protocol stack manager the test holds.
         EXPECT_TRUE(manager.InitDevice("ZUNA2", "", nullptr));
         pStackManager = new CScriptedSerialV2Manager;
@@ -52,7 +52,7 @@ protected:
     {
         return manager.OpenDevice("ZUNA2", AsHandle(0x20001), pError);
     }
-    zsim::MapObjectAccess objects;
+    zsim::ObjectDictionary objects;
     zsim::Zuna2SerialV2Node node{&objects};
     CDeviceCommandSetManager manager;
     CScriptedSerialV2Manager* pStackManager = nullptr; // owned by the prototype
@@ -133,8 +133,8 @@ TEST_F(DeviceCommandSetManagerTest, ObjectsExpeditedAndSegmented)
     EXPECT_EQ(value, pattern);
 
     EXPECT_EQ(zuna2::ReadObject(manager, handle, 0x3000, 0, &value),
-              zsim::k_AbortObjectDoesNotExist);
-    EXPECT_EQ(zuna2::WriteObject(manager, handle, 0x1000, 0, {1, 2, 3, 4}), zsim::k_AbortReadOnly);
+              zsim::SdoAbort::kNoObject);
+    EXPECT_EQ(zuna2::WriteObject(manager, handle, 0x1000, 0, {1, 2, 3, 4}), zsim::SdoAbort::kReadOnly);
 }
 
 TEST_F(DeviceCommandSetManagerTest, TwelveByteReadObjectReplyLeavesNoLockHeld)

@@ -507,11 +507,11 @@ namespace
 {
 TEST(SimulatedOrim2Test, LongObjectReadThroughReadObjectAndSegments)
 {
-    zsim::MapObjectAccess objects;
+    zsim::ObjectDictionary objects;
     Bytes text(300);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<BYTE>('a' + i % 26);
-    objects.Define(0x1008, 0, text);
+    objects.AddDomain(0x1008, 0, zsim::OdAccess::ReadOnly, text);
     zsim::Orim2SerialV2Node node(&objects);
     CScriptedSerialV2Manager lower;
     lower.pNode = &node;
@@ -545,7 +545,7 @@ TEST(SimulatedOrim2Test, LongObjectReadThroughReadObjectAndSegments)
 
 TEST(SimulatedOrim2Test, HistoryBufferInRanges)
 {
-    zsim::MapObjectAccess objects;
+    zsim::ObjectDictionary objects;
     zsim::Orim2SerialV2Node node(&objects);
     node.history = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     CScriptedSerialV2Manager lower;
@@ -568,8 +568,8 @@ TEST(SimulatedOrim2Test, HistoryBufferInRanges)
 
 TEST(SimulatedZuna2Test, SegmentAnnouncingMoreThanItCarries)
 {
-    zsim::MapObjectAccess objects;
-    objects.Define(0x1008, 0, Bytes{'Z', 'U', 'N', 'A', '2', '-', 'S', 'I', 'M', '!'});
+    zsim::ObjectDictionary objects;
+    objects.AddString(0x1008, 0, zsim::OdAccess::Const, "ZUNA2-SIM!");
     zsim::Zuna2SerialV2Node node(&objects);
     node.overstateNextSegment = 10; // announces 20, carries 10
     CScriptedSerialV2Manager lower;
