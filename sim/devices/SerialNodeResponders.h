@@ -7,10 +7,32 @@
 
 #include "sim/core/PtyDevice.h"
 #include "sim/devices/InfoteamSerialOrimNode.h"
+#include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/SerialV1ZunaNode.h"
 
 namespace zsim
 {
+// The simulation's object dictionary behind the serial nodes, with its access rights, lengths,
+// hooks and faults. A node on a serial line answers for itself: the node id is not used.
+class DictionaryObjectAccess final : public SerialObjectAccess
+{
+public:
+    explicit DictionaryObjectAccess(ObjectDictionary& dictionary) : m_dictionary(dictionary) {}
+
+    uint32_t Read(uint8_t, uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override
+    {
+        return m_dictionary.Read(index, subIndex, *pValue);
+    }
+    uint32_t Write(uint8_t, uint16_t index, uint8_t subIndex,
+                   const std::vector<uint8_t>& value) override
+    {
+        return m_dictionary.Write(index, subIndex, value);
+    }
+
+private:
+    ObjectDictionary& m_dictionary;
+};
+
 template <typename Node>
 class SerialNodeResponder final : public ByteResponder
 {

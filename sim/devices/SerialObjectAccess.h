@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -27,22 +28,27 @@ public:
 };
 
 // Objects of fixed size; a write must not be longer than the object (shorter is padded with
-// zeros, as a device stores a value shorter than its type).
+// zeros, as a device stores a value shorter than its type). A node's thread and a test reach it
+// at the same time, so every access is under its lock.
 class MapObjectAccess : public SerialObjectAccess
 {
 public:
     void Define(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value, bool readOnly = false)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_objects[{index, subIndex}] = Object{std::move(value), readOnly};
     }
-    const std::vector<uint8_t>* Find(uint16_t index, uint8_t subIndex) const
+    // The object's value; empty when there is none.
+    std::vector<uint8_t> Value(uint16_t index, uint8_t subIndex) const
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_objects.find({index, subIndex});
-        return it == m_objects.end() ? nullptr : &it->second.value;
+        return it == m_objects.end() ? std::vector<uint8_t>{} : it->second.value;
     }
 
     uint32_t Read(uint8_t, uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_objects.find({index, subIndex});
         if (it == m_objects.end())
             return Missing(index);
@@ -53,6 +59,7 @@ public:
     uint32_t Write(uint8_t, uint16_t index, uint8_t subIndex,
                    const std::vector<uint8_t>& value) override
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_objects.find({index, subIndex});
         if (it == m_objects.end())
             return Missing(index);
@@ -80,6 +87,7 @@ private:
         std::vector<uint8_t> value;
         bool readOnly = false;
     };
+    mutable std::mutex m_mutex;
     std::map<std::tuple<uint16_t, uint8_t>, Object> m_objects;
 };
 } // namespace zsim

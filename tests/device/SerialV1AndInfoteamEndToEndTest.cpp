@@ -48,8 +48,9 @@ protected:
     void TearDown() override { manager.CloseAllDevicesAndProtocolStacks(nullptr); }
 
     const LONG key = NextKey();
-    CSerialWorld world;
+    // Outlives the world, whose devices reach it until they stop.
     zsim::MapObjectAccess objects;
+    CSerialWorld world;
     std::shared_ptr<Responder> responder;
     CDeviceCommandSetManager manager{key};
 };
@@ -83,7 +84,7 @@ TEST_F(ZunaOverTarloRs232, ReadsAndWritesObjects)
     SetOctets(write, 3, {0x0F, 0x00});
     Set<DWORD>(write, 4, 2);
     ASSERT_TRUE(manager.ExecuteCommand(&write, handle, nullptr)) << std::hex << ErrorCode(write);
-    EXPECT_EQ(*objects.Find(0x6040, 0), (Bytes{0x0F, 0x00}));
+    EXPECT_EQ(objects.Value(0x6040, 0), (Bytes{0x0F, 0x00}));
 
     CCommand_DCS_Zuna refused(0x11);
     Set<WORD>(refused, 0, 0x1000);
@@ -118,7 +119,7 @@ TEST_F(ZunaOverTarloRs232, ReadsAndWritesObjects)
     ASSERT_TRUE(manager.ExecuteCommand(&wordWrite, handle, nullptr))
         << std::hex << ErrorCode(wordWrite);
     EXPECT_EQ(Returned<WORD>(wordWrite, 2), 2);
-    EXPECT_EQ(*objects.Find(0x6040, 0), (Bytes{0x06, 0x00}));
+    EXPECT_EQ(objects.Value(0x6040, 0), (Bytes{0x06, 0x00}));
 
     // A node that stops answering: the read's error, and the next command works again.
     responder->With([](zsim::SerialV1ZunaNode& node) { node.dropAnswers = 1; });
@@ -175,7 +176,7 @@ TEST_F(OrimOverInfoteamSerial, LogsInReadsAndWritesObjects)
     Set<BYTE>(write, 2, 1);
     SetOctets(write, 4, {0x78, 0x56, 0x34, 0x12});
     ASSERT_TRUE(manager.ExecuteCommand(&write, handle, nullptr)) << std::hex << ErrorCode(write);
-    EXPECT_EQ(*objects.Find(0x2000, 1), (Bytes{0x78, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(objects.Value(0x2000, 1), (Bytes{0x78, 0x56, 0x34, 0x12}));
 
     CCommand_DCS_Orim missing(0x10010);
     Set<WORD>(missing, 1, 0x3000);

@@ -89,6 +89,7 @@ TEST_F(InfoteamSerialGateway, ThreeRepeatRequestsFail)
     EXPECT_FALSE(Run(command));
     EXPECT_EQ(ErrorCode(command), k_Error_InfoteamSerial_RepeatAcknowledge);
     // Three whole frames went out.
+    world.Device().WaitReceived(3 * (11 + 7), 2000);
     EXPECT_EQ(world.Device().Received().size(), 3u * (11 + 7));
 }
 

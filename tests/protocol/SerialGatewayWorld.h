@@ -76,7 +76,7 @@ template <class Responder>
 class SerialGatewayWorld
 {
 public:
-    explicit SerialGatewayWorld(DWORD portTimeoutMs = 200)
+    explicit SerialGatewayWorld(DWORD portTimeoutMs = 500)
         : m_responder(std::make_shared<Responder>(&objects)),
           m_device(m_world.AddDevice("COM1", m_responder)), m_manager(0x1911)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/devices/InfoteamSerialOrimNode.h"
+#include "sim/devices/SerialNodeResponders.h"
 #include "sim/devices/SerialV1ZunaNode.h"
 #include "ScriptedSerialLine.h"
 #include "core/ErrorCodes.h"
@@ -130,7 +131,7 @@ TEST_F(SimNodes, V1ObjectsReadAndWrite)
     r = V1Exchange(v1, 0x11, {0x00, 0x20, 0x01, 0x01, 0x34, 0x12, 0x00, 0x00});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.data, (std::vector<BYTE>{0, 0, 0, 0}));
-    EXPECT_EQ(*objects.Find(0x2000, 1), (std::vector<uint8_t>{0x34, 0x12}));
+    EXPECT_EQ(objects.Value(0x2000, 1), (std::vector<uint8_t>{0x34, 0x12}));
 
     r = V1Exchange(v1, 0x10, {0x99, 0x99, 0x00, 0x01});
     ASSERT_TRUE(r.ok);
@@ -220,4 +221,20 @@ TEST_F(SimNodes, InfoteamRepeatsAndDamagedAnswers)
 
     r = InfoteamExchange(infoteam, {0xF1, 0x10, 0x00, 0x00, 0x10, 0x00, 0x01});
     EXPECT_TRUE(r.ok) << "the node is back in step";
+}
+
+TEST(SimNodesOnDictionary, AccessRightsOfTheDictionaryReachTheLine)
+{
+    zsim::ObjectDictionary dictionary;
+    dictionary.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+    zsim::DictionaryObjectAccess access(dictionary);
+    zsim::SerialV1ZunaNode node(&access);
+    ScriptedSerialLine line;
+    line.m_peer = [&node](const std::vector<BYTE>& b) { return node.Feed(b.data(), b.size()); };
+    V1Result r = V1Exchange(line, 0x10, {0x00, 0x10, 0x00, 0x01});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.data, (std::vector<BYTE>{0, 0, 0, 0, 0x92, 0x01, 0x02, 0x00}));
+    r = V1Exchange(line, 0x11, {0x00, 0x10, 0x00, 0x01, 1, 2, 3, 4});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.data, (std::vector<BYTE>{0x02, 0x00, 0x01, 0x06})) << "read only";
 }
