@@ -6,6 +6,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
+#include "interface/GatewayKvaserToKvaserCanLib.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
 IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
@@ -36,6 +37,12 @@ CGatewayIToDrv* NoGateway(WORD)
     return nullptr;
 }
 
+template <class TGateway>
+CGatewayIToDrv* NewGateway(WORD)
+{
+    return new TGateway;
+}
+
 // IXXAT boards: selector 3 is the VCI V3 library; the VCI V2 gateway is not built in yet.
 CGatewayIToDrv* NewIxxatGateway(WORD selector)
 {
@@ -56,8 +63,9 @@ const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vect
                                              false, NewPort<CPort_Vector>, true};
 const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NoGateway, false,
                                          NewPort<CPort_NI>, true};
-const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser, NoGateway,
-                                             false, NewPort<CPort_Kvaser>, true};
+const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser,
+                                             NewGateway<CGatewayKvaserToKvaserCanLib>, true,
+                                             NewPort<CPort_Kvaser>, true};
 } // namespace
 
 CInterface_RS232::CInterface_RS232() : CInterface(k_RS232) {}
