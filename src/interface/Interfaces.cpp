@@ -5,6 +5,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
+#include "interface/GatewayIXXATtoVCIV2.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
 
@@ -43,9 +44,11 @@ CGatewayIToDrv* NewGateway(WORD)
     return new TGateway;
 }
 
-// IXXAT boards: selector 3 is the VCI V3 library; the VCI V2 gateway is not built in yet.
+// IXXAT boards: selector 2 is the VCI V2 library, 3 the VCI V3 library.
 CGatewayIToDrv* NewIxxatGateway(WORD selector)
 {
+    if(selector == 2)
+        return new CGatewayIXXATtoVCIV2;
     return selector == 3 ? new CGatewayIXXATtoVCIV3 : nullptr;
 }
 
