@@ -8,6 +8,7 @@
 #include "interface/GatewayIXXATtoVCIV2.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
+#include "interface/GatewayNItoNiCanLib.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
 IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
@@ -52,6 +53,12 @@ CGatewayIToDrv* NewIxxatGateway(WORD selector)
     return selector == 3 ? new CGatewayIXXATtoVCIV3 : nullptr;
 }
 
+// NI boards: selector 0 is the NI-CAN library, 1 NI-XNET.
+CGatewayIToDrv* NewNiGateway(WORD selector)
+{
+    return selector == 0 ? new CGatewayNItoNiCanLib : nullptr;
+}
+
 // Table of the kinds: name, producer, gateway by driver selector, whether a driver is built in,
 // port class, named by the board's gateway.
 const CInterface::SInterfaceKind k_RS232 = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
@@ -64,7 +71,7 @@ const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT,
                                             NewPort<CPort_IXXAT>, true};
 const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector, NoGateway,
                                              false, NewPort<CPort_Vector>, true};
-const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NoGateway, false,
+const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NewNiGateway, true,
                                          NewPort<CPort_NI>, true};
 const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser,
                                              NewGateway<CGatewayKvaserToKvaserCanLib>, true,
