@@ -69,12 +69,19 @@ private:
     {
         if (m_awaitingAck)
         {
-            answerAcks.push_back(byte);
-            if (byte == k_Repeat)
-                SendAnswer(pOut);
-            else
-                m_awaitingAck = false;
-            return;
+            if (byte == k_Repeat || byte == k_Accept)
+            {
+                answerAcks.push_back(byte);
+                if (byte == k_Repeat)
+                    SendAnswer(pOut);
+                else
+                    m_awaitingAck = false;
+                return;
+            }
+            // The PC's acknowledge never came (a port reset on its side discards what the line
+            // had not yet carried): this byte opens the next request. A request whose first
+            // byte is 0x0F or 0xF0 cannot be told from an acknowledge here.
+            m_awaitingAck = false;
         }
         m_frame.push_back(byte);
         if (m_frame.size() < 11)

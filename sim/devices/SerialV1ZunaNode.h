@@ -108,8 +108,16 @@ private:
                 m_state = State::OpCode;
             break;
         case State::AnswerFrameAck:
-            answerAcks.push_back(byte);
             m_state = State::OpCode;
+            if (byte == 'O' || byte == 'F')
+            {
+                answerAcks.push_back(byte);
+                break;
+            }
+            // The PC's last acknowledge never came: a port reset on its side discards what it
+            // had written and the line had not yet carried. No op-code is 'O' or 'F', so this
+            // byte opens the next request.
+            OnByte(byte, pOut);
             break;
         }
     }

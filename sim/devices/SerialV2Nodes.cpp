@@ -189,8 +189,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         const size_t left = m_transfer.data.size() - m_transfer.position;
         const size_t count = std::min(left, k_MaxSegment);
         const bool more = left > count;
-        const size_t announced = std::min(count + overstateNextSegment, k_MaxSegment);
-        overstateNextSegment = 0;
+        const size_t announced = std::min(count + overstateNextSegment.exchange(0), k_MaxSegment);
         std::vector<uint8_t> segment(
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position),
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position + count));

@@ -8,6 +8,7 @@
 // Objects live in the node's ObjectDictionary (with its hooks, faults and access journal); each
 // node keeps the state of the one segmented transfer it serves at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -56,8 +57,9 @@ public:
 
     // The largest segment the drive sends (control byte bits 0 to 5).
     static constexpr size_t k_MaxSegment = 63;
-    // Knob: the next segment read announces this many bytes more than it carries.
-    size_t overstateNextSegment = 0;
+    // Knob: the next segment read announces this many bytes more than it carries. Set from a
+    // test's thread, read on the device's.
+    std::atomic<size_t> overstateNextSegment{0};
     // The NMT services received, as (node, command specifier).
     std::vector<std::pair<uint16_t, uint16_t>> nmtServices;
 

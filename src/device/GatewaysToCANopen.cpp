@@ -84,14 +84,12 @@ std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index, size_t count)
     return data;
 }
 
-template <class T>
-void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
+template <class T> void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
 {
     pCommand->SetParameterData(index, &value, sizeof(value));
 }
 
-template <class T>
-void GetReturn(CCommandRoot* pCommand, int index, T* pValue)
+template <class T> void GetReturn(CCommandRoot* pCommand, int index, T* pValue)
 {
     *pValue = T{};
     pCommand->GetReturnParameterData(index, pValue, sizeof(T));
@@ -173,8 +171,8 @@ BOOL CGatewayDCStoCANopen::Execute(const Call& call, CCommand_PS_CANopen* pComma
     pError->Reset();
     if(!pCommand || !call.pLowerManager)
         return Raise(k_Error_Internal, pError);
-    const BOOL result = call.pLowerManager->ExecuteCommand(pCommand, call.hLowerHandle,
-                                                           call.hTransaction);
+    const BOOL result =
+        call.pLowerManager->ExecuteCommand(pCommand, call.hLowerHandle, call.hTransaction);
     pCommand->GetErrorInfo(pError);
     return result;
 }
@@ -269,8 +267,7 @@ BOOL CGatewayDCStoCANopen::AbortTransfer(const Call& call, BYTE node, WORD index
 }
 
 BOOL CGatewayDCStoCANopen::NetworkIndication(const Call& call, BYTE node, WORD networkId,
-                                             BYTE targetNode, DWORD* pAbortCode,
-                                             CErrorInfo* pError)
+                                             BYTE targetNode, DWORD* pAbortCode, CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = m_pNetworkIndication.get();
     *pAbortCode = 0;
@@ -319,9 +316,8 @@ BOOL CGatewayDCStoCANopen::RequestCanFrame(const Call& call, DWORD cobId, BYTE l
     return result;
 }
 
-BOOL CGatewayDCStoCANopen::ReadCanFrame(const Call& call, DWORD cobId, BYTE length,
-                                        DWORD timeout, std::vector<BYTE>* pData,
-                                        CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::ReadCanFrame(const Call& call, DWORD cobId, BYTE length, DWORD timeout,
+                                        std::vector<BYTE>* pData, CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = m_pReadCanFrame.get();
     p->ResetStatus();
@@ -357,9 +353,11 @@ BOOL CGatewayDCStoCANopen::ReadLss(const Call& call, WORD timeout, std::vector<B
     return result;
 }
 
-BOOL CGatewayDCStoCANopen::ApplySdoRule(BOOL executed, DWORD abortCode, CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::ApplySdoRule(const std::function<BOOL()>& execute,
+                                        const DWORD& abortCode, CErrorInfo* pError)
 {
-    if(!executed)
+    // The service runs first: the abort code is the one it returned.
+    if(!execute())
         return FALSE;
     pError->Reset();
     if(abortCode != 0)
@@ -391,35 +389,20 @@ BOOL CGatewayDCStoCANopen::ExecuteDriveCommand(const Call& call, BOOL* pHandled)
     *pHandled = TRUE;
     switch(static_cast<WORD>(call.pCommand->GetCommandId() & 0xFFFF))
     {
-    case FC_SEND_NMT_SERVICE:
-        return DriveSendNmtService(call);
-    case FC_READ_OBJECT:
-        return DriveReadObject(call);
-    case FC_WRITE_OBJECT:
-        return DriveWriteObject(call);
-    case FC_INITIATE_SEGMENTED_READ:
-        return DriveInitiateSegmentedRead(call);
-    case FC_INITIATE_SEGMENTED_WRITE:
-        return DriveInitiateSegmentedWrite(call);
-    case FC_SEGMENT_READ:
-        return DriveSegmentRead(call);
-    case FC_SEGMENT_WRITE:
-        return DriveSegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER:
-        return DriveAbortSegmentedTransfer(call);
-    case FC_SEND_CAN_FRAME:
-        return DriveSendCanFrame(call);
-    case FC_REQUEST_CAN_FRAME:
-        return DriveRequestCanFrame(call, FALSE, 0);
-    case FC_READ_CAN_FRAME:
-        return DriveRequestCanFrame(call, TRUE, 0);
-    case FC_SEND_LSS_FRAME:
-        return DriveSendLssFrame(call);
-    case FC_READ_LSS_FRAME:
-        return DriveReadLssFrame(call);
-    default:
-        *pHandled = FALSE;
-        return FALSE;
+    case FC_SEND_NMT_SERVICE: return DriveSendNmtService(call);
+    case FC_READ_OBJECT: return DriveReadObject(call);
+    case FC_WRITE_OBJECT: return DriveWriteObject(call);
+    case FC_INITIATE_SEGMENTED_READ: return DriveInitiateSegmentedRead(call);
+    case FC_INITIATE_SEGMENTED_WRITE: return DriveInitiateSegmentedWrite(call);
+    case FC_SEGMENT_READ: return DriveSegmentRead(call);
+    case FC_SEGMENT_WRITE: return DriveSegmentWrite(call);
+    case FC_ABORT_SEGMENTED_TRANSFER: return DriveAbortSegmentedTransfer(call);
+    case FC_SEND_CAN_FRAME: return DriveSendCanFrame(call);
+    case FC_REQUEST_CAN_FRAME: return DriveRequestCanFrame(call, FALSE, 0);
+    case FC_READ_CAN_FRAME: return DriveRequestCanFrame(call, TRUE, 0);
+    case FC_SEND_LSS_FRAME: return DriveSendLssFrame(call);
+    case FC_READ_LSS_FRAME: return DriveReadLssFrame(call);
+    default: *pHandled = FALSE; return FALSE;
     }
 }
 
@@ -447,8 +430,9 @@ BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = ApplySdoRule(InitiateUpload(call, node, index, subIndex, &answer, &error),
-                               answer.abortCode, &error);
+    BOOL result =
+        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
+                     answer.abortCode, &error);
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
@@ -481,7 +465,11 @@ BOOL CGatewayDCStoCANopen::DriveWriteObject(const Call& call)
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result = ApplySdoRule(
-        InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(), &abortCode, &error),
+        [&]
+        {
+            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(),
+                                    &abortCode, &error);
+        },
         abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, abortCode);
@@ -500,8 +488,9 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedRead(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = ApplySdoRule(InitiateUpload(call, node, index, subIndex, &answer, &error),
-                               answer.abortCode, &error);
+    BOOL result =
+        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
+                     answer.abortCode, &error);
     if(result && answer.expeditedTransfer)
         result = Raise(k_Error_Internal, &error);
     Finish(c, result, error);
@@ -527,7 +516,10 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedWrite(const Call& call)
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result = ApplySdoRule(
-        InitiateDownload(call, node, FALSE, TRUE, index, subIndex, size, &abortCode, &error),
+        [&] {
+            return InitiateDownload(call, node, FALSE, TRUE, index, subIndex, size, &abortCode,
+                                    &error);
+        },
         abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, abortCode);
@@ -546,11 +538,11 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
     const BOOL toggle = (ReadUnsigned(c, 1) & 0x40) ? TRUE : FALSE;
     CErrorInfo error;
     SegmentAnswer answer;
-    BOOL result = ApplySdoRule(UploadSegment(call, node, toggle, &answer, &error),
+    BOOL result = ApplySdoRule([&] { return UploadSegment(call, node, toggle, &answer, &error); },
                                answer.abortCode, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    const BYTE controlByte = static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) |
-                                               (answer.noMoreSegments ? 0 : 0x80));
+    const BYTE controlByte =
+        static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) | (answer.noMoreSegments ? 0 : 0x80));
     if(result && answer.toggle != toggle)
     {
         // The CANopen gateway below still holds its lock for an open transfer: the abort
@@ -591,10 +583,13 @@ BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
     CErrorInfo error;
     BOOL answeredToggle = FALSE;
     DWORD abortCode = 0;
-    BOOL result = ApplySdoRule(DownloadSegment(call, node, toggle, static_cast<BYTE>(7 - count),
-                                               last, segment.data(), &answeredToggle, &abortCode,
-                                               &error),
-                               abortCode, &error);
+    BOOL result = ApplySdoRule(
+        [&]
+        {
+            return DownloadSegment(call, node, toggle, static_cast<BYTE>(7 - count), last,
+                                   segment.data(), &answeredToggle, &abortCode, &error);
+        },
+        abortCode, &error);
     if(result && answeredToggle != toggle)
     {
         if(!last)
@@ -636,8 +631,8 @@ BOOL CGatewayDCStoCANopen::DriveSendCanFrame(const Call& call)
     const DWORD cobId = ReadUnsigned(c, 0);
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 1), 8));
     CErrorInfo error;
-    const BOOL result = Finish(c, SendCanFrame(call, cobId, length, ReadOctets(c, 2, length), &error),
-                               error);
+    const BOOL result =
+        Finish(c, SendCanFrame(call, cobId, length, ReadOctets(c, 2, length), &error), error);
     SetReturnU32(c, 0, 0);
     Unlock();
     return result;
@@ -714,10 +709,14 @@ CGateway* CGatewayZuna2ToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayZuna2ToCANopen::InitErrorHandling() { return RegisterProducer("GatewayZuna2ToCANopen"); }
+BOOL CGatewayZuna2ToCANopen::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToCANopen);
+}
 
-BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                            HANDLE hLowerHandle, HANDLE hTransaction)
+BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
+                                            CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                            HANDLE hTransaction)
 {
     if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
        (pCommand->GetCommandId() >> 16) != 2)
@@ -740,7 +739,7 @@ CGateway* CGatewayZunaToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer("GatewayZunaToCANopen"); }
+BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayZunaToCANopen); }
 
 BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
@@ -769,10 +768,14 @@ CGateway* CGatewayOrim2ToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayOrim2ToCANopen::InitErrorHandling() { return RegisterProducer("GatewayOrim2ToCANopen"); }
+BOOL CGatewayOrim2ToCANopen::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayOrim2ToCANopen);
+}
 
-BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                            HANDLE hLowerHandle, HANDLE hTransaction)
+BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
+                                            CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                            HANDLE hTransaction)
 {
     if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
        (pCommand->GetCommandId() >> 16) != 3)
@@ -781,30 +784,20 @@ BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManage
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
     switch(functionCode)
     {
-    case FC_SEND_NMT_SERVICE:
-        return SendNmtService(call);
-    case FC_READ_OBJECT:
-        return ReadObject(call);
-    case FC_WRITE_OBJECT:
-        return WriteObject(call);
-    case FC_INITIATE_SEGMENTED_READ:
-        return InitiateSegmentedRead(call);
-    case FC_INITIATE_SEGMENTED_WRITE:
-        return InitiateSegmentedWrite(call);
-    case FC_SEGMENT_READ:
-        return SegmentRead(call);
-    case FC_SEGMENT_WRITE:
-        return SegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER:
-        return AbortSegmentedTransfer(call);
+    case FC_SEND_NMT_SERVICE: return SendNmtService(call);
+    case FC_READ_OBJECT: return ReadObject(call);
+    case FC_WRITE_OBJECT: return WriteObject(call);
+    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedRead(call);
+    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWrite(call);
+    case FC_SEGMENT_READ: return SegmentRead(call);
+    case FC_SEGMENT_WRITE: return SegmentWrite(call);
+    case FC_ABORT_SEGMENTED_TRANSFER: return AbortSegmentedTransfer(call);
     case FC_SEND_CAN_FRAME:
     case FC_REQUEST_CAN_FRAME:
     case FC_READ_CAN_FRAME:
     case FC_SEND_LSS_FRAME:
-    case FC_READ_LSS_FRAME:
-        return CanOrLssCommand(call, functionCode);
-    default:
-        return FALSE;
+    case FC_READ_LSS_FRAME: return CanOrLssCommand(call, functionCode);
+    default: return FALSE;
     }
 }
 
@@ -832,8 +825,9 @@ BOOL CGatewayOrim2ToCANopen::IndicateNetwork(const Call& call, BYTE ownNode, WOR
                                              BYTE targetNode, CErrorInfo* pError)
 {
     DWORD abortCode = 0;
-    return ApplySdoRule(NetworkIndication(call, ownNode, networkId, targetNode, &abortCode, pError),
-                        abortCode, pError);
+    return ApplySdoRule(
+        [&] { return NetworkIndication(call, ownNode, networkId, targetNode, &abortCode, pError); },
+        abortCode, pError);
 }
 
 // Parameters: 0 "networkId", 1 "nodeIdentifier", 2 "commandSpecifier".
@@ -850,8 +844,8 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
     DWORD errorCode = 0;
     if(networkId == 0)
     {
-        result = SendNmt(call, static_cast<BYTE>(commandSpecifier), static_cast<BYTE>(nodeIdentifier),
-                         &error);
+        result = SendNmt(call, static_cast<BYTE>(commandSpecifier),
+                         static_cast<BYTE>(nodeIdentifier), &error);
         errorCode = CodeOf(error);
     }
     else
@@ -897,18 +891,23 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
                 timeoutChanged = pStackManager->SetProtocolStackSettings(
                                      call.hLowerHandle, baudrate, 600, FALSE, nullptr) != FALSE;
             DWORD abortCode = 0;
-            if(NetworkIndication(call, ownNode, networkId, remoteNode, &abortCode, &error))
+            const BOOL indicated =
+                NetworkIndication(call, ownNode, networkId, remoteNode, &abortCode, &error);
+            // A refused indication routes nothing: the write would reach the controller itself.
+            if(indicated && abortCode == 0)
             {
                 const BYTE data[4] = {static_cast<BYTE>(value), 0, 0, 0};
                 result = InitiateDownload(call, ownNode, TRUE, FALSE, 0x1F82, subIndex, data,
                                           &abortCode, &error);
             }
-            errorCode = result ? abortCode : CodeOf(error);
+            else if(indicated)
+                error.SetErrorCode(abortCode);
+            errorCode = result ? abortCode : (abortCode ? abortCode : CodeOf(error));
             if(result)
                 error.Reset();
             if(timeoutChanged)
-                pStackManager->SetProtocolStackSettings(call.hLowerHandle, baudrate, timeout,
-                                                        FALSE, nullptr);
+                pStackManager->SetProtocolStackSettings(call.hLowerHandle, baudrate, timeout, FALSE,
+                                                        nullptr);
         }
         if(!result && errorCode == 0)
             errorCode = CodeOf(error);
@@ -935,8 +934,9 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
     BOOL result = GetOwnNode(call, &ownNode, &error) &&
                   (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
     if(result)
-        result = ApplySdoRule(InitiateUpload(call, ownNode, index, subIndex, &answer, &error),
-                              answer.abortCode, &error);
+        result = ApplySdoRule(
+            [&] { return InitiateUpload(call, ownNode, index, subIndex, &answer, &error); },
+            answer.abortCode, &error);
     DWORD errorCode = result ? 0 : (answer.abortCode ? answer.abortCode : CodeOf(error));
     bool keepLock = false;
     if(result && !answer.expeditedTransfer)
@@ -986,9 +986,13 @@ BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
     BOOL result = GetOwnNode(call, &ownNode, &error) &&
                   (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
     if(result)
-        result = ApplySdoRule(InitiateDownload(call, ownNode, TRUE, FALSE, index, subIndex,
-                                               data.data(), &abortCode, &error),
-                              abortCode, &error);
+        result = ApplySdoRule(
+            [&]
+            {
+                return InitiateDownload(call, ownNode, TRUE, FALSE, index, subIndex, data.data(),
+                                        &abortCode, &error);
+            },
+            abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, result ? 0 : (abortCode ? abortCode : CodeOf(error)));
     Unlock();
@@ -1011,8 +1015,9 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
     BOOL result = GetOwnNode(call, &ownNode, &error) &&
                   (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
     if(result)
-        result = ApplySdoRule(InitiateUpload(call, ownNode, m_index, m_subIndex, &answer, &error),
-                              answer.abortCode, &error);
+        result = ApplySdoRule(
+            [&] { return InitiateUpload(call, ownNode, m_index, m_subIndex, &answer, &error); },
+            answer.abortCode, &error);
     if(result && answer.expeditedTransfer)
     {
         CErrorInfo abortError;
@@ -1047,9 +1052,13 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
     BOOL result = GetOwnNode(call, &ownNode, &error) &&
                   (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
     if(result)
-        result = ApplySdoRule(InitiateDownload(call, ownNode, FALSE, TRUE, m_index, m_subIndex,
-                                               size, &abortCode, &error),
-                              abortCode, &error);
+        result = ApplySdoRule(
+            [&]
+            {
+                return InitiateDownload(call, ownNode, FALSE, TRUE, m_index, m_subIndex, size,
+                                        &abortCode, &error);
+            },
+            abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, abortCode ? abortCode : (result ? 0 : CodeOf(error)));
     if(!result)
@@ -1069,7 +1078,7 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
     BYTE ownNode = 0;
     BOOL result = GetOwnNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(UploadSegment(call, ownNode, toggle, &answer, &error),
+        result = ApplySdoRule([&] { return UploadSegment(call, ownNode, toggle, &answer, &error); },
                               answer.abortCode, &error);
     if(result && answer.toggle != toggle)
     {
@@ -1081,7 +1090,8 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
     Finish(c, result, error);
     SetReturnU32(c, 0, answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)));
     SetReturnU8(c, 1, count);
-    SetReturnU8(c, 2, static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
+    SetReturnU8(c, 2,
+                static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
     SetReturnOctets(c, 3, answer.data, count);
     if(!result || answer.noMoreSegments)
         Unlock();
@@ -1111,10 +1121,13 @@ BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
     BYTE ownNode = 0;
     BOOL result = GetOwnNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(DownloadSegment(call, ownNode, toggle, static_cast<BYTE>(7 - length),
-                                              last, segment.data(), &answeredToggle, &abortCode,
-                                              &error),
-                              abortCode, &error);
+        result = ApplySdoRule(
+            [&]
+            {
+                return DownloadSegment(call, ownNode, toggle, static_cast<BYTE>(7 - length), last,
+                                       segment.data(), &answeredToggle, &abortCode, &error);
+            },
+            abortCode, &error);
     if(result && answeredToggle != toggle)
     {
         CErrorInfo abortError;
@@ -1155,8 +1168,9 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
     CErrorInfo error;
     BYTE ownNode = 0;
     // Raw frames and LSS reach only the controller's own network.
-    const bool ownNetwork = GetOwnNode(call, &ownNode, &error) &&
-                            (ReadUnsigned(c, 0) == 0 || Raise(k_Error_FunctionNotSupported, &error));
+    const bool ownNetwork =
+        GetOwnNode(call, &ownNode, &error) &&
+        (ReadUnsigned(c, 0) == 0 || Raise(k_Error_FunctionNotSupported, &error));
     if(!ownNetwork)
     {
         Finish(c, FALSE, error);
@@ -1212,7 +1226,7 @@ CGateway* CGatewayOrimToCANopen::Clone()
     return pClone;
 }
 
-BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer("GatewayOrimToCANopen"); }
+BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayOrimToCANopen); }
 
 BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
@@ -1224,28 +1238,18 @@ BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManager
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
     switch(functionCode)
     {
-    case FC_SEND_NMT_SERVICE:
-        return SendNmtService(call);
-    case FC_READ_OBJECT:
-        return ReadObject(call);
-    case FC_WRITE_OBJECT:
-        return WriteObject(call);
-    case FC_INITIATE_SEGMENTED_READ:
-        return InitiateSegmentedRead(call);
-    case FC_INITIATE_SEGMENTED_WRITE:
-        return InitiateSegmentedWrite(call);
-    case FC_SEGMENT_READ:
-        return SegmentRead(call);
-    case FC_SEGMENT_WRITE:
-        return SegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER:
-        return DriveAbortSegmentedTransfer(call);
+    case FC_SEND_NMT_SERVICE: return SendNmtService(call);
+    case FC_READ_OBJECT: return ReadObject(call);
+    case FC_WRITE_OBJECT: return WriteObject(call);
+    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedRead(call);
+    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWrite(call);
+    case FC_SEGMENT_READ: return SegmentRead(call);
+    case FC_SEGMENT_WRITE: return SegmentWrite(call);
+    case FC_ABORT_SEGMENTED_TRANSFER: return DriveAbortSegmentedTransfer(call);
     case FC_SEND_CAN_FRAME:
     case FC_REQUEST_CAN_FRAME:
-    case FC_READ_CAN_FRAME:
-        return CanCommand(call, functionCode);
-    default:
-        return FALSE;
+    case FC_READ_CAN_FRAME: return CanCommand(call, functionCode);
+    default: return FALSE;
     }
 }
 
@@ -1275,8 +1279,9 @@ BOOL CGatewayOrimToCANopen::ReadObject(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 3));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = ApplySdoRule(InitiateUpload(call, node, index, subIndex, &answer, &error),
-                               answer.abortCode, &error);
+    BOOL result =
+        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
+                     answer.abortCode, &error);
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
@@ -1305,7 +1310,11 @@ BOOL CGatewayOrimToCANopen::WriteObject(const Call& call)
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result = ApplySdoRule(
-        InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(), &abortCode, &error),
+        [&]
+        {
+            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(),
+                                    &abortCode, &error);
+        },
         abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, abortCode);
@@ -1325,8 +1334,9 @@ BOOL CGatewayOrimToCANopen::InitiateSegmentedRead(const Call& call)
     m_toggle = FALSE;
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = ApplySdoRule(InitiateUpload(call, m_node, m_index, m_subIndex, &answer, &error),
-                               answer.abortCode, &error);
+    BOOL result = ApplySdoRule(
+        [&] { return InitiateUpload(call, m_node, m_index, m_subIndex, &answer, &error); },
+        answer.abortCode, &error);
     if(result && answer.expeditedTransfer)
     {
         CErrorInfo abortError;
@@ -1358,7 +1368,11 @@ BOOL CGatewayOrimToCANopen::InitiateSegmentedWrite(const Call& call)
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result = ApplySdoRule(
-        InitiateDownload(call, m_node, FALSE, TRUE, m_index, m_subIndex, size, &abortCode, &error),
+        [&]
+        {
+            return InitiateDownload(call, m_node, FALSE, TRUE, m_index, m_subIndex, size,
+                                    &abortCode, &error);
+        },
         abortCode, &error);
     Finish(c, result, error);
     SetReturnU32(c, 0, abortCode);
@@ -1377,7 +1391,7 @@ BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
     m_toggle = toggle ? FALSE : TRUE;
     CErrorInfo error;
     SegmentAnswer answer;
-    BOOL result = ApplySdoRule(UploadSegment(call, m_node, toggle, &answer, &error),
+    BOOL result = ApplySdoRule([&] { return UploadSegment(call, m_node, toggle, &answer, &error); },
                                answer.abortCode, &error);
     if(result && answer.toggle != toggle)
     {
@@ -1413,10 +1427,13 @@ BOOL CGatewayOrimToCANopen::SegmentWrite(const Call& call)
     CErrorInfo error;
     BOOL answeredToggle = FALSE;
     DWORD abortCode = 0;
-    BOOL result = ApplySdoRule(DownloadSegment(call, m_node, toggle, static_cast<BYTE>(7 - count),
-                                               last, segment.data(), &answeredToggle, &abortCode,
-                                               &error),
-                               abortCode, &error);
+    BOOL result = ApplySdoRule(
+        [&]
+        {
+            return DownloadSegment(call, m_node, toggle, static_cast<BYTE>(7 - count), last,
+                                   segment.data(), &answeredToggle, &abortCode, &error);
+        },
+        abortCode, &error);
     if(result && answeredToggle != toggle)
     {
         CErrorInfo abortError;

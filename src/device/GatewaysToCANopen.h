@@ -7,6 +7,7 @@
 // a failure, or an abort), on the thread that opened it; the CANopen gateway below keeps its own
 // lock for the same span.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,8 +87,10 @@ protected:
     BOOL SendLss(const Call& call, const std::vector<BYTE>& data, CErrorInfo* pError);
     BOOL ReadLss(const Call& call, WORD timeout, std::vector<BYTE>* pData, CErrorInfo* pError);
 
-    // An executed SDO service whose node answered an abort fails with the abort code.
-    static BOOL ApplySdoRule(BOOL executed, DWORD abortCode, CErrorInfo* pError);
+    // Runs an SDO service; when it executed but the node answered an abort (written to
+    // abortCode by the service), the result fails with the abort code.
+    static BOOL ApplySdoRule(const std::function<BOOL()>& execute, const DWORD& abortCode,
+                             CErrorInfo* pError);
     // Raises one of the gateway's own errors (with its producer) into the record; FALSE.
     BOOL Raise(DWORD errorCode, CErrorInfo* pError);
     // Sets the device command's status from the result and the record; returns the result.

@@ -331,3 +331,35 @@ TEST_F(CanOpenTranslation, Orim2AddressesItsOwnNodeAndKeepsLargeReadsOpen)
     EXPECT_EQ(ErrorOf(send), k_Error_FunctionNotSupported);
     EXPECT_EQ(Sent().size(), before);
 }
+
+TEST_F(CanOpenTranslation, Orim2RemoteNmtGoesThroughANetworkIndication)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+
+    // 0 "networkId", 1 "nodeIdentifier", 2 "commandSpecifier".
+    CCommand_DCS_Orim2 unsupported(0x3000E);
+    Set<WORD>(unsupported, 0, 2);
+    Set<BYTE>(unsupported, 1, 0);
+    Set<BYTE>(unsupported, 2, 3);
+    EXPECT_FALSE(Run(unsupported, handle));
+    EXPECT_EQ(ErrorOf(unsupported), k_Error_FunctionNotSupported);
+    EXPECT_TRUE(Sent().empty());
+
+    // The simulated controller routes nothing: it refuses the indication, and no write of the
+    // NMT request object goes out to it.
+    const BYTE remote = 0x7F;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "RemoteNodeId", &remote,
+                                       1, nullptr));
+    CCommand_DCS_Orim2 reset(0x3000E);
+    Set<WORD>(reset, 0, 2);
+    Set<BYTE>(reset, 1, 0);
+    Set<BYTE>(reset, 2, 129);
+    EXPECT_FALSE(Run(reset, handle));
+    ASSERT_EQ(SentTo(0x602).size(), 1u);
+    EXPECT_EQ(Data(SentTo(0x602)[0]), (Bytes{0xE0, 0x02, 0x00, 0x7F, 0, 0, 0, 0}));
+    EXPECT_EQ(Returned<DWORD>(reset, 0), zunasim::k_SdoAbort_CommandSpecifier);
+    EXPECT_EQ(ErrorOf(reset), zunasim::k_SdoAbort_CommandSpecifier);
+}

@@ -41,7 +41,7 @@ protected:
         objects.AddBytes(0x2001, 0, zsim::OdAccess::ReadWrite, 150, Bytes(150, 0));
         node = std::make_shared<zsim::Zuna2SerialV2Node>(&objects);
         line = std::make_shared<zsim::SerialV2LineResponder>(node);
-        world.AddDevice("COM1", line);
+        pDevice = &world.AddDevice("COM1", line);
 
         CErrorInfo error;
         EXPECT_TRUE(manager.InitDevice("ZUNA2", "TARLO SERIAL V2", "RS232", &error))
@@ -49,12 +49,18 @@ protected:
         handle = manager.OpenDevice("ZUNA2", "TARLO SERIAL V2", "RS232", "COM1", &error);
         EXPECT_EQ(AsNumber(handle), 0x30001u) << std::hex << error.GetErrorCode();
     }
-    ~Zuna2OverSerialV2Test() override { manager.CloseAllDevicesAndProtocolStacks(nullptr); }
+    ~Zuna2OverSerialV2Test() override
+    {
+        manager.CloseAllDevicesAndProtocolStacks(nullptr);
+        // The device's thread ends before the objects it served go.
+        pDevice->Stop();
+    }
 
     CSerialWorld world;
     zsim::ObjectDictionary objects;
     std::shared_ptr<zsim::Zuna2SerialV2Node> node;
     std::shared_ptr<zsim::SerialV2LineResponder> line;
+    zsim::PtyDevice* pDevice = nullptr;
     CDeviceCommandSetManager manager;
     HANDLE handle = nullptr;
 };
@@ -124,7 +130,8 @@ TEST_F(Zuna2OverSerialV2Test, SegmentAnnouncingMoreThanItCarriesReportsWhatArriv
     zuna2::Address(initiate, 0x2002, 0);
     ASSERT_TRUE(manager.ExecuteCommand(&initiate, handle, nullptr));
     CCommand_DCS_Zuna2 segment(0x20014);
-    ASSERT_TRUE(manager.ExecuteCommand(&segment, handle, nullptr));
+    ASSERT_TRUE(manager.ExecuteCommand(&segment, handle, nullptr))
+        << std::hex << zuna2::CodeOf(segment);
     BYTE controlByte = 0;
     segment.GetReturnParameterData(1, &controlByte, 1);
     EXPECT_EQ(controlByte, 11);

@@ -126,7 +126,8 @@ TEST_F(IxxatVciV3Gateway, CountsNamesAndOffersChannels)
     EXPECT_EQ(error.GetErrorCode(), k_Error_BadInterfaceName);
 }
 
-// In a process that has not loaded the library yet (a loaded one would be found again by name).
+// In a child process, after every gateway of the parent has let the library go: a library that
+// is still loaded would be found again by its name.
 static void CheckWithoutLibrary()
 {
     setenv("ZUNAPCMD_DRIVER_PATH", "/nonexistent", 1);
@@ -147,7 +148,6 @@ static void CheckWithoutLibrary()
 
 TEST(IxxatVciV3GatewayDeathTest, WithoutTheLibraryEveryOperationFails)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CheckWithoutLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
