@@ -19,6 +19,7 @@ void CanOpenNetwork::Reset()
     m_lostAnswers = 0;
     m_transmitQueueFull = false;
     m_callFailures.clear();
+    m_callLog.clear();
 }
 
 int CanOpenNetwork::AddAdapter(const std::string& description, int busCount)
@@ -29,6 +30,89 @@ int CanOpenNetwork::AddAdapter(const std::string& description, int busCount)
     adapter.buses.resize(static_cast<size_t>(busCount));
     m_adapters.push_back(std::move(adapter));
     return static_cast<int>(m_adapters.size()) - 1;
+}
+
+int CanOpenNetwork::AddAdapter(const std::string& description, int busCount,
+                               const std::string& kind)
+{
+    const int adapter = AddAdapter(description, busCount);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_adapters[static_cast<size_t>(adapter)].kind = kind;
+    return adapter;
+}
+
+std::vector<int> CanOpenNetwork::GetAdaptersOfKind(const std::string& kind) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<int> adapters;
+    for(size_t i = 0; i < m_adapters.size(); ++i)
+        if(m_adapters[i].kind == kind)
+            adapters.push_back(static_cast<int>(i));
+    return adapters;
+}
+
+void CanOpenNetwork::SetAttribute(int adapter, int bus, const std::string& key,
+                                  const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if(bus < 0)
+    {
+        if(adapter >= 0 && adapter < static_cast<int>(m_adapters.size()))
+            m_adapters[static_cast<size_t>(adapter)].attributes[key] = value;
+    }
+    else if(Bus* pBus = FindBus(adapter, bus))
+        pBus->attributes[key] = value;
+}
+
+std::string CanOpenNetwork::GetAttribute(int adapter, int bus, const std::string& key,
+                                         const std::string& fallback) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if(const Bus* pBus = bus < 0 ? nullptr : FindBus(adapter, bus))
+    {
+        auto it = pBus->attributes.find(key);
+        if(it != pBus->attributes.end())
+            return it->second;
+    }
+    if(adapter < 0 || adapter >= static_cast<int>(m_adapters.size()))
+        return fallback;
+    const auto& attributes = m_adapters[static_cast<size_t>(adapter)].attributes;
+    auto it = attributes.find(key);
+    return it == attributes.end() ? fallback : it->second;
+}
+
+long long CanOpenNetwork::GetNumber(int adapter, int bus, const std::string& key,
+                                    long long fallback) const
+{
+    const std::string text = GetAttribute(adapter, bus, key);
+    if(text.empty())
+        return fallback;
+    try
+    {
+        return std::stoll(text, nullptr, 0);
+    }
+    catch(...)
+    {
+        return fallback;
+    }
+}
+
+void CanOpenNetwork::LogCall(const std::string& call)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callLog.push_back(call);
+}
+
+std::vector<std::string> CanOpenNetwork::GetCallLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_callLog;
+}
+
+void CanOpenNetwork::ClearCallLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callLog.clear();
 }
 
 int CanOpenNetwork::GetAdapterCount() const
@@ -223,8 +307,11 @@ bool CanOpenNetwork::Transmit(int channel, const CanFrame& frame, uint32_t waitM
             return false;
         pBus->sent.push_back(frame);
         DeliverLocked(adapter, bus, frame, channel);
+        // CANopen nodes take standard identifiers only.
         for(NodeEntry& entry : pBus->nodes)
         {
+            if(frame.extended)
+                break;
             for(const CanFrame& answer : entry.pNode->OnFrame(frame))
             {
                 if(m_lostAnswers > 0)
@@ -254,6 +341,13 @@ std::optional<CanFrame> CanOpenNetwork::Receive(int channel, uint32_t waitMs)
     CanFrame frame = it->second.queue.front();
     it->second.queue.pop_front();
     return frame;
+}
+
+size_t CanOpenNetwork::GetPending(int channel) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_channels.find(channel);
+    return it == m_channels.end() ? 0 : it->second.queue.size();
 }
 
 std::optional<CanFrame> CanOpenNetwork::Peek(int channel)

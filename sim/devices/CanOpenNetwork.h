@@ -32,6 +32,23 @@ public:
     // An adapter with the given number of bus controllers; returns its position in the
     // enumeration (from 0).
     int AddAdapter(const std::string& description, int busCount);
+    // An adapter of one vendor's driver ("kvaser", "vector", ...); the simulated drivers list only
+    // the adapters of their kind, in the order they were added. The plain form is of kind "".
+    int AddAdapter(const std::string& description, int busCount, const std::string& kind);
+    std::vector<int> GetAdaptersOfKind(const std::string& kind) const;
+
+    // What a vendor's driver reports of an adapter (bus -1) or of one of its buses (serial
+    // numbers, transceivers, channel capabilities...), and what a driver applied to it (bit-rate
+    // settings). A bus without the key takes the adapter's value; missing: the fallback.
+    void SetAttribute(int adapter, int bus, const std::string& key, const std::string& value);
+    std::string GetAttribute(int adapter, int bus, const std::string& key,
+                             const std::string& fallback = "") const;
+    long long GetNumber(int adapter, int bus, const std::string& key, long long fallback) const;
+
+    // The calls the simulated drivers note for tests (with the arguments that matter), in order.
+    void LogCall(const std::string& call);
+    std::vector<std::string> GetCallLog() const;
+    void ClearCallLog();
     int GetAdapterCount() const;
     std::string GetAdapterDescription(int adapter) const;
     int GetBusCount(int adapter) const;
@@ -76,6 +93,8 @@ public:
     // Waits up to waitMs for a frame.
     std::optional<CanFrame> Receive(int channel, uint32_t waitMs);
     std::optional<CanFrame> Peek(int channel);
+    // Frames waiting on the channel.
+    size_t GetPending(int channel) const;
     int GetOpenChannelCount() const;
 
     bool OpenController(int adapter, int bus);
@@ -97,11 +116,14 @@ private:
         std::vector<NodeEntry> nodes;
         std::vector<CanFrame> sent;
         ControllerState controller;
+        std::map<std::string, std::string> attributes;
     };
     struct Adapter
     {
         std::string description;
+        std::string kind;
         std::vector<Bus> buses;
+        std::map<std::string, std::string> attributes;
     };
     struct Channel
     {
@@ -123,5 +145,6 @@ private:
     int m_lostAnswers = 0;
     bool m_transmitQueueFull = false;
     std::map<std::string, int> m_callFailures;
+    std::vector<std::string> m_callLog;
 };
 } // namespace zunasim

@@ -18,6 +18,8 @@ struct CanFrame
 {
     uint32_t id = 0;
     bool rtr = false;
+    // A 29-bit identifier; CANopen nodes answer standard frames only.
+    bool extended = false;
     uint8_t dlc = 0;
     uint8_t data[8] = {};
 };

@@ -10,6 +10,12 @@
 inline constexpr DWORD k_CanStandardBitRates[] = {1000000, 800000, 500000, 250000,
                                                   125000,  50000,  20000};
 
+// The selections of the NI gateways: high-speed transceivers, and NI-CAN's low-speed and
+// single-wire ones.
+inline constexpr DWORD k_CanHighSpeedBitRates[] = {1000000, 800000, 500000, 250000, 125000, 50000};
+inline constexpr DWORD k_CanLowSpeedBitRates[] = {125000, 50000, 20000};
+inline constexpr DWORD k_CanSingleWireBitRates[] = {50000, 20000};
+
 struct CanBitTimingRow
 {
     DWORD bitRate;  // bit/s

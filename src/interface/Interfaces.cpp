@@ -5,7 +5,10 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
+#include "interface/GatewayIXXATtoVCIV2.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
+#include "interface/GatewayKvaserToKvaserCanLib.h"
+#include "interface/GatewayNItoNiCanLib.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
 IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
@@ -36,10 +39,24 @@ CGatewayIToDrv* NoGateway(WORD)
     return nullptr;
 }
 
-// IXXAT boards: selector 3 is the VCI V3 library; the VCI V2 gateway is not built in yet.
+template <class TGateway>
+CGatewayIToDrv* NewGateway(WORD)
+{
+    return new TGateway;
+}
+
+// IXXAT boards: selector 2 is the VCI V2 library, 3 the VCI V3 library.
 CGatewayIToDrv* NewIxxatGateway(WORD selector)
 {
+    if(selector == 2)
+        return new CGatewayIXXATtoVCIV2;
     return selector == 3 ? new CGatewayIXXATtoVCIV3 : nullptr;
+}
+
+// NI boards: selector 0 is the NI-CAN library, 1 NI-XNET.
+CGatewayIToDrv* NewNiGateway(WORD selector)
+{
+    return selector == 0 ? new CGatewayNItoNiCanLib : nullptr;
 }
 
 // Table of the kinds: name, producer, gateway by driver selector, whether a driver is built in,
@@ -54,10 +71,11 @@ const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT,
                                             NewPort<CPort_IXXAT>, true};
 const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector, NoGateway,
                                              false, NewPort<CPort_Vector>, true};
-const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NoGateway, false,
+const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NewNiGateway, true,
                                          NewPort<CPort_NI>, true};
-const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser, NoGateway,
-                                             false, NewPort<CPort_Kvaser>, true};
+const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser,
+                                             NewGateway<CGatewayKvaserToKvaserCanLib>, true,
+                                             NewPort<CPort_Kvaser>, true};
 } // namespace
 
 CInterface_RS232::CInterface_RS232() : CInterface(k_RS232) {}

@@ -1,0 +1,193 @@
+#include "interface/CanDriverGateway.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
+#include "platform/Clock.h"
+#include "platform/DriverLibrary.h"
+
+IMPLEMENT_DYNAMIC(CGatewayCanDriver, CGatewayIToDrv)
+
+namespace
+{
+constexpr DWORD k_CmdTransmit = 0x10001;
+constexpr DWORD k_CmdReceive = 0x10002;
+constexpr DWORD k_CmdReceiveFiltered = 0x10003;
+constexpr DWORD k_CmdTransmitEx = 0x10004;
+constexpr DWORD k_CmdReceiveEx = 0x10005;
+constexpr DWORD k_CmdReceiveFilteredEx = 0x10006;
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+} // namespace
+
+CGatewayCanDriver::CGatewayCanDriver(const char* producerName, bool extended)
+    : m_producerName(producerName), m_extended(extended)
+{
+    InitErrorHandling();
+}
+
+CGatewayCanDriver::~CGatewayCanDriver() = default;
+
+BOOL CGatewayCanDriver::InitErrorHandling()
+{
+    if(!CGateway::InitErrorHandling() || !GetErrorHandling() || !m_producerName)
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, m_producerName);
+    return GetErrorHandling()->SetErrorProducer(&producer);
+}
+
+BOOL CGatewayCanDriver::Raise(DWORD errorCode, CErrorInfo* pErrorInfo)
+{
+    if(CErrorHandling* pHandling = GetErrorHandling())
+        pHandling->SetError(errorCode, pErrorInfo);
+    else if(pErrorInfo)
+        pErrorInfo->SetErrorCode(errorCode);
+    return FALSE;
+}
+
+BOOL CGatewayCanDriver::ResetError(CErrorInfo* pErrorInfo)
+{
+    if(pErrorInfo)
+        pErrorInfo->Reset();
+    return TRUE;
+}
+
+UINT64 CGatewayCanDriver::NowMicroseconds() { return MonotonicMicroseconds(); }
+
+BOOL CGatewayCanDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    if(pBaudrate)
+        *pBaudrate = m_baudrate;
+    if(pTimeout)
+        *pTimeout = m_timeout;
+    return TRUE;
+}
+
+BOOL CGatewayCanDriver::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+{
+    return Raise(k_Error_Internal, pErrorInfo);
+}
+
+BOOL CGatewayCanDriver::GetPortMode(WORD*, CErrorInfo* pErrorInfo)
+{
+    return Raise(k_Error_Internal, pErrorInfo);
+}
+
+bool CGatewayCanDriver::ParseChannelNumber(const std::string& portName, DWORD* pNumber)
+{
+    std::string digits = portName;
+    if(digits.compare(0, 3, "CAN") == 0)
+        digits = digits.substr(3);
+    if(!AllDigits(digits))
+        return false;
+    *pNumber = static_cast<DWORD>(std::stoul(digits));
+    return true;
+}
+
+bool CGatewayCanDriver::ParseTrailingNumber(const std::string& name, std::string* pHead,
+                                            long* pNumber)
+{
+    const size_t blank = name.rfind(' ');
+    if(blank == std::string::npos || !AllDigits(name.substr(blank + 1)))
+        return false;
+    if(pHead)
+        *pHead = name.substr(0, blank);
+    *pNumber = std::stol(name.substr(blank + 1));
+    return true;
+}
+
+BOOL CGatewayCanDriver::IsCanPortNameOffered(const std::string& portName)
+{
+    std::string name = portName;
+    if(name.compare(0, 3, "CAN") == 0)
+        name = name.substr(3);
+    return CGatewayIToDrv::IsPortNameValid("CAN" + name);
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+BOOL CGatewayCanDriver::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                       HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if(!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+       !pCommand || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    switch(pCommand->GetCommandId())
+    {
+    case k_CmdTransmit:
+        return ProcessTransmit(pCommand, false);
+    case k_CmdReceive:
+        return ProcessReceive(pCommand, false, false);
+    case k_CmdReceiveFiltered:
+        return ProcessReceive(pCommand, true, false);
+    case k_CmdTransmitEx:
+        return m_extended ? ProcessTransmit(pCommand, true) : FALSE;
+    case k_CmdReceiveEx:
+        return m_extended ? ProcessReceive(pCommand, false, true) : FALSE;
+    case k_CmdReceiveFilteredEx:
+        return m_extended ? ProcessReceive(pCommand, true, true) : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
+{
+    if(!LockForTransfer(pCommand))
+        return FALSE;
+    DWORD cobId = 0;
+    BYTE rtr = 0;
+    BYTE dlc = 0;
+    pCommand->GetParameterData(0, &cobId, sizeof(cobId));
+    pCommand->GetParameterData(1, &rtr, sizeof(rtr));
+    pCommand->GetParameterData(2, &dlc, sizeof(dlc));
+    std::vector<BYTE> data(pCommand->GetParameterLength(3));
+    if(!data.empty())
+        pCommand->GetParameterData(3, data.data(), static_cast<DWORD>(data.size()));
+    CErrorInfo errorInfo;
+    const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, data.data(),
+                                      static_cast<DWORD>(data.size()), extended, &errorInfo);
+    pCommand->SetStatus(result, &errorInfo);
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayCanDriver::ProcessReceive(CCommandRoot* pCommand, bool filtered, bool extended)
+{
+    if(!LockForTransfer(pCommand))
+        return FALSE;
+    SReceiveRequest request;
+    request.filtered = filtered;
+    request.extended = extended;
+    request.timeout =
+        pCommand->IsTimeoutSet() ? static_cast<DWORD>(pCommand->GetTimeout()) : m_timeout;
+    if(filtered)
+    {
+        BYTE rtrFilter = 0;
+        pCommand->GetParameterData(0, &request.cobIdFilter, sizeof(request.cobIdFilter));
+        pCommand->GetParameterData(1, &rtrFilter, sizeof(rtrFilter));
+        request.rtrFilter = rtrFilter ? TRUE : FALSE;
+    }
+    SCanFrame frame;
+    CErrorInfo errorInfo;
+    const BOOL result = ReceiveFrame(request, &frame, &errorInfo);
+    pCommand->SetStatus(result, &errorInfo);
+    if(result)
+    {
+        frame.dataLength = std::min<DWORD>(frame.dataLength, 8);
+        pCommand->SetReturnParameterData(0, &frame.cobId, sizeof(frame.cobId));
+        pCommand->SetReturnParameterData(1, &frame.rtr, sizeof(frame.rtr));
+        pCommand->SetReturnParameterData(2, &frame.dlc, sizeof(frame.dlc));
+        if(frame.dataLength)
+            pCommand->SetReturnParameterData(3, frame.data, frame.dataLength);
+    }
+    Unlock();
+    return result;
+}

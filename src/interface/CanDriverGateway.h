@@ -1,0 +1,128 @@
+#pragma once
+// What the CAN driver gateways of IXXAT VCI V2, Vector XL, NI-XNET, NI-CAN and Kvaser CANlib
+// share: the CAN commands (transmit, receive, filtered receive and their 29-bit forms), the
+// receive loop that polls a driver until a frame passes or the time-out ends, the error raising
+// and the port-name rules. Each leaf supplies its driver's transmit and one receive poll.
+
+#include <memory>
+#include <string>
+
+#include "core/ErrorCodes.h"
+#include "interface/DriverGateways.h"
+
+class CDriverLibrary;
+
+class CGatewayCanDriver : public CGatewayIToDrv
+{
+    DECLARE_DYNAMIC(CGatewayCanDriver)
+
+public:
+    ~CGatewayCanDriver() override;
+
+    // The CAN commands 0x10001-0x10003, and 0x10004-0x10006 where the driver serves 29-bit
+    // identifiers; any other id fails without touching the command.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
+    // A CAN channel has no framing modes: both fail with "Internal Error".
+    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
+    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
+
+    // A received frame as the commands return it.
+    struct SCanFrame
+    {
+        DWORD cobId = 0;
+        BOOL rtr = FALSE;
+        BYTE dlc = 0;
+        BYTE data[8] = {};
+        DWORD dataLength = 0;  // data bytes returned, at most 8
+    };
+    struct SReceiveRequest
+    {
+        bool filtered = false;
+        bool extended = false;   // one of the "Ex" commands
+        DWORD cobIdFilter = 0;
+        BOOL rtrFilter = FALSE;
+        DWORD timeout = 0;       // ms
+    };
+
+protected:
+    // producerName: the leaf's error producer; extended: whether 0x10004-0x10006 are served.
+    CGatewayCanDriver(const char* producerName, bool extended);
+
+    // Sends one frame; the data buffer holds dataLength bytes.
+    virtual BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
+                               DWORD dataLength, bool extended, CErrorInfo* pErrorInfo) = 0;
+    virtual BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                              CErrorInfo* pErrorInfo) = 0;
+
+    // How one driver is polled within a receive.
+    struct SReceivePolicy
+    {
+        // A time-out of 0 still makes one poll (else the receive fails at once).
+        bool pollAtTimeoutZero = true;
+        DWORD timeoutError = 0;
+        // The identifier bits the filter compares with the filter's COB-ID.
+        DWORD filterMask = 0x7FF;
+    };
+    // The receive loop: calls poll (bool(SCanFrame*)) until it yields a frame that passes the
+    // request's filter, or the time-out has run out after a poll; frames that do not pass are
+    // dropped. The caller's error info is reset first.
+    template <class Poll>
+    BOOL ReceiveLoop(const SReceiveRequest& request, const SReceivePolicy& policy, Poll poll,
+                     SCanFrame* pFrame, CErrorInfo* pErrorInfo);
+
+    BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
+    BOOL RaiseNotLoaded(CErrorInfo* pErrorInfo) { return Raise(k_Error_DriverLibraryNotLoaded, pErrorInfo); }
+    BOOL ResetError(CErrorInfo* pErrorInfo);
+
+    // The library, loaded by the leaf's constructor; null when it could not be loaded.
+    std::unique_ptr<CDriverLibrary> m_pLibrary;
+    BOOL m_loaded = FALSE;
+    BOOL IsLoaded() const { return m_loaded; }
+
+    // Port-name rules: "CAN<n>" or "<n>" gives n.
+    static bool ParseChannelNumber(const std::string& portName, DWORD* pNumber);
+    // The decimal number after the last blank of a name ("Kvaser_Leaf Light 2" gives 2), and the
+    // text before that blank.
+    static bool ParseTrailingNumber(const std::string& name, std::string* pHead, long* pNumber);
+    // The names 1 and CAN1 both denote CAN1 among the offered names.
+    BOOL IsCanPortNameOffered(const std::string& portName);
+
+    static UINT64 NowMicroseconds();
+
+private:
+    BOOL ProcessTransmit(CCommandRoot* pCommand, bool extended);
+    BOOL ProcessReceive(CCommandRoot* pCommand, bool filtered, bool extended);
+
+    const char* m_producerName;
+    const bool m_extended;
+};
+
+template <class Poll>
+BOOL CGatewayCanDriver::ReceiveLoop(const SReceiveRequest& request, const SReceivePolicy& policy,
+                                    Poll poll, SCanFrame* pFrame, CErrorInfo* pErrorInfo)
+{
+    ResetError(pErrorInfo);
+    const UINT64 start = NowMicroseconds();
+    // 64-bit, so that long time-outs do not wrap into short ones.
+    const UINT64 limit = static_cast<UINT64>(request.timeout) * 1000;
+    if(limit == 0 && !policy.pollAtTimeoutZero)
+        return Raise(policy.timeoutError, pErrorInfo);
+    for(;;)
+    {
+        SCanFrame frame;
+        // A filtered receive consumes every frame that does not pass: the stack above waits for
+        // one answer only.
+        if(poll(&frame) &&
+           (!request.filtered || (frame.rtr == request.rtrFilter &&
+                                  (frame.cobId & policy.filterMask) == request.cobIdFilter)))
+        {
+            *pFrame = frame;
+            return TRUE;
+        }
+        if(NowMicroseconds() - start >= limit)
+            return Raise(policy.timeoutError, pErrorInfo);
+    }
+}

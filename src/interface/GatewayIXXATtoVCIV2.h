@@ -1,0 +1,64 @@
+#pragma once
+// The driver gateway of IXXAT CAN boards of the older driver generation, through the VCI V2
+// library ("Vci11un6.dll"). The boards are those registered under HKEY_LOCAL_MACHINE
+// "SOFTWARE\IXXAT\HW"; the interface's gateway prepares its board, each port's clone configures
+// one CAN controller of it with a transmit and a receive queue.
+
+#include <string>
+
+#include "interface/CanDriverGateway.h"
+#include "interface/VciV2Api.h"
+
+class CGatewayIXXATtoVCIV2 : public CGatewayCanDriver
+{
+    DECLARE_DYNCREATE(CGatewayIXXATtoVCIV2)
+
+public:
+    CGatewayIXXATtoVCIV2();
+    ~CGatewayIXXATtoVCIV2() override;
+
+    // Works on this one's prepared board.
+    CGateway* Clone() override;
+
+    // The registered boards, disabled ones included; needs no library.
+    WORD GetDeviceCount() override;
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
+    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
+    BOOL IsPortNameValid(const std::string& portName) override;
+    // Seven rates: 10000 and 100000 bit/s are refused here although a port opens at them.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // "IXXAT_" + the board type + " " + the device number.
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    static constexpr char k_LibraryName[] = "Vci11un6.dll";
+    static constexpr char k_BoardsKey[] = "SOFTWARE\\IXXAT\\HW";
+    // Objects read per call when a reset empties the receive queue.
+    static constexpr WORD k_DrainChunk = 13;
+
+protected:
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
+                       bool extended, CErrorInfo* pErrorInfo) override;
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                      CErrorInfo* pErrorInfo) override;
+
+private:
+    BOOL LoadVciV2Driver();
+    void UnloadDriver();
+    bool HasBoard() const { return m_board >= 0; }
+    BOOL ControllerCount(BYTE* pCount);
+
+    SHORT m_board = -1;
+    BYTE m_can = 0;
+    WORD m_receiveQueue = 0;
+    WORD m_transmitQueue = 0;
+
+#define ZUNA_VCIV2_DECLARE_MEMBER(name, result, params) VciV2_##name m_p_##name = nullptr;
+    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_VCIV2_DECLARE_MEMBER)
+#undef ZUNA_VCIV2_DECLARE_MEMBER
+};

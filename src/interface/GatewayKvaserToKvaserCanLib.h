@@ -1,0 +1,72 @@
+#pragma once
+// The driver gateway of Kvaser CAN adapters through CANlib ("canlib32.dll"), which lists all CAN
+// channels of all adapters as one numbered list: the gateway groups that list into adapters by
+// serial number and names each channel by its number on its adapter. The interface's gateway only
+// remembers the adapter's name; each port's clone opens one channel.
+
+#include <string>
+#include <vector>
+
+#include "interface/CanDriverGateway.h"
+#include "interface/KvaserCanLibApi.h"
+
+class CGatewayKvaserToKvaserCanLib : public CGatewayCanDriver
+{
+    DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
+
+public:
+    CGatewayKvaserToKvaserCanLib();
+    ~CGatewayKvaserToKvaserCanLib() override;
+
+    // Works on the same channel and adapter name as this one.
+    CGateway* Clone() override;
+
+    WORD GetDeviceCount() override;
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
+    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
+    BOOL IsPortNameValid(const std::string& portName) override;
+    // The nine rates of CANlib's bus parameters (10000 to 1000000 bit/s); another rate fails and
+    // the current settings stay.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // "Kvaser_" + the adapter's description (without a leading "Kvaser ") + " %i".
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    static constexpr char k_LibraryName[] = "canlib32.dll";
+    static constexpr DWORD k_ReadWaitMs = 100;
+
+protected:
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
+                       bool extended, CErrorInfo* pErrorInfo) override;
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                      CErrorInfo* pErrorInfo) override;
+
+private:
+    BOOL LoadCanLibDriver();
+    void UnloadDriver();
+
+    // A channel of the library's list that counts: a real channel with a readable serial number.
+    struct SChannel
+    {
+        INT32 position = 0;     // in the library's list
+        WORD adapter = 0;       // adapters numbered from 0 by change of serial number
+        UINT64 serial = 0;
+        DWORD numberOnAdapter = 0;
+        std::string description;
+    };
+    // FALSE when the library cannot tell its channel count. needNumber and needDescription make
+    // channels without those items not count.
+    BOOL ListChannels(bool needNumber, bool needDescription, std::vector<SChannel>* pChannels);
+
+    KvaserHandle m_channelHandle = -1;
+    std::string m_openedInterfaceName;
+
+#define ZUNA_KVASER_DECLARE_MEMBER(name, result, params) Kvaser_##name m_p_##name = nullptr;
+    ZUNA_KVASER_ENTRY_POINTS(ZUNA_KVASER_DECLARE_MEMBER)
+#undef ZUNA_KVASER_DECLARE_MEMBER
+};
