@@ -148,6 +148,8 @@ static void CheckWithoutLibrary()
 
 TEST(IxxatVciV3GatewayDeathTest, WithoutTheLibraryEveryOperationFails)
 {
+    // A plain fork: the 32-bit tests run under an emulator that cannot re-execute the program.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(CheckWithoutLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
