@@ -6,8 +6,9 @@
 // StopThread clears it. When the body returns by itself the thread clears the run flag, so the
 // object is idle again and can be started anew.
 //
-// A derived class whose body uses its own members must call StopThread in its own destructor:
-// by the time this base's destructor runs, the derived part is gone.
+// Every worker derived from this base must call StopThread in its own destructor. The base
+// cannot do it for them: by the time its destructor runs, the derived members (and the body's
+// override) are gone while the thread may still be using them.
 //
 // A body may call out to code that destroys the object (a host sink that closes its journal).
 // The thread cannot wait for itself then: it is let go, and a body that may meet this watches

@@ -23,16 +23,23 @@ constexpr WORD k_IxxatVciV3 = 3;
 constexpr WORD k_NiCan = 0;
 constexpr WORD k_NiXnet = 1;
 
-// The copies of a record; null when the record holds none of ours.
-bool ReadCopies(const CHandleRegistration_I& record, CInterface** ppInterface, CPort** ppPort)
+// The copies of a record, shared so that they outlive a close by another manager of the key;
+// false when the record holds none of ours.
+struct SCopies
 {
-    CInterfaceBase* pInterface = nullptr;
-    CPortBase* pPort = nullptr;
-    if (!record.GetRegistration(&pInterface, &pPort))
+    std::shared_ptr<CInterfaceBase> pInterfaceBase;
+    std::shared_ptr<CPortBase> pPortBase;
+    CInterface* pInterface = nullptr;
+    CPort* pPort = nullptr;
+};
+
+bool ReadCopies(const CHandleRegistration_I& record, SCopies* pCopies)
+{
+    if (!record.ReadRegistration(&pCopies->pInterfaceBase, &pCopies->pPortBase))
         return false;
-    *ppInterface = dynamic_cast<CInterface*>(pInterface);
-    *ppPort = dynamic_cast<CPort*>(pPort);
-    return *ppInterface && *ppPort;
+    pCopies->pInterface = dynamic_cast<CInterface*>(pCopies->pInterfaceBase.get());
+    pCopies->pPort = dynamic_cast<CPort*>(pCopies->pPortBase.get());
+    return pCopies->pInterface && pCopies->pPort;
 }
 } // namespace
 
@@ -99,11 +106,11 @@ BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterface
         return FALSE;
     return m_pHandleRegistrationMap->ExecuteOnRegistration(
         hInterfaceHandle, pCommand, [&](CHandleRegistration_I& record, BOOL* pKeep) {
-            CInterface* pInterface = nullptr;
-            CPort* pPort = nullptr;
-            if (!ReadCopies(record, &pInterface, &pPort))
+            SCopies copies;
+            if (!ReadCopies(record, &copies))
                 return FALSE;
-            const BOOL result = pInterface->ExecuteCommand(pPort, pCommand, hTransaction);
+            const BOOL result =
+                copies.pInterface->ExecuteCommand(copies.pPort, pCommand, hTransaction);
             // An exchange that goes on over several commands keeps the handle with this thread
             // as long as the port's gateway keeps its lock.
             *pKeep = pCommand->IsGatewayLocked();
@@ -123,20 +130,9 @@ BOOL CInterfaceManager::GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,
 
 BOOL CInterfaceManager::SetAbort(HANDLE hInterfaceHandle, LONG value)
 {
-    if (!m_pHandleRegistrationMap)
-        return FALSE;
     // No record lock: the value has to reach threads that are waiting for it or hold it.
-    CHandleRegistration_I* pRecord = nullptr;
-    if (!m_pHandleRegistrationMap->FindRegistration(hInterfaceHandle, &pRecord))
-        return FALSE;
-    CInterface* pInterface = nullptr;
-    CPort* pPort = nullptr;
-    if (!ReadCopies(*pRecord, &pInterface, &pPort) || !pInterface->SetLockTimeout(value))
-        return FALSE;
-    // The transfers wait for the lock of the port's own gateway.
-    if (CGatewayIToDrv* pGateway = pPort->GetGateway())
-        pGateway->SetAbort(value);
-    return pRecord->SetLockAbort(value);
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetAbort(hInterfaceHandle, value)
+                                    : FALSE;
 }
 
 BOOL CInterfaceManager::InitErrorHandling()
@@ -380,8 +376,11 @@ BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
         CInterface* pInterface = FindInterface(interfaceName);
         if (!pInterface)
             return FALSE;
+        std::vector<std::shared_ptr<CPortBase>> openPorts;
+        m_pHandleRegistrationMap->GetPortsOfInterface(pInterface, &openPorts);
         CPortList portsInUse;
-        GetPortsOfInterface(pInterface, &portsInUse);
+        for (const std::shared_ptr<CPortBase>& pPort : openPorts)
+            portsInUse.push_back(pPort.get());
         return pInterface->UpdatePorts(portsInUse);
     }
     return FALSE;
@@ -466,51 +465,6 @@ CInterfaceManagerBase* CInterfaceManager::CreateInstance()
 
 // ---- Handles --------------------------------------------------------------------------------
 
-HANDLE CInterfaceManager::FindHandleOfInterface(const CInterface* pInterface) const
-{
-    std::vector<CHandleRegistration_I*> records;
-    m_pHandleRegistrationMap->GetRegistrationList(&records);
-    for (CHandleRegistration_I* pRecord : records)
-    {
-        CInterface* pCopy = nullptr;
-        CPort* pPort = nullptr;
-        if (pRecord->GetHandle() && ReadCopies(*pRecord, &pCopy, &pPort) && pCopy->IsEqual(pInterface))
-            return pRecord->GetHandle();
-    }
-    return nullptr;
-}
-
-int CInterfaceManager::CountRegistrationsOfInterface(const CInterface* pInterface) const
-{
-    if (!pInterface)
-        return 0;
-    std::vector<CHandleRegistration_I*> records;
-    m_pHandleRegistrationMap->GetRegistrationList(&records);
-    int count = 0;
-    for (CHandleRegistration_I* pRecord : records)
-    {
-        CInterface* pCopy = nullptr;
-        CPort* pPort = nullptr;
-        if (ReadCopies(*pRecord, &pCopy, &pPort) && pCopy->IsEqual(pInterface))
-            ++count;
-    }
-    return count;
-}
-
-void CInterfaceManager::GetPortsOfInterface(const CInterface* pInterface, CPortList* pPorts) const
-{
-    pPorts->clear();
-    std::vector<CHandleRegistration_I*> records;
-    m_pHandleRegistrationMap->GetRegistrationList(&records);
-    for (CHandleRegistration_I* pRecord : records)
-    {
-        CInterface* pCopy = nullptr;
-        CPort* pPort = nullptr;
-        if (ReadCopies(*pRecord, &pCopy, &pPort) && pCopy->IsEqual(pInterface))
-            pPorts->push_back(pPort);
-    }
-}
-
 template <class Operation>
 BOOL CInterfaceManager::OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo,
                                  Operation&& operation)
@@ -529,14 +483,13 @@ BOOL CInterfaceManager::OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    CInterface* pInterface = nullptr;
-    CPort* pPort = nullptr;
-    if (!ReadCopies(hold.Record(), &pInterface, &pPort))
+    SCopies copies;
+    if (!ReadCopies(hold.Record(), &copies))
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    return operation(*pInterface, *pPort);
+    return operation(*copies.pInterface, *copies.pPort);
 }
 
 HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
@@ -571,7 +524,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
 
     // A further port of an interface that is open already takes a copy of the open interface;
     // the first port opens the driver of the interface.
-    HANDLE hInterfaceOpen = FindHandleOfInterface(pInterface);
+    HANDLE hInterfaceOpen = m_pHandleRegistrationMap->FindHandleOfInterface(pInterface);
     HANDLE hNew = nullptr;
     if (hInterfaceOpen)
     {
@@ -640,19 +593,19 @@ BOOL CInterfaceManager::ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo*
     m_pHandleRegistrationMap->CloseRegistration(
         hInterfaceHandle,
         [&](CHandleRegistration_I& record) {
-            CInterface* pInterface = nullptr;
-            CPort* pPort = nullptr;
-            if (!ReadCopies(record, &pInterface, &pPort))
+            SCopies copies;
+            if (!ReadCopies(record, &copies))
             {
                 broken = TRUE;
                 return FALSE;
             }
-            const int registrations = CountRegistrationsOfInterface(pInterface);
-            if (!pInterface->ClosePort(pPort, pErrorInfo))
+            const DWORD registrations =
+                m_pHandleRegistrationMap->CountRegistrationsOfInterface(copies.pInterface);
+            if (!copies.pInterface->ClosePort(copies.pPort, pErrorInfo))
                 return FALSE;
             // The last port of the interface takes the driver with it. The handle is freed
             // whatever the driver answers.
-            result = registrations > 1 ? TRUE : pInterface->CloseInterface(pErrorInfo);
+            result = registrations > 1 ? TRUE : copies.pInterface->CloseInterface(pErrorInfo);
             return TRUE;
         },
         &found);
@@ -701,15 +654,14 @@ BOOL CInterfaceManager::GetHandle(const std::string& interfaceName, const std::s
     bool interfaceSeen = false;
     for (CHandleRegistration_I* pRecord : records)
     {
-        CInterface* pInterface = nullptr;
-        CPort* pPort = nullptr;
+        SCopies copies;
         const HANDLE handle = pRecord->GetHandle();
-        if (!handle || !ReadCopies(*pRecord, &pInterface, &pPort))
+        if (!handle || !ReadCopies(*pRecord, &copies))
             continue;
-        if (pInterface->GetInterfaceName() != interfaceName)
+        if (copies.pInterface->GetInterfaceName() != interfaceName)
             continue;
         interfaceSeen = true;
-        if (pPort->IsEqual(portName))
+        if (copies.pPort->IsEqual(portName))
             hFound = handle; // the last match wins
     }
     if (pInterfaceHandle)

@@ -131,11 +131,6 @@ private:
     template <class TInterface>
     static WORD CountBoards(WORD selector);
 
-    // Handle-map walks over the records that hold a pair.
-    HANDLE FindHandleOfInterface(const CInterface* pInterface) const;
-    int CountRegistrationsOfInterface(const CInterface* pInterface) const;
-    void GetPortsOfInterface(const CInterface* pInterface, CPortList* pPorts) const;
-
     // The handle's copies, held under the record's lock for one operation by handle; raises
     // "Handle is not valid" or "Internal Error" as the operations by handle do.
     // Closes the handle for all its users: the port, and the driver with the last port of the

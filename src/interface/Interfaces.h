@@ -84,7 +84,7 @@ public:
     BOOL GetDriverSelector(WORD* pSelector) const;
     BOOL SetDriverSelector(WORD selector);
 
-    BOOL SetLockTimeout(LONG value);
+    BOOL SetLockTimeout(LONG value) override;
     BOOL InitErrorHandling();
     BOOL DeleteErrorHandling();
 

@@ -302,6 +302,11 @@ BOOL CPort::StopTracing(CErrorInfo* pErrorInfo)
     return NeedGateway(pErrorInfo) ? m_pGateway->StopTracing(pErrorInfo) : FALSE;
 }
 
+BOOL CPort::SetLockTimeout(LONG value)
+{
+    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+}
+
 BOOL CPort::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
 {
     return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;

@@ -78,6 +78,9 @@ public:
     BOOL StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo);
     BOOL StopTracing(CErrorInfo* pErrorInfo);
 
+    // The abort value of the gateway's lock; TRUE without gateway.
+    BOOL SetLockTimeout(LONG value) override;
+
     BOOL InitErrorHandling();
     BOOL DeleteErrorHandling();
 

@@ -1,6 +1,8 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -39,4 +41,89 @@ void SleepMilliseconds(DWORD milliseconds)
 void YieldThread()
 {
     std::this_thread::yield();
+}
+
+namespace
+{
+class CSystemClock : public CClock
+{
+public:
+    UINT64 NowMicroseconds() override { return MonotonicMicroseconds(); }
+    void Sleep(DWORD milliseconds) override { SleepMilliseconds(milliseconds); }
+};
+} // namespace
+
+CClock& SystemClock()
+{
+    static CSystemClock clock;
+    return clock;
+}
+
+struct CManualClock::SState
+{
+    std::mutex guard;
+    std::condition_variable changed;
+    UINT64 nowUs = 0;
+    size_t sleepers = 0;
+    size_t watchdogExpiries = 0;
+    DWORD watchdogMs = 0;
+};
+
+CManualClock::CManualClock(UINT64 startMicroseconds, DWORD watchdogMilliseconds) : m_state(std::make_unique<SState>())
+{
+    m_state->nowUs = startMicroseconds;
+    m_state->watchdogMs = watchdogMilliseconds;
+}
+
+CManualClock::~CManualClock() = default;
+
+UINT64 CManualClock::NowMicroseconds()
+{
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    return m_state->nowUs;
+}
+
+void CManualClock::Sleep(DWORD milliseconds)
+{
+    if (milliseconds == 0)
+    {
+        std::this_thread::yield();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_state->guard);
+    const UINT64 wakeUs = m_state->nowUs + UINT64(milliseconds) * 1000;
+    ++m_state->sleepers;
+    m_state->changed.notify_all();
+    const bool reached = m_state->changed.wait_for(lock, std::chrono::milliseconds(m_state->watchdogMs),
+                                                   [&] { return m_state->nowUs >= wakeUs; });
+    if (!reached)
+        ++m_state->watchdogExpiries;
+    --m_state->sleepers;
+    m_state->changed.notify_all();
+}
+
+void CManualClock::AdvanceMicroseconds(UINT64 microseconds)
+{
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    m_state->nowUs += microseconds;
+    m_state->changed.notify_all();
+}
+
+size_t CManualClock::SleeperCount()
+{
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    return m_state->sleepers;
+}
+
+bool CManualClock::WaitForSleepers(size_t count, DWORD realTimeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_state->guard);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                                     [&] { return m_state->sleepers >= count; });
+}
+
+size_t CManualClock::WatchdogExpiries()
+{
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    return m_state->watchdogExpiries;
 }

@@ -175,10 +175,14 @@ void WriteNode(std::string& out, const SNode& node, const std::string& path)
 {
     if (!node.values.empty() || node.keys.empty())
     {
-        out += "[" + path + "]\n";
+        out += '[';
+        out += path;
+        out += "]\n";
         for (const auto& [name, value] : node.values)
         {
-            out += "\"" + Escape(name) + "\"=";
+            out += '"';
+            out += Escape(name);
+            out += "\"=";
             if (value.type == kRegistryDword && value.data.size() == 4)
             {
                 const DWORD number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
@@ -190,8 +194,15 @@ void WriteNode(std::string& out, const SNode& node, const std::string& path)
             }
             else
             {
-                out += value.type == kRegistryString ? std::string("sz") : "type" + std::to_string(value.type);
-                out += ":" + Escape(std::string(value.data.begin(), value.data.end()));
+                if (value.type == kRegistryString)
+                    out += "sz";
+                else
+                {
+                    out += "type";
+                    out += std::to_string(value.type);
+                }
+                out += ':';
+                out += Escape(std::string(value.data.begin(), value.data.end()));
             }
             out += "\n";
         }
@@ -433,7 +444,8 @@ bool Save(const SStore& store)
         }
         done += static_cast<size_t>(wrote);
     }
-    good = good && fdatasync(fd) == 0;
+    // No flush to the disk: the rename already makes every reader see the old or the new file
+    // whole, and a flush per value would make the device registries' rewrites crawl.
     good = close(fd) == 0 && good;
     if (good && rename(temporary.c_str(), file.c_str()) == 0)
         return true;

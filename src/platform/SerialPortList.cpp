@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/NamedLock.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
 
@@ -101,6 +102,10 @@ std::vector<SSerialPortEntry> ReadEntries(const CRegistryKey& key)
     return entries;
 }
 
+// Changes of the list read and then write several values; processes take turns.
+constexpr DWORD kListLockWaitMs = 5000;
+const char* const kListLockName = "ZunaPCmd-SerialPortList";
+
 bool OpenList(CRegistryKey& key, bool create)
 {
     const ERegistryResult result = create ? key.Create(ERegistryRoot::LocalMachine, kSerialPortListKey)
@@ -111,8 +116,9 @@ bool OpenList(CRegistryKey& key, bool create)
 
 bool RefreshSerialPortList()
 {
+    CNamedLock lock(kListLockName);
     CRegistryKey key;
-    if (!OpenList(key, true))
+    if (!lock.Acquire(kListLockWaitMs) || !OpenList(key, true))
         return false;
     const std::vector<STtyDevice> present = ScanTtyDevices();
     std::vector<SSerialPortEntry> entries = ReadEntries(key);
@@ -185,8 +191,9 @@ bool AddSerialPortMapping(const std::string& portName, const std::string& device
     if (portName.empty() || portName.find('\0') != std::string::npos || devicePath.empty() ||
         devicePath[0] != '/')
         return false;
+    CNamedLock lock(kListLockName);
     CRegistryKey key;
-    if (!OpenList(key, true))
+    if (!lock.Acquire(kListLockWaitMs) || !OpenList(key, true))
         return false;
     const std::string wanted = UpperAscii(portName);
     for (const auto& entry : ReadEntries(key))
@@ -197,8 +204,9 @@ bool AddSerialPortMapping(const std::string& portName, const std::string& device
 
 bool RemoveSerialPortMapping(const std::string& portName)
 {
+    CNamedLock lock(kListLockName);
     CRegistryKey key;
-    if (portName.empty() || !OpenList(key, false))
+    if (portName.empty() || !lock.Acquire(kListLockWaitMs) || !OpenList(key, false))
         return false;
     const std::string wanted = UpperAscii(portName);
     bool removed = false;

@@ -512,6 +512,49 @@ TEST_F(ProtocolStackMapTest, CommandsThatWaitedDuringAFailedCloseRun)
     EXPECT_TRUE(Await(later, "a later command", 2s));
 }
 
+// The abort that a close hands to a running copy is the close's own: when the close fails, the
+// copy gets the user's abort value back.
+TEST_F(ProtocolStackMapTest, AFailedCloseGivesTheRunningCopyTheUsersAbortBack)
+{
+    std::promise<void> running;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    stack.onExecute = [&] {
+        if (first.exchange(false))
+        {
+            running.set_value();
+            released.wait_for(k_TestWaitBound);
+        }
+    };
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    auto* pCopy = static_cast<CStandInStack*>(pStack);
+
+    auto runner = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        return pMap->ExecuteCommand(&command, handle, nullptr);
+    });
+    Await(running.get_future(), "the command's start");
+    auto closer = std::async(std::launch::async, [&] {
+        return pMap->CloseRegistration(handle, [](CHandleRegistration_PS&) { return FALSE; });
+    });
+    const bool closerWaited = StillBusyAfter(closer, 200ms);
+    const LONG duringClose = pCopy->abortValue;
+    release.set_value();
+
+    EXPECT_TRUE(closerWaited);
+    EXPECT_EQ(duringClose, 1);
+    EXPECT_TRUE(Await(runner, "the running command"));
+    EXPECT_FALSE(Await(closer, "the failing close"));
+    EXPECT_EQ(pCopy->abortValue, 0);
+    CCommandRoot command;
+    MakeCommand(command, PROTOCOL_STACK_LAYER);
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+}
+
 // Execution releases the record on every path: a command that fails, and one whose layer object
 // throws, leave the handle at once usable by another thread.
 TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -429,4 +431,34 @@ TEST_F(InterfaceManagerTest, CommonManagerOperations)
 
     EXPECT_TRUE(pManager->SetLockTimeout(handle, 0));
     EXPECT_FALSE(pManager->SetLockTimeout(Handle(0x10005), 0));
+}
+
+TEST_F(InterfaceManagerTest, CommandsOfSeveralThreadsOnOneHandleAreSerialised)
+{
+    m_world.AddDevice("COM9", std::make_shared<IncrementResponder>());
+    auto pManager = MakeManager();
+    const HANDLE handle = pManager->OpenInterfacePort("RS232", "COM9", nullptr);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(pManager->SetPortSettings(handle, 115200, 1000, FALSE, nullptr));
+
+    // The record lock runs one command of the handle at a time: every write goes out whole, and
+    // as many bytes come back as were sent, so every read gets its two bytes.
+    std::atomic<int> answered{0};
+    auto exchange = [&](BYTE first) {
+        for (int i = 0; i < 10; ++i)
+        {
+            CCommand_I_RS232 write;
+            CCommand_I_RS232 read;
+            const BYTE value = static_cast<BYTE>(first + i);
+            if (Write(*pManager, handle, {value, value}, write) &&
+                Read(*pManager, handle, 2, read) && ReturnedData(read).size() == 2)
+                ++answered;
+        }
+    };
+    std::thread a(exchange, 0x10);
+    std::thread b(exchange, 0x40);
+    a.join();
+    b.join();
+    EXPECT_EQ(answered.load(), 20);
+    EXPECT_TRUE(pManager->CloseInterfacePort(handle, nullptr));
 }

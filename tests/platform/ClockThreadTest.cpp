@@ -72,3 +72,44 @@ TEST(CriticalSection, HoldsAreCountedAndOnlyTheHolderReleases)
     EXPECT_FALSE(section.Unlock());
     EXPECT_FALSE(section.IsLockedByCurrentThread());
 }
+
+TEST(ManualClock, SleepersWakeOnlyWhenTheTestAdvancesTime)
+{
+    CManualClock clock(1000000);
+    EXPECT_EQ(clock.NowMilliseconds(), 1000u);
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        clock.Sleep(500);
+        woke = true;
+    });
+    ASSERT_TRUE(clock.WaitForSleepers(1, 2000));
+    clock.AdvanceMilliseconds(499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(woke);
+    clock.AdvanceMicroseconds(1000);
+    sleeper.join();
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(clock.TickCount(), 1500u);
+    EXPECT_EQ(clock.SleeperCount(), 0u);
+    EXPECT_EQ(clock.WatchdogExpiries(), 0u);
+}
+
+TEST(ManualClock, AForgottenSleeperEndsByTheWatchdog)
+{
+    CManualClock clock(0, 50);
+    clock.Sleep(1000);
+    EXPECT_EQ(clock.WatchdogExpiries(), 1u);
+    EXPECT_EQ(clock.NowMicroseconds(), 0u);
+    clock.Sleep(0);  // only yields
+    EXPECT_EQ(clock.WatchdogExpiries(), 1u);
+}
+
+TEST(SystemClock, FollowsTheMonotonicClock)
+{
+    CClock& clock = SystemClock();
+    const UINT64 before = MonotonicMicroseconds();
+    const UINT64 reading = clock.NowMicroseconds();
+    clock.Sleep(20);
+    EXPECT_GE(reading, before);
+    EXPECT_GE(clock.NowMicroseconds() - reading, 20000u);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
@@ -260,6 +261,24 @@ TEST_F(SerialPortOverPty, WriteDeliversEveryByte)
     device.join();
     EXPECT_EQ(written, data.size());
     EXPECT_EQ(received, data);
+}
+
+TEST_F(SerialPortOverPty, WriteTimeoutEndsAWriteThatCannotDrain)
+{
+    // Nobody reads the master side: the terminal's buffers fill and the write stalls.
+    SSerialTimeouts timeouts;
+    timeouts.writeTotalConstantMs = 200;
+    ASSERT_TRUE(m_port.SetTimeouts(timeouts));
+    std::vector<BYTE> data(1024 * 1024, 0x55);
+    DWORD written = 0;
+    const auto start = Clock::now();
+    EXPECT_FALSE(m_port.Write(data.data(), static_cast<DWORD>(data.size()), written));
+    const long spent = MillisecondsSince(start);
+    EXPECT_EQ(m_port.GetLastError(), ETIMEDOUT);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, data.size());
+    EXPECT_GE(spent, 190);
+    EXPECT_LT(spent, 2000);
 }
 
 TEST_F(SerialPortOverPty, SecondOpenOfTheSameDeviceFails)

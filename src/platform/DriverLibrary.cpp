@@ -1,0 +1,162 @@
+#include "platform/DriverLibrary.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> SplitFolders(const char* list)
+{
+    std::vector<std::string> folders;
+    if (!list)
+        return folders;
+    const std::string text = list;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = text.find(':', start);
+        folders.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return folders;
+        start = end + 1;
+    }
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The system search for a bare name also walks relative LD_LIBRARY_PATH entries (an empty one
+// is the working directory); it must not be made when one of them holds the library.
+bool SystemSearchReachesWorkingDirectory(const std::string& fileName)
+{
+    for (const std::string& folder : SplitFolders(std::getenv("LD_LIBRARY_PATH")))
+    {
+        if (!folder.empty() && folder[0] == '/')
+            continue;
+        if (FileExists((folder.empty() ? std::string(".") : folder) + "/" + fileName))
+            return true;
+    }
+    return false;
+}
+
+std::string LoaderError()
+{
+    const char* text = dlerror();
+    return text ? text : "unknown loader error";
+}
+
+std::string ResolvedPath(void* handle, const std::string& fallback)
+{
+    struct link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return fallback;
+}
+} // namespace
+
+std::string DriverSharedObjectName(const std::string& libraryName)
+{
+    if (libraryName.empty() || libraryName.find('/') != std::string::npos ||
+        libraryName.find('\\') != std::string::npos || libraryName.find('\0') != std::string::npos ||
+        libraryName == "." || libraryName == "..")
+        return {};
+    std::string base = libraryName;
+    for (char& c : base)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".dll") == 0)
+        base.resize(base.size() - 4);
+    if (base.empty())
+        return {};
+    return "lib" + base + ".so";
+}
+
+CDriverLibrary::~CDriverLibrary()
+{
+    Unload();
+}
+
+bool CDriverLibrary::Load(const std::string& libraryName)
+{
+    if (m_handle && libraryName == m_name)
+        return true;
+    Unload();
+    m_lastError.clear();
+    const std::string fileName = DriverSharedObjectName(libraryName);
+    if (fileName.empty())
+    {
+        m_lastError = "Driver library name \"" + libraryName + "\" is not a file name";
+        return false;
+    }
+
+    std::string failures;
+    for (const std::string& folder : SplitFolders(std::getenv("ZUNAPCMD_DRIVER_PATH")))
+    {
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        const std::string path = folder + "/" + fileName;
+        if (!FileExists(path))
+            continue;
+        dlerror();
+        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle)
+        {
+            m_path = ResolvedPath(m_handle, path);
+            m_name = libraryName;
+            return true;
+        }
+        failures += "; " + LoaderError();
+    }
+
+    if (SystemSearchReachesWorkingDirectory(fileName))
+    {
+        m_lastError = "Driver library " + fileName +
+                      " not loaded: the system search would take it from the working directory" + failures;
+        return false;
+    }
+    dlerror();
+    m_handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle)
+    {
+        m_lastError = "Driver library " + fileName + " not found: " + LoaderError() + failures;
+        return false;
+    }
+    m_path = ResolvedPath(m_handle, fileName);
+    m_name = libraryName;
+    return true;
+}
+
+void CDriverLibrary::Unload()
+{
+    if (m_handle)
+        dlclose(m_handle);
+    m_handle = nullptr;
+    m_name.clear();
+    m_path.clear();
+}
+
+void* CDriverLibrary::GetEntryPoint(const char* name)
+{
+    if (!m_handle)
+    {
+        m_lastError = "No driver library loaded";
+        return nullptr;
+    }
+    if (!name || !*name)
+    {
+        m_lastError = "Empty entry point name";
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(m_handle, name);
+    if (!symbol)
+        m_lastError = std::string("Entry point ") + name + " missing in " + m_path;
+    return symbol;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Vendor driver libraries, loaded at run time by the name the system knows them by
+// ("ftd2xx.dll", "vcinpl.dll", ...). Such a name maps to a shared object: the name without its
+// ".dll", in lower case, as lib<name>.so ("libftd2xx.so", "libvxlapi64.so").
+//
+// Where it is looked for: first in the folders of ZUNAPCMD_DRIVER_PATH (colon-separated; only
+// absolute folders count), then by the system's own search for a bare name. The working
+// directory is never searched: a relative folder in ZUNAPCMD_DRIVER_PATH is ignored, and the
+// system search is not made when a relative entry of LD_LIBRARY_PATH would reach a copy of the
+// library below the working directory.
+
+#include <string>
+
+class CDriverLibrary
+{
+public:
+    CDriverLibrary() = default;
+    // Unloads the library.
+    ~CDriverLibrary();
+
+    CDriverLibrary(const CDriverLibrary&) = delete;
+    CDriverLibrary& operator=(const CDriverLibrary&) = delete;
+
+    // Loads the library of that name; true when it is loaded (also when it already was).
+    // On failure GetLastError tells which file was missing or why it did not load.
+    bool Load(const std::string& libraryName);
+    void Unload();
+    bool IsLoaded() const { return m_handle != nullptr; }
+
+    // The entry point of that name; null when the library is not loaded or has no such symbol
+    // (GetLastError then names it).
+    void* GetEntryPoint(const char* name);
+    // The same, typed: true when the entry point was found.
+    template <typename Function>
+    bool GetEntryPoint(const char* name, Function*& function)
+    {
+        function = reinterpret_cast<Function*>(GetEntryPoint(name));
+        return function != nullptr;
+    }
+
+    // The file that was loaded (as the loader resolved it); empty when none.
+    const std::string& GetLoadedPath() const { return m_path; }
+    const std::string& GetLastError() const { return m_lastError; }
+
+private:
+    void* m_handle = nullptr;
+    std::string m_name;
+    std::string m_path;
+    std::string m_lastError;
+};
+
+// The shared object name of a driver library name; empty for a name that is not a bare file
+// name (a path, an empty name).
+std::string DriverSharedObjectName(const std::string& libraryName);

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/DriverLibrary.h"
+
+namespace
+{
+const std::string kDriverFolder = ZUNA_TEST_DRIVER_DIR;
+
+// Sets or clears an environment variable for the life of the object.
+class CEnvironment
+{
+public:
+    CEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* previous = std::getenv(name))
+        {
+            m_had = true;
+            m_previous = previous;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvironment()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_previous.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_previous;
+    bool m_had = false;
+};
+
+// A temporary working directory holding a copy of the test driver, as a planted library would.
+class CPlantedWorkingDirectory
+{
+public:
+    CPlantedWorkingDirectory()
+    {
+        char pattern[] = "/tmp/zuna-cwd-XXXXXX";
+        m_folder = mkdtemp(pattern) ? pattern : "";
+        m_previous = std::filesystem::current_path();
+        std::filesystem::copy_file(kDriverFolder + "/libtestdriver.so", m_folder + "/libtestdriver.so");
+        std::filesystem::current_path(m_folder);
+    }
+    ~CPlantedWorkingDirectory()
+    {
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    std::string m_folder;
+    std::filesystem::path m_previous;
+};
+} // namespace
+
+TEST(DriverLibrary, NamesMapToSharedObjects)
+{
+    const struct
+    {
+        const char* name;
+        const char* sharedObject;
+    } cases[] = {
+        {"ftd2xx.dll", "libftd2xx.so"},     {"vcinpl.dll", "libvcinpl.so"},
+        {"vxlapi64.dll", "libvxlapi64.so"}, {"Vci11un6.dll", "libvci11un6.so"},
+        {"NiCan.DLL", "libnican.so"},       {"canlib32.dll", "libcanlib32.so"},
+        {"hid", "libhid.so"},               {"", ""},
+        {".dll", ""},                       {"../evil.dll", ""},
+        {"sub/ftd2xx.dll", ""},             {"c:\\drivers\\ftd2xx.dll", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DriverSharedObjectName(c.name), c.sharedObject) << c.name;
+}
+
+TEST(DriverLibrary, LoadsFromTheDriverPathAndResolvesEntryPoints)
+{
+    // Relative and missing folders are passed over.
+    const std::string path = "relative/folder::/nonexistent:" + kDriverFolder;
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", path.c_str());
+    CDriverLibrary library;
+    ASSERT_TRUE(library.Load("TestDriver.dll")) << library.GetLastError();
+    EXPECT_TRUE(library.IsLoaded());
+    EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), std::filesystem::path(kDriverFolder) / "libtestdriver.so");
+
+    int (*answer)() = nullptr;
+    ASSERT_TRUE(library.GetEntryPoint("TestDriverAnswer", answer));
+    EXPECT_EQ(answer(), 42);
+    void* missing = library.GetEntryPoint("TestDriverMissing");
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_NE(library.GetLastError().find("TestDriverMissing"), std::string::npos);
+
+    library.Unload();
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_EQ(library.GetEntryPoint("TestDriverAnswer"), nullptr);
+}
+
+TEST(DriverLibrary, MissingOrBrokenLibrariesAreReported)
+{
+    char pattern[] = "/tmp/zuna-drivers-XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "";
+    std::ofstream(folder + "/libbroken.so") << "not a shared object";
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", folder.c_str());
+
+    CDriverLibrary library;
+    EXPECT_FALSE(library.Load("nosuchdriver.dll"));
+    EXPECT_NE(library.GetLastError().find("libnosuchdriver.so"), std::string::npos);
+    EXPECT_FALSE(library.Load("broken.dll"));
+    EXPECT_NE(library.GetLastError().find("libbroken.so"), std::string::npos);
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_FALSE(library.Load("../broken.dll"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DriverLibrary, NeverLoadsFromTheWorkingDirectory)
+{
+    CPlantedWorkingDirectory planted;
+    CEnvironment ran("ZUNA_TEST_DRIVER_RAN", nullptr);
+    CDriverLibrary library;
+    for (const char* driverPath : {".", "", "./"})
+    {
+        CEnvironment path("ZUNAPCMD_DRIVER_PATH", driverPath);
+        EXPECT_FALSE(library.Load("testdriver.dll")) << driverPath << ": " << library.GetLoadedPath();
+    }
+    {
+        // A relative entry of the system's search path would reach the working directory.
+        CEnvironment path("ZUNAPCMD_DRIVER_PATH", nullptr);
+        CEnvironment systemPath("LD_LIBRARY_PATH", "/nonexistent::lib");
+        EXPECT_FALSE(library.Load("testdriver.dll"));
+        EXPECT_NE(library.GetLastError().find("working directory"), std::string::npos);
+    }
+    EXPECT_EQ(std::getenv("ZUNA_TEST_DRIVER_RAN"), nullptr) << "code of the planted library ran";
+
+    // The same name still loads where it belongs.
+    CEnvironment path("ZUNAPCMD_DRIVER_PATH", kDriverFolder.c_str());
+    EXPECT_TRUE(library.Load("testdriver.dll")) << library.GetLastError();
+}
