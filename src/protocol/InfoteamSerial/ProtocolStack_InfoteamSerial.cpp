@@ -33,6 +33,7 @@ const SProtocolStackTraits k_Traits = {
     CreateInterfaceGateway,
     nullptr,
     {},
+    5000,
 };
 } // namespace
 
