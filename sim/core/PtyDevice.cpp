@@ -47,6 +47,15 @@ void PtyDevice::Stop()
         m_thread.join();
 }
 
+bool PtyDevice::Inject(const std::vector<uint8_t>& bytes)
+{
+    if (!m_link.Write(bytes))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_sent.insert(m_sent.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
 void PtyDevice::SetFaults(const AnswerFaults& faults, int answers)
 {
     std::lock_guard lock(m_mutex);
@@ -155,13 +164,7 @@ void PtyDevice::Deliver(const std::vector<uint8_t>& answer)
         return;
     }
 
-    std::vector<uint8_t> bytes = answer;
-    if (bytes.size() > faults.truncateTo)
-        bytes.resize(faults.truncateTo);
-    if (faults.corruptIndex >= 0 && static_cast<size_t>(faults.corruptIndex) < bytes.size())
-        bytes[static_cast<size_t>(faults.corruptIndex)] ^= faults.corruptXor;
-    bytes.insert(bytes.begin(), faults.strayBefore.begin(), faults.strayBefore.end());
-
+    const std::vector<uint8_t> bytes = ShapeAnswer(answer, faults);
     if (!Pause(faults.delayMs))
         return;
     const size_t chunk = faults.chunkSize ? faults.chunkSize : std::max<size_t>(bytes.size(), 1);

@@ -13,45 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "sim/core/ByteResponder.h"
 #include "sim/core/PtyLink.h"
 
 namespace zsim {
-
-// Where a responder sends its answers. Each Answer() call is one answer; the device's fault
-// knobs apply to it as a whole.
-class ByteSink
-{
-public:
-    virtual void Answer(const std::vector<uint8_t>& bytes) = 0;
-
-protected:
-    ~ByteSink() = default;
-};
-
-// The device's behaviour on the byte stream. Called on the device's thread only.
-class ByteResponder
-{
-public:
-    virtual ~ByteResponder() = default;
-    // Bytes as they arrived; a responder keeps its own reassembly state between calls.
-    virtual void OnBytes(const uint8_t* data, size_t size, ByteSink& out) = 0;
-    // Called when no byte arrived for a poll interval (a few milliseconds), for responders that
-    // drop partial frames after a gap.
-    virtual void OnIdle(ByteSink& out) {}
-};
-
-// Faults laid on the answers. The defaults change nothing.
-struct AnswerFaults
-{
-    std::vector<uint8_t> strayBefore;   // sent ahead of the answer
-    int delayMs = 0;                    // wait before the answer starts
-    size_t chunkSize = 0;               // >0: the answer goes out in pieces of this size ...
-    int chunkGapMs = 0;                 // ... with this pause between them
-    bool silent = false;                // the answer is dropped
-    long corruptIndex = -1;             // >=0: this byte of the answer is XORed with corruptXor
-    uint8_t corruptXor = 0xFF;
-    size_t truncateTo = SIZE_MAX;       // only the first truncateTo bytes are sent
-};
 
 class PtyDevice
 {
@@ -68,6 +33,9 @@ public:
     // Stops the thread; an answer being delayed or chunked is cut short.
     void Stop();
     bool Running() const { return m_thread.joinable(); }
+
+    // Sends bytes unasked, past the fault knobs (e.g. a device's spontaneous message, or noise).
+    bool Inject(const std::vector<uint8_t>& bytes);
 
     // Lays `faults` on the next `answers` answers (-1: all until cleared).
     void SetFaults(const AnswerFaults& faults, int answers = -1);
