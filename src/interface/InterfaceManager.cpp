@@ -388,6 +388,8 @@ BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
 
 BOOL CInterfaceManager::HasInterface(const std::string& interfaceName)
 {
+    // The plug-in watch rebuilds the interfaces on its own thread.
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
     return FindInterface(interfaceName) ? TRUE : FALSE;
 }
 

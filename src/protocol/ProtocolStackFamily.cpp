@@ -7,6 +7,7 @@
 #include "core/Gateway.h"
 #include "core/XXMLFile.h"
 #include "interface/InterfaceManager.h"
+#include "interface/InterfacePlugInWatch.h"
 #include "platform/Object.h"
 #include "protocol/CANopen/ProtocolStack_CANopen.h"
 #include "protocol/InfoteamSerial/ProtocolStack_InfoteamSerial.h"
@@ -38,6 +39,12 @@ CProtocolStackFamily::CProtocolStackFamily(const SProtocolStackTraits& traits) :
     m_name = traits.name;
     CreateCommandSet();
     CProtocolStackFamily::InitErrorHandling();
+    if (traits.plugInUpdateDelay)
+    {
+        m_pPlugInWatch = std::make_unique<CInterfacePlugInWatch>();
+        m_pPlugInWatch->SetProtocolStack(this);
+        m_pPlugInWatch->SetUpdateDelay(traits.plugInUpdateDelay);
+    }
 }
 
 CProtocolStackFamily::CProtocolStackFamily(const CProtocolStackFamily& other)
@@ -50,7 +57,20 @@ CProtocolStackFamily::CProtocolStackFamily(const CProtocolStackFamily& other)
 
 CProtocolStackFamily::~CProtocolStackFamily()
 {
+    DeletePlugInWatch();
     m_commands.clear();
+}
+
+void CProtocolStackFamily::DeletePlugInWatch()
+{
+    m_pPlugInWatch.reset();
+}
+
+BOOL CProtocolStackFamily::GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    if (pNames && m_pPlugInWatch)
+        m_pPlugInWatch->UpdateInterfaces();
+    return CProtocolStackBase::GetInterfaceNameSelection(pNames, pErrorInfo);
 }
 
 void CProtocolStackFamily::CreateCommandSet()
@@ -118,9 +138,11 @@ BOOL CProtocolStackFamily::RegisterInterface(const std::string& interfaceName,
         pManager->InitBaudrateSelection(interfaceName, m_traits.baudrates, nullptr);
     if (initialised && m_traits.givesDefaultPortSettings)
         pManager->InitDefaultPortSettings(interfaceName, 115200, 500, nullptr);
-    // The device plug-in watch of the serial stacks would start watching the interface here.
+    // The manager is in the list before the watch's worker may refresh through it.
     if (pNew)
         AddInterfaceManager(pNew.release());
+    if (m_pPlugInWatch)
+        m_pPlugInWatch->AddWatchedInterface(interfaceName);
     return TRUE;
 }
 

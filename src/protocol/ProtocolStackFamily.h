@@ -10,6 +10,7 @@
 #include "core/LayerObjectBase.h"
 
 class CCommandRoot;
+class CInterfacePlugInWatch;
 
 struct SProtocolStackTraits
 {
@@ -34,6 +35,9 @@ struct SProtocolStackTraits
     std::unique_ptr<CGateway> (*createDeviceGateway)(const std::string& deviceName);
     // Devices a stack can be routed through (exact names); empty for the serial stacks.
     std::vector<std::string> devices;
+    // The serial stacks' plug-in watch: its delay from the first device change of a burst to
+    // the refresh of their interfaces, in ms; 0 for a stack without a watch.
+    DWORD plugInUpdateDelay = 0;
 };
 
 class CProtocolStackFamily : public CProtocolStackBase
@@ -55,13 +59,20 @@ public:
     BOOL InitErrorHandling() override;
     BOOL IsInterfaceSupported(const std::string& interfaceName) const override;
     BOOL IsDeviceSupported(const std::string& deviceName) const override;
+    // Refreshes the watched interfaces first.
+    BOOL GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo) override;
 
     const SProtocolStackTraits& GetTraits() const { return m_traits; }
+    // The prototype's plug-in watch; null for copies and stacks without one.
+    CInterfacePlugInWatch* GetPlugInWatch() const { return m_pPlugInWatch.get(); }
 
 protected:
     explicit CProtocolStackFamily(const SProtocolStackTraits& traits);
     // The copy of Clone: the base's copy, a fresh command set bound to the copied gateway.
     CProtocolStackFamily(const CProtocolStackFamily& other);
+    // Stops and deletes the watch. Each class with a watch calls it first in its destructor,
+    // before the object stops being of that class under the watch's refreshes.
+    void DeletePlugInWatch();
 
 private:
     // The interface registration shared by both InitInterface forms.
@@ -72,6 +83,7 @@ private:
 
     const SProtocolStackTraits& m_traits;
     std::vector<std::unique_ptr<CCommandRoot>> m_commands;
+    std::unique_ptr<CInterfacePlugInWatch> m_pPlugInWatch;
 };
 
 // A new stack of the given name (compared exactly), or null for a name that is none of the four.

@@ -10,6 +10,7 @@ class CProtocolStack_InfoteamSerial : public CProtocolStackFamily
 
 public:
     CProtocolStack_InfoteamSerial();
+    ~CProtocolStack_InfoteamSerial() override { DeletePlugInWatch(); }
     CProtocolStackBase* Clone() const override;
 
 private:

@@ -34,6 +34,7 @@ const SProtocolStackTraits k_Traits = {
     CreateInterfaceGateway,
     nullptr,
     {},
+    500,
 };
 } // namespace
 

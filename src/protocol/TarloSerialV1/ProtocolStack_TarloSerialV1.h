@@ -9,6 +9,7 @@ class CProtocolStack_TarloSerialV1 : public CProtocolStackFamily
 
 public:
     CProtocolStack_TarloSerialV1();
+    ~CProtocolStack_TarloSerialV1() override { DeletePlugInWatch(); }
     CProtocolStackBase* Clone() const override;
 
 private:

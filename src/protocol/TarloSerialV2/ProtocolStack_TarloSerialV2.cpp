@@ -38,6 +38,7 @@ const SProtocolStackTraits k_Traits = {
     CreateInterfaceGateway,
     nullptr,
     {},
+    500,
 };
 } // namespace
 

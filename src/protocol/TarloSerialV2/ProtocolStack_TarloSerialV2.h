@@ -9,6 +9,7 @@ class CProtocolStack_TarloSerialV2 : public CProtocolStackFamily
 
 public:
     CProtocolStack_TarloSerialV2();
+    ~CProtocolStack_TarloSerialV2() override { DeletePlugInWatch(); }
     CProtocolStackBase* Clone() const override;
 
 private:
