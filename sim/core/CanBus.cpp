@@ -1,0 +1,346 @@
+#include "sim/core/CanBus.h"
+
+#include <algorithm>
+
+namespace zsim {
+
+std::shared_ptr<CanBus> CanEndpoint::Bus() const
+{
+    std::lock_guard lock(m_busMutex);
+    return m_bus.lock();
+}
+
+bool CanEndpoint::SendFrame(const CanFrame& frame)
+{
+    const auto bus = Bus();
+    if (!bus)
+        return false;
+    bus->Transmit(frame, this);
+    return true;
+}
+
+CanBus::CanBus(std::string name, SimClock& clock, uint32_t bitRate)
+    : m_name(std::move(name)), m_clock(clock), m_bitRate(bitRate ? bitRate : 500000)
+{
+}
+
+void CanBus::Attach(const std::shared_ptr<CanEndpoint>& endpoint)
+{
+    if (!endpoint)
+        return;
+    if (const auto previous = endpoint->Bus())
+        previous->Detach(endpoint.get());
+    {
+        std::lock_guard lock(m_mutex);
+        m_endpoints.push_back(endpoint);
+    }
+    std::lock_guard lock(endpoint->m_busMutex);
+    endpoint->m_bus = weak_from_this();
+}
+
+void CanBus::Detach(const CanEndpoint* endpoint)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_endpoints, [&](const std::weak_ptr<CanEndpoint>& w) {
+            const auto p = w.lock();
+            return !p || p.get() == endpoint;
+        });
+    }
+    if (endpoint)
+    {
+        std::lock_guard lock(endpoint->m_busMutex);
+        if (endpoint->m_bus.lock().get() == this)
+            endpoint->m_bus.reset();
+    }
+}
+
+std::vector<std::string> CanBus::EndpointNames() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& w : m_endpoints)
+        if (const auto p = w.lock())
+            names.push_back(p->Name());
+    return names;
+}
+
+void CanBus::SetBitRate(uint32_t bitsPerSecond)
+{
+    std::lock_guard lock(m_mutex);
+    if (bitsPerSecond)
+        m_bitRate = bitsPerSecond;
+}
+
+uint32_t CanBus::BitRate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bitRate;
+}
+
+void CanBus::SetTimedDelivery(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_timed = on;
+}
+
+int64_t CanBus::FrameTimeUs(const CanFrame& frame) const
+{
+    const uint64_t rate = BitRate();
+    return static_cast<int64_t>((uint64_t{CanFrameBits(frame)} * 1000000u + rate - 1) / rate);
+}
+
+void CanBus::AddFault(const FrameFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(ActiveFault{fault, fault.skip, fault.count});
+}
+
+void CanBus::ClearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+std::vector<TraceEntry> CanBus::Trace() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_trace;
+}
+
+void CanBus::ClearTrace()
+{
+    std::lock_guard lock(m_mutex);
+    m_trace.clear();
+}
+
+bool CanBus::WaitTrace(size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_traced.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return m_trace.size() >= count; });
+}
+
+void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
+{
+    CanFrame frame = original;
+    frame.dlc = std::min<uint8_t>(frame.dlc, 8);
+    frame.id &= frame.extended ? 0x1FFFFFFFu : 0x7FFu;
+    const int64_t now = m_clock.NowUs();
+    frame.timestampUs = now;
+    const int64_t frameTime = FrameTimeUs(frame);
+
+    TraceEntry entry;
+    entry.sender = sender ? sender->Name() : std::string();
+    int64_t due = now;
+    bool timed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& active : m_faults)
+        {
+            const FrameFault& f = active.fault;
+            if (f.id && *f.id != frame.id)
+                continue;
+            if (active.skipLeft > 0)
+            {
+                --active.skipLeft;
+                continue;
+            }
+            if (active.countLeft == 0)
+                continue;
+            if (active.countLeft > 0)
+                --active.countLeft;
+            switch (f.kind)
+            {
+            case FrameFault::Kind::Lose:
+                entry.lost = true;
+                break;
+            case FrameFault::Kind::Corrupt:
+                if (!frame.rtr && f.byteIndex < frame.dlc)
+                    frame.data[f.byteIndex] ^= f.xorMask;
+                else
+                    frame.id ^= 1u;
+                entry.corrupted = true;
+                break;
+            case FrameFault::Kind::Delay:
+                entry.delayUs += f.delayUs;
+                break;
+            case FrameFault::Kind::Duplicate:
+                entry.duplicated = true;
+                break;
+            }
+        }
+        std::erase_if(m_faults, [](const ActiveFault& a) { return a.countLeft == 0; });
+        if (m_timed)
+        {
+            // A lost frame still took its time on the wire.
+            timed = true;
+            due = std::max(now, m_busFreeAtUs) + frameTime;
+            m_busFreeAtUs = due;
+            if (entry.duplicated)
+                m_busFreeAtUs += frameTime;
+        }
+        entry.frame = frame;
+        entry.frame.timestampUs = now;
+        m_trace.push_back(entry);
+    }
+    m_traced.notify_all();
+
+    if (entry.lost)
+        return;
+    const int copies = entry.duplicated ? 2 : 1;
+    for (int i = 0; i < copies; ++i)
+    {
+        if (timed || entry.delayUs > 0)
+            DeliverLater(due + entry.delayUs + (timed ? i * frameTime : 0), frame, sender);
+        else
+            Deliver(frame, sender);
+    }
+}
+
+void CanBus::DeliverLater(int64_t dueUs, const CanFrame& frame, const CanEndpoint* sender)
+{
+    m_clock.At(dueUs, [self = weak_from_this(), frame, sender] {
+        if (const auto bus = self.lock())
+            bus->Deliver(frame, sender);
+    });
+}
+
+void CanBus::Deliver(const CanFrame& frame, const CanEndpoint* sender)
+{
+    std::unique_lock lock(m_mutex);
+    m_queue.push_back(Queued{frame, sender});
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!m_queue.empty())
+    {
+        Queued next = m_queue.front();
+        m_queue.pop_front();
+        std::vector<std::shared_ptr<CanEndpoint>> endpoints;
+        endpoints.reserve(m_endpoints.size());
+        for (const auto& w : m_endpoints)
+            if (auto p = w.lock())
+                endpoints.push_back(std::move(p));
+        lock.unlock();
+        next.frame.timestampUs = m_clock.NowUs();
+        for (const auto& endpoint : endpoints)
+            if (endpoint.get() != next.sender)
+                endpoint->OnFrame(next.frame);
+        lock.lock();
+    }
+    m_delivering = false;
+}
+
+CanAdapter::CanAdapter(std::string name, std::string kind, std::string serial, unsigned channel)
+    : CanEndpoint(std::move(name)), m_kind(std::move(kind)), m_serial(std::move(serial)),
+      m_channel(channel)
+{
+}
+
+void CanAdapter::SetPresent(bool present)
+{
+    std::lock_guard lock(m_mutex);
+    m_present = present;
+}
+
+bool CanAdapter::Present() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_present;
+}
+
+void CanAdapter::SetOnline(bool online)
+{
+    std::lock_guard lock(m_mutex);
+    m_online = online;
+}
+
+bool CanAdapter::Online() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_online;
+}
+
+bool CanAdapter::Transmit(const CanFrame& frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || !m_present)
+            return false;
+    }
+    return SendFrame(frame);
+}
+
+std::optional<CanFrame> CanAdapter::Receive(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_received.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                             [&] { return !m_queue.empty(); }))
+        return std::nullopt;
+    CanFrame frame = m_queue.front();
+    m_queue.pop_front();
+    return frame;
+}
+
+size_t CanAdapter::Pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+void CanAdapter::ClearQueue()
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+}
+
+void CanAdapter::SetQueueCapacity(size_t frames)
+{
+    std::lock_guard lock(m_mutex);
+    m_capacity = frames;
+}
+
+size_t CanAdapter::Overruns() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_overruns;
+}
+
+void CanAdapter::SetFilters(std::vector<CanFilter> filters)
+{
+    std::lock_guard lock(m_mutex);
+    m_filters = std::move(filters);
+}
+
+void CanAdapter::SetReceiveCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(m_mutex);
+    m_callback = std::move(callback);
+}
+
+void CanAdapter::OnFrame(const CanFrame& frame)
+{
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_online || !m_present)
+            return;
+        if (!m_filters.empty() &&
+            std::none_of(m_filters.begin(), m_filters.end(),
+                         [&](const CanFilter& f) { return f.Accepts(frame); }))
+            return;
+        if (m_queue.size() >= m_capacity)
+        {
+            ++m_overruns;
+            return;
+        }
+        m_queue.push_back(frame);
+        callback = m_callback;
+    }
+    m_received.notify_all();
+    if (callback)
+        callback();
+}
+
+} // namespace zsim

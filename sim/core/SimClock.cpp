@@ -1,0 +1,116 @@
+#include "sim/core/SimClock.h"
+
+namespace zsim {
+
+SimClock::SimClock() : m_epoch(std::chrono::steady_clock::now())
+{
+}
+
+SimClock::~SimClock()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int64_t SimClock::RealNowUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 m_epoch).count();
+}
+
+int64_t SimClock::NowUs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_manual ? m_manualNow : RealNowUs();
+}
+
+void SimClock::SetManual(bool manual)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_manual = manual;
+        m_manualNow = 0;
+        m_items = {};
+    }
+    m_wake.notify_all();
+}
+
+bool SimClock::Manual() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_manual;
+}
+
+void SimClock::Advance(int64_t us)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_manual)
+        return;
+    const int64_t target = m_manualNow + (us > 0 ? us : 0);
+    while (!m_items.empty() && m_items.top().due <= target && m_manual)
+    {
+        Item item = m_items.top();
+        m_items.pop();
+        if (item.due > m_manualNow)
+            m_manualNow = item.due;
+        lock.unlock();
+        item.action();
+        lock.lock();
+    }
+    if (m_manual && m_manualNow < target)
+        m_manualNow = target;
+}
+
+void SimClock::At(int64_t dueUs, std::function<void()> action)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.push(Item{dueUs, m_seq++, std::move(action)});
+        if (!m_manual && !m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+    }
+    m_wake.notify_all();
+}
+
+size_t SimClock::Pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_items.size();
+}
+
+void SimClock::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_items = {};
+}
+
+void SimClock::Run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop)
+    {
+        if (m_manual || m_items.empty())
+        {
+            m_wake.wait(lock);
+            continue;
+        }
+        const int64_t due = m_items.top().due;
+        if (due > RealNowUs())
+        {
+            m_wake.wait_until(lock, m_epoch + std::chrono::microseconds(due));
+            continue;
+        }
+        Item item = m_items.top();
+        m_items.pop();
+        lock.unlock();
+        item.action();
+        lock.lock();
+    }
+}
+
+} // namespace zsim

@@ -1,0 +1,64 @@
+#pragma once
+
+// The world's time, in microseconds. Real by default (steady time since the clock was made, with
+// a thread that runs scheduled actions when they fall due); in manual mode time stands still
+// until a test calls Advance(), which runs the actions that fall due on the caller's thread, so
+// delays are tested without sleeping.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace zsim {
+
+class SimClock
+{
+public:
+    SimClock();
+    ~SimClock();
+    SimClock(const SimClock&) = delete;
+    SimClock& operator=(const SimClock&) = delete;
+
+    int64_t NowUs() const;
+
+    // Switching drops every pending action; manual time starts at 0.
+    void SetManual(bool manual);
+    bool Manual() const;
+    // Manual mode only: moves time forward by `us`, running due actions in order of due time.
+    void Advance(int64_t us);
+
+    // Runs `action` when time reaches dueUs (at once on the clock's thread if it already has).
+    void At(int64_t dueUs, std::function<void()> action);
+    void After(int64_t delayUs, std::function<void()> action) { At(NowUs() + delayUs, std::move(action)); }
+    size_t Pending() const;
+    // Drops every pending action.
+    void Clear();
+
+private:
+    struct Item
+    {
+        int64_t due;
+        uint64_t seq;
+        std::function<void()> action;
+        bool operator>(const Item& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    int64_t RealNowUs() const;
+    void Run();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> m_items;
+    uint64_t m_seq = 0;
+    bool m_manual = false;
+    int64_t m_manualNow = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+    const std::chrono::steady_clock::time_point m_epoch;
+};
+
+} // namespace zsim
