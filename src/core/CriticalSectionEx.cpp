@@ -73,3 +73,26 @@ void CCriticalSectionEx::EndBreakingWaits()
 {
     m_breakingWaits.fetch_sub(1, std::memory_order_relaxed);
 }
+
+UINT64 CCriticalSectionEx::TakeOver()
+{
+    const UINT64 self = CurrentThreadIdentity();
+    std::lock_guard<std::mutex> guard(m_state);
+    const UINT64 former = m_owner.load();
+    m_owner.store(self);
+    return former == self ? 0 : former;
+}
+
+BOOL CCriticalSectionEx::HandOver(UINT64 holder)
+{
+    const UINT64 self = CurrentThreadIdentity();
+    {
+        std::lock_guard<std::mutex> guard(m_state);
+        if (m_owner.load() != self)
+            return FALSE;
+        m_owner.store(holder);
+    }
+    if (holder == 0)
+        m_released.notify_one();
+    return TRUE;
+}

@@ -40,6 +40,17 @@ public:
     // while any is in force.
     void BeginBreakingWaits();
     void EndBreakingWaits();
+    // The abort value last set, 0 when none.
+    LONG GetAbort() const { return m_abort.load(std::memory_order_relaxed); }
+
+    // For a close that must not wait for a holder that is not using what the lock guards (it
+    // holds the lock between the commands of an exchange): makes the calling thread the holder
+    // at once, free or not, and returns the identity of the thread that held it (0 when free).
+    // The former holder then no longer holds it; its Unlock returns FALSE.
+    UINT64 TakeOver();
+    // Passes the calling thread's hold to the thread of the given identity (0 frees the lock);
+    // FALSE, changing nothing, when the calling thread does not hold it.
+    BOOL HandOver(UINT64 holder);
 
 private:
     static constexpr DWORD kWaitStepMs = 100;

@@ -13,9 +13,17 @@
 // shared so that a thread that found a record can still wait on its lock, or finish a call on
 // its copy, while another thread frees the registration: such a thread notices by the record's
 // generation, which changes with every registration and every release.
+//
+// A close waits for an operation that runs on the record (bounded by the operation's own
+// time-out and by the abort the close hands to the record's layer object), but it does not wait
+// for a thread that merely holds the record between the commands of an exchange: it takes the
+// record over, and that thread's next command finds the handle gone. Operations that would have
+// to wait while a close is under way wait for its outcome: they fail with "Handle is not valid"
+// when the close freed the record, and run as usual when it failed.
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +37,7 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "platform/Object.h"
+#include "platform/ThreadIdentity.h"
 
 class CCommandRoot;
 
@@ -69,6 +78,9 @@ protected:
     virtual bool HoldsRegistration() const = 0;
     // Empties the registration; owned copies go to pReleased, to be destroyed outside the guard.
     virtual void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) = 0;
+    // Hands an abort value to the record's layer object, so that an operation running on it
+    // ends early; called without the field guard. Nothing for records without one.
+    virtual void AbortLayerObject(LONG /*value*/) {}
 
 private:
     template <class TRecord>
@@ -82,9 +94,15 @@ private:
     std::atomic<UINT_PTR> m_handle{0};
     // Changed with every registration and every release; 0 never names a registration.
     UINT64 m_generation = 0;
-    // The generation a close is under way for; executions that have to wait give way to it.
+    // The generation a close is under way for, and the closing thread; operations of other
+    // threads that have to wait wait for the close's outcome.
     UINT64 m_closingGeneration = 0;
+    UINT64 m_closingThread = 0;
+    // Operations running on the record under its lock (only its holder runs them).
+    int m_operations = 0;
     mutable std::mutex m_fieldGuard;
+    // Signalled when a close ends, freeing the record or not.
+    mutable std::condition_variable m_closeEnded;
     std::unique_ptr<CCriticalSectionEx> m_pLock;
 };
 
@@ -116,9 +134,6 @@ public:
     // No record holds a handle.
     BOOL IsEmpty() const;
     BOOL AreAllHandlesFree() const { return IsEmpty(); }
-    // Deletes the free records at the end of the list, so that numbering goes on from the last
-    // record in use; records before a record in use keep their place and number.
-    void RemoveFreeRegistrationsAtEnd();
 
     // Outcome of taking a record for an operation by handle.
     enum EHoldResult
@@ -129,41 +144,61 @@ public:
     };
 
     // A record held for one operation by handle: Acquire locks it unless the calling thread
-    // holds it already, and the destructor unlocks only what Acquire locked.
+    // holds it already, and the destructor unlocks only what Acquire locked, on every path.
+    // While the hold lasts the operation counts as running on the record, so a close waits
+    // for it instead of taking the record over.
     class CRecordHold
     {
     public:
         explicit CRecordHold(const CHandleRegistrationMapBase& map) : m_map(map) {}
         ~CRecordHold()
         {
-            if (m_taken)
-                m_pinned.record->Unlock();
+            if (m_acquired)
+                m_map.Leave(m_pinned, m_forCommand ? !m_keep : m_taken != FALSE);
         }
         CRecordHold(const CRecordHold&) = delete;
         CRecordHold& operator=(const CRecordHold&) = delete;
 
-        EHoldResult Acquire(HANDLE handle) { return m_map.Take(handle, &m_pinned, &m_taken); }
+        EHoldResult Acquire(HANDLE handle)
+        {
+            if (m_acquired)
+                return HOLD_ACQUIRED;
+            const EHoldResult result = m_map.Take(handle, &m_pinned, &m_taken);
+            m_acquired = result == HOLD_ACQUIRED;
+            return result;
+        }
         TRecord& Record() const { return *m_pinned.record; }
 
     private:
+        friend class CHandleRegistrationMapBase;
+
         const CHandleRegistrationMapBase& m_map;
         SPinned m_pinned;
         BOOL m_taken = FALSE;
+        bool m_acquired = false;
+        // A command's hold ends the record lock however it was taken, unless m_keep says that
+        // the exchange goes on (a gateway below still holds its lock for this thread).
+        bool m_forCommand = false;
+        bool m_keep = false;
     };
 
     // Runs a command on the handle's record: finds it, locks it unless the calling thread holds
     // it, calls run(record, &keep) and unlocks it unless run set keep (a gateway below still
-    // holds its lock for this thread, so the exchange goes on with the record held). A handle
-    // that names no open record, or whose record is closed while the command waits, gives
-    // FALSE with the command Failed and 0x10000003; an aborted wait gives FALSE alone.
+    // holds its lock for this thread, so the exchange goes on with the record held); an
+    // exception from run unlocks it too and passes on. A handle that names no open record, or
+    // whose record is closed while the command waits, gives FALSE with the command Failed and
+    // 0x10000003; an aborted wait gives FALSE alone.
     template <class Run>
     BOOL ExecuteOnRegistration(HANDLE handle, CCommandRoot* pCommand, Run&& run);
 
-    // Closes the handle's record: stops new commands from waiting for it, ends the waits under
-    // way, takes its lock (unless the calling thread holds it) and calls closeBelow(record)
-    // under the lock. When that succeeds the record is freed and its lock released; otherwise
-    // the record stays registered and only a lock taken here is released. *pFound tells
-    // whether a record held the handle.
+    // Closes the handle's record: makes the operations that would wait for it wait for the
+    // close's outcome instead, takes its lock and calls closeBelow(record) under the lock. An
+    // operation running on the record is waited for (and its layer object given an abort so
+    // that it ends early); a thread that only holds the record between commands has it taken
+    // over. When closeBelow succeeds the record is freed and its lock released, and a former
+    // holder's next command fails with 0x10000003; otherwise the record stays registered, a
+    // former holder gets its hold back and the waiting operations run. *pFound tells whether a
+    // record held the handle.
     template <class CloseBelow>
     BOOL CloseRegistration(HANDLE handle, CloseBelow&& closeBelow, BOOL* pFound = nullptr);
 
@@ -211,8 +246,6 @@ protected:
     // new handle; 0 when fill stored nothing complete or no record could be made.
     template <class Fill>
     HANDLE Allocate(Fill&& fill);
-    // The pinned registration is still the record's, and (unless allowed) no close is under way.
-    bool IsCurrent(const SPinned& pinned, bool allowClosing) const;
 
     // Named parameters by handle.
     enum EParameterAccess
@@ -254,12 +287,33 @@ private:
     {
         static_cast<CHandleRegistrationBase&>(record).ClearRegistration(pReleased);
     }
+    static void AbortLayerObject(TRecord& record, LONG value)
+    {
+        static_cast<CHandleRegistrationBase&>(record).AbortLayerObject(value);
+    }
 
+    // Takes the record for an operation, which then counts as running on it until Leave.
     EHoldResult Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const;
-    // Marks the close, makes the waiters give up and takes the lock; FALSE when the pinned
-    // registration is gone meanwhile.
-    bool TakeForClose(const SPinned& pinned, BOOL* pTaken);
-    void EndClose(const SPinned& pinned);
+    // Ends the operation; unlock releases the calling thread's hold of the record lock.
+    void Leave(const SPinned& pinned, bool unlock) const;
+
+    // How a close came to hold the record.
+    struct SCloseHold
+    {
+        enum EHow
+        {
+            HELD_BEFORE, // the closing thread held it already
+            LOCKED,      // the closing thread locked it
+            TAKEN_OVER,  // taken from a thread that held it between commands
+        } how = HELD_BEFORE;
+        UINT64 formerHolder = 0;  // TAKEN_OVER
+        bool abortedLayerObject = false;
+    };
+    // Marks the close, waits for an operation running on the record and takes the record;
+    // FALSE when the pinned registration is gone meanwhile or closing already.
+    bool TakeForClose(const SPinned& pinned, SCloseHold* pHold);
+    // A close that failed: the record stays as it was and its waiters go on.
+    void EndClose(const SPinned& pinned, const SCloseHold& hold);
     void Release(const SPinned& pinned);
 
     const UINT_PTR m_handleBase;
@@ -352,18 +406,6 @@ BOOL CHandleRegistrationMapBase<TRecord>::IsEmpty() const
 }
 
 template <class TRecord>
-void CHandleRegistrationMapBase<TRecord>::RemoveFreeRegistrationsAtEnd()
-{
-    std::vector<RecordPtr> removed; // destroyed after the guard is left
-    std::lock_guard<std::mutex> guard(m_listGuard);
-    while (!m_records.empty() && m_records.back()->IsFree())
-    {
-        removed.push_back(std::move(m_records.back()));
-        m_records.pop_back();
-    }
-}
-
-template <class TRecord>
 BOOL CHandleRegistrationMapBase<TRecord>::Pin(HANDLE handle, SPinned* pPinned) const
 {
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
@@ -437,16 +479,6 @@ HANDLE CHandleRegistrationMapBase<TRecord>::Allocate(Fill&& fill)
 }
 
 template <class TRecord>
-bool CHandleRegistrationMapBase<TRecord>::IsCurrent(const SPinned& pinned, bool allowClosing) const
-{
-    const TRecord& record = *pinned.record;
-    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
-    if (record.m_generation != pinned.generation || !Holds(record))
-        return false;
-    return allowClosing || record.m_closingGeneration != pinned.generation;
-}
-
-template <class TRecord>
 typename CHandleRegistrationMapBase<TRecord>::EHoldResult
 CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const
 {
@@ -454,22 +486,74 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
     if (!Pin(handle, pPinned))
         return HOLD_NOT_FOUND;
     TRecord& record = *pPinned->record;
-    if (record.IsLocked())
+    const UINT64 generation = pPinned->generation;
+    const UINT64 self = CurrentThreadIdentity();
+    // A close by another thread decides first whether the registration stays.
+    auto closedByOther = [&] {
+        return record.m_closingGeneration == generation && record.m_closingThread != self;
+    };
+    // Set while this call holds a lock it took; a close that took it over and failed hands it
+    // back, and it is then still this call's to release.
+    bool lockedHere = false;
+    for (;;)
     {
-        // Nobody frees a record while another thread holds it, so it is still the one found.
-        return IsCurrent(*pPinned, true) ? HOLD_ACQUIRED : HOLD_NOT_FOUND;
+        {
+            std::unique_lock<std::mutex> guard(record.m_fieldGuard);
+            record.m_closeEnded.wait(
+                guard, [&] { return record.m_generation != generation || !closedByOther(); });
+            if (record.m_generation != generation || !Holds(record))
+                return HOLD_NOT_FOUND;
+            if (record.IsLocked())
+            {
+                ++record.m_operations;
+                *pTaken = lockedHere ? TRUE : FALSE;
+                return HOLD_ACQUIRED;
+            }
+        }
+        lockedHere = false;
+        if (!record.Lock(k_RecordLockWaitForever))
+        {
+            std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+            if (record.m_generation != generation || !Holds(record))
+                return HOLD_NOT_FOUND;
+            // A wait that a close broke goes on with the close's outcome; one that the user
+            // aborted ends here.
+            if (!closedByOther() && record.m_pLock->GetAbort() != 0)
+                return HOLD_NOT_LOCKED;
+            continue;
+        }
+        lockedHere = true;
+        bool gone = false;
+        {
+            std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+            gone = record.m_generation != generation || !Holds(record);
+            if (!gone && !closedByOther())
+            {
+                ++record.m_operations;
+                *pTaken = TRUE;
+                return HOLD_ACQUIRED;
+            }
+        }
+        // Got ahead of a close that marked the record meanwhile: give way to it (unless it has
+        // taken the lock over already).
+        if (record.Unlock())
+            lockedHere = false;
+        if (gone)
+            return HOLD_NOT_FOUND;
     }
-    if (!IsCurrent(*pPinned, false))
-        return HOLD_NOT_FOUND;
-    if (!record.Lock(k_RecordLockWaitForever))
-        return IsCurrent(*pPinned, false) ? HOLD_NOT_LOCKED : HOLD_NOT_FOUND;
-    if (!IsCurrent(*pPinned, false))
+}
+
+template <class TRecord>
+void CHandleRegistrationMapBase<TRecord>::Leave(const SPinned& pinned, bool unlock) const
+{
+    TRecord& record = *pinned.record;
     {
+        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        --record.m_operations;
+    }
+    // After a take-over the calling thread no longer holds it; Unlock then changes nothing.
+    if (unlock)
         record.Unlock();
-        return HOLD_NOT_FOUND;
-    }
-    *pTaken = TRUE;
-    return HOLD_ACQUIRED;
 }
 
 template <class TRecord>
@@ -479,9 +563,9 @@ BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnRegistration(HANDLE handle,
 {
     if (!pCommand)
         return FALSE;
-    SPinned pinned;
-    BOOL taken = FALSE;
-    switch (Take(handle, &pinned, &taken))
+    CRecordHold hold(*this);
+    hold.m_forCommand = true;
+    switch (hold.Acquire(handle))
     {
     case HOLD_ACQUIRED:
         break;
@@ -492,51 +576,83 @@ BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnRegistration(HANDLE handle,
         return FALSE;
     }
     BOOL keep = FALSE;
-    const BOOL result = run(*pinned.record, &keep);
-    // Also ends a hold kept from an earlier command of the same exchange.
-    if (!keep)
-        pinned.record->Unlock();
+    const BOOL result = run(hold.Record(), &keep);
+    // Without keep the hold also ends a lock kept from an earlier command of the exchange.
+    hold.m_keep = keep != FALSE;
     return result;
 }
 
 template <class TRecord>
-bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, BOOL* pTaken)
+bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, SCloseHold* pHold)
 {
     TRecord& record = *pinned.record;
-    *pTaken = FALSE;
+    const UINT64 self = CurrentThreadIdentity();
+    *pHold = SCloseHold();
     {
-        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        std::unique_lock<std::mutex> guard(record.m_fieldGuard);
+        // Another close of the same registration goes first.
+        record.m_closeEnded.wait(guard, [&] {
+            return record.m_generation != pinned.generation ||
+                   record.m_closingGeneration != pinned.generation;
+        });
         if (record.m_generation != pinned.generation || !Holds(record))
             return false;
         record.m_closingGeneration = pinned.generation;
+        record.m_closingThread = self;
     }
     if (record.IsLocked())
         return true;
-    // Breaking the waits makes every waiter give up after its current step; they find the close
-    // marked and do not wait again. Each of our own tries still waits one step, so we get the
-    // lock as soon as its holder lets go. The user's abort value is left alone: it must still
-    // be in force when the close fails, and an abort set meanwhile must not be lost.
+    // Breaking the waits sends the waiters to wait for the close's outcome instead. The user's
+    // abort value is left alone: it must still be in force when the close fails.
     record.BreakLockWaits(true);
-    while (!record.Lock(k_RecordLockWaitForever))
+    for (;;)
     {
+        {
+            std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+            // No operation runs (none can start while the close is marked): whoever holds the
+            // record holds it between commands, and the record is taken from it.
+            if (record.m_operations == 0)
+            {
+                pHold->how = SCloseHold::TAKEN_OVER;
+                pHold->formerHolder = record.m_pLock->TakeOver();
+                break;
+            }
+        }
+        if (!pHold->abortedLayerObject)
+        {
+            pHold->abortedLayerObject = true;
+            AbortLayerObject(record, 1);
+        }
+        // One step: the lock is ours as soon as the running operation lets go of it.
+        if (record.Lock(k_RecordLockWaitForever))
+        {
+            pHold->how = SCloseHold::LOCKED;
+            break;
+        }
     }
     record.BreakLockWaits(false);
-    if (!IsCurrent(pinned, true))
-    {
-        record.Unlock();
-        return false;
-    }
-    *pTaken = TRUE;
     return true;
 }
 
 template <class TRecord>
-void CHandleRegistrationMapBase<TRecord>::EndClose(const SPinned& pinned)
+void CHandleRegistrationMapBase<TRecord>::EndClose(const SPinned& pinned, const SCloseHold& hold)
 {
     TRecord& record = *pinned.record;
-    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
-    if (record.m_closingGeneration == pinned.generation)
-        record.m_closingGeneration = 0;
+    if (hold.abortedLayerObject)
+        AbortLayerObject(record, record.m_pLock->GetAbort());
+    if (hold.how == SCloseHold::TAKEN_OVER)
+        record.m_pLock->HandOver(hold.formerHolder);
+    else if (hold.how == SCloseHold::LOCKED)
+        record.Unlock();
+    {
+        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        if (record.m_closingGeneration == pinned.generation)
+        {
+            record.m_closingGeneration = 0;
+            record.m_closingThread = 0;
+        }
+    }
+    record.m_closeEnded.notify_all();
 }
 
 template <class TRecord>
@@ -544,13 +660,17 @@ void CHandleRegistrationMapBase<TRecord>::Release(const SPinned& pinned)
 {
     std::vector<std::shared_ptr<CObject>> released; // destroyed after the guard is left
     TRecord& record = *pinned.record;
-    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
-    if (record.m_generation != pinned.generation)
-        return;
-    Clear(record, &released);
-    record.m_handle.store(0);
-    ++record.m_generation;
-    record.m_closingGeneration = 0;
+    {
+        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        if (record.m_generation != pinned.generation)
+            return;
+        Clear(record, &released);
+        record.m_handle.store(0);
+        ++record.m_generation;
+        record.m_closingGeneration = 0;
+        record.m_closingThread = 0;
+    }
+    record.m_closeEnded.notify_all();
 }
 
 template <class TRecord>
@@ -561,18 +681,27 @@ BOOL CHandleRegistrationMapBase<TRecord>::CloseRegistration(HANDLE handle, Close
     if (pFound)
         *pFound = FALSE;
     SPinned pinned;
-    BOOL taken = FALSE;
-    if (!Pin(handle, &pinned) || !TakeForClose(pinned, &taken))
+    SCloseHold hold;
+    if (!Pin(handle, &pinned) || !TakeForClose(pinned, &hold))
         return FALSE;
     if (pFound)
         *pFound = TRUE;
-    if (!closeBelow(*pinned.record))
+    // Ends a close that closeBelow failed or threw out of, leaving the record registered.
+    struct SFailedClose
     {
-        EndClose(pinned);
-        if (taken)
-            pinned.record->Unlock();
+        CHandleRegistrationMapBase* pMap;
+        const SPinned& pinned;
+        const SCloseHold& hold;
+        bool armed = true;
+        ~SFailedClose()
+        {
+            if (armed)
+                pMap->EndClose(pinned, hold);
+        }
+    } failedClose{this, pinned, hold};
+    if (!closeBelow(*pinned.record))
         return FALSE;
-    }
+    failedClose.armed = false;
     Release(pinned);
     // The hold protected a registration that is gone; a hold kept by this thread from an
     // earlier command would otherwise pass on to the record's next registration.

@@ -41,6 +41,12 @@ BOOL CHandleRegistration_DCS::GetRegistration(CDeviceBase** ppDevice,
     return TRUE;
 }
 
+void CHandleRegistration_DCS::AbortLayerObject(LONG value)
+{
+    if (std::shared_ptr<CDeviceBase> pDevice = GetDevice())
+        pDevice->SetLockTimeout(value);
+}
+
 std::shared_ptr<CDeviceBase> CHandleRegistration_DCS::GetDevice() const
 {
     std::lock_guard<std::mutex> guard(FieldGuard());

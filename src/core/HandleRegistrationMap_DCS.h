@@ -31,6 +31,7 @@ private:
 
     bool HoldsRegistration() const override;
     void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) override;
+    void AbortLayerObject(LONG value) override;
 
     std::shared_ptr<CDeviceBase> m_pDevice;
     CProtocolStackManagerBase* m_pProtocolStackManager = nullptr;

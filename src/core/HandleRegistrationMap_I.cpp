@@ -33,6 +33,19 @@ BOOL CHandleRegistration_I::GetRegistration(CInterfaceBase** ppInterface, CPortB
     return TRUE;
 }
 
+BOOL CHandleRegistration_I::ReadRegistration(std::shared_ptr<CInterfaceBase>* ppInterface,
+                                             std::shared_ptr<CPortBase>* ppPort) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!HoldsRegistration())
+        return FALSE;
+    if (ppInterface)
+        *ppInterface = m_pInterface;
+    if (ppPort)
+        *ppPort = m_pPort;
+    return TRUE;
+}
+
 BOOL CHandleRegistration_I::IsPair(const CInterfaceBase* pInterface,
                                    const std::string& portName) const
 {
@@ -91,6 +104,7 @@ HANDLE CHandleRegistrationMap_I::RegisterHandle(const CInterfaceBase* pInterface
         return nullptr;
     std::string portName;
     pPort->GetPortName(&portName);
+    std::lock_guard<std::mutex> registration(m_registrationGuard);
     if (HANDLE handle = FindHandle(pInterface, portName))
         return handle;
     std::shared_ptr<CInterfaceBase> pInterfaceCopy(pInterface->Clone());
@@ -130,4 +144,62 @@ BOOL CHandleRegistrationMap_I::ApplyParameter(CHandleRegistration_I& record,
     if ((plainSet && request.layerId == NO_LAYER) || (!plainSet && request.layerId < NO_LAYER))
         return ApplyToGateway(*pPort, request);
     return FALSE;
+}
+
+HANDLE CHandleRegistrationMap_I::FindHandleOfInterface(const CInterfaceBase* pInterface) const
+{
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::shared_ptr<CInterfaceBase> pCopy;
+        const HANDLE handle = record->GetHandle();
+        if (handle && record->ReadRegistration(&pCopy, nullptr) && pCopy->IsEqual(pInterface))
+            return handle;
+    }
+    return nullptr;
+}
+
+DWORD CHandleRegistrationMap_I::CountRegistrationsOfInterface(
+    const CInterfaceBase* pInterface) const
+{
+    DWORD count = 0;
+    if (!pInterface)
+        return count;
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::shared_ptr<CInterfaceBase> pCopy;
+        if (record->ReadRegistration(&pCopy, nullptr) && pCopy->IsEqual(pInterface))
+            ++count;
+    }
+    return count;
+}
+
+BOOL CHandleRegistrationMap_I::GetPortsOfInterface(
+    const CInterfaceBase* pInterface, std::vector<std::shared_ptr<CPortBase>>* pPorts) const
+{
+    if (!pPorts)
+        return FALSE;
+    pPorts->clear();
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::shared_ptr<CInterfaceBase> pCopy;
+        std::shared_ptr<CPortBase> pPort;
+        if (record->ReadRegistration(&pCopy, &pPort) && pCopy->IsEqual(pInterface))
+            pPorts->push_back(std::move(pPort));
+    }
+    return TRUE;
+}
+
+BOOL CHandleRegistrationMap_I::SetAbort(HANDLE handle, LONG value)
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    std::shared_ptr<CInterfaceBase> pInterface;
+    std::shared_ptr<CPortBase> pPort;
+    if (!pinned.record->ReadRegistration(&pInterface, &pPort))
+        return FALSE;
+    // The port's gateway is the one the transfers wait for.
+    if (!pInterface->SetLockTimeout(value) || !pPort->SetLockTimeout(value))
+        return FALSE;
+    return pinned.record->SetLockAbort(value);
 }

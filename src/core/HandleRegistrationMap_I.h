@@ -22,6 +22,10 @@ public:
     // Every out-argument may be null. The pointers stay valid while the calling thread holds
     // the record's lock.
     BOOL GetRegistration(CInterfaceBase** ppInterface, CPortBase** ppPort) const;
+    // Shares the copies with the caller, so that they outlive a close by another thread; FALSE
+    // and nothing written for a free record. Either out-argument may be null.
+    BOOL ReadRegistration(std::shared_ptr<CInterfaceBase>* ppInterface,
+                          std::shared_ptr<CPortBase>* ppPort) const;
     // The interface copy equals the interface and the port copy has the port name.
     BOOL IsPair(const CInterfaceBase* pInterface, const std::string& portName) const;
 
@@ -55,8 +59,25 @@ public:
     // Every out-argument may be null (see CHandleRegistration_I).
     BOOL GetRegistration(HANDLE handle, CInterfaceBase** ppInterface, CPortBase** ppPort) const;
 
+    // The first record whose interface copy equals the interface; 0 when none.
+    HANDLE FindHandleOfInterface(const CInterfaceBase* pInterface) const;
+    // The records whose interface copy equals the interface; 0 for a null interface.
+    DWORD CountRegistrationsOfInterface(const CInterfaceBase* pInterface) const;
+    // The port copies of those records, shared with the caller.
+    BOOL GetPortsOfInterface(const CInterfaceBase* pInterface,
+                             std::vector<std::shared_ptr<CPortBase>>* pPorts) const;
+    // Hands the value to the gateways of the handle's interface and port copies, then to the
+    // record lock; takes no lock, so that it reaches threads waiting for the record or working
+    // on it. FALSE when no record holds the handle or a copy refuses.
+    BOOL SetAbort(HANDLE handle, LONG value);
+
 protected:
     // Layer 1 on the interface's driver gateway; the port's gateway by layer 0 for the plain
     // sets and by a negative layer id for the re-entrant set and the read; others refused.
     BOOL ApplyParameter(CHandleRegistration_I& record, const SParameterRequest& request) override;
+
+private:
+    // Held from the search for the pair to the new record's allocation, so that two threads
+    // registering the same pair get one handle.
+    std::mutex m_registrationGuard;
 };

@@ -27,6 +27,12 @@ void CHandleRegistration_PS::ClearRegistration(std::vector<std::shared_ptr<CObje
     m_hDeviceHandle = nullptr;
 }
 
+void CHandleRegistration_PS::AbortLayerObject(LONG value)
+{
+    if (std::shared_ptr<CProtocolStackBase> pProtocolStack = GetProtocolStack())
+        pProtocolStack->SetLockTimeout(value);
+}
+
 BOOL CHandleRegistration_PS::HasInterfaceRegistration() const
 {
     std::lock_guard<std::mutex> guard(FieldGuard());
@@ -162,8 +168,9 @@ HANDLE CHandleRegistrationMap_PS::FindEqualRegistration(const CProtocolStackBase
                                                         CLayerManagerBase* pLowerManager,
                                                         HANDLE hLowerHandle, bool deviceSide) const
 {
-    // The lower managers are asked without any guard held: their answers may need the locks of
-    // records below, which other threads hold while they use this map.
+    // The lower managers are asked without the list guard or a field guard held: their answers
+    // may need the locks of records below, which other threads hold while they use this map.
+    // Only the registration guard is held, which nothing but a registration takes.
     for (const RecordPtr& record : Snapshot())
     {
         std::shared_ptr<CProtocolStackBase> pRecordStack;
@@ -204,6 +211,7 @@ HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProt
 {
     if (!pProtocolStack || !pInterfaceManager || !hInterfaceHandle)
         return nullptr;
+    std::lock_guard<std::mutex> registration(m_registrationGuard);
     if (HANDLE handle =
             FindEqualRegistration(pProtocolStack, pInterfaceManager, hInterfaceHandle, false))
         return handle;
@@ -223,6 +231,7 @@ HANDLE CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBase*
 {
     if (!pProtocolStack || !pDeviceManager || !hDeviceHandle)
         return nullptr;
+    std::lock_guard<std::mutex> registration(m_registrationGuard);
     if (HANDLE handle = FindEqualRegistration(pProtocolStack, pDeviceManager, hDeviceHandle, true))
         return handle;
     std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());

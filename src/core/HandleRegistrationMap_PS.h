@@ -45,6 +45,7 @@ private:
 
     bool HoldsRegistration() const override;
     void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) override;
+    void AbortLayerObject(LONG value) override;
     // The stack copy (kept alive), the lower manager and the lower handle; false when free.
     bool ReadRegistration(std::shared_ptr<CProtocolStackBase>* pProtocolStack,
                           CLayerManagerBase** ppLowerManager, HANDLE* pLowerHandle) const;
@@ -104,4 +105,8 @@ private:
     HANDLE FindEqualRegistration(const CProtocolStackBase* pProtocolStack,
                                  CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                  bool deviceSide) const;
+
+    // Held from the search for an equal registration to the new record's allocation, so that
+    // two threads registering the same stack, manager and handle get one handle.
+    std::mutex m_registrationGuard;
 };

@@ -25,6 +25,12 @@ void CHandleRegistration_VCS::ClearRegistration(std::vector<std::shared_ptr<CObj
     m_hDeviceHandle = nullptr;
 }
 
+void CHandleRegistration_VCS::AbortLayerObject(LONG value)
+{
+    if (std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = GetVirtualDevice())
+        pVirtualDevice->SetAbort(value);
+}
+
 BOOL CHandleRegistration_VCS::GetRegistration(CVirtualDeviceBase** ppVirtualDevice,
                                               CDeviceCommandSetManagerBase** ppDeviceManager,
                                               HANDLE* pDeviceHandle) const

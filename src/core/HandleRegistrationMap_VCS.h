@@ -33,6 +33,7 @@ private:
 
     bool HoldsRegistration() const override;
     void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) override;
+    void AbortLayerObject(LONG value) override;
 
     std::shared_ptr<CVirtualDeviceBase> m_pVirtualDevice;
     CDeviceCommandSetManagerBase* m_pDeviceManager = nullptr;

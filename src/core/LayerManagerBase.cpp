@@ -77,6 +77,9 @@ BOOL CLayerManagerBase::IsCommandOfLayer(const CCommandRoot* pCommand) const
     return pCommand->GetLayerId() == m_layerId ? TRUE : FALSE;
 }
 
+// Names and texts of the interfaces below.
+using Name = const std::string&;
+
 // ---- CInterfaceManagerBase ------------------------------------------------------------------
 
 CInterfaceManagerBase::CInterfaceManagerBase() : CInterfaceManagerBase(0) {}
@@ -86,8 +89,49 @@ CInterfaceManagerBase::CInterfaceManagerBase(LONG instanceKey) : CLayerManagerBa
     m_layerId = INTERFACE_LAYER;
 }
 
+BOOL CInterfaceManagerBase::InitAllInterfaces(CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitInterfaceWithDeviceFilter(Name, Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitInterface(Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::InitBaudrateSelection(Name, const CDWordArray&, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::InitDefaultPortSettings(Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::UpdateInterface(Name) { return FALSE; }
+HANDLE CInterfaceManagerBase::OpenInterfacePort(Name, Name, CErrorInfo*) { return nullptr; }
+BOOL CInterfaceManagerBase::CloseInterfacePort(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::CloseAllInterfacePorts(CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::AreAllHandlesFree() { return FALSE; }
+BOOL CInterfaceManagerBase::GetHandle(Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::ResetPort(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetDefaultPortSettings(Name, DWORD*, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::SetDefaultPortSettings(Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::HasInterface(Name) { return FALSE; }
+BOOL CInterfaceManagerBase::GetInterfaceNameSelection(CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetPortNameSelection(Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::GetBaudrateSelection(Name, Name, CDWordArray*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CInterfaceManagerBase::GetPortSettings(HANDLE, DWORD*, DWORD*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::SetPortSettings(HANDLE, DWORD, DWORD, BOOL, CErrorInfo*)
+{
+    return FALSE;
+}
 BOOL CInterfaceManagerBase::GetInterfaceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
 BOOL CInterfaceManagerBase::GetPortName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::StartTracing(HANDLE, Name, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::StopTracing(HANDLE, CErrorInfo*) { return FALSE; }
+CInterfaceManagerBase* CInterfaceManagerBase::CreateInstance() { return nullptr; }
 
 // ---- CProtocolStackManagerBase --------------------------------------------------------------
 
@@ -98,9 +142,6 @@ CProtocolStackManagerBase::CProtocolStackManagerBase(LONG instanceKey)
 {
     m_layerId = PROTOCOL_STACK_LAYER;
 }
-
-// Names and texts of the interfaces below.
-using Name = const std::string&;
 
 BOOL CProtocolStackManagerBase::InitAllProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL CProtocolStackManagerBase::InitGatewayProtocolStack(Name, Name, Name, CErrorInfo*)

@@ -97,12 +97,59 @@ public:
     CInterfaceManagerBase();
     explicit CInterfaceManagerBase(LONG instanceKey);
 
+    // Creation of the interface objects by kind name
+    virtual BOOL InitAllInterfaces(CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterfaceWithDeviceFilter(const std::string& interfaceName,
+                                               const std::string& deviceFilter,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+    // Plug-and-play refresh of one interface kind.
+    virtual BOOL UpdateInterface(const std::string& interfaceName);
+
+    // Opening and closing; 0 is no handle
+    virtual HANDLE OpenInterfacePort(const std::string& interfaceName,
+                                     const std::string& portName, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseInterfacePort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllInterfacePorts(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+    virtual BOOL GetHandle(const std::string& interfaceName, const std::string& portName,
+                           HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL ResetPort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+
+    // Defaults and name selections
+    virtual BOOL GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL SetDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                        DWORD timeout, CErrorInfo* pErrorInfo);
+    virtual BOOL HasInterface(const std::string& interfaceName);
+    virtual BOOL GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& interfaceName,
+                                      const std::string& portName, CDWordArray* pBaudrates,
+                                      CErrorInfo* pErrorInfo);
+
+    // Operations on the port behind a handle
+    virtual BOOL GetPortSettings(HANDLE hInterfaceHandle, DWORD* pBaudrate, DWORD* pTimeout,
+                                 CErrorInfo* pErrorInfo);
+    virtual BOOL SetPortSettings(HANDLE hInterfaceHandle, DWORD baudrate, DWORD timeout,
+                                 BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     // The name of the interface the interface handle belongs to.
     virtual BOOL GetInterfaceName(HANDLE hInterfaceHandle, std::string* pInterfaceName,
                                   CErrorInfo* pErrorInfo);
     // The name of the port the interface handle belongs to.
     virtual BOOL GetPortName(HANDLE hInterfaceHandle, std::string* pPortName,
                              CErrorInfo* pErrorInfo);
+    virtual BOOL StartTracing(HANDLE hInterfaceHandle, const std::string& fileName,
+                              CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CInterfaceManagerBase* CreateInstance();
 };
 
 // Base of the protocol stack manager (layer 2).

@@ -128,6 +128,8 @@ BOOL CInterfaceBase::SetId(LONG id)
     return TRUE;
 }
 
+BOOL CInterfaceBase::SetLockTimeout(LONG) { return TRUE; }
+
 BOOL CInterfaceBase::SetGatewayParameter(const std::string&, const void*, DWORD) { return FALSE; }
 BOOL CInterfaceBase::SetGatewayParameterString(const std::string&, const std::string&)
 {
@@ -147,6 +149,7 @@ BOOL CPortBase::GetPortName(std::string* pPortName) const
 {
     return CopyName(m_portName, pPortName);
 }
+BOOL CPortBase::SetLockTimeout(LONG) { return TRUE; }
 BOOL CPortBase::SetGatewayParameter(const std::string&, const void*, DWORD) { return FALSE; }
 BOOL CPortBase::SetGatewayParameterString(const std::string&, const std::string&) { return FALSE; }
 BOOL CPortBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }

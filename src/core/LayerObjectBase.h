@@ -147,6 +147,8 @@ public:
     // FALSE for a null target.
     virtual BOOL GetName(std::string* pName) const;
     virtual BOOL SetId(LONG id);
+    // Hands an abort value to the interface's driver gateway; TRUE without gateway.
+    virtual BOOL SetLockTimeout(LONG value);
 
     // Named parameters of the interface's driver gateway.
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
@@ -177,6 +179,8 @@ public:
     virtual BOOL IsEqual(const std::string& portName) const;
     // FALSE for a null target.
     virtual BOOL GetPortName(std::string* pPortName) const;
+    // Hands an abort value to the port's driver gateway; TRUE without gateway.
+    virtual BOOL SetLockTimeout(LONG value);
 
     // Named parameters of the port's driver gateway.
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);

@@ -219,13 +219,16 @@ void CParameterBase::Serialize(CArchive& ar)
 
     // The stored length must be the one the type gives, and present in the archive, before
     // anything is allocated for it. A fixed type may also come without a value: a type text that
-    // did not convert leaves one so, and it stores that way.
+    // did not convert leaves one so, and it stores that way; its count is still bounded as any
+    // definition's is, so that a later allocation for it stays within bounds.
     const DWORD typeSize = GetTypeSize(type);
+    const uint64_t fixedLength = static_cast<uint64_t>(typeSize) * elementCount;
     bool consistent;
     if (IsVariableLengthType(type))
         consistent = true;
     else if (typeSize > 0)
-        consistent = length == 0 || static_cast<uint64_t>(typeSize) * elementCount == length;
+        consistent = length == 0 ? fixedLength <= k_MaxParameterValueLength
+                                 : fixedLength == length;
     else
         consistent = length == 0;
     if (!consistent || !ar.Require(length))

@@ -60,8 +60,10 @@ void LineStart(std::string& out, size_t depth)
 
 // Attribute values are written with these references so that a value holding a quote or markup
 // characters reads back as it was. A backslash that ends a value would join with the closing
-// quote into the reader's escaped quote, so it is written as a character reference.
+// quote into the reader's escaped quote, and the reader drops the CR of every CR-LF pair, so
+// both are written as character references.
 const char BACKSLASH_REFERENCE[] = "&#92;";
+const char CARRIAGE_RETURN_REFERENCE[] = "&#13;";
 
 std::string EscapedAttributeValue(const std::string& value)
 {
@@ -75,6 +77,7 @@ std::string EscapedAttributeValue(const std::string& value)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
+        case '\r': out += CARRIAGE_RETURN_REFERENCE; break;
         case '\\':
             if (i + 1 == value.size())
                 out += BACKSLASH_REFERENCE;
@@ -88,9 +91,13 @@ std::string EscapedAttributeValue(const std::string& value)
 }
 
 // Replaces each reference once, left to right, so that a replaced character is not read again.
-void ReplaceReferences(std::string& text, const std::map<std::string, std::string>& entities, bool withBackslash)
+void ReplaceReferences(std::string& text, const std::map<std::string, std::string>& entities,
+                       bool attributeValue)
 {
-    const std::string backslashReference = BACKSLASH_REFERENCE;
+    static const std::pair<std::string, char> attributeReferences[] = {
+        {BACKSLASH_REFERENCE, '\\'},
+        {CARRIAGE_RETURN_REFERENCE, '\r'},
+    };
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -109,11 +116,16 @@ void ReplaceReferences(std::string& text, const std::map<std::string, std::strin
                     break;
                 }
             }
-            if (!replaced && withBackslash && text.compare(i, backslashReference.size(), backslashReference) == 0)
+            for (const auto& [ref, character] : attributeReferences)
             {
-                out += '\\';
-                i += backslashReference.size();
-                replaced = true;
+                if (replaced || !attributeValue)
+                    break;
+                if (text.compare(i, ref.size(), ref) == 0)
+                {
+                    out += character;
+                    i += ref.size();
+                    replaced = true;
+                }
             }
         }
         if (!replaced)

@@ -523,6 +523,20 @@ TEST(CommandXml, ReadCommandXmlString)
     EXPECT_FALSE(command.ReadCommandXmlString(""));
 }
 
+TEST(CommandXml, ANameWithLineBreaksReadsBackAsWritten)
+{
+    for (const char* name : {"a\r\nb", "a\rb", "end\r", "a\nb"})
+    {
+        SCOPED_TRACE(name);
+        CCommandRoot command;
+        command.SetCommandInfo(name, DEVICE_COMMAND_SET_LAYER, 7);
+        command.AddParameter(0, "value", ODT_UINT8);
+        CCommandRoot read;
+        ASSERT_TRUE(read.ReadCommandXmlString(WriteCommand(command)));
+        EXPECT_EQ(read.GetCommandName(), name);
+    }
+}
+
 TEST(CommandXml, ReadRules)
 {
     struct Case

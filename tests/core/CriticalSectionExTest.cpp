@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "core/CriticalSectionEx.h"
 #include "platform/Clock.h"
 
@@ -86,13 +87,25 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
     EXPECT_FALSE(lock.LockTimed(0, "zero"));
     EXPECT_LT(ElapsedMs(start), 50u);
 
-    // Used up in whole 100 ms steps: the third step passes 250 ms.
-    start = MonotonicMilliseconds();
-    EXPECT_FALSE(lock.LockTimed(250, "timed"));
-    const UINT64 spent = ElapsedMs(start);
-    EXPECT_GE(spent, 200u);
-    EXPECT_LE(spent, 1500u);
-    EXPECT_FALSE(lock.IsLocked("timed"));
+    // Used up in whole 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends
+    // with the third step at about 300 ms. The upper bounds leave room for a busy machine but
+    // not for a step of a second.
+    struct Case
+    {
+        DWORD timeout;
+        UINT64 atLeast;
+        UINT64 atMost;
+    };
+    for (const Case& c : {Case{1, 90, 400}, Case{250, 290, 700}})
+    {
+        SCOPED_TRACE(c.timeout);
+        start = MonotonicMilliseconds();
+        EXPECT_FALSE(lock.LockTimed(c.timeout, "timed"));
+        const UINT64 spent = ElapsedMs(start);
+        EXPECT_GE(spent, c.atLeast);
+        EXPECT_LE(spent, c.atMost);
+        EXPECT_FALSE(lock.IsLocked("timed"));
+    }
 
     std::thread releaser([&] {
         SleepMilliseconds(200);
@@ -120,9 +133,9 @@ TEST(CriticalSectionEx, AbortEndsWaitersUntilCleared)
     SleepMilliseconds(150);
     abortedAt = MonotonicMilliseconds();
     EXPECT_TRUE(lock.SetAbort(1));
-    const auto [got, afterAbort] = waiter.get();
+    const auto [got, afterAbort] = Await(waiter, "the aborted waiter", std::chrono::seconds(2));
     EXPECT_FALSE(got);
-    EXPECT_LE(afterAbort, 1000u); // within one 100 ms step, with slack for a busy machine
+    EXPECT_LE(afterAbort, 400u); // within one 100 ms step, with slack for a busy machine
 
     // A call made while the flag is set still waits once and takes a lock freed in that wait.
     holder.ReleaseSoon();

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "LayerStandIns.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -233,10 +236,10 @@ TEST_F(ProtocolStackMapTest, ParameterAccessKeepsTheLockOfAThreadThatHoldsTheRec
         done = true;
         return result;
     });
-    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(StillBusyAfter(other, 150ms));
     EXPECT_FALSE(done);
     EXPECT_TRUE(pRecord->Unlock());
-    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(Await(other, "the waiting parameter set"));
     EXPECT_FALSE(pRecord->IsLocked());
 }
 
@@ -292,14 +295,14 @@ TEST_F(ProtocolStackMapTest, TheRecordStaysLockedWhileTheGatewayKeepsItsLock)
         otherRan = true;
         return result;
     });
-    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(StillBusyAfter(other, 150ms));
     EXPECT_FALSE(otherRan);
 
     // The exchange's last command finds the record held, runs without waiting and lets go.
     pCopy->gatewayLocked = FALSE;
     EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
     EXPECT_FALSE(pRecord->IsLocked());
-    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(Await(other, "the other thread's command"));
     EXPECT_EQ(executions.size(), 3u);
 }
 
@@ -320,8 +323,7 @@ TEST_F(ProtocolStackMapTest, AbortTravelsDownAndEndsAWaitWithoutError)
     });
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(pMap->SetAbort(handle, 1));
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
-    const auto [result, status] = waiter.get();
+    const auto [result, status] = Await(waiter, "the aborted command", 2s);
     EXPECT_FALSE(result);
     EXPECT_EQ(status, COMMAND_IDLE) << "an aborted wait reports nothing";
 
@@ -336,8 +338,9 @@ TEST_F(ProtocolStackMapTest, AbortTravelsDownAndEndsAWaitWithoutError)
     EXPECT_FALSE(pMap->SetAbort(AsHandle(0x20005), 1));
 }
 
-// A close while another thread executes on the handle waits for that command and frees the
-// record only then; commands that were waiting for the record give up with an error.
+// A close while another thread executes on the handle waits for that command, and hands the
+// running copy an abort so that it ends early; commands that were waiting for the record wait
+// for the close and then fail with an error.
 TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingOnes)
 {
     std::atomic<int> liveCopies{0};
@@ -350,18 +353,20 @@ TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingO
         if (first.exchange(false))
         {
             running.set_value();
-            released.wait();
+            released.wait_for(k_TestWaitBound);
         }
     };
     const HANDLE handle = Register(kUsb1);
     ASSERT_EQ(liveCopies, 1);
+    CProtocolStackBase* pCopy = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pCopy, nullptr, nullptr));
 
     auto runner = std::async(std::launch::async, [&] {
         CCommandRoot command;
         MakeCommand(command, PROTOCOL_STACK_LAYER);
         return pMap->ExecuteCommand(&command, handle, nullptr);
     });
-    running.get_future().wait();
+    Await(running.get_future(), "the first command's start");
     auto waiting = std::async(std::launch::async, [&] {
         CCommandRoot command;
         MakeCommand(command, PROTOCOL_STACK_LAYER);
@@ -370,27 +375,23 @@ TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingO
     });
     std::this_thread::sleep_for(50ms);
 
-    std::atomic<bool> closed{false};
-    auto closer = std::async(std::launch::async, [&] {
-        const BOOL result = pMap->UnregisterHandle(handle);
-        closed = true;
-        return result;
-    });
+    auto closer = std::async(std::launch::async, [&] { return pMap->UnregisterHandle(handle); });
     // Observed while the first command still runs; released before any check can stop the test.
-    const bool waitingGaveUp = waiting.wait_for(3s) == std::future_status::ready;
-    std::this_thread::sleep_for(50ms);
-    const bool closedUnderTheCommand = closed;
+    const bool closerWaited = StillBusyAfter(closer, 300ms);
+    const bool waitingWaited = StillBusyAfter(waiting, 1ms);
+    const LONG abortHandedDown = static_cast<CStandInStack*>(pCopy)->abortValue;
     const int copiesWhileRunning = liveCopies;
     release.set_value();
 
-    EXPECT_TRUE(waitingGaveUp);
-    const auto [waitingResult, waitingCode] = waiting.get();
+    EXPECT_TRUE(closerWaited) << "the close freed the record under a running command";
+    EXPECT_TRUE(waitingWaited) << "a waiting command did not wait for the close's outcome";
+    EXPECT_EQ(abortHandedDown, 1) << "the running copy was not told to stop";
+    EXPECT_EQ(copiesWhileRunning, 1) << "the running command's copy must stay";
+    EXPECT_TRUE(Await(runner, "the running command"));
+    EXPECT_TRUE(Await(closer, "the close"));
+    const auto [waitingResult, waitingCode] = Await(waiting, "the waiting command");
     EXPECT_FALSE(waitingResult);
     EXPECT_EQ(waitingCode, k_Error_HandleNotValid);
-    EXPECT_FALSE(closedUnderTheCommand);
-    EXPECT_EQ(copiesWhileRunning, 1) << "the running command's copy must stay";
-    EXPECT_TRUE(runner.get());
-    EXPECT_TRUE(closer.get());
     EXPECT_EQ(liveCopies, 0);
     EXPECT_EQ(executions.size(), 1u);
 
@@ -400,6 +401,228 @@ TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingO
     MakeCommand(command, PROTOCOL_STACK_LAYER);
     EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
     EXPECT_TRUE(pMap->UnregisterHandle(handle)); // the copy refers to this test's counter
+}
+
+// A thread that keeps the record between the commands of an exchange and then stops does not
+// stall a close: the close takes the record over, and the holder learns of it by its next
+// command. A close that fails gives the hold back.
+TEST_F(ProtocolStackMapTest, ACloseTakesOverARecordHeldBetweenCommands)
+{
+    for (const bool closeBelowFails : {false, true})
+    {
+        SCOPED_TRACE(closeBelowFails ? "the close below fails" : "the close succeeds");
+        const HANDLE handle = Register(kUsb1);
+        CProtocolStackBase* pCopy = nullptr;
+        ASSERT_TRUE(pMap->GetRegistration(handle, &pCopy, nullptr, nullptr));
+        static_cast<CStandInStack*>(pCopy)->gatewayLocked = TRUE; // KeepLock: the exchange goes on
+
+        std::promise<void> kept;
+        std::promise<void> goOn;
+        auto holder = std::async(std::launch::async, [&] {
+            CCommandRoot command;
+            MakeCommand(command, PROTOCOL_STACK_LAYER);
+            const BOOL firstResult = pMap->ExecuteCommand(&command, handle, nullptr);
+            kept.set_value();
+            Await(goOn.get_future(), "the go-ahead for the holder");
+            CCommandRoot next;
+            MakeCommand(next, PROTOCOL_STACK_LAYER);
+            const BOOL nextResult = pMap->ExecuteCommand(&next, handle, nullptr);
+            return std::make_tuple(firstResult, nextResult, ErrorCodeOf(next));
+        });
+        Await(kept.get_future(), "the holder's first command");
+
+        const auto start = std::chrono::steady_clock::now();
+        auto closer = std::async(std::launch::async, [&] {
+            return pMap->CloseRegistration(
+                handle, [&](CHandleRegistration_PS&) { return closeBelowFails ? FALSE : TRUE; });
+        });
+        const BOOL closed = Await(closer, "the close of a held record", 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+        goOn.set_value();
+        const auto [firstResult, nextResult, nextCode] = Await(holder, "the holder");
+        EXPECT_TRUE(firstResult);
+        if (closeBelowFails)
+        {
+            EXPECT_FALSE(closed);
+            // Still the holder's: its next command runs on the open handle.
+            EXPECT_TRUE(nextResult);
+            EXPECT_EQ(nextCode, 0u);
+            EXPECT_EQ(executions.size(), 2u);
+            static_cast<CStandInStack*>(pCopy)->gatewayLocked = FALSE;
+            EXPECT_TRUE(pMap->UnregisterHandle(handle));
+        }
+        else
+        {
+            EXPECT_TRUE(closed);
+            EXPECT_FALSE(nextResult);
+            EXPECT_EQ(nextCode, k_Error_HandleNotValid);
+            EXPECT_EQ(executions.size(), 1u);
+        }
+        EXPECT_TRUE(pMap->IsEmpty());
+        executions.clear();
+    }
+}
+
+// A close that fails leaves the handle open: commands that waited during it run afterwards and
+// get no "Handle is not valid".
+TEST_F(ProtocolStackMapTest, CommandsThatWaitedDuringAFailedCloseRun)
+{
+    const HANDLE handle = Register(kUsb1);
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+
+    std::promise<void> closing;
+    std::promise<void> failNow;
+    std::shared_future<void> failed = failNow.get_future().share();
+    auto closer = std::async(std::launch::async, [&] {
+        return pMap->CloseRegistration(handle, [&](CHandleRegistration_PS&) {
+            closing.set_value();
+            failed.wait_for(k_TestWaitBound);
+            return FALSE;
+        });
+    });
+    Await(closing.get_future(), "the close below");
+    auto waiter = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
+        return std::make_pair(result, ErrorCodeOf(command));
+    });
+    BYTE buffer[4] = {};
+    auto reader = std::async(std::launch::async, [&] {
+        return pMap->GetParameter(PROTOCOL_STACK_LAYER, handle, "Timeout", buffer, 4, nullptr);
+    });
+    const bool waited = StillBusyAfter(waiter, 200ms);
+    failNow.set_value();
+
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(Await(closer, "the failing close"));
+    const auto [result, code] = Await(waiter, "the command that waited");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Await(reader, "the parameter read that waited"));
+    EXPECT_EQ(executions.size(), 1u);
+    EXPECT_FALSE(pRecord->IsLocked());
+    // Nobody is left holding the record.
+    auto later = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        return pMap->ExecuteCommand(&command, handle, nullptr);
+    });
+    EXPECT_TRUE(Await(later, "a later command", 2s));
+}
+
+// The abort that a close hands to a running copy is the close's own: when the close fails, the
+// copy gets the user's abort value back.
+TEST_F(ProtocolStackMapTest, AFailedCloseGivesTheRunningCopyTheUsersAbortBack)
+{
+    std::promise<void> running;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    stack.onExecute = [&] {
+        if (first.exchange(false))
+        {
+            running.set_value();
+            released.wait_for(k_TestWaitBound);
+        }
+    };
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    auto* pCopy = static_cast<CStandInStack*>(pStack);
+
+    auto runner = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        return pMap->ExecuteCommand(&command, handle, nullptr);
+    });
+    Await(running.get_future(), "the command's start");
+    auto closer = std::async(std::launch::async, [&] {
+        return pMap->CloseRegistration(handle, [](CHandleRegistration_PS&) { return FALSE; });
+    });
+    const bool closerWaited = StillBusyAfter(closer, 200ms);
+    const LONG duringClose = pCopy->abortValue;
+    release.set_value();
+
+    EXPECT_TRUE(closerWaited);
+    EXPECT_EQ(duringClose, 1);
+    EXPECT_TRUE(Await(runner, "the running command"));
+    EXPECT_FALSE(Await(closer, "the failing close"));
+    EXPECT_EQ(pCopy->abortValue, 0);
+    CCommandRoot command;
+    MakeCommand(command, PROTOCOL_STACK_LAYER);
+    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+}
+
+// Execution releases the record on every path: a command that fails, and one whose layer object
+// throws, leave the handle at once usable by another thread.
+TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
+{
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    auto* pCopy = static_cast<CStandInStack*>(pStack);
+    auto otherThreadsCommand = [&] {
+        return std::async(std::launch::async, [&] {
+            CCommandRoot command;
+            MakeCommand(command, PROTOCOL_STACK_LAYER);
+            return pMap->ExecuteCommand(&command, handle, nullptr);
+        });
+    };
+
+    pCopy->executeResult = FALSE;
+    CCommandRoot failing;
+    MakeCommand(failing, PROTOCOL_STACK_LAYER);
+    EXPECT_FALSE(pMap->ExecuteCommand(&failing, handle, nullptr));
+    EXPECT_FALSE(Await(otherThreadsCommand(), "a command after a failed one", 1s));
+    pCopy->executeResult = TRUE;
+
+    std::atomic<bool> throwing{true};
+    pCopy->onExecute = [&] {
+        if (throwing.exchange(false))
+            throw std::runtime_error("layer object failure");
+    };
+    CCommandRoot thrower;
+    MakeCommand(thrower, PROTOCOL_STACK_LAYER);
+    EXPECT_THROW(pMap->ExecuteCommand(&thrower, handle, nullptr), std::runtime_error);
+    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing one", 1s));
+
+    // Also when the throwing command continued a kept exchange.
+    pCopy->gatewayLocked = TRUE;
+    EXPECT_TRUE(pMap->ExecuteCommand(&thrower, handle, nullptr));
+    pCopy->gatewayLocked = FALSE;
+    throwing = true;
+    EXPECT_THROW(pMap->ExecuteCommand(&thrower, handle, nullptr), std::runtime_error);
+    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing exchange", 1s));
+    // And the close does not wait for an operation that no longer runs.
+    EXPECT_TRUE(pMap->UnregisterHandle(handle));
+}
+
+// Two threads opening the same stack on the same interface handle at once get one handle.
+TEST_F(ProtocolStackMapTest, ConcurrentEqualRegistrationsGiveOneHandle)
+{
+    ASSERT_NE(Register(kCan1), nullptr); // a record to compare with, so that the search is slow
+    interfaceManager.nameDelayMs = 20;
+    constexpr int kThreads = 4;
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::vector<std::future<HANDLE>> registrations;
+    for (int i = 0; i < kThreads; ++i)
+        registrations.push_back(std::async(std::launch::async, [&] {
+            started.wait();
+            return Register(kUsb1);
+        }));
+    go.set_value();
+    std::vector<HANDLE> handles;
+    for (auto& registration : registrations)
+        handles.push_back(Await(registration, "a registration"));
+    interfaceManager.nameDelayMs = 0;
+    for (HANDLE handle : handles)
+        EXPECT_EQ(handle, handles[0]);
+    std::vector<CHandleRegistration_PS*> records;
+    ASSERT_TRUE(pMap->GetRegistrationList(&records));
+    EXPECT_EQ(records.size(), 2u);
 }
 
 TEST_F(ProtocolStackMapTest, CloseRegistrationFreesOnlyWhenTheCloseBelowSucceeds)
@@ -454,7 +677,7 @@ TEST_F(ProtocolStackMapTest, AFailedCloseLeavesTheUsersAbortInForce)
             std::this_thread::sleep_for(50ms);
             EXPECT_TRUE(pMap->SetAbort(handle, 1));
             EXPECT_TRUE(pRecord->Unlock());
-            EXPECT_FALSE(closer.get());
+            EXPECT_FALSE(Await(closer, "the failing close"));
         }
         else
         {
@@ -472,7 +695,7 @@ TEST_F(ProtocolStackMapTest, AFailedCloseLeavesTheUsersAbortInForce)
         const bool gaveUp = waiter.wait_for(2s) == std::future_status::ready;
         EXPECT_TRUE(pRecord->Unlock());
         EXPECT_TRUE(gaveUp) << "the abort was cleared by the close";
-        EXPECT_FALSE(waiter.get());
+        EXPECT_FALSE(Await(waiter, "the waiting command"));
 
         EXPECT_TRUE(pMap->SetAbort(handle, 0));
         EXPECT_TRUE(pMap->UnregisterHandle(handle));
@@ -570,12 +793,10 @@ TEST_F(VirtualCommandSetMapTest, EveryRegistrationGetsItsOwnHandle)
     EXPECT_TRUE(pMap->UnregisterHandle(first));
     EXPECT_TRUE(pMap->UnregisterHandle(third));
     EXPECT_TRUE(pMap->IsEmpty());
-
-    // With the trailing free records removed the numbering starts from the base again.
-    pMap->RemoveFreeRegistrationsAtEnd();
+    // Freed records stay for reuse, the first free one first.
     std::vector<CHandleRegistration_VCS*> records;
     ASSERT_TRUE(pMap->GetRegistrationList(&records));
-    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(records.size(), 3u);
     EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30002))), 0x40001u);
 }
 
@@ -586,7 +807,6 @@ TEST_F(VirtualCommandSetMapTest, ARecordInUseKeepsTheRecordsBeforeItInPlace)
     const HANDLE third = pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30003));
     EXPECT_TRUE(pMap->UnregisterHandle(first));
     EXPECT_TRUE(pMap->UnregisterHandle(third));
-    pMap->RemoveFreeRegistrationsAtEnd();
     // 0x40002 is still open: the next handles may not repeat it.
     EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30004))), 0x40001u);
     EXPECT_EQ(AsNumber(pMap->RegisterHandle(&device, &deviceManager, AsHandle(0x30005))), 0x40003u);

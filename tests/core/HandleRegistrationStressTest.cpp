@@ -121,9 +121,13 @@ TEST(HandleRegistrationStressTest, ExecutionsRunOnTheirRecordOrFailWithAnErrorCo
                 {
                     CCommandRoot last;
                     MakeCommand(last, PROTOCOL_STACK_LAYER);
-                    // The record is held: the exchange's end runs whatever the closer wants.
+                    // The record is held: the exchange's end runs, unless a close took the
+                    // record over meanwhile, which the handle's error code then tells.
                     if (pMap->ExecuteCommand(&last, handle, nullptr))
                         ++ran;
+                    else if (last.GetStatus() == COMMAND_FAILED &&
+                             ErrorCodeOf(last) == k_Error_HandleNotValid)
+                        ++failedWithCode;
                     else
                         ++unexplained;
                 }

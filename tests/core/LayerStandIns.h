@@ -2,9 +2,11 @@
 // Small stand-ins for the layer objects and lower managers that the handle maps work with.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CommandRoot.h"
@@ -66,8 +68,9 @@ public:
     CStandInGatewayParameters parameters;
     std::vector<SStandInExecution>* pExecutions = nullptr; // shared by a prototype and its copies
     std::function<void()> onExecute;                       // runs inside each execution
+    BOOL executeResult = TRUE;                             // the answer of each execution
     BOOL gatewayLocked = FALSE;
-    LONG abortValue = 0;
+    std::atomic<LONG> abortValue{0}; // set by other threads, to end their waits
     bool isCopy = false;
     std::atomic<int>* pLiveCopies = nullptr;
 
@@ -77,7 +80,7 @@ public:
             pExecutions->push_back({this, pLowerManager, hLowerHandle});
         if (onExecute)
             onExecute();
-        return TRUE;
+        return executeResult;
     }
 
     BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override
@@ -97,7 +100,8 @@ protected:
     CStandInLayerObject() = default;
     CStandInLayerObject(const CStandInLayerObject& other)
         : TBase(other), parameters(other.parameters), pExecutions(other.pExecutions),
-          onExecute(other.onExecute), gatewayLocked(other.gatewayLocked), isCopy(true),
+          onExecute(other.onExecute), executeResult(other.executeResult),
+          gatewayLocked(other.gatewayLocked), isCopy(true),
           pLiveCopies(other.pLiveCopies)
     {
         if (pLiveCopies)
@@ -254,8 +258,13 @@ protected:
 class CStandInInterfaceManager : public CStandInManager<CInterfaceManagerBase>
 {
 public:
+    // A slow answer widens the window between a registration's search and its allocation.
+    std::atomic<int> nameDelayMs{0};
+
     BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo*) override
     {
+        if (const int delay = nameDelayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         return NameOf(handle, pName);
     }
 };

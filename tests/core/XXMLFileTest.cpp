@@ -134,6 +134,7 @@ TEST(XXMLFileWrite, AttributeValuesAreEscapedAndReadBack)
 {
     const std::string values[] = {
         "say \"hi\"", "a<b>&c", "C:\\dir\\", "\\", "\\\"", "&amp;", "&#92;", "it's &nbsp;", "",
+        "a\r\nb", "\r", "x\r", "\r\n", "&#13;",
     };
     for (const std::string& value : values)
     {
@@ -155,6 +156,9 @@ TEST(XXMLFileWrite, AttributeValuesAreEscapedAndReadBack)
     CXXMLFile file;
     Add(file, file.GetRoot(), "a")->m_attributes["v"] = "\"<&>\" x\\y\\";
     EXPECT_EQ(Written(file), "<a v=\"&quot;&lt;&amp;&gt;&quot; x\\y&#92;\"/>");
+    // A CR would be lost with the CR-LF pairs that the reader folds into line feeds.
+    Add(file, file.GetRoot(), "b")->m_attributes["v"] = "a\r\nb";
+    EXPECT_EQ(Written(file), "<a v=\"&quot;&lt;&amp;&gt;&quot; x\\y&#92;\"/>\n<b v=\"a&#13;\nb\"/>");
 }
 
 TEST(XXMLFileWrite, RootChecks)

@@ -99,6 +99,38 @@ TEST(Archive, ShortLoadsFailWithoutTrustingLengths)
     EXPECT_TRUE(in4.Failed());
 }
 
+// 0xFFFF is the escape to 32 bits, so it is itself written in the long form.
+TEST(Archive, ElementCountsAroundTheEscape)
+{
+    struct Case
+    {
+        DWORD count;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {0, {0x00, 0x00}},
+        {0xFFFE, {0xFE, 0xFF}},
+        {0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {0x10000, {0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}},
+        {0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        CArchive ar;
+        ar.WriteCount(c.count);
+        EXPECT_EQ(ar.GetBuffer(), c.stored);
+        CArchive in(c.stored);
+        EXPECT_EQ(in.ReadCount(), c.count);
+        EXPECT_FALSE(in.Failed());
+        EXPECT_EQ(in.Remaining(), 0u);
+    }
+    // A long form cut short reads as nothing.
+    CArchive cut(Bytes{0xFF, 0xFF, 0x01});
+    EXPECT_EQ(cut.ReadCount(), 0u);
+    EXPECT_TRUE(cut.Failed());
+}
+
 TEST(Archive, CountsAndFloatingPoint)
 {
     CArchive ar;

@@ -1,0 +1,775 @@
+#include "interface/DriverGateways.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
+#include "platform/StringFormat.h"
+
+IMPLEMENT_DYNCREATE(CGatewayIToDrv, CGateway)
+
+namespace
+{
+std::atomic<CGatewayIToDrv::TraceClock> s_traceClock{nullptr};
+
+DWORD TraceTickCount()
+{
+    const CGatewayIToDrv::TraceClock clock = s_traceClock.load();
+    return clock ? clock() : TickCountMilliseconds();
+}
+
+void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
+{
+    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
+        pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+// Case-insensitive byte comparison of 8-bit text, as the system's multibyte comparison does for
+// the port names in use (ASCII letters fold, other bytes compare by value).
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t length = std::min(a.size(), b.size());
+    for (size_t i = 0; i < length; ++i)
+    {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+} // namespace
+
+// ---- CGatewayIToDrv -------------------------------------------------------------------------
+
+CGatewayIToDrv::CGatewayIToDrv()
+{
+    SetLayerIds(INTERFACE_LAYER, NO_LAYER);
+}
+
+CGatewayIToDrv::~CGatewayIToDrv()
+{
+    CloseTraceFile();
+}
+
+CGatewayIToDrv& CGatewayIToDrv::operator=(const CGatewayIToDrv& other)
+{
+    if (&other == this)
+        return *this;
+    CGateway::operator=(other);
+    m_interfaceName = other.m_interfaceName;
+    m_portInterfaceName = other.m_portInterfaceName;
+    m_baudrateSelection = other.m_baudrateSelection;
+    m_defaultBaudrate = other.m_defaultBaudrate;
+    m_defaultTimeout = other.m_defaultTimeout;
+    m_baudrate = other.m_baudrate;
+    m_timeout = other.m_timeout;
+    m_portMode = other.m_portMode;
+    return *this;
+}
+
+void CGatewayIToDrv::SetTraceClock(TraceClock clock)
+{
+    s_traceClock.store(clock);
+}
+
+CGateway* CGatewayIToDrv::Clone()
+{
+    return nullptr;
+}
+
+BOOL CGatewayIToDrv::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return FALSE;
+}
+
+WORD CGatewayIToDrv::GetDeviceCount()
+{
+    return 0;
+}
+
+BOOL CGatewayIToDrv::InitPortNameSelection(WORD, WORD)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::IsGatewayValid()
+{
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::InitBaudrateSelection(const CDWordArray& baudrates)
+{
+    m_baudrateSelection = baudrates;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::InitDefaultPortSettings(DWORD baudrate, DWORD timeout)
+{
+    m_defaultBaudrate = baudrate;
+    m_defaultTimeout = timeout;
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::UpdatePortNameSelection(const CPortList&)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::OpenInterface(const std::string&, CErrorInfo*)
+{
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::CloseInterface(CErrorInfo*)
+{
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::OpenPort(const std::string&, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    const BOOL result = ClosePort(pErrorInfo) && OpenPort(portName, pErrorInfo);
+    if (!result)
+        RaiseError(*this, k_Error_Internal, pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayIToDrv::ClosePort(CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::ResetPort(CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::GetDefaultPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    if (pBaudrate)
+        *pBaudrate = m_defaultBaudrate;
+    if (pTimeout)
+        *pTimeout = m_defaultTimeout;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::IsPortNameValid(const std::string& portName)
+{
+    for (const std::string& name : m_portNameSelection)
+    {
+        if (CompareNoCase(name, portName) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::SetDefaultPortSettings(DWORD baudrate, DWORD timeout)
+{
+    m_defaultBaudrate = baudrate;
+    m_defaultTimeout = timeout;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::GetPortNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    if (!pNames)
+    {
+        RaiseError(*this, k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    *pNames = m_portNameSelection;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::GetBaudrateSelection(CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
+{
+    if (!pBaudrates)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    *pBaudrates = m_baudrateSelection;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::UnsupportedOperation(DWORD, CErrorInfo* pErrorInfo)
+{
+    RaiseError(*this, k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::SetPortSettings(DWORD, DWORD, BOOL, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::GetPortSettings(DWORD*, DWORD*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::SetPortMode(WORD, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::GetPortMode(WORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::GetPortInterfaceName(std::string*, WORD, WORD)
+{
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::GetInterfaceName(std::string*, WORD, WORD)
+{
+    return FALSE;
+}
+
+void CGatewayIToDrv::AddPortName(const std::string& portName)
+{
+    auto position = std::find_if(m_portNameSelection.begin(), m_portNameSelection.end(),
+                                 [&](const std::string& name) {
+                                     return CompareNoCase(name, portName) > 0;
+                                 });
+    m_portNameSelection.insert(position, portName);
+}
+
+void CGatewayIToDrv::ClearPortNameSelection()
+{
+    m_portNameSelection.clear();
+}
+
+BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
+{
+    if (!pCommand)
+        return FALSE;
+    return CheckLockForCommand(pCommand) || LockForCommand(pCommand);
+}
+
+// ---- Tracing --------------------------------------------------------------------------------
+
+BOOL CGatewayIToDrv::StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo)
+{
+    m_tracingEnabled = TRUE;
+    m_traceFileName = fileName;
+    if (!m_pTraceFile && !fileName.empty())
+    {
+        // Created afresh (an existing file is truncated); written unbuffered, so that a trace
+        // is complete up to the last transfer even when the process ends abruptly.
+        m_pTraceFile = std::fopen(fileName.c_str(), "w+b");
+        if (m_pTraceFile)
+        {
+            std::setvbuf(m_pTraceFile, nullptr, _IONBF, 0);
+            m_traceLineCounter = 0;
+            m_traceStartTime = 0;
+            return TRUE;
+        }
+    }
+    m_tracingEnabled = FALSE;
+    m_traceFileName.clear();
+    RaiseError(*this, k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::StopTracing(CErrorInfo*)
+{
+    if (!CloseTraceFile())
+        return FALSE;
+    m_tracingEnabled = FALSE;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::CloseTraceFile()
+{
+    if (!m_pTraceFile)
+        return FALSE;
+    std::fclose(m_pTraceFile);
+    m_pTraceFile = nullptr;
+    return TRUE;
+}
+
+void CGatewayIToDrv::WriteTraceLine(const std::string& body)
+{
+    const DWORD lineNumber = m_traceLineCounter++;
+    DWORD elapsed = 0;
+    DWORD delta = 0;
+    const DWORD now = TraceTickCount();
+    if (m_traceStartTime == 0)
+    {
+        m_traceStartTime = now;
+        m_traceLastTime = 0;
+    }
+    else
+    {
+        elapsed = now - m_traceStartTime;
+        delta = elapsed - m_traceLastTime;
+        m_traceLastTime = elapsed;
+    }
+    if (!m_pTraceFile)
+        return;
+    std::string line = FormatString("Line %.8X:Time: %.8ums, %.8ums; ", lineNumber, elapsed, delta);
+    line += body;
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), m_pTraceFile);
+}
+
+void CGatewayIToDrv::TraceSettings(DWORD baudrate, DWORD timeout)
+{
+    if (!m_tracingEnabled)
+        return;
+    WriteTraceLine(FormatString("Baudrate=%i, Timeout=%i", static_cast<int>(baudrate),
+                                static_cast<int>(timeout)));
+}
+
+void CGatewayIToDrv::TraceWriteData(BOOL succeeded, const BYTE* pData, DWORD bytesToDo,
+                                    const DWORD* pBytesDone, const std::string& detail)
+{
+    TraceData("WriteData", succeeded, pData, bytesToDo, pBytesDone, bytesToDo, detail);
+}
+
+void CGatewayIToDrv::TraceReadData(BOOL succeeded, const BYTE* pData, DWORD bytesToDo,
+                                   const DWORD* pBytesDone, const std::string& detail)
+{
+    if (!pBytesDone)
+        return;
+    // Never more than the buffer the read was given.
+    TraceData("ReadData", succeeded, pData, bytesToDo, pBytesDone,
+              std::min(*pBytesDone, bytesToDo), detail);
+}
+
+void CGatewayIToDrv::TraceData(const char* name, BOOL succeeded, const BYTE* pData,
+                               DWORD bytesToDo, const DWORD* pBytesDone, DWORD bytesDumped,
+                               const std::string& detail)
+{
+    if (!m_tracingEnabled || !pData || !pBytesDone)
+        return;
+    std::string body = name;
+    if (detail.empty())
+        body += succeeded ? " Succeeded: " : " Failed: ";
+    else
+        body += (succeeded ? " Succeeded (" : " Failed (") + detail + "): ";
+    body += FormatString("ToDo %i, Done %i:", static_cast<int>(bytesToDo),
+                         static_cast<int>(*pBytesDone));
+    body.reserve(body.size() + 3 * static_cast<size_t>(bytesDumped));
+    for (DWORD i = 0; i < bytesDumped; ++i)
+        body += FormatString("%.2X ", pData[i]);
+    WriteTraceLine(body);
+}
+
+// ---- CGatewayRS232ToWin32 -------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CGatewayRS232ToWin32, CGatewayIToDrv)
+
+namespace
+{
+const char k_RS232InterfaceName[] = "RS232";
+constexpr DWORD k_RS232DefaultBaudrate = 115200;
+constexpr DWORD k_RS232DefaultTimeout = 500;
+const CDWordArray k_RS232Baudrates = {9600, 14400, 19200, 38400, 57600, 115200};
+constexpr DWORD k_RS232WriteData = 1;
+constexpr DWORD k_RS232ReadData = 2;
+} // namespace
+
+CGatewayRS232ToWin32::CGatewayRS232ToWin32()
+{
+    InitErrorHandling();
+    m_baudrateSelection = k_RS232Baudrates;
+    m_defaultBaudrate = k_RS232DefaultBaudrate;
+    m_defaultTimeout = k_RS232DefaultTimeout;
+    m_baudrate = m_defaultBaudrate;
+    m_timeout = m_defaultTimeout;
+}
+
+// The owner closes an open port first (the port's own close); a gateway deleted with the port
+// still open lets the serial port close the device.
+CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
+
+CGateway* CGatewayRS232ToWin32::Clone()
+{
+    CGatewayRS232ToWin32* pClone = new CGatewayRS232ToWin32;
+    // The connection is this object's own: the copy takes the settings, not the port.
+    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayRS232ToWin32::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, k_Producer_GatewayRS232ToWin32);
+    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayRS232ToWin32::GetPortInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_portInterfaceName = k_RS232InterfaceName;
+    if (pName)
+        *pName = m_portInterfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::GetInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_interfaceName = k_RS232InterfaceName;
+    if (pName)
+        *pName = m_interfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    if (pBaudrate)
+        *pBaudrate = m_baudrate;
+    if (pTimeout)
+        *pTimeout = m_timeout;
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    if (!pPortMode)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    *pPortMode = m_portMode;
+    return TRUE;
+}
+
+// ---- The serial port ----------------------------------------------------------------------
+
+BOOL CGatewayRS232ToWin32::InitPortNameSelection(WORD, WORD)
+{
+    // The system keeps its serial ports in the registry: one value per port, whose text is the
+    // port name. Brought up to date with the devices present before it is read.
+    RefreshSerialPortList();
+    CRegistryKey key;
+    if (key.Open(ERegistryRoot::LocalMachine, kSerialPortListKey) != ERegistryResult::Success)
+        return FALSE;
+    for (DWORD index = 0;; ++index)
+    {
+        std::string valueName;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        const ERegistryResult result = key.EnumerateValue(index, valueName, type, data);
+        if (result == ERegistryResult::NoMoreItems)
+            break;
+        if (result != ERegistryResult::Success || type != kRegistryString)
+            continue;
+        const std::string portName = RegistryTextOf(data);
+        if (!portName.empty())
+            AddPortName(portName);
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    if (m_pPort)
+        ClosePort(nullptr);
+    // The system's device path holds a name of 14 characters at most; longer names, and names
+    // that are no serial port of the list, do not open.
+    std::string devicePath;
+    auto pPort = std::make_unique<CSerialPort>();
+    if (portName.size() > k_MaxPortNameLength || !FindSerialPortDevice(portName, devicePath) ||
+        !pPort->Open(devicePath))
+    {
+        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        return FALSE;
+    }
+    m_pPort = std::move(pPort);
+    if (!SetPortSettings(m_baudrate, m_timeout, FALSE, pErrorInfo))
+    {
+        ClosePort(nullptr);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ClosePort(CErrorInfo* pErrorInfo)
+{
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    const bool closed = m_pPort->Close();
+    // A failed close leaves the device gone as well: the port counts as closed either way.
+    m_pPort.reset();
+    CloseTraceFile();
+    if (!closed)
+    {
+        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ResetPort(CErrorInfo* pErrorInfo)
+{
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_pPort->Purge(true, true))
+    {
+        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ApplyTimeouts(DWORD timeout)
+{
+    SSerialTimeouts timeouts;
+    // The gap between two bytes may grow with a long time-out, but never below 200 ms.
+    timeouts.readIntervalMs = timeout <= 200 ? timeout : std::max<DWORD>(timeout / 10, 200);
+    timeouts.readTotalMultiplierMs = 0;
+    timeouts.readTotalConstantMs = timeout;
+    // Writes never time out.
+    timeouts.writeTotalMultiplierMs = 0;
+    timeouts.writeTotalConstantMs = 0;
+    if (!m_pPort->SetTimeouts(timeouts))
+        return FALSE;
+    m_timeout = timeout;
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                           CErrorInfo* pErrorInfo)
+{
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    const bool supported = std::find(k_RS232Baudrates.begin(), k_RS232Baudrates.end(),
+                                     baudrate) != k_RS232Baudrates.end();
+    const bool all = !onlyIfChanged;
+    if (all || timeout != m_timeout || baudrate != m_baudrate)
+    {
+        if ((all || !m_configured) && !m_pPort->SetBufferSizes(1200, 1200))
+        {
+            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+            return FALSE;
+        }
+        if ((all || timeout != m_timeout) && !ApplyTimeouts(timeout))
+        {
+            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+            return FALSE;
+        }
+        if ((all || !m_configured) && !SetPortMode(m_portMode, pErrorInfo))
+            return FALSE;
+        if (all || baudrate != m_baudrate)
+        {
+            // An unsupported rate still configures the port, at the highest rate offered, and
+            // the call reports the failure.
+            const DWORD applied = supported ? baudrate : k_RS232DefaultBaudrate;
+            SSerialLineSettings line;
+            if (!m_pPort->GetLineSettings(line))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            line.baudRate = applied;
+            if (!m_pPort->SetLineSettings(line))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            m_baudrate = applied;
+        }
+        if (all || !m_configured)
+        {
+            constexpr DWORD k_TransmitBufferEmpty = 0x0004;
+            if (!m_pPort->Purge(true, true) || !m_pPort->SetEventMask(k_TransmitBufferEmpty))
+            {
+                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+                return FALSE;
+            }
+            m_configured = TRUE;
+        }
+    }
+    TraceSettings(m_baudrate, timeout);
+    if (!supported)
+    {
+        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::SetPortMode(WORD portMode, CErrorInfo* pErrorInfo)
+{
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    SSerialLineSettings line;
+    if (!m_pPort->GetLineSettings(line))
+    {
+        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+        return FALSE;
+    }
+    m_portMode = portMode;
+    // Every mode is the one framing the devices speak: 8N1, binary, no flow control, modem
+    // lines off.
+    line.dataBits = 8;
+    line.parity = SSerialLineSettings::ParityNone;
+    line.stopBits = SSerialLineSettings::OneStopBit;
+    line.parityCheck = false;
+    line.ctsOutFlow = false;
+    line.dsrOutFlow = false;
+    line.dtrControl = SSerialLineSettings::LineDisable;
+    line.rtsControl = SSerialLineSettings::LineDisable;
+    line.xonXoffOut = false;
+    line.xonXoffIn = false;
+    if (!m_pPort->SetLineSettings(line))
+    {
+        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Transfers ------------------------------------------------------------------------------
+
+BOOL CGatewayRS232ToWin32::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
+                                     CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    *pWritten = 0;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD written = 0;
+    const bool succeeded = m_pPort->Write(pData, size, written) && written == size;
+    *pWritten = written;
+    TraceWriteData(succeeded, pData, size, pWritten, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_WritingRS232Data, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    *pRead = 0;
+    if (!m_pPort)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD read = 0;
+    // Only a read of every byte asked for within the time-outs succeeds.
+    const bool succeeded = m_pPort->Read(pData, size, read) && read == size;
+    *pRead = read;
+    TraceReadData(succeeded, pData, size, pRead, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_ReadingRS232Data, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                          HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !pCommand || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_RS232WriteData:
+        return ProcessWriteData(pCommand);
+    case k_RS232ReadData:
+        return ProcessReadData(pCommand);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayRS232ToWin32::ProcessWriteData(CCommandRoot* pCommand)
+{
+    if (!m_pPort || !LockForTransfer(pCommand))
+        return FALSE;
+    const DWORD size = pCommand->GetParameterLength(0);
+    std::vector<BYTE> data(size);
+    if (size)
+        pCommand->GetParameterData(0, data.data(), size);
+    CErrorInfo error;
+    DWORD written = 0;
+    const BOOL result = WriteData(data.data(), size, &written, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayRS232ToWin32::ProcessReadData(CCommandRoot* pCommand)
+{
+    if (!m_pPort || !LockForTransfer(pCommand))
+        return FALSE;
+    DWORD size = 0;
+    pCommand->GetParameterData(0, &size, sizeof(size));
+    // The count comes from outside: memory that cannot be had fails the read, and the buffer is
+    // not filled beforehand, so that a large count costs only what arrives.
+    std::unique_ptr<BYTE[]> pBuffer(size ? new (std::nothrow) BYTE[size] : nullptr);
+    CErrorInfo error;
+    DWORD read = 0;
+    BOOL result = FALSE;
+    if (size && !pBuffer)
+        RaiseError(*this, k_Error_ReadingRS232Data, &error);
+    else
+        result = ReadData(pBuffer.get(), size, &read, &error);
+    pCommand->SetStatus(result, &error);
+    // A short read gives no data at all.
+    pCommand->SetReturnParameterData(0, result ? pBuffer.get() : nullptr, result ? read : 0);
+    Unlock();
+    return result;
+}

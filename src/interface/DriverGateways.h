@@ -1,0 +1,180 @@
+#pragma once
+// The driver gateways: the objects below the ports of the interface layer that talk to one
+// outside driver. CGatewayIToDrv holds what every driver shares (the offered port names and baud
+// rates, default and current settings, the port mode, the interface names and the trace file);
+// each leaf fills in one driver. An interface keeps one gateway for the adapter as a whole, and
+// every port of it keeps its own clone for one connection.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CoreTypes.h"
+#include "core/Gateway.h"
+#include "platform/Collections.h"
+
+class CCommandRoot;
+class CErrorInfo;
+class CPortBase;
+class CSerialPort;
+
+// Ports of an interface that are open, handed to a driver that refreshes its device list.
+using CPortList = std::vector<CPortBase*>;
+
+class CGatewayIToDrv : public CGateway
+{
+    DECLARE_DYNCREATE(CGatewayIToDrv)
+
+public:
+    CGatewayIToDrv();
+    ~CGatewayIToDrv() override;
+    // Copies the gateway part, the interface names, the baud-rate selection, the default and
+    // current settings and the port mode. A copy starts with no port names and tracing off.
+    CGatewayIToDrv& operator=(const CGatewayIToDrv& other);
+    CGatewayIToDrv(const CGatewayIToDrv&) = delete;
+
+    // Null here: each leaf copies itself into a new object of its own class.
+    CGateway* Clone() override;
+    // 0 here: the leaves dispatch on the command id.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+
+    // The number of adapter boards the driver sees; 0 but for the CAN drivers.
+    virtual WORD GetDeviceCount();
+    // Builds the offered port names of one board; 0 here.
+    virtual BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset);
+    // TRUE: checked by the interface right after it built its gateway.
+    virtual BOOL IsGatewayValid();
+    virtual BOOL InitBaudrateSelection(const CDWordArray& baudrates);
+    // Defaults and current settings become the values.
+    virtual BOOL InitDefaultPortSettings(DWORD baudrate, DWORD timeout);
+    // Refreshes a device list while keeping the ports in use; 0 here.
+    virtual BOOL UpdatePortNameSelection(const CPortList& portsInUse);
+
+    // The adapter as a whole; nothing to do here.
+    virtual BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseInterface(CErrorInfo* pErrorInfo);
+
+    // One connection; the leaves own the driver's handle.
+    virtual BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo);
+    // Close and open again; any failure becomes "Internal Error".
+    virtual BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo);
+    virtual BOOL ClosePort(CErrorInfo* pErrorInfo);
+    virtual BOOL ResetPort(CErrorInfo* pErrorInfo);
+
+    // Each out-argument may be null.
+    virtual BOOL GetDefaultPortSettings(DWORD* pBaudrate, DWORD* pTimeout);
+    // The name is one of the offered port names, compared without regard to case.
+    virtual BOOL IsPortNameValid(const std::string& portName);
+    // The current settings stay.
+    virtual BOOL SetDefaultPortSettings(DWORD baudrate, DWORD timeout);
+    virtual BOOL GetPortNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+    // No driver implements it: always "Internal Error".
+    virtual BOOL UnsupportedOperation(DWORD value, CErrorInfo* pErrorInfo);
+    virtual BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                 CErrorInfo* pErrorInfo);
+    // Each out-argument may be null.
+    virtual BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout);
+    virtual BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo);
+    // The interface name of a port or of the interface object of one board; the out-argument
+    // may be null. 0 here.
+    virtual BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
+    virtual BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
+
+    // A trace file of one line per settings change and data transfer.
+    virtual BOOL StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(CErrorInfo* pErrorInfo);
+
+    // Inserts in case-insensitive order, after any equal names.
+    void AddPortName(const std::string& portName);
+    void ClearPortNameSelection();
+    // FALSE when no trace file was open. Tracing stays enabled.
+    BOOL CloseTraceFile();
+    void TraceSettings(DWORD baudrate, DWORD timeout);
+    // Lines of a data transfer; none for null data or a null count done. A write dumps the bytes
+    // to do, a read the bytes done.
+    void TraceWriteData(BOOL succeeded, const BYTE* pData, DWORD bytesToDo,
+                        const DWORD* pBytesDone, const std::string& detail);
+    void TraceReadData(BOOL succeeded, const BYTE* pData, DWORD bytesToDo,
+                       const DWORD* pBytesDone, const std::string& detail);
+
+    // The millisecond tick source of the trace time stamps; null restores the system's.
+    using TraceClock = DWORD (*)();
+    static void SetTraceClock(TraceClock clock);
+
+protected:
+    // A handler's entry: the port is open and the gateway lock taken within the command's
+    // time-out (at once when this thread holds it).
+    BOOL LockForTransfer(CCommandRoot* pCommand);
+
+    std::string m_interfaceName;
+    std::string m_portInterfaceName;
+    CStringArray m_portNameSelection;
+    CDWordArray m_baudrateSelection;
+    DWORD m_defaultBaudrate = 0;
+    DWORD m_defaultTimeout = 0;
+    std::string m_openPortName;
+    DWORD m_baudrate = 0;
+    DWORD m_timeout = 0;
+    WORD m_portMode = 0;
+
+private:
+    void TraceData(const char* name, BOOL succeeded, const BYTE* pData, DWORD bytesToDo,
+                   const DWORD* pBytesDone, DWORD bytesDumped, const std::string& detail);
+    // Numbers and stamps a line; writes it with CR LF while the file is open.
+    void WriteTraceLine(const std::string& body);
+
+    std::string m_traceFileName;
+    std::FILE* m_pTraceFile = nullptr;
+    DWORD m_traceLineCounter = 0;
+    DWORD m_traceStartTime = 0;
+    DWORD m_traceLastTime = 0;
+    BOOL m_tracingEnabled = FALSE;
+};
+
+// The serial ports of the PC.
+class CGatewayRS232ToWin32 : public CGatewayIToDrv
+{
+    DECLARE_DYNCREATE(CGatewayRS232ToWin32)
+
+public:
+    CGatewayRS232ToWin32();
+    // An open port is not closed here: its owner closes it first.
+    ~CGatewayRS232ToWin32() override;
+
+    CGateway* Clone() override;
+    // "RS232 WriteData" and "RS232 ReadData".
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
+    // The system's serial-port list.
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
+    // Rates other than the six offered apply 115200 and fail.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
+    // Every mode applies 8 data bits, no parity, one stop bit, no flow control.
+    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
+    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    // The longest port name that can be opened.
+    static constexpr size_t k_MaxPortNameLength = 14;
+
+private:
+    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
+    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
+    BOOL ProcessWriteData(CCommandRoot* pCommand);
+    BOOL ProcessReadData(CCommandRoot* pCommand);
+    BOOL ApplyTimeouts(DWORD timeout);
+
+    std::unique_ptr<CSerialPort> m_pPort;
+    BOOL m_configured = FALSE;
+};

@@ -1,0 +1,736 @@
+#include "interface/InterfaceManager.h"
+
+#include <mutex>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/HandleRegistrationMap_I.h"
+#include "interface/Interfaces.h"
+
+IMPLEMENT_DYNCREATE(CInterfaceManager, CInterfaceManagerBase)
+
+namespace
+{
+// The kind names, in the order InitAllInterfaces creates them.
+const char* const k_InterfaceKinds[] = {"RS232", "USB", "HID", "IXXAT", "Vector", "NI", "Kvaser"};
+
+// IXXAT and NI boards: the driver of the first generation, then that of the second, whose
+// boards are numbered after the first's.
+constexpr WORD k_IxxatVciV2 = 2;
+constexpr WORD k_IxxatVciV3 = 3;
+constexpr WORD k_NiCan = 0;
+constexpr WORD k_NiXnet = 1;
+
+// The copies of a record, shared so that they outlive a close by another manager of the key;
+// false when the record holds none of ours.
+struct SCopies
+{
+    std::shared_ptr<CInterfaceBase> pInterfaceBase;
+    std::shared_ptr<CPortBase> pPortBase;
+    CInterface* pInterface = nullptr;
+    CPort* pPort = nullptr;
+};
+
+bool ReadCopies(const CHandleRegistration_I& record, SCopies* pCopies)
+{
+    if (!record.ReadRegistration(&pCopies->pInterfaceBase, &pCopies->pPortBase))
+        return false;
+    pCopies->pInterface = dynamic_cast<CInterface*>(pCopies->pInterfaceBase.get());
+    pCopies->pPort = dynamic_cast<CPort*>(pCopies->pPortBase.get());
+    return pCopies->pInterface && pCopies->pPort;
+}
+} // namespace
+
+CInterfaceManager::CInterfaceManager() : CInterfaceManager(0) {}
+
+CInterfaceManager::CInterfaceManager(LONG instanceKey) : CInterfaceManagerBase(instanceKey)
+{
+    InitErrorHandling();
+    m_pHandleRegistrationMap = CHandleRegistrationMap_I::GetHandleRegistrationMap(instanceKey, this);
+}
+
+CInterfaceManager::~CInterfaceManager()
+{
+    CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(m_instanceKey, this);
+    m_pHandleRegistrationMap = nullptr;
+    DeleteInterfaces();
+}
+
+void CInterfaceManager::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+// ---- The operations every layer manager offers ----------------------------------------------
+
+void CInterfaceManager::Serialize(CArchive&) {}
+
+void CInterfaceManager::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    for (const std::unique_ptr<CInterface>& pInterface : m_interfaces)
+        pInterface->InitJournalManager(pJournalManager);
+}
+
+BOOL CInterfaceManager::InitJournalManager(HANDLE hInterfaceHandle,
+                                           CJournalManagerBase* pJournalManager)
+{
+    return OnRecord(hInterfaceHandle, nullptr, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        interfaceCopy.InitJournalManager(pJournalManager);
+        return portCopy.SetJournal(hInterfaceHandle, pJournalManager);
+    });
+}
+
+void CInterfaceManager::ResetJournalManager()
+{
+    for (const std::unique_ptr<CInterface>& pInterface : m_interfaces)
+        pInterface->ResetJournalManager();
+}
+
+BOOL CInterfaceManager::ResetJournalManager(HANDLE hInterfaceHandle)
+{
+    return OnRecord(hInterfaceHandle, nullptr, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        interfaceCopy.ResetJournalManager();
+        return portCopy.ResetJournal();
+    });
+}
+
+BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterfaceHandle,
+                                       HANDLE hTransaction)
+{
+    if (!m_pHandleRegistrationMap || !IsCommandOfLayer(pCommand))
+        return FALSE;
+    return m_pHandleRegistrationMap->ExecuteOnRegistration(
+        hInterfaceHandle, pCommand, [&](CHandleRegistration_I& record, BOOL* pKeep) {
+            SCopies copies;
+            if (!ReadCopies(record, &copies))
+                return FALSE;
+            const BOOL result =
+                copies.pInterface->ExecuteCommand(copies.pPort, pCommand, hTransaction);
+            // An exchange that goes on over several commands keeps the handle with this thread
+            // as long as the port's gateway keeps its lock.
+            *pKeep = pCommand->IsGatewayLocked();
+            return result;
+        });
+}
+
+BOOL CInterfaceManager::GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,
+                                       std::string* pCommandInfo)
+{
+    if (!IsLayer(layerId))
+        return FALSE;
+    return OnRecord(hInterfaceHandle, nullptr, [&](CInterface&, CPort& portCopy) {
+        return portCopy.WriteCommandInfo(pCommandInfo);
+    });
+}
+
+BOOL CInterfaceManager::SetAbort(HANDLE hInterfaceHandle, LONG value)
+{
+    // No record lock: the value has to reach threads that are waiting for it or hold it.
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetAbort(hInterfaceHandle, value)
+                                    : FALSE;
+}
+
+BOOL CInterfaceManager::InitErrorHandling()
+{
+    if (!m_pErrorHandling)
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, k_Producer_InterfaceManager);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+BOOL CInterfaceManager::DeleteErrorHandling()
+{
+    m_pErrorHandling.reset();
+    return TRUE;
+}
+
+BOOL CInterfaceManager::SetParameterString(LayerId layerId, HANDLE hInterfaceHandle,
+                                           const std::string& name, const std::string& text,
+                                           CErrorInfo* pErrorInfo)
+{
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameterString(
+                                          layerId, hInterfaceHandle, name, text, pErrorInfo)
+                                    : FALSE;
+}
+
+BOOL CInterfaceManager::SetParameter(LayerId layerId, HANDLE hInterfaceHandle,
+                                     const std::string& name, const void* pData, DWORD size,
+                                     CErrorInfo* pErrorInfo)
+{
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameter(
+                                          layerId, hInterfaceHandle, name, pData, size, pErrorInfo)
+                                    : FALSE;
+}
+
+BOOL CInterfaceManager::SetParameterStringReentrant(LayerId layerId, HANDLE hInterfaceHandle,
+                                                    const std::string& name,
+                                                    const std::string& text,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameterStringReentrant(
+                                          layerId, hInterfaceHandle, name, text, pErrorInfo)
+                                    : FALSE;
+}
+
+BOOL CInterfaceManager::GetParameter(LayerId layerId, HANDLE hInterfaceHandle,
+                                     const std::string& name, void* pBuffer, DWORD size,
+                                     CErrorInfo* pErrorInfo)
+{
+    return m_pHandleRegistrationMap
+               ? m_pHandleRegistrationMap->GetParameter(layerId, hInterfaceHandle, name, pBuffer,
+                                                        size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CInterfaceManager::GetLayerManager(HANDLE, LayerId layerId, CLayerManagerBase** ppManager)
+{
+    if (!IsLayer(layerId))
+        return FALSE;
+    if (ppManager)
+        *ppManager = this;
+    return TRUE;
+}
+
+// ---- Interface objects ----------------------------------------------------------------------
+
+CInterface* CInterfaceManager::FindInterface(const std::string& interfaceName) const
+{
+    for (const std::unique_ptr<CInterface>& pInterface : m_interfaces)
+    {
+        if (pInterface->GetInterfaceName() == interfaceName)
+            return pInterface.get();
+    }
+    return nullptr;
+}
+
+CPort* CInterfaceManager::FindPortOfInterface(const std::string& interfaceName,
+                                              const std::string& portName) const
+{
+    CInterface* pInterface = FindInterface(interfaceName);
+    CPort* pPort = nullptr;
+    if (!pInterface || !pInterface->FindPort(interfaceName, portName, &pPort))
+        return nullptr;
+    return pPort;
+}
+
+void CInterfaceManager::RemoveInterfacesByPrefix(const std::string& prefix)
+{
+    std::erase_if(m_interfaces, [&](const std::unique_ptr<CInterface>& pInterface) {
+        return pInterface->GetInterfaceName().compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+void CInterfaceManager::DeleteInterfaces()
+{
+    m_interfaces.clear();
+}
+
+template <class TInterface>
+bool CInterfaceManager::HoldsInterfaceOfClass() const
+{
+    for (const std::unique_ptr<CInterface>& pInterface : m_interfaces)
+    {
+        if (dynamic_cast<const TInterface*>(pInterface.get()))
+            return true;
+    }
+    return false;
+}
+
+template <class TInterface>
+WORD CInterfaceManager::CountBoards(WORD selector)
+{
+    TInterface counter;
+    counter.SetDriverSelector(selector);
+    return counter.CountBoards();
+}
+
+BOOL CInterfaceManager::AddInterface(std::unique_ptr<CInterface> pInterface, WORD boardNumber,
+                                     WORD nameOffset)
+{
+    pInterface->SetId(m_instanceKey);
+    if (!pInterface->InitInterfaceBoard(boardNumber, nameOffset))
+        return FALSE;
+    m_interfaces.push_back(std::move(pInterface));
+    return TRUE;
+}
+
+BOOL CInterfaceManager::InitInterface(const std::string& interfaceName, CErrorInfo*)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+
+    // One object for each of the kinds without boards.
+    auto initSingle = [&](auto pNew) -> BOOL {
+        if (FindInterface(interfaceName))
+            return TRUE;
+        return AddInterface(std::move(pNew), 0, 0);
+    };
+    // One object per board; a second driver's boards are numbered after the first's.
+    auto initBoards = [&](auto tag, const std::initializer_list<WORD>& selectors) -> BOOL {
+        using TInterface = typename decltype(tag)::type;
+        if (HoldsInterfaceOfClass<TInterface>())
+            return TRUE;
+        WORD nameOffset = 0;
+        for (const WORD selector : selectors)
+        {
+            const WORD count = CountBoards<TInterface>(selector);
+            WORD added = 0;
+            for (WORD board = 0; board < count; ++board)
+            {
+                auto pInterface = std::make_unique<TInterface>();
+                pInterface->SetDriverSelector(selector);
+                if (AddInterface(std::move(pInterface), board, nameOffset))
+                    ++added;
+            }
+            nameOffset = static_cast<WORD>(nameOffset + added);
+        }
+        return m_interfaces.empty() ? FALSE : TRUE;
+    };
+    if (interfaceName == "RS232")
+        return initSingle(std::make_unique<CInterface_RS232>());
+    if (interfaceName == "USB")
+        return initSingle(std::make_unique<CInterface_USB>());
+    if (interfaceName == "HID")
+        return initSingle(std::make_unique<CInterface_HID>());
+    if (interfaceName == "IXXAT")
+        return initBoards(std::type_identity<CInterface_IXXAT>{}, {k_IxxatVciV2, k_IxxatVciV3});
+    if (interfaceName == "Vector")
+        return initBoards(std::type_identity<CInterface_Vector>{}, {0});
+    if (interfaceName == "NI")
+        return initBoards(std::type_identity<CInterface_NI>{}, {k_NiCan, k_NiXnet});
+    if (interfaceName == "Kvaser")
+        return initBoards(std::type_identity<CInterface_Kvaser>{}, {0});
+    return FALSE;
+}
+
+BOOL CInterfaceManager::InitAllInterfaces(CErrorInfo* pErrorInfo)
+{
+    DeleteInterfaces();
+    BOOL result = TRUE;
+    for (const char* pKind : k_InterfaceKinds)
+    {
+        if (!InitInterface(pKind, pErrorInfo))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CInterfaceManager::InitInterfaceWithDeviceFilter(const std::string& interfaceName,
+                                                      const std::string&, CErrorInfo* pErrorInfo)
+{
+    // The device filter selects the USB devices the USB device registry accepts; until that
+    // registry is built in, the USB interface is made without it.
+    return InitInterface(interfaceName, pErrorInfo);
+}
+
+BOOL CInterfaceManager::InitBaudrateSelection(const std::string& interfaceName,
+                                              const CDWordArray& baudrates, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+        return TRUE;
+    if (pInterface->InitBaudrateSelection(baudrates))
+        return TRUE;
+    RaiseError(k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CInterfaceManager::InitDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                                DWORD timeout, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+        return TRUE;
+    if (pInterface->InitDefaultPortSettings(baudrate, timeout))
+        return TRUE;
+    RaiseError(k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    if (interfaceName == "RS232" || interfaceName == "IXXAT" || interfaceName == "Vector" ||
+        interfaceName == "NI" || interfaceName == "Kvaser")
+    {
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        if (!GetDefaultPortSettings(interfaceName, &baudrate, &timeout, nullptr))
+            return FALSE;
+        RemoveInterfacesByPrefix(interfaceName);
+        if (!InitInterface(interfaceName, nullptr))
+            return FALSE;
+        return InitDefaultPortSettings(interfaceName, baudrate, timeout, nullptr);
+    }
+    if (interfaceName == "USB" || interfaceName == "HID")
+    {
+        CInterface* pInterface = FindInterface(interfaceName);
+        if (!pInterface)
+            return FALSE;
+        std::vector<std::shared_ptr<CPortBase>> openPorts;
+        m_pHandleRegistrationMap->GetPortsOfInterface(pInterface, &openPorts);
+        CPortList portsInUse;
+        for (const std::shared_ptr<CPortBase>& pPort : openPorts)
+            portsInUse.push_back(pPort.get());
+        return pInterface->UpdatePorts(portsInUse);
+    }
+    return FALSE;
+}
+
+BOOL CInterfaceManager::HasInterface(const std::string& interfaceName)
+{
+    return FindInterface(interfaceName) ? TRUE : FALSE;
+}
+
+BOOL CInterfaceManager::GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,
+                                               DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+    {
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return FALSE;
+    }
+    return pInterface->GetDefaultPortSettings(pBaudrate, pTimeout);
+}
+
+BOOL CInterfaceManager::SetDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                               DWORD timeout, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+    {
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return FALSE;
+    }
+    return pInterface->SetDefaultPortSettings(baudrate, timeout);
+}
+
+BOOL CInterfaceManager::GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    if (!pNames)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const std::unique_ptr<CInterface>& pInterface : m_interfaces)
+        pNames->push_back(pInterface->GetInterfaceName());
+    return TRUE;
+}
+
+BOOL CInterfaceManager::GetPortNameSelection(const std::string& interfaceName,
+                                             CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+    {
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return FALSE;
+    }
+    return pInterface->GetPortNameSelection(pNames, pErrorInfo);
+}
+
+BOOL CInterfaceManager::GetBaudrateSelection(const std::string& interfaceName,
+                                             const std::string& portName,
+                                             CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+    {
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return FALSE;
+    }
+    return pInterface->GetBaudrateSelection(portName, pBaudrates, pErrorInfo);
+}
+
+CInterfaceManagerBase* CInterfaceManager::CreateInstance()
+{
+    return new CInterfaceManager;
+}
+
+// ---- Handles --------------------------------------------------------------------------------
+
+template <class Operation>
+BOOL CInterfaceManager::OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo,
+                                 Operation&& operation)
+{
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleRegistrationMap);
+    switch (hold.Acquire(hInterfaceHandle))
+    {
+    case CHandleRegistrationMap_I::HOLD_ACQUIRED:
+        break;
+    case CHandleRegistrationMap_I::HOLD_NOT_FOUND:
+        RaiseError(k_Error_HandleNotValid, pErrorInfo);
+        return FALSE;
+    case CHandleRegistrationMap_I::HOLD_NOT_LOCKED:
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    SCopies copies;
+    if (!ReadCopies(hold.Record(), &copies))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return operation(*copies.pInterface, *copies.pPort);
+}
+
+HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
+                                            const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    if (!m_pHandleRegistrationMap)
+        return nullptr;
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+    {
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return nullptr;
+    }
+    CPort* pPort = FindPortOfInterface(interfaceName, portName);
+    if (!pPort)
+    {
+        RaiseError(k_Error_BadPortName, pErrorInfo);
+        return nullptr;
+    }
+
+    // The pair is open already: one more user of its handle.
+    if (HANDLE hExisting = m_pHandleRegistrationMap->FindHandle(pInterface, portName))
+    {
+        if (OnRecord(hExisting, nullptr, [](CInterface&, CPort& portCopy) {
+                portCopy.AddUser();
+                return TRUE;
+            }))
+            return hExisting;
+        // Closed meanwhile through another manager of the key: open it afresh.
+    }
+
+    // A further port of an interface that is open already takes a copy of the open interface;
+    // the first port opens the driver of the interface.
+    HANDLE hInterfaceOpen = m_pHandleRegistrationMap->FindHandleOfInterface(pInterface);
+    HANDLE hNew = nullptr;
+    if (hInterfaceOpen)
+    {
+        OnRecord(hInterfaceOpen, nullptr, [&](CInterface& openInterface, CPort&) {
+            hNew = m_pHandleRegistrationMap->RegisterHandle(&openInterface, pPort);
+            return TRUE;
+        });
+    }
+    const bool firstPort = !hNew;
+    if (firstPort)
+        hNew = m_pHandleRegistrationMap->RegisterHandle(pInterface, pPort);
+    if (!hNew)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return nullptr;
+    }
+
+    const BOOL opened = OnRecord(hNew, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        if (firstPort && !interfaceCopy.OpenInterface(pErrorInfo))
+            return FALSE;
+        if (!interfaceCopy.OpenPort(&portCopy, portName, pErrorInfo))
+        {
+            // A driver opened for this port alone must not stay open without it; the port's
+            // error is the one to report.
+            if (firstPort)
+                interfaceCopy.CloseInterface(nullptr);
+            return FALSE;
+        }
+        portCopy.AddUser();
+        return TRUE;
+    });
+    if (!opened)
+    {
+        m_pHandleRegistrationMap->UnregisterHandle(hNew);
+        return nullptr;
+    }
+    return hNew;
+}
+
+BOOL CInterfaceManager::CloseInterfacePort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_managerLock);
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    // Another user keeps the handle: only this user's share ends.
+    bool shared = false;
+    if (!OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface&, CPort& portCopy) {
+            if (portCopy.GetUserCount() > 1)
+            {
+                portCopy.RemoveUser();
+                shared = true;
+            }
+            return TRUE;
+        }))
+        return FALSE;
+    if (shared)
+        return TRUE;
+    return ClosePortOfAllUsers(hInterfaceHandle, pErrorInfo);
+}
+
+BOOL CInterfaceManager::ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo)
+{
+    BOOL result = FALSE;
+    BOOL found = FALSE;
+    BOOL broken = FALSE;
+    m_pHandleRegistrationMap->CloseRegistration(
+        hInterfaceHandle,
+        [&](CHandleRegistration_I& record) {
+            SCopies copies;
+            if (!ReadCopies(record, &copies))
+            {
+                broken = TRUE;
+                return FALSE;
+            }
+            const DWORD registrations =
+                m_pHandleRegistrationMap->CountRegistrationsOfInterface(copies.pInterface);
+            if (!copies.pInterface->ClosePort(copies.pPort, pErrorInfo))
+                return FALSE;
+            // The last port of the interface takes the driver with it. The handle is freed
+            // whatever the driver answers.
+            result = registrations > 1 ? TRUE : copies.pInterface->CloseInterface(pErrorInfo);
+            return TRUE;
+        },
+        &found);
+    if (!found)
+        RaiseError(k_Error_HandleNotValid, pErrorInfo);
+    else if (broken)
+        RaiseError(k_Error_Internal, pErrorInfo);
+    return result;
+}
+
+BOOL CInterfaceManager::CloseAllInterfacePorts(CErrorInfo* pErrorInfo)
+{
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    std::vector<CHandleRegistration_I*> records;
+    m_pHandleRegistrationMap->GetRegistrationList(&records);
+    BOOL result = TRUE;
+    for (CHandleRegistration_I* pRecord : records)
+    {
+        const HANDLE handle = pRecord->GetHandle();
+        if (!handle || pRecord->IsFree())
+            continue;
+        std::lock_guard<CCriticalSection> lock(m_managerLock);
+        if (!ClosePortOfAllUsers(handle, pErrorInfo))
+        {
+            result = FALSE;
+            break;
+        }
+    }
+    // The freed records stay for reuse, first free first: numbering starts at 0x10001 again.
+    return result;
+}
+
+BOOL CInterfaceManager::AreAllHandlesFree()
+{
+    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->AreAllHandlesFree() : FALSE;
+}
+
+BOOL CInterfaceManager::GetHandle(const std::string& interfaceName, const std::string& portName,
+                                  HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo)
+{
+    std::vector<CHandleRegistration_I*> records;
+    if (m_pHandleRegistrationMap)
+        m_pHandleRegistrationMap->GetRegistrationList(&records);
+    HANDLE hFound = nullptr;
+    bool interfaceSeen = false;
+    for (CHandleRegistration_I* pRecord : records)
+    {
+        SCopies copies;
+        const HANDLE handle = pRecord->GetHandle();
+        if (!handle || !ReadCopies(*pRecord, &copies))
+            continue;
+        if (copies.pInterface->GetInterfaceName() != interfaceName)
+            continue;
+        interfaceSeen = true;
+        if (copies.pPort->IsEqual(portName))
+            hFound = handle; // the last match wins
+    }
+    if (pInterfaceHandle)
+        *pInterfaceHandle = hFound;
+    if (hFound)
+        return TRUE;
+    RaiseError(interfaceSeen ? k_Error_BadPortName : k_Error_BadInterfaceName, pErrorInfo);
+    return FALSE;
+}
+
+// ---- Operations by handle -------------------------------------------------------------------
+
+BOOL CInterfaceManager::ResetPort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        return interfaceCopy.ResetPort(&portCopy, pErrorInfo);
+    });
+}
+
+BOOL CInterfaceManager::GetPortSettings(HANDLE hInterfaceHandle, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        return interfaceCopy.GetPortSettings(&portCopy, pBaudrate, pTimeout, pErrorInfo);
+    });
+}
+
+BOOL CInterfaceManager::SetPortSettings(HANDLE hInterfaceHandle, DWORD baudrate, DWORD timeout,
+                                        BOOL onlyIfChanged, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        return interfaceCopy.SetPortSettings(&portCopy, baudrate, timeout, onlyIfChanged,
+                                             pErrorInfo);
+    });
+}
+
+BOOL CInterfaceManager::GetInterfaceName(HANDLE hInterfaceHandle, std::string* pInterfaceName,
+                                         CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort&) {
+        if (interfaceCopy.GetInterfaceName(pInterfaceName))
+            return TRUE;
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    });
+}
+
+BOOL CInterfaceManager::GetPortName(HANDLE hInterfaceHandle, std::string* pPortName,
+                                    CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        if (interfaceCopy.GetPortName(&portCopy, pPortName))
+            return TRUE;
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    });
+}
+
+BOOL CInterfaceManager::StartTracing(HANDLE hInterfaceHandle, const std::string& fileName,
+                                     CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        return interfaceCopy.StartTracing(&portCopy, fileName, pErrorInfo);
+    });
+}
+
+BOOL CInterfaceManager::StopTracing(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(hInterfaceHandle, pErrorInfo, [&](CInterface& interfaceCopy, CPort& portCopy) {
+        return interfaceCopy.StopTracing(&portCopy, pErrorInfo);
+    });
+}

@@ -1,0 +1,447 @@
+#include "interface/Interfaces.h"
+
+#include <algorithm>
+
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+
+IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
+IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_USB, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_HID, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_IXXAT, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_Vector, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_NI, CInterface)
+IMPLEMENT_DYNCREATE(CInterface_Kvaser, CInterface)
+
+namespace
+{
+template <class TPort>
+CPort* NewPort()
+{
+    return new TPort;
+}
+
+CGatewayIToDrv* NewRS232Gateway(WORD)
+{
+    return new CGatewayRS232ToWin32;
+}
+
+// The kinds whose driver gateways are not built in yet. Plugging one in is one line in the
+// kind's table entry below: its gateway factory and its driver flag.
+CGatewayIToDrv* NoGateway(WORD)
+{
+    return nullptr;
+}
+
+// Table of the kinds: name, producer, gateway by driver selector, whether a driver is built in,
+// port class, named by the board's gateway.
+const CInterface::SInterfaceKind k_RS232 = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
+                                            true, NewPort<CPort_RS232>, false};
+const CInterface::SInterfaceKind k_USB = {"USB", k_Producer_Interface_USB, NoGateway, false,
+                                          NewPort<CPort_USB>, false};
+const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NoGateway, false,
+                                          NewPort<CPort_HID>, false};
+const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NoGateway, false,
+                                            NewPort<CPort_IXXAT>, true};
+const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector, NoGateway,
+                                             false, NewPort<CPort_Vector>, true};
+const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NoGateway, false,
+                                         NewPort<CPort_NI>, true};
+const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser, NoGateway,
+                                             false, NewPort<CPort_Kvaser>, true};
+} // namespace
+
+CInterface_RS232::CInterface_RS232() : CInterface(k_RS232) {}
+CInterface_USB::CInterface_USB() : CInterface(k_USB) {}
+CInterface_HID::CInterface_HID() : CInterface(k_HID) {}
+CInterface_IXXAT::CInterface_IXXAT() : CInterface(k_IXXAT) {}
+CInterface_Vector::CInterface_Vector() : CInterface(k_Vector) {}
+CInterface_NI::CInterface_NI() : CInterface(k_NI) {}
+CInterface_Kvaser::CInterface_Kvaser() : CInterface(k_Kvaser) {}
+
+// ---- CInterface -----------------------------------------------------------------------------
+
+CInterface::CInterface(const SInterfaceKind& kind)
+    : m_kind(kind), m_pErrorHandling(std::make_unique<CErrorHandling>())
+{
+    InitErrorHandling();
+    // The CAN kinds ask a board's gateway, which a new object does not have yet.
+    if (!m_kind.namedByBoard || !GetGatewayInterfaceName(0, 0))
+        m_name = m_kind.name;
+}
+
+CInterface::CInterface(const CInterface& other)
+    : CInterfaceBase(other), m_kind(other.m_kind),
+      m_pErrorHandling(std::make_unique<CErrorHandling>()),
+      m_pJournalManager(other.m_pJournalManager), m_driverSelector(other.m_driverSelector)
+{
+    InitErrorHandling();
+    if (other.m_pGateway)
+        m_pGateway.reset(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone()));
+}
+
+CInterface::~CInterface()
+{
+    // Ports first: their gateways are clones of the interface's, but owned apart.
+    m_ports.clear();
+    m_pGateway.reset();
+}
+
+CInterfaceBase* CInterface::Clone() const
+{
+    CInterface* pCopy = NewCopy();
+    if (pCopy)
+        pCopy->InitJournalManager(m_pJournalManager);
+    return pCopy;
+}
+
+void CInterface::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+BOOL CInterface::InitErrorHandling()
+{
+    if (!m_pErrorHandling)
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, m_kind.producerName);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+BOOL CInterface::DeleteErrorHandling()
+{
+    m_pErrorHandling.reset();
+    return TRUE;
+}
+
+BOOL CInterface::CreateGateway()
+{
+    m_pGateway.reset();
+    std::unique_ptr<CGatewayIToDrv> pGateway(m_kind.newGateway(m_driverSelector));
+    if (!pGateway || !pGateway->IsGatewayValid())
+        return FALSE;
+    // The interface layer has no named parameters of its own.
+    pGateway->DeleteAllParameters();
+    m_pGateway = std::move(pGateway);
+    return TRUE;
+}
+
+WORD CInterface::CountBoards()
+{
+    std::unique_ptr<CGatewayIToDrv> pGateway(m_kind.newGateway(m_driverSelector));
+    return pGateway ? pGateway->GetDeviceCount() : 0;
+}
+
+BOOL CInterface::InitInterfaceBoard(WORD boardNumber, WORD nameOffset)
+{
+    // A kind whose driver is not built in keeps its kind name and offers no port.
+    if (!m_kind.hasDriver)
+        return m_kind.namedByBoard ? FALSE : TRUE;
+    if (!CreateGateway() || !GetGatewayInterfaceName(boardNumber, nameOffset))
+        return FALSE;
+    std::unique_ptr<CPort> pPort(m_kind.newPort());
+    if (!pPort || !pPort->InitGateway(m_pGateway.get()) || !pPort->InitPort(boardNumber, nameOffset))
+        return FALSE;
+    m_ports.push_back(std::move(pPort));
+    return TRUE;
+}
+
+BOOL CInterface::GetGatewayInterfaceName(WORD boardNumber, WORD nameOffset)
+{
+    return m_pGateway ? m_pGateway->GetInterfaceName(&m_name, boardNumber, nameOffset) : FALSE;
+}
+
+void CInterface::DeletePorts()
+{
+    m_ports.clear();
+}
+
+BOOL CInterface::InitBaudrateSelection(const CDWordArray& baudrates)
+{
+    BOOL result = TRUE;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        if (!pPort->InitBaudrateSelection(baudrates))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CInterface::InitDefaultPortSettings(DWORD baudrate, DWORD timeout)
+{
+    BOOL result = m_pGateway ? m_pGateway->InitDefaultPortSettings(baudrate, timeout) : TRUE;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        if (!pPort->InitDefaultPortSettings(baudrate, timeout))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CInterface::UpdatePorts(const CPortList& portsInUse)
+{
+    BOOL result = TRUE;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        if (!pPort->UpdatePortNameSelection(portsInUse))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CInterface::OpenInterface(CErrorInfo* pErrorInfo)
+{
+    if (!m_pGateway)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return m_pGateway->OpenInterface(m_name, pErrorInfo);
+}
+
+BOOL CInterface::CloseInterface(CErrorInfo* pErrorInfo)
+{
+    if (!m_pGateway)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_pGateway->CloseInterface(pErrorInfo))
+        return FALSE;
+    m_pGateway.reset();
+    return TRUE;
+}
+
+BOOL CInterface::OpenPort(CPort* pPort, const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    if (!pPort->InitGateway(m_pGateway.get()))
+    {
+        // Without a gateway to copy the port cannot open; say why.
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->OpenPort(portName, pErrorInfo);
+}
+
+BOOL CInterface::ClosePort(CPort* pPort, CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->ClosePort(pErrorInfo);
+}
+
+BOOL CInterface::ResetPort(CPort* pPort, CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->ResetPort(pErrorInfo);
+}
+
+BOOL CInterface::GetPortSettings(CPort* pPort, DWORD* pBaudrate, DWORD* pTimeout,
+                                 CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->GetPortSettings(pBaudrate, pTimeout, pErrorInfo);
+}
+
+BOOL CInterface::SetPortSettings(CPort* pPort, DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                 CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->SetPortSettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
+}
+
+BOOL CInterface::GetPortName(CPort* pPort, std::string* pName) const
+{
+    return pPort ? pPort->GetPortName(pName) : FALSE;
+}
+
+BOOL CInterface::ExecuteCommand(CPort* pPort, CCommandRoot* pCommand, HANDLE hTransaction)
+{
+    return pPort ? pPort->ExecuteCommand(pCommand, hTransaction) : FALSE;
+}
+
+BOOL CInterface::StartTracing(CPort* pPort, const std::string& fileName, CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->StartTracing(fileName, pErrorInfo);
+}
+
+BOOL CInterface::StopTracing(CPort* pPort, CErrorInfo* pErrorInfo)
+{
+    if (!pPort)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->StopTracing(pErrorInfo);
+}
+
+BOOL CInterface::GetDefaultPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    return m_pGateway ? m_pGateway->GetDefaultPortSettings(pBaudrate, pTimeout) : FALSE;
+}
+
+BOOL CInterface::SetDefaultPortSettings(DWORD baudrate, DWORD timeout)
+{
+    BOOL result = m_pGateway ? m_pGateway->SetDefaultPortSettings(baudrate, timeout) : TRUE;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        if (!pPort->SetDefaultPortSettings(baudrate, timeout, nullptr))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CInterface::FindPort(const std::string& interfaceName, const std::string& portName,
+                          CPort** ppPort) const
+{
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        std::string portInterfaceName;
+        pPort->GetInterfaceName(&portInterfaceName);
+        if (portInterfaceName == interfaceName && pPort->IsPortNameValid(portName))
+        {
+            if (ppPort)
+                *ppPort = pPort.get();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CInterface::GetPortIndex(const std::string& portName, SHORT* pIndex) const
+{
+    if (!pIndex)
+        return FALSE;
+    *pIndex = -1;
+    for (size_t i = 0; i < m_ports.size(); ++i)
+    {
+        if (m_ports[i]->IsPortNameValid(portName))
+        {
+            *pIndex = static_cast<SHORT>(i);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CInterface::GetPortNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    if (!pNames)
+    {
+        RaiseError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+    {
+        CStringArray portNames;
+        pPort->GetPortNameSelection(&portNames, pErrorInfo);
+        for (const std::string& name : portNames)
+        {
+            if (std::find(pNames->begin(), pNames->end(), name) == pNames->end())
+                pNames->push_back(name);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CInterface::GetBaudrateSelection(const std::string& portName, CDWordArray* pBaudrates,
+                                      CErrorInfo* pErrorInfo)
+{
+    CPort* pPort = nullptr;
+    if (!FindPort(m_name, portName, &pPort))
+    {
+        RaiseError(k_Error_BadPortName, pErrorInfo);
+        return FALSE;
+    }
+    return pPort->GetBaudrateSelection(pBaudrates, pErrorInfo);
+}
+
+BOOL CInterface::UnsupportedOperation(DWORD value, CErrorInfo* pErrorInfo)
+{
+    if (!m_pGateway)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return m_pGateway->UnsupportedOperation(value, pErrorInfo);
+}
+
+BOOL CInterface::GetDriverSelector(WORD* pSelector) const
+{
+    if (!pSelector)
+        return FALSE;
+    *pSelector = m_driverSelector;
+    return TRUE;
+}
+
+BOOL CInterface::SetDriverSelector(WORD selector)
+{
+    m_driverSelector = selector;
+    return TRUE;
+}
+
+BOOL CInterface::SetLockTimeout(LONG value)
+{
+    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+}
+
+void CInterface::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    m_pJournalManager = pJournalManager;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+        pPort->InitJournalManager(pJournalManager);
+}
+
+void CInterface::ResetJournalManager()
+{
+    m_pJournalManager = nullptr;
+    for (const std::unique_ptr<CPort>& pPort : m_ports)
+        pPort->ResetJournalManager();
+}
+
+BOOL CInterface::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
+{
+    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
+}
+
+BOOL CInterface::SetGatewayParameterString(const std::string& name, const std::string& text)
+{
+    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
+}
+
+BOOL CInterface::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
+{
+    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
+}

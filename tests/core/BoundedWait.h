@@ -1,0 +1,35 @@
+#pragma once
+// Bounded waits for the futures of a test's own threads. A thread that is stuck cannot be
+// joined, and a future of std::async waits for its thread in its destructor, so a wait that runs
+// out ends the test program at once with the reason instead of letting it hang.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+constexpr std::chrono::milliseconds k_TestWaitBound{5000};
+
+template <class Future>
+decltype(auto) Await(Future&& future, const char* what,
+                     std::chrono::milliseconds bound = k_TestWaitBound)
+{
+    if (future.wait_for(bound) != std::future_status::ready)
+    {
+        ADD_FAILURE() << what << " did not end within " << bound.count() << " ms";
+        std::fprintf(stderr, "giving up: %s is stuck\n", what);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return future.get();
+}
+
+// The future's thread is still busy after the given time (it waits, as it should).
+template <class Future>
+bool StillBusyAfter(Future& future, std::chrono::milliseconds time)
+{
+    return future.wait_for(time) == std::future_status::timeout;
+}
