@@ -16,6 +16,7 @@
 
 #include "sim/core/PtyDevice.h"
 #include "sim/devices/EchoResponder.h"
+#include "sim/devices/SerialV2Device.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ struct DeviceKind
 // One row per device kind.
 const DeviceKind kDeviceKinds[] = {
     {"echo", "returns every byte it receives", [] { return std::make_shared<zsim::EchoResponder>(); }},
+    {"v2", "TARLO SERIAL V2 frames, answered with the request's op-code and data",
+     [] { return std::make_shared<zsim::SerialV2Responder>(); }},
 };
 
 volatile std::sig_atomic_t g_stop = 0;

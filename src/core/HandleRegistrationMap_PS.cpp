@@ -30,7 +30,7 @@ void CHandleRegistration_PS::ClearRegistration(std::vector<std::shared_ptr<CObje
 void CHandleRegistration_PS::AbortLayerObject(LONG value)
 {
     if (std::shared_ptr<CProtocolStackBase> pProtocolStack = GetProtocolStack())
-        pProtocolStack->SetLockTimeout(value);
+        pProtocolStack->SetAbort(value);
 }
 
 BOOL CHandleRegistration_PS::HasInterfaceRegistration() const
@@ -327,7 +327,7 @@ BOOL CHandleRegistrationMap_PS::SetAbort(HANDLE handle, LONG value)
     if (!pinned.record->ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle) ||
         !pProtocolStack)
         return FALSE;
-    if (!pProtocolStack->SetLockTimeout(value))
+    if (!pProtocolStack->SetAbort(value))
         return FALSE;
     if (!pLowerManager->SetAbort(hLowerHandle, value))
         return FALSE;

@@ -266,6 +266,28 @@ BOOL CProtocolStackManagerBase::GetDeviceProtocolStackManager(Name, Name, Name,
 }
 CProtocolStackManagerBase* CProtocolStackManagerBase::CreateInstance() { return nullptr; }
 
+HANDLE CProtocolStackManagerBase::OpenJournal(HANDLE, Name, CErrorInfo*) { return nullptr; }
+BOOL CProtocolStackManagerBase::CloseJournal(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+HANDLE CProtocolStackManagerBase::BeginTransaction(HANDLE, HANDLE, CErrorInfo*) { return nullptr; }
+BOOL CProtocolStackManagerBase::EndTransaction(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::AddCommandToJournal(HANDLE, HANDLE, CCommandRoot*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CProtocolStackManagerBase::AddTextToJournal(HANDLE, HANDLE, Name, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL CProtocolStackManagerBase::StartJournalTime(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::ResetJournalTime(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CProtocolStackManagerBase::IsJournalListEmpty(HANDLE) { return FALSE; }
+BOOL CProtocolStackManagerBase::GetJournalManager(HANDLE, CJournalManagerBase** ppJournalManager)
+{
+    if (ppJournalManager)
+        *ppJournalManager = nullptr;
+    return FALSE;
+}
+
 // ---- CDeviceCommandSetManagerBase -----------------------------------------------------------
 
 CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase() : CDeviceCommandSetManagerBase(0) {}
@@ -276,10 +298,55 @@ CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase(LONG instanceKey)
     m_layerId = DEVICE_COMMAND_SET_LAYER;
 }
 
-BOOL CDeviceCommandSetManagerBase::GetDeviceName(HANDLE, std::string*, CErrorInfo*)
+using DCSBase = CDeviceCommandSetManagerBase;
+BOOL DCSBase::InitAllDevices(CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitDevice(Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::InitBaudrateSelection(Name, Name, Name, const CDWordArray&, CErrorInfo*)
 {
     return FALSE;
 }
+BOOL DCSBase::InitDefaultPortSettings(Name, Name, Name, DWORD, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+HANDLE DCSBase::OpenDevice(Name, HANDLE, CErrorInfo*) { return nullptr; }
+HANDLE DCSBase::OpenDevice(Name, Name, Name, Name, CErrorInfo*) { return nullptr; }
+BOOL DCSBase::CloseDevice(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseDeviceAndProtocolStack(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseAllDevices(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::CloseAllDevicesAndProtocolStacks(CErrorInfo*) { return FALSE; }
+BOOL DCSBase::AreAllHandlesFree() { return FALSE; }
+BOOL DCSBase::GetHandle(Name, Name, Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackHandle(HANDLE, HANDLE*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetDefaultPortSettings(Name, Name, Name, DWORD*, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL DCSBase::HasDevice(Name) { return FALSE; }
+BOOL DCSBase::GetDeviceNameSelection(CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackNameSelection(Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetInterfaceNameSelection(Name, Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetPortNameSelection(Name, Name, Name, CStringArray*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetBaudrateSelection(Name, Name, Name, Name, CDWordArray*, CErrorInfo*)
+{
+    return FALSE;
+}
+BOOL DCSBase::GetProtocolStackSettings(HANDLE, DWORD*, DWORD*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::SetProtocolStackSettings(HANDLE, DWORD, DWORD, BOOL, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetDeviceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetInterfaceName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::GetPortName(HANDLE, std::string*, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::StartTracing(HANDLE, Name, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::StopTracing(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::AddInterfaceManager(Name, Name, CInterfaceManagerBase*) { return FALSE; }
+BOOL DCSBase::GetInterfaceManager(Name, Name, Name, CInterfaceManagerBase**) { return FALSE; }
+BOOL DCSBase::AddProtocolStackManager(Name, CProtocolStackManagerBase*) { return FALSE; }
+BOOL DCSBase::GetProtocolStackManager(Name, Name, CProtocolStackManagerBase**) { return FALSE; }
+CDeviceCommandSetManagerBase* DCSBase::CreateInstance() { return nullptr; }
 
 // ---- CVirtualCommandSet_ManagerBase ---------------------------------------------------------
 

@@ -258,6 +258,22 @@ public:
                                                CProtocolStackManagerBase** ppManager);
     // A new manager of the same class, owned by the caller; null in the base.
     virtual CProtocolStackManagerBase* CreateInstance();
+
+    // Journal hooks by handle. The protocol stack manager keeps no journal of its own: every
+    // hook answers 0 (a null journal or transaction handle), which tells the caller to use its
+    // own journal manager.
+    virtual HANDLE OpenJournal(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseJournal(HANDLE handle, HANDLE hJournal, CErrorInfo* pErrorInfo);
+    virtual HANDLE BeginTransaction(HANDLE handle, HANDLE hJournal, CErrorInfo* pErrorInfo);
+    virtual BOOL EndTransaction(HANDLE handle, HANDLE hTransaction, CErrorInfo* pErrorInfo);
+    virtual BOOL AddCommandToJournal(HANDLE handle, HANDLE hTransaction, CCommandRoot* pCommand,
+                                     CErrorInfo* pErrorInfo);
+    virtual BOOL AddTextToJournal(HANDLE handle, HANDLE hTransaction, const std::string& text,
+                                  CErrorInfo* pErrorInfo);
+    virtual BOOL StartJournalTime(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL ResetJournalTime(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL IsJournalListEmpty(HANDLE handle);
+    virtual BOOL GetJournalManager(HANDLE handle, CJournalManagerBase** ppJournalManager);
 };
 
 // Base of the device command set manager (layer 3).
@@ -269,9 +285,92 @@ public:
     CDeviceCommandSetManagerBase();
     explicit CDeviceCommandSetManagerBase(LONG instanceKey);
 
+    // Registration of devices
+    virtual BOOL InitAllDevices(CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, const std::string& deviceFilter,
+                            CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitBaudrateSelection(const std::string& deviceName,
+                                       const std::string& protocolStackName,
+                                       const std::string& interfaceName,
+                                       const CDWordArray& baudrates, CErrorInfo* pErrorInfo);
+    virtual BOOL InitDefaultPortSettings(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout, CErrorInfo* pErrorInfo);
+
+    // Opening and closing
+    virtual HANDLE OpenDevice(const std::string& deviceName, HANDLE hProtocolStackHandle,
+                              CErrorInfo* pErrorInfo);
+    virtual HANDLE OpenDevice(const std::string& deviceName, const std::string& protocolStackName,
+                              const std::string& interfaceName, const std::string& portName,
+                              CErrorInfo* pErrorInfo);
+    virtual BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+
+    // Lookups and name selections
+    virtual BOOL GetHandle(const std::string& deviceName, const std::string& protocolStackName,
+                           const std::string& interfaceName, const std::string& portName,
+                           HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackHandle(HANDLE handle, HANDLE* pProtocolStackHandle,
+                                        CErrorInfo* pErrorInfo);
+    virtual BOOL GetDefaultPortSettings(const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL HasDevice(const std::string& deviceName);
+    virtual BOOL GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(const std::string& deviceName, CStringArray* pNames,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& deviceName,
+                                           const std::string& protocolStackName,
+                                           CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName,
+                                      CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+
+    // Operations on the record behind a handle
+    virtual BOOL GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                          BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     // The name of the device the device handle belongs to.
     virtual BOOL GetDeviceName(HANDLE hDeviceHandle, std::string* pDeviceName,
                                CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
+
+    // The managers below
+    virtual BOOL AddInterfaceManager(const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     CInterfaceManagerBase* pManager);
+    virtual BOOL GetInterfaceManager(const std::string& deviceName,
+                                     const std::string& protocolStackName,
+                                     const std::string& interfaceName,
+                                     CInterfaceManagerBase** ppManager);
+    virtual BOOL AddProtocolStackManager(const std::string& deviceName,
+                                         CProtocolStackManagerBase* pManager);
+    virtual BOOL GetProtocolStackManager(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         CProtocolStackManagerBase** ppManager);
+    // A new manager of the same class, owned by the caller; null in the base.
+    virtual CDeviceCommandSetManagerBase* CreateInstance();
 };
 
 // Base of the virtual command set manager (layer 4).

@@ -1,6 +1,5 @@
 #include "core/LayerObjectBase.h"
 
-IMPLEMENT_DYNCREATE(CProtocolStackBase, CObject)
 IMPLEMENT_DYNCREATE(CVirtualDeviceBase, CObject)
 IMPLEMENT_DYNCREATE(CDeviceBase, CObject)
 IMPLEMENT_DYNCREATE(CInterfaceBase, CObject)
@@ -16,35 +15,6 @@ BOOL CopyName(const std::string& name, std::string* pTarget)
     return TRUE;
 }
 } // namespace
-
-// ---- CProtocolStackBase ---------------------------------------------------------------------
-
-void CProtocolStackBase::Serialize(CArchive&) {}
-CProtocolStackBase* CProtocolStackBase::Clone() const { return nullptr; }
-
-BOOL CProtocolStackBase::IsEqual(const CProtocolStackBase* pOther) const
-{
-    if (!pOther)
-        return FALSE;
-    return m_name == pOther->m_name && m_instanceKey == pOther->m_instanceKey ? TRUE : FALSE;
-}
-
-BOOL CProtocolStackBase::GetName(std::string* pName) const { return CopyName(m_name, pName); }
-BOOL CProtocolStackBase::ExecuteCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
-{
-    return FALSE;
-}
-BOOL CProtocolStackBase::IsGatewayLocked() const { return FALSE; }
-BOOL CProtocolStackBase::SetLockTimeout(LONG) { return TRUE; }
-BOOL CProtocolStackBase::SetGatewayParameter(const std::string&, const void*, DWORD)
-{
-    return FALSE;
-}
-BOOL CProtocolStackBase::SetGatewayParameterString(const std::string&, const std::string&)
-{
-    return FALSE;
-}
-BOOL CProtocolStackBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
 
 // ---- CVirtualDeviceBase ---------------------------------------------------------------------
 

@@ -5,51 +5,150 @@
 // objects from them and fills in what its own classes do. The bodies here are the answers of a
 // bare object: no copy, no gateway, nothing executed.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/CoreTypes.h"
+#include "core/Gateway.h"
+#include "core/LayerManagerBase.h"
+#include "platform/Collections.h"
 #include "platform/Object.h"
 
 class CCommandRoot;
-class CLayerManagerBase;
+class CErrorHandling;
+class CErrorInfo;
+class CJournalManagerBase;
 
-// A protocol stack (layer 2).
+// A protocol stack (layer 2). Declared here for the handle map; its behaviour belongs to the
+// protocol stack layer, which implements it (src/protocol/ProtocolStackBase.cpp) and derives the
+// four stacks from it. A stack owns the interface managers (and, for a stack routed through a
+// device, the device command set managers) it reaches the layers below with, and the gateways
+// that carry its commands there.
 class CProtocolStackBase : public CObject
 {
     DECLARE_DYNCREATE(CProtocolStackBase)
 
 public:
-    CProtocolStackBase() = default;
-    ~CProtocolStackBase() override = default;
+    CProtocolStackBase();
+    ~CProtocolStackBase() override;
     CProtocolStackBase& operator=(const CProtocolStackBase&) = delete;
 
     void Serialize(CArchive& ar) override;
-    // A new stack of the same class, a copy of this one, owned by the caller; null here.
+    // A new stack of the same class, a copy of this one, owned by the caller; null here. A copy
+    // takes the name, key, default time-out, journal and clones of the gateways, but none of
+    // the managers: it works with those its handle record names.
     virtual CProtocolStackBase* Clone() const;
     // Same name and same instance key; FALSE for a null stack.
     virtual BOOL IsEqual(const CProtocolStackBase* pOther) const;
+
+    // Name selections and default settings, answered by the managers below
+    virtual BOOL GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& interfaceName,
+                                      const std::string& portName, CDWordArray* pBaudrates,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL QueryProtocolStack(DWORD* pResult, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL SetDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                        DWORD timeout, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceProtocolStackNameSelection(const std::string& deviceName,
+                                                     CStringArray* pNames, CErrorInfo* pErrorInfo);
     // FALSE for a null target.
     virtual BOOL GetName(std::string* pName) const;
-    virtual void SetInstanceKey(LONG instanceKey) { m_instanceKey = instanceKey; }
+    virtual BOOL ForwardToStack(DWORD value, CErrorInfo* pErrorInfo);
+    virtual BOOL ForwardWordToStack(WORD value, CErrorInfo* pErrorInfo);
+
+    // The managers below; Add takes ownership (FALSE for none), Find falls back on Resolve.
+    virtual BOOL AddDeviceCommandSetManager(CDeviceCommandSetManagerBase* pManager);
+    virtual BOOL AddInterfaceManager(CInterfaceManagerBase* pManager);
+    virtual BOOL FindDeviceCommandSetManager(const std::string& deviceName,
+                                             CDeviceCommandSetManagerBase** ppManager);
+    virtual BOOL FindInterfaceManager(const std::string& interfaceName,
+                                      CInterfaceManagerBase** ppManager);
+    virtual BOOL ResolveDeviceCommandSetManager(const std::string& deviceName,
+                                                CDeviceCommandSetManagerBase** ppManager);
+    virtual BOOL ResolveInterfaceManager(const std::string& interfaceName,
+                                         CInterfaceManagerBase** ppManager);
+
+    // Registration of the devices and interfaces the stack runs over
+    virtual BOOL InitDevice(const std::string& deviceName,
+                            const std::string& deviceProtocolStackName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    virtual BOOL InitAllInterfaces(CErrorInfo* pErrorInfo);
+    virtual BOOL InitInterface(const std::string& interfaceName, const std::string& deviceFilter,
+                               CErrorInfo* pErrorInfo);
+    // The plug-and-play refresh of one interface's ports.
+    virtual BOOL UpdateInterface(const std::string& interfaceName);
+    // The gateway for the interface or device the stack is being opened on.
+    virtual BOOL CreateInterfaceGateway(const std::string& interfaceName);
+    virtual BOOL CreateDeviceGateway(const std::string& deviceName);
+    virtual BOOL InitBaudrateSelection(const std::string& interfaceName,
+                                       const CDWordArray& baudrates);
+    virtual BOOL InitDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout);
 
     // Runs a command of this layer through the stack's gateway to the lower manager and handle.
     virtual BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                 HANDLE hLowerHandle, HANDLE hTransaction);
+    // The stack's command set described in XML.
+    virtual BOOL WriteCommandInfo(std::string* pCommandInfo);
+    // Hands an abort value to the stack's gateways; TRUE without gateway.
+    virtual BOOL SetAbort(LONG value);
+    virtual BOOL InitJournalManager(CJournalManagerBase* pJournalManager);
+    virtual BOOL ResetJournalManager();
+    virtual BOOL InitErrorHandling();
+    virtual BOOL DeleteErrorHandling();
+    virtual void SetInstanceKey(LONG instanceKey);
+    virtual BOOL IsInterfaceSupported(const std::string& interfaceName) const;
+    virtual BOOL IsDeviceSupported(const std::string& deviceName) const;
+
     // Whether the calling thread still holds the stack's gateway lock after an execution.
     virtual BOOL IsGatewayLocked() const;
-    // Hands an abort value to the stack's gateways; TRUE without gateway.
-    virtual BOOL SetLockTimeout(LONG value);
-
     // Named parameters of the gateway to the interface, or else of the gateway through a device.
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
 
+    // The time-out given to a command that has none of its own.
+    BOOL ReadPortTimeout(CInterfaceManagerBase* pInterfaceManager, HANDLE hInterfaceHandle);
+    BOOL ReadDeviceTimeout(CDeviceCommandSetManagerBase* pDeviceManager, HANDLE hDeviceHandle);
+    void SetDefaultTimeout(DWORD timeout) { m_defaultTimeout = timeout; }
+    DWORD GetDefaultTimeout() const { return m_defaultTimeout; }
+    BOOL PassTimeoutToDeviceGateway(CDeviceCommandSetManagerBase* pDeviceManager,
+                                    HANDLE hDeviceHandle, DWORD timeout);
+
+    CInterfaceManagerBase* GetFirstInterfaceManager() const;
+    CDeviceCommandSetManagerBase* GetFirstDeviceCommandSetManager() const;
+    BOOL DeleteInterfaceGateway();
+    BOOL DeleteDeviceGateway();
+    CGateway* GetInterfaceGateway() const { return m_pInterfaceGateway.get(); }
+    CGateway* GetDeviceGateway() const { return m_pDeviceGateway.get(); }
+    LONG GetInstanceKey() const { return m_instanceKey; }
+
 protected:
-    CProtocolStackBase(const CProtocolStackBase&) = default;
+    // The copy of Clone: see there.
+    CProtocolStackBase(const CProtocolStackBase& other);
+
+    // The gateway commands are bound to: the device-side one when there is one.
+    CGateway* GetCommandGateway() const;
+    void SetInterfaceGateway(std::unique_ptr<CGateway> pGateway);
+    void SetDeviceGateway(std::unique_ptr<CGateway> pGateway);
+    // Registers the producer (layer 2, name) with the current error handling.
+    BOOL InitErrorProducer(const char* producerName);
 
     std::string m_name;
+    DWORD m_defaultTimeout = 0;
     LONG m_instanceKey = 0;
+    std::unique_ptr<CErrorHandling> m_pErrorHandling;
+    CJournalManagerBase* m_pJournalManager = nullptr;
+    std::unique_ptr<CGateway> m_pInterfaceGateway;
+    std::vector<std::unique_ptr<CInterfaceManagerBase>> m_interfaceManagers;
+    std::unique_ptr<CGateway> m_pDeviceGateway;
+    std::vector<std::unique_ptr<CDeviceCommandSetManagerBase>> m_deviceCommandSetManagers;
 };
 
 // A virtual device (layer 4).

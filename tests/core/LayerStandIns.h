@@ -129,7 +129,7 @@ public:
         return Execute(pLowerManager, hLowerHandle);
     }
     BOOL IsGatewayLocked() const override { return gatewayLocked; }
-    BOOL SetLockTimeout(LONG value) override
+    BOOL SetAbort(LONG value) override
     {
         abortValue = value;
         return TRUE;

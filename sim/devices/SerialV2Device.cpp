@@ -1,0 +1,199 @@
+#include "sim/devices/SerialV2Device.h"
+
+namespace zsim {
+
+namespace {
+constexpr uint8_t kDle = 0x90;
+constexpr uint8_t kStx = 0x02;
+
+uint16_t Xmodem(const std::vector<uint8_t>& bytes)
+{
+    uint16_t crc = 0;
+    for (uint8_t byte : bytes)
+    {
+        crc ^= static_cast<uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+} // namespace
+
+namespace serialv2 {
+
+uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData)
+{
+    // Each 16-bit word goes high byte first: Len before OpCode, d1 before d0.
+    std::vector<uint8_t> sequence = {static_cast<uint8_t>(paddedData.size() / 2), opCode};
+    for (size_t i = 0; i + 1 < paddedData.size(); i += 2)
+    {
+        sequence.push_back(paddedData[i + 1]);
+        sequence.push_back(paddedData[i]);
+    }
+    return Xmodem(sequence);
+}
+
+std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc)
+{
+    std::vector<uint8_t> body = {opCode, static_cast<uint8_t>(paddedData.size() / 2)};
+    body.insert(body.end(), paddedData.begin(), paddedData.end());
+    body.push_back(static_cast<uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> frame = {kDle, kStx};
+    for (uint8_t byte : body)
+    {
+        frame.push_back(byte);
+        if (byte == kDle)
+            frame.push_back(byte);
+    }
+    return frame;
+}
+
+std::vector<uint8_t> EncodeFrame(uint8_t opCode, std::vector<uint8_t> data)
+{
+    if (data.size() % 2)
+        data.push_back(0);
+    return Stuffed(opCode, data, Crc(opCode, data));
+}
+
+} // namespace serialv2
+
+SerialV2Responder::SerialV2Responder()
+{
+    m_defaultHandler = [](uint8_t, const std::vector<uint8_t>& request,
+                          std::vector<uint8_t>* pReply) {
+        *pReply = request;
+        return true;
+    };
+}
+
+void SerialV2Responder::SetHandler(uint8_t opCode, SerialV2Handler handler)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_handlers[opCode] = std::move(handler);
+}
+
+void SerialV2Responder::SetDefaultHandler(SerialV2Handler handler)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_defaultHandler = std::move(handler);
+}
+
+void SerialV2Responder::SetBadCrc(int answers)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_badCrcAnswers = answers;
+}
+
+std::vector<SerialV2Responder::Request> SerialV2Responder::Requests() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_requests;
+}
+
+size_t SerialV2Responder::BadRequestCount() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_badRequests;
+}
+
+void SerialV2Responder::Restart()
+{
+    m_state = BODY;
+    m_escape = false;
+    m_body.clear();
+}
+
+void SerialV2Responder::OnBytes(const uint8_t* data, size_t size, ByteSink& out)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        const uint8_t value = data[i];
+        switch (m_state)
+        {
+        case SEEK_DLE:
+            if (value == kDle)
+                m_state = SEEK_STX;
+            break;
+        case SEEK_STX:
+            if (value == kStx)
+                Restart();
+            else if (value != kDle)
+                m_state = SEEK_DLE;
+            break;
+        case BODY:
+            if (!m_escape && value == kDle)
+            {
+                m_escape = true;
+                break;
+            }
+            if (m_escape)
+            {
+                m_escape = false;
+                if (value == kStx)
+                {
+                    Restart();
+                    break;
+                }
+                if (value != kDle)
+                {
+                    m_state = SEEK_DLE; // not a frame: drop it
+                    break;
+                }
+            }
+            OnBodyByte(value, out);
+            break;
+        }
+    }
+}
+
+void SerialV2Responder::OnBodyByte(uint8_t value, ByteSink& out)
+{
+    m_body.push_back(value);
+    if (m_body.size() < 2)
+        return;
+    const size_t dataSize = 2u * m_body[1];
+    if (m_body.size() == 2 + dataSize + 2)
+    {
+        Answer(out);
+        m_state = SEEK_DLE;
+    }
+}
+
+void SerialV2Responder::Answer(ByteSink& out)
+{
+    const uint8_t opCode = m_body[0];
+    const std::vector<uint8_t> data(m_body.begin() + 2, m_body.end() - 2);
+    const uint16_t received = static_cast<uint16_t>(m_body[m_body.size() - 2] |
+                                                    (m_body[m_body.size() - 1] << 8));
+    SerialV2Handler handler;
+    bool badCrc = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (received != serialv2::Crc(opCode, data))
+        {
+            ++m_badRequests;
+            return;
+        }
+        m_requests.push_back({opCode, data});
+        auto it = m_handlers.find(opCode);
+        handler = it != m_handlers.end() ? it->second : m_defaultHandler;
+        if (m_badCrcAnswers != 0)
+        {
+            badCrc = true;
+            if (m_badCrcAnswers > 0)
+                --m_badCrcAnswers;
+        }
+    }
+    std::vector<uint8_t> reply;
+    if (!handler || !handler(opCode, data, &reply))
+        return;
+    if (reply.size() % 2)
+        reply.push_back(0);
+    uint16_t crc = serialv2::Crc(opCode, reply);
+    if (badCrc)
+        crc ^= 0x0101;
+    out.Answer(serialv2::Stuffed(opCode, reply, crc));
+}
+
+} // namespace zsim

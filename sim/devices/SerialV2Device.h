@@ -1,0 +1,92 @@
+#pragma once
+// A simulated device on "TARLO SERIAL V2": it takes framed requests off the byte stream and
+// answers each with a frame of the same op-code whose data a handler gives.
+//
+// The framing here is written apart from the library's on purpose, so that it checks it: the
+// CRC is the byte-wise CRC-16/XMODEM over Len, OpCode, d1, d0, d3, d2, ..., the library's is
+// the word-wise form.
+//
+// Handlers: one per op-code, plus a default for the op-codes without one (none set: the request
+// data is echoed). A handler that returns false leaves the request unanswered. Faults on the
+// answers as a whole (stray bytes before, split into pieces, silence, a corrupted byte) are the
+// PtyDevice's; a wrong CRC is this responder's knob, since it must be computed to be wrong.
+//
+//   auto v2 = std::make_shared<zsim::SerialV2Responder>();
+//   v2->SetHandler(0x10, [&](uint8_t, const std::vector<uint8_t>& request,
+//                            std::vector<uint8_t>* pReply) { ...; return true; });
+//   zsim::PtyDevice device(v2);
+//   device.Start();            // the library opens device.SlavePath()
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "sim/core/PtyDevice.h"
+
+namespace zsim {
+
+namespace serialv2 {
+// The whole frame as it goes on the wire: DLE STX, then OpCode, Len, data padded to words and
+// the CRC low byte first, each 0x90 of them doubled.
+std::vector<uint8_t> EncodeFrame(uint8_t opCode, std::vector<uint8_t> data);
+// The same with the CRC given (to make it wrong); the data must be padded already.
+std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc);
+uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData);
+} // namespace serialv2
+
+// op-code and request data in, reply data out; false: no answer.
+using SerialV2Handler =
+    std::function<bool(uint8_t opCode, const std::vector<uint8_t>& request,
+                       std::vector<uint8_t>* pReply)>;
+
+class SerialV2Responder final : public ByteResponder
+{
+public:
+    struct Request
+    {
+        uint8_t opCode;
+        std::vector<uint8_t> data; // as received, padded to words
+    };
+
+    SerialV2Responder();
+
+    // Thread-safe; take effect with the next request.
+    void SetHandler(uint8_t opCode, SerialV2Handler handler);
+    void SetDefaultHandler(SerialV2Handler handler);
+    // The next `answers` answers carry a wrong CRC (-1: all until cleared with 0).
+    void SetBadCrc(int answers);
+
+    // Every well-formed request so far, in order; frames with a bad CRC are not answered and
+    // counted apart.
+    std::vector<Request> Requests() const;
+    size_t BadRequestCount() const;
+
+    void OnBytes(const uint8_t* data, size_t size, ByteSink& out) override;
+
+private:
+    enum State
+    {
+        SEEK_DLE,
+        SEEK_STX,
+        BODY,
+    };
+    void Restart();
+    void OnBodyByte(uint8_t value, ByteSink& out);
+    void Answer(ByteSink& out);
+
+    mutable std::mutex m_mutex;
+    std::map<uint8_t, SerialV2Handler> m_handlers;
+    SerialV2Handler m_defaultHandler;
+    int m_badCrcAnswers = 0;
+    std::vector<Request> m_requests;
+    size_t m_badRequests = 0;
+
+    // Reassembly, on the device's thread only.
+    State m_state = SEEK_DLE;
+    bool m_escape = false;
+    std::vector<uint8_t> m_body; // OpCode, Len, data, CRC, unstuffed
+};
+
+} // namespace zsim

@@ -1,0 +1,815 @@
+#include "device/DeviceCommandSetManager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/HandleRegistrationMap_DCS.h"
+#include "device/Devices.h"
+#include "device/NameCompare.h"
+
+IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
+
+namespace
+{
+const char* const k_AllDeviceNames[] = {"ZUNA", "ZUNA2", "ZUNA P", "ZUNA2 P"};
+
+std::unique_ptr<CDeviceBase_DCS> NewDeviceOfExactName(const std::string& deviceName)
+{
+    if (deviceName == "ZUNA")
+        return std::make_unique<CDevice_Zuna>();
+    if (deviceName == "ZUNA2")
+        return std::make_unique<CDevice_Zuna2>();
+    if (deviceName == "ZUNA P")
+        return std::make_unique<CDevice_Orim>();
+    if (deviceName == "ZUNA2 P")
+        return std::make_unique<CDevice_Orim2>();
+    return nullptr;
+}
+} // namespace
+
+CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}
+
+CDeviceCommandSetManager::CDeviceCommandSetManager(LONG instanceKey)
+    : CDeviceCommandSetManagerBase(instanceKey)
+{
+    CDeviceCommandSetManager::InitErrorHandling();
+    m_pHandleMap = CHandleRegistrationMap_DCS::GetHandleRegistrationMap(m_instanceKey, this);
+}
+
+CDeviceCommandSetManager::~CDeviceCommandSetManager()
+{
+    if (m_pHandleMap)
+        CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
+    m_pHandleMap = nullptr;
+    m_devices.clear();
+}
+
+BOOL CDeviceCommandSetManager::InitErrorHandling()
+{
+    CLayerManagerBase::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, k_Producer_DeviceCommandSetManager);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+void CDeviceCommandSetManager::SetError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(code, pErrorInfo);
+}
+
+CDeviceCommandSetManagerBase* CDeviceCommandSetManager::CreateInstance()
+{
+    return new CDeviceCommandSetManager();
+}
+
+// ---- Prototypes -----------------------------------------------------------------------------
+
+CDeviceBase_DCS* CDeviceCommandSetManager::FindDevice(const std::string& deviceName) const
+{
+    for (const auto& pDevice : m_devices)
+    {
+        if (EqualsIgnoringCase(pDevice->GetType().name, deviceName))
+            return pDevice.get();
+    }
+    return nullptr;
+}
+
+BOOL CDeviceCommandSetManager::CreateDeviceByName(const std::string& deviceName,
+                                                  CDeviceBase_DCS** ppDevice, bool* pCreated,
+                                                  CErrorInfo* pErrorInfo)
+{
+    *ppDevice = nullptr;
+    *pCreated = false;
+    if (deviceName.empty())
+        return TRUE;
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+    {
+        pDevice = NewDeviceOfExactName(deviceName).release();
+        if (!pDevice)
+        {
+            SetError(k_Error_BadDeviceName, pErrorInfo);
+            return FALSE;
+        }
+        *pCreated = true;
+    }
+    pDevice->SetId(m_instanceKey);
+    *ppDevice = pDevice;
+    return TRUE;
+}
+
+template <class Init>
+BOOL CDeviceCommandSetManager::InitDeviceWith(const std::string& deviceName,
+                                              CErrorInfo* pErrorInfo, Init&& init)
+{
+    CDeviceBase_DCS* pDevice = nullptr;
+    bool created = false;
+    if (!CreateDeviceByName(deviceName, &pDevice, &created, pErrorInfo) || !pDevice)
+        return FALSE;
+    std::unique_ptr<CDeviceBase_DCS> pOwned(created ? pDevice : nullptr);
+    const BOOL result = init(*pDevice);
+    if (result && pOwned)
+    {
+        std::lock_guard<CCriticalSection> guard(m_managerLock);
+        m_devices.push_back(std::move(pOwned));
+    }
+    return result;
+}
+
+BOOL CDeviceCommandSetManager::InitDevice(const std::string& deviceName,
+                                          const std::string& protocolStackName,
+                                          const std::string& interfaceName,
+                                          const std::string& deviceFilter, CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitProtocolStack(protocolStackName, interfaceName, deviceFilter, pErrorInfo);
+    });
+}
+
+BOOL CDeviceCommandSetManager::InitDevice(const std::string& deviceName,
+                                          const std::string& protocolStackName,
+                                          const std::string& interfaceName, CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitProtocolStack(protocolStackName, interfaceName, pErrorInfo);
+    });
+}
+
+BOOL CDeviceCommandSetManager::InitDevice(const std::string& deviceName,
+                                          const std::string& protocolStackName,
+                                          CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitProtocolStack(protocolStackName, pErrorInfo);
+    });
+}
+
+BOOL CDeviceCommandSetManager::InitDevice(const std::string& deviceName, CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitAllProtocolStacks(pErrorInfo);
+    });
+}
+
+BOOL CDeviceCommandSetManager::InitAllDevices(CErrorInfo* pErrorInfo)
+{
+    {
+        std::lock_guard<CCriticalSection> guard(m_managerLock);
+        m_devices.clear();
+    }
+    for (const char* deviceName : k_AllDeviceNames)
+        InitDevice(deviceName, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CDeviceCommandSetManager::InitBaudrateSelection(const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName,
+                                                     const CDWordArray& baudrates,
+                                                     CErrorInfo* pErrorInfo)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+        return TRUE;
+    if (!pDevice->InitBaudrateSelection(protocolStackName, interfaceName, baudrates))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDeviceCommandSetManager::InitDefaultPortSettings(const std::string& deviceName,
+                                                       const std::string& protocolStackName,
+                                                       const std::string& interfaceName,
+                                                       DWORD baudrate, DWORD timeout,
+                                                       CErrorInfo* pErrorInfo)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+        return TRUE;
+    if (!pDevice->InitDefaultPortSettings(protocolStackName, interfaceName, baudrate, timeout))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CProtocolStackManagerBase*
+CDeviceCommandSetManager::FindProtocolStackManager(const std::string& deviceName,
+                                                   const std::string& protocolStackName)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (!pDevice || !pDevice->FindProtocolStackManagerByName(protocolStackName, &pManager))
+        return nullptr;
+    return pManager;
+}
+
+BOOL CDeviceCommandSetManager::GetDefaultPortSettings(const std::string& deviceName,
+                                                      const std::string& protocolStackName,
+                                                      const std::string& interfaceName,
+                                                      DWORD* pBaudrate, DWORD* pTimeout,
+                                                      CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = FindProtocolStackManager(deviceName, protocolStackName);
+    if (!pManager)
+        return FALSE;
+    return pManager->GetDefaultPortSettings(protocolStackName, interfaceName, pBaudrate, pTimeout,
+                                            pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::HasDevice(const std::string& deviceName)
+{
+    return FindDevice(deviceName) ? TRUE : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::GetDeviceNameSelection(CStringArray* pNames,
+                                                      CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pDevice : m_devices)
+        pNames->push_back(pDevice->GetType().name);
+    return TRUE;
+}
+
+BOOL CDeviceCommandSetManager::GetProtocolStackNameSelection(const std::string& deviceName,
+                                                             CStringArray* pNames,
+                                                             CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return FALSE;
+    }
+    return pDevice->GetProtocolStackNameSelection(pNames, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::GetInterfaceNameSelection(const std::string& deviceName,
+                                                         const std::string& protocolStackName,
+                                                         CStringArray* pNames,
+                                                         CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return FALSE;
+    }
+    return pDevice->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::GetPortNameSelection(const std::string& deviceName,
+                                                    const std::string& protocolStackName,
+                                                    const std::string& interfaceName,
+                                                    CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return FALSE;
+    }
+    return pDevice->GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::GetBaudrateSelection(const std::string& deviceName,
+                                                    const std::string& protocolStackName,
+                                                    const std::string& interfaceName,
+                                                    const std::string& portName,
+                                                    CDWordArray* pBaudrates,
+                                                    CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return FALSE;
+    }
+    return pDevice->GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
+                                         pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::AddInterfaceManager(const std::string& deviceName,
+                                                   const std::string& protocolStackName,
+                                                   CInterfaceManagerBase* pManager)
+{
+    CProtocolStackManagerBase* pStackManager =
+        FindProtocolStackManager(deviceName, protocolStackName);
+    return pStackManager ? pStackManager->AddInterfaceManager(protocolStackName, pManager) : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::GetInterfaceManager(const std::string& deviceName,
+                                                   const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   CInterfaceManagerBase** ppManager)
+{
+    CProtocolStackManagerBase* pStackManager =
+        FindProtocolStackManager(deviceName, protocolStackName);
+    return pStackManager
+               ? pStackManager->GetInterfaceManager(protocolStackName, interfaceName, ppManager)
+               : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::AddProtocolStackManager(const std::string& deviceName,
+                                                       CProtocolStackManagerBase* pManager)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    return pDevice ? pDevice->AddProtocolStackManager(pManager) : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::GetProtocolStackManager(const std::string& deviceName,
+                                                       const std::string& protocolStackName,
+                                                       CProtocolStackManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    *ppManager = FindProtocolStackManager(deviceName, protocolStackName);
+    return *ppManager ? TRUE : FALSE;
+}
+
+void CDeviceCommandSetManager::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    for (const auto& pDevice : m_devices)
+        pDevice->InitJournalManager(pJournalManager);
+}
+
+void CDeviceCommandSetManager::ResetJournalManager()
+{
+    for (const auto& pDevice : m_devices)
+        pDevice->ResetJournalManager();
+}
+
+// ---- Handles --------------------------------------------------------------------------------
+
+namespace
+{
+// The record's device copy as the device layer's class; null when free or of another class.
+CDeviceBase_DCS* AsDevice(CDeviceBase* pDevice)
+{
+    return dynamic_cast<CDeviceBase_DCS*>(pDevice);
+}
+} // namespace
+
+BOOL CDeviceCommandSetManager::InitJournalManager(HANDLE handle,
+                                                  CJournalManagerBase* pJournalManager)
+{
+    CHandleRegistration_DCS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+        return FALSE;
+    if (CDeviceBase_DCS* pOwn = AsDevice(pDevice.get()))
+        pOwn->InitJournalManager(pJournalManager);
+    pManager->InitJournalManager(hProtocolStackHandle, pJournalManager);
+    return TRUE;
+}
+
+BOOL CDeviceCommandSetManager::ResetJournalManager(HANDLE handle)
+{
+    CHandleRegistration_DCS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+        return FALSE;
+    if (CDeviceBase_DCS* pOwn = AsDevice(pDevice.get()))
+        pOwn->ResetJournalManager();
+    pManager->ResetJournalManager(hProtocolStackHandle);
+    return TRUE;
+}
+
+BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                              HANDLE hTransaction)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    return m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction);
+}
+
+BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
+                                              std::string* pCommandInfo)
+{
+    CHandleRegistration_DCS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+        return FALSE;
+    if (layerId == DEVICE_COMMAND_SET_LAYER)
+    {
+        CDeviceBase_DCS* pOwn = AsDevice(pDevice.get());
+        return pOwn ? pOwn->WriteCommandInfo(pCommandInfo) : FALSE;
+    }
+    return pManager->GetCommandInfo(hProtocolStackHandle, layerId, pCommandInfo);
+}
+
+BOOL CDeviceCommandSetManager::SetAbort(HANDLE handle, LONG value)
+{
+    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::SetParameterString(LayerId layerId, HANDLE handle,
+                                                  const std::string& name, const std::string& text,
+                                                  CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
+                        : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::SetParameter(LayerId layerId, HANDLE handle,
+                                            const std::string& name, const void* pData, DWORD size,
+                                            CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
+                                                           const std::string& name,
+                                                           const std::string& text,
+                                                           CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
+                                                                    pErrorInfo)
+                        : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::GetParameter(LayerId layerId, HANDLE handle,
+                                            const std::string& name, void* pBuffer, DWORD size,
+                                            CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
+                                               CLayerManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    if (layerId == DEVICE_COMMAND_SET_LAYER)
+    {
+        *ppManager = this;
+        return TRUE;
+    }
+    if (!m_pHandleMap)
+        return FALSE;
+    CHandleRegistrationMap_DCS::CRecordHold hold(*m_pHandleMap);
+    if (hold.Acquire(handle) != CHandleRegistrationMap_DCS::HOLD_ACQUIRED)
+        return FALSE;
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    if (!hold.Record().GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+        return FALSE;
+    if (layerId == PROTOCOL_STACK_LAYER)
+    {
+        *ppManager = pManager;
+        return TRUE;
+    }
+    return pManager->GetLayerManager(hProtocolStackHandle, layerId, ppManager);
+}
+
+template <class Target>
+BOOL CDeviceCommandSetManager::ForwardToProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo,
+                                                      Target&& target)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    CHandleRegistrationMap_DCS::CRecordHold hold(*m_pHandleMap);
+    switch (hold.Acquire(handle))
+    {
+    case CHandleRegistrationMap_DCS::HOLD_ACQUIRED:
+        break;
+    case CHandleRegistrationMap_DCS::HOLD_NOT_FOUND:
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+        return FALSE;
+    case CHandleRegistrationMap_DCS::HOLD_NOT_LOCKED:
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    CDeviceBase* pDevice = nullptr;
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    if (!hold.Record().GetRegistration(&pDevice, &pManager, &hProtocolStackHandle) || !pManager)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return target(*pDevice, *pManager, hProtocolStackHandle);
+}
+
+BOOL CDeviceCommandSetManager::GetProtocolStackHandle(HANDLE handle, HANDLE* pProtocolStackHandle,
+                                                      CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(handle, pErrorInfo,
+                                  [&](CDeviceBase&, CProtocolStackManagerBase&, HANDLE hStack) {
+                                      if (pProtocolStackHandle)
+                                          *pProtocolStackHandle = hStack;
+                                      return TRUE;
+                                  });
+}
+
+BOOL CDeviceCommandSetManager::GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate,
+                                                        DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.GetProtocolStackSettings(hStack, pBaudrate, pTimeout, pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::SetProtocolStackSettings(HANDLE handle, DWORD baudrate,
+                                                        DWORD timeout, BOOL onlyIfChanged,
+                                                        CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.SetProtocolStackSettings(hStack, baudrate, timeout, onlyIfChanged,
+                                                    pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::GetDeviceName(HANDLE handle, std::string* pName,
+                                             CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase& device, CProtocolStackManagerBase&, HANDLE) {
+            if (!pName)
+            {
+                SetError(k_Error_Internal, pErrorInfo);
+                return FALSE;
+            }
+            return device.GetName(pName);
+        });
+}
+
+BOOL CDeviceCommandSetManager::GetProtocolStackName(HANDLE handle, std::string* pName,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.GetProtocolStackName(hStack, pName, pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::GetInterfaceName(HANDLE handle, std::string* pName,
+                                                CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.GetInterfaceName(hStack, pName, pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::GetPortName(HANDLE handle, std::string* pName,
+                                           CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.GetPortName(hStack, pName, pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::StartTracing(HANDLE handle, const std::string& fileName,
+                                            CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.StartTracing(hStack, fileName, pErrorInfo);
+        });
+}
+
+BOOL CDeviceCommandSetManager::StopTracing(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    return ForwardToProtocolStack(
+        handle, pErrorInfo, [&](CDeviceBase&, CProtocolStackManagerBase& manager, HANDLE hStack) {
+            return manager.StopTracing(hStack, pErrorInfo);
+        });
+}
+
+// ---- Open and close -------------------------------------------------------------------------
+
+HANDLE CDeviceCommandSetManager::OpenDevice(const std::string& deviceName,
+                                            HANDLE hProtocolStackHandle, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return nullptr;
+    }
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    CProtocolStackManagerBase* pManager = nullptr;
+    std::string protocolStackName;
+    if (!pDevice || !pDevice->FindProtocolStackManagerByHandle(hProtocolStackHandle, &pManager) ||
+        !pManager->GetProtocolStackName(hProtocolStackHandle, &protocolStackName, nullptr))
+    {
+        SetError(k_Error_BadProtocolStackHandle, pErrorInfo);
+        return nullptr;
+    }
+    if (!pDevice->CreateGateway(protocolStackName))
+    {
+        SetError(k_Error_BadProtocolStackHandle, pErrorInfo);
+        return nullptr;
+    }
+    HANDLE handle = m_pHandleMap->RegisterHandle(pDevice, pManager, hProtocolStackHandle);
+    if (!handle)
+        SetError(k_Error_Internal, pErrorInfo);
+    return handle;
+}
+
+HANDLE CDeviceCommandSetManager::OpenDevice(const std::string& deviceName,
+                                            const std::string& protocolStackName,
+                                            const std::string& interfaceName,
+                                            const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackManagerBase* pManager = FindProtocolStackManager(deviceName, protocolStackName);
+    if (!m_pHandleMap || !pManager)
+    {
+        SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return nullptr;
+    }
+    HANDLE hProtocolStackHandle =
+        pManager->OpenProtocolStack(protocolStackName, interfaceName, portName, pErrorInfo);
+    if (!hProtocolStackHandle)
+        return nullptr;
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice || !pDevice->CreateGateway(protocolStackName))
+    {
+        pManager->CloseProtocolStack(hProtocolStackHandle, nullptr);
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return nullptr;
+    }
+    HANDLE handle = m_pHandleMap->RegisterHandle(pDevice, pManager, hProtocolStackHandle);
+    if (!handle)
+    {
+        pManager->CloseProtocolStack(hProtocolStackHandle, nullptr);
+        SetError(k_Error_Internal, pErrorInfo);
+    }
+    return handle;
+}
+
+BOOL CDeviceCommandSetManager::CloseHandle(HANDLE handle, bool closeProtocolStack,
+                                           CErrorInfo* pErrorInfo)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    BOOL found = FALSE;
+    bool closeFailed = false;
+    const BOOL result = m_pHandleMap->CloseRegistration(
+        handle,
+        [&](CHandleRegistration_DCS& record) -> BOOL {
+            if (!closeProtocolStack)
+                return TRUE;
+            CProtocolStackManagerBase* pManager = nullptr;
+            HANDLE hProtocolStackHandle = nullptr;
+            if (!record.GetRegistration(nullptr, &pManager, &hProtocolStackHandle) || !pManager)
+            {
+                SetError(k_Error_Internal, pErrorInfo);
+                closeFailed = true;
+                return FALSE;
+            }
+            // A protocol stack handle that other devices still use stays open.
+            if (m_pHandleMap->IsLowerHandleUnshared(handle, hProtocolStackHandle) &&
+                !pManager->CloseProtocolStack(hProtocolStackHandle, pErrorInfo))
+            {
+                closeFailed = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        &found);
+    if (!found)
+    {
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+        return FALSE;
+    }
+    if (!result && !closeFailed)
+        SetError(k_Error_Internal, pErrorInfo);
+    return result;
+}
+
+BOOL CDeviceCommandSetManager::CloseDevice(HANDLE handle, HANDLE, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    return CloseHandle(handle, false, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    return CloseHandle(handle, true, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::CloseAll(bool closeProtocolStacks, CErrorInfo* pErrorInfo)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    std::vector<CHandleRegistration_DCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    // From the tail. The freed records stay in the map for reuse (lookups may still hold
+    // them), so the next open numbers from 0x30001 again as after a removal.
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+    {
+        HANDLE handle = (*it)->GetHandle();
+        if (handle && !(*it)->IsFree())
+        {
+            std::lock_guard<CCriticalSection> guard(m_managerLock);
+            if (!CloseHandle(handle, closeProtocolStacks, pErrorInfo))
+                return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDeviceCommandSetManager::CloseAllDevices(HANDLE, CErrorInfo* pErrorInfo)
+{
+    return CloseAll(false, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo)
+{
+    return CloseAll(true, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::AreAllHandlesFree()
+{
+    return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : TRUE;
+}
+
+BOOL CDeviceCommandSetManager::GetHandle(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         const std::string& interfaceName,
+                                         const std::string& portName, HANDLE* pHandle,
+                                         CErrorInfo* pErrorInfo)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    std::vector<CHandleRegistration_DCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    HANDLE found = nullptr;
+    int furthest = 0; // 1 device, 2 stack, 3 interface, 4 port matched
+    for (CHandleRegistration_DCS* pRecord : records)
+    {
+        std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
+        CProtocolStackManagerBase* pManager = nullptr;
+        HANDLE hProtocolStackHandle = nullptr;
+        if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+            continue;
+        const HANDLE handle = pRecord->GetHandle();
+        std::string name;
+        if (!pDevice->GetName(&name) || !EqualsIgnoringCase(name, deviceName))
+            continue;
+        furthest = std::max(furthest, 1);
+        if (!pManager->GetProtocolStackName(hProtocolStackHandle, &name, nullptr) ||
+            !EqualsIgnoringCase(name, protocolStackName))
+            continue;
+        furthest = std::max(furthest, 2);
+        if (!pManager->GetInterfaceName(hProtocolStackHandle, &name, nullptr) ||
+            !EqualsIgnoringCase(name, interfaceName))
+            continue;
+        furthest = std::max(furthest, 3);
+        if (!pManager->GetPortName(hProtocolStackHandle, &name, nullptr) ||
+            !EqualsIgnoringCase(name, portName))
+            continue;
+        furthest = 4;
+        found = handle; // the last full match wins
+    }
+    if (!found)
+    {
+        static constexpr DWORD k_Codes[] = {k_Error_BadDeviceName, k_Error_BadProtocolStackName,
+                                            k_Error_BadInterfaceName, k_Error_BadPortName};
+        SetError(k_Codes[std::min(furthest, 3)], pErrorInfo);
+    }
+    if (pHandle)
+        *pHandle = found;
+    return found ? TRUE : FALSE;
+}

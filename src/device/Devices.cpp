@@ -1,0 +1,596 @@
+#include "device/Devices.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "commands/CommandGroupsStandard_DCS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/Gateway.h"
+#include "core/LayerManagerBase.h"
+#include "core/XXMLFile.h"
+#include "device/NameCompare.h"
+
+IMPLEMENT_DYNCREATE(CDevice_Zuna, CDeviceBase)
+IMPLEMENT_DYNCREATE(CDevice_Zuna2, CDeviceBase)
+IMPLEMENT_DYNCREATE(CDevice_Orim, CDeviceBase)
+IMPLEMENT_DYNCREATE(CDevice_Orim2, CDeviceBase)
+
+namespace
+{
+constexpr char k_CANopen[] = "CANopen";
+constexpr char k_TarloRS232[] = "TARLO_RS232";
+constexpr char k_TarloSerialV2[] = "TARLO SERIAL V2";
+constexpr char k_InfoteamSerial[] = "INFOTEAM SERIAL";
+constexpr char k_RS232[] = "RS232";
+constexpr char k_USB[] = "USB";
+constexpr DWORD k_DefaultPortTimeout = 500;
+
+const SDeviceGatewayParameter k_NodeId = {"NodeId", 1, 1};
+const SDeviceGatewayParameter k_PortNumber = {"PortNumber", 1, 1};
+const SDeviceGatewayParameter k_RemoteNetworkId = {"RemoteNetworkId", 2, 0};
+const SDeviceGatewayParameter k_RemoteNodeId = {"RemoteNodeId", 1, 0};
+
+// The gateways of the first serial protocol, of INFOTEAM SERIAL and of CANopen come with their
+// own layers' work; until their classes are linked in, their rows yield no gateway.
+const SDeviceType k_Zuna = {
+    "ZUNA",
+    k_Producer_DeviceZuna,
+    {
+        {k_CANopen, "CGatewayZunaToCANopen", {k_NodeId}},
+        {k_TarloRS232, "CGatewayZunaToTarloSerialV1", {k_NodeId}},
+    },
+    {k_TarloRS232, k_CANopen},
+    false,
+    EDefaultBaudrateRule::ZUNA,
+};
+
+const SDeviceType k_Zuna2 = {
+    "ZUNA2",
+    k_Producer_Device_Zuna2,
+    {
+        {k_CANopen, "CGatewayZuna2ToCANopen", {k_NodeId}},
+        {k_TarloRS232, "CGatewayZuna2ToTarloSerialV1", {k_NodeId}},
+        {k_TarloSerialV2, "CGatewayZuna2ToTarloSerialV2", {k_NodeId}},
+    },
+    {k_TarloRS232, k_TarloSerialV2, k_CANopen},
+    true,
+    EDefaultBaudrateRule::ZUNA2,
+};
+
+const SDeviceType k_Orim = {
+    "ZUNA P",
+    k_Producer_DeviceOrim,
+    {
+        {k_CANopen, "CGatewayOrimToCANopen", {k_NodeId, k_PortNumber}},
+        {k_InfoteamSerial, "CGatewayOrimToInfoteamSerial", {k_NodeId, k_PortNumber}},
+    },
+    {k_InfoteamSerial, k_CANopen},
+    false,
+    EDefaultBaudrateRule::ORIM,
+};
+
+const SDeviceType k_Orim2 = {
+    "ZUNA2 P",
+    k_Producer_DeviceOrim2,
+    {
+        {k_CANopen, "CGatewayOrim2ToCANopen", {k_NodeId, k_RemoteNetworkId, k_RemoteNodeId}},
+        {k_TarloSerialV2, "CGatewayOrim2ToTarloSerialV2",
+         {k_NodeId, k_RemoteNetworkId, k_RemoteNodeId}},
+    },
+    {k_TarloSerialV2, k_CANopen},
+    true,
+    EDefaultBaudrateRule::ZUNA2,
+};
+
+// A new gateway of the named run-time class; null when the class is not part of the library.
+std::unique_ptr<CGateway> CreateGatewayByClassName(const char* className)
+{
+    const CRuntimeClass* pClass = CRuntimeClass::FromName(className);
+    if (!pClass || !pClass->IsDerivedFrom(RUNTIME_CLASS(CGateway)))
+        return nullptr;
+    return std::unique_ptr<CGateway>(static_cast<CGateway*>(pClass->CreateObject()));
+}
+} // namespace
+
+// ---- CDeviceBase_DCS ------------------------------------------------------------------------
+
+CDeviceBase_DCS::CDeviceBase_DCS(const SDeviceType& type,
+                                 std::unique_ptr<CCommandGroupBase_DCS> pGroup)
+    : m_type(type), m_pCommandGroup(std::move(pGroup))
+{
+    CDeviceBase_DCS::InitErrorHandling();
+    m_name = type.name;
+}
+
+CDeviceBase_DCS::CDeviceBase_DCS(const CDeviceBase_DCS& other,
+                                 std::unique_ptr<CCommandGroupBase_DCS> pGroup)
+    : CDeviceBase(other), m_type(other.m_type), m_pJournalManager(other.m_pJournalManager),
+      m_pCommandGroup(std::move(pGroup))
+{
+    if (other.m_pGateway)
+        m_pGateway.reset(other.m_pGateway->Clone());
+    CDeviceBase_DCS::InitErrorHandling();
+    if (m_pCommandGroup)
+    {
+        if (m_pJournalManager)
+            m_pCommandGroup->InitJournalManager(m_pJournalManager);
+        m_pCommandGroup->InitGateway(m_pGateway.get());
+    }
+}
+
+CDeviceBase_DCS::~CDeviceBase_DCS()
+{
+    m_pCommandGroup.reset();
+    m_pErrorHandling.reset();
+    m_pGateway.reset();
+    m_protocolStackManagers.clear();
+}
+
+BOOL CDeviceBase_DCS::IsEqual(const CDeviceBase* pOther) const
+{
+    return CDeviceBase::IsEqual(pOther);
+}
+
+BOOL CDeviceBase_DCS::GetProtocolStackNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    if (!pNames)
+    {
+        if (m_pErrorHandling)
+            m_pErrorHandling->SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pManager : m_protocolStackManagers)
+    {
+        CStringArray names;
+        pManager->GetProtocolStackNameSelection(&names, nullptr);
+        for (const std::string& name : names)
+        {
+            const bool known = std::any_of(pNames->begin(), pNames->end(), [&](const std::string& held) {
+                return EqualsIgnoringCase(held, name);
+            });
+            if (!known)
+                pNames->push_back(name);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDeviceBase_DCS::GetInterfaceNameSelection(const std::string& protocolStackName,
+                                                CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
+    {
+        if (m_pErrorHandling)
+            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::GetPortNameSelection(const std::string& protocolStackName,
+                                           const std::string& interfaceName, CStringArray* pNames,
+                                           CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
+    {
+        if (m_pErrorHandling)
+            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
+                                           const std::string& interfaceName,
+                                           const std::string& portName, CDWordArray* pBaudrates,
+                                           CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
+    {
+        if (m_pErrorHandling)
+            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
+                                          pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::AddProtocolStackManager(CProtocolStackManagerBase* pManager)
+{
+    if (!pManager)
+        return FALSE;
+    m_protocolStackManagers.emplace_back(pManager);
+    return TRUE;
+}
+
+BOOL CDeviceBase_DCS::FindProtocolStackManagerByHandle(HANDLE hProtocolStackHandle,
+                                                       CProtocolStackManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    for (const auto& pManager : m_protocolStackManagers)
+    {
+        std::string name;
+        if (pManager->GetProtocolStackName(hProtocolStackHandle, &name, nullptr) &&
+            pManager->IsProtocolStackName(name))
+        {
+            *ppManager = pManager.get();
+            return TRUE;
+        }
+    }
+    *ppManager = nullptr;
+    return FALSE;
+}
+
+BOOL CDeviceBase_DCS::FindProtocolStackManagerByName(const std::string& protocolStackName,
+                                                     CProtocolStackManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    for (const auto& pManager : m_protocolStackManagers)
+    {
+        if (pManager->IsProtocolStackName(protocolStackName))
+        {
+            *ppManager = pManager.get();
+            return TRUE;
+        }
+    }
+    *ppManager = nullptr;
+    return FALSE;
+}
+
+template <class Init>
+BOOL CDeviceBase_DCS::InitProtocolStackWith(const std::string& protocolStackName, Init&& init,
+                                            const std::string* pInterfaceName,
+                                            CErrorInfo* pErrorInfo)
+{
+    if (protocolStackName.empty())
+        return TRUE;
+    CProtocolStackManagerBase* pManager = nullptr;
+    std::unique_ptr<CProtocolStackManagerBase> pCreated;
+    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
+    {
+        if (!m_protocolStackManagers.empty())
+        {
+            pManager = m_protocolStackManagers.front().get();
+        }
+        else
+        {
+            pCreated.reset(CreateDeviceProtocolStackManager(m_instanceKey));
+            pManager = pCreated.get();
+        }
+    }
+    if (!pManager || !IsProtocolStackSupported(protocolStackName))
+        return FALSE;
+    if (!init(*pManager, pErrorInfo))
+        return FALSE;
+
+    if (pInterfaceName)
+    {
+        InitDeviceDefaultPortSettings(pManager, protocolStackName, *pInterfaceName);
+    }
+    else
+    {
+        CStringArray interfaceNames;
+        pManager->GetInterfaceNameSelection(protocolStackName, &interfaceNames, nullptr);
+        for (const std::string& interfaceName : interfaceNames)
+            InitDeviceDefaultPortSettings(pManager, protocolStackName, interfaceName);
+    }
+    if (pCreated)
+        m_protocolStackManagers.push_back(std::move(pCreated));
+    return TRUE;
+}
+
+BOOL CDeviceBase_DCS::InitProtocolStack(const std::string& protocolStackName,
+                                        const std::string& interfaceName,
+                                        const std::string& deviceFilter, CErrorInfo* pErrorInfo)
+{
+    // Only the types reached over USB by vendor and product id take a device filter.
+    if (!m_type.takesDeviceFilter)
+        return FALSE;
+    return InitProtocolStackWith(
+        protocolStackName,
+        [&](CProtocolStackManagerBase& manager, CErrorInfo* pError) {
+            return manager.InitProtocolStack(protocolStackName, interfaceName, deviceFilter,
+                                             pError);
+        },
+        &interfaceName, pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::InitProtocolStack(const std::string& protocolStackName,
+                                        const std::string& interfaceName, CErrorInfo* pErrorInfo)
+{
+    return InitProtocolStackWith(
+        protocolStackName,
+        [&](CProtocolStackManagerBase& manager, CErrorInfo* pError) {
+            return manager.InitProtocolStack(protocolStackName, interfaceName, pError);
+        },
+        &interfaceName, pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::InitProtocolStack(const std::string& protocolStackName,
+                                        CErrorInfo* pErrorInfo)
+{
+    return InitProtocolStackWith(
+        protocolStackName,
+        [&](CProtocolStackManagerBase& manager, CErrorInfo* pError) {
+            return manager.InitProtocolStack(protocolStackName, pError);
+        },
+        nullptr, pErrorInfo);
+}
+
+BOOL CDeviceBase_DCS::InitAllProtocolStacks(CErrorInfo* pErrorInfo)
+{
+    BOOL all = TRUE;
+    for (const char* protocolStackName : m_type.initialisationOrder)
+    {
+        if (!InitProtocolStack(protocolStackName, pErrorInfo))
+            all = FALSE;
+    }
+    return all;
+}
+
+BOOL CDeviceBase_DCS::CreateGateway(const std::string& protocolStackName)
+{
+    if (m_pCommandGroup)
+        m_pCommandGroup->InitGateway(nullptr);
+    m_pGateway.reset();
+    for (const SDeviceGatewayRow& row : m_type.gateways)
+    {
+        if (!EqualsIgnoringCase(row.protocolStackName, protocolStackName))
+            continue;
+        m_pGateway = CreateGatewayByClassName(row.gatewayClassName);
+        if (!m_pGateway)
+            return FALSE;
+        m_pGateway->DeleteAllParameters();
+        for (const SDeviceGatewayParameter& parameter : row.parameters)
+        {
+            // Little-endian: the low bytes of the initial value give the parameter's width.
+            const BYTE bytes[4] = {static_cast<BYTE>(parameter.initialValue),
+                                   static_cast<BYTE>(parameter.initialValue >> 8),
+                                   static_cast<BYTE>(parameter.initialValue >> 16),
+                                   static_cast<BYTE>(parameter.initialValue >> 24)};
+            if (!m_pGateway->AddParameter(parameter.name, bytes, parameter.size))
+                break;
+        }
+        if (m_pCommandGroup)
+            m_pCommandGroup->InitGateway(m_pGateway.get());
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDeviceBase_DCS::InitBaudrateSelection(const std::string& protocolStackName,
+                                            const std::string& interfaceName,
+                                            const CDWordArray& baudrates)
+{
+    BOOL all = TRUE;
+    for (const auto& pManager : m_protocolStackManagers)
+    {
+        if (!pManager->InitBaudrateSelection(protocolStackName, interfaceName, baudrates, nullptr))
+            all = FALSE;
+    }
+    return all;
+}
+
+BOOL CDeviceBase_DCS::ChooseDefaultBaudrate(const std::string& protocolStackName,
+                                            const std::string& interfaceName,
+                                            DWORD* pBaudrate) const
+{
+    // Exact names here, unlike the stack lookups.
+    switch (m_type.baudrateRule)
+    {
+    case EDefaultBaudrateRule::ZUNA:
+        if (protocolStackName == k_CANopen)
+            *pBaudrate = 1000000;
+        else if (interfaceName == k_RS232)
+            *pBaudrate = 38400;
+        else
+            return FALSE;
+        return TRUE;
+    case EDefaultBaudrateRule::ZUNA2:
+        if (protocolStackName == k_CANopen)
+            *pBaudrate = 1000000;
+        else if (interfaceName == k_RS232)
+            *pBaudrate = 115200;
+        else if (interfaceName == k_USB)
+            *pBaudrate = 1000000;
+        else
+            return FALSE;
+        return TRUE;
+    case EDefaultBaudrateRule::ORIM:
+        if (interfaceName != k_RS232)
+            return FALSE;
+        *pBaudrate = 115200;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CDeviceBase_DCS::InitDeviceDefaultPortSettings(CProtocolStackManagerBase* pManager,
+                                                    const std::string& protocolStackName,
+                                                    const std::string& interfaceName)
+{
+    if (!pManager)
+        return FALSE;
+    DWORD baudrate = 0;
+    if (!ChooseDefaultBaudrate(protocolStackName, interfaceName, &baudrate))
+        return FALSE;
+    return pManager->InitDefaultPortSettings(protocolStackName, interfaceName, baudrate,
+                                             k_DefaultPortTimeout, nullptr);
+}
+
+BOOL CDeviceBase_DCS::InitDefaultPortSettings(const std::string& protocolStackName,
+                                              const std::string& interfaceName, DWORD baudrate,
+                                              DWORD timeout)
+{
+    BOOL all = TRUE;
+    for (const auto& pManager : m_protocolStackManagers)
+    {
+        if (!pManager->InitDefaultPortSettings(protocolStackName, interfaceName, baudrate, timeout,
+                                               nullptr))
+            all = FALSE;
+    }
+    return all;
+}
+
+void CDeviceBase_DCS::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    m_pJournalManager = pJournalManager;
+    for (const auto& pManager : m_protocolStackManagers)
+        pManager->InitJournalManager(pJournalManager);
+    if (m_pCommandGroup)
+        m_pCommandGroup->InitJournalManager(pJournalManager);
+}
+
+void CDeviceBase_DCS::ResetJournalManager()
+{
+    m_pJournalManager = nullptr;
+    for (const auto& pManager : m_protocolStackManagers)
+        pManager->ResetJournalManager();
+    if (m_pCommandGroup)
+        m_pCommandGroup->ResetJournalManager();
+}
+
+BOOL CDeviceBase_DCS::ExecuteCommand(CCommandRoot* pCommand,
+                                     CLayerManagerBase* pProtocolStackManager,
+                                     HANDLE hProtocolStackHandle, HANDLE hTransaction)
+{
+    if (!pCommand)
+        return FALSE;
+    pCommand->SetGateway(m_pGateway.get());
+    pCommand->SetJournalManager(m_pJournalManager);
+    const BOOL result = pCommand->Execute(pProtocolStackManager, hProtocolStackHandle, hTransaction);
+    pCommand->ResetGateway();
+    pCommand->ResetJournalManager();
+    return result;
+}
+
+BOOL CDeviceBase_DCS::IsGatewayLocked() const
+{
+    return m_pGateway && m_pGateway->IsLocked() ? TRUE : FALSE;
+}
+
+BOOL CDeviceBase_DCS::SetLockTimeout(LONG value)
+{
+    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+}
+
+BOOL CDeviceBase_DCS::WriteCommandInfo(std::string* pText)
+{
+    if (!pText)
+        return FALSE;
+    CXXMLFile file;
+    CXXMLFile::CElement* pRoot = file.GetRoot();
+    if (!CXXMLFile::IsElement(pRoot))
+        return FALSE;
+    CXXMLFile::CElement* pInfo = file.AddElement(pRoot);
+    if (!pInfo)
+        return FALSE;
+    file.SetElementName(pInfo, "CommandInfo");
+    BOOL result = TRUE;
+    if (m_pCommandGroup)
+        result = m_pCommandGroup->WriteCommandGroupXml(&file, pInfo) != nullptr ? TRUE : FALSE;
+    pText->clear();
+    file.WriteText(pText);
+    return result;
+}
+
+BOOL CDeviceBase_DCS::InitErrorHandling()
+{
+    m_pErrorHandling = std::make_unique<CErrorHandling>();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, m_type.producerName);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+BOOL CDeviceBase_DCS::DeleteErrorHandling()
+{
+    m_pErrorHandling.reset();
+    return TRUE;
+}
+
+BOOL CDeviceBase_DCS::SetId(LONG instanceKey)
+{
+    m_instanceKey = instanceKey;
+    return TRUE;
+}
+
+BOOL CDeviceBase_DCS::IsProtocolStackSupported(const std::string& protocolStackName) const
+{
+    return std::any_of(m_type.gateways.begin(), m_type.gateways.end(),
+                       [&](const SDeviceGatewayRow& row) {
+                           return EqualsIgnoringCase(row.protocolStackName, protocolStackName);
+                       })
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CDeviceBase_DCS::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
+{
+    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
+}
+
+BOOL CDeviceBase_DCS::SetGatewayParameterString(const std::string& name, const std::string& text)
+{
+    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
+}
+
+BOOL CDeviceBase_DCS::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
+{
+    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
+}
+
+// ---- The four devices -----------------------------------------------------------------------
+
+CDevice_Zuna::CDevice_Zuna()
+    : CDeviceBase_DCS(k_Zuna, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
+{
+}
+CDevice_Zuna::CDevice_Zuna(const CDevice_Zuna& other)
+    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
+{
+}
+CDeviceBase* CDevice_Zuna::Clone() const { return new CDevice_Zuna(*this); }
+
+CDevice_Zuna2::CDevice_Zuna2()
+    : CDeviceBase_DCS(k_Zuna2, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
+{
+}
+CDevice_Zuna2::CDevice_Zuna2(const CDevice_Zuna2& other)
+    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
+{
+}
+CDeviceBase* CDevice_Zuna2::Clone() const { return new CDevice_Zuna2(*this); }
+
+CDevice_Orim::CDevice_Orim()
+    : CDeviceBase_DCS(k_Orim, std::make_unique<CCommandGroupStandard_DCS_Orim>())
+{
+}
+CDevice_Orim::CDevice_Orim(const CDevice_Orim& other)
+    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Orim>())
+{
+}
+CDeviceBase* CDevice_Orim::Clone() const { return new CDevice_Orim(*this); }
+
+CDevice_Orim2::CDevice_Orim2()
+    : CDeviceBase_DCS(k_Orim2, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
+{
+}
+CDevice_Orim2::CDevice_Orim2(const CDevice_Orim2& other)
+    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
+{
+}
+CDeviceBase* CDevice_Orim2::Clone() const { return new CDevice_Orim2(*this); }
+
+CProtocolStackManagerBase* CreateDeviceProtocolStackManager(LONG)
+{
+    return nullptr;
+}

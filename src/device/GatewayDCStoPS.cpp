@@ -1,0 +1,578 @@
+#include "device/GatewayDCStoPS.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/LayerManagerBase.h"
+#include "core/LayerParameter.h"
+
+IMPLEMENT_DYNCREATE(CGatewayDCStoPS, CGateway)
+
+// ---- Blocks ---------------------------------------------------------------------------------
+
+CSerialRequestBlock& CSerialRequestBlock::U8(BYTE value)
+{
+    m_data.push_back(value);
+    return *this;
+}
+
+CSerialRequestBlock& CSerialRequestBlock::U16(WORD value)
+{
+    m_data.push_back(static_cast<BYTE>(value));
+    m_data.push_back(static_cast<BYTE>(value >> 8));
+    return *this;
+}
+
+CSerialRequestBlock& CSerialRequestBlock::U32(DWORD value)
+{
+    U16(static_cast<WORD>(value));
+    return U16(static_cast<WORD>(value >> 16));
+}
+
+CSerialRequestBlock& CSerialRequestBlock::Bytes(const void* pData, size_t available, size_t count)
+{
+    const size_t copied = pData ? std::min(available, count) : 0;
+    const BYTE* pBytes = static_cast<const BYTE*>(pData);
+    m_data.insert(m_data.end(), pBytes, pBytes + copied);
+    m_data.insert(m_data.end(), count - copied, 0);
+    return *this;
+}
+
+bool CSerialReplyBlock::U8(BYTE* pValue)
+{
+    if (Remaining() < 1)
+        return false;
+    *pValue = m_data[m_position++];
+    return true;
+}
+
+bool CSerialReplyBlock::U16(WORD* pValue)
+{
+    if (Remaining() < 2)
+        return false;
+    *pValue = static_cast<WORD>(m_data[m_position] | (m_data[m_position + 1] << 8));
+    m_position += 2;
+    return true;
+}
+
+bool CSerialReplyBlock::U32(DWORD* pValue)
+{
+    if (Remaining() < 4)
+        return false;
+    DWORD value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | m_data[m_position + i];
+    *pValue = value;
+    m_position += 4;
+    return true;
+}
+
+bool CSerialReplyBlock::Bytes(size_t count, std::vector<BYTE>* pTarget)
+{
+    if (Remaining() < count)
+        return false;
+    pTarget->assign(m_data.begin() + static_cast<std::ptrdiff_t>(m_position),
+                    m_data.begin() + static_cast<std::ptrdiff_t>(m_position + count));
+    m_position += count;
+    return true;
+}
+
+bool CSerialReplyBlock::Skip(size_t count)
+{
+    if (Remaining() < count)
+        return false;
+    m_position += count;
+    return true;
+}
+
+// ---- CGatewayDCStoPS ------------------------------------------------------------------------
+
+CGatewayDCStoPS::CGatewayDCStoPS()
+{
+    SetLayerIds(DEVICE_COMMAND_SET_LAYER, PROTOCOL_STACK_LAYER);
+}
+
+CGatewayDCStoPS::~CGatewayDCStoPS() = default;
+
+CGateway* CGatewayDCStoPS::Clone()
+{
+    return nullptr;
+}
+
+BOOL CGatewayDCStoPS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return FALSE;
+}
+
+BOOL CGatewayDCStoPS::InitSubCommands(CCommandRoot*)
+{
+    return TRUE;
+}
+
+BOOL CGatewayDCStoPS::ExecuteProtocolCommand(CLayerManagerBase*, HANDLE, HANDLE, BYTE,
+                                             const std::vector<BYTE>&, BOOL, std::vector<BYTE>*,
+                                             CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayDCStoPS::ReleaseProtocolLock(CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return FALSE;
+}
+
+DWORD CGatewayDCStoPS::GetBadReplySizeErrorCode() const
+{
+    return k_Error_SerialV2_BadDataSizeReceived;
+}
+
+BOOL CGatewayDCStoPS::IsLastWrittenSegment(BYTE, BYTE answeredControlByte) const
+{
+    return (answeredControlByte & 0x80) == 0 ? TRUE : FALSE;
+}
+
+BOOL CGatewayDCStoPS::HandLayerParametersDown(CCommandRoot* pCommand,
+                                              std::initializer_list<CCommandRoot*> protocolCommands)
+{
+    if (!pCommand)
+        return FALSE;
+    CLayerParameterStack stack;
+    if (!pCommand->GetLayerParameterStack(&stack))
+        return FALSE;
+    CLayerParameterSet ownSet;
+    stack.PopLayerParameterSet(DEVICE_COMMAND_SET_LAYER, ownSet);
+    for (CCommandRoot* pProtocolCommand : protocolCommands)
+    {
+        if (pProtocolCommand)
+            pProtocolCommand->SetLayerParameterStack(&stack);
+    }
+    return TRUE;
+}
+
+BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
+                                             HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    const BOOL result = ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
+    Unlock();
+    return result;
+}
+
+// ---- Drive-family operations ----------------------------------------------------------------
+
+namespace
+{
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void SetReturn(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
+                                     static_cast<DWORD>(data.size()));
+}
+
+// Function codes of the drive family (the low 16 bits of the command id).
+enum : WORD
+{
+    FC_SEND_NMT_SERVICE = 0x0E,
+    FC_READ_OBJECT = 0x10,
+    FC_WRITE_OBJECT = 0x11,
+    FC_INITIATE_SEGMENTED_READ = 0x12,
+    FC_INITIATE_SEGMENTED_WRITE = 0x13,
+    FC_SEGMENT_READ = 0x14,
+    FC_SEGMENT_WRITE = 0x15,
+    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
+    FC_SEND_CAN_FRAME = 0x20,
+    FC_REQUEST_CAN_FRAME = 0x21,
+    FC_READ_CAN_FRAME = 0x22,
+    FC_SEND_LSS_FRAME = 0x30,
+    FC_READ_LSS_FRAME = 0x31,
+};
+
+// NMT services after which a node does not answer.
+bool IsResetService(DWORD commandSpecifier)
+{
+    return commandSpecifier == 0x81 || commandSpecifier == 0x82;
+}
+
+constexpr BYTE k_SegmentLengthMask = 0x3F;
+constexpr BYTE k_SegmentToggleBit = 0x40;
+constexpr BYTE k_SegmentMoreBit = 0x80;
+constexpr size_t k_CanDataSize = 8;
+} // namespace
+
+BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
+                                            CLayerManagerBase* pLowerManager,
+                                            HANDLE hLowerHandle, HANDLE hTransaction,
+                                            BOOL* pHandled)
+{
+    *pHandled = TRUE;
+    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    CSerialOperation operation(*this, pCommand, pLowerManager, hLowerHandle, hTransaction);
+
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD nodeIdentifier = ReadParameter<WORD>(pCommand, 0);
+        const WORD commandSpecifier = ReadParameter<WORD>(pCommand, 1);
+        operation.Exchange(0x0E, CSerialRequestBlock().U16(nodeIdentifier).U16(commandSpecifier),
+                           FALSE, SReplySizeRule::NotRead());
+        if (IsResetService(commandSpecifier))
+            operation.ForceSuccess();
+        const BOOL result = operation.Finish();
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_OBJECT:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        CSerialRequestBlock request;
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U8(ReadParameter<BYTE>(pCommand, 1))
+            .U8(ReadParameter<BYTE>(pCommand, 2));
+        operation.Exchange(0x10, request, FALSE, SReplySizeRule::Exactly(8));
+        std::vector<BYTE> value;
+        if (operation.Exchanged() && !operation.Reply().Bytes(4, &value))
+            operation.FailShortReply();
+        value.resize(4, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, value);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_WRITE_OBJECT:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
+        const DWORD objectLength = ReadParameter<DWORD>(pCommand, 4);
+        CSerialRequestBlock request;
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U8(ReadParameter<BYTE>(pCommand, 1))
+            .U8(ReadParameter<BYTE>(pCommand, 2))
+            .Bytes(data.data(), std::min<size_t>(objectLength, data.size()), 4);
+        operation.Exchange(0x11, request, FALSE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_INITIATE_SEGMENTED_READ:
+    case FC_INITIATE_SEGMENTED_WRITE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        CSerialRequestBlock request;
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U8(ReadParameter<BYTE>(pCommand, 1))
+            .U8(ReadParameter<BYTE>(pCommand, 2));
+        BYTE opCode = 0x12;
+        if (functionCode == FC_INITIATE_SEGMENTED_WRITE)
+        {
+            request.U32(ReadParameter<DWORD>(pCommand, 3));
+            opCode = 0x13;
+        }
+        operation.Exchange(opCode, request, TRUE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        if (result)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_READ:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        const BYTE sentControlByte = ReadParameter<BYTE>(pCommand, 1);
+        operation.Exchange(0x14, CSerialRequestBlock().U8(sentControlByte).U8(0), TRUE,
+                           SReplySizeRule::Between(5, 68));
+        BYTE controlByte = 0;
+        std::vector<BYTE> data;
+        if (operation.Exchanged())
+        {
+            BYTE received = 0;
+            if (!operation.Reply().U8(&received))
+            {
+                operation.FailShortReply();
+            }
+            else
+            {
+                // The device may announce more than it carried: report what arrived.
+                const size_t length = std::min<size_t>(received & k_SegmentLengthMask,
+                                                       operation.Reply().Remaining());
+                operation.Reply().Bytes(length, &data);
+                controlByte = static_cast<BYTE>((received & ~k_SegmentLengthMask) | length);
+                if (operation.DeviceErrorCode() == 0 &&
+                    (received & k_SegmentToggleBit) != (sentControlByte & k_SegmentToggleBit))
+                    operation.Fail(k_Error_SdoToggle);
+            }
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<BYTE>(pCommand, 1, controlByte);
+        SetReturnOctets(pCommand, 2, data);
+        if (result && (controlByte & k_SegmentMoreBit) != 0)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_WRITE:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        BYTE sentControlByte = ReadParameter<BYTE>(pCommand, 1);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
+        // Only the bytes the caller gave go out, and the control byte says how many.
+        const size_t length = std::min<size_t>(sentControlByte & k_SegmentLengthMask, data.size());
+        sentControlByte = static_cast<BYTE>((sentControlByte & ~k_SegmentLengthMask) | length);
+        CSerialRequestBlock request;
+        request.U8(sentControlByte).Bytes(data.data(), length, length);
+        operation.Exchange(0x15, request, TRUE, SReplySizeRule::Exactly(6));
+        BYTE answered = 0;
+        if (operation.Exchanged())
+        {
+            if (!operation.Reply().U8(&answered))
+                operation.FailShortReply();
+            else if (operation.DeviceErrorCode() == 0 &&
+                     (answered & k_SegmentToggleBit) != (sentControlByte & k_SegmentToggleBit))
+                operation.Fail(k_Error_SdoToggle);
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<BYTE>(pCommand, 1, answered);
+        if (result && !IsLastWrittenSegment(sentControlByte, answered))
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_ABORT_SEGMENTED_TRANSFER:
+        operation.KeepLocks(); // the frame stays out of it: the abort releases on its own
+        return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
+
+    case FC_SEND_CAN_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD cobId = ReadParameter<WORD>(pCommand, 0);
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
+        CSerialRequestBlock request;
+        request.U16(cobId).U16(length).Bytes(data.data(), std::min<size_t>(length, data.size()),
+                                             k_CanDataSize);
+        operation.Exchange(0x20, request, FALSE, SReplySizeRule::AtLeast(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD cobId = ReadParameter<WORD>(pCommand, 0);
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
+        operation.Exchange(0x21, CSerialRequestBlock().U16(cobId).U16(length), FALSE,
+                           SReplySizeRule::AtLeast(4 + length));
+        std::vector<BYTE> data;
+        if (operation.Exchanged() && !operation.Reply().Bytes(length, &data))
+            operation.FailShortReply();
+        data.resize(length, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEND_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const std::vector<BYTE> data = ReadOctets(pCommand, 0);
+        CSerialRequestBlock request;
+        request.Bytes(data.data(), data.size(), k_CanDataSize);
+        operation.Exchange(0x30, request, FALSE, SReplySizeRule::AtLeast(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        operation.Exchange(0x31, CSerialRequestBlock().U16(ReadParameter<WORD>(pCommand, 0)),
+                           FALSE, SReplySizeRule::AtLeast(12));
+        std::vector<BYTE> data;
+        if (operation.Exchanged() && !operation.Reply().Bytes(k_CanDataSize, &data))
+            operation.FailShortReply();
+        data.resize(k_CanDataSize, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    default:
+        operation.KeepLocks();
+        *pHandled = FALSE;
+        return FALSE;
+    }
+}
+
+// ---- CSerialOperation -----------------------------------------------------------------------
+
+CSerialOperation::CSerialOperation(CGatewayDCStoPS& gateway, CCommandRoot* pCommand,
+                                   CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                   HANDLE hTransaction)
+    : m_gateway(gateway), m_pCommand(pCommand), m_pLowerManager(pLowerManager),
+      m_hLowerHandle(hLowerHandle), m_hTransaction(hTransaction)
+{
+}
+
+CSerialOperation::~CSerialOperation()
+{
+    if (m_locked && !m_locksSettled)
+        ReleaseLocks();
+}
+
+BOOL CSerialOperation::Lock()
+{
+    m_locked = m_gateway.LockForCommand(m_pCommand) != FALSE;
+    return m_locked ? TRUE : FALSE;
+}
+
+BOOL CSerialOperation::CheckLock()
+{
+    m_locked = m_pCommand && m_gateway.CheckLockForCommand(m_pCommand);
+    return m_locked ? TRUE : FALSE;
+}
+
+void CSerialOperation::Exchange(BYTE opCode, const CSerialRequestBlock& request, BOOL keepLock,
+                                SReplySizeRule rule, const std::vector<BYTE>* pPreset)
+{
+    m_keepLock = keepLock;
+    std::vector<BYTE> reply;
+    if (pPreset)
+        reply = *pPreset;
+    const BOOL exchanged =
+        m_gateway.ExecuteProtocolCommand(m_pLowerManager, m_hLowerHandle, m_hTransaction, opCode,
+                                         request.Data(), keepLock, &reply, &m_errorInfo);
+    m_deviceErrorCode = 0;
+    m_exchanged = FALSE;
+    if (!exchanged)
+        return;
+    if (!rule.checked)
+    {
+        m_exchanged = TRUE;
+        return;
+    }
+    if (!rule.Allows(reply.size()))
+    {
+        if (CErrorHandling* pHandling = m_gateway.GetErrorHandling())
+            pHandling->SetError(m_gateway.GetBadReplySizeErrorCode(), &m_errorInfo);
+        m_failed = true;
+        return;
+    }
+    m_reply = CSerialReplyBlock(std::move(reply));
+    if (!m_reply.U32(&m_deviceErrorCode))
+    {
+        FailShortReply();
+        return;
+    }
+    m_exchanged = TRUE;
+}
+
+void CSerialOperation::Fail(DWORD errorCode)
+{
+    if (CErrorHandling* pHandling = m_gateway.GetErrorHandling())
+        pHandling->SetError(errorCode, &m_errorInfo);
+    m_failed = true;
+}
+
+void CSerialOperation::FailWithCode(DWORD errorCode)
+{
+    m_errorInfo.Reset();
+    m_errorInfo.SetErrorCode(errorCode);
+    m_failed = true;
+}
+
+void CSerialOperation::FailShortReply()
+{
+    // A reply that passed its size rule but lacks a field the operation reads is as badly sized.
+    Fail(m_gateway.GetBadReplySizeErrorCode());
+}
+
+BOOL CSerialOperation::Finish()
+{
+    BOOL success = FALSE;
+    CErrorInfo error;
+    if (m_forcedSuccess)
+    {
+        success = TRUE;
+    }
+    else if (!m_exchanged || m_failed)
+    {
+        error = m_errorInfo;
+        if (m_gateway.ReportsDeviceCodeOnEmptyError() && error.GetErrorCode() == 0 &&
+            m_deviceErrorCode != 0)
+            error.SetErrorCode(m_deviceErrorCode);
+    }
+    else if (m_deviceErrorCode != 0)
+    {
+        error.SetErrorCode(m_deviceErrorCode);
+    }
+    else
+    {
+        success = TRUE;
+    }
+    m_pCommand->SetStatus(success, &error);
+    return success;
+}
+
+void CSerialOperation::ReleaseLocks()
+{
+    m_locksSettled = true;
+    if (m_keepLock)
+        m_gateway.ReleaseProtocolLock(m_pLowerManager, m_hLowerHandle, m_hTransaction);
+    m_gateway.Unlock();
+}

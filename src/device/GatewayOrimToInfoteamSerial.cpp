@@ -1,0 +1,516 @@
+#include "device/GatewayOrimToInfoteamSerial.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "commands/Command_PS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+
+IMPLEMENT_DYNCREATE(CGatewayOrimToInfoteamSerial, CGatewayDCStoPS)
+
+namespace
+{
+constexpr DWORD k_ServiceCommandId = 0x20001;
+constexpr DWORD k_ExchangeCommandId = 0x20002;
+constexpr DWORD k_ReleaseCommandId = 0x20003;
+constexpr DWORD k_SendChunkCommandId = 0x20004;
+constexpr DWORD k_ReceiveDataCommandId = 0x20005;
+
+// Parameter indices of the exchange command (0x20002) and the service command (0x20001).
+constexpr int k_PackageSize = 0;
+constexpr int k_ChunkSize = 1;
+constexpr int k_LastChunkFlag = 2;
+constexpr int k_Checksum = 3;
+constexpr int k_PackageType = 4;
+constexpr int k_OpCode = 5;
+constexpr int k_ExchangeData = 6;
+constexpr int k_KeepLock = 7;
+constexpr int k_ServiceData = 4;
+// Return parameter indices.
+constexpr int k_ExchangeReturnData = 3;
+constexpr int k_ServiceReturnData = 2;
+
+constexpr BYTE k_OperationPackageType = 0xF1;
+constexpr BYTE k_SingleChunk = 0xFF;
+
+enum : WORD
+{
+    FC_SEND_NMT_SERVICE = 0x0E,
+    FC_READ_OBJECT = 0x10,
+    FC_WRITE_OBJECT = 0x11,
+    FC_INITIATE_SEGMENTED_READ = 0x12,
+    FC_INITIATE_SEGMENTED_WRITE = 0x13,
+    FC_SEGMENT_READ = 0x14,
+    FC_SEGMENT_WRITE = 0x15,
+    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
+    FC_SEND_CAN_FRAME = 0x20,
+    FC_REQUEST_CAN_FRAME = 0x21,
+    FC_READ_CAN_FRAME = 0x22,
+    FC_SEND_LSS_FRAME = 0x30,
+    FC_READ_LSS_FRAME = 0x31,
+    FC_LOGIN = 0x40,
+    FC_LOGOUT = 0x41,
+    FC_SET_STATE = 0x42,
+};
+
+// The segment control byte of this protocol: the length in bits 0 to 6, bit 7 on the last one.
+constexpr BYTE k_SegmentLengthMask = 0x7F;
+constexpr BYTE k_LastSegmentBit = 0x80;
+constexpr size_t k_CanDataSize = 8;
+constexpr size_t k_CanRequestSize = 54;
+constexpr size_t k_ErrorCodeSize = 4;
+
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void SetReturn(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
+                                     static_cast<DWORD>(data.size()));
+}
+
+template <class T>
+void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetParameterData(index, &value, sizeof(value));
+}
+
+// portNumber, index, subIndex, nodeId from parameters 0 to 3.
+CSerialRequestBlock ObjectAddress(CCommandRoot* pCommand)
+{
+    CSerialRequestBlock request;
+    request.U8(ReadParameter<BYTE>(pCommand, 0))
+        .U16(ReadParameter<WORD>(pCommand, 1))
+        .U8(ReadParameter<BYTE>(pCommand, 2))
+        .U8(ReadParameter<BYTE>(pCommand, 3));
+    return request;
+}
+
+// Where the controller answers either the full reply or its error code alone.
+bool SizeIsOneOf(CSerialOperation& operation,
+                 std::initializer_list<size_t> sizes)
+{
+    const size_t size = operation.Reply().Size();
+    return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+}
+} // namespace
+
+CGatewayOrimToInfoteamSerial::CGatewayOrimToInfoteamSerial()
+{
+    CreateProtocolCommands();
+    CGatewayOrimToInfoteamSerial::InitErrorHandling();
+}
+
+CGatewayOrimToInfoteamSerial::~CGatewayOrimToInfoteamSerial() = default;
+
+void CGatewayOrimToInfoteamSerial::CreateProtocolCommands()
+{
+    m_pExchangeCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ExchangeCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ReleaseCommandId);
+    m_pReleaseCommand->SetJournalEnabled(FALSE);
+    m_pServiceCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ServiceCommandId);
+    m_pSendChunkCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_SendChunkCommandId);
+    m_pReceiveDataCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ReceiveDataCommandId);
+}
+
+CGateway* CGatewayOrimToInfoteamSerial::Clone()
+{
+    auto* pClone = new CGatewayOrimToInfoteamSerial();
+    *static_cast<CGateway*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, k_Producer_GatewayOrimToInfoteamSerial);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::InitSubCommands(CCommandRoot* pCommand)
+{
+    return HandLayerParametersDown(pCommand,
+                                   {m_pExchangeCommand.get(), m_pReleaseCommand.get(),
+                                    m_pServiceCommand.get(), m_pSendChunkCommand.get(),
+                                    m_pReceiveDataCommand.get()});
+}
+
+DWORD CGatewayOrimToInfoteamSerial::GetBadReplySizeErrorCode() const
+{
+    return k_Error_InfoteamSerial_BadData;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::ExecuteProtocolCommand(
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BYTE opCode,
+    const std::vector<BYTE>& request, BOOL keepLock, std::vector<BYTE>* pReply,
+    CErrorInfo* pErrorInfo)
+{
+    CCommand_PS_InfoteamSerial* pCommand = m_pExchangeCommand.get();
+    if (!pCommand || !pLowerManager || !pReply)
+        return FALSE;
+    pCommand->ResetStatus();
+    // A request too long for one chunk is not cut: the protocol layer refuses it before
+    // anything is sent, rather than the controller acting on part of it.
+    const DWORD size = static_cast<DWORD>(request.size());
+    SetCommandParameter<DWORD>(pCommand, k_PackageSize, size + 2);
+    SetCommandParameter<WORD>(pCommand, k_ChunkSize, static_cast<WORD>(std::min<DWORD>(size + 2, 0xFFFF)));
+    SetCommandParameter<BYTE>(pCommand, k_LastChunkFlag, k_SingleChunk);
+    SetCommandParameter<DWORD>(pCommand, k_Checksum, 0);
+    SetCommandParameter<BYTE>(pCommand, k_PackageType, k_OperationPackageType);
+    SetCommandParameter<BYTE>(pCommand, k_OpCode, opCode);
+    pCommand->SetParameterData(k_ExchangeData, request.empty() ? nullptr : request.data(), size);
+    SetCommandParameter<BYTE>(pCommand, k_KeepLock, keepLock ? 1 : 0);
+    // No reply of an earlier exchange may stand in for this one's.
+    pCommand->SetReturnParameterData(k_ExchangeReturnData, nullptr, 0);
+
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+
+    const DWORD received = pCommand->GetReturnParameterLength(k_ExchangeReturnData);
+    pReply->assign(received, 0);
+    if (received != 0)
+        pCommand->GetReturnParameterData(k_ExchangeReturnData, pReply->data(), received);
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, LONG timeout,
+    const std::vector<BYTE>& request, std::vector<BYTE>* pReply, CErrorInfo* pErrorInfo)
+{
+    CCommand_PS_InfoteamSerial* pCommand = m_pServiceCommand.get();
+    if (!pCommand || !pLowerManager || !pReply)
+        return FALSE;
+    pCommand->SetTimeout(timeout);
+    pCommand->ResetStatus();
+    const DWORD size = static_cast<DWORD>(request.size());
+    SetCommandParameter<DWORD>(pCommand, k_PackageSize, size);
+    SetCommandParameter<WORD>(pCommand, k_ChunkSize, static_cast<WORD>(std::min<DWORD>(size, 0xFFFF)));
+    SetCommandParameter<BYTE>(pCommand, k_LastChunkFlag, k_SingleChunk);
+    SetCommandParameter<DWORD>(pCommand, k_Checksum, 0);
+    pCommand->SetParameterData(k_ServiceData, request.empty() ? nullptr : request.data(), size);
+    pCommand->SetReturnParameterData(k_ServiceReturnData, nullptr, 0);
+
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+
+    const DWORD received = pCommand->GetReturnParameterLength(k_ServiceReturnData);
+    pReply->assign(received, 0);
+    if (received != 0)
+        pCommand->GetReturnParameterData(k_ServiceReturnData, pReply->data(), received);
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
+                                                       HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!m_pReleaseCommand || !pLowerManager)
+        return FALSE;
+    m_pReleaseCommand->ResetStatus();
+    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+}
+
+BOOL CGatewayOrimToInfoteamSerial::ExecuteControllerService(CCommandRoot* pCommand,
+                                                            CLayerManagerBase* pLowerManager,
+                                                            HANDLE hLowerHandle,
+                                                            HANDLE hTransaction,
+                                                            const std::vector<BYTE>& request)
+{
+    if (!LockForCommand(pCommand))
+        return FALSE;
+    CErrorInfo error;
+    std::vector<BYTE> reply;
+    BOOL success = ExecuteServicePackage(pLowerManager, hLowerHandle, hTransaction,
+                                         pCommand->GetTimeout(), request, &reply, &error);
+    BYTE status = 0;
+    if (success && reply.size() < 2)
+    {
+        if (CErrorHandling* pHandling = GetErrorHandling())
+            pHandling->SetError(k_Error_InfoteamSerial_BadData, &error);
+        success = FALSE;
+    }
+    else if (success)
+    {
+        status = reply[1];
+        error.Reset();
+        if (status != 0)
+        {
+            error.SetErrorCode(status);
+            success = FALSE;
+        }
+    }
+    pCommand->SetStatus(success, &error);
+    SetReturn<BYTE>(pCommand, 0, status);
+    Unlock();
+    return success;
+}
+
+BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
+                                                  CLayerManagerBase* pLowerManager,
+                                                  HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 1)
+        return FALSE;
+
+    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    CSerialOperation operation(*this, pCommand, pLowerManager, hLowerHandle, hTransaction);
+    // Fails a reply whose size is none of the given ones; the device code then counts as not
+    // parsed.
+    auto checkSizes = [&operation](std::initializer_list<size_t> sizes) -> bool {
+        if (!operation.Exchanged())
+            return false;
+        if (SizeIsOneOf(operation, sizes))
+            return true;
+        operation.Fail(k_Error_InfoteamSerial_BadData);
+        return false;
+    };
+    auto deviceCode = [&operation](bool parsed) -> DWORD {
+        return parsed ? operation.DeviceErrorCode() : 0;
+    };
+
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0))
+            .U16(ReadParameter<WORD>(pCommand, 1))
+            .U16(ReadParameter<WORD>(pCommand, 2));
+        operation.Exchange(0x0E, request, FALSE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_OBJECT:
+    case FC_INITIATE_SEGMENTED_READ:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const bool segmented = functionCode == FC_INITIATE_SEGMENTED_READ;
+        operation.Exchange(segmented ? 0x12 : 0x10, ObjectAddress(pCommand), segmented ? TRUE : FALSE,
+                           SReplySizeRule::Between(4, 8));
+        const bool parsed = checkSizes({4, 8});
+        std::vector<BYTE> value(4, 0);
+        if (parsed && operation.Reply().Remaining() >= 4)
+            operation.Reply().Bytes(4, &value);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
+        if (segmented)
+        {
+            const DWORD objectLength = static_cast<DWORD>(value[0]) | (value[1] << 8) |
+                                       (value[2] << 16) | (static_cast<DWORD>(value[3]) << 24);
+            SetReturn<DWORD>(pCommand, 1, objectLength);
+        }
+        else
+        {
+            SetReturnOctets(pCommand, 1, value);
+        }
+        if (segmented && result)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_WRITE_OBJECT:
+    case FC_INITIATE_SEGMENTED_WRITE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const bool segmented = functionCode == FC_INITIATE_SEGMENTED_WRITE;
+        CSerialRequestBlock request = ObjectAddress(pCommand);
+        if (segmented)
+        {
+            request.U32(ReadParameter<DWORD>(pCommand, 4));
+        }
+        else
+        {
+            const std::vector<BYTE> data = ReadOctets(pCommand, 4);
+            request.Bytes(data.data(), data.size(), 4);
+        }
+        operation.Exchange(segmented ? 0x13 : 0x11, request, segmented ? TRUE : FALSE,
+                           SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        if (segmented && result)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_READ:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        operation.Exchange(0x14, CSerialRequestBlock().U8(ReadParameter<BYTE>(pCommand, 0)), TRUE,
+                           SReplySizeRule::Between(4, 132));
+        BYTE controlByte = 0;
+        std::vector<BYTE> data;
+        BYTE received = 0;
+        if (operation.Exchanged() && operation.Reply().U8(&received))
+        {
+            // The controller may announce more than it carried: report what arrived.
+            const size_t length =
+                std::min<size_t>(received & k_SegmentLengthMask, operation.Reply().Remaining());
+            operation.Reply().Bytes(length, &data);
+            controlByte = static_cast<BYTE>((received & k_LastSegmentBit) | length);
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<BYTE>(pCommand, 1, controlByte);
+        SetReturnOctets(pCommand, 2, data);
+        if (result && (controlByte & k_LastSegmentBit) == 0)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_WRITE:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        BYTE controlByte = ReadParameter<BYTE>(pCommand, 1);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
+        // Only the bytes the caller gave go out, and the control byte says how many.
+        const size_t length = std::min<size_t>(controlByte & k_SegmentLengthMask, data.size());
+        controlByte = static_cast<BYTE>((controlByte & k_LastSegmentBit) | length);
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0)).U8(controlByte).Bytes(data.data(), length, length);
+        operation.Exchange(0x15, request, TRUE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        if (result && (controlByte & k_LastSegmentBit) == 0)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_ABORT_SEGMENTED_TRANSFER:
+        return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
+
+    case FC_SEND_CAN_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0))
+            .U16(ReadParameter<WORD>(pCommand, 1))
+            .U16(length)
+            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
+        operation.Exchange(0x20, request, FALSE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
+    {
+        // ReadCANFrame asks the controller as RequestCANFrame does; its timeout is not sent.
+        if (!operation.Lock())
+            return FALSE;
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1)).U16(length);
+        request.Bytes(nullptr, 0, k_CanRequestSize - request.Size());
+        operation.Exchange(0x21, request, FALSE, SReplySizeRule::Between(4, 12));
+        const bool parsed = checkSizes({4, 12});
+        std::vector<BYTE> data(length, 0);
+        if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
+        {
+            operation.Reply().Bytes(length, &data);
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEND_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const std::vector<BYTE> data = ReadOctets(pCommand, 1);
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0)).Bytes(data.data(), data.size(), k_CanDataSize);
+        operation.Exchange(0x30, request, FALSE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        CSerialRequestBlock request;
+        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1));
+        operation.Exchange(0x31, request, FALSE, SReplySizeRule::Between(4, 12));
+        const bool parsed = checkSizes({4, 12});
+        std::vector<BYTE> data(k_CanDataSize, 0);
+        if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
+            operation.Reply().Bytes(k_CanDataSize, &data);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_LOGIN:
+    {
+        const WORD maxReceiveSize = ReadParameter<WORD>(pCommand, 0);
+        CSerialRequestBlock request;
+        request.U8(0x01).U8(0x01).U8(0x02).U16(maxReceiveSize);
+        return ExecuteControllerService(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                                        request.Data());
+    }
+    case FC_LOGOUT:
+        return ExecuteControllerService(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                                        {0x01, 0x01, 0x00});
+    case FC_SET_STATE:
+        return ExecuteControllerService(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                                        {0x01, 0x07, 0x01, ReadParameter<BYTE>(pCommand, 0)});
+    default:
+        return FALSE;
+    }
+}

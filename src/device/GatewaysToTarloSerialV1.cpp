@@ -1,0 +1,501 @@
+#include "device/GatewaysToTarloSerialV1.h"
+
+#include <algorithm>
+
+#include "commands/Command_PS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+
+IMPLEMENT_DYNCREATE(CGatewayZuna2ToTarloSerialV1, CGatewayDCStoPS)
+IMPLEMENT_DYNCREATE(CGatewayZunaToTarloSerialV1, CGatewayDCStoPS)
+
+namespace
+{
+constexpr DWORD k_ExchangeCommandId = 0x10001;
+constexpr DWORD k_SendCommandId = 0x10002;
+constexpr DWORD k_ReleaseCommandId = 0x10003;
+
+// Parameter indices of the exchange and send commands.
+constexpr int k_OpCode = 0;
+constexpr int k_LenMinus1 = 1;
+constexpr int k_Data = 2;
+constexpr int k_Crc = 3;
+constexpr int k_KeepLock = 4;
+
+enum : WORD
+{
+    FC_READ_OD_OBJECT = 0x0A,
+    FC_READ_OD_OBJECT_NEXT_SEGMENT = 0x0B,
+    FC_WRITE_OD_OBJECT = 0x0C,
+    FC_WRITE_OD_OBJECT_NEXT_SEGMENT = 0x0D,
+    FC_SEND_NMT_SERVICE = 0x0E,
+    FC_SEND_CAN_FRAME = 0x20,
+    FC_SEND_LSS_FRAME = 0x30,
+    FC_READ_LSS_FRAME = 0x31,
+};
+
+constexpr size_t k_CanDataSize = 8;
+// The first segment of a first-generation write carries at most this many bytes.
+constexpr size_t k_FirstWriteSegmentSize = 54;
+// Error code, segmented flag, word count.
+constexpr size_t k_WordReplyHeaderSize = 6;
+
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void SetReturn(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
+                                     static_cast<DWORD>(data.size()));
+}
+
+bool IsResetService(WORD commandSpecifier)
+{
+    return commandSpecifier == 0x81 || commandSpecifier == 0x82;
+}
+
+void SetProtocolParameters(CCommand_PS_TarloSerialV1* pCommand, BYTE opCode,
+                           const std::vector<BYTE>& request)
+{
+    const BYTE zero8 = 0;
+    const WORD zero16 = 0;
+    pCommand->SetParameterData(k_OpCode, &opCode, sizeof(opCode));
+    pCommand->SetParameterData(k_LenMinus1, &zero8, sizeof(zero8));
+    pCommand->SetParameterData(k_Data, request.empty() ? nullptr : request.data(),
+                               static_cast<DWORD>(request.size()));
+    pCommand->SetParameterData(k_Crc, &zero16, sizeof(zero16));
+}
+} // namespace
+
+// ---- CGatewayDCStoTarloSerialV1 -------------------------------------------------------------
+
+CGatewayDCStoTarloSerialV1::CGatewayDCStoTarloSerialV1()
+{
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_ExchangeCommandId);
+    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_SendCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_ReleaseCommandId);
+    m_pReleaseCommand->SetJournalEnabled(FALSE);
+}
+
+CGatewayDCStoTarloSerialV1::~CGatewayDCStoTarloSerialV1() = default;
+
+BOOL CGatewayDCStoTarloSerialV1::RegisterProducer(const char* producerName)
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+DWORD CGatewayDCStoTarloSerialV1::GetBadReplySizeErrorCode() const
+{
+    return k_Error_SerialV1_BadData;
+}
+
+BOOL CGatewayDCStoTarloSerialV1::InitSubCommands(CCommandRoot* pCommand)
+{
+    return HandLayerParametersDown(
+        pCommand, {m_pExchangeCommand.get(), m_pSendCommand.get(), m_pReleaseCommand.get()});
+}
+
+BOOL CGatewayDCStoTarloSerialV1::ExecuteProtocolCommand(
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BYTE opCode,
+    const std::vector<BYTE>& request, BOOL keepLock, std::vector<BYTE>* pReply,
+    CErrorInfo* pErrorInfo)
+{
+    CCommand_PS_TarloSerialV1* pCommand = m_pExchangeCommand.get();
+    if (!pCommand || !pLowerManager || !pReply)
+        return FALSE;
+    const size_t expected = pReply->size();
+    pCommand->ResetStatus();
+    SetProtocolParameters(pCommand, opCode, request);
+    const BYTE keep = keepLock ? 1 : 0;
+    pCommand->SetParameterData(k_KeepLock, &keep, sizeof(keep));
+
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+
+    size_t received = pCommand->GetReturnParameterLength(k_Data);
+    if (expected != 0)
+        received = std::min(received, expected);
+    pReply->assign(received, 0);
+    if (received != 0)
+        pCommand->GetReturnParameterData(k_Data, pReply->data(), static_cast<DWORD>(received));
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayDCStoTarloSerialV1::SendProtocolFrame(CLayerManagerBase* pLowerManager,
+                                                   HANDLE hLowerHandle, HANDLE hTransaction,
+                                                   BYTE opCode, const std::vector<BYTE>& request,
+                                                   CErrorInfo* pErrorInfo)
+{
+    CCommand_PS_TarloSerialV1* pCommand = m_pSendCommand.get();
+    if (!pCommand || !pLowerManager)
+        return FALSE;
+    pCommand->ResetStatus();
+    SetProtocolParameters(pCommand, opCode, request);
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayDCStoTarloSerialV1::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
+                                                     HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!m_pReleaseCommand || !pLowerManager)
+        return FALSE;
+    m_pReleaseCommand->ResetStatus();
+    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+}
+
+BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand,
+                                                          CLayerManagerBase* pLowerManager,
+                                                          HANDLE hLowerHandle,
+                                                          HANDLE hTransaction, BOOL withLss,
+                                                          BOOL* pHandled)
+{
+    *pHandled = TRUE;
+    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    CSerialRequestBlock request;
+    BYTE opCode = 0;
+    bool resetService = false;
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE:
+    {
+        const WORD commandSpecifier = ReadParameter<WORD>(pCommand, 1);
+        request.U16(ReadParameter<WORD>(pCommand, 0)).U16(commandSpecifier);
+        resetService = IsResetService(commandSpecifier);
+        opCode = 0x0E;
+        break;
+    }
+    case FC_SEND_CAN_FRAME:
+    {
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U16(length)
+            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
+        opCode = 0x20;
+        break;
+    }
+    case FC_SEND_LSS_FRAME:
+        if (withLss)
+        {
+            const std::vector<BYTE> data = ReadOctets(pCommand, 0);
+            request.Bytes(data.data(), data.size(), k_CanDataSize);
+            opCode = 0x30;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        *pHandled = FALSE;
+        return FALSE;
+    }
+
+    if (!LockForCommand(pCommand))
+        return FALSE;
+    CErrorInfo error;
+    BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, opCode,
+                                    request.Data(), &error);
+    // After a reset the node may not even acknowledge the frame.
+    if (resetService)
+    {
+        result = TRUE;
+        error.Reset();
+    }
+    pCommand->SetStatus(result, &error);
+    Unlock();
+    return result;
+}
+
+// ---- CGatewayZuna2ToTarloSerialV1 -----------------------------------------------------------
+
+CGatewayZuna2ToTarloSerialV1::CGatewayZuna2ToTarloSerialV1()
+{
+    CGatewayZuna2ToTarloSerialV1::InitErrorHandling();
+}
+
+CGatewayZuna2ToTarloSerialV1::~CGatewayZuna2ToTarloSerialV1() = default;
+
+CGateway* CGatewayZuna2ToTarloSerialV1::Clone()
+{
+    auto* pClone = new CGatewayZuna2ToTarloSerialV1();
+    *static_cast<CGateway*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayZuna2ToTarloSerialV1::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToTarloSerialV1);
+}
+
+BOOL CGatewayZuna2ToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
+                                                  CLayerManagerBase* pLowerManager,
+                                                  HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 2)
+        return FALSE;
+    BOOL handled = FALSE;
+    const BOOL result = ExecuteSendOnlyOperation(pCommand, pLowerManager, hLowerHandle,
+                                                 hTransaction, TRUE, &handled);
+    if (handled)
+        return result;
+    return ExecuteDriveOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, &handled);
+}
+
+// ---- CGatewayZunaToTarloSerialV1 ------------------------------------------------------------
+
+CGatewayZunaToTarloSerialV1::CGatewayZunaToTarloSerialV1()
+{
+    CGatewayZunaToTarloSerialV1::InitErrorHandling();
+}
+
+CGatewayZunaToTarloSerialV1::~CGatewayZunaToTarloSerialV1() = default;
+
+CGateway* CGatewayZunaToTarloSerialV1::Clone()
+{
+    auto* pClone = new CGatewayZunaToTarloSerialV1();
+    *static_cast<CGateway*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayZunaToTarloSerialV1::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZunaToTarloSerialV1);
+}
+
+BOOL CGatewayZunaToTarloSerialV1::IsLastWrittenSegment(BYTE sentControlByte, BYTE) const
+{
+    return (sentControlByte & 0x80) == 0 ? TRUE : FALSE;
+}
+
+BOOL CGatewayZunaToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
+                                                 CLayerManagerBase* pLowerManager,
+                                                 HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 0)
+        return FALSE;
+    switch (pCommand->GetCommandId() & 0xFFFF)
+    {
+    case FC_READ_OD_OBJECT:
+        return ReadODObject(pCommand, pLowerManager, hLowerHandle, hTransaction, FALSE);
+    case FC_READ_OD_OBJECT_NEXT_SEGMENT:
+        return ReadODObject(pCommand, pLowerManager, hLowerHandle, hTransaction, TRUE);
+    case FC_WRITE_OD_OBJECT:
+        return WriteODObject(pCommand, pLowerManager, hLowerHandle, hTransaction, FALSE);
+    case FC_WRITE_OD_OBJECT_NEXT_SEGMENT:
+        return WriteODObject(pCommand, pLowerManager, hLowerHandle, hTransaction, TRUE);
+    case FC_SEND_LSS_FRAME:
+    case FC_READ_LSS_FRAME:
+        // The first generation has no LSS over this protocol.
+        return FALSE;
+    default:
+        break;
+    }
+    BOOL handled = FALSE;
+    const BOOL result = ExecuteSendOnlyOperation(pCommand, pLowerManager, hLowerHandle,
+                                                 hTransaction, FALSE, &handled);
+    if (handled)
+        return result;
+    return ExecuteDriveOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, &handled);
+}
+
+BOOL CGatewayZunaToTarloSerialV1::FinishWordOperation(CCommandRoot* pCommand,
+                                                      CLayerManagerBase* pLowerManager,
+                                                      HANDLE hLowerHandle, HANDLE hTransaction,
+                                                      BOOL success, const CErrorInfo& error,
+                                                      WORD segmentedFlag)
+{
+    pCommand->SetStatus(success, &error);
+    if (!success || segmentedFlag == 0)
+    {
+        ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
+        Unlock();
+    }
+    return success;
+}
+
+namespace
+{
+// The three leading words of a first-generation reply, and what follows them.
+struct WordReply
+{
+    WORD errorCode = 0;
+    WORD segmentedFlag = 0;
+    WORD wordCount = 0;
+    std::vector<BYTE> data;
+};
+
+bool ParseWordReply(const std::vector<BYTE>& reply, WordReply* pParsed)
+{
+    CSerialReplyBlock block(reply);
+    if (!block.U16(&pParsed->errorCode) || !block.U16(&pParsed->segmentedFlag) ||
+        !block.U16(&pParsed->wordCount))
+        return false;
+    block.Bytes(block.Remaining(), &pParsed->data);
+    return true;
+}
+
+// Sets the record for a parsed reply: the device's code with its text, or none.
+BOOL JudgeWordReply(const WordReply& parsed, CErrorInfo* pError)
+{
+    pError->Reset();
+    if (parsed.errorCode == 0)
+        return TRUE;
+    pError->SetErrorCode(k_Error_Device_Base | parsed.errorCode);
+    return FALSE;
+}
+} // namespace
+
+BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pLowerManager,
+                                               HANDLE hLowerHandle, HANDLE hTransaction,
+                                               BOOL nextSegment)
+{
+    if (nextSegment ? !CheckLockForCommand(pCommand) : !LockForCommand(pCommand))
+        return FALSE;
+
+    CSerialRequestBlock request;
+    WORD bytesToRead = 0;
+    if (nextSegment)
+    {
+        request.U16(0);
+        bytesToRead = ReadParameter<WORD>(pCommand, 1);
+    }
+    else
+    {
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U16(ReadParameter<WORD>(pCommand, 1))
+            .U16(ReadParameter<WORD>(pCommand, 2));
+        bytesToRead = ReadParameter<WORD>(pCommand, 3);
+    }
+
+    CErrorInfo error;
+    std::vector<BYTE> reply;
+    BOOL success = ExecuteProtocolCommand(pLowerManager, hLowerHandle, hTransaction,
+                                          nextSegment ? 0x0B : 0x0A, request.Data(), TRUE,
+                                          &reply, &error);
+    WordReply parsed;
+    if (success && !ParseWordReply(reply, &parsed))
+    {
+        // An exchange that went well carries no code of its own: name the fault.
+        if (CErrorHandling* pHandling = GetErrorHandling())
+            pHandling->SetError(k_Error_SerialV1_BadData, &error);
+        success = FALSE;
+    }
+    else if (success)
+    {
+        success = JudgeWordReply(parsed, &error);
+    }
+
+    const size_t count = std::min<size_t>(
+        {static_cast<size_t>(bytesToRead), 2u * parsed.wordCount, parsed.data.size()});
+    parsed.data.resize(count);
+    const BOOL result = FinishWordOperation(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                                            success, error, parsed.segmentedFlag);
+    SetReturn<WORD>(pCommand, 0, parsed.errorCode);
+    SetReturn<WORD>(pCommand, 1, parsed.segmentedFlag);
+    SetReturn<WORD>(pCommand, 2, static_cast<WORD>(count));
+    SetReturnOctets(pCommand, 3, parsed.data);
+    return result;
+}
+
+BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
+                                                CLayerManagerBase* pLowerManager,
+                                                HANDLE hLowerHandle, HANDLE hTransaction,
+                                                BOOL nextSegment)
+{
+    if (nextSegment ? !CheckLockForCommand(pCommand) : !LockForCommand(pCommand))
+        return FALSE;
+
+    CSerialRequestBlock request;
+    std::vector<BYTE> data;
+    size_t count = 0;
+    BOOL signedType = FALSE;
+    if (nextSegment)
+    {
+        count = ReadParameter<WORD>(pCommand, 1);
+        data = ReadOctets(pCommand, 2);
+        signedType = ReadParameter<LONG>(pCommand, 3) != 0;
+    }
+    else
+    {
+        const WORD total = ReadParameter<WORD>(pCommand, 3);
+        data = ReadOctets(pCommand, 5);
+        signedType = ReadParameter<LONG>(pCommand, 6) != 0;
+        count = std::min<size_t>(total, k_FirstWriteSegmentSize);
+        request.U16(ReadParameter<WORD>(pCommand, 0))
+            .U16(ReadParameter<WORD>(pCommand, 1))
+            .U16(ReadParameter<WORD>(pCommand, 2))
+            .U16(static_cast<WORD>((total + 1u) / 2));
+    }
+    const WORD segmentWords = static_cast<WORD>((count + 1) / 2);
+    request.U16(segmentWords);
+    // Never more of the caller's data than it holds; zeros where it announced more.
+    request.Bytes(data.data(), std::min(count, data.size()), count);
+    const bool padded = (count % 2) != 0;
+    if (padded)
+    {
+        // A signed value is extended with its sign; the first segment looks at the last byte.
+        const BYTE last = count <= data.size() ? data[count - 1] : 0;
+        const bool negative = nextSegment ? true : (last & 0x80) != 0;
+        request.U8(signedType && negative ? 0xFF : 0x00);
+    }
+
+    CErrorInfo error;
+    std::vector<BYTE> reply;
+    BOOL success = ExecuteProtocolCommand(pLowerManager, hLowerHandle, hTransaction,
+                                          nextSegment ? 0x0D : 0x0C, request.Data(), TRUE,
+                                          &reply, &error);
+    WordReply parsed;
+    if (success && !ParseWordReply(reply, &parsed))
+    {
+        if (CErrorHandling* pHandling = GetErrorHandling())
+            pHandling->SetError(k_Error_SerialV1_BadData, &error);
+        success = FALSE;
+    }
+    else if (success)
+    {
+        success = JudgeWordReply(parsed, &error);
+    }
+
+    // Words written, less the pad byte; a device that wrote nothing reports 0, not -1.
+    DWORD written = 2u * parsed.wordCount;
+    if (padded && written > 0)
+        --written;
+    const BOOL result = FinishWordOperation(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                                            success, error, parsed.segmentedFlag);
+    SetReturn<WORD>(pCommand, 0, parsed.errorCode);
+    SetReturn<WORD>(pCommand, 1, parsed.segmentedFlag);
+    SetReturn<WORD>(pCommand, 2, static_cast<WORD>(written));
+    return result;
+}

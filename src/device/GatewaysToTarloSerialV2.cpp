@@ -1,0 +1,536 @@
+#include "device/GatewaysToTarloSerialV2.h"
+
+#include <algorithm>
+
+#include "commands/Command_PS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+
+IMPLEMENT_DYNCREATE(CGatewayZuna2ToTarloSerialV2, CGatewayDCStoPS)
+IMPLEMENT_DYNCREATE(CGatewayOrim2ToTarloSerialV2, CGatewayDCStoPS)
+
+namespace
+{
+constexpr DWORD k_ExchangeCommandId = 0x30001;
+constexpr DWORD k_ReleaseCommandId = 0x30002;
+
+// Parameter indices of the exchange command.
+constexpr int k_OpCode = 0;
+constexpr int k_Len = 1;
+constexpr int k_Data = 2;
+constexpr int k_Crc = 3;
+constexpr int k_KeepLock = 4;
+
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void SetReturn(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
+                                     static_cast<DWORD>(data.size()));
+}
+} // namespace
+
+// ---- CGatewayDCStoTarloSerialV2 -------------------------------------------------------------
+
+CGatewayDCStoTarloSerialV2::CGatewayDCStoTarloSerialV2(bool presetsReply)
+    : m_presetsReply(presetsReply)
+{
+    CreateProtocolCommands();
+}
+
+CGatewayDCStoTarloSerialV2::~CGatewayDCStoTarloSerialV2() = default;
+
+void CGatewayDCStoTarloSerialV2::CreateProtocolCommands()
+{
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ExchangeCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ReleaseCommandId);
+    m_pReleaseCommand->SetJournalEnabled(FALSE);
+}
+
+BOOL CGatewayDCStoTarloSerialV2::RegisterProducer(const char* producerName)
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayDCStoTarloSerialV2::InitSubCommands(CCommandRoot* pCommand)
+{
+    return HandLayerParametersDown(pCommand, {m_pExchangeCommand.get(), m_pReleaseCommand.get()});
+}
+
+BOOL CGatewayDCStoTarloSerialV2::ExecuteProtocolCommand(
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BYTE opCode,
+    const std::vector<BYTE>& request, BOOL keepLock, std::vector<BYTE>* pReply,
+    CErrorInfo* pErrorInfo)
+{
+    CCommand_PS_TarloSerialV2* pCommand = m_pExchangeCommand.get();
+    if (!pCommand || !pLowerManager || !pReply)
+        return FALSE;
+    const size_t expected = pReply->size();
+    if (m_presetsReply)
+        pCommand->SetReturnParameterData(k_Data, expected ? pReply->data() : nullptr,
+                                         static_cast<DWORD>(expected));
+    pCommand->ResetStatus();
+    const BYTE zero8 = 0;
+    const WORD zero16 = 0;
+    const BYTE keep = keepLock ? 1 : 0;
+    pCommand->SetParameterData(k_OpCode, &opCode, sizeof(opCode));
+    pCommand->SetParameterData(k_Len, &zero8, sizeof(zero8));
+    pCommand->SetParameterData(k_Data, request.empty() ? nullptr : request.data(),
+                               static_cast<DWORD>(request.size()));
+    pCommand->SetParameterData(k_Crc, &zero16, sizeof(zero16));
+    pCommand->SetParameterData(k_KeepLock, &keep, sizeof(keep));
+
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+
+    // The reply holds what arrived, and never more than a block the caller sized.
+    size_t received = pCommand->GetReturnParameterLength(k_Data);
+    if (expected != 0)
+        received = std::min(received, expected);
+    pReply->assign(received, 0);
+    if (received != 0)
+        pCommand->GetReturnParameterData(k_Data, pReply->data(), static_cast<DWORD>(received));
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayDCStoTarloSerialV2::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
+                                                     HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!m_pReleaseCommand || !pLowerManager)
+        return FALSE;
+    m_pReleaseCommand->ResetStatus();
+    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+}
+
+// ---- CGatewayZuna2ToTarloSerialV2 -----------------------------------------------------------
+
+CGatewayZuna2ToTarloSerialV2::CGatewayZuna2ToTarloSerialV2() : CGatewayDCStoTarloSerialV2(false)
+{
+    CGatewayZuna2ToTarloSerialV2::InitErrorHandling();
+}
+
+CGatewayZuna2ToTarloSerialV2::~CGatewayZuna2ToTarloSerialV2() = default;
+
+CGateway* CGatewayZuna2ToTarloSerialV2::Clone()
+{
+    auto* pClone = new CGatewayZuna2ToTarloSerialV2();
+    *static_cast<CGateway*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayZuna2ToTarloSerialV2::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToTarloSerialV2);
+}
+
+BOOL CGatewayZuna2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
+                                                  CLayerManagerBase* pLowerManager,
+                                                  HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 2)
+        return FALSE;
+    BOOL handled = FALSE;
+    return ExecuteDriveOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, &handled);
+}
+
+// ---- CGatewayOrim2ToTarloSerialV2 -----------------------------------------------------------
+
+namespace
+{
+enum : WORD
+{
+    FC_SEND_NMT_SERVICE = 0x0E,
+    FC_READ_OBJECT = 0x10,
+    FC_WRITE_OBJECT = 0x11,
+    FC_INITIATE_SEGMENTED_READ = 0x12,
+    FC_INITIATE_SEGMENTED_WRITE = 0x13,
+    FC_SEGMENT_READ = 0x14,
+    FC_SEGMENT_WRITE = 0x15,
+    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
+    FC_SEND_CAN_FRAME = 0x20,
+    FC_REQUEST_CAN_FRAME = 0x21,
+    FC_READ_CAN_FRAME = 0x22,
+    FC_SEND_LSS_FRAME = 0x30,
+    FC_READ_LSS_FRAME = 0x31,
+    FC_HIST_GET_RANGE = 0x40,
+    FC_HIST_GET_RANGE_RESULT = 0x41,
+};
+
+// ORIM2's segment control byte.
+constexpr BYTE k_Orim2ToggleBit = 0x01;
+constexpr BYTE k_Orim2LastSegmentBit = 0x02;
+constexpr size_t k_CanDataSize = 8;
+
+// networkId 16-bit, nodeId 8-bit, index 16-bit, subIndex 8-bit: the object address of ORIM2's
+// requests, from parameters 0 to 3.
+CSerialRequestBlock ObjectAddress(CCommandRoot* pCommand)
+{
+    CSerialRequestBlock request;
+    request.U16(ReadParameter<WORD>(pCommand, 0))
+        .U8(ReadParameter<BYTE>(pCommand, 1))
+        .U16(ReadParameter<WORD>(pCommand, 2))
+        .U8(ReadParameter<BYTE>(pCommand, 3));
+    return request;
+}
+} // namespace
+
+CGatewayOrim2ToTarloSerialV2::CGatewayOrim2ToTarloSerialV2() : CGatewayDCStoTarloSerialV2(true)
+{
+    CGatewayOrim2ToTarloSerialV2::InitErrorHandling();
+}
+
+CGatewayOrim2ToTarloSerialV2::~CGatewayOrim2ToTarloSerialV2() = default;
+
+CGateway* CGatewayOrim2ToTarloSerialV2::Clone()
+{
+    auto* pClone = new CGatewayOrim2ToTarloSerialV2();
+    *static_cast<CGateway*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayOrim2ToTarloSerialV2::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayOrim2ToTarloSerialV2);
+}
+
+BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
+                                                  CLayerManagerBase* pLowerManager,
+                                                  HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 3)
+        return FALSE;
+
+    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    CSerialOperation operation(*this, pCommand, pLowerManager, hLowerHandle, hTransaction);
+
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
+        const BYTE nodeIdentifier = ReadParameter<BYTE>(pCommand, 1);
+        const BYTE commandSpecifier = ReadParameter<BYTE>(pCommand, 2);
+        operation.Exchange(
+            0x4B, CSerialRequestBlock().U16(networkId).U8(nodeIdentifier).U8(commandSpecifier),
+            FALSE, SReplySizeRule::NotRead());
+        if (commandSpecifier == 0x81 || commandSpecifier == 0x82)
+            operation.ForceSuccess();
+        const BOOL result = operation.Finish();
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_OBJECT:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        operation.Exchange(0x40, ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
+        std::vector<BYTE> value;
+        if (operation.Exchanged() && !operation.Reply().Bytes(4, &value))
+            operation.FailShortReply();
+        value.resize(4, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, value);
+        // A long object: the value field holds its length, and the caller goes on at once with
+        // segment reads on this thread.
+        if (operation.Exchanged() &&
+            operation.DeviceErrorCode() == k_Error_Device_SegmentedTransferRequired)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_WRITE_OBJECT:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const std::vector<BYTE> data = ReadOctets(pCommand, 4);
+        CSerialRequestBlock request = ObjectAddress(pCommand);
+        request.Bytes(data.data(), data.size(), 4);
+        operation.Exchange(0x48, request, FALSE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_INITIATE_SEGMENTED_READ:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        operation.Exchange(0x41, ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
+        DWORD objectLength = 0;
+        if (operation.Exchanged() && !operation.Reply().U32(&objectLength))
+            operation.FailShortReply();
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<DWORD>(pCommand, 1, objectLength);
+        if (result)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_INITIATE_SEGMENTED_WRITE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        CSerialRequestBlock request = ObjectAddress(pCommand);
+        request.U32(ReadParameter<DWORD>(pCommand, 4));
+        operation.Exchange(0x49, request, TRUE, SReplySizeRule::Exactly(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        if (result)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_READ:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        const BYTE sentControlByte = ReadParameter<BYTE>(pCommand, 0);
+        const BYTE dummyByte = ReadParameter<BYTE>(pCommand, 1);
+        operation.Exchange(0x42, CSerialRequestBlock().U8(sentControlByte).U8(dummyByte), TRUE,
+                           SReplySizeRule::Between(6, 262));
+        BYTE length = 0;
+        BYTE controlByte = 0;
+        std::vector<BYTE> data;
+        if (operation.Exchanged())
+        {
+            BYTE announced = 0;
+            if (!operation.Reply().U8(&announced) || !operation.Reply().U8(&controlByte))
+            {
+                operation.FailShortReply();
+            }
+            else
+            {
+                length = static_cast<BYTE>(
+                    std::min<size_t>(announced, operation.Reply().Remaining()));
+                operation.Reply().Bytes(length, &data);
+                if (operation.DeviceErrorCode() == 0 &&
+                    (controlByte & k_Orim2ToggleBit) != (sentControlByte & k_Orim2ToggleBit))
+                    operation.Fail(k_Error_SdoToggle);
+            }
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<BYTE>(pCommand, 1, length);
+        SetReturn<BYTE>(pCommand, 2, controlByte);
+        SetReturnOctets(pCommand, 3, data);
+        if (result && (controlByte & k_Orim2LastSegmentBit) == 0)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEGMENT_WRITE:
+    {
+        if (!operation.CheckLock())
+            return FALSE;
+        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
+        // Only the bytes the caller gave go out, and the length byte says how many.
+        const BYTE length =
+            static_cast<BYTE>(std::min<size_t>(ReadParameter<BYTE>(pCommand, 0), data.size()));
+        const BYTE sentControlByte = ReadParameter<BYTE>(pCommand, 1);
+        CSerialRequestBlock request;
+        request.U8(length).U8(sentControlByte).Bytes(data.data(), length, length);
+        operation.Exchange(0x4A, request, TRUE, SReplySizeRule::Exactly(6));
+        BYTE lengthWritten = 0;
+        BYTE controlByte = 0;
+        if (operation.Exchanged())
+        {
+            if (!operation.Reply().U8(&lengthWritten) || !operation.Reply().U8(&controlByte))
+                operation.FailShortReply();
+            else if (operation.DeviceErrorCode() == 0 &&
+                     (controlByte & k_Orim2ToggleBit) != (sentControlByte & k_Orim2ToggleBit))
+                operation.Fail(k_Error_SdoToggle);
+        }
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<BYTE>(pCommand, 1, lengthWritten);
+        SetReturn<BYTE>(pCommand, 2, controlByte);
+        if (result && (sentControlByte & k_Orim2LastSegmentBit) == 0)
+            operation.KeepLocks();
+        else
+            operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_ABORT_SEGMENTED_TRANSFER:
+        operation.KeepLocks();
+        return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
+
+    case FC_SEND_CAN_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
+        const WORD cobId = ReadParameter<WORD>(pCommand, 1);
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
+        CSerialRequestBlock request;
+        request.U16(networkId).U16(cobId).U16(length).Bytes(
+            data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
+        operation.Exchange(0x50, request, FALSE, SReplySizeRule::AtLeast(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_REQUEST_CAN_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
+        const WORD cobId = ReadParameter<WORD>(pCommand, 1);
+        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
+        operation.Exchange(0x51, CSerialRequestBlock().U16(networkId).U16(cobId).U16(length),
+                           FALSE, SReplySizeRule::AtLeast(4 + length));
+        std::vector<BYTE> data;
+        if (operation.Exchanged() && !operation.Reply().Bytes(length, &data))
+            operation.FailShortReply();
+        data.resize(length, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_CAN_FRAME:
+    {
+        // Not offered over this protocol: nothing goes on the line.
+        if (!operation.Lock())
+            return FALSE;
+        operation.FailWithCode(k_Error_Device_IllegalCommand);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, k_Error_Device_IllegalCommand);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_SEND_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
+        const std::vector<BYTE> data = ReadOctets(pCommand, 1);
+        CSerialRequestBlock request;
+        request.U16(networkId).Bytes(data.data(), data.size(), k_CanDataSize);
+        operation.Exchange(0x54, request, FALSE, SReplySizeRule::AtLeast(4));
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_READ_LSS_FRAME:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
+        const WORD timeout = ReadParameter<WORD>(pCommand, 1);
+        operation.Exchange(0x55, CSerialRequestBlock().U16(networkId).U16(timeout), FALSE,
+                           SReplySizeRule::AtLeast(12));
+        std::vector<BYTE> data;
+        if (operation.Exchanged() && !operation.Reply().Bytes(k_CanDataSize, &data))
+            operation.FailShortReply();
+        data.resize(k_CanDataSize, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, data);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_HIST_GET_RANGE:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const std::vector<BYTE> elementIds = ReadOctets(pCommand, 1);
+        // The count sent is that of the element ids the caller gave.
+        const WORD count = static_cast<WORD>(
+            std::min<size_t>(ReadParameter<WORD>(pCommand, 0), elementIds.size() / 2));
+        CSerialRequestBlock request;
+        request.U16(count).Bytes(elementIds.data(), 2u * count, 2u * count);
+        operation.Exchange(0x80, request, FALSE, SReplySizeRule::AtLeast(8));
+        DWORD sizeOfHistData = 0;
+        if (operation.Exchanged() && !operation.Reply().U32(&sizeOfHistData))
+            operation.FailShortReply();
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturn<DWORD>(pCommand, 1, sizeOfHistData);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    case FC_HIST_GET_RANGE_RESULT:
+    {
+        if (!operation.Lock())
+            return FALSE;
+        const DWORD histDataOffset = ReadParameter<DWORD>(pCommand, 0);
+        const WORD sizeOfHistData = ReadParameter<WORD>(pCommand, 1);
+        const BYTE done = ReadParameter<BYTE>(pCommand, 2);
+        const std::vector<BYTE> preset(sizeOfHistData + 4u, 0);
+        operation.Exchange(0x81,
+                           CSerialRequestBlock().U32(histDataOffset).U16(sizeOfHistData).U8(done),
+                           FALSE, SReplySizeRule::AtLeast(4), &preset);
+        std::vector<BYTE> histData;
+        if (operation.Exchanged())
+            operation.Reply().Bytes(std::min<size_t>(sizeOfHistData, operation.Reply().Remaining()),
+                                    &histData);
+        // A shorter reply leaves the rest of the caller's range zero, never undefined.
+        histData.resize(sizeOfHistData, 0);
+        const BOOL result = operation.Finish();
+        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        SetReturnOctets(pCommand, 1, histData);
+        operation.ReleaseLocks();
+        return result;
+    }
+
+    default:
+        operation.KeepLocks();
+        return FALSE;
+    }
+}

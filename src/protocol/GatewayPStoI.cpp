@@ -1,0 +1,52 @@
+#include "protocol/GatewayPStoI.h"
+
+#include "core/CommandRoot.h"
+#include "core/LayerParameter.h"
+
+IMPLEMENT_DYNCREATE(CGatewayPStoI, CGateway)
+
+CGatewayPStoI::CGatewayPStoI()
+{
+    SetLayerIds(PROTOCOL_STACK_LAYER, INTERFACE_LAYER);
+}
+
+CGatewayPStoI::~CGatewayPStoI() = default;
+
+CGatewayPStoI& CGatewayPStoI::operator=(const CGatewayPStoI& other)
+{
+    if (&other != this)
+        CGateway::operator=(other);
+    return *this;
+}
+
+CGateway* CGatewayPStoI::Clone()
+{
+    return nullptr;
+}
+
+BOOL CGatewayPStoI::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return FALSE;
+}
+
+BOOL CGatewayPStoI::InitSubCommands(CCommandRoot*)
+{
+    return TRUE;
+}
+
+BOOL CGatewayPStoI::PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,
+                                        CCommandRoot* pReadCommand)
+{
+    if (!pCommand)
+        return FALSE;
+    CLayerParameterStack stack;
+    if (!pCommand->GetLayerParameterStack(&stack))
+        return FALSE;
+    CLayerParameterSet own(PROTOCOL_STACK_LAYER);
+    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, own);
+    if (pWriteCommand)
+        pWriteCommand->SetLayerParameterStack(&stack);
+    if (pReadCommand)
+        pReadCommand->SetLayerParameterStack(&stack);
+    return TRUE;
+}

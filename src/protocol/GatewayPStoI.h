@@ -1,0 +1,32 @@
+#pragma once
+// The base of every gateway that carries protocol stack commands (layer 2) over the interface
+// layer (layer 1). A leaf frames each command into interface write and read commands that it
+// owns and executes through the interface manager on the interface handle the stack gives it.
+//
+// A leaf's Clone constructs a new object of its own class and copy-assigns the prototype into
+// it (the layer ids and the named parameter values); its lower commands and frames stay its own.
+
+#include "core/Gateway.h"
+
+class CGatewayPStoI : public CGateway
+{
+    DECLARE_DYNCREATE(CGatewayPStoI)
+
+public:
+    CGatewayPStoI();
+    ~CGatewayPStoI() override;
+    CGatewayPStoI& operator=(const CGatewayPStoI& other);
+
+    // No object: only the leaves can be copied.
+    CGateway* Clone() override;
+    // FALSE for every command: only the leaves execute.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+protected:
+    // Gives both interface commands the caller's layer parameters without the layer-2 set on
+    // top; FALSE for a null command or one whose parameters cannot be read.
+    static BOOL PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,
+                                    CCommandRoot* pReadCommand);
+};

@@ -1,0 +1,266 @@
+#include "protocol/ProtocolStackFamily.h"
+
+#include <algorithm>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
+#include "core/Gateway.h"
+#include "core/XXMLFile.h"
+#include "interface/InterfaceManager.h"
+#include "platform/Object.h"
+#include "protocol/CANopen/ProtocolStack_CANopen.h"
+#include "protocol/InfoteamSerial/ProtocolStack_InfoteamSerial.h"
+#include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
+#include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
+
+
+namespace
+{
+std::unique_ptr<CInterfaceManagerBase> NewInterfaceManager(LONG instanceKey)
+{
+    return std::make_unique<CInterfaceManager>(instanceKey);
+}
+
+// The device layer sits above this one, so its manager is created by class name. It is made
+// with the default instance key.
+std::unique_ptr<CDeviceCommandSetManagerBase> NewDeviceCommandSetManager()
+{
+    CObject* pObject = CRuntimeClass::CreateObject("CDeviceCommandSetManager");
+    auto* pManager = dynamic_cast<CDeviceCommandSetManagerBase*>(pObject);
+    if (!pManager)
+        delete pObject;
+    return std::unique_ptr<CDeviceCommandSetManagerBase>(pManager);
+}
+} // namespace
+
+CProtocolStackFamily::CProtocolStackFamily(const SProtocolStackTraits& traits) : m_traits(traits)
+{
+    m_name = traits.name;
+    CreateCommandSet();
+    CProtocolStackFamily::InitErrorHandling();
+}
+
+CProtocolStackFamily::CProtocolStackFamily(const CProtocolStackFamily& other)
+    : CProtocolStackBase(other), m_traits(other.m_traits)
+{
+    CreateCommandSet();
+    BindCommands();
+    CProtocolStackFamily::InitErrorHandling();
+}
+
+CProtocolStackFamily::~CProtocolStackFamily()
+{
+    m_commands.clear();
+}
+
+void CProtocolStackFamily::CreateCommandSet()
+{
+    m_commands.clear();
+    for (DWORD id : m_traits.commandIds)
+    {
+        if (std::unique_ptr<CCommandRoot> pCommand = m_traits.createCommand(id))
+            m_commands.push_back(std::move(pCommand));
+    }
+}
+
+void CProtocolStackFamily::BindCommands()
+{
+    for (const auto& pCommand : m_commands)
+    {
+        pCommand->SetGateway(GetCommandGateway());
+        pCommand->SetJournalManager(m_pJournalManager);
+    }
+}
+
+BOOL CProtocolStackFamily::InitErrorHandling()
+{
+    return InitErrorProducer(m_traits.producerName);
+}
+
+BOOL CProtocolStackFamily::IsInterfaceSupported(const std::string& interfaceName) const
+{
+    const auto& names = m_traits.interfaces;
+    return std::find(names.begin(), names.end(), interfaceName) != names.end() ? TRUE : FALSE;
+}
+
+BOOL CProtocolStackFamily::IsDeviceSupported(const std::string& deviceName) const
+{
+    const auto& names = m_traits.devices;
+    return std::find(names.begin(), names.end(), deviceName) != names.end() ? TRUE : FALSE;
+}
+
+// ---- Registration ---------------------------------------------------------------------------
+
+BOOL CProtocolStackFamily::RegisterInterface(const std::string& interfaceName,
+                                             const std::string* pDeviceFilter,
+                                             CErrorInfo* pErrorInfo)
+{
+    if (interfaceName.empty())
+        return TRUE;
+    // All interfaces of a stack share its first interface manager.
+    CInterfaceManagerBase* pManager = nullptr;
+    std::unique_ptr<CInterfaceManagerBase> pNew;
+    if (!FindInterfaceManager(interfaceName, &pManager))
+        pManager = GetFirstInterfaceManager();
+    if (!pManager)
+    {
+        pNew = NewInterfaceManager(m_instanceKey);
+        pManager = pNew.get();
+    }
+    if (!pManager || !IsInterfaceSupported(interfaceName))
+        return FALSE;
+
+    const BOOL initialised =
+        pDeviceFilter
+            ? pManager->InitInterfaceWithDeviceFilter(interfaceName, *pDeviceFilter, pErrorInfo)
+            : pManager->InitInterface(interfaceName, pErrorInfo);
+    if (initialised && !m_traits.baudrates.empty())
+        pManager->InitBaudrateSelection(interfaceName, m_traits.baudrates, nullptr);
+    if (initialised && m_traits.givesDefaultPortSettings)
+        pManager->InitDefaultPortSettings(interfaceName, 115200, 500, nullptr);
+    // The device plug-in watch of the serial stacks would start watching the interface here.
+    if (pNew)
+        AddInterfaceManager(pNew.release());
+    return TRUE;
+}
+
+BOOL CProtocolStackFamily::InitInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo)
+{
+    return RegisterInterface(interfaceName, nullptr, pErrorInfo);
+}
+
+BOOL CProtocolStackFamily::InitInterface(const std::string& interfaceName,
+                                         const std::string& deviceFilter, CErrorInfo* pErrorInfo)
+{
+    if (!m_traits.offersDeviceFilter)
+        return FALSE;
+    return RegisterInterface(interfaceName, &deviceFilter, pErrorInfo);
+}
+
+BOOL CProtocolStackFamily::InitAllInterfaces(CErrorInfo*)
+{
+    BOOL result = TRUE;
+    for (const std::string& name : m_traits.interfaces)
+    {
+        if (!InitInterface(name, nullptr))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CProtocolStackFamily::InitDevice(const std::string& deviceName,
+                                      const std::string& deviceProtocolStackName,
+                                      CErrorInfo* pErrorInfo)
+{
+    if (deviceName.empty())
+        return TRUE;
+    if (m_traits.devices.empty())
+        return FALSE;
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    std::unique_ptr<CDeviceCommandSetManagerBase> pNew;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager))
+        pManager = GetFirstDeviceCommandSetManager();
+    if (!pManager)
+    {
+        pNew = NewDeviceCommandSetManager();
+        pManager = pNew.get();
+    }
+    if (!pManager || !IsDeviceSupported(deviceName))
+        return FALSE;
+    if (!pManager->InitDevice(deviceName, deviceProtocolStackName, std::string(), pErrorInfo))
+        return FALSE;
+    if (pNew)
+        AddDeviceCommandSetManager(pNew.release());
+    return TRUE;
+}
+
+// ---- Gateways -------------------------------------------------------------------------------
+
+BOOL CProtocolStackFamily::CreateInterfaceGateway(const std::string& interfaceName)
+{
+    DeleteInterfaceGateway();
+    std::unique_ptr<CGateway> pGateway;
+    if (m_traits.createInterfaceGateway)
+        pGateway = m_traits.createInterfaceGateway(interfaceName);
+    if (!pGateway)
+        return FALSE;
+    SetInterfaceGateway(std::move(pGateway));
+    GetInterfaceGateway()->DeleteAllParameters();
+    BindCommands();
+    return TRUE;
+}
+
+BOOL CProtocolStackFamily::CreateDeviceGateway(const std::string& deviceName)
+{
+    DeleteDeviceGateway();
+    std::unique_ptr<CGateway> pGateway;
+    if (m_traits.createDeviceGateway)
+        pGateway = m_traits.createDeviceGateway(deviceName);
+    if (!pGateway)
+        return FALSE;
+    SetDeviceGateway(std::move(pGateway));
+    if (GetInterfaceGateway())
+        GetInterfaceGateway()->DeleteAllParameters();
+    else
+        GetDeviceGateway()->DeleteAllParameters();
+    BindCommands();
+    return TRUE;
+}
+
+// ---- Journal and description ----------------------------------------------------------------
+
+BOOL CProtocolStackFamily::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    CProtocolStackBase::InitJournalManager(pJournalManager);
+    BindCommands();
+    return TRUE;
+}
+
+BOOL CProtocolStackFamily::ResetJournalManager()
+{
+    CProtocolStackBase::ResetJournalManager();
+    for (const auto& pCommand : m_commands)
+        pCommand->ResetJournalManager();
+    return TRUE;
+}
+
+BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
+{
+    if (!pCommandInfo)
+        return m_traits.describesWithoutOutput ? TRUE : FALSE;
+    CXXMLFile file;
+    CXXMLFile::CElement* pInfo = file.AddElement(file.GetRoot());
+    if (!pInfo)
+        return FALSE;
+    file.SetElementName(pInfo, "CommandInfo");
+    CXXMLFile::CElement* pGroup = file.AddElement(pInfo);
+    if (!pGroup)
+        return FALSE;
+    file.SetElementName(pGroup, "CommandGroup");
+    pGroup->m_attributes["Name"] = m_name;
+    const std::vector<DWORD>& order =
+        m_traits.describeOrder.empty() ? m_traits.commandIds : m_traits.describeOrder;
+    for (DWORD id : order)
+    {
+        auto it = std::find_if(m_commands.begin(), m_commands.end(),
+                               [id](const auto& pCommand) { return pCommand->GetCommandId() == id; });
+        if (it == m_commands.end() || !(*it)->WriteCommandXml(&file, pGroup, FALSE))
+            return FALSE;
+    }
+    return file.WriteText(pCommandInfo);
+}
+
+// ---- Creation by name -----------------------------------------------------------------------
+
+std::unique_ptr<CProtocolStackBase> CreateProtocolStack(const std::string& name)
+{
+    if (name == "CANopen")
+        return std::make_unique<CProtocolStack_CANopen>();
+    if (name == "TARLO_RS232")
+        return std::make_unique<CProtocolStack_TarloSerialV1>();
+    if (name == "TARLO SERIAL V2")
+        return std::make_unique<CProtocolStack_TarloSerialV2>();
+    if (name == "INFOTEAM SERIAL")
+        return std::make_unique<CProtocolStack_InfoteamSerial>();
+    return nullptr;
+}

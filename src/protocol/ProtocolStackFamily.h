@@ -1,0 +1,78 @@
+#pragma once
+// What the four protocol stacks have in common beyond CProtocolStackBase: each is described by
+// one table (name, producer, command set, the interfaces and devices it runs over, what a new
+// interface is given, and the gateways it creates), which one implementation reads.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LayerObjectBase.h"
+
+class CCommandRoot;
+
+struct SProtocolStackTraits
+{
+    const char* name;
+    const char* producerName;
+    // The command set, in order; the command description follows describeOrder when given.
+    std::vector<DWORD> commandIds;
+    std::vector<DWORD> describeOrder;
+    std::unique_ptr<CCommandRoot> (*createCommand)(DWORD commandId);
+    // Interfaces accepted, compared exactly; InitAllInterfaces registers them in this order.
+    std::vector<std::string> interfaces;
+    // Given to a new interface when it could be initialised; none when empty / false.
+    CDWordArray baudrates;
+    bool givesDefaultPortSettings;
+    // The registration on USB with a vendor/product id filter.
+    bool offersDeviceFilter;
+    // What WriteCommandInfo answers without an output text.
+    bool describesWithoutOutput;
+    // The gateway to the interface layer for an interface, and through a device for a device;
+    // null when the stack has none for that name.
+    std::unique_ptr<CGateway> (*createInterfaceGateway)(const std::string& interfaceName);
+    std::unique_ptr<CGateway> (*createDeviceGateway)(const std::string& deviceName);
+    // Devices a stack can be routed through (exact names); empty for the serial stacks.
+    std::vector<std::string> devices;
+};
+
+class CProtocolStackFamily : public CProtocolStackBase
+{
+public:
+    ~CProtocolStackFamily() override;
+
+    BOOL InitDevice(const std::string& deviceName, const std::string& deviceProtocolStackName,
+                    CErrorInfo* pErrorInfo) override;
+    BOOL InitInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
+    BOOL InitAllInterfaces(CErrorInfo* pErrorInfo) override;
+    BOOL InitInterface(const std::string& interfaceName, const std::string& deviceFilter,
+                       CErrorInfo* pErrorInfo) override;
+    BOOL CreateInterfaceGateway(const std::string& interfaceName) override;
+    BOOL CreateDeviceGateway(const std::string& deviceName) override;
+    BOOL WriteCommandInfo(std::string* pCommandInfo) override;
+    BOOL InitJournalManager(CJournalManagerBase* pJournalManager) override;
+    BOOL ResetJournalManager() override;
+    BOOL InitErrorHandling() override;
+    BOOL IsInterfaceSupported(const std::string& interfaceName) const override;
+    BOOL IsDeviceSupported(const std::string& deviceName) const override;
+
+    const SProtocolStackTraits& GetTraits() const { return m_traits; }
+
+protected:
+    explicit CProtocolStackFamily(const SProtocolStackTraits& traits);
+    // The copy of Clone: the base's copy, a fresh command set bound to the copied gateway.
+    CProtocolStackFamily(const CProtocolStackFamily& other);
+
+private:
+    // The interface registration shared by both InitInterface forms.
+    BOOL RegisterInterface(const std::string& interfaceName, const std::string* pDeviceFilter,
+                           CErrorInfo* pErrorInfo);
+    void CreateCommandSet();
+    void BindCommands();
+
+    const SProtocolStackTraits& m_traits;
+    std::vector<std::unique_ptr<CCommandRoot>> m_commands;
+};
+
+// A new stack of the given name (compared exactly), or null for a name that is none of the four.
+std::unique_ptr<CProtocolStackBase> CreateProtocolStack(const std::string& name);

@@ -1,0 +1,992 @@
+#include "protocol/ProtocolStackManager.h"
+
+#include <mutex>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/HandleRegistrationMap_PS.h"
+#include "core/LayerObjectBase.h"
+#include "core/LayerParameter.h"
+#include "protocol/ProtocolStackFamily.h"
+
+IMPLEMENT_DYNCREATE(CProtocolStackManager, CProtocolStackManagerBase)
+
+namespace
+{
+// The names of the four stacks, in the order InitAllProtocolStacks registers them.
+const char* const k_StackNames[] = {"TARLO_RS232", "TARLO SERIAL V2", "CANopen",
+                                    "INFOTEAM SERIAL"};
+
+std::string NameOf(const CProtocolStackBase* pStack)
+{
+    std::string name;
+    if (pStack)
+        pStack->GetName(&name);
+    return name;
+}
+} // namespace
+
+CProtocolStackManager::CProtocolStackManager() : CProtocolStackManager(0) {}
+
+CProtocolStackManager::CProtocolStackManager(LONG instanceKey)
+    : CProtocolStackManagerBase(instanceKey)
+{
+    CProtocolStackManager::InitErrorHandling();
+    m_pHandleMap = CHandleRegistrationMap_PS::GetHandleRegistrationMap(m_instanceKey, this);
+}
+
+CProtocolStackManager::~CProtocolStackManager()
+{
+    if (m_pHandleMap)
+        CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(m_instanceKey, this);
+    m_pHandleMap = nullptr;
+    m_gatewayStacks.clear();
+    m_stacks.clear();
+}
+
+BOOL CProtocolStackManager::InitErrorHandling()
+{
+    CLayerManagerBase::InitErrorHandling();
+    if (!m_pErrorHandling)
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_ProtocolStackManager);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+void CProtocolStackManager::SetError(DWORD errorCode, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(errorCode, pErrorInfo);
+}
+
+template <class Operation>
+BOOL CProtocolStackManager::OnRecord(HANDLE handle, CErrorInfo* pErrorInfo, Operation&& operation)
+{
+    if (!m_pHandleMap)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    CHandleRegistrationMap_PS::CRecordHold hold(*m_pHandleMap);
+    switch (hold.Acquire(handle))
+    {
+    case CHandleRegistrationMap_PS::HOLD_ACQUIRED:
+        break;
+    case CHandleRegistrationMap_PS::HOLD_NOT_FOUND:
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+        return FALSE;
+    case CHandleRegistrationMap_PS::HOLD_NOT_LOCKED:
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return operation(hold.Record());
+}
+
+// ---- Common layer-manager operations --------------------------------------------------------
+
+void CProtocolStackManager::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    for (const auto& pStack : m_stacks)
+        pStack->InitJournalManager(pJournalManager);
+    for (const auto& pStack : m_gatewayStacks)
+        pStack->InitJournalManager(pJournalManager);
+}
+
+BOOL CProtocolStackManager::InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager)
+{
+    CHandleRegistration_PS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack())
+        pStack->InitJournalManager(pJournalManager);
+    if (pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) && pLowerManager)
+        pLowerManager->InitJournalManager(hLowerHandle, pJournalManager);
+    return TRUE;
+}
+
+void CProtocolStackManager::ResetJournalManager()
+{
+    for (const auto& pStack : m_stacks)
+        pStack->ResetJournalManager();
+    for (const auto& pStack : m_gatewayStacks)
+        pStack->ResetJournalManager();
+}
+
+BOOL CProtocolStackManager::ResetJournalManager(HANDLE handle)
+{
+    CHandleRegistration_PS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack())
+        pStack->ResetJournalManager();
+    if (pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) && pLowerManager)
+        pLowerManager->ResetJournalManager(hLowerHandle);
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                           HANDLE hTransaction)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    return m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction);
+}
+
+BOOL CProtocolStackManager::GetCommandInfo(HANDLE handle, LayerId layerId,
+                                           std::string* pCommandInfo)
+{
+    CHandleRegistration_PS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    if (layerId == PROTOCOL_STACK_LAYER)
+    {
+        std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack();
+        return pStack ? pStack->WriteCommandInfo(pCommandInfo) : FALSE;
+    }
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (!pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) || !pLowerManager)
+        return FALSE;
+    return pLowerManager->GetCommandInfo(hLowerHandle, layerId, pCommandInfo);
+}
+
+BOOL CProtocolStackManager::SetAbort(HANDLE handle, LONG value)
+{
+    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
+}
+
+BOOL CProtocolStackManager::SetParameterString(LayerId layerId, HANDLE handle,
+                                               const std::string& name, const std::string& text,
+                                               CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CProtocolStackManager::SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                                         const void* pData, DWORD size, CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CProtocolStackManager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
+                                                        const std::string& name,
+                                                        const std::string& text,
+                                                        CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
+                                                                    pErrorInfo)
+                        : FALSE;
+}
+
+BOOL CProtocolStackManager::GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                                         void* pBuffer, DWORD size, CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CProtocolStackManager::GetLayerManager(HANDLE handle, LayerId layerId,
+                                            CLayerManagerBase** ppManager)
+{
+    if (layerId == PROTOCOL_STACK_LAYER)
+    {
+        if (ppManager)
+            *ppManager = this;
+        return TRUE;
+    }
+    return OnRecord(handle, nullptr, [&](CHandleRegistration_PS& record) -> BOOL {
+        CLayerManagerBase* pLowerManager = nullptr;
+        HANDLE hLowerHandle = nullptr;
+        if (!record.GetRegistration(nullptr, &pLowerManager, &hLowerHandle) || !pLowerManager)
+            return FALSE;
+        return pLowerManager->GetLayerManager(hLowerHandle, layerId, ppManager);
+    });
+}
+
+// ---- Registration of stacks -----------------------------------------------------------------
+
+CProtocolStackBase* CProtocolStackManager::FindIn(const StackList& list, const std::string& name)
+{
+    for (const auto& pStack : list)
+    {
+        if (NameOf(pStack.get()) == name)
+            return pStack.get();
+    }
+    return nullptr;
+}
+
+CProtocolStackBase* CProtocolStackManager::FindProtocolStack(const std::string& name) const
+{
+    return FindIn(m_stacks, name);
+}
+
+CProtocolStackBase* CProtocolStackManager::FindGatewayProtocolStack(const std::string& name) const
+{
+    return FindIn(m_gatewayStacks, name);
+}
+
+CProtocolStackBase* CProtocolStackManager::RequireStack(const StackList& list,
+                                                        const std::string& name,
+                                                        CErrorInfo* pErrorInfo)
+{
+    CProtocolStackBase* pStack = FindIn(list, name);
+    if (!pStack)
+        SetError(k_Error_BadProtocolStackName, pErrorInfo);
+    return pStack;
+}
+
+BOOL CProtocolStackManager::CreateProtocolStackByName(StackList& list, const std::string& name,
+                                                      std::unique_ptr<CProtocolStackBase>* pNew,
+                                                      CProtocolStackBase** ppStack,
+                                                      CErrorInfo* pErrorInfo)
+{
+    *ppStack = nullptr;
+    if (name.empty())
+        return TRUE;
+    if ((*ppStack = FindIn(list, name)))
+        return TRUE;
+    *pNew = CreateProtocolStack(name);
+    if (!*pNew)
+    {
+        SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return FALSE;
+    }
+    (*pNew)->SetInstanceKey(m_instanceKey);
+    *ppStack = pNew->get();
+    return TRUE;
+}
+
+template <class Registration>
+BOOL CProtocolStackManager::RegisterStack(StackList& list, const std::string& name,
+                                          CErrorInfo* pErrorInfo, Registration&& registration)
+{
+    std::unique_ptr<CProtocolStackBase> pNew;
+    CProtocolStackBase* pStack = nullptr;
+    if (!CreateProtocolStackByName(list, name, &pNew, &pStack, pErrorInfo) || !pStack)
+        return FALSE;
+    if (!registration(*pStack))
+        return FALSE; // a stack made here goes with pNew
+    if (pNew)
+        list.push_back(std::move(pNew));
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::InitAllProtocolStacks(CErrorInfo* pErrorInfo)
+{
+    m_stacks.clear();
+    BOOL result = TRUE;
+    for (const char* name : k_StackNames)
+    {
+        if (!InitProtocolStack(name, pErrorInfo))
+            result = FALSE;
+    }
+    return result;
+}
+
+BOOL CProtocolStackManager::InitGatewayProtocolStack(const std::string& protocolStackName,
+                                                     const std::string& deviceName,
+                                                     const std::string& deviceProtocolStackName,
+                                                     CErrorInfo* pErrorInfo)
+{
+    return RegisterStack(m_gatewayStacks, protocolStackName, pErrorInfo,
+                         [&](CProtocolStackBase& stack) {
+                             return stack.InitDevice(deviceName, deviceProtocolStackName,
+                                                     pErrorInfo);
+                         });
+}
+
+BOOL CProtocolStackManager::InitProtocolStack(const std::string& protocolStackName,
+                                              const std::string& interfaceName,
+                                              CErrorInfo* pErrorInfo)
+{
+    return RegisterStack(m_stacks, protocolStackName, pErrorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitInterface(interfaceName, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::InitProtocolStack(const std::string& protocolStackName,
+                                              CErrorInfo* pErrorInfo)
+{
+    return RegisterStack(m_stacks, protocolStackName, pErrorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitAllInterfaces(pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::InitProtocolStack(const std::string& protocolStackName,
+                                              const std::string& interfaceName,
+                                              const std::string& deviceFilter,
+                                              CErrorInfo* pErrorInfo)
+{
+    return RegisterStack(m_stacks, protocolStackName, pErrorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitInterface(interfaceName, deviceFilter, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::InitBaudrateSelection(const std::string& protocolStackName,
+                                                  const std::string& interfaceName,
+                                                  const CDWordArray& baudrates,
+                                                  CErrorInfo* pErrorInfo)
+{
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    if (!pStack)
+        return TRUE;
+    if (pStack->InitBaudrateSelection(interfaceName, baudrates))
+        return TRUE;
+    SetError(k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CProtocolStackManager::InitDefaultPortSettings(const std::string& protocolStackName,
+                                                    const std::string& interfaceName,
+                                                    DWORD baudrate, DWORD timeout,
+                                                    CErrorInfo* pErrorInfo)
+{
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    if (!pStack)
+        return TRUE;
+    if (pStack->InitDefaultPortSettings(interfaceName, baudrate, timeout))
+        return TRUE;
+    SetError(k_Error_Internal, pErrorInfo);
+    return FALSE;
+}
+
+// ---- Opening and closing --------------------------------------------------------------------
+
+CInterfaceManagerBase*
+CProtocolStackManager::FindInterfaceManagerOfStack(const std::string& protocolStackName,
+                                                   const std::string& interfaceName) const
+{
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    CInterfaceManagerBase* pManager = nullptr;
+    if (!pStack || !pStack->FindInterfaceManager(interfaceName, &pManager))
+        return nullptr;
+    return pManager;
+}
+
+CDeviceCommandSetManagerBase*
+CProtocolStackManager::FindDeviceCommandSetManagerOfStack(const std::string& protocolStackName,
+                                                          const std::string& deviceName) const
+{
+    CProtocolStackBase* pStack = FindGatewayProtocolStack(protocolStackName);
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!pStack || !pStack->FindDeviceCommandSetManager(deviceName, &pManager))
+        return nullptr;
+    return pManager;
+}
+
+HANDLE CProtocolStackManager::OpenProtocolStack(const std::string& protocolStackName,
+                                                const std::string& interfaceName,
+                                                const std::string& portName,
+                                                CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CInterfaceManagerBase* pInterfaceManager =
+        FindInterfaceManagerOfStack(protocolStackName, interfaceName);
+    if (!pInterfaceManager)
+    {
+        SetError(k_Error_BadInterfaceName, pErrorInfo);
+        return nullptr;
+    }
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    pStack->UpdateInterface(interfaceName);
+    if (!pStack->CreateInterfaceGateway(interfaceName))
+    {
+        SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return nullptr;
+    }
+    const HANDLE hInterfaceHandle =
+        pInterfaceManager->OpenInterfacePort(interfaceName, portName, pErrorInfo);
+    if (!hInterfaceHandle)
+        return nullptr;
+    pStack->ReadPortTimeout(pInterfaceManager, hInterfaceHandle);
+    const HANDLE handle =
+        m_pHandleMap ? m_pHandleMap->RegisterHandle(pStack, pInterfaceManager, hInterfaceHandle)
+                     : nullptr;
+    if (!handle)
+        SetError(k_Error_Internal, pErrorInfo);
+    return handle;
+}
+
+HANDLE CProtocolStackManager::OpenGateway(const std::string& protocolStackName,
+                                          const std::string& deviceName,
+                                          HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceCommandSetManagerBase* pDeviceManager =
+        FindDeviceCommandSetManagerOfStack(protocolStackName, deviceName);
+    if (!pDeviceManager)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return nullptr;
+    }
+    const HANDLE hDeviceHandle =
+        pDeviceManager->OpenDevice(deviceName, hCommunicationHandle, pErrorInfo);
+    if (!hDeviceHandle)
+        return nullptr;
+    CProtocolStackBase* pStack = FindGatewayProtocolStack(protocolStackName);
+    if (!pStack || !pStack->CreateDeviceGateway(deviceName))
+    {
+        // Also closes the communication under the device when nothing else uses it.
+        pDeviceManager->CloseDeviceAndProtocolStack(hDeviceHandle, nullptr);
+        SetError(k_Error_BadProtocolStackName, pErrorInfo);
+        return nullptr;
+    }
+    pStack->ReadDeviceTimeout(pDeviceManager, hDeviceHandle);
+    const HANDLE handle =
+        m_pHandleMap ? m_pHandleMap->RegisterDeviceHandle(pStack, pDeviceManager, hDeviceHandle)
+                     : nullptr;
+    if (!handle)
+        SetError(k_Error_Internal, pErrorInfo);
+    return handle;
+}
+
+BOOL CProtocolStackManager::CloseProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    BOOL found = FALSE;
+    const BOOL result = m_pHandleMap->CloseRegistration(
+        handle,
+        [&](CHandleRegistration_PS& record) -> BOOL {
+            CInterfaceManagerBase* pInterfaceManager = nullptr;
+            HANDLE hInterfaceHandle = nullptr;
+            if (!record.HasInterfaceRegistration() ||
+                !record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle))
+            {
+                SetError(k_Error_Internal, pErrorInfo);
+                return FALSE;
+            }
+            return pInterfaceManager->CloseInterfacePort(hInterfaceHandle, pErrorInfo);
+        },
+        &found);
+    if (!found)
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+    return result;
+}
+
+BOOL CProtocolStackManager::CloseGateway(HANDLE handle, HANDLE hCommunicationHandle,
+                                         CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    BOOL found = FALSE;
+    const BOOL result = m_pHandleMap->CloseRegistration(
+        handle,
+        [&](CHandleRegistration_PS& record) -> BOOL {
+            CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+            HANDLE hDeviceHandle = nullptr;
+            if (!record.HasDeviceRegistration() ||
+                !record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+            {
+                SetError(k_Error_Internal, pErrorInfo);
+                return FALSE;
+            }
+            return pDeviceManager->CloseDevice(hDeviceHandle, hCommunicationHandle, pErrorInfo);
+        },
+        &found);
+    if (!found)
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+    return result;
+}
+
+BOOL CProtocolStackManager::CloseAllProtocolStacks(CErrorInfo* pErrorInfo)
+{
+    std::vector<CHandleRegistration_PS*> records;
+    if (!m_pHandleMap || !m_pHandleMap->GetRegistrationList(&records))
+        return FALSE;
+    for (CHandleRegistration_PS* pRecord : records)
+    {
+        const HANDLE handle = pRecord->GetHandle();
+        if (handle && pRecord->HasInterfaceRegistration() && !CloseProtocolStack(handle, pErrorInfo))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::CloseAllGateways(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo)
+{
+    std::vector<CHandleRegistration_PS*> records;
+    if (!m_pHandleMap || !m_pHandleMap->GetRegistrationList(&records))
+        return FALSE;
+    for (CHandleRegistration_PS* pRecord : records)
+    {
+        const HANDLE handle = pRecord->GetHandle();
+        if (handle && pRecord->HasDeviceRegistration() &&
+            !CloseGateway(handle, hCommunicationHandle, pErrorInfo))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::AreAllHandlesFree()
+{
+    return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
+}
+
+// ---- Lookups --------------------------------------------------------------------------------
+
+BOOL CProtocolStackManager::GetHandle(const std::string& protocolStackName,
+                                      const std::string& interfaceName,
+                                      const std::string& portName, HANDLE* pHandle,
+                                      CErrorInfo* pErrorInfo)
+{
+    if (pHandle)
+        *pHandle = nullptr;
+    std::vector<CHandleRegistration_PS*> records;
+    if (m_pHandleMap)
+        m_pHandleMap->GetRegistrationList(&records);
+    bool stackSeen = false;
+    bool interfaceSeen = false;
+    for (CHandleRegistration_PS* pRecord : records)
+    {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        const HANDLE handle = pRecord->GetHandle();
+        std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack();
+        if (!handle || !pStack ||
+            !pRecord->GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+            continue;
+        if (NameOf(pStack.get()) != protocolStackName)
+            continue;
+        stackSeen = true;
+        std::string name;
+        if (!pInterfaceManager->GetInterfaceName(hInterfaceHandle, &name, nullptr) ||
+            name != interfaceName)
+            continue;
+        interfaceSeen = true;
+        if (pInterfaceManager->GetPortName(hInterfaceHandle, &name, nullptr) && name == portName)
+        {
+            if (pHandle)
+                *pHandle = handle;
+            return TRUE;
+        }
+    }
+    SetError(!stackSeen       ? k_Error_BadProtocolStackName
+             : !interfaceSeen ? k_Error_BadInterfaceName
+                              : k_Error_BadPortName,
+             pErrorInfo);
+    return FALSE;
+}
+
+BOOL CProtocolStackManager::GetGatewayHandle(const std::string& protocolStackName,
+                                             const std::string& deviceName,
+                                             const CLayerParameterStack* pLayerParameters,
+                                             HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    if (pHandle)
+        *pHandle = nullptr;
+    BYTE nodeId = 0;
+    if (pLayerParameters)
+    {
+        CLayerParameterSet top;
+        if (!pLayerParameters->GetTopLayerParameterSet(DEVICE_COMMAND_SET_LAYER, top) ||
+            !top.GetParameterData("NodeId", &nodeId, 1))
+            nodeId = 0;
+    }
+    std::vector<CHandleRegistration_PS*> records;
+    if (m_pHandleMap)
+        m_pHandleMap->GetRegistrationList(&records);
+    bool stackSeen = false;
+    bool deviceSeen = false;
+    for (CHandleRegistration_PS* pRecord : records)
+    {
+        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        const HANDLE handle = pRecord->GetHandle();
+        std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack();
+        if (!handle || !pStack ||
+            !pRecord->GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle) ||
+            !pDeviceManager)
+            continue;
+        if (NameOf(pStack.get()) != protocolStackName)
+            continue;
+        stackSeen = true;
+        std::string name;
+        if (!pDeviceManager->GetDeviceName(hDeviceHandle, &name, nullptr) || name != deviceName)
+            continue;
+        deviceSeen = true;
+        BYTE recordNodeId = 0;
+        if (pDeviceManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle, "NodeId",
+                                         &recordNodeId, 1, nullptr) &&
+            recordNodeId == nodeId)
+        {
+            if (pHandle)
+                *pHandle = handle;
+            return TRUE;
+        }
+    }
+    SetError(!stackSeen    ? k_Error_BadProtocolStackName
+             : !deviceSeen ? k_Error_BadDeviceName
+                           : k_Error_AddressParametersNotCorrect,
+             pErrorInfo);
+    return FALSE;
+}
+
+BOOL CProtocolStackManager::GetGatewayCommunicationHandle(HANDLE handle,
+                                                          HANDLE* pCommunicationHandle,
+                                                          CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle) ||
+            !pDeviceManager ||
+            !pDeviceManager->GetProtocolStackHandle(hDeviceHandle, pCommunicationHandle, nullptr))
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+BOOL CProtocolStackManager::GetDefaultPortSettings(const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   DWORD* pBaudrate, DWORD* pTimeout,
+                                                   CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetDefaultPortSettings(interfaceName, pBaudrate, pTimeout, pErrorInfo)
+                  : FALSE;
+}
+
+BOOL CProtocolStackManager::IsProtocolStackName(const std::string& name)
+{
+    return FindProtocolStack(name) || FindGatewayProtocolStack(name) ? TRUE : FALSE;
+}
+
+BOOL CProtocolStackManager::SetDefaultPortSettings(const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   DWORD baudrate, DWORD timeout,
+                                                   CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->SetDefaultPortSettings(interfaceName, baudrate, timeout, pErrorInfo)
+                  : FALSE;
+}
+
+// ---- Name selections ------------------------------------------------------------------------
+
+BOOL CProtocolStackManager::GetGatewayDeviceProtocolStackNameSelection(
+    const std::string& protocolStackName, const std::string& deviceName, CStringArray* pNames,
+    CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_gatewayStacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetDeviceProtocolStackNameSelection(deviceName, pNames, pErrorInfo)
+                  : FALSE;
+}
+
+BOOL CProtocolStackManager::GetProtocolStackNameSelection(CStringArray* pNames,
+                                                          CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pStack : m_stacks)
+        pNames->push_back(NameOf(pStack.get()));
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::GetInterfaceNameSelection(const std::string& protocolStackName,
+                                                      CStringArray* pNames,
+                                                      CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetInterfaceNameSelection(pNames, pErrorInfo) : FALSE;
+}
+
+BOOL CProtocolStackManager::GetPortNameSelection(const std::string& protocolStackName,
+                                                 const std::string& interfaceName,
+                                                 CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetPortNameSelection(interfaceName, pNames, pErrorInfo) : FALSE;
+}
+
+BOOL CProtocolStackManager::GetBaudrateSelection(const std::string& protocolStackName,
+                                                 const std::string& interfaceName,
+                                                 const std::string& portName,
+                                                 CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetBaudrateSelection(interfaceName, portName, pBaudrates, pErrorInfo)
+                  : FALSE;
+}
+
+BOOL CProtocolStackManager::QueryProtocolStack(const std::string& protocolStackName,
+                                               DWORD* pResult, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_stacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->QueryProtocolStack(pResult, pErrorInfo) : FALSE;
+}
+
+BOOL CProtocolStackManager::GetGatewayProtocolStackNameSelection(CStringArray* pNames,
+                                                                 CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pStack : m_gatewayStacks)
+        pNames->push_back(NameOf(pStack.get()));
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::GetDeviceNameSelection(const std::string& protocolStackName,
+                                                   CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CProtocolStackBase* pStack = RequireStack(m_gatewayStacks, protocolStackName, pErrorInfo);
+    return pStack ? pStack->GetDeviceNameSelection(pNames, pErrorInfo) : FALSE;
+}
+
+// ---- Operations on the record behind a handle -----------------------------------------------
+
+BOOL CProtocolStackManager::GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate,
+                                                     DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CProtocolStackBase* pStack = nullptr;
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (record.GetInterfaceRegistration(&pStack, &pInterfaceManager, &hInterfaceHandle) &&
+            pStack && pInterfaceManager)
+        {
+            if (!pInterfaceManager->GetPortSettings(hInterfaceHandle, pBaudrate, pTimeout,
+                                                    pErrorInfo))
+                return FALSE;
+            if (pTimeout)
+                pStack->SetDefaultTimeout(*pTimeout);
+            return TRUE;
+        }
+        if (record.GetDeviceRegistration(&pStack, nullptr, nullptr) && pStack)
+        {
+            // A gateway handle has no baud rate of its own.
+            if (pTimeout)
+                *pTimeout = pStack->GetDefaultTimeout();
+            return TRUE;
+        }
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    });
+}
+
+BOOL CProtocolStackManager::SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                                     BOOL onlyIfChanged, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CProtocolStackBase* pStack = nullptr;
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (record.GetInterfaceRegistration(&pStack, &pInterfaceManager, &hInterfaceHandle) &&
+            pStack && pInterfaceManager)
+        {
+            pStack->SetDefaultTimeout(timeout);
+            return pInterfaceManager->SetPortSettings(hInterfaceHandle, baudrate, timeout,
+                                                      onlyIfChanged, pErrorInfo);
+        }
+        if (record.GetDeviceRegistration(&pStack, &pDeviceManager, &hDeviceHandle) && pStack &&
+            pDeviceManager)
+        {
+            pStack->SetDefaultTimeout(timeout);
+            pStack->PassTimeoutToDeviceGateway(pDeviceManager, hDeviceHandle, timeout);
+            if (baudrate == 0)
+            {
+                DWORD currentTimeout = 0;
+                pDeviceManager->GetProtocolStackSettings(hDeviceHandle, &baudrate,
+                                                         &currentTimeout, nullptr);
+            }
+            return pDeviceManager->SetProtocolStackSettings(hDeviceHandle, baudrate, timeout,
+                                                            onlyIfChanged, pErrorInfo);
+        }
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    });
+}
+
+BOOL CProtocolStackManager::ForwardToStack(HANDLE handle, DWORD value, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
+        return pStack ? pStack->ForwardToStack(value, pErrorInfo) : FALSE;
+    });
+}
+
+BOOL CProtocolStackManager::ForwardWordToStack(HANDLE handle, WORD value, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
+        return pStack ? pStack->ForwardWordToStack(value, pErrorInfo) : FALSE;
+    });
+}
+
+BOOL CProtocolStackManager::GetProtocolStackName(HANDLE handle, std::string* pName,
+                                                 CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
+        if (!pStack || !pStack->GetName(pName))
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+BOOL CProtocolStackManager::GetGatewayDeviceName(HANDLE handle, std::string* pName,
+                                                 CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle) ||
+            !pDeviceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pDeviceManager->GetDeviceName(hDeviceHandle, pName, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::GetInterfaceName(HANDLE handle, std::string* pName,
+                                             CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pInterfaceManager->GetInterfaceName(hInterfaceHandle, pName, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::GetPortName(HANDLE handle, std::string* pName,
+                                        CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pInterfaceManager->GetPortName(hInterfaceHandle, pName, pErrorInfo);
+    });
+}
+
+// ---- Tracing and the managers below ---------------------------------------------------------
+
+BOOL CProtocolStackManager::StartTracing(HANDLE handle, const std::string& fileName,
+                                         CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pInterfaceManager->StartTracing(hInterfaceHandle, fileName, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::StopTracing(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pInterfaceManager->StopTracing(hInterfaceHandle, pErrorInfo);
+    });
+}
+
+BOOL CProtocolStackManager::AddInterfaceManager(const std::string& protocolStackName,
+                                                CInterfaceManagerBase* pManager)
+{
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    return pStack ? pStack->AddInterfaceManager(pManager) : FALSE;
+}
+
+BOOL CProtocolStackManager::GetInterfaceManager(const std::string& protocolStackName,
+                                                const std::string& interfaceName,
+                                                CInterfaceManagerBase** ppManager)
+{
+    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
+    CInterfaceManagerBase* pManager = nullptr;
+    if (!pStack || !pStack->FindInterfaceManager(interfaceName, &pManager) || !pManager)
+        return FALSE;
+    if (ppManager)
+        *ppManager = pManager;
+    return TRUE;
+}
+
+BOOL CProtocolStackManager::AddDeviceProtocolStackManager(const std::string& protocolStackName,
+                                                          const std::string& deviceName,
+                                                          CProtocolStackManagerBase* pManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager =
+        FindDeviceCommandSetManagerOfStack(protocolStackName, deviceName);
+    return pDeviceManager ? pDeviceManager->AddProtocolStackManager(deviceName, pManager) : FALSE;
+}
+
+BOOL CProtocolStackManager::GetDeviceProtocolStackManager(
+    const std::string& protocolStackName, const std::string& deviceName,
+    const std::string& deviceProtocolStackName, CProtocolStackManagerBase** ppManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager =
+        FindDeviceCommandSetManagerOfStack(protocolStackName, deviceName);
+    return pDeviceManager ? pDeviceManager->GetProtocolStackManager(
+                                deviceName, deviceProtocolStackName, ppManager)
+                          : FALSE;
+}
+
+CProtocolStackManagerBase* CProtocolStackManager::CreateInstance()
+{
+    return new CProtocolStackManager;
+}

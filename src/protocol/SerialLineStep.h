@@ -1,0 +1,25 @@
+#pragma once
+// One step of a half-duplex serial exchange, as a pure state machine asks its line driver for
+// it: the machine never touches a port, so its byte order, acknowledges and retries can be run
+// from byte strings alone. The gateway performs the step and hands the outcome back.
+
+#include "core/CoreTypes.h"
+
+struct SerialLineStep
+{
+    enum Kind
+    {
+        RESET_PORT, // reset the port; the outcome is not used
+        WRITE,      // write `count` bytes from `pData`
+        READ,       // read `count` bytes
+        DONE,       // the exchange succeeded
+        FAILED,     // the exchange failed with `errorCode`
+    };
+
+    Kind kind = DONE;
+    const BYTE* pData = nullptr;
+    DWORD count = 0;
+    // FAILED only: the code to raise, or 0 when the failing interface command's own error
+    // stands (it has already been copied into the caller's record).
+    DWORD errorCode = 0;
+};

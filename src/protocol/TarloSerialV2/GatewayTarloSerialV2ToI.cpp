@@ -1,0 +1,532 @@
+#include "protocol/TarloSerialV2/GatewayTarloSerialV2ToI.h"
+
+#include <algorithm>
+
+#include "commands/Command_I.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "platform/Clock.h"
+
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToI)
+
+std::atomic<LONG> CGatewayTarloSerialV2ToUSB::s_answerAfterFailedWrite{0};
+std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
+
+namespace
+{
+// Command ids and parameter indices of "Tarlo Serial V2 Protocol".
+constexpr DWORD k_ProtocolCommand = 0x30001;
+constexpr DWORD k_AbortProtocolCommand = 0x30002;
+constexpr int k_OpCode = 0;
+constexpr int k_Len = 1;
+constexpr int k_Data = 2;
+constexpr int k_Crc = 3;
+constexpr int k_KeepLock = 4;
+
+constexpr DWORD k_RetryWaitMs = 5;
+constexpr DWORD k_HidAnswerWaitMs = 50;
+constexpr int k_UsbAttempts = 3;
+
+// Interface command ids.
+constexpr DWORD k_RS232WriteData = 1;
+constexpr DWORD k_RS232ReadData = 2;
+constexpr DWORD k_USBWriteData = 0x20001;
+constexpr DWORD k_USBReadData = 0x20002;
+
+std::vector<BYTE> ReadBytes(CCommandRoot* pCommand, int index, bool returned)
+{
+    const DWORD length =
+        returned ? pCommand->GetReturnParameterLength(index) : pCommand->GetParameterLength(index);
+    std::vector<BYTE> bytes(length);
+    if (length)
+    {
+        if (returned)
+            pCommand->GetReturnParameterData(index, bytes.data(), length);
+        else
+            pCommand->GetParameterData(index, bytes.data(), length);
+    }
+    return bytes;
+}
+
+template <class T>
+T ReadValue(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+// A request whose data Len cannot express is refused before the line is touched.
+bool FitsInFrame(const std::vector<BYTE>& data)
+{
+    return data.size() + data.size() % 2 <= SerialV2::k_MaxDataSize;
+}
+} // namespace
+
+// ---- CGatewayTarloSerialV2ToI ---------------------------------------------------------------
+
+CGatewayTarloSerialV2ToI::CGatewayTarloSerialV2ToI() = default;
+CGatewayTarloSerialV2ToI::~CGatewayTarloSerialV2ToI() = default;
+
+CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarloSerialV2ToI& other)
+{
+    if (&other != this)
+        CGatewayPStoI::operator=(other);
+    return *this;
+}
+
+CGateway* CGatewayTarloSerialV2ToI::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV2ToI;
+    *pClone = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
+                                              CLayerManagerBase* pLowerManager,
+                                              HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_ProtocolCommand:
+        return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    case k_AbortProtocolCommand:
+        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
+                                             CLayerManagerBase* pInterfaceManager,
+                                             SExchange* pExchange)
+{
+    if (!pCommand || !pInterfaceManager)
+        return FALSE;
+    if (!CheckLockForCommand(pCommand) && !LockForCommand(pCommand))
+        return FALSE;
+    pExchange->opCode = ReadValue<BYTE>(pCommand, k_OpCode);
+    pExchange->length = ReadValue<BYTE>(pCommand, k_Len);
+    pExchange->data = ReadBytes(pCommand, k_Data, false);
+    pExchange->crc = ReadValue<WORD>(pCommand, k_Crc);
+    pExchange->keepLock = ReadValue<BYTE>(pCommand, k_KeepLock);
+    pExchange->answer.assign(pCommand->GetReturnParameterLength(k_Data), 0);
+    return TRUE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
+                                           const CErrorInfo& errorInfo, SExchange& exchange)
+{
+    pCommand->SetStatus(success, &errorInfo);
+
+    pCommand->SetParameterData(k_Len, &exchange.length, sizeof(exchange.length));
+    pCommand->SetParameterData(k_Data, exchange.data.data(),
+                               static_cast<DWORD>(exchange.data.size()));
+    pCommand->SetParameterData(k_Crc, &exchange.crc, sizeof(exchange.crc));
+    if (!success)
+    {
+        // A failed exchange carries no answer.
+        exchange.answerOpCode = 0;
+        exchange.answerLength = 0;
+        exchange.answerCrc = 0;
+        std::fill(exchange.answer.begin(), exchange.answer.end(), 0);
+    }
+    pCommand->SetReturnParameterData(k_OpCode, &exchange.answerOpCode, 1);
+    pCommand->SetReturnParameterData(k_Len, &exchange.answerLength, 1);
+    pCommand->SetReturnParameterData(k_Data, exchange.answer.data(),
+                                     static_cast<DWORD>(exchange.answer.size()));
+    pCommand->SetReturnParameterData(k_Crc, &exchange.answerCrc, 2);
+
+    // Kept only for an exchange that went through: a broken one must not leave the layers
+    // above locked for other threads.
+    if (!exchange.keepLock || !success)
+        Unlock();
+    return success;
+}
+
+DWORD CGatewayTarloSerialV2ToI::ExchangeTimeout(const CCommandRoot* pCommand)
+{
+    return static_cast<DWORD>(pCommand->GetTimeout());
+}
+
+BOOL CGatewayTarloSerialV2ToI::ProcessProtocol(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pInterfaceManager,
+                                               HANDLE hInterfaceHandle, HANDLE hTransaction)
+{
+    SExchange exchange;
+    if (!BeginProtocol(pCommand, pInterfaceManager, &exchange))
+        return FALSE;
+    CErrorInfo errorInfo;
+    BOOL result = FALSE;
+    if (!hInterfaceHandle || !FitsInFrame(exchange.data))
+        RaiseError(k_Error_Internal, &errorInfo);
+    else if (SendFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange, &errorInfo))
+        result = ReceiveFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange,
+                              ExchangeTimeout(pCommand), &errorInfo);
+    return EndProtocol(pCommand, result, errorInfo, exchange);
+}
+
+BOOL CGatewayTarloSerialV2ToI::ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase*,
+                                                    HANDLE, HANDLE)
+{
+    if (!pCommand)
+        return FALSE;
+    Unlock();
+    CErrorInfo none;
+    pCommand->SetStatus(TRUE, &none);
+    return TRUE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*, DWORD,
+                                                 DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, const BYTE*,
+                                                  DWORD, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
+                                         HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                         SExchange& exchange, CErrorInfo* pErrorInfo)
+{
+    auto* pManager = dynamic_cast<CInterfaceManagerBase*>(pInterfaceManager);
+    if (!pManager || !hInterfaceHandle)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    // Drops what an earlier, broken exchange left in the buffers; its result does not matter.
+    pManager->ResetPort(hInterfaceHandle, nullptr);
+    if (!m_sendFrame.BuildFrame(exchange.opCode, &exchange.length, &exchange.data, &exchange.crc))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    DWORD written = 0;
+    if (!WriteInterfaceData(pManager, hInterfaceHandle, hTransaction, m_sendFrame.GetBuffer(),
+                            m_sendFrame.GetFrameLength(), &written, pErrorInfo))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (written < m_sendFrame.GetFrameLength())
+    {
+        RaiseError(k_Error_SerialV2_BadDataSizeWritten, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager,
+                                            HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                            SExchange& exchange, DWORD timeoutMs,
+                                            CErrorInfo* pErrorInfo)
+{
+    if (!pInterfaceManager || !hInterfaceHandle)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    // The interface's own read errors are not passed on: the frame's verdict is what counts.
+    const SerialV2ReadFunction read = [&](DWORD count, std::vector<BYTE>* pBytes) {
+        pBytes->assign(count, 0);
+        DWORD received = 0;
+        CErrorInfo readError;
+        const BOOL ok = ReadInterfaceData(pInterfaceManager, hInterfaceHandle, hTransaction,
+                                          pBytes->data(), count, &received, &readError);
+        pBytes->resize(std::min(received, count));
+        return ok && received == count;
+    };
+    DWORD errorCode = 0;
+    if (!ReceiveSerialV2Frame(read, TickCountMilliseconds, timeoutMs,
+                              static_cast<DWORD>(exchange.answer.size()), &m_receiveFrame,
+                              &errorCode, [this] { return IsAborted() != FALSE; }))
+    {
+        RaiseError(errorCode, pErrorInfo);
+        return FALSE;
+    }
+    std::vector<BYTE> answer;
+    if (!m_receiveFrame.GetFrameData(&exchange.answerOpCode, &exchange.answerLength, &answer,
+                                     &exchange.answerCrc))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    exchange.answer = std::move(answer);
+    return TRUE;
+}
+
+BOOL CGatewayTarloSerialV2ToI::ReadThrough(CCommand_I* pReadCommand,
+                                           CLayerManagerBase* pInterfaceManager,
+                                           HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                           BYTE* pBuffer, DWORD count, DWORD* pRead,
+                                           CErrorInfo* pErrorInfo)
+{
+    if (pRead)
+        *pRead = 0;
+    if (!pReadCommand || !pInterfaceManager || !pBuffer)
+        return FALSE;
+    pReadCommand->ResetStatus();
+    pReadCommand->SetParameterData(0, &count, sizeof(count));
+    const BOOL result = pInterfaceManager->ExecuteCommand(pReadCommand, hInterfaceHandle,
+                                                          hTransaction);
+    const DWORD length = std::min(pReadCommand->GetReturnParameterLength(0), count);
+    if (length)
+        pReadCommand->GetReturnParameterData(0, pBuffer, length);
+    if (pRead)
+        *pRead = length;
+    if (pErrorInfo)
+        pReadCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayTarloSerialV2ToI::WriteThrough(CCommand_I* pWriteCommand,
+                                            CLayerManagerBase* pInterfaceManager,
+                                            HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                            const BYTE* pData, DWORD size, DWORD* pWritten,
+                                            CErrorInfo* pErrorInfo)
+{
+    if (pWritten)
+        *pWritten = 0;
+    if (!pWriteCommand || !pInterfaceManager)
+        return FALSE;
+    pWriteCommand->ResetStatus();
+    pWriteCommand->SetParameterData(0, pData, size);
+    const BOOL result = pInterfaceManager->ExecuteCommand(pWriteCommand, hInterfaceHandle,
+                                                          hTransaction);
+    DWORD written = 0;
+    pWriteCommand->GetReturnParameterData(0, &written, sizeof(written));
+    if (pWritten)
+        *pWritten = written;
+    if (pErrorInfo)
+        pWriteCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
+void CGatewayTarloSerialV2ToI::RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo)
+{
+    if (!pErrorInfo)
+        return;
+    if (CErrorHandling* pHandling = GetErrorHandling())
+        pHandling->SetError(errorCode, pErrorInfo);
+    else
+        pErrorInfo->SetErrorCode(errorCode);
+}
+
+BOOL CGatewayTarloSerialV2ToI::InitProducer(const char* producerName)
+{
+    if (!CGateway::InitErrorHandling() || !GetErrorHandling())
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, producerName);
+    return GetErrorHandling()->SetErrorProducer(&producer);
+}
+
+// ---- USB and HID: the exchange with retries -------------------------------------------------
+
+CGatewayTarloSerialV2ToUsbBase::CGatewayTarloSerialV2ToUsbBase(
+    std::atomic<LONG>& answerAfterFailedWrite, DWORD waitAfterWriteMs)
+    : m_answerAfterFailedWrite(answerAfterFailedWrite), m_waitAfterWriteMs(waitAfterWriteMs)
+{
+}
+
+BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
+                                                     CLayerManagerBase* pInterfaceManager,
+                                                     HANDLE hInterfaceHandle, HANDLE hTransaction)
+{
+    SExchange exchange;
+    if (!BeginProtocol(pCommand, pInterfaceManager, &exchange))
+        return FALSE;
+    CErrorInfo outcome;
+    BOOL result = FALSE;
+    if (!hInterfaceHandle || !FitsInFrame(exchange.data))
+    {
+        RaiseError(k_Error_Internal, &outcome);
+        return EndProtocol(pCommand, FALSE, outcome, exchange);
+    }
+    for (int attempt = 0; attempt < k_UsbAttempts && !IsAborted(); ++attempt)
+    {
+        CErrorInfo writeError;
+        CErrorInfo readError;
+        const BOOL sent =
+            SendFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange, &writeError);
+        if (m_waitAfterWriteMs)
+            SleepMilliseconds(m_waitAfterWriteMs);
+        const BOOL received = ReceiveFrame(pInterfaceManager, hInterfaceHandle, hTransaction,
+                                           exchange, ExchangeTimeout(pCommand), &readError);
+        bool retry = false;
+        if (received)
+        {
+            // The driver may report a write failed that the device still answered.
+            m_answerAfterFailedWrite.store(sent ? 0 : 1);
+            result = TRUE;
+            outcome = readError;
+        }
+        else if (sent)
+        {
+            outcome = readError;
+            retry = m_answerAfterFailedWrite.load() != 0;
+        }
+        else
+        {
+            outcome = writeError;
+            retry = true;
+        }
+        if (!retry)
+            break;
+        if (attempt + 1 < k_UsbAttempts)
+            SleepMilliseconds(k_RetryWaitMs);
+    }
+    return EndProtocol(pCommand, result, outcome, exchange);
+}
+
+// ---- Leaves ---------------------------------------------------------------------------------
+
+CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
+    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_RS232WriteData)),
+      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_RS232ReadData))
+{
+    InitErrorHandling();
+}
+
+CGatewayTarloSerialV2ToRS232::~CGatewayTarloSerialV2ToRS232() = default;
+
+CGateway* CGatewayTarloSerialV2ToRS232::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV2ToRS232;
+    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV2ToRS232::InitErrorHandling()
+{
+    return InitProducer(k_Producer_GatewayTarloSerialV2ToRS232);
+}
+
+BOOL CGatewayTarloSerialV2ToRS232::InitSubCommands(CCommandRoot* pCommand)
+{
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
+}
+
+BOOL CGatewayTarloSerialV2ToRS232::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                     HANDLE hTransaction, BYTE* pBuffer,
+                                                     DWORD count, DWORD* pRead,
+                                                     CErrorInfo* pErrorInfo)
+{
+    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
+                       pErrorInfo);
+}
+
+BOOL CGatewayTarloSerialV2ToRS232::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                      HANDLE hTransaction, const BYTE* pData,
+                                                      DWORD size, DWORD* pWritten,
+                                                      CErrorInfo* pErrorInfo)
+{
+    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
+                        pWritten, pErrorInfo);
+}
+
+CGatewayTarloSerialV2ToUSB::CGatewayTarloSerialV2ToUSB()
+    : CGatewayTarloSerialV2ToUsbBase(s_answerAfterFailedWrite, 0),
+      m_pWriteCommand(std::make_unique<CCommand_I_USB>(k_USBWriteData)),
+      m_pReadCommand(std::make_unique<CCommand_I_USB>(k_USBReadData))
+{
+    InitErrorHandling();
+}
+
+CGatewayTarloSerialV2ToUSB::~CGatewayTarloSerialV2ToUSB() = default;
+
+CGateway* CGatewayTarloSerialV2ToUSB::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV2ToUSB;
+    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV2ToUSB::InitErrorHandling()
+{
+    return InitProducer(k_Producer_GatewayTarloSerialV2ToUSB);
+}
+
+BOOL CGatewayTarloSerialV2ToUSB::InitSubCommands(CCommandRoot* pCommand)
+{
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
+}
+
+BOOL CGatewayTarloSerialV2ToUSB::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
+                                                   DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
+                       pErrorInfo);
+}
+
+BOOL CGatewayTarloSerialV2ToUSB::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                    HANDLE hTransaction, const BYTE* pData,
+                                                    DWORD size, DWORD* pWritten,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
+                        pWritten, pErrorInfo);
+}
+
+CGatewayTarloSerialV2ToHID::CGatewayTarloSerialV2ToHID()
+    : CGatewayTarloSerialV2ToUsbBase(s_answerAfterFailedWrite, k_HidAnswerWaitMs),
+      m_pWriteCommand(std::make_unique<CCommand_I_USB>(k_USBWriteData)),
+      m_pReadCommand(std::make_unique<CCommand_I_USB>(k_USBReadData))
+{
+    InitErrorHandling();
+}
+
+CGatewayTarloSerialV2ToHID::~CGatewayTarloSerialV2ToHID() = default;
+
+CGateway* CGatewayTarloSerialV2ToHID::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV2ToHID;
+    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV2ToHID::InitErrorHandling()
+{
+    return InitProducer(k_Producer_GatewayTarloSerialV2ToHID);
+}
+
+BOOL CGatewayTarloSerialV2ToHID::InitSubCommands(CCommandRoot* pCommand)
+{
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
+}
+
+BOOL CGatewayTarloSerialV2ToHID::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
+                                                   DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
+                       pErrorInfo);
+}
+
+BOOL CGatewayTarloSerialV2ToHID::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
+                                                    HANDLE hTransaction, const BYTE* pData,
+                                                    DWORD size, DWORD* pWritten,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
+                        pWritten, pErrorInfo);
+}

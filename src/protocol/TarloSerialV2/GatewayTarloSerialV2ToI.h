@@ -1,0 +1,188 @@
+#pragma once
+// The gateways of "TARLO SERIAL V2" to the interface layer. Each executes the command
+// "Tarlo Serial V2 Protocol" (0x30001) as one exchange: a request frame written, an answer
+// frame read, both through the interface commands the leaf owns; and "Tarlo Serial V2 Abort
+// Protocol" (0x30002), which ends an exchange kept open with "KeepLock".
+//
+// The gateway lock is taken for the exchange and released at its end unless the command asks
+// to keep it ("KeepLock" nonzero) for the next exchange of the same thread. A failure on the
+// line (write error, time-out, bad frame) always releases it, so a broken transfer never leaves
+// the handles above locked.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "protocol/GatewayPStoI.h"
+#include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
+
+class CCommand_I;
+class CErrorInfo;
+
+class CGatewayTarloSerialV2ToI : public CGatewayPStoI
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
+
+public:
+    CGatewayTarloSerialV2ToI();
+    ~CGatewayTarloSerialV2ToI() override;
+    CGatewayTarloSerialV2ToI& operator=(const CGatewayTarloSerialV2ToI& other);
+
+    CGateway* Clone() override;
+    // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+
+    // The exchange: one write and one read (the RS-232 form).
+    virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
+                                 HANDLE hInterfaceHandle, HANDLE hTransaction);
+    virtual BOOL ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
+                                      HANDLE hInterfaceHandle, HANDLE hTransaction);
+    // Exactly count bytes asked for; *pRead tells how many came. FALSE in the base.
+    virtual BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
+                                   CErrorInfo* pErrorInfo);
+    virtual BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
+                                    DWORD* pWritten, CErrorInfo* pErrorInfo);
+
+protected:
+    // What one exchange carries, read from the command and written back into it.
+    struct SExchange
+    {
+        BYTE opCode = 0;
+        BYTE length = 0;
+        std::vector<BYTE> data;
+        WORD crc = 0;
+        BYTE keepLock = 0;
+        BYTE answerOpCode = 0;
+        BYTE answerLength = 0;
+        std::vector<BYTE> answer; // sized to the answer the caller expects
+        WORD answerCrc = 0;
+    };
+
+    // Lock (held or taken for the command) and the command's values; FALSE leaves the command
+    // untouched.
+    BOOL BeginProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
+                       SExchange* pExchange);
+    // Status, parameters and return parameters from the outcome; then the lock's release rule.
+    BOOL EndProtocol(CCommandRoot* pCommand, BOOL success, const CErrorInfo& errorInfo,
+                     SExchange& exchange);
+    // The command's time-out; none at all means wait until aborted.
+    static DWORD ExchangeTimeout(const CCommandRoot* pCommand);
+
+    BOOL SendFrame(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                   HANDLE hTransaction, SExchange& exchange, CErrorInfo* pErrorInfo);
+    BOOL ReceiveFrame(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                      HANDLE hTransaction, SExchange& exchange, DWORD timeoutMs,
+                      CErrorInfo* pErrorInfo);
+
+    // The interface write and read through a leaf's own commands.
+    BOOL ReadThrough(CCommand_I* pReadCommand, CLayerManagerBase* pInterfaceManager,
+                     HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer, DWORD count,
+                     DWORD* pRead, CErrorInfo* pErrorInfo);
+    BOOL WriteThrough(CCommand_I* pWriteCommand, CLayerManagerBase* pInterfaceManager,
+                      HANDLE hInterfaceHandle, HANDLE hTransaction, const BYTE* pData,
+                      DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
+    void RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo);
+    // Registers the leaf's producer with a fresh error handling.
+    BOOL InitProducer(const char* producerName);
+
+    CTarloSerialV2Frame m_sendFrame;
+    CTarloSerialV2Frame m_receiveFrame;
+};
+
+// The exchange with retries that the USB and HID forms share: at most three attempts while the
+// abort flag is clear. A write reported failed whose answer still arrived counts as success and
+// sets the class's flag; while the flag is set a good write with no answer is tried again.
+class CGatewayTarloSerialV2ToUsbBase : public CGatewayTarloSerialV2ToI
+{
+public:
+    BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
+                         HANDLE hInterfaceHandle, HANDLE hTransaction) override;
+
+protected:
+    CGatewayTarloSerialV2ToUsbBase(std::atomic<LONG>& answerAfterFailedWrite,
+                                   DWORD waitAfterWriteMs);
+
+private:
+    std::atomic<LONG>& m_answerAfterFailedWrite;
+    DWORD m_waitAfterWriteMs;
+};
+
+class CGatewayTarloSerialV2ToRS232 : public CGatewayTarloSerialV2ToI
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV2ToRS232)
+
+public:
+    CGatewayTarloSerialV2ToRS232();
+    ~CGatewayTarloSerialV2ToRS232() override;
+
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
+                            CErrorInfo* pErrorInfo) override;
+
+private:
+    std::unique_ptr<CCommand_I> m_pWriteCommand;
+    std::unique_ptr<CCommand_I> m_pReadCommand;
+};
+
+class CGatewayTarloSerialV2ToUSB : public CGatewayTarloSerialV2ToUsbBase
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV2ToUSB)
+
+public:
+    CGatewayTarloSerialV2ToUSB();
+    ~CGatewayTarloSerialV2ToUSB() override;
+
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
+                            CErrorInfo* pErrorInfo) override;
+
+    // Shared by every USB gateway of the process.
+    static std::atomic<LONG> s_answerAfterFailedWrite;
+
+private:
+    std::unique_ptr<CCommand_I> m_pWriteCommand;
+    std::unique_ptr<CCommand_I> m_pReadCommand;
+};
+
+// The HID interface executes the USB interface commands; the device needs 50 ms between the
+// request and the answer.
+class CGatewayTarloSerialV2ToHID : public CGatewayTarloSerialV2ToUsbBase
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV2ToHID)
+
+public:
+    CGatewayTarloSerialV2ToHID();
+    ~CGatewayTarloSerialV2ToHID() override;
+
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
+                            CErrorInfo* pErrorInfo) override;
+
+    // Shared by every HID gateway of the process.
+    static std::atomic<LONG> s_answerAfterFailedWrite;
+
+private:
+    std::unique_ptr<CCommand_I> m_pWriteCommand;
+    std::unique_ptr<CCommand_I> m_pReadCommand;
+};

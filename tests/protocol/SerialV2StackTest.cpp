@@ -1,0 +1,406 @@
+// "TARLO SERIAL V2" end to end: the protocol stack manager opens the stack on an RS-232 port
+// that is a pseudo-terminal, and a simulated V2 device answers on its master side.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "commands/Command_PS.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "interface/SerialWorld.h"
+#include "protocol/CANopen/ProtocolStack_CANopen.h"
+#include "protocol/ProtocolStackManager.h"
+#include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
+#include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
+#include "sim/devices/SerialV2Device.h"
+
+namespace
+{
+using Bytes = std::vector<BYTE>;
+
+const char k_V2[] = "TARLO SERIAL V2";
+const HANDLE k_FirstHandle = reinterpret_cast<HANDLE>(0x20001);
+
+// A ZUNA2 "ReadObject": op-code 0x10, index, subindex, node id; the answer is the device's
+// error code and the 4-byte value.
+constexpr BYTE k_ReadObject = 0x10;
+
+struct SAnswer
+{
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    BYTE opCode = 0;
+    Bytes data;
+};
+
+class SerialV2Stack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pResponder = std::make_shared<zsim::SerialV2Responder>();
+        m_pDevice = &m_world.AddDevice("COM7", m_pResponder);
+        CErrorInfo error;
+        ASSERT_TRUE(m_manager.InitProtocolStack(k_V2, "RS232", &error)) << std::hex
+                                                                         << error.GetErrorCode();
+    }
+
+    HANDLE Open(CErrorInfo* pError = nullptr)
+    {
+        CErrorInfo error;
+        const HANDLE handle =
+            m_manager.OpenProtocolStack(k_V2, "RS232", "COM7", pError ? pError : &error);
+        if (handle)
+        {
+            // Short port time-outs keep the failing cases quick.
+            EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, 100, FALSE, nullptr));
+        }
+        return handle;
+    }
+
+    SAnswer Exchange(HANDLE handle, BYTE opCode, const Bytes& data, size_t answerSize,
+                     BYTE keepLock = 0, CCommand_PS_TarloSerialV2* pCommand = nullptr)
+    {
+        CCommand_PS_TarloSerialV2 local(0x30001);
+        CCommand_PS_TarloSerialV2& command = pCommand ? *pCommand : local;
+        command.ResetStatus();
+        command.SetParameterData(0, &opCode, 1);
+        command.SetParameterData(2, data.data(), static_cast<DWORD>(data.size()));
+        command.SetParameterData(4, &keepLock, 1);
+        const Bytes expected(answerSize, 0);
+        command.SetReturnParameterData(2, expected.data(), static_cast<DWORD>(answerSize));
+        SAnswer answer;
+        answer.ok = m_manager.ExecuteCommand(&command, handle, nullptr);
+        command.GetErrorCode(&answer.error);
+        command.GetReturnParameterData(0, &answer.opCode, 1);
+        answer.data.resize(command.GetReturnParameterLength(2));
+        if (!answer.data.empty())
+            command.GetReturnParameterData(2, answer.data.data(),
+                                           static_cast<DWORD>(answer.data.size()));
+        return answer;
+    }
+
+    void ServeObject(WORD index, BYTE subIndex, DWORD value)
+    {
+        m_pResponder->SetHandler(k_ReadObject, [=](uint8_t, const std::vector<uint8_t>& request,
+                                                   std::vector<uint8_t>* pReply) {
+            WORD askedIndex = 0;
+            std::memcpy(&askedIndex, request.data(), 2);
+            const DWORD code = askedIndex == index && request[2] == subIndex ? 0 : 0x06020000;
+            pReply->resize(8);
+            std::memcpy(pReply->data(), &code, 4);
+            std::memcpy(pReply->data() + 4, &value, 4);
+            return true;
+        });
+    }
+
+    CSerialWorld m_world;
+    std::shared_ptr<zsim::SerialV2Responder> m_pResponder;
+    zsim::PtyDevice* m_pDevice = nullptr;
+    CProtocolStackManager m_manager;
+};
+} // namespace
+
+TEST_F(SerialV2Stack, TheSameStackInterfaceAndPortGiveTheSameHandle)
+{
+    const HANDLE first = Open();
+    ASSERT_EQ(first, k_FirstHandle);
+    EXPECT_EQ(Open(), k_FirstHandle);
+    EXPECT_FALSE(m_manager.AreAllHandlesFree());
+
+    HANDLE found = nullptr;
+    EXPECT_TRUE(m_manager.GetHandle(k_V2, "RS232", "COM7", &found, nullptr));
+    EXPECT_EQ(found, k_FirstHandle);
+    std::string name;
+    EXPECT_TRUE(m_manager.GetProtocolStackName(first, &name, nullptr));
+    EXPECT_EQ(name, k_V2);
+    EXPECT_TRUE(m_manager.GetPortName(first, &name, nullptr));
+    EXPECT_EQ(name, "COM7");
+
+    CErrorInfo error;
+    EXPECT_TRUE(m_manager.CloseProtocolStack(first, &error));
+    EXPECT_TRUE(m_manager.AreAllHandlesFree());
+    EXPECT_FALSE(m_manager.CloseProtocolStack(first, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
+    // The freed record is the first to be reused.
+    EXPECT_EQ(Open(), k_FirstHandle);
+}
+
+TEST_F(SerialV2Stack, NamesThatAreNotRegisteredGiveTheirCodes)
+{
+    CErrorInfo error;
+    EXPECT_EQ(m_manager.OpenProtocolStack("TARLO_RS232", "RS232", "COM7", &error), nullptr);
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadInterfaceName);
+    EXPECT_EQ(m_manager.OpenProtocolStack(k_V2, "USB", "USB0", &error), nullptr);
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadInterfaceName);
+
+    EXPECT_FALSE(m_manager.InitProtocolStack("TARLO SERIAL V3", "RS232", &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadProtocolStackName);
+    error.Reset();
+    EXPECT_FALSE(m_manager.InitProtocolStack("", "RS232", &error));
+    EXPECT_EQ(error.GetErrorCode(), 0u);
+    // The serial stacks are not routed through devices.
+    EXPECT_FALSE(m_manager.InitGatewayProtocolStack(k_V2, "ZUNA2 P", k_V2, &error));
+    EXPECT_FALSE(m_manager.IsProtocolStackName("TARLO SERIAL V3"));
+    EXPECT_TRUE(m_manager.IsProtocolStackName(k_V2));
+
+    HANDLE handle = nullptr;
+    EXPECT_FALSE(m_manager.GetHandle(k_V2, "RS232", "COM7", &handle, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadProtocolStackName);
+    Open();
+    EXPECT_FALSE(m_manager.GetHandle(k_V2, "USB", "COM7", &handle, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadInterfaceName);
+    EXPECT_FALSE(m_manager.GetHandle(k_V2, "RS232", "COM8", &handle, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadPortName);
+
+    // Defaults and selections of a stack that is not registered.
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    EXPECT_FALSE(m_manager.GetDefaultPortSettings("CANopen", "IXXAT", &baudrate, &timeout, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadProtocolStackName);
+    EXPECT_TRUE(m_manager.InitBaudrateSelection("CANopen", "IXXAT", {125000}, &error));
+    CStringArray names;
+    EXPECT_TRUE(m_manager.GetProtocolStackNameSelection(&names, nullptr));
+    EXPECT_EQ(names, CStringArray{k_V2});
+    EXPECT_TRUE(m_manager.GetInterfaceNameSelection(k_V2, &names, nullptr));
+    EXPECT_EQ(names, CStringArray{"RS232"});
+}
+
+TEST_F(SerialV2Stack, AnObjectReadReachesTheDeviceAndComesBackWithItsValue)
+{
+    ServeObject(0x1000, 0, 0x00020192);
+    const HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+
+    CCommand_PS_TarloSerialV2 command(0x30001);
+    const SAnswer answer =
+        Exchange(handle, k_ReadObject, {0x00, 0x10, 0x00, 0x01}, 8, 0, &command);
+    ASSERT_TRUE(answer.ok) << std::hex << answer.error;
+    EXPECT_EQ(answer.opCode, k_ReadObject);
+    EXPECT_EQ(answer.data, (Bytes{0, 0, 0, 0, 0x92, 0x01, 0x02, 0x00}));
+
+    // The request went out framed as the device expects, and Len and Crc came back.
+    ASSERT_EQ(m_pResponder->Requests().size(), 1u);
+    EXPECT_EQ(m_pResponder->Requests()[0].data, (Bytes{0x00, 0x10, 0x00, 0x01}));
+    BYTE length = 0;
+    WORD crc = 0;
+    command.GetParameterData(1, &length, 1);
+    command.GetParameterData(3, &crc, 2);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(crc, zsim::serialv2::Crc(k_ReadObject, {0x00, 0x10, 0x00, 0x01}));
+}
+
+TEST_F(SerialV2Stack, TheExampleRequestGoesOnTheLineAsGiven)
+{
+    const HANDLE handle = Open();
+    const SAnswer answer = Exchange(handle, 0x10, {0x61, 0x62, 0x63}, 4);
+    ASSERT_TRUE(answer.ok) << std::hex << answer.error;
+    EXPECT_EQ(answer.data, (Bytes{0x61, 0x62, 0x63, 0x00}));
+    const Bytes onTheLine = m_pDevice->Received();
+    EXPECT_EQ(onTheLine, (Bytes{0x90, 0x02, 0x10, 0x02, 0x61, 0x62, 0x63, 0x00, 0x3E, 0xCB}));
+}
+
+TEST_F(SerialV2Stack, AStuffedDleSurvivesBothWays)
+{
+    const HANDLE handle = Open();
+    const SAnswer answer = Exchange(handle, 0x90, {0x90, 0x01, 0x90, 0x90}, 4);
+    ASSERT_TRUE(answer.ok) << std::hex << answer.error;
+    EXPECT_EQ(answer.opCode, 0x90);
+    EXPECT_EQ(answer.data, (Bytes{0x90, 0x01, 0x90, 0x90}));
+    ASSERT_EQ(m_pResponder->Requests().size(), 1u);
+    EXPECT_EQ(m_pResponder->Requests()[0].data, (Bytes{0x90, 0x01, 0x90, 0x90}));
+}
+
+TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInPiecesAreFound)
+{
+    const HANDLE handle = Open();
+    zsim::AnswerFaults faults;
+    faults.strayBefore = {0x00, 0x55, 0x90, 0x90};
+    faults.chunkSize = 3;
+    faults.chunkGapMs = 5;
+    m_pDevice->SetFaults(faults, 1);
+    const SAnswer answer = Exchange(handle, 0x11, {1, 2, 3, 4}, 4);
+    ASSERT_TRUE(answer.ok) << std::hex << answer.error;
+    EXPECT_EQ(answer.data, (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(SerialV2Stack, BrokenAnswersGiveTheirCodesAndLeaveNothingBehind)
+{
+    const HANDLE handle = Open();
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> arrange;
+        DWORD error;
+    };
+    const SCase cases[] = {
+        {"bad CRC", [&] { m_pResponder->SetBadCrc(1); }, k_Error_SerialV2_BadCrc},
+        {"silence",
+         [&] {
+             zsim::AnswerFaults faults;
+             faults.silent = true;
+             m_pDevice->SetFaults(faults, 1);
+         },
+         k_Error_SerialV2_FailedReadingData},
+        {"DLE then a byte other than STX or DLE",
+         [&] {
+             zsim::AnswerFaults faults;
+             faults.corruptIndex = 1; // STX 0x02 becomes 0xFD
+             m_pDevice->SetFaults(faults, 1);
+         },
+         k_Error_SerialV2_FailedDestuffing},
+        {"cut short inside the frame",
+         [&] {
+             zsim::AnswerFaults faults;
+             faults.truncateTo = 6;
+             m_pDevice->SetFaults(faults, 1);
+         },
+         k_Error_SerialV2_FailedReadingData},
+    };
+    for (const SCase& c : cases)
+    {
+        c.arrange();
+        const SAnswer failed = Exchange(handle, 0x12, {5, 6, 7, 8}, 4);
+        EXPECT_FALSE(failed.ok) << c.what;
+        EXPECT_EQ(failed.error, c.error) << c.what;
+        EXPECT_EQ(failed.opCode, 0) << c.what;
+        EXPECT_EQ(failed.data, (Bytes{0, 0, 0, 0})) << c.what;
+        // Whatever the broken answer left on the line, the next exchange starts clean.
+        const SAnswer next = Exchange(handle, 0x13, {9, 9}, 2);
+        EXPECT_TRUE(next.ok) << c.what << std::hex << " then " << next.error;
+    }
+}
+
+TEST_F(SerialV2Stack, DataThatLenCannotCarryIsRefusedBeforeAnythingIsWritten)
+{
+    const HANDLE handle = Open();
+    const SAnswer answer = Exchange(handle, 0x14, Bytes(511, 0x22), 4);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, k_Error_Internal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(m_pDevice->Received().empty());
+    EXPECT_TRUE(Exchange(handle, 0x14, Bytes(510, 0x22), 510).ok);
+}
+
+TEST_F(SerialV2Stack, KeepLockHoldsTheHandleForTheThreadUntilAnExchangeEndsIt)
+{
+    const HANDLE handle = Open();
+    ASSERT_TRUE(Exchange(handle, 0x15, {1, 1}, 2, 1).ok);
+
+    // Another thread waits at the handle while the exchange is kept open.
+    std::atomic<bool> done{false};
+    auto other = std::async(std::launch::async, [&] {
+        const SAnswer answer = Exchange(handle, 0x16, {2, 2}, 2);
+        done = true;
+        return answer.ok;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(done.load());
+
+    // The same thread goes on without waiting; KeepLock 0 ends the hold.
+    ASSERT_TRUE(Exchange(handle, 0x17, {3, 3}, 2, 1).ok);
+    ASSERT_TRUE(Exchange(handle, 0x18, {4, 4}, 2, 0).ok);
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+}
+
+TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
+{
+    const HANDLE handle = Open();
+    zsim::AnswerFaults faults;
+    faults.silent = true;
+    m_pDevice->SetFaults(faults, 1);
+    EXPECT_FALSE(Exchange(handle, 0x19, {1, 1}, 2, 1).ok);
+
+    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+}
+
+TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
+{
+    const HANDLE handle = Open();
+    ASSERT_TRUE(Exchange(handle, 0x1B, {1, 1}, 2, 1).ok);
+    CCommand_PS_TarloSerialV2 abort(0x30002);
+    EXPECT_TRUE(m_manager.ExecuteCommand(&abort, handle, nullptr));
+    EXPECT_EQ(abort.GetStatus(), COMMAND_SUCCESSFUL);
+
+    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+}
+
+TEST_F(SerialV2Stack, SettingsByHandleReachThePortAndTheStacksDefaultTimeout)
+{
+    const HANDLE handle = Open();
+    EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 57600, 250, FALSE, nullptr));
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    EXPECT_TRUE(m_manager.GetProtocolStackSettings(handle, &baudrate, &timeout, nullptr));
+    EXPECT_EQ(baudrate, 57600u);
+    EXPECT_EQ(timeout, 250u);
+
+    CErrorInfo error;
+    EXPECT_FALSE(m_manager.GetProtocolStackSettings(reinterpret_cast<HANDLE>(0x20009), &baudrate,
+                                                    &timeout, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
+    EXPECT_FALSE(m_manager.GetGatewayDeviceName(handle, nullptr, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    EXPECT_FALSE(m_manager.CloseGateway(handle, nullptr, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    EXPECT_FALSE(m_manager.AreAllHandlesFree()) << "a refused close leaves the handle open";
+
+    CLayerManagerBase* pManager = nullptr;
+    EXPECT_TRUE(m_manager.GetLayerManager(handle, INTERFACE_LAYER, &pManager));
+    EXPECT_NE(pManager, nullptr);
+    EXPECT_NE(pManager, &m_manager);
+}
+
+TEST(ProtocolStacks, AcceptOnlyTheirInterfacesAndDescribeTheirCommandsInOrder)
+{
+    CProtocolStackManager manager;
+    for (const char* name : {"TARLO_RS232", "TARLO SERIAL V2", "INFOTEAM SERIAL", "CANopen"})
+    {
+        EXPECT_FALSE(manager.InitProtocolStack(name, "Nowhere", nullptr)) << name;
+        EXPECT_FALSE(manager.IsProtocolStackName(name)) << name;
+    }
+    // Kept even when no adapter of the kind is present.
+    EXPECT_TRUE(manager.InitProtocolStack("CANopen", "Kvaser", nullptr));
+    EXPECT_TRUE(manager.IsProtocolStackName("CANopen"));
+
+    CProtocolStack_CANopen canOpen;
+    std::string info;
+    ASSERT_TRUE(canOpen.WriteCommandInfo(&info));
+    const char* const order[] = {"\"Initiate SDO Upload\"", "\"Upload SDO Segment\"",
+                                 "\"Initiate SDO Download\"", "\"Read LSS Frame\""};
+    size_t position = 0;
+    for (const char* name : order)
+    {
+        const size_t found = info.find(name, position);
+        ASSERT_NE(found, std::string::npos) << name << " after " << position << " in " << info;
+        position = found;
+    }
+    EXPECT_EQ(info.find("Read CAN Frame"), std::string::npos);
+    EXPECT_FALSE(canOpen.WriteCommandInfo(nullptr));
+    EXPECT_TRUE(CProtocolStack_TarloSerialV1().WriteCommandInfo(nullptr));
+
+    // A copy keeps name, key and time-out, and compares equal by name and key.
+    CProtocolStack_TarloSerialV2 v2;
+    v2.SetInstanceKey(7);
+    v2.SetDefaultTimeout(300);
+    std::unique_ptr<CProtocolStackBase> pCopy(v2.Clone());
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_TRUE(pCopy->IsEqual(&v2));
+    EXPECT_EQ(pCopy->GetDefaultTimeout(), 300u);
+    pCopy->SetDefaultTimeout(100);
+    EXPECT_TRUE(pCopy->IsEqual(&v2)) << "the time-out is not part of the identity";
+    pCopy->SetInstanceKey(8);
+    EXPECT_FALSE(pCopy->IsEqual(&v2));
+    EXPECT_FALSE(v2.IsEqual(nullptr));
+}
