@@ -203,6 +203,13 @@ BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
 BOOL CGatewayUSBToFtd2xxDrv::UpdatePortNames(const CPortList& portsInUse)
 {
     std::lock_guard<CCriticalSection> lock(UsbLock());
+    // Without the driver the interface is shown with no port; opening one reports the missing
+    // library.
+    if (!AreDriverFunctionsLoaded())
+    {
+        ClearPortNameSelection();
+        return TRUE;
+    }
     CUsbDeviceInfoList devices;
     if (!EnumerateDevices(&devices) || !m_pRegistry->UpdateDeviceList(devices, portsInUse))
         return FALSE;

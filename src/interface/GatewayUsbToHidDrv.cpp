@@ -231,6 +231,13 @@ BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
 BOOL CGatewayUsbToHidDrv::UpdatePortNames(const CPortList& portsInUse)
 {
     std::lock_guard<CCriticalSection> lock(HidLock());
+    // Without the driver the interface is shown with no port; opening one reports the missing
+    // library.
+    if (!AreDriverFunctionsLoaded())
+    {
+        ClearPortNameSelection();
+        return TRUE;
+    }
     CHidDeviceInfoList devices;
     if (!m_pRegistry || !EnumerateDevices(&devices) ||
         !m_pRegistry->UpdateDeviceList(devices, portsInUse))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <typeinfo>
 
 #include "interface/Ports.h"
 #include "platform/Module.h"
@@ -486,7 +487,8 @@ BOOL CUsbDeviceInfoHandling::UpdateDeviceList(const CUsbDeviceInfoList& devices,
         CUsbDeviceInfo* pRecord = nullptr;
         for (const auto& pCandidate : m_records)
         {
-            if (!pCandidate->pluggedIn)
+            // A record of another class never takes the device: it would vanish in it.
+            if (!pCandidate->pluggedIn && typeid(*pCandidate) == typeid(*pDevice))
             {
                 pRecord = pCandidate.get();
                 break;
