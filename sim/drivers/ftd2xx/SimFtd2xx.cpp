@@ -170,7 +170,8 @@ SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void* pBuffer, uint32_t count, ui
             break;
         const std::vector<uint8_t> bytes =
             device->link->HostRead(count - done, static_cast<int>(std::max<long long>(left.count(), 0)));
-        std::memcpy(target + done, bytes.data(), std::min<size_t>(bytes.size(), count - done));
+        if (!bytes.empty())
+            std::memcpy(target + done, bytes.data(), std::min<size_t>(bytes.size(), count - done));
         done += static_cast<uint32_t>(std::min<size_t>(bytes.size(), count - done));
         if (bytes.empty() && std::chrono::steady_clock::now() >= deadline)
             break;
