@@ -15,3 +15,5 @@ echo "== version record"
 build/release/version_record
 echo "== command description of the \"DRIVE 2\" standard group"
 build/release/command_description
+echo "== a simulated ZUNA2 opened over \"TARLO SERIAL V2\" on a pseudo-terminal RS-232 port"
+build/release/zuna2_serial_v2

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SerialObjectAccess.h"
+#include "sim/devices/SerialObjectAccess.h"
 
 namespace zsim
 {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "SerialObjectAccess.h"
+#include "sim/devices/SerialObjectAccess.h"
 
 namespace zsim
 {

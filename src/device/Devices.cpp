@@ -12,6 +12,7 @@
 #include "core/LayerManagerBase.h"
 #include "core/XXMLFile.h"
 #include "device/NameCompare.h"
+#include "protocol/ProtocolStackManager.h"
 
 IMPLEMENT_DYNCREATE(CDevice_Zuna, CDeviceBase)
 IMPLEMENT_DYNCREATE(CDevice_Zuna2, CDeviceBase)
@@ -590,7 +591,7 @@ CDevice_Orim2::CDevice_Orim2(const CDevice_Orim2& other)
 }
 CDeviceBase* CDevice_Orim2::Clone() const { return new CDevice_Orim2(*this); }
 
-CProtocolStackManagerBase* CreateDeviceProtocolStackManager(LONG)
+CProtocolStackManagerBase* CreateDeviceProtocolStackManager(LONG instanceKey)
 {
-    return nullptr;
+    return new CProtocolStackManager(instanceKey);
 }

@@ -203,6 +203,5 @@ private:
     CDevice_Orim2(const CDevice_Orim2& other);
 };
 
-// The protocol stack manager a device creates for a stack it initialises when it holds none;
-// null until the protocol stack layer provides one.
+// The protocol stack manager a device creates for a stack it initialises when it holds none.
 CProtocolStackManagerBase* CreateDeviceProtocolStackManager(LONG instanceKey);

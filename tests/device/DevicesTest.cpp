@@ -140,6 +140,11 @@ TEST(DevicesTest, InitProtocolStackOnTheDevicesManager)
     EXPECT_TRUE(orim.pManager->initialisedStacks.empty());
     EXPECT_TRUE(zuna.pManager->initialisedStacks.empty());
 
+    // A type's own manager created for a stack it does not speak is deleted again.
+    CDevice_Orim bare;
+    EXPECT_FALSE(bare.InitProtocolStack("TARLO SERIAL V2", nullptr));
+    EXPECT_EQ(bare.GetProtocolStackManagerCount(), 0u);
+
     // All stacks are tried even when one fails.
     SDeviceWithManager<CDevice_Zuna2> failing;
     failing.pManager->initResult = FALSE;

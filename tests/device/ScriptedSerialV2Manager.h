@@ -3,7 +3,8 @@
 // it records each exchange command (op-code, request block, keep-lock) and answers from a
 // script of reply blocks, and it keeps the protocol layer's lock state as the serial V2 stack
 // does (kept after a successful exchange with keep-lock 1, freed by the release command).
-// The whole road to a simulated device is tested end to end elsewhere.
+// With a simulated node behind it, it checks the translation against the node's answers
+// without the line; the whole road over a pseudo-terminal is tested end to end elsewhere.
 
 #include <deque>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
+#include "sim/devices/SerialV2Nodes.h"
 
 struct SScriptedReply
 {
@@ -52,6 +54,8 @@ public:
     std::vector<SRecordedExchange> exchanges;
     int releases = 0;
     bool protocolLockHeld = false;
+    // When set, the replies come from this simulated node instead of the script.
+    zsim::SerialV2Handler* pNode = nullptr;
 
     BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE) override
     {
@@ -78,7 +82,16 @@ public:
         exchanges.push_back(exchange);
 
         SScriptedReply reply;
-        if (replies.empty())
+        if (pNode)
+        {
+            std::optional<std::vector<uint8_t>> answer = pNode->Answer(exchange.opCode, exchange.request);
+            reply.success = answer.has_value();
+            if (answer)
+                reply.data = *answer;
+            else
+                reply.errorCode = k_Error_SerialV2_FailedReadingData;
+        }
+        else if (replies.empty())
         {
             reply.success = FALSE; // a device that does not answer
             reply.errorCode = k_Error_SerialV2_FailedReadingData;
@@ -137,6 +150,27 @@ public:
     BOOL GetProtocolStackNameSelection(CStringArray* pNames, CErrorInfo*) override
     {
         *pNames = {"TARLO SERIAL V2"};
+        return TRUE;
+    }
+
+    std::vector<HANDLE> closedStacks;
+    BOOL CloseProtocolStack(HANDLE handle, CErrorInfo*) override
+    {
+        closedStacks.push_back(handle);
+        return TRUE;
+    }
+    BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo*) override
+    {
+        if (!handle || !pName)
+            return FALSE;
+        *pName = "RS232";
+        return TRUE;
+    }
+    BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo*) override
+    {
+        if (!handle || !pName)
+            return FALSE;
+        *pName = "COM1";
         return TRUE;
     }
 

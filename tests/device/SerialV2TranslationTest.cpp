@@ -500,3 +500,91 @@ TEST(GatewayCloneTest, CloneHasItsOwnCommandsAndTheNamedParameters)
     EXPECT_FALSE(base.ProcessCommand(&command, nullptr, nullptr, nullptr));
 }
 } // namespace
+
+// ---- The translation against the simulated nodes ---------------------------------------------
+
+namespace
+{
+TEST(SimulatedOrim2Test, LongObjectReadThroughReadObjectAndSegments)
+{
+    zsim::ObjectDictionary objects;
+    Bytes text(300);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<BYTE>('a' + i % 26);
+    objects.AddDomain(0x1008, 0, zsim::OdAccess::ReadOnly, text);
+    zsim::Orim2SerialV2Node node(&objects);
+    CScriptedSerialV2Manager lower;
+    lower.pNode = &node;
+    CGatewayOrim2ToTarloSerialV2 gateway;
+    auto run = [&](CCommandRoot& command) {
+        return gateway.ProcessCommand(&command, &lower, StackHandle(), nullptr);
+    };
+
+    CCommand_DCS_Orim2 read(0x30010);
+    Set<BYTE>(read, 1, 1);
+    Set<WORD>(read, 2, 0x1008);
+    EXPECT_FALSE(run(read));
+    EXPECT_EQ(ErrorCode(read), k_Error_Device_SegmentedTransferRequired);
+    EXPECT_EQ(ReturnedOctets(read, 1), (Bytes{0x2C, 0x01, 0, 0})); // 300
+
+    Bytes received;
+    BYTE toggle = 0;
+    for (int i = 0; i < 10 && gateway.IsLocked(); ++i)
+    {
+        CCommand_DCS_Orim2 segment(0x30014);
+        Set<BYTE>(segment, 0, toggle);
+        ASSERT_TRUE(run(segment));
+        const Bytes data = ReturnedOctets(segment, 3);
+        EXPECT_EQ(Returned<BYTE>(segment, 1), data.size());
+        received.insert(received.end(), data.begin(), data.end());
+        toggle ^= 1;
+    }
+    EXPECT_EQ(received, text);
+    EXPECT_FALSE(lower.protocolLockHeld);
+}
+
+TEST(SimulatedOrim2Test, HistoryBufferInRanges)
+{
+    zsim::ObjectDictionary objects;
+    zsim::Orim2SerialV2Node node(&objects);
+    node.history = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    CScriptedSerialV2Manager lower;
+    lower.pNode = &node;
+    CGatewayOrim2ToTarloSerialV2 gateway;
+
+    CCommand_DCS_Orim2 range(0x30040);
+    Set<WORD>(range, 0, 1);
+    SetOctets(range, 1, {0x05, 0x00});
+    ASSERT_TRUE(gateway.ProcessCommand(&range, &lower, StackHandle(), nullptr));
+    EXPECT_EQ(Returned<DWORD>(range, 1), 10u);
+
+    CCommand_DCS_Orim2 result(0x30041);
+    Set<DWORD>(result, 0, 6);
+    Set<WORD>(result, 1, 6); // 4 left from offset 6: the rest reads as zeros
+    Set<BYTE>(result, 2, 1);
+    ASSERT_TRUE(gateway.ProcessCommand(&result, &lower, StackHandle(), nullptr));
+    EXPECT_EQ(ReturnedOctets(result, 1), (Bytes{7, 8, 9, 10, 0, 0}));
+}
+
+TEST(SimulatedZuna2Test, SegmentAnnouncingMoreThanItCarries)
+{
+    zsim::ObjectDictionary objects;
+    objects.AddString(0x1008, 0, zsim::OdAccess::Const, "ZUNA2-SIM!");
+    zsim::Zuna2SerialV2Node node(&objects);
+    node.overstateNextSegment = 10; // announces 20, carries 10
+    CScriptedSerialV2Manager lower;
+    lower.pNode = &node;
+    CGatewayZuna2ToTarloSerialV2 gateway;
+
+    CCommand_DCS_Zuna2 initiate(0x20012);
+    Set<WORD>(initiate, 0, 0x1008);
+    Set<BYTE>(initiate, 2, 1);
+    ASSERT_TRUE(gateway.ProcessCommand(&initiate, &lower, StackHandle(), nullptr));
+    CCommand_DCS_Zuna2 segment(0x20014);
+    ASSERT_TRUE(gateway.ProcessCommand(&segment, &lower, StackHandle(), nullptr));
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{0x00, 0x00}));
+    EXPECT_EQ(Returned<BYTE>(segment, 1), 10);
+    EXPECT_EQ(ReturnedOctets(segment, 2).size(), 10u);
+    EXPECT_FALSE(gateway.IsLocked());
+}
+} // namespace

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../sim/devices/InfoteamSerialOrimNode.h"
-#include "../../sim/devices/SerialV1ZunaNode.h"
+#include "sim/devices/InfoteamSerialOrimNode.h"
+#include "sim/devices/SerialV1ZunaNode.h"
 #include "ScriptedSerialLine.h"
 #include "core/ErrorCodes.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"

@@ -56,7 +56,7 @@ BOOL CInfoteamSerialSendingFrame::BuildFrame(DWORD packageSize, WORD chunkSize,
                                              const BYTE* pPayload, DWORD payloadSize)
 {
     m_buffer.clear();
-    if (!pPayload || payloadSize > k_MaxChunkSize)
+    if (!pPayload || payloadSize == 0 || payloadSize > k_MaxChunkSize)
         return FALSE;
     const WORD crc = ComputeInfoteamCrc16(pPayload, payloadSize);
     m_buffer.resize(k_HeaderSize + payloadSize);

@@ -24,7 +24,7 @@ public:
     // The controller takes chunks of at most this many payload bytes.
     static constexpr DWORD k_MaxChunkSize = 132;
 
-    // FALSE, leaving the frame empty, for a null payload (also an empty one) or a payload
+    // FALSE, leaving the frame empty, for a null or empty payload or a payload
     // larger than a chunk. Reports the payload's CRC as the checksum.
     BOOL BuildFrame(DWORD packageSize, WORD chunkSize, BYTE lastChunkFlag, DWORD* pChecksum,
                     const BYTE* pPayload, DWORD payloadSize);

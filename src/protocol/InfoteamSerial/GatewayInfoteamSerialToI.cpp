@@ -1,0 +1,361 @@
+#include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
+
+#include "commands/Command_I.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "protocol/SerialInterfaceCommands.h"
+
+IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
+
+namespace
+{
+constexpr DWORD k_PackageCommandId = 0x20001;
+constexpr DWORD k_OperationCommandId = 0x20002;
+constexpr DWORD k_AbortProtocolCommandId = 0x20003;
+constexpr DWORD k_SendChunkCommandId = 0x20004;
+constexpr DWORD k_ReceiveDataCommandId = 0x20005;
+
+constexpr DWORD k_WriteDataCommandId = 1;
+constexpr DWORD k_ReadDataCommandId = 2;
+
+// Parameters shared by 0x20001, 0x20002 and 0x20004.
+constexpr int k_PackageSize = 0;
+constexpr int k_ChunkSize = 1;
+constexpr int k_LastChunkFlag = 2;
+constexpr int k_Checksum = 3;
+constexpr int k_PackageData = 4;
+// 0x20002.
+constexpr int k_PackageType = 4;
+constexpr int k_OpCode = 5;
+constexpr int k_OperationData = 6;
+constexpr int k_KeepLock = 7;
+// Return parameters.
+constexpr int k_ReturnPackageSize = 0;
+constexpr int k_ReturnChecksum = 1;
+constexpr int k_ReturnPackageData = 2;
+constexpr int k_ReturnPackageType = 2;
+constexpr int k_ReturnOperationData = 3;
+
+// Answers to 0x20002 are short; the others are bounded by the frame's own limit.
+constexpr DWORD k_OperationAnswerLimit = 256;
+constexpr DWORD k_NoAnswerLimit = 0xFFFFFFFF;
+
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+template <class T>
+void SetReturn(CCommandRoot* pCommand, int index, T value)
+{
+    pCommand->SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const BYTE* pData, size_t size)
+{
+    pCommand->SetReturnParameterData(index, size ? pData : nullptr, static_cast<DWORD>(size));
+}
+
+DWORD CommandTimeout(const CCommandRoot* pCommand)
+{
+    const LONG timeout = pCommand->GetTimeout();
+    return timeout < 0 ? 0 : static_cast<DWORD>(timeout);
+}
+
+class CGatewayLine final : public ISerialLine
+{
+public:
+    CGatewayLine(CGatewayInfoteamSerialToI& gateway, CLayerManagerBase* pManager, HANDLE hHandle,
+                 HANDLE hTransaction)
+        : m_gateway(gateway), m_pManager(pManager), m_hHandle(hHandle), m_hTransaction(hTransaction)
+    {
+    }
+    BOOL WriteLine(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError) override
+    {
+        return m_gateway.WriteInterfaceData(m_pManager, m_hHandle, m_hTransaction, pData, size,
+                                            pWritten, pError);
+    }
+    BOOL ReadLine(BYTE* pBuffer, DWORD count, DWORD* pRead, CErrorInfo* pError) override
+    {
+        return m_gateway.ReadInterfaceData(m_pManager, m_hHandle, m_hTransaction, pBuffer, count,
+                                           pRead, pError);
+    }
+    void ResetLine() override { ResetInterfacePort(m_pManager, m_hHandle); }
+
+private:
+    CGatewayInfoteamSerialToI& m_gateway;
+    CLayerManagerBase* m_pManager;
+    HANDLE m_hHandle;
+    HANDLE m_hTransaction;
+};
+
+InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
+{
+    InfoteamSerialRequest request;
+    request.packageSize = ReadParameter<DWORD>(pCommand, k_PackageSize);
+    request.chunkSize = ReadParameter<WORD>(pCommand, k_ChunkSize);
+    request.lastChunkFlag = ReadParameter<BYTE>(pCommand, k_LastChunkFlag);
+    return request;
+}
+} // namespace
+
+// ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
+
+CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI() = default;
+
+CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
+
+CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
+    const CGatewayInfoteamSerialToI& other)
+{
+    if (this != &other)
+        CGatewayPStoI::operator=(other);
+    return *this;
+}
+
+CGateway* CGatewayInfoteamSerialToI::Clone()
+{
+    auto* pClone = new CGatewayInfoteamSerialToI();
+    *pClone = *this;
+    return pClone;
+}
+
+BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pLowerManager,
+                                               HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_PackageCommandId:
+        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, true);
+    case k_OperationCommandId:
+        return ProcessOperation(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    case k_AbortProtocolCommandId:
+        return ProcessAbortProtocol(pCommand);
+    case k_SendChunkCommandId:
+        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, false);
+    case k_ReceiveDataCommandId:
+        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, false, true);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayInfoteamSerialToI::ProcessPackage(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pLowerManager,
+                                               HANDLE hLowerHandle, HANDLE hTransaction,
+                                               bool send, bool receive)
+{
+    if (!pCommand || !pLowerManager || !LockForCommand(pCommand))
+        return FALSE;
+    CErrorInfo error;
+    BOOL result = TRUE;
+    if (send)
+    {
+        const std::vector<BYTE> payload = ReadOctets(pCommand, k_PackageData);
+        InfoteamSerialRequest request = RequestHeader(pCommand);
+        request.pPayload = payload.data();
+        request.payloadSize = static_cast<DWORD>(payload.size());
+        DWORD checksum = 0;
+        result = SendFrame(pLowerManager, hLowerHandle, hTransaction, request, &checksum, &error);
+        pCommand->SetParameterData(k_Checksum, &checksum, sizeof(checksum));
+    }
+    DWORD packageSize = 0;
+    DWORD checksum = 0;
+    std::vector<BYTE> answer;
+    if (result && receive)
+        result = ReceiveFrame(pLowerManager, hLowerHandle, hTransaction, k_NoAnswerLimit,
+                              &packageSize, &checksum, &answer, CommandTimeout(pCommand), &error);
+    pCommand->SetStatus(result, &error);
+    if (receive)
+    {
+        if (!result)
+        {
+            packageSize = checksum = 0;
+            answer.clear();
+        }
+        SetReturn<DWORD>(pCommand, k_ReturnPackageSize, packageSize);
+        SetReturn<DWORD>(pCommand, k_ReturnChecksum, checksum);
+        SetReturnOctets(pCommand, k_ReturnPackageData, answer.data(), answer.size());
+    }
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayInfoteamSerialToI::ProcessOperation(CCommandRoot* pCommand,
+                                                 CLayerManagerBase* pLowerManager,
+                                                 HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!BeginExchange(pCommand, pLowerManager))
+        return FALSE;
+    std::vector<BYTE> payload{ReadParameter<BYTE>(pCommand, k_PackageType),
+                              ReadParameter<BYTE>(pCommand, k_OpCode)};
+    const std::vector<BYTE> data = ReadOctets(pCommand, k_OperationData);
+    payload.insert(payload.end(), data.begin(), data.end());
+    const BYTE keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
+
+    InfoteamSerialRequest request = RequestHeader(pCommand);
+    request.pPayload = payload.data();
+    request.payloadSize = static_cast<DWORD>(payload.size());
+    CErrorInfo error;
+    DWORD checksum = 0;
+    BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, request, &checksum, &error);
+    pCommand->SetParameterData(k_Checksum, &checksum, sizeof(checksum));
+
+    DWORD packageSize = 0;
+    DWORD answerChecksum = 0;
+    std::vector<BYTE> answer;
+    if (result)
+        result = ReceiveFrame(pLowerManager, hLowerHandle, hTransaction, k_OperationAnswerLimit,
+                              &packageSize, &answerChecksum, &answer, CommandTimeout(pCommand),
+                              &error);
+    pCommand->SetStatus(result, &error);
+    if (!result)
+    {
+        packageSize = answerChecksum = 0;
+        answer.clear();
+    }
+    SetReturn<DWORD>(pCommand, k_ReturnPackageSize, packageSize);
+    SetReturn<DWORD>(pCommand, k_ReturnChecksum, answerChecksum);
+    // An empty answer sets type 0 and no data, so that nothing of an earlier answer remains.
+    SetReturn<BYTE>(pCommand, k_ReturnPackageType, answer.empty() ? BYTE(0) : answer[0]);
+    SetReturnOctets(pCommand, k_ReturnOperationData, answer.empty() ? nullptr : answer.data() + 1,
+                    answer.empty() ? 0 : answer.size() - 1);
+    EndExchange(keepLock != 0);
+    return result;
+}
+
+BOOL CGatewayInfoteamSerialToI::ProcessAbortProtocol(CCommandRoot* pCommand)
+{
+    if (!pCommand)
+        return FALSE;
+    Unlock();
+    CErrorInfo none;
+    pCommand->SetStatus(TRUE, &none);
+    return TRUE;
+}
+
+BOOL CGatewayInfoteamSerialToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*,
+                                                  DWORD, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayInfoteamSerialToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE,
+                                                   const BYTE*, DWORD, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayInfoteamSerialToI::SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                          HANDLE hTransaction, const InfoteamSerialRequest& request,
+                                          DWORD* pChecksum, CErrorInfo* pErrorInfo)
+{
+    CErrorHandling* pHandling = GetErrorHandling();
+    if (!pLowerManager || !hLowerHandle)
+    {
+        if (pHandling)
+            pHandling->SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    CInfoteamSerialSender sender;
+    sender.Start(&m_sendingFrame, request);
+    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
+    const BOOL result = RunSerialLine(sender, line, pHandling, pErrorInfo);
+    if (pChecksum)
+        *pChecksum = sender.GetChecksum();
+    return result;
+}
+
+BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
+                                             HANDLE hLowerHandle, HANDLE hTransaction,
+                                             DWORD largestAccepted, DWORD* pPackageSize,
+                                             DWORD* pChecksum, std::vector<BYTE>* pPayload,
+                                             DWORD timeoutMs, CErrorInfo* pErrorInfo)
+{
+    CErrorHandling* pHandling = GetErrorHandling();
+    if (!pLowerManager || !hLowerHandle)
+    {
+        if (pHandling)
+            pHandling->SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    CInfoteamSerialReceiver receiver;
+    receiver.Start(&m_receivingFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
+    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
+    if (!RunSerialLine(receiver, line, pHandling, pErrorInfo))
+        return FALSE;
+    return m_receivingFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
+}
+
+// ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------
+
+CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
+    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_WriteDataCommandId)),
+      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_ReadDataCommandId))
+{
+    CGatewayInfoteamSerialToRS232::InitErrorHandling();
+}
+
+CGatewayInfoteamSerialToRS232::~CGatewayInfoteamSerialToRS232() = default;
+
+CGateway* CGatewayInfoteamSerialToRS232::Clone()
+{
+    auto* pClone = new CGatewayInfoteamSerialToRS232();
+    *static_cast<CGatewayInfoteamSerialToI*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayInfoteamSerialToRS232::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_GatewayInfoteamSerialToRS232);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayInfoteamSerialToRS232::InitSubCommands(CCommandRoot* pCommand)
+{
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
+}
+
+BOOL CGatewayInfoteamSerialToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,
+                                                      HANDLE hLowerHandle, HANDLE hTransaction,
+                                                      BYTE* pBuffer, DWORD count,
+                                                      DWORD* pBytesRead, CErrorInfo* pErrorInfo)
+{
+    return ReadInterfaceBytes(m_pReadCommand.get(), pLowerManager, hLowerHandle, hTransaction,
+                              pBuffer, count, pBytesRead, pErrorInfo);
+}
+
+BOOL CGatewayInfoteamSerialToRS232::WriteInterfaceData(CLayerManagerBase* pLowerManager,
+                                                       HANDLE hLowerHandle, HANDLE hTransaction,
+                                                       const BYTE* pData, DWORD size,
+                                                       DWORD* pBytesWritten, CErrorInfo* pErrorInfo)
+{
+    return WriteInterfaceBytes(m_pWriteCommand.get(), pLowerManager, hLowerHandle, hTransaction,
+                               pData, size, pBytesWritten, pErrorInfo);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The protocol gateways of "INFOTEAM SERIAL": a request package goes out as one frame that the
+// controller acknowledges (0xF0, or 0x0F for "again", up to three tries), and the answer frame
+// comes back, acknowledged by the PC, which asks twice at most for a damaged one to be repeated
+// (see InfoteamSerialFrame.h). The base runs the exchanges; the RS-232 leaf moves the bytes with
+// the interface commands "RS232 WriteData" and "RS232 ReadData".
+//
+// Commands: 0x20001 (a plain package and its answer), 0x20002 (package type, op-code and data,
+// answer of at most 256 bytes; "KeepLock" 1 keeps the gateway lock), 0x20003 (abort: frees the
+// lock), 0x20004 (send only), 0x20005 (receive only). The input "Checksum" is not read: the
+// gateway computes it and writes it back.
+
+#include <memory>
+#include <vector>
+
+#include "protocol/GatewayPStoI.h"
+#include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
+#include "protocol/SerialLineDriver.h"
+
+class CCommand_I_RS232;
+class CErrorInfo;
+
+class CGatewayInfoteamSerialToI : public CGatewayPStoI
+{
+    DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
+
+public:
+    CGatewayInfoteamSerialToI();
+    ~CGatewayInfoteamSerialToI() override;
+    CGatewayInfoteamSerialToI& operator=(const CGatewayInfoteamSerialToI& other);
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+
+    // FALSE in the base.
+    virtual BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
+                                   DWORD* pBytesRead, CErrorInfo* pErrorInfo);
+    virtual BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
+                                    DWORD* pBytesWritten, CErrorInfo* pErrorInfo);
+
+    BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
+                   const InfoteamSerialRequest& request, DWORD* pChecksum, CErrorInfo* pErrorInfo);
+    // The answer, no longer than largestAccepted, waited for at most timeoutMs per try (0: one
+    // read, bounded by the port's own time-out).
+    BOOL ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
+                      DWORD largestAccepted, DWORD* pPackageSize, DWORD* pChecksum,
+                      std::vector<BYTE>* pPayload, DWORD timeoutMs, CErrorInfo* pErrorInfo);
+
+private:
+    BOOL ProcessPackage(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction, bool send, bool receive);
+    BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                          HANDLE hLowerHandle, HANDLE hTransaction);
+    BOOL ProcessAbortProtocol(CCommandRoot* pCommand);
+
+    CInfoteamSerialSendingFrame m_sendingFrame;
+    CInfoteamSerialReceivingFrame m_receivingFrame;
+};
+
+class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI
+{
+    DECLARE_DYNCREATE(CGatewayInfoteamSerialToRS232)
+
+public:
+    CGatewayInfoteamSerialToRS232();
+    ~CGatewayInfoteamSerialToRS232() override;
+
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                            HANDLE hTransaction, const BYTE* pData, DWORD size,
+                            DWORD* pBytesWritten, CErrorInfo* pErrorInfo) override;
+
+private:
+    std::unique_ptr<CCommand_I_RS232> m_pWriteCommand;
+    std::unique_ptr<CCommand_I_RS232> m_pReadCommand;
+};

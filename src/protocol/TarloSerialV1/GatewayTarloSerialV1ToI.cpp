@@ -1,0 +1,312 @@
+#include "protocol/TarloSerialV1/GatewayTarloSerialV1ToI.h"
+
+#include "commands/Command_I.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
+#include "protocol/SerialInterfaceCommands.h"
+
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
+
+namespace
+{
+constexpr DWORD k_ProtocolCommandId = 0x10001;
+constexpr DWORD k_SendFrameCommandId = 0x10002;
+constexpr DWORD k_AbortProtocolCommandId = 0x10003;
+
+constexpr DWORD k_WriteDataCommandId = 1;
+constexpr DWORD k_ReadDataCommandId = 2;
+
+// Parameter and return parameter indices of the protocol commands.
+constexpr int k_OpCode = 0;
+constexpr int k_LenMinus1 = 1;
+constexpr int k_Data = 2;
+constexpr int k_Crc = 3;
+constexpr int k_KeepLock = 4;
+
+template <class T>
+T ReadParameter(CCommandRoot* pCommand, int index)
+{
+    T value{};
+    pCommand->GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+// The gateway's interface as the line of the exchange machines.
+class CGatewayLine final : public ISerialLine
+{
+public:
+    CGatewayLine(CGatewayTarloSerialV1ToI& gateway, CLayerManagerBase* pManager, HANDLE hHandle,
+                 HANDLE hTransaction)
+        : m_gateway(gateway), m_pManager(pManager), m_hHandle(hHandle), m_hTransaction(hTransaction)
+    {
+    }
+    BOOL WriteLine(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError) override
+    {
+        return m_gateway.WriteInterfaceData(m_pManager, m_hHandle, m_hTransaction, pData, size,
+                                            pWritten, pError);
+    }
+    BOOL ReadLine(BYTE* pBuffer, DWORD count, DWORD* pRead, CErrorInfo* pError) override
+    {
+        return m_gateway.ReadInterfaceData(m_pManager, m_hHandle, m_hTransaction, pBuffer, count,
+                                           pRead, pError);
+    }
+    void ResetLine() override { ResetInterfacePort(m_pManager, m_hHandle); }
+
+private:
+    CGatewayTarloSerialV1ToI& m_gateway;
+    CLayerManagerBase* m_pManager;
+    HANDLE m_hHandle;
+    HANDLE m_hTransaction;
+};
+
+// The time-out a command brings: the stack has put its default in place of none.
+DWORD CommandTimeout(const CCommandRoot* pCommand)
+{
+    const LONG timeout = pCommand->GetTimeout();
+    return timeout < 0 ? 0 : static_cast<DWORD>(timeout);
+}
+
+void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<BYTE>& data,
+                      WORD crc)
+{
+    pCommand->SetParameterData(k_LenMinus1, &lenMinus1, sizeof(lenMinus1));
+    pCommand->SetParameterData(k_Data, data.empty() ? nullptr : data.data(),
+                               static_cast<DWORD>(data.size()));
+    pCommand->SetParameterData(k_Crc, &crc, sizeof(crc));
+}
+} // namespace
+
+// ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
+
+CGatewayTarloSerialV1ToI::CGatewayTarloSerialV1ToI() = default;
+
+CGatewayTarloSerialV1ToI::~CGatewayTarloSerialV1ToI() = default;
+
+CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
+{
+    if (this != &other)
+        CGatewayPStoI::operator=(other);
+    return *this;
+}
+
+CGateway* CGatewayTarloSerialV1ToI::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV1ToI();
+    *pClone = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
+                                              CLayerManagerBase* pLowerManager,
+                                              HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_ProtocolCommandId:
+        return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    case k_SendFrameCommandId:
+        return ProcessSendFrame(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    case k_AbortProtocolCommandId:
+        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pLowerManager,
+                                               HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!BeginExchange(pCommand, pLowerManager))
+        return FALSE;
+    const BYTE opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    std::vector<BYTE> data = ReadOctets(pCommand, k_Data);
+    const BYTE keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
+
+    CErrorInfo error;
+    BYTE lenMinus1 = 0;
+    WORD crc = 0;
+    BYTE answerOpCode = 0;
+    BYTE answerLenMinus1 = 0;
+    WORD answerCrc = 0;
+    std::vector<BYTE> answer;
+    BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, opCode, &lenMinus1, &data,
+                            &crc, &error);
+    if (result)
+        result = ReceiveFrame(pLowerManager, hLowerHandle, hTransaction, &answerOpCode,
+                              &answerLenMinus1, &answer, &answerCrc, CommandTimeout(pCommand),
+                              &error);
+    pCommand->SetStatus(result, &error);
+
+    WriteBackRequest(pCommand, lenMinus1, data, crc);
+    if (!result)
+    {
+        answerOpCode = answerLenMinus1 = 0;
+        answerCrc = 0;
+        answer.clear();
+    }
+    pCommand->SetReturnParameterData(k_OpCode, &answerOpCode, sizeof(answerOpCode));
+    pCommand->SetReturnParameterData(k_LenMinus1, &answerLenMinus1, sizeof(answerLenMinus1));
+    pCommand->SetReturnParameterData(k_Data, answer.empty() ? nullptr : answer.data(),
+                                     static_cast<DWORD>(answer.size()));
+    pCommand->SetReturnParameterData(k_Crc, &answerCrc, sizeof(answerCrc));
+    EndExchange(keepLock != 0);
+    return result;
+}
+
+BOOL CGatewayTarloSerialV1ToI::ProcessSendFrame(CCommandRoot* pCommand,
+                                                CLayerManagerBase* pLowerManager,
+                                                HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !pLowerManager || !LockForCommand(pCommand))
+        return FALSE;
+    const BYTE opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    std::vector<BYTE> data = ReadOctets(pCommand, k_Data);
+    CErrorInfo error;
+    BYTE lenMinus1 = 0;
+    WORD crc = 0;
+    const BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, opCode, &lenMinus1,
+                                  &data, &crc, &error);
+    pCommand->SetStatus(result, &error);
+    WriteBackRequest(pCommand, lenMinus1, data, crc);
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayTarloSerialV1ToI::ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase*,
+                                                    HANDLE, HANDLE)
+{
+    if (!pCommand)
+        return FALSE;
+    Unlock();
+    CErrorInfo none;
+    pCommand->SetStatus(TRUE, &none);
+    return TRUE;
+}
+
+BOOL CGatewayTarloSerialV1ToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*,
+                                                 DWORD, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayTarloSerialV1ToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE,
+                                                  const BYTE*, DWORD, DWORD*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayTarloSerialV1ToI::SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                         HANDLE hTransaction, BYTE opCode, BYTE* pLenMinus1,
+                                         std::vector<BYTE>* pData, WORD* pCrc,
+                                         CErrorInfo* pErrorInfo)
+{
+    CErrorHandling* pHandling = GetErrorHandling();
+    if (!pLowerManager || !hLowerHandle)
+    {
+        if (pHandling)
+            pHandling->SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    ResetInterfacePort(pLowerManager, hLowerHandle);
+    // Also refuses data that Len-1 cannot count, before anything is written.
+    if (!m_sendFrame.BuildFrame(opCode, pLenMinus1, pData, pCrc))
+    {
+        if (pHandling)
+            pHandling->SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    CTarloSerialV1Sender sender;
+    sender.Start(&m_sendFrame);
+    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
+    return RunSerialLine(sender, line, pHandling, pErrorInfo);
+}
+
+BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                            HANDLE hTransaction, BYTE* pOpCode, BYTE* pLenMinus1,
+                                            std::vector<BYTE>* pData, WORD* pCrc,
+                                            DWORD timeoutMs, CErrorInfo* pErrorInfo)
+{
+    CErrorHandling* pHandling = GetErrorHandling();
+    if (!pLowerManager || !hLowerHandle)
+    {
+        if (pHandling)
+            pHandling->SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    CTarloSerialV1Receiver receiver;
+    receiver.Start(&m_receiveFrame, TickCountMilliseconds(), timeoutMs);
+    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
+    if (!RunSerialLine(receiver, line, pHandling, pErrorInfo))
+        return FALSE;
+    return m_receiveFrame.GetFrameData(pOpCode, pLenMinus1, pData, pCrc);
+}
+
+// ---- CGatewayTarloSerialV1ToRS232 -----------------------------------------------------------
+
+CGatewayTarloSerialV1ToRS232::CGatewayTarloSerialV1ToRS232()
+    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_WriteDataCommandId)),
+      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_ReadDataCommandId))
+{
+    CGatewayTarloSerialV1ToRS232::InitErrorHandling();
+}
+
+CGatewayTarloSerialV1ToRS232::~CGatewayTarloSerialV1ToRS232() = default;
+
+CGateway* CGatewayTarloSerialV1ToRS232::Clone()
+{
+    auto* pClone = new CGatewayTarloSerialV1ToRS232();
+    *static_cast<CGatewayTarloSerialV1ToI*>(pClone) = *this;
+    return pClone;
+}
+
+BOOL CGatewayTarloSerialV1ToRS232::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_GatewayTarloSerialV1ToRS232);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayTarloSerialV1ToRS232::InitSubCommands(CCommandRoot* pCommand)
+{
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
+}
+
+BOOL CGatewayTarloSerialV1ToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,
+                                                     HANDLE hLowerHandle, HANDLE hTransaction,
+                                                     BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
+                                                     CErrorInfo* pErrorInfo)
+{
+    return ReadInterfaceBytes(m_pReadCommand.get(), pLowerManager, hLowerHandle, hTransaction,
+                              pBuffer, count, pBytesRead, pErrorInfo);
+}
+
+BOOL CGatewayTarloSerialV1ToRS232::WriteInterfaceData(CLayerManagerBase* pLowerManager,
+                                                      HANDLE hLowerHandle, HANDLE hTransaction,
+                                                      const BYTE* pData, DWORD size,
+                                                      DWORD* pBytesWritten, CErrorInfo* pErrorInfo)
+{
+    return WriteInterfaceBytes(m_pWriteCommand.get(), pLowerManager, hLowerHandle, hTransaction,
+                               pData, size, pBytesWritten, pErrorInfo);
+}

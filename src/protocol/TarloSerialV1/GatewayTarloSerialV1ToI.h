@@ -1,0 +1,83 @@
+#pragma once
+// The protocol gateways of "TARLO_RS232": a request frame goes out in two acknowledged steps
+// (op-code, then the rest) and the answer frame comes back the same way, acknowledged by the PC
+// (see SerialV1Frame.h). The base runs the exchange; the RS-232 leaf moves the bytes with the
+// interface commands "RS232 WriteData" and "RS232 ReadData".
+//
+// Commands: 0x10001 "Tarlo Serial V1 Protocol" (request and answer; "KeepLock" 1 keeps the
+// gateway lock for the next exchange of the thread), 0x10002 "Tarlo Serial V1 SendFrame" (request
+// only, always frees the lock), 0x10003 "Tarlo Serial V1 Abort Protocol" (frees the lock).
+
+#include <memory>
+#include <vector>
+
+#include "protocol/GatewayPStoI.h"
+#include "protocol/SerialLineDriver.h"
+#include "protocol/TarloSerialV1/SerialV1Frame.h"
+
+class CCommand_I_RS232;
+class CErrorInfo;
+
+class CGatewayTarloSerialV1ToI : public CGatewayPStoI
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
+
+public:
+    CGatewayTarloSerialV1ToI();
+    ~CGatewayTarloSerialV1ToI() override;
+    CGatewayTarloSerialV1ToI& operator=(const CGatewayTarloSerialV1ToI& other);
+
+    CGateway* Clone() override;
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+
+    virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                 HANDLE hLowerHandle, HANDLE hTransaction);
+    virtual BOOL ProcessSendFrame(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                  HANDLE hLowerHandle, HANDLE hTransaction);
+    virtual BOOL ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                      HANDLE hLowerHandle, HANDLE hTransaction);
+    // FALSE in the base.
+    virtual BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
+                                   DWORD* pBytesRead, CErrorInfo* pErrorInfo);
+    virtual BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
+                                    DWORD* pBytesWritten, CErrorInfo* pErrorInfo);
+
+    // The request: pads the data (which the caller gets back), reports Len-1 and CRC.
+    BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
+                   BYTE opCode, BYTE* pLenMinus1, std::vector<BYTE>* pData, WORD* pCrc,
+                   CErrorInfo* pErrorInfo);
+    // The answer, waited for at most timeoutMs (0: one read, bounded by the port's time-out).
+    BOOL ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
+                      BYTE* pOpCode, BYTE* pLenMinus1, std::vector<BYTE>* pData, WORD* pCrc,
+                      DWORD timeoutMs, CErrorInfo* pErrorInfo);
+
+private:
+    CTarloSerialV1Frame m_sendFrame;
+    CTarloSerialV1Frame m_receiveFrame;
+};
+
+class CGatewayTarloSerialV1ToRS232 : public CGatewayTarloSerialV1ToI
+{
+    DECLARE_DYNCREATE(CGatewayTarloSerialV1ToRS232)
+
+public:
+    CGatewayTarloSerialV1ToRS232();
+    ~CGatewayTarloSerialV1ToRS232() override;
+
+    CGateway* Clone() override;
+    BOOL InitErrorHandling() override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                            HANDLE hTransaction, const BYTE* pData, DWORD size,
+                            DWORD* pBytesWritten, CErrorInfo* pErrorInfo) override;
+
+private:
+    std::unique_ptr<CCommand_I_RS232> m_pWriteCommand;
+    std::unique_ptr<CCommand_I_RS232> m_pReadCommand;
+};

@@ -1,0 +1,131 @@
+// The "INFOTEAM SERIAL" protocol gateway over a real RS-232 port (a pseudo-terminal) to a
+// simulated ORIM controller: the frame on the line, the controller's acknowledges and repeats,
+// and the answer limits.
+
+#include <gtest/gtest.h>
+
+#include "SerialGatewayWorld.h"
+#include "commands/Command_PS.h"
+#include "core/ErrorCodes.h"
+#include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
+
+using namespace serial_gateway;
+
+namespace
+{
+class InfoteamSerialGateway : public ::testing::Test
+{
+protected:
+    InfoteamSerialGateway() { world.objects.Define(0x1000, 0, {0x91, 0x01, 0x00, 0x00}); }
+    BOOL Run(CCommandRoot& command)
+    {
+        return gateway.ProcessCommand(&command, &world.Manager(), world.Handle(), nullptr);
+    }
+    static CCommand_PS_InfoteamSerial Package(DWORD id, const Bytes& data, WORD chunkSize)
+    {
+        CCommand_PS_InfoteamSerial command(id);
+        Set<DWORD>(command, 0, static_cast<DWORD>(data.size()));
+        Set<WORD>(command, 1, chunkSize);
+        Set<BYTE>(command, 2, 1);
+        Set<DWORD>(command, 3, 0xDEADBEEF); // not read
+        SetOctets(command, 4, data);
+        command.SetTimeout(500);
+        return command;
+    }
+    static CCommand_PS_InfoteamSerial Operation(BYTE opCode, const Bytes& data, BYTE keepLock = 0)
+    {
+        CCommand_PS_InfoteamSerial command(0x20002);
+        Set<DWORD>(command, 0, static_cast<DWORD>(data.size() + 2));
+        Set<WORD>(command, 1, static_cast<WORD>(data.size() + 2));
+        Set<BYTE>(command, 2, 0xFF);
+        Set<BYTE>(command, 4, 0xF1);
+        Set<BYTE>(command, 5, opCode);
+        SetOctets(command, 6, data);
+        Set<BYTE>(command, 7, keepLock);
+        command.SetTimeout(500);
+        return command;
+    }
+
+    SerialGatewayWorld<zsim::InfoteamSerialOrimResponder> world;
+    CGatewayInfoteamSerialToRS232 gateway;
+};
+} // namespace
+
+TEST_F(InfoteamSerialGateway, ExampleFrameAndChecksumOnTheLine)
+{
+    CCommand_PS_InfoteamSerial command = Package(0x20001, {0x61, 0x62, 0x63}, 3);
+    ASSERT_TRUE(Run(command)) << std::hex << ErrorCode(command);
+    ASSERT_TRUE(world.Device().WaitReceived(15, 2000));
+    EXPECT_EQ(world.Device().Received(), (Bytes{0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0xD6,
+                                                0x9D, 0x00, 0x00, 0x61, 0x62, 0x63, 0xF0}));
+    EXPECT_EQ(Parameter<DWORD>(command, 3), 0x9DD6u);
+    // The controller answers an unknown plain package with its first byte and status 1.
+    EXPECT_EQ(ReturnedOctets(command, 2), (Bytes{0x61, 0x01}));
+    EXPECT_EQ(Returned<DWORD>(command, 0), 2u);
+}
+
+TEST_F(InfoteamSerialGateway, ChunkSizeAbove132WritesNothing)
+{
+    CCommand_PS_InfoteamSerial big = Package(0x20004, Bytes(132, 0x11), 132);
+    ASSERT_TRUE(Run(big)) << std::hex << ErrorCode(big);
+    ASSERT_TRUE(world.Device().WaitReceived(143, 2000));
+    world.Device().ClearJournal();
+
+    CCommand_PS_InfoteamSerial tooBig = Package(0x20004, Bytes(132, 0x11), 133);
+    EXPECT_FALSE(Run(tooBig));
+    EXPECT_EQ(ErrorCode(tooBig), k_Error_InfoteamSerial_ChunkSizeTooHigh);
+    EXPECT_TRUE(world.Device().Received().empty());
+
+    CCommand_PS_InfoteamSerial empty = Package(0x20001, {}, 0);
+    EXPECT_FALSE(Run(empty));
+    EXPECT_EQ(ErrorCode(empty), k_Error_Internal);
+    EXPECT_TRUE(world.Device().Received().empty());
+}
+
+TEST_F(InfoteamSerialGateway, ThreeRepeatRequestsFail)
+{
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.repeatRequests = 3; });
+    CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
+    EXPECT_FALSE(Run(command));
+    EXPECT_EQ(ErrorCode(command), k_Error_InfoteamSerial_RepeatAcknowledge);
+    // Three whole frames went out.
+    EXPECT_EQ(world.Device().Received().size(), 3u * (11 + 7));
+}
+
+TEST_F(InfoteamSerialGateway, OperationAnswersAndDamagedOnes)
+{
+    CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
+    ASSERT_TRUE(Run(command)) << std::hex << ErrorCode(command);
+    EXPECT_EQ(Returned<BYTE>(command, 2), 0xF1);
+    EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
+
+    // Two damaged answers are asked for again; the third is taken and reported.
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.corruptAnswers = 2; });
+    ASSERT_TRUE(Run(command));
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.corruptAnswers = 3; });
+    EXPECT_FALSE(Run(command));
+    EXPECT_EQ(ErrorCode(command), k_Error_InfoteamSerial_BadCrc);
+    EXPECT_TRUE(ReturnedOctets(command, 3).empty());
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.truncateAnswers = 3; });
+    EXPECT_FALSE(Run(command));
+    EXPECT_EQ(ErrorCode(command), k_Error_InfoteamSerial_BadData);
+    EXPECT_TRUE(world.WaitForNode([](zsim::InfoteamSerialOrimNode& node) {
+        const auto& acks = node.answerAcks;
+        return acks.size() >= 3 && acks[acks.size() - 3] == 0x0F && acks[acks.size() - 2] == 0x0F &&
+               acks.back() == 0xF0;
+    }));
+
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.dropAnswers = 1; });
+    EXPECT_FALSE(Run(command));
+    EXPECT_EQ(ErrorCode(command), k_Error_ReadingRS232Data);
+}
+
+TEST_F(InfoteamSerialGateway, KeptLockEndsWithKeepLockZeroOrAbort)
+{
+    CCommand_PS_InfoteamSerial kept = Operation(0x12, {0x00, 0x00, 0x10, 0x00, 0x01}, 1);
+    ASSERT_TRUE(Run(kept));
+    EXPECT_TRUE(gateway.IsLocked());
+    CCommand_PS_InfoteamSerial abort(0x20003);
+    ASSERT_TRUE(Run(abort));
+    EXPECT_FALSE(gateway.IsLocked());
+}
