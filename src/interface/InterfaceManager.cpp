@@ -7,7 +7,9 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/HandleRegistrationMap_I.h"
+#include "interface/HidDeviceRegistry.h"
 #include "interface/Interfaces.h"
+#include "interface/UsbDeviceRegistry.h"
 
 IMPLEMENT_DYNCREATE(CInterfaceManager, CInterfaceManagerBase)
 
@@ -49,6 +51,8 @@ CInterfaceManager::CInterfaceManager(LONG instanceKey) : CInterfaceManagerBase(i
 {
     InitErrorHandling();
     m_pHandleRegistrationMap = CHandleRegistrationMap_I::GetHandleRegistrationMap(instanceKey, this);
+    m_pUsbRegistry = std::make_shared<CUsbDeviceInfoHandling>(static_cast<DWORD>(instanceKey));
+    m_pHidRegistry = std::make_shared<CHidDeviceInfoHandling>();
 }
 
 CInterfaceManager::~CInterfaceManager()
@@ -254,9 +258,21 @@ BOOL CInterfaceManager::AddInterface(std::unique_ptr<CInterface> pInterface, WOR
                                      WORD nameOffset)
 {
     pInterface->SetId(m_instanceKey);
+    AssignDeviceRegistry(pInterface.get());
     if (!pInterface->InitInterfaceBoard(boardNumber, nameOffset))
         return FALSE;
     m_interfaces.push_back(std::move(pInterface));
+    return TRUE;
+}
+
+BOOL CInterfaceManager::AssignDeviceRegistry(CInterface* pInterface)
+{
+    if (dynamic_cast<CInterface_USB*>(pInterface))
+        pInterface->AssignDeviceRegistries(m_pUsbRegistry, nullptr);
+    else if (dynamic_cast<CInterface_HID*>(pInterface))
+        pInterface->AssignDeviceRegistries(nullptr, m_pHidRegistry);
+    else
+        return FALSE;
     return TRUE;
 }
 
@@ -321,10 +337,15 @@ BOOL CInterfaceManager::InitAllInterfaces(CErrorInfo* pErrorInfo)
 }
 
 BOOL CInterfaceManager::InitInterfaceWithDeviceFilter(const std::string& interfaceName,
-                                                      const std::string&, CErrorInfo* pErrorInfo)
+                                                      const std::string& deviceFilter,
+                                                      CErrorInfo* pErrorInfo)
 {
-    // The device filter selects the USB devices the USB device registry accepts; until that
-    // registry is built in, the USB interface is made without it.
+    if (interfaceName != "USB")
+        return InitInterface(interfaceName, pErrorInfo);
+    // The filter selects the FTDI devices the USB registry accepts.
+    m_pUsbRegistry->ClearFilter();
+    if (!m_pUsbRegistry->AddFiltersFromText(deviceFilter))
+        return FALSE;
     return InitInterface(interfaceName, pErrorInfo);
 }
 

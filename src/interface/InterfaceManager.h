@@ -20,8 +20,10 @@
 #include "platform/Collections.h"
 
 class CHandleRegistrationMap_I;
+class CHidDeviceInfoHandling;
 class CInterface;
 class CPort;
+class CUsbDeviceInfoHandling;
 
 class CInterfaceManager : public CInterfaceManagerBase
 {
@@ -141,6 +143,12 @@ private:
     BOOL OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo, Operation&& operation);
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
 
+    // Gives the USB and HID interfaces their registry; FALSE for any other object.
+    BOOL AssignDeviceRegistry(CInterface* pInterface);
+
     CHandleRegistrationMap_I* m_pHandleRegistrationMap = nullptr;
     std::vector<std::unique_ptr<CInterface>> m_interfaces;
+    // Shared with the gateways, which port copies in the handle map may keep past this manager.
+    std::shared_ptr<CUsbDeviceInfoHandling> m_pUsbRegistry;
+    std::shared_ptr<CHidDeviceInfoHandling> m_pHidRegistry;
 };

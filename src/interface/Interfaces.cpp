@@ -9,6 +9,7 @@
 #include "interface/GatewayIXXATtoVCIV3.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
 #include "interface/GatewayNItoNiCanLib.h"
+#include "interface/UsbDriverGateways.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
 IMPLEMENT_DYNCREATE(CInterface_RS232, CInterface)
@@ -30,6 +31,16 @@ CPort* NewPort()
 CGatewayIToDrv* NewRS232Gateway(WORD)
 {
     return new CGatewayRS232ToWin32;
+}
+
+CGatewayIToDrv* NewUsbGateway(WORD)
+{
+    return new CGatewayUSBToFtd2xxDrv;
+}
+
+CGatewayIToDrv* NewHidGateway(WORD)
+{
+    return new CGatewayUsbToHidDrv;
 }
 
 // The kinds whose driver gateways are not built in yet. Plugging one in is one line in the
@@ -63,9 +74,9 @@ CGatewayIToDrv* NewNiGateway(WORD selector)
 // port class, named by the board's gateway.
 const CInterface::SInterfaceKind k_RS232 = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
                                             true, NewPort<CPort_RS232>, false};
-const CInterface::SInterfaceKind k_USB = {"USB", k_Producer_Interface_USB, NoGateway, false,
+const CInterface::SInterfaceKind k_USB = {"USB", k_Producer_Interface_USB, NewUsbGateway, true,
                                           NewPort<CPort_USB>, false};
-const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NoGateway, false,
+const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NewHidGateway, true,
                                           NewPort<CPort_HID>, false};
 const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NewIxxatGateway, true,
                                             NewPort<CPort_IXXAT>, true};
@@ -100,7 +111,8 @@ CInterface::CInterface(const SInterfaceKind& kind)
 CInterface::CInterface(const CInterface& other)
     : CInterfaceBase(other), m_kind(other.m_kind),
       m_pErrorHandling(std::make_unique<CErrorHandling>()),
-      m_pJournalManager(other.m_pJournalManager), m_driverSelector(other.m_driverSelector)
+      m_pJournalManager(other.m_pJournalManager), m_driverSelector(other.m_driverSelector),
+      m_pUsbRegistry(other.m_pUsbRegistry), m_pHidRegistry(other.m_pHidRegistry)
 {
     InitErrorHandling();
     if (other.m_pGateway)
@@ -151,10 +163,21 @@ BOOL CInterface::CreateGateway()
     std::unique_ptr<CGatewayIToDrv> pGateway(m_kind.newGateway(m_driverSelector));
     if (!pGateway || !pGateway->IsGatewayValid())
         return FALSE;
+    if (auto* pUsb = dynamic_cast<CGatewayUSBToFtd2xxDrv*>(pGateway.get()))
+        pUsb->SetDeviceRegistry(m_pUsbRegistry);
+    if (auto* pHid = dynamic_cast<CGatewayUsbToHidDrv*>(pGateway.get()))
+        pHid->SetDeviceRegistry(m_pHidRegistry);
     // The interface layer has no named parameters of its own.
     pGateway->DeleteAllParameters();
     m_pGateway = std::move(pGateway);
     return TRUE;
+}
+
+void CInterface::AssignDeviceRegistries(std::shared_ptr<CUsbDeviceInfoHandling> pUsbRegistry,
+                                        std::shared_ptr<CHidDeviceInfoHandling> pHidRegistry)
+{
+    m_pUsbRegistry = std::move(pUsbRegistry);
+    m_pHidRegistry = std::move(pHidRegistry);
 }
 
 WORD CInterface::CountBoards()

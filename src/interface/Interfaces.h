@@ -16,7 +16,9 @@
 
 class CErrorHandling;
 class CErrorInfo;
+class CHidDeviceInfoHandling;
 class CJournalManagerBase;
+class CUsbDeviceInfoHandling;
 
 // Holds all behaviour of the interfaces; the leaves differ in their name, producer, driver
 // gateway and port class.
@@ -84,6 +86,10 @@ public:
     BOOL GetDriverSelector(WORD* pSelector) const;
     BOOL SetDriverSelector(WORD selector);
 
+    // The USB and HID registries of the interface manager, handed to the gateways built after.
+    void AssignDeviceRegistries(std::shared_ptr<CUsbDeviceInfoHandling> pUsbRegistry,
+                                std::shared_ptr<CHidDeviceInfoHandling> pHidRegistry);
+
     BOOL SetLockTimeout(LONG value) override;
     BOOL InitErrorHandling();
     BOOL DeleteErrorHandling();
@@ -132,6 +138,8 @@ private:
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;
+    std::shared_ptr<CUsbDeviceInfoHandling> m_pUsbRegistry;
+    std::shared_ptr<CHidDeviceInfoHandling> m_pHidRegistry;
 };
 
 #define ZUNA_DECLARE_INTERFACE_LEAF(class_name)                                    \

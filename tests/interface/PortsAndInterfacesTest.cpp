@@ -126,14 +126,15 @@ TEST(InterfaceKinds, KindsWithoutADriverKeepTheirNames)
     ixxat.GetDriverSelector(&selector);
     EXPECT_EQ(selector, 5);
 
+    // HID has its driver gateway: without the driver library it offers one port with no names.
     CInterface_HID hid;
     EXPECT_TRUE(hid.InitInterfaceBoard(0, 0));
     hid.GetInterfaceName(&name);
     EXPECT_EQ(name, "HID");
-    EXPECT_TRUE(hid.GetPorts().empty());
-    CErrorInfo error;
-    EXPECT_FALSE(hid.OpenInterface(&error));
-    EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    ASSERT_EQ(hid.GetPorts().size(), 1u);
+    CStringArray hidNames;
+    EXPECT_TRUE(hid.GetPortNameSelection(&hidNames, nullptr));
+    EXPECT_TRUE(hidNames.empty());
 
     CPort_Kvaser port;
     port.GetInterfaceName(&name);

@@ -1,0 +1,752 @@
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "interface/UsbDriverGateways.h"
+#include "platform/CriticalSection.h"
+
+IMPLEMENT_DYNCREATE(CGatewayUSBToFtd2xxDrv, CGatewayIToDrv)
+
+namespace
+{
+const char k_UsbInterfaceName[] = "USB";
+const char k_Ftd2xxLibrary[] = "ftd2xx.dll";
+constexpr DWORD k_UsbBaudrate = 1000000;
+constexpr DWORD k_UsbDefaultTimeout = 500;
+constexpr int k_MaxFailuresInARow = 3;
+
+constexpr DWORD k_UsbWriteData = 0x20001;
+constexpr DWORD k_UsbReadData = 0x20002;
+constexpr DWORD k_UsbEepromRead = 0x20003;
+constexpr DWORD k_UsbEepromProgram = 0x20004;
+constexpr DWORD k_UsbRescan = 0x20010;
+constexpr DWORD k_UsbReload = 0x20011;
+
+// Every FTDI gateway of the process shares it: no two driver operations overlap.
+CCriticalSection& UsbLock()
+{
+    static CCriticalSection lock;
+    return lock;
+}
+
+void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
+{
+    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
+        pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+// A text of an EEPROM buffer, never past its end, with its terminating zero.
+std::vector<BYTE> EepromText(const char* pBuffer)
+{
+    const size_t length = strnlen(pBuffer, k_FtEepromTextSize);
+    std::vector<BYTE> text(pBuffer, pBuffer + length);
+    text.push_back(0);
+    return text;
+}
+
+// A text parameter up to its first zero byte.
+std::string TextParameter(CCommandRoot* pCommand, int index)
+{
+    const DWORD length = pCommand->GetParameterLength(index);
+    std::vector<char> data(length + 1, 0);
+    if (length)
+        pCommand->GetParameterData(index, data.data(), length);
+    return std::string(data.data());
+}
+} // namespace
+
+CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv()
+{
+    InitErrorHandling();
+    LoadDriver();
+    m_baudrateSelection = {k_UsbBaudrate};
+    m_defaultBaudrate = k_UsbBaudrate;
+    m_defaultTimeout = k_UsbDefaultTimeout;
+    m_baudrate = m_defaultBaudrate;
+    m_timeout = m_defaultTimeout;
+}
+
+CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
+{
+    UnloadDriver();
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::LoadDriver()
+{
+    if (!m_library.Load(k_Ftd2xxLibrary))
+        return FALSE;
+    bool complete = true;
+#define ZUNA_RESOLVE_FT(name, required, parameters)                   \
+    if (!m_library.GetEntryPoint(#name, m_p##name) && (required))      \
+        complete = false;
+    ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_RESOLVE_FT)
+#undef ZUNA_RESOLVE_FT
+    if (!complete)
+        UnloadDriver();
+    return complete ? TRUE : FALSE;
+}
+
+void CGatewayUSBToFtd2xxDrv::UnloadDriver()
+{
+#define ZUNA_CLEAR_FT(name, required, parameters) m_p##name = nullptr;
+    ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_CLEAR_FT)
+#undef ZUNA_CLEAR_FT
+    m_library.Unload();
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::AreDriverFunctionsLoaded() const
+{
+    if (!m_library.IsLoaded())
+        return FALSE;
+    bool complete = true;
+#define ZUNA_CHECK_FT(name, required, parameters) \
+    if ((required) && !m_p##name)                 \
+        complete = false;
+    ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_CHECK_FT)
+#undef ZUNA_CHECK_FT
+    return complete ? TRUE : FALSE;
+}
+
+CGateway* CGatewayUSBToFtd2xxDrv::Clone()
+{
+    auto* pClone = new CGatewayUSBToFtd2xxDrv;
+    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    pClone->m_pRegistry = m_pRegistry;
+    return pClone;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, k_Producer_GatewayUSBToFtd2xxDrv);
+    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+}
+
+void CGatewayUSBToFtd2xxDrv::SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry)
+{
+    m_pRegistry = std::move(pRegistry);
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_portInterfaceName = k_UsbInterfaceName;
+    if (pName)
+        *pName = m_portInterfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::GetInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_interfaceName = k_UsbInterfaceName;
+    if (pName)
+        *pName = m_interfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    if (pBaudrate)
+        *pBaudrate = m_baudrate;
+    if (pTimeout)
+        *pTimeout = m_timeout;
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    if (!pPortMode)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    *pPortMode = m_portMode;
+    return TRUE;
+}
+
+// ---- Devices and port names -----------------------------------------------------------------
+
+BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
+{
+    if (!m_pRegistry || !AreDriverFunctionsLoaded())
+        return FALSE;
+    uint32_t count = 0;
+    if (m_pFT_CreateDeviceInfoList(&count) != FT_OK)
+        return FALSE;
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        uint32_t flags = 0;
+        uint32_t type = 0;
+        uint32_t id = 0;
+        uint32_t locationId = 0;
+        char serialNumber[16] = {};
+        char description[64] = {};
+        FT_HANDLE handle = nullptr;
+        if (m_pFT_GetDeviceInfoDetail(index, &flags, &type, &id, &locationId, serialNumber,
+                                      description, &handle) != FT_OK ||
+            !m_pRegistry->IsInFilter(id))
+            continue;
+        // The driver fills the whole buffer for a 16-character serial number.
+        const std::string serial(serialNumber, strnlen(serialNumber, sizeof(serialNumber)));
+        pDevices->push_back(std::make_unique<CFtd2xxDeviceInfo>(locationId, serial, flags));
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::UpdatePortNames(const CPortList& portsInUse)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    // Without the driver the interface is shown with no port; opening one reports the missing
+    // library.
+    if (!AreDriverFunctionsLoaded())
+    {
+        ClearPortNameSelection();
+        return TRUE;
+    }
+    CUsbDeviceInfoList devices;
+    if (!EnumerateDevices(&devices) || !m_pRegistry->UpdateDeviceList(devices, portsInUse))
+        return FALSE;
+    CStringArray names;
+    m_pRegistry->GetPortNameList(&names);
+    ClearPortNameSelection();
+    for (const std::string& name : names)
+        AddPortName(name);
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::InitPortNameSelection(WORD, WORD)
+{
+    return UpdatePortNames({});
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::UpdatePortNameSelection(const CPortList& portsInUse)
+{
+    return UpdatePortNames(portsInUse);
+}
+
+// ---- The connection -------------------------------------------------------------------------
+
+BOOL CGatewayUSBToFtd2xxDrv::ClosePortQuietly()
+{
+    if (!m_hDevice)
+        return FALSE;
+    return ClosePort(nullptr);
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (m_hDevice)
+        ClosePortQuietly();
+    DWORD locationId = 0;
+    std::string serialNumber;
+    if (m_pRegistry)
+    {
+        if (m_pRegistry->FindLocationId(portName, &locationId) && locationId == 0)
+        {
+            CUsbDeviceInfoList devices;
+            if (EnumerateDevices(&devices))
+                m_pRegistry->RefreshRecordFromDevices(devices, portName);
+            m_pRegistry->FindLocationId(portName, &locationId);
+        }
+        m_pRegistry->FindSerialNumber(portName, &serialNumber);
+    }
+    FT_HANDLE handle = nullptr;
+    FT_STATUS status = FT_DEVICE_NOT_FOUND;
+    if (locationId != 0)
+        status = m_pFT_OpenEx(reinterpret_cast<void*>(static_cast<uintptr_t>(locationId)),
+                              FT_OPEN_BY_LOCATION, &handle);
+    else if (!serialNumber.empty())
+        status = m_pFT_OpenEx(const_cast<char*>(serialNumber.c_str()), FT_OPEN_BY_SERIAL_NUMBER,
+                              &handle);
+    if (status != FT_OK || !handle)
+    {
+        ClosePortQuietly();
+        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        return FALSE;
+    }
+    m_hDevice = handle;
+
+    bool configured = m_pFT_SetTimeouts(m_hDevice, m_timeout, k_WriteTimeoutMs) == FT_OK;
+    if (configured && !SetPortMode(m_portMode, pErrorInfo))
+        configured = false;
+    configured = configured && m_pFT_SetBaudRate(m_hDevice, m_baudrate) == FT_OK && Drain();
+    TraceSettings(m_baudrate, m_timeout);
+    if (!configured)
+    {
+        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        ClosePortQuietly();
+        return FALSE;
+    }
+    m_configured = TRUE;
+    m_openPortName = portName;
+    if (m_markOpener && m_pRegistry)
+        m_pRegistry->SetOpenedBy(portName, TRUE);
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ClosePort(CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (m_pFT_Close(m_hDevice) != FT_OK)
+    {
+        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        return FALSE;
+    }
+    CloseTraceFile();
+    if (m_markOpener && m_pRegistry && !m_openPortName.empty())
+        m_pRegistry->SetOpenedBy(m_openPortName, FALSE);
+    m_openPortName.clear();
+    m_hDevice = nullptr;
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    // The registry keeps the device marked as ours throughout.
+    m_markOpener = FALSE;
+    BOOL result = ClosePort(pErrorInfo);
+    if (result && !OpenPort(portName, pErrorInfo))
+    {
+        if (m_pFT_Reload)
+            m_pFT_Reload(0, 0);
+        result = OpenPort(portName, pErrorInfo);
+    }
+    m_markOpener = TRUE;
+    if (!result)
+        RaiseError(*this, k_Error_Internal, pErrorInfo);
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::Drain()
+{
+    uint32_t receive = 0;
+    uint32_t transmit = 0;
+    uint32_t events = 0;
+    if (m_pFT_GetStatus(m_hDevice, &receive, &transmit, &events) != FT_OK)
+        return FALSE;
+    uint32_t drained = 0;
+    while (drained < receive)
+    {
+        BYTE discarded = 0;
+        uint32_t read = 0;
+        if (m_pFT_Read(m_hDevice, &discarded, 1, &read) != FT_OK)
+            return FALSE;
+        // An empty read has waited the read time-out: the bytes announced are gone.
+        if (read == 0)
+            break;
+        drained += read;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!Drain())
+    {
+        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                             CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
+    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
+    {
+        if (!onlyIfChanged || timeout != m_timeout)
+        {
+            succeeded = m_pFT_SetTimeouts(m_hDevice, timeout, k_WriteTimeoutMs) == FT_OK;
+            if (succeeded)
+                m_timeout = timeout;
+        }
+        if (succeeded && !(onlyIfChanged && m_configured))
+            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
+        if (succeeded && (!onlyIfChanged || baudrate != m_baudrate))
+        {
+            succeeded = m_pFT_SetBaudRate(m_hDevice, baudrate) == FT_OK;
+            if (succeeded)
+                m_baudrate = baudrate;
+        }
+        if (succeeded && (!onlyIfChanged || !m_configured))
+        {
+            succeeded = Drain() != FALSE;
+            if (succeeded)
+                m_configured = TRUE;
+        }
+    }
+    TraceSettings(baudrate, timeout);
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    // The stored mode decides; the devices speak only mode 0.
+    if (m_portMode != 0)
+        return FALSE;
+    BOOL result = TRUE;
+    auto apply = [&](FT_STATUS status) {
+        if (status != FT_OK)
+        {
+            RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+            result = FALSE;
+        }
+    };
+    apply(m_pFT_SetDataCharacteristics(m_hDevice, 8, 0, 0));
+    apply(m_pFT_SetFlowControl(m_hDevice, 0, 0, 0));
+    // Short frames must not wait for the converter's buffer to fill.
+    apply(m_pFT_SetLatencyTimer(m_hDevice, 1));
+    apply(m_pFT_SetUSBParameters(m_hDevice, 4096, 4096));
+    return result;
+}
+
+// ---- Transfers ------------------------------------------------------------------------------
+
+BOOL CGatewayUSBToFtd2xxDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
+                                       CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    if (pWritten)
+        *pWritten = 0;
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0 || !pWritten)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD done = 0;
+    int failures = 0;
+    while (done < size)
+    {
+        const DWORD chunk = std::min(size - done, k_MaxChunk);
+        uint32_t written = 0;
+        const FT_STATUS status =
+            m_pFT_Write(m_hDevice, const_cast<BYTE*>(pData + done), chunk, &written);
+        written = std::min<uint32_t>(written, chunk);
+        if (status != FT_OK || written == 0)
+        {
+            if (++failures >= k_MaxFailuresInARow)
+            {
+                TraceWriteData(FALSE, pData, size, pWritten, "");
+                RaiseError(*this, k_Error_WritingUsbData, pErrorInfo);
+                return FALSE;
+            }
+            continue;
+        }
+        failures = 0;
+        done += written;
+        *pWritten = done;
+    }
+    TraceWriteData(TRUE, pData, size, pWritten, "");
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    if (pRead)
+        *pRead = 0;
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0 || !pRead)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    DWORD done = 0;
+    int failures = 0;
+    while (done < size)
+    {
+        const DWORD chunk = std::min(size - done, k_MaxChunk);
+        uint32_t read = 0;
+        const FT_STATUS status = m_pFT_Read(m_hDevice, pData + done, chunk, &read);
+        read = std::min<uint32_t>(read, chunk);
+        if (status != FT_OK || read == 0)
+        {
+            // Each empty read has waited the read time-out.
+            if (++failures >= k_MaxFailuresInARow)
+            {
+                TraceReadData(FALSE, pData, size, pRead, "");
+                RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
+                return FALSE;
+            }
+            continue;
+        }
+        failures = 0;
+        done += read;
+        *pRead = done;
+    }
+    TraceReadData(TRUE, pData, size, pRead, "");
+    return TRUE;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize])
+{
+    std::memset(pData, 0, sizeof(*pData));
+    for (int i = 0; i < 4; ++i)
+        std::memset(pTexts[i], 0, k_FtEepromTextSize);
+    pData->Signature1 = 0;
+    pData->Signature2 = 0xFFFFFFFF;
+    pData->Version = 2;
+    pData->Manufacturer = pTexts[0];
+    pData->ManufacturerId = pTexts[1];
+    pData->Description = pTexts[2];
+    pData->SerialNumber = pTexts[3];
+    return m_pFT_EE_Read(m_hDevice, pData) == FT_OK;
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                            HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    std::lock_guard<CCriticalSection> lock(UsbLock());
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !pCommand || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_UsbWriteData:
+        return ProcessWriteData(pCommand);
+    case k_UsbReadData:
+        return ProcessReadData(pCommand);
+    case k_UsbEepromRead:
+        return ProcessEepromRead(pCommand);
+    case k_UsbEepromProgram:
+        return ProcessEepromProgram(pCommand);
+    case k_UsbRescan:
+        return ProcessRescan(pCommand);
+    case k_UsbReload:
+        return ProcessReload(pCommand);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessWriteData(CCommandRoot* pCommand)
+{
+    if (!m_hDevice || !LockForTransfer(pCommand))
+        return FALSE;
+    const DWORD size = pCommand->GetParameterLength(0);
+    std::vector<BYTE> data(size);
+    if (size)
+        pCommand->GetParameterData(0, data.data(), size);
+    CErrorInfo error;
+    DWORD written = 0;
+    const BOOL result = WriteData(data.data(), size, &written, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessReadData(CCommandRoot* pCommand)
+{
+    if (!m_hDevice || !LockForTransfer(pCommand))
+        return FALSE;
+    DWORD size = 0;
+    pCommand->GetParameterData(0, &size, sizeof(size));
+    // The count comes from outside: memory that cannot be had fails the read.
+    std::unique_ptr<BYTE[]> pBuffer(size ? new (std::nothrow) BYTE[size] : nullptr);
+    CErrorInfo error;
+    DWORD read = 0;
+    BOOL result = FALSE;
+    if (size && !pBuffer)
+        RaiseError(*this, k_Error_ReadingUsbData, &error);
+    else
+        result = ReadData(pBuffer.get(), size, &read, &error);
+    pCommand->SetStatus(result, &error);
+    // A failed read still hands over the bytes that did arrive.
+    pCommand->SetReturnParameterData(0, pBuffer.get(), read);
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromRead(CCommandRoot* pCommand)
+{
+    if (!m_hDevice || !LockForTransfer(pCommand))
+        return FALSE;
+    CErrorInfo error;
+    FT_PROGRAM_DATA data;
+    char texts[4][k_FtEepromTextSize];
+    BOOL result = FALSE;
+    if (!AreDriverFunctionsLoaded())
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+    else if (!ReadEeprom(&data, texts))
+        RaiseError(*this, k_Error_ReadingUsbData, &error);
+    else
+        result = TRUE;
+    WORD vendorId = result ? data.VendorId : 0;
+    WORD productId = result ? data.ProductId : 0;
+    const std::vector<BYTE> empty;
+    const std::vector<BYTE> manufacturer = result ? EepromText(texts[0]) : empty;
+    const std::vector<BYTE> description = result ? EepromText(texts[2]) : empty;
+    const std::vector<BYTE> serialNumber = result ? EepromText(texts[3]) : empty;
+    BOOL useVcpDriver = result ? (data.RIsD2XX ? FALSE : TRUE) : FALSE;
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &vendorId, sizeof(vendorId));
+    pCommand->SetReturnParameterData(1, &productId, sizeof(productId));
+    pCommand->SetReturnParameterData(2, manufacturer.data(), static_cast<DWORD>(manufacturer.size()));
+    pCommand->SetReturnParameterData(3, description.data(), static_cast<DWORD>(description.size()));
+    pCommand->SetReturnParameterData(4, serialNumber.data(), static_cast<DWORD>(serialNumber.size()));
+    pCommand->SetReturnParameterData(5, &useVcpDriver, sizeof(useVcpDriver));
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromProgram(CCommandRoot* pCommand)
+{
+    if (!m_hDevice || !LockForTransfer(pCommand))
+        return FALSE;
+    WORD vendorId = 0;
+    WORD productId = 0;
+    BOOL useVcpDriver = FALSE;
+    pCommand->GetParameterData(0, &vendorId, sizeof(vendorId));
+    pCommand->GetParameterData(1, &productId, sizeof(productId));
+    const std::string manufacturer = TextParameter(pCommand, 2);
+    const std::string description = TextParameter(pCommand, 3);
+    const std::string serialNumber = TextParameter(pCommand, 4);
+    pCommand->GetParameterData(5, &useVcpDriver, sizeof(useVcpDriver));
+
+    CErrorInfo error;
+    FT_PROGRAM_DATA data;
+    char texts[4][k_FtEepromTextSize];
+    BOOL result = FALSE;
+    if (!AreDriverFunctionsLoaded())
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+    else if (!ReadEeprom(&data, texts))
+        RaiseError(*this, k_Error_ReadingUsbData, &error);
+    else
+    {
+        data.VendorId = vendorId;
+        data.ProductId = productId;
+        // A text that does not fit its buffer with its terminator keeps the EEPROM's.
+        auto replace = [](char* pBuffer, const std::string& text) {
+            if (text.size() < k_FtEepromTextSize)
+            {
+                std::memset(pBuffer, 0, k_FtEepromTextSize);
+                std::memcpy(pBuffer, text.data(), text.size());
+            }
+        };
+        replace(texts[0], manufacturer);
+        replace(texts[2], description);
+        replace(texts[3], serialNumber);
+        data.RIsD2XX = useVcpDriver ? 0 : 1;
+        result = m_pFT_EE_Program(m_hDevice, &data) == FT_OK;
+        if (!result)
+            RaiseError(*this, k_Error_WritingUsbData, &error);
+    }
+    pCommand->SetStatus(result, &error);
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    CErrorInfo error;
+    BOOL result = FALSE;
+    if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+    else if (m_pFT_Rescan() != FT_OK)
+        RaiseError(*this, k_Error_RescanningUsbDevices, &error);
+    else
+        result = TRUE;
+    pCommand->SetStatus(result, &error);
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUSBToFtd2xxDrv::ProcessReload(CCommandRoot* pCommand)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    WORD vendorId = 0;
+    WORD productId = 0;
+    pCommand->GetParameterData(0, &vendorId, sizeof(vendorId));
+    pCommand->GetParameterData(1, &productId, sizeof(productId));
+    CErrorInfo error;
+    BOOL result = FALSE;
+    if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+    else if (m_pFT_Reload(vendorId, productId) != FT_OK)
+        RaiseError(*this, k_Error_ReloadingUsbDevices, &error);
+    else
+        result = TRUE;
+    pCommand->SetStatus(result, &error);
+    Unlock();
+    return result;
+}

@@ -1,0 +1,601 @@
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "interface/UsbDriverGateways.h"
+#include "platform/CriticalSection.h"
+
+IMPLEMENT_DYNCREATE(CGatewayUsbToHidDrv, CGatewayIToDrv)
+
+namespace
+{
+const char k_HidInterfaceName[] = "HID";
+const char k_HidLibrary[] = "hid.dll";
+const char k_SetupLibrary[] = "setupapi.dll";
+// Only the controllers' own HID devices.
+const char k_OwnVendorTag[] = "vid_c251";
+constexpr DWORD k_HidBaudrate = 1000000;
+constexpr DWORD k_HidDefaultTimeout = 500;
+
+constexpr DWORD k_UsbWriteData = 0x20001;
+constexpr DWORD k_UsbReadData = 0x20002;
+constexpr DWORD k_UsbRescan = 0x20010;
+constexpr DWORD k_UsbReload = 0x20011;
+
+// A read of this many bytes takes them from byte 1 of the report; any other from byte 5.
+constexpr DWORD k_HeaderReadSize = 4;
+constexpr DWORD k_HeaderOffset = 1;
+constexpr DWORD k_DataOffset = 5;
+
+CCriticalSection& HidLock()
+{
+    static CCriticalSection lock;
+    return lock;
+}
+
+void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
+{
+    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
+        pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+} // namespace
+
+CGatewayUsbToHidDrv::CGatewayUsbToHidDrv()
+{
+    InitErrorHandling();
+    LoadDrivers();
+    m_baudrateSelection = {k_HidBaudrate};
+    m_defaultBaudrate = k_HidBaudrate;
+    m_defaultTimeout = k_HidDefaultTimeout;
+    m_baudrate = m_defaultBaudrate;
+    m_timeout = m_defaultTimeout;
+    if (AreDriverFunctionsLoaded())
+        m_pHidD_GetHidGuid(&m_hidClass);
+}
+
+CGatewayUsbToHidDrv::~CGatewayUsbToHidDrv()
+{
+    UnloadDrivers();
+}
+
+BOOL CGatewayUsbToHidDrv::LoadDrivers()
+{
+#define ZUNA_RESOLVE_CALLED(name, result, parameters) \
+    if (!library.GetEntryPoint(#name, m_p##name))     \
+        complete = false;
+#define ZUNA_RESOLVE_PRESENT(name)                          \
+    if (!(m_p##name = library.GetEntryPoint(#name)))        \
+        complete = false;
+    // A library that lacks one of its entry points is freed again.
+    if (m_hidLibrary.Load(k_HidLibrary))
+    {
+        CDriverLibrary& library = m_hidLibrary;
+        bool complete = true;
+        ZUNA_HID_ENTRY_POINTS(ZUNA_RESOLVE_CALLED, ZUNA_RESOLVE_PRESENT)
+        if (!complete)
+            m_hidLibrary.Unload();
+    }
+    if (m_setupLibrary.Load(k_SetupLibrary))
+    {
+        CDriverLibrary& library = m_setupLibrary;
+        bool complete = true;
+        ZUNA_SETUPAPI_ENTRY_POINTS(ZUNA_RESOLVE_CALLED, ZUNA_RESOLVE_PRESENT)
+        if (!complete)
+            m_setupLibrary.Unload();
+    }
+#undef ZUNA_RESOLVE_CALLED
+#undef ZUNA_RESOLVE_PRESENT
+    return AreDriverFunctionsLoaded();
+}
+
+void CGatewayUsbToHidDrv::UnloadDrivers()
+{
+#define ZUNA_CLEAR(name, ...) m_p##name = nullptr;
+    ZUNA_HID_ENTRY_POINTS(ZUNA_CLEAR, ZUNA_CLEAR)
+    ZUNA_SETUPAPI_ENTRY_POINTS(ZUNA_CLEAR, ZUNA_CLEAR)
+#undef ZUNA_CLEAR
+    m_hidLibrary.Unload();
+    m_setupLibrary.Unload();
+}
+
+BOOL CGatewayUsbToHidDrv::AreDriverFunctionsLoaded() const
+{
+    if (!m_hidLibrary.IsLoaded() || !m_setupLibrary.IsLoaded())
+        return FALSE;
+    bool complete = true;
+#define ZUNA_CHECK(name, ...) \
+    if (!m_p##name)           \
+        complete = false;
+    ZUNA_HID_ENTRY_POINTS(ZUNA_CHECK, ZUNA_CHECK)
+    ZUNA_SETUPAPI_ENTRY_POINTS(ZUNA_CHECK, ZUNA_CHECK)
+#undef ZUNA_CHECK
+    return complete ? TRUE : FALSE;
+}
+
+CGateway* CGatewayUsbToHidDrv::Clone()
+{
+    auto* pClone = new CGatewayUsbToHidDrv;
+    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    pClone->m_pRegistry = m_pRegistry;
+    return pClone;
+}
+
+BOOL CGatewayUsbToHidDrv::InitErrorHandling()
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, k_Producer_GatewayUsbToHidDrv);
+    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayUsbToHidDrv::SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry)
+{
+    m_pRegistry = std::move(pRegistry);
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_portInterfaceName = k_HidInterfaceName;
+    if (pName)
+        *pName = m_portInterfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::GetInterfaceName(std::string* pName, WORD, WORD)
+{
+    m_interfaceName = k_HidInterfaceName;
+    if (pName)
+        *pName = m_interfaceName;
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    if (pBaudrate)
+        *pBaudrate = m_baudrate;
+    if (pTimeout)
+        *pTimeout = m_timeout;
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    if (!pPortMode)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    *pPortMode = m_portMode;
+    return TRUE;
+}
+
+// ---- Devices and port names -----------------------------------------------------------------
+
+BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
+{
+    if (!AreDriverFunctionsLoaded() || !pDevices)
+        return FALSE;
+    pDevices->clear();
+    m_pHidD_GetHidGuid(&m_hidClass);
+    HDEVINFO devices = m_pSetupDiGetClassDevsA(&m_hidClass, nullptr, nullptr,
+                                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (devices == ZUNA_INVALID_HDEVINFO)
+        return FALSE;
+    for (uint32_t index = 0;; ++index)
+    {
+        SP_DEVICE_INTERFACE_DATA interfaceData{};
+        interfaceData.cbSize = sizeof(interfaceData);
+        if (!m_pSetupDiEnumDeviceInterfaces(devices, nullptr, &m_hidClass, index, &interfaceData))
+            break;
+        uint32_t required = 0;
+        m_pSetupDiGetDeviceInterfaceDetailA(devices, &interfaceData, nullptr, 0, &required, nullptr);
+        // A size the driver gives is checked before it is used: at least the record itself and
+        // no more than a path can sensibly be.
+        if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) || required > 0x10000)
+            continue;
+        // Aligned storage for the record, with a zero after the last byte given.
+        std::vector<uint32_t> storage(required / sizeof(uint32_t) + 2, 0);
+        auto* pDetail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.data());
+        pDetail->cbSize = k_DeviceInterfaceDetailSize;
+        if (!m_pSetupDiGetDeviceInterfaceDetailA(devices, &interfaceData, pDetail, required,
+                                                 nullptr, nullptr))
+            continue;
+        const size_t pathSpace = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+        const std::string path(pDetail->DevicePath, strnlen(pDetail->DevicePath, pathSpace));
+        if (path.find(k_OwnVendorTag) == std::string::npos)
+            continue;
+        CHidDeviceInfo device;
+        device.devicePath = UpperCase(path);
+        pDevices->push_back(device);
+    }
+    m_pSetupDiDestroyDeviceInfoList(devices);
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::UpdatePortNames(const CPortList& portsInUse)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    // Without the driver the interface is shown with no port; opening one reports the missing
+    // library.
+    if (!AreDriverFunctionsLoaded())
+    {
+        ClearPortNameSelection();
+        return TRUE;
+    }
+    CHidDeviceInfoList devices;
+    if (!m_pRegistry || !EnumerateDevices(&devices) ||
+        !m_pRegistry->UpdateDeviceList(devices, portsInUse))
+        return FALSE;
+    CStringArray names;
+    m_pRegistry->GetPortNameList(&names);
+    ClearPortNameSelection();
+    for (const std::string& name : names)
+        AddPortName(name);
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::InitPortNameSelection(WORD, WORD)
+{
+    return UpdatePortNames({});
+}
+
+BOOL CGatewayUsbToHidDrv::UpdatePortNameSelection(const CPortList& portsInUse)
+{
+    return UpdatePortNames(portsInUse);
+}
+
+// ---- The connection -------------------------------------------------------------------------
+
+BOOL CGatewayUsbToHidDrv::ClosePortQuietly()
+{
+    if (!m_hDevice)
+        return FALSE;
+    return ClosePort(nullptr);
+}
+
+BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (m_hDevice)
+        ClosePortQuietly();
+    std::string path;
+    DWORD locationId = 0;
+    if (!m_pRegistry || !m_pRegistry->FindDevicePath(portName, &path, &locationId))
+    {
+        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        return FALSE;
+    }
+    if (locationId == 0)
+    {
+        CHidDeviceInfoList devices;
+        if (EnumerateDevices(&devices))
+            m_pRegistry->RefreshRecordFromDevices(devices, portName);
+        m_pRegistry->FindDevicePath(portName, &path, &locationId);
+    }
+    uint32_t systemError = 0;
+    void* hDevice = m_pHidL_OpenDevice(path.c_str(), &systemError);
+    if (!hDevice)
+    {
+        ClosePortQuietly();
+        RaiseError(*this, systemError ? systemError : k_Error_OpeningPort, pErrorInfo);
+        return FALSE;
+    }
+    m_hDevice = hDevice;
+    if (!ApplySettings(m_baudrate, m_timeout, FALSE, pErrorInfo))
+    {
+        ClosePortQuietly();
+        return FALSE;
+    }
+    m_openPortName = portName;
+    if (m_markLocked)
+        m_pRegistry->SetLocked(portName, TRUE);
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::ClosePort(CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_pHidL_CloseDevice(m_hDevice))
+    {
+        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        return FALSE;
+    }
+    CloseTraceFile();
+    if (m_markLocked && m_pRegistry && !m_openPortName.empty())
+        m_pRegistry->SetLocked(m_openPortName, FALSE);
+    m_openPortName.clear();
+    m_hDevice = nullptr;
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    // The registry keeps the record locked throughout.
+    m_markLocked = FALSE;
+    const BOOL result = CGatewayIToDrv::ReopenPort(portName, pErrorInfo);
+    m_markLocked = TRUE;
+    return result;
+}
+
+BOOL CGatewayUsbToHidDrv::ResetPort(CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        return FALSE;
+    }
+    m_pHidD_FlushQueue(m_hDevice);
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                        CErrorInfo* pErrorInfo)
+{
+    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
+    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
+    {
+        // The device has neither: both are only kept (the time-out bounds the reads).
+        m_timeout = timeout;
+        m_baudrate = baudrate;
+        if (!(onlyIfChanged && m_configured))
+        {
+            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
+            if (succeeded)
+            {
+                m_pHidD_FlushQueue(m_hDevice);
+                m_configured = TRUE;
+            }
+        }
+    }
+    TraceSettings(baudrate, timeout);
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                          CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    return ApplySettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
+}
+
+BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    return m_portMode == 0 ? TRUE : FALSE;
+}
+
+// ---- Transfers ------------------------------------------------------------------------------
+
+BOOL CGatewayUsbToHidDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
+                                    CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    if (pWritten)
+        *pWritten = 0;
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0 || !pWritten)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    // One report carries 17 data bytes; longer data goes out in as many reports as it needs,
+    // never copied past the report.
+    DWORD done = 0;
+    bool succeeded = true;
+    while (done < size)
+    {
+        const DWORD chunk = std::min(size - done, k_OutputDataSize);
+        std::memset(m_outputReport, 0, sizeof(m_outputReport));
+        m_outputReport[0] = 0;
+        std::memcpy(m_outputReport + 1, pData + done, chunk);
+        uint32_t written = 0;
+        if (!m_pHidL_WriteReport(m_hDevice, m_outputReport, k_OutputReportSize, &written))
+        {
+            succeeded = false;
+            break;
+        }
+        const DWORD counted = written == k_OutputReportSize ? chunk : std::min<DWORD>(written, chunk);
+        done += counted;
+        if (counted != chunk)
+        {
+            succeeded = false;
+            break;
+        }
+    }
+    *pWritten = done;
+    TraceWriteData(succeeded, pData, size, pWritten, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_WritingUsbData, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    if (pRead)
+        *pRead = 0;
+    if (!AreDriverFunctionsLoaded())
+    {
+        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        return FALSE;
+    }
+    if (!m_hDevice)
+    {
+        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        return FALSE;
+    }
+    if (!pData || size == 0 || !pRead)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    const DWORD offset = size == k_HeaderReadSize ? k_HeaderOffset : k_DataOffset;
+    // A read never takes more than one report holds past its offset.
+    if (size > k_InputReportSize - offset)
+    {
+        RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
+        return FALSE;
+    }
+    uint32_t length = 0;
+    // Bounded by the time-out: a silent device must not hold the HID lock for ever.
+    const bool received =
+        m_pHidL_ReadReport(m_hDevice, m_inputReport, k_InputReportSize, &length, m_timeout) &&
+        length == k_InputReportSize;
+    // Only reports without an id carry the stream; another report gives nothing.
+    const bool succeeded = received && m_inputReport[0] == 0;
+    if (succeeded)
+    {
+        std::memcpy(pData, m_inputReport + offset, size);
+        *pRead = size;
+    }
+    TraceReadData(succeeded, pData, size, pRead, "");
+    if (!succeeded)
+    {
+        RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                         HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    std::lock_guard<CCriticalSection> lock(HidLock());
+    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
+        !pCommand || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    switch (pCommand->GetCommandId())
+    {
+    case k_UsbWriteData:
+        return ProcessWriteData(pCommand);
+    case k_UsbReadData:
+        return ProcessReadData(pCommand);
+    case k_UsbRescan:
+    case k_UsbReload:
+    {
+        if (!LockForTransfer(pCommand))
+            return FALSE;
+        if (pCommand->GetCommandId() == k_UsbReload)
+        {
+            WORD ids[2] = {};
+            pCommand->GetParameterData(0, &ids[0], sizeof(ids[0]));
+            pCommand->GetParameterData(1, &ids[1], sizeof(ids[1]));
+        }
+        CErrorInfo error;
+        const DWORD code = !AreDriverFunctionsLoaded()              ? k_Error_DriverLibraryNotLoaded
+                           : pCommand->GetCommandId() == k_UsbRescan ? k_Error_RescanningUsbDevices
+                                                                     : k_Error_ReloadingUsbDevices;
+        RaiseError(*this, code, &error);
+        pCommand->SetStatus(FALSE, &error);
+        Unlock();
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CGatewayUsbToHidDrv::ProcessWriteData(CCommandRoot* pCommand)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    const DWORD size = pCommand->GetParameterLength(0);
+    std::vector<BYTE> data(size);
+    if (size)
+        pCommand->GetParameterData(0, data.data(), size);
+    CErrorInfo error;
+    DWORD written = 0;
+    const BOOL result = WriteData(data.data(), size, &written, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    Unlock();
+    return result;
+}
+
+BOOL CGatewayUsbToHidDrv::ProcessReadData(CCommandRoot* pCommand)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    DWORD size = 0;
+    pCommand->GetParameterData(0, &size, sizeof(size));
+    // One report holds at most 49 bytes: anything larger is refused by the read before use.
+    std::vector<BYTE> buffer(std::min<DWORD>(size, k_InputReportSize));
+    CErrorInfo error;
+    DWORD read = 0;
+    const BOOL result =
+        size > buffer.size() ? (RaiseError(*this, k_Error_ReadingUsbData, &error), FALSE)
+                             : ReadData(buffer.data(), size, &read, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, result ? buffer.data() : nullptr, result ? read : 0);
+    Unlock();
+    return result;
+}

@@ -1,0 +1,271 @@
+// The USB and HID device registries against the registry store: names handed out, kept and
+// taken over, opener and lock marks, filters, and the order of the port-name lists.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "interface/HidDeviceRegistry.h"
+#include "interface/UsbDeviceRegistry.h"
+#include "platform/ProcessIdentity.h"
+#include "platform/Registry.h"
+#include "UsbHidWorld.h"
+
+namespace
+{
+CUsbDeviceInfoList Devices(std::initializer_list<std::pair<DWORD, const char*>> devices)
+{
+    CUsbDeviceInfoList list;
+    for (const auto& [location, serial] : devices)
+        list.push_back(std::make_unique<CFtd2xxDeviceInfo>(location, serial, 0));
+    return list;
+}
+
+CStringArray Names(CUsbDeviceInfoHandling& registry)
+{
+    CStringArray names;
+    registry.GetPortNameList(&names);
+    return names;
+}
+
+std::string Subkey(DWORD index)
+{
+    CRegistryKey key;
+    std::string name;
+    if (key.Open(ERegistryRoot::CurrentUser, CUsbDeviceInfoHandling::k_RegistryPath) ==
+        ERegistryResult::Success)
+        key.EnumerateSubkey(index, name);
+    return name;
+}
+} // namespace
+
+TEST(UsbDeviceRegistry, TwoDevicesInAnEmptyRegistryBecomeUsb0AndUsb1)
+{
+    CUsbHidWorld world;
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}, {0x22, "B"}})));
+    EXPECT_EQ(Names(registry), (CStringArray{"USB0", "USB1"}));
+    EXPECT_EQ(Subkey(0), "Ftd2xxDeviceInfo 0");
+    EXPECT_EQ(Subkey(1), "Ftd2xxDeviceInfo 1");
+    DWORD location = 0;
+    ASSERT_TRUE(registry.FindLocationId("USB1", &location));
+    EXPECT_EQ(location, 0x22u);
+
+    // Texts are stored with two zero bytes; another process's registry sees the same names.
+    CRegistryKey key;
+    ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                       std::string(CUsbDeviceInfoHandling::k_RegistryPath) + "\\Ftd2xxDeviceInfo 0"),
+              ERegistryResult::Success);
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(key.QueryValue("", type, data), ERegistryResult::Success);
+    EXPECT_EQ(data, (std::vector<BYTE>{'U', 'S', 'B', '0', 0, 0}));
+    CUsbDeviceInfoHandling other(8);
+    ASSERT_TRUE(other.UpdateDeviceList(Devices({{0x22, "B"}})));
+    EXPECT_EQ(Names(other), (CStringArray{"USB0", "USB1"}));
+}
+
+TEST(UsbDeviceRegistry, UsbTenSortsBeforeUsbTwo)
+{
+    CUsbHidWorld world;
+    CUsbDeviceInfoHandling registry(7);
+    CUsbDeviceInfoList devices;
+    for (DWORD i = 0; i < 11; ++i)
+        devices.push_back(std::make_unique<CFtd2xxDeviceInfo>(0x100 + i, "S" + std::to_string(i), 0));
+    ASSERT_TRUE(registry.UpdateDeviceList(devices));
+    const CStringArray names = Names(registry);
+    ASSERT_EQ(names.size(), 11u);
+    EXPECT_EQ(names[0], "USB0");
+    EXPECT_EQ(names[1], "USB1");
+    EXPECT_EQ(names[2], "USB10");
+    EXPECT_EQ(names[3], "USB2");
+}
+
+TEST(UsbDeviceRegistry, AnAwayDeviceKeepsItsNameOnlyWhileItsPortIsOpen)
+{
+    for (const bool usb0Opened : {true, false})
+    {
+        SCOPED_TRACE(usb0Opened ? "USB0 opened" : "USB0 free");
+        CUsbHidWorld world;
+        CUsbDeviceInfoHandling registry(7);
+        ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}, {0x22, "B"}})));
+        // Opened by another communication of this process.
+        CUsbDeviceInfoHandling other(8);
+        if (usb0Opened)
+        {
+            ASSERT_TRUE(other.SetOpenedBy("USB0", TRUE));
+        }
+        // A away, C new.
+        ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x22, "B"}, {0x33, "C"}})));
+        const std::string expected = usb0Opened ? "USB2" : "USB0";
+        DWORD location = 0;
+        ASSERT_TRUE(registry.FindLocationId(expected, &location));
+        EXPECT_EQ(location, 0x33u);
+    }
+}
+
+TEST(UsbDeviceRegistry, AnOpenerThatEndedIsFreedAndLocationZeroMatchesBySerial)
+{
+    CUsbHidWorld world;
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0, "A"}})));
+    // An opener process that has ended: a child that is gone.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                           std::string(CUsbDeviceInfoHandling::k_RegistryPath) + "\\Ftd2xxDeviceInfo 0"),
+                  ERegistryResult::Success);
+        key.SetDword("OpenedByProcess", static_cast<DWORD>(child));
+        key.SetDword("OpenedByInstance", 99);
+    }
+    // The device now shows a location id; its serial number still finds its record.
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x44, "A"}})));
+    ASSERT_EQ(registry.GetRecords().size(), 1u);
+    EXPECT_FALSE(registry.GetRecords()[0]->IsOpened());
+    EXPECT_EQ(registry.GetRecords()[0]->pluggedIn, 1u);
+    DWORD location = 0;
+    EXPECT_TRUE(registry.FindLocationId("USB0", &location));
+    EXPECT_EQ(location, 0x44u);
+}
+
+TEST(UsbDeviceRegistry, OpenerMarksAreWrittenAndCleared)
+{
+    CUsbHidWorld world;
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}})));
+    ASSERT_TRUE(registry.SetOpenedBy("USB0", TRUE));
+    ASSERT_EQ(registry.GetRecords().size(), 1u);
+    EXPECT_TRUE(registry.GetRecords()[0]->IsOpenedBy(CurrentProcessId(), 7));
+    EXPECT_FALSE(registry.GetRecords()[0]->openedBy.empty());
+    EXPECT_TRUE(registry.SetOpenedBy("USB9", TRUE));
+    ASSERT_TRUE(registry.SetOpenedBy("USB0", FALSE));
+    EXPECT_FALSE(registry.GetRecords()[0]->IsOpened());
+    EXPECT_TRUE(registry.GetRecords()[0]->openedBy.empty());
+}
+
+TEST(UsbDeviceRegistry, ForeignRecordsSurviveARewrite)
+{
+    CUsbHidWorld world;
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser,
+                             std::string(CUsbDeviceInfoHandling::k_RegistryPath) + "\\OtherInfo 0"),
+                  ERegistryResult::Success);
+        key.SetString("", "USB0");
+        key.SetDword("PluggedIn", 1);
+        key.SetDword("OpenedByProcess", 0);
+        key.SetDword("OpenedByInstance", 0);
+        key.SetString("OpenedBy", "");
+        key.SetString("Colour", "blue");
+    }
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}})));
+    // The foreign record keeps USB0; the FTDI device gets the next name, and only FTDI records
+    // are ports.
+    EXPECT_EQ(Names(registry), (CStringArray{"USB1"}));
+    CRegistryKey key;
+    std::string colour;
+    ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                       std::string(CUsbDeviceInfoHandling::k_RegistryPath) + "\\OtherInfo 0"),
+              ERegistryResult::Success);
+    EXPECT_EQ(key.QueryString("Colour", colour), ERegistryResult::Success);
+    EXPECT_EQ(colour, "blue");
+}
+
+TEST(UsbDeviceRegistry, FiltersFromText)
+{
+    CUsbHidWorld world;
+    CUsbDeviceInfoHandling registry(7);
+    registry.ClearFilter();
+    EXPECT_TRUE(registry.AddFiltersFromText("  USB\\VID_0403&PID_6001 VID_0403&PID_6015  "));
+    EXPECT_TRUE(registry.IsInFilter(0x04036001));
+    EXPECT_TRUE(registry.IsInFilter(0x04036015));
+    EXPECT_FALSE(registry.IsInFilter(0x04037A30));
+    CUsbFilter filter;
+    registry.CopyFilter(&filter);
+    EXPECT_EQ(filter.size(), 2u);
+    registry.ClearFilter();
+    EXPECT_TRUE(registry.AddFiltersFromText("PID_6001 nothing here"));
+    filter.clear();
+    registry.CopyFilter(&filter);
+    EXPECT_TRUE(filter.empty());
+}
+
+// ---- HID ------------------------------------------------------------------------------------
+
+namespace
+{
+CHidDeviceInfoList HidDevices(std::initializer_list<const char*> paths)
+{
+    CHidDeviceInfoList list;
+    for (const char* path : paths)
+    {
+        CHidDeviceInfo device;
+        device.devicePath = path;
+        list.push_back(device);
+    }
+    return list;
+}
+
+CStringArray Names(CHidDeviceInfoHandling& registry)
+{
+    CStringArray names;
+    registry.GetPortNameList(&names);
+    return names;
+}
+} // namespace
+
+TEST(HidDeviceRegistry, EachDeviceGetsItsOwnNameByPath)
+{
+    CUsbHidWorld world;
+    CHidDeviceInfoHandling registry;
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P1"})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID0"}));
+    {
+        CRegistryKey key;
+        DWORD locked = 7;
+        ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                           std::string(CHidDeviceInfoHandling::k_RegistryPath) + "\\HidDeviceInfo0"),
+                  ERegistryResult::Success);
+        EXPECT_EQ(key.QueryDword("Locked", locked), ERegistryResult::Success);
+        EXPECT_EQ(locked, 0u);
+    }
+    // A second device is a device of its own, whatever serial numbers the two lack.
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P1", "P2"})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID0", "HID1"}));
+    std::string path;
+    ASSERT_TRUE(registry.FindDevicePath("HID1", &path, nullptr));
+    EXPECT_EQ(path, "P2");
+    // Refreshing a record keeps it on its own device.
+    ASSERT_TRUE(registry.RefreshRecordFromDevices(HidDevices({"P1", "P2"}), "HID1"));
+    ASSERT_TRUE(registry.FindDevicePath("HID1", &path, nullptr));
+    EXPECT_EQ(path, "P2");
+}
+
+TEST(HidDeviceRegistry, LockedNamesStayWhileFreeOnesOfGoneDevicesGo)
+{
+    CUsbHidWorld world;
+    CHidDeviceInfoHandling registry;
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P1", "P2"})));
+    ASSERT_TRUE(registry.SetLocked("HID1", TRUE));
+    EXPECT_EQ(registry.GetLockedRecords().size(), 1u);
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
+    // Listed together and sorted, whatever the lock.
+    EXPECT_EQ(Names(registry), (CStringArray{"HID1"}));
+    // The locked device comes back at its path: it takes its name again.
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P2", "P3"})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID0", "HID1"}));
+    std::string path;
+    ASSERT_TRUE(registry.FindDevicePath("HID0", &path, nullptr));
+    EXPECT_EQ(path, "P3");
+    ASSERT_TRUE(registry.SetLocked("HID1", FALSE));
+    EXPECT_TRUE(registry.GetLockedRecords().empty());
+}

@@ -1,0 +1,196 @@
+// The FTDI and HID gateways end to end through the interface manager and the simulated driver
+// libraries: chunked transfers, bounded reads with their trace, HID reports, a missing library.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "commands/Command_I.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "interface/InterfaceManager.h"
+#include "interface/UsbDriverGateways.h"
+#include "UsbHidWorld.h"
+
+namespace
+{
+constexpr LONG k_Key = 0x1801;
+
+DWORD CommandCode(const CCommandRoot& command)
+{
+    DWORD code = 0;
+    command.GetErrorCode(&code);
+    return code;
+}
+
+std::vector<BYTE> ReturnedData(CCommandRoot& command)
+{
+    std::vector<BYTE> data(command.GetReturnParameterLength(0));
+    if (!data.empty())
+        command.GetReturnParameterData(0, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+BOOL Write(CInterfaceManager& manager, HANDLE handle, const std::vector<BYTE>& bytes,
+           CCommand_I_USB& command)
+{
+    command.InitCommand(0x20001);
+    command.SetParameterData(0, bytes.data(), static_cast<DWORD>(bytes.size()));
+    return manager.ExecuteCommand(&command, handle, nullptr);
+}
+
+BOOL Read(CInterfaceManager& manager, HANDLE handle, DWORD count, CCommand_I_USB& command)
+{
+    command.InitCommand(0x20002);
+    command.SetParameterData(0, &count, sizeof(count));
+    return manager.ExecuteCommand(&command, handle, nullptr);
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+} // namespace
+
+TEST(UsbGateway, WritesGoOutInChunksOf62AndShortReadsFailAfterThreeEmptyReads)
+{
+    CUsbHidWorld world;
+    auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+    CInterfaceManager manager(k_Key);
+    ASSERT_TRUE(manager.InitInterface("USB", nullptr));
+    CStringArray names;
+    ASSERT_TRUE(manager.GetPortNameSelection("USB", &names, nullptr));
+    ASSERT_EQ(names, (CStringArray{"USB0"}));
+    CErrorInfo error;
+    const HANDLE handle = manager.OpenInterfacePort("USB", "USB0", &error);
+    ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 30, FALSE, nullptr));
+    const std::string trace = world.Folder() + "/usb.trace";
+    ASSERT_TRUE(manager.StartTracing(handle, trace, nullptr));
+
+    {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        device->writeSizes.clear();
+        device->readSizes.clear();
+    }
+    CCommand_I_USB write;
+    std::vector<BYTE> bytes(200);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(i);
+    ASSERT_TRUE(Write(manager, handle, bytes, write));
+    DWORD written = 0;
+    write.GetReturnParameterData(0, &written, sizeof(written));
+    EXPECT_EQ(written, 200u);
+    EXPECT_EQ(device->link->HostWritten(), bytes);
+
+    device->link->DevicePush({1, 2, 3, 4});
+    CCommand_I_USB read;
+    EXPECT_FALSE(Read(manager, handle, 10, read));
+    EXPECT_EQ(CommandCode(read), k_Error_ReadingUsbData);
+    EXPECT_EQ(ReturnedData(read), (std::vector<BYTE>{1, 2, 3, 4}));
+    {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        EXPECT_EQ(device->writeSizes, (std::vector<uint32_t>{62, 62, 62, 14}));
+        // The first read gets the 4 bytes, then three reads come back empty.
+        EXPECT_EQ(device->readSizes, (std::vector<uint32_t>{10, 6, 6, 6}));
+        EXPECT_EQ(device->latencyTimer, 1);
+        EXPECT_EQ(device->readTimeoutMs, 30u);
+    }
+    EXPECT_NE(FileText(trace).find("ReadData Failed: ToDo 10, Done 4:01 02 03 04"), std::string::npos)
+        << FileText(trace);
+    EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
+
+TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
+{
+    CUsbHidWorld world(false);
+    world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+    world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
+    for (const bool usb : {true, false})
+    {
+        std::unique_ptr<CGatewayIToDrv> gateway(usb ? static_cast<CGatewayIToDrv*>(new CGatewayUSBToFtd2xxDrv)
+                                                    : new CGatewayUsbToHidDrv);
+        EXPECT_TRUE(gateway->InitPortNameSelection(0, 0));
+        CStringArray names;
+        EXPECT_TRUE(gateway->GetPortNameSelection(&names, nullptr));
+        EXPECT_TRUE(names.empty());
+        CErrorInfo error;
+        EXPECT_FALSE(gateway->OpenPort(usb ? "USB0" : "HID0", &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_DriverLibraryNotLoaded);
+    }
+}
+
+TEST(HidGateway, ReportsCarryTheBytesAndEachPortOpensItsOwnDevice)
+{
+    CUsbHidWorld world;
+    auto first = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
+    auto second = world.AddHid("hid-b", CUsbHidWorld::HidPath(2), std::make_shared<CSilentResponder>());
+    // Not one of ours: not listed.
+    world.AddHid("mouse", CUsbHidWorld::HidPath(3, "vid_046d"), std::make_shared<CSilentResponder>());
+    CInterfaceManager manager(k_Key);
+    ASSERT_TRUE(manager.InitInterface("HID", nullptr));
+    CStringArray names;
+    ASSERT_TRUE(manager.GetPortNameSelection("HID", &names, nullptr));
+    ASSERT_EQ(names, (CStringArray{"HID0", "HID1"}));
+    CErrorInfo error;
+    const HANDLE handle = manager.OpenInterfacePort("HID", "HID1", &error);
+    ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 30, FALSE, nullptr));
+    EXPECT_EQ(first->opens, 0);
+    EXPECT_EQ(second->opens, 1);
+
+    CCommand_I_USB write;
+    ASSERT_TRUE(Write(manager, handle, {1, 2, 3, 4, 5}, write));
+    DWORD written = 0;
+    write.GetReturnParameterData(0, &written, sizeof(written));
+    EXPECT_EQ(written, 5u);
+    {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        ASSERT_EQ(second->outputReports.size(), 1u);
+        std::vector<uint8_t> expected(18, 0);
+        for (int i = 1; i <= 5; ++i)
+            expected[i] = static_cast<uint8_t>(i);
+        EXPECT_EQ(second->outputReports[0], expected);
+        second->outputReports.clear();
+    }
+    // Longer data is split into whole reports, never copied past one.
+    std::vector<BYTE> longer(20, 0x55);
+    ASSERT_TRUE(Write(manager, handle, longer, write));
+    {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        ASSERT_EQ(second->outputReports.size(), 2u);
+        EXPECT_EQ(second->outputReports[1][3], 0x55);
+        EXPECT_EQ(second->outputReports[1][4], 0);
+    }
+
+    std::vector<uint8_t> answer(53);
+    for (size_t i = 0; i < answer.size(); ++i)
+        answer[i] = static_cast<uint8_t>(0xA0 + i);
+    second->link->DevicePush(answer);
+    CCommand_I_USB read;
+    ASSERT_TRUE(Read(manager, handle, 4, read));
+    // Bytes 1 to 4 of the report.
+    EXPECT_EQ(ReturnedData(read), (std::vector<BYTE>{0xA0, 0xA1, 0xA2, 0xA3}));
+    ASSERT_TRUE(Read(manager, handle, 10, read));
+    // Any other count from byte 5 of the report.
+    EXPECT_EQ(ReturnedData(read)[0], 0xA4);
+    EXPECT_EQ(ReturnedData(read).size(), 10u);
+    // More than a report holds is refused.
+    EXPECT_FALSE(Read(manager, handle, 50, read));
+    EXPECT_EQ(CommandCode(read), k_Error_ReadingUsbData);
+    EXPECT_TRUE(ReturnedData(read).empty());
+
+    // A silent device ends the read at the time-out.
+    ASSERT_TRUE(manager.ResetPort(handle, nullptr));
+    EXPECT_FALSE(Read(manager, handle, 4, read));
+    EXPECT_EQ(CommandCode(read), k_Error_ReadingUsbData);
+
+    CCommand_I_USB rescan(0x20010);
+    EXPECT_FALSE(manager.ExecuteCommand(&rescan, handle, nullptr));
+    EXPECT_EQ(CommandCode(rescan), k_Error_RescanningUsbDevices);
+    EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
