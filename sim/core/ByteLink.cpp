@@ -60,14 +60,14 @@ std::vector<uint8_t> ByteLink::HostRead(size_t maxBytes, int timeoutMs)
         return out;
     while (!m_rx.empty() && out.size() < maxBytes)
     {
-        auto& piece = m_rx.front();
-        const size_t n = std::min(piece.size(), maxBytes - out.size());
-        out.insert(out.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        auto& chunk = m_rx.front();
+        const size_t n = std::min(chunk.size(), maxBytes - out.size());
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
         m_rxBytes -= n;
-        if (n == piece.size())
+        if (n == chunk.size())
             m_rx.pop_front();
         else
-            piece.erase(piece.begin(), piece.begin() + static_cast<long>(n));
+            chunk.erase(chunk.begin(), chunk.begin() + static_cast<long>(n));
     }
     return out;
 }
@@ -173,35 +173,35 @@ void ByteLink::Answer(const std::vector<uint8_t>& answer)
     const std::vector<uint8_t> bytes = ShapeAnswer(answer, faults);
     if (bytes.empty())
         return;
-    const size_t chunk = faults.chunkSize ? faults.chunkSize : bytes.size();
+    const size_t chunkSize = faults.chunkSize ? faults.chunkSize : bytes.size();
     const int64_t start = m_clock.NowUs() + int64_t{faults.delayMs} * 1000;
-    for (size_t at = 0, i = 0; at < bytes.size(); at += chunk, ++i)
+    for (size_t at = 0, i = 0; at < bytes.size(); at += chunkSize, ++i)
     {
-        std::vector<uint8_t> piece(bytes.begin() + static_cast<long>(at),
-                                   bytes.begin() + static_cast<long>(std::min(bytes.size(), at + chunk)));
+        std::vector<uint8_t> chunk(bytes.begin() + static_cast<long>(at),
+                                   bytes.begin() + static_cast<long>(std::min(bytes.size(), at + chunkSize)));
         const int64_t due = start + static_cast<int64_t>(i) * faults.chunkGapMs * 1000;
         if (faults.delayMs <= 0 && (i == 0 || faults.chunkGapMs <= 0))
-            Arrive(std::move(piece));
+            Arrive(std::move(chunk));
         else
-            m_clock.At(due, [self = weak_from_this(), piece = std::move(piece)]() mutable {
+            m_clock.At(due, [self = weak_from_this(), chunk = std::move(chunk)]() mutable {
                 if (const auto link = self.lock())
-                    link->Arrive(std::move(piece));
+                    link->Arrive(std::move(chunk));
             });
     }
 }
 
-void ByteLink::Arrive(std::vector<uint8_t> piece)
+void ByteLink::Arrive(std::vector<uint8_t> chunk)
 {
-    if (piece.empty())
+    if (chunk.empty())
         return;
     std::function<void()> callback;
     {
         std::lock_guard lock(m_mutex);
         if (!m_present)
             return;
-        m_sent.insert(m_sent.end(), piece.begin(), piece.end());
-        m_rxBytes += piece.size();
-        m_rx.push_back(std::move(piece));
+        m_sent.insert(m_sent.end(), chunk.begin(), chunk.end());
+        m_rxBytes += chunk.size();
+        m_rx.push_back(std::move(chunk));
         callback = m_callback;
     }
     m_arrived.notify_all();

@@ -36,7 +36,7 @@ public:
     size_t HostWrite(const std::vector<uint8_t>& bytes) { return HostWrite(bytes.data(), bytes.size()); }
     // Waits at most timeoutMs (real time) for the first byte, then takes what is there.
     std::vector<uint8_t> HostRead(size_t maxBytes, int timeoutMs);
-    // One whole piece as the device sent it (an answer, or one chunk of it), e.g. a HID report.
+    // One whole chunk as the device sent it (an answer, or one chunk of it), e.g. a HID report.
     std::vector<uint8_t> HostReadMessage(int timeoutMs);
     size_t HostPending() const;
     void HostPurge();
@@ -51,6 +51,8 @@ public:
     void SetShortWrites(size_t maxBytes, int writes = 1);
     void SetPresent(bool present);
     bool Present() const;
+    // Called (without the link's lock) after bytes reach the host, e.g. to signal a driver's
+    // event. It may run inside HostWrite, so it must not write to the link itself.
     void SetReceiveCallback(std::function<void()> callback);
     CallFaults& Calls() { return m_calls; }
 
@@ -62,7 +64,7 @@ public:
 private:
     class Sink;
     void Answer(const std::vector<uint8_t>& answer);
-    void Arrive(std::vector<uint8_t> piece);
+    void Arrive(std::vector<uint8_t> chunk);
 
     const std::string m_name;
     const std::string m_kind;

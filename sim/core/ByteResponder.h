@@ -37,7 +37,7 @@ struct AnswerFaults
 {
     std::vector<uint8_t> strayBefore;   // sent ahead of the answer
     int delayMs = 0;                    // wait before the answer starts
-    size_t chunkSize = 0;               // >0: the answer goes out in pieces of this size ...
+    size_t chunkSize = 0;               // >0: the answer goes out in chunks of this size ...
     int chunkGapMs = 0;                 // ... with this pause between them
     bool silent = false;                // the answer is dropped
     long corruptIndex = -1;             // >=0: this byte of the answer is XORed with corruptXor

@@ -47,6 +47,15 @@ void PtyDevice::Stop()
         m_thread.join();
 }
 
+bool PtyDevice::Inject(const std::vector<uint8_t>& bytes)
+{
+    if (!m_link.Write(bytes))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_sent.insert(m_sent.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
 void PtyDevice::SetFaults(const AnswerFaults& faults, int answers)
 {
     std::lock_guard lock(m_mutex);

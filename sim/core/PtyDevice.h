@@ -34,6 +34,9 @@ public:
     void Stop();
     bool Running() const { return m_thread.joinable(); }
 
+    // Sends bytes unasked, past the fault knobs (e.g. a device's spontaneous message, or noise).
+    bool Inject(const std::vector<uint8_t>& bytes);
+
     // Lays `faults` on the next `answers` answers (-1: all until cleared).
     void SetFaults(const AnswerFaults& faults, int answers = -1);
     void ClearFaults();

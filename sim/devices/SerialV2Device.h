@@ -8,7 +8,7 @@
 //
 // Handlers: one per op-code, plus a default for the op-codes without one (none set: the request
 // data is echoed). A handler that returns false leaves the request unanswered. Faults on the
-// answers as a whole (stray bytes before, split into pieces, silence, a corrupted byte) are the
+// answers as a whole (stray bytes before, split into chunks, silence, a corrupted byte) are the
 // PtyDevice's; a wrong CRC is this responder's knob, since it must be computed to be wrong.
 //
 //   auto v2 = std::make_shared<zsim::SerialV2Responder>();

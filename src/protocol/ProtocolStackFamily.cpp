@@ -242,8 +242,9 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
         m_traits.describeOrder.empty() ? m_traits.commandIds : m_traits.describeOrder;
     for (DWORD id : order)
     {
-        auto it = std::find_if(m_commands.begin(), m_commands.end(),
-                               [id](const auto& pCommand) { return pCommand->GetCommandId() == id; });
+        auto it = std::find_if(m_commands.begin(), m_commands.end(), [id](const auto& pCommand) {
+            return pCommand->GetCommandId() == id;
+        });
         if (it == m_commands.end() || !(*it)->WriteCommandXml(&file, pGroup, FALSE))
             return FALSE;
     }

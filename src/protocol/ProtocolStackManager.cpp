@@ -511,7 +511,8 @@ BOOL CProtocolStackManager::CloseAllProtocolStacks(CErrorInfo* pErrorInfo)
     for (CHandleRegistration_PS* pRecord : records)
     {
         const HANDLE handle = pRecord->GetHandle();
-        if (handle && pRecord->HasInterfaceRegistration() && !CloseProtocolStack(handle, pErrorInfo))
+        if (handle && pRecord->HasInterfaceRegistration() &&
+            !CloseProtocolStack(handle, pErrorInfo))
             return FALSE;
     }
     return TRUE;

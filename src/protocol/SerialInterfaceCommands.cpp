@@ -6,7 +6,6 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
-#include "core/LayerParameter.h"
 
 BOOL ReadInterfaceBytes(CCommandRoot* pReadCommand, CLayerManagerBase* pInterfaceManager,
                         HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer, DWORD count,
@@ -50,24 +49,6 @@ BOOL WriteInterfaceBytes(CCommandRoot* pWriteCommand, CLayerManagerBase* pInterf
     if (pErrorInfo)
         pWriteCommand->GetErrorInfo(pErrorInfo);
     return result;
-}
-
-BOOL HandParametersToInterface(CCommandRoot* pCommand,
-                               std::initializer_list<CCommandRoot*> interfaceCommands)
-{
-    if (!pCommand)
-        return FALSE;
-    CLayerParameterStack stack;
-    if (!pCommand->GetLayerParameterStack(&stack))
-        return FALSE;
-    CLayerParameterSet ownSet;
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, ownSet);
-    for (CCommandRoot* pInterfaceCommand : interfaceCommands)
-    {
-        if (pInterfaceCommand)
-            pInterfaceCommand->SetLayerParameterStack(&stack);
-    }
-    return TRUE;
 }
 
 void ResetInterfacePort(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle)

@@ -1,9 +1,6 @@
 #pragma once
 // What the serial protocol leaves over RS-232 share: the two interface commands "RS232 WriteData"
-// and "RS232 ReadData" executed through the interface manager, and the hand-down of the layer
-// parameters to them.
-
-#include <initializer_list>
+// and "RS232 ReadData" executed through the interface manager, and the port reset.
 
 #include "core/CoreTypes.h"
 
@@ -20,9 +17,5 @@ BOOL ReadInterfaceBytes(CCommandRoot* pReadCommand, CLayerManagerBase* pInterfac
 BOOL WriteInterfaceBytes(CCommandRoot* pWriteCommand, CLayerManagerBase* pInterfaceManager,
                          HANDLE hInterfaceHandle, HANDLE hTransaction, const BYTE* pData,
                          DWORD size, DWORD* pBytesWritten, CErrorInfo* pErrorInfo);
-// Gives the interface commands the command's layer parameters without the protocol layer's
-// own set; FALSE for a null command or one whose stack cannot be read.
-BOOL HandParametersToInterface(CCommandRoot* pCommand,
-                               std::initializer_list<CCommandRoot*> interfaceCommands);
 // Resets the port of the interface handle; the outcome is not used.
 void ResetInterfacePort(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle);

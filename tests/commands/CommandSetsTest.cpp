@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -333,8 +334,13 @@ TEST(CommandGroups, BindingReachesEveryCommand)
     CCommandGroupStandard_VCS_Drive2 drive2;
     ExpectGroupBindsEveryCommand(drive2, (20 + 8 + 10) + 8 + 10 + 6 + 5 + (7 + 7 + 7) + 4 + 6 + 7 + 8 + 2 + 2 + 7 +
                                              10 + 6 + 4 + 4 + 2 + 5 + 2 + 13);
+    CCommandGroupStandard_VCS_Drive drive;
+    ExpectGroupBindsEveryCommand(drive, (10 + 8 + 8) + 8 + 8 + 2 + 5 + (6 + 7) + 4 + 2 + 7 + 5 + 10 + 2 + 4 + 4 +
+                                            2 + 5 + 2);
     CCommandGroupStandard_VCS_Plc2 plc2;
     ExpectGroupBindsEveryCommand(plc2, 4 + 2 + 4 + 5 + 2);
+    CCommandGroupStandard_VCS_Plc plc;
+    ExpectGroupBindsEveryCommand(plc, 4 + 2 + 4 + 5 + 2);
 }
 
 TEST(CommandGroups, RebuiltSetsAndEmptiedGroupsBindAndDescribeNothing)
@@ -528,4 +534,222 @@ TEST(CommandGroups, Plc2DescriptionMatchesGolden)
     ASSERT_TRUE(written.Parse(text));
 
     ExpectSameTree(golden.GetRoot(), written.GetRoot(), "");
+}
+
+namespace
+{
+// The commands of the drive sets, in each set's description order, with the id and the member
+// position in each generation (0: the generation's set lacks the command), as the catalogue of
+// the drive command sets lists them.
+struct DriveSetRow
+{
+    const char* set;
+    const char* command;
+    DWORD secondId;
+    int secondMember;
+    DWORD firstId;
+    int firstMember;
+};
+const DriveSetRow k_DriveSetRows[] = {
+    {"Configuration", "GetCurrentRegulatorGain", 0x200016, 1, 0x100008, 1},
+    {"Configuration", "GetPositionRegulatorGain", 0x200002, 2, 0x100002, 2},
+    {"Configuration", "GetPositionRegulatorFeedForward", 0x200004, 3, 0, 0},
+    {"Configuration", "GetVelocityRegulatorGain", 0x200011, 4, 0x100006, 3},
+    {"Configuration", "GetVelocityRegulatorFeedForward", 0x200013, 5, 0, 0},
+    {"Configuration", "GetMaxFollowingError", 0x200021, 6, 0x100010, 4},
+    {"Configuration", "GetMaxProfileVelocity", 0x200023, 9, 0x100012, 5},
+    {"Configuration", "GetMaxAcceleration", 0x200025, 10, 0, 0},
+    {"Configuration", "GetVelocityUnits", 0x200027, 7, 0, 0},
+    {"Configuration", "GetCurrentUnit", 0x200029, 8, 0, 0},
+    {"Configuration", "SetCurrentRegulatorGain", 0x200015, 11, 0x100007, 6},
+    {"Configuration", "SetPositionRegulatorGain", 0x200001, 12, 0x100001, 7},
+    {"Configuration", "SetPositionRegulatorFeedForward", 0x200003, 13, 0, 0},
+    {"Configuration", "SetVelocityRegulatorGain", 0x200010, 14, 0x100005, 8},
+    {"Configuration", "SetVelocityRegulatorFeedForward", 0x200012, 15, 0, 0},
+    {"Configuration", "SetMaxFollowingError", 0x200020, 16, 0x100009, 9},
+    {"Configuration", "SetMaxProfileVelocity", 0x200022, 19, 0x100011, 10},
+    {"Configuration", "SetMaxAcceleration", 0x200024, 20, 0, 0},
+    {"Configuration", "SetVelocityUnits", 0x200026, 17, 0, 0},
+    {"Configuration", "SetCurrentUnit", 0x200028, 18, 0, 0},
+    {"Motor", "GetMotorParameter", 0x200030, 2, 0x100020, 2},
+    {"Motor", "GetMotorType", 0x200033, 4, 0x100023, 4},
+    {"Motor", "GetDcMotorParameter", 0x200035, 6, 0x100025, 6},
+    {"Motor", "GetEcMotorParameter", 0x200037, 8, 0x100027, 8},
+    {"Motor", "SetMotorParameter", 0x200031, 1, 0x100021, 1},
+    {"Motor", "SetMotorType", 0x200032, 3, 0x100022, 3},
+    {"Motor", "SetDcMotorParameter", 0x200034, 5, 0x100024, 5},
+    {"Motor", "SetEcMotorParameter", 0x200036, 7, 0x100026, 7},
+    {"Sensor", "GetEncoderParameter", 0x200041, 1, 0x100031, 1},
+    {"Sensor", "GetSensorType", 0x200043, 3, 0x100033, 3},
+    {"Sensor", "GetIncEncoderParameter", 0x200045, 5, 0x100035, 5},
+    {"Sensor", "GetEncoderParameter", 0x200047, 7, 0x100037, 7},
+    {"Sensor", "GetSsiAbsEncoderParameter", 0x200049, 9, 0, 0},
+    {"Sensor", "SetEncoderParameter", 0x200040, 2, 0x100030, 2},
+    {"Sensor", "SetSensorType", 0x200042, 4, 0x100032, 4},
+    {"Sensor", "SetIncEncoderParameter", 0x200044, 6, 0x100034, 6},
+    {"Sensor", "SetEncoderParameter", 0x200046, 8, 0x100036, 8},
+    {"Sensor", "SetSsiAbsEncoderParameter", 0x200048, 10, 0, 0},
+    {"CurrentMode", "GetCurrentMust", 0x200050, 1, 0x100040, 1},
+    {"CurrentMode", "SetCurrentMust", 0x200051, 2, 0x100041, 2},
+    {"CurrentMode", "ActivateAnalogCurrentSetpoint", 0x200052, 3, 0, 0},
+    {"CurrentMode", "DeactivateAnalogCurrentSetpoint", 0x200053, 4, 0, 0},
+    {"CurrentMode", "EnableAnalogCurrentSetpoint", 0x200054, 5, 0, 0},
+    {"CurrentMode", "DisableAnalogCurrentSetpoint", 0x200055, 6, 0, 0},
+    {"HomingMode", "GetHomingParameter", 0x200061, 2, 0x100061, 2},
+    {"HomingMode", "SetHomingParameter", 0x200062, 3, 0x100062, 3},
+    {"HomingMode", "FindHome", 0x200060, 1, 0x100060, 1},
+    {"HomingMode", "StopHoming", 0x200063, 4, 0x100063, 4},
+    {"HomingMode", "DefinePosition", 0x200064, 5, 0x100064, 5},
+    {"Input and Outputs", "DigitalInputConfiguration", 0x200070, 1, 0x100070, 1},
+    {"Input and Outputs", "DigitalOutputConfiguration", 0x200071, 2, 0x100071, 2},
+    {"Input and Outputs", "GetAllDigitalInputs", 0x200073, 3, 0x100073, 3},
+    {"Input and Outputs", "GetAllDigitalOutputs", 0x200074, 4, 0x100074, 4},
+    {"Input and Outputs", "GetAnalogInput", 0x200075, 5, 0x100075, 5},
+    {"Input and Outputs", "SetAllDigitalOutputs", 0x200076, 6, 0x100076, 6},
+    {"Input and Outputs", "SetAnalogOutput", 0x200077, 7, 0, 0},
+    {"Position Compare", "GetPositionCompareParameter", 0x200081, 2, 0, 0},
+    {"Position Compare", "SetPositionCompareParameter", 0x200080, 1, 0, 0},
+    {"Position Compare", "SetPositionCompareReferencePosition", 0x200086, 7, 0, 0},
+    {"Position Compare", "ActivatePositionCompare", 0x200082, 3, 0, 0},
+    {"Position Compare", "DeactivatePositionCompare", 0x200083, 4, 0, 0},
+    {"Position Compare", "EnablePositionCompare", 0x200084, 5, 0, 0},
+    {"Position Compare", "DisablePositionCompare", 0x200085, 6, 0, 0},
+    {"Position Marker", "GetPositionMarkerParameter", 0x200091, 2, 0x100091, 2},
+    {"Position Marker", "SetPositionMarkerParameter", 0x200090, 1, 0x100090, 1},
+    {"Position Marker", "ActivatePositionMarker", 0x200092, 3, 0x100092, 3},
+    {"Position Marker", "DeactivatePositionMarker", 0x200093, 4, 0x100093, 4},
+    {"Position Marker", "ReadPositionMarkerCounter", 0x200094, 5, 0x100094, 5},
+    {"Position Marker", "ReadPositionMarkerCapturedPosition", 0x200095, 6, 0x100095, 6},
+    {"Position Marker", "ResetPositionMarkerCounter", 0x200096, 7, 0x100096, 7},
+    {"InterpolatedPositionMode", "GetIpmBufferParameter", 0x200141, 2, 0, 0},
+    {"InterpolatedPositionMode", "GetFreeIpmBufferSize", 0x200143, 4, 0, 0},
+    {"InterpolatedPositionMode", "GetIpmStatus", 0x200147, 8, 0, 0},
+    {"InterpolatedPositionMode", "SetIpmBufferParameter", 0x200140, 1, 0, 0},
+    {"InterpolatedPositionMode", "ClearIpmBuffer", 0x200142, 3, 0, 0},
+    {"InterpolatedPositionMode", "AddPvtValueToIpmBuffer", 0x200144, 5, 0, 0},
+    {"InterpolatedPositionMode", "StartIpmTrajectory", 0x200145, 6, 0, 0},
+    {"InterpolatedPositionMode", "StopIpmTrajectory", 0x200146, 7, 0, 0},
+    {"MasterEncoderMode", "GetMasterEncoderParameter", 0x200151, 1, 0, 0},
+    {"MasterEncoderMode", "SetMasterEncoderParameter", 0x200150, 2, 0, 0},
+    {"MotionInfo", "GetCurrentIs", 0x200100, 1, 0x100100, 1},
+    {"MotionInfo", "GetPositionIs", 0x200102, 3, 0x100102, 3},
+    {"MotionInfo", "GetVelocityIs", 0x200103, 4, 0x100103, 4},
+    {"MotionInfo", "GetMovementState", 0x200101, 2, 0x100101, 2},
+    {"PositionMode", "GetPositionMust", 0x200110, 1, 0x100110, 1},
+    {"PositionMode", "SetPositionMust", 0x200111, 2, 0x100111, 2},
+    {"PositionMode", "ActivateAnalogPositionSetpoint", 0x200112, 3, 0, 0},
+    {"PositionMode", "DeactivateAnalogPositionSetpoint", 0x200113, 4, 0, 0},
+    {"PositionMode", "EnableAnalogPositionSetpoint", 0x200114, 5, 0, 0},
+    {"PositionMode", "DisableAnalogPositionSetpoint", 0x200115, 6, 0, 0},
+    {"ProfilePositionMode", "GetPositionProfile", 0x200120, 1, 0x100120, 1},
+    {"ProfilePositionMode", "GetTargetPosition", 0x200121, 2, 0x100121, 2},
+    {"ProfilePositionMode", "SetPositionProfile", 0x200124, 5, 0x100124, 5},
+    {"ProfilePositionMode", "MoveToPosition", 0x200123, 4, 0x100123, 4},
+    {"ProfilePositionMode", "HaltPositionMovement", 0x200122, 3, 0x100122, 3},
+    {"ProfilePositionMode", "EnablePositionWindow", 0x200125, 6, 0x100125, 6},
+    {"ProfilePositionMode", "DisablePositionWindow", 0x200126, 7, 0x100126, 7},
+    {"ProfileVelocityMode", "GetTargetVelocity", 0x200130, 1, 0x100130, 1},
+    {"ProfileVelocityMode", "GetVelocityProfile", 0x200131, 2, 0x100131, 2},
+    {"ProfileVelocityMode", "SetVelocityProfile", 0x200134, 5, 0x100134, 5},
+    {"ProfileVelocityMode", "MoveWithVelocity", 0x200133, 4, 0x100133, 4},
+    {"ProfileVelocityMode", "HaltVelocityMovement", 0x200132, 3, 0x100132, 3},
+    {"ProfileVelocityMode", "EnableVelocityWindow", 0x200135, 6, 0, 0},
+    {"ProfileVelocityMode", "DisableVelocityWindow", 0x200136, 7, 0, 0},
+    {"StateMachine", "ClearFault", 0x200170, 1, 0x100170, 1},
+    {"StateMachine", "GetEnableState", 0x200172, 3, 0x100172, 3},
+    {"StateMachine", "GetDisableState", 0x200171, 2, 0x100171, 2},
+    {"StateMachine", "GetFaultState", 0x200173, 4, 0x100173, 4},
+    {"StateMachine", "GetOperationMode", 0x200174, 5, 0x100174, 5},
+    {"StateMachine", "GetQuickStopState", 0x200175, 6, 0x100175, 6},
+    {"StateMachine", "SetEnableState", 0x200177, 8, 0x100177, 8},
+    {"StateMachine", "SetDisableState", 0x200176, 7, 0x100176, 7},
+    {"StateMachine", "SetOperationMode", 0x200178, 9, 0x100178, 9},
+    {"StateMachine", "SetQuickStopState", 0x200179, 10, 0x100179, 10},
+    {"StepDirectionMode", "GetStepDirectionParameter", 0x200161, 1, 0, 0},
+    {"StepDirectionMode", "SetStepDirectionParameter", 0x200160, 2, 0, 0},
+    {"VelocityMode", "GetVelocityMust", 0x200200, 1, 0x100200, 1},
+    {"VelocityMode", "SetVelocityMust", 0x200201, 2, 0x100201, 2},
+    {"VelocityMode", "ActivateAnalogVelocitySetpoint", 0x200202, 3, 0, 0},
+    {"VelocityMode", "DeactivateAnalogVelocitySetpoint", 0x200203, 4, 0, 0},
+    {"VelocityMode", "EnableAnalogVelocitySetpoint", 0x200204, 5, 0, 0},
+    {"VelocityMode", "DisableAnalogVelocitySetpoint", 0x200205, 6, 0, 0},
+
+};
+
+struct DriveSetClass
+{
+    const char* set;
+    const char* secondClass;
+    const char* firstClass; // null: the first generation has no such set
+};
+const DriveSetClass k_DriveSetClasses[] = {
+    {"Configuration", "CCommandSetConfiguration_VCS_Drive2", "CCommandSetConfiguration_VCS_Drive"},
+    {"Motor", "CCommandSetConfigurationMotor_VCS_Drive2", "CCommandSetConfigurationMotor_VCS_Drive"},
+    {"Sensor", "CCommandSetConfigurationSensor_VCS_Drive2", "CCommandSetConfigurationSensor_VCS_Drive"},
+    {"CurrentMode", "CCommandSetCurrentMode_VCS_Drive2", "CCommandSetCurrentMode_VCS_Drive"},
+    {"HomingMode", "CCommandSetHomingMode_VCS_Drive2", "CCommandSetHomingMode_VCS_Drive"},
+    {"Input and Outputs", "CCommandSetInputsOutputs_VCS_Drive2", "CCommandSetInputsOutputs_VCS_Drive"},
+    {"Position Compare", "CCommandSetOutputsPositionCompare_VCS_Drive2", nullptr},
+    {"Position Marker", "CCommandSetInputsPositionMarker_VCS_Drive2", "CCommandSetInputsPositionMarker_VCS_Drive"},
+    {"InterpolatedPositionMode", "CCommandSetInterpolatedPositionMode_VCS_Drive2", nullptr},
+    {"MasterEncoderMode", "CCommandSetMasterEncoderMode_VCS_Drive2", nullptr},
+    {"MotionInfo", "CCommandSetMotionInfo_VCS_Drive2", "CCommandSetMotionInfo_VCS_Drive"},
+    {"PositionMode", "CCommandSetPositionMode_VCS_Drive2", "CCommandSetPositionMode_VCS_Drive"},
+    {"ProfilePositionMode", "CCommandSetProfilePositionMode_VCS_Drive2", "CCommandSetProfilePositionMode_VCS_Drive"},
+    {"ProfileVelocityMode", "CCommandSetProfileVelocityMode_VCS_Drive2", "CCommandSetProfileVelocityMode_VCS_Drive"},
+    {"StateMachine", "CCommandSetStateMachine_VCS_Drive2", "CCommandSetStateMachine_VCS_Drive"},
+    {"StepDirectionMode", "CCommandSetStepDirectionMode_VCS_Drive2", nullptr},
+    {"VelocityMode", "CCommandSetVelocityMode_VCS_Drive2", "CCommandSetVelocityMode_VCS_Drive"},
+};
+
+using IdNames = std::vector<std::pair<DWORD, std::string>>;
+} // namespace
+
+// Each drive set of each generation holds its commands as (id, name) pairs in the listed member
+// order and describes them in the listed description order. Names alone would let the two
+// commands of one name in the sensor sets swap unnoticed.
+TEST(CommandSets, DriveSetsHoldAndDescribeTheirCommandsByIdAndName)
+{
+    for (const DriveSetClass& setClass : k_DriveSetClasses)
+    {
+        for (const bool second : {true, false})
+        {
+            const char* className = second ? setClass.secondClass : setClass.firstClass;
+            if (!className)
+                continue;
+            SCOPED_TRACE(className);
+            IdNames described;
+            std::vector<std::pair<int, std::pair<DWORD, std::string>>> byMember;
+            for (const DriveSetRow& row : k_DriveSetRows)
+            {
+                const DWORD id = second ? row.secondId : row.firstId;
+                const int member = second ? row.secondMember : row.firstMember;
+                if (std::string(row.set) != setClass.set || id == 0)
+                    continue;
+                described.push_back({id, row.command});
+                byMember.push_back({member, {id, row.command}});
+            }
+            std::sort(byMember.begin(), byMember.end());
+            IdNames members;
+            for (const auto& entry : byMember)
+                members.push_back(entry.second);
+
+            auto set = CreateByName<CCommandSetBase_VCS>(className);
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->GetName(), setClass.set);
+            IdNames held;
+            for (int i = 0; i < set->GetCommandCount(); ++i)
+                held.push_back({set->GetCommand(i)->GetCommandId(), set->GetCommand(i)->GetCommandName()});
+            EXPECT_EQ(held, members);
+
+            Description d;
+            const Element* pSet = set->WriteCommandSetXml(&d.file, d.pInfo, FALSE);
+            ASSERT_NE(pSet, nullptr);
+            IdNames written;
+            for (const Element* pCommand : Children(pSet, "Command"))
+                written.push_back({static_cast<DWORD>(std::stoul(Attribute(pCommand, "CommandId"))),
+                                   Attribute(pCommand, "Name")});
+            EXPECT_EQ(written, described);
+        }
+    }
 }

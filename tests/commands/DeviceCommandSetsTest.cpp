@@ -149,6 +149,10 @@ TEST(CommandGroups, DeviceGroupBindingReachesEveryCommand)
     ExpectGroupBindsEveryCommand(zuna, 11 + 1 + 3 + 2);
     CCommandGroupStandard_DCS_Orim orim;
     ExpectGroupBindsEveryCommand(orim, 7 + 1 + 3 + 2 + 3);
+    CCommandGroupStandard_DCS_Zuna2 zuna2Bound;
+    ExpectGroupBindsEveryCommand(zuna2Bound, 7 + 1 + 3 + 2);
+    CCommandGroupStandard_DCS_Orim2 orim2;
+    ExpectGroupBindsEveryCommand(orim2, 7 + 1 + 3 + 2);
 
     CCommandGroupStandard_DCS_Zuna2 zuna2;
     Description d;

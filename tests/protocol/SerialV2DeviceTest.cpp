@@ -31,7 +31,10 @@ Bytes LibraryFrame(BYTE opCode, Bytes data)
 TEST(SerialV2Device, FramesAsTheLibraryDoes)
 {
     const std::vector<std::pair<BYTE, Bytes>> cases = {
-        {0x10, {0x61, 0x62, 0x63}}, {0x90, {}}, {0x41, {0x90, 0x90, 0x02}}, {0x7F, Bytes(300, 0x5A)}};
+        {0x10, {0x61, 0x62, 0x63}},
+        {0x90, {}},
+        {0x41, {0x90, 0x90, 0x02}},
+        {0x7F, Bytes(300, 0x5A)}};
     for (const auto& [opCode, data] : cases)
         EXPECT_EQ(zsim::serialv2::EncodeFrame(opCode, data), LibraryFrame(opCode, data));
 }
@@ -46,7 +49,7 @@ TEST(SerialV2Device, AnswersWithTheOpCodeAndTheHandlersData)
     device.SetHandler(0x21, [](uint8_t, const Bytes&, Bytes*) { return false; });
     SCollect out;
 
-    // Noise, a frame cut off by a new frame start, then requests in odd pieces.
+    // Noise, a frame cut off by a new frame start, then requests in odd chunks.
     Bytes stream = {0x13, 0x90, 0x02, 0x20, 0x01, 0x05};
     for (BYTE opCode : {0x20, 0x21, 0x22})
     {

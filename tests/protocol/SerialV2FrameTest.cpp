@@ -210,11 +210,13 @@ TEST(SerialV2Receive, FailuresGiveTheirCodes)
         {"DLE then a byte other than STX", {0x90, 0x03, 0, 0}, k_Error_SerialV2_FailedDestuffing},
         {"DLE inside the body then other", {0x90, 0x02, 0x10, 0x02, 0x90, 0x41, 0, 0, 0, 0},
          k_Error_SerialV2_FailedDestuffing},
-        {"DLE in the opcode then other", {0x90, 0x02, 0x90, 0x00}, k_Error_SerialV2_FailedDestuffing},
+        {"DLE in the opcode then other", {0x90, 0x02, 0x90, 0x00},
+         k_Error_SerialV2_FailedDestuffing},
         {"bad CRC", badCrc, k_Error_SerialV2_BadCrc},
         {"silence", {}, k_Error_SerialV2_FailedReadingData},
         {"noise only", {0x11, 0x22, 0x33, 0x44, 0x55}, k_Error_SerialV2_FailedReadingData},
-        {"cut inside the frame", {0x90, 0x02, 0x10, 0x02, 0x61}, k_Error_SerialV2_FailedReadingData},
+        {"cut inside the frame", {0x90, 0x02, 0x10, 0x02, 0x61},
+         k_Error_SerialV2_FailedReadingData},
     };
     for (const SCase& c : cases)
     {

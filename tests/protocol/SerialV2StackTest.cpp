@@ -217,7 +217,7 @@ TEST_F(SerialV2Stack, AStuffedDleSurvivesBothWays)
     EXPECT_EQ(m_pResponder->Requests()[0].data, (Bytes{0x90, 0x01, 0x90, 0x90}));
 }
 
-TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInPiecesAreFound)
+TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInChunksAreFound)
 {
     const HANDLE handle = Open();
     zsim::AnswerFaults faults;
@@ -318,7 +318,8 @@ TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
     m_pDevice->SetFaults(faults, 1);
     EXPECT_FALSE(Exchange(handle, 0x19, {1, 1}, 2, 1).ok);
 
-    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
+    auto other =
+        std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
@@ -331,7 +332,8 @@ TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
     EXPECT_TRUE(m_manager.ExecuteCommand(&abort, handle, nullptr));
     EXPECT_EQ(abort.GetStatus(), COMMAND_SUCCESSFUL);
 
-    auto other = std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
+    auto other =
+        std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
@@ -403,4 +405,56 @@ TEST(ProtocolStacks, AcceptOnlyTheirInterfacesAndDescribeTheirCommandsInOrder)
     pCopy->SetInstanceKey(8);
     EXPECT_FALSE(pCopy->IsEqual(&v2));
     EXPECT_FALSE(v2.IsEqual(nullptr));
+}
+
+TEST_F(SerialV2Stack, TwoStacksOnOnePortGetTwoHandlesOverOneInterfaceHandle)
+{
+    CErrorInfo error;
+    ASSERT_TRUE(m_manager.InitProtocolStack("TARLO_RS232", "RS232", &error));
+    const HANDLE v2 = Open();
+    const HANDLE v1 = m_manager.OpenProtocolStack("TARLO_RS232", "RS232", "COM7", &error);
+    ASSERT_EQ(v2, k_FirstHandle);
+    ASSERT_EQ(v1, reinterpret_cast<HANDLE>(0x20002)) << std::hex << error.GetErrorCode();
+
+    CLayerManagerBase* pV2Interfaces = nullptr;
+    CLayerManagerBase* pV1Interfaces = nullptr;
+    ASSERT_TRUE(m_manager.GetLayerManager(v2, INTERFACE_LAYER, &pV2Interfaces));
+    ASSERT_TRUE(m_manager.GetLayerManager(v1, INTERFACE_LAYER, &pV1Interfaces));
+    EXPECT_NE(pV2Interfaces, pV1Interfaces) << "each stack has its own interface manager";
+
+    // Closing one stack leaves the other registered.
+    EXPECT_TRUE(m_manager.CloseProtocolStack(v1, &error));
+    std::string name;
+    EXPECT_TRUE(m_manager.GetProtocolStackName(v2, &name, nullptr));
+    EXPECT_EQ(name, k_V2);
+    EXPECT_FALSE(m_manager.AreAllHandlesFree());
+}
+
+TEST(ProtocolStackManagerRegistration, InitAllRegistersTheFourStacksInOrder)
+{
+    CSerialWorld world;
+    world.AddLink("COM3");
+    CProtocolStackManager manager;
+    EXPECT_TRUE(manager.InitAllProtocolStacks(nullptr));
+    CStringArray names;
+    ASSERT_TRUE(manager.GetProtocolStackNameSelection(&names, nullptr));
+    EXPECT_EQ(names,
+              (CStringArray{"TARLO_RS232", "TARLO SERIAL V2", "CANopen", "INFOTEAM SERIAL"}));
+    CErrorInfo error;
+    EXPECT_FALSE(manager.GetProtocolStackNameSelection(nullptr, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_NullPointer);
+
+    // "TARLO_RS232" gives its interface the baud rates and defaults of its protocol.
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    EXPECT_TRUE(manager.GetDefaultPortSettings("TARLO_RS232", "RS232", &baudrate, &timeout,
+                                               nullptr));
+    EXPECT_EQ(baudrate, 115200u);
+    EXPECT_EQ(timeout, 500u);
+    CDWordArray baudrates;
+    EXPECT_TRUE(manager.GetBaudrateSelection("TARLO_RS232", "RS232", "COM3", &baudrates, nullptr));
+    EXPECT_EQ(baudrates, (CDWordArray{9600, 14400, 19200, 38400, 57600, 115200}));
+    // No gateway stack is registered: no device to route through.
+    EXPECT_FALSE(manager.GetDeviceNameSelection("CANopen", &names, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadProtocolStackName);
 }

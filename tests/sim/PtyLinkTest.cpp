@@ -152,6 +152,8 @@ TEST(PtyDevice, EchoesAndRecordsTraffic)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(device.Received(), (Bytes{0x10, 0x20, 0x30}));
     EXPECT_EQ(device.Sent(), (Bytes{0x10, 0x20, 0x30}));
+    ASSERT_TRUE(device.Inject({0x99}));
+    EXPECT_EQ(slave.Read(1, 2000), Bytes{0x99});
     device.ClearJournal();
     EXPECT_TRUE(device.Received().empty());
     EXPECT_EQ(device.AnswerCount(), 0u);
@@ -232,10 +234,11 @@ TEST(PtyDevice, DelayAndChunkGapsTakeTheirTime)
 
     zsim::AnswerFaults chunked;
     chunked.chunkSize = 2;
-    chunked.chunkGapMs = 150;
+    chunked.chunkGapMs = 300;
     device.SetFaults(chunked, 1);
     slave.Write({1, 2, 3, 4, 5});
-    EXPECT_EQ(slave.Read(5, 80), (Bytes{1, 2})); // only the first piece within the gap
+    EXPECT_EQ(slave.Read(2, 2000), (Bytes{1, 2}));
+    EXPECT_TRUE(slave.Read(3, 100).empty()); // the gap holds the rest back
     EXPECT_EQ(slave.Read(3, 2000), (Bytes{3, 4, 5}));
 
     // The counted faults are used up: the next answer is whole and immediate.

@@ -219,13 +219,13 @@ TEST_F(SimWorld, RealClockDeliversDelayedFramesOnItsOwn)
 {
     FrameFault delay;
     delay.kind = FrameFault::Kind::Delay;
-    delay.delayUs = 20000;
+    delay.delayUs = 200000;
     bus->AddFault(delay);
     a->Transmit(MakeCanFrame(0x10, {}));
     EXPECT_FALSE(b->Receive(0));
     const auto got = b->Receive(2000);
     ASSERT_TRUE(got);
-    EXPECT_GE(got->timestampUs - bus->Trace()[0].frame.timestampUs, 20000);
+    EXPECT_GE(got->timestampUs - bus->Trace()[0].frame.timestampUs, 200000);
 }
 
 TEST_F(SimWorld, NthDriverCallFails)

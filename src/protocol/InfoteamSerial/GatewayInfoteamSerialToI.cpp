@@ -8,7 +8,7 @@
 #include "core/LayerManagerBase.h"
 #include "protocol/SerialInterfaceCommands.h"
 
-IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGateway)
+IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
@@ -116,10 +116,7 @@ InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 
 // ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
 
-CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI()
-{
-    SetLayerIds(PROTOCOL_STACK_LAYER, INTERFACE_LAYER);
-}
+CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI() = default;
 
 CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
 
@@ -127,7 +124,7 @@ CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
     const CGatewayInfoteamSerialToI& other)
 {
     if (this != &other)
-        CGateway::operator=(other);
+        CGatewayPStoI::operator=(other);
     return *this;
 }
 
@@ -342,7 +339,7 @@ BOOL CGatewayInfoteamSerialToRS232::InitErrorHandling()
 
 BOOL CGatewayInfoteamSerialToRS232::InitSubCommands(CCommandRoot* pCommand)
 {
-    return HandParametersToInterface(pCommand, {m_pWriteCommand.get(), m_pReadCommand.get()});
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
 }
 
 BOOL CGatewayInfoteamSerialToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,

@@ -13,14 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/Gateway.h"
+#include "protocol/GatewayPStoI.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 #include "protocol/SerialLineDriver.h"
 
 class CCommand_I_RS232;
 class CErrorInfo;
 
-class CGatewayInfoteamSerialToI : public CGateway
+class CGatewayInfoteamSerialToI : public CGatewayPStoI
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 

@@ -2,6 +2,7 @@
 
 #include "commands/Command_PS.h"
 #include "core/ErrorProducerNames.h"
+#include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
 
 IMPLEMENT_DYNCREATE(CProtocolStack_InfoteamSerial, CProtocolStackBase)
 
@@ -15,7 +16,7 @@ std::unique_ptr<CCommandRoot> CreateCommand(DWORD commandId)
 std::unique_ptr<CGateway> CreateInterfaceGateway(const std::string& interfaceName)
 {
     if (interfaceName == "RS232")
-        return nullptr; // CGatewayInfoteamSerialToRS232 comes with the INFOTEAM SERIAL frames.
+        return std::make_unique<CGatewayInfoteamSerialToRS232>();
     return nullptr;
 }
 

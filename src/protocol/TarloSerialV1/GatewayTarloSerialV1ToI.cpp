@@ -8,7 +8,7 @@
 #include "core/LayerManagerBase.h"
 #include "protocol/SerialInterfaceCommands.h"
 
-IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGateway)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
@@ -90,17 +90,14 @@ void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV1ToI::CGatewayTarloSerialV1ToI()
-{
-    SetLayerIds(PROTOCOL_STACK_LAYER, INTERFACE_LAYER);
-}
+CGatewayTarloSerialV1ToI::CGatewayTarloSerialV1ToI() = default;
 
 CGatewayTarloSerialV1ToI::~CGatewayTarloSerialV1ToI() = default;
 
 CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
 {
     if (this != &other)
-        CGateway::operator=(other);
+        CGatewayPStoI::operator=(other);
     return *this;
 }
 
@@ -293,7 +290,7 @@ BOOL CGatewayTarloSerialV1ToRS232::InitErrorHandling()
 
 BOOL CGatewayTarloSerialV1ToRS232::InitSubCommands(CCommandRoot* pCommand)
 {
-    return HandParametersToInterface(pCommand, {m_pWriteCommand.get(), m_pReadCommand.get()});
+    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
 }
 
 BOOL CGatewayTarloSerialV1ToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/Gateway.h"
+#include "protocol/GatewayPStoI.h"
 #include "protocol/SerialLineDriver.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
 class CCommand_I_RS232;
 class CErrorInfo;
 
-class CGatewayTarloSerialV1ToI : public CGateway
+class CGatewayTarloSerialV1ToI : public CGatewayPStoI
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 

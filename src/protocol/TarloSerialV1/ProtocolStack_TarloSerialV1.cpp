@@ -2,6 +2,7 @@
 
 #include "commands/Command_PS.h"
 #include "core/ErrorProducerNames.h"
+#include "protocol/TarloSerialV1/GatewayTarloSerialV1ToI.h"
 
 IMPLEMENT_DYNCREATE(CProtocolStack_TarloSerialV1, CProtocolStackBase)
 
@@ -15,7 +16,7 @@ std::unique_ptr<CCommandRoot> CreateCommand(DWORD commandId)
 std::unique_ptr<CGateway> CreateInterfaceGateway(const std::string& interfaceName)
 {
     if (interfaceName == "RS232")
-        return nullptr; // CGatewayTarloSerialV1ToRS232 comes with the V1 frame.
+        return std::make_unique<CGatewayTarloSerialV1ToRS232>();
     return nullptr;
 }
 
