@@ -134,7 +134,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node))
             return Error(k_DeviceLength);
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
+        if (const uint32_t code = Select(m_pObjects, node)->Read(index, subIndex, value))
             return ReplyBlock(code).Zeros(4).Take();
         if (value.size() > 4)
             return ReplyBlock(k_DeviceSegmentedTransferRequired)
@@ -148,7 +148,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         std::vector<uint8_t> value;
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node) || !in.Bytes(4, &value))
             return Error(k_DeviceLength);
-        return Error(WriteExpedited(*m_pObjects, index, subIndex, value));
+        return Error(WriteExpedited(*Select(m_pObjects, node), index, subIndex, value));
     }
 
     case 0x12: // InitiateSegmentedRead
@@ -156,7 +156,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node))
             return Error(k_DeviceLength);
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
+        if (const uint32_t code = Select(m_pObjects, node)->Read(index, subIndex, value))
             return Error(code);
         m_transfer = {true, true, node, index, subIndex, std::move(value), 0, 0, 0};
         return Error(0);
@@ -167,7 +167,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node) || !in.U32(&length))
             return Error(k_DeviceLength);
-        if (const uint32_t code = Presence(*m_pObjects, index, subIndex))
+        if (const uint32_t code = Presence(*Select(m_pObjects, node), index, subIndex))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);
@@ -223,14 +223,20 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
             m_transfer.open = false;
             return ReplyBlock(k_DeviceLength).U8(0).U8(0).Take();
         }
+        // A drive that takes fewer bytes than sent answers the count it took; the rest comes
+        // again in front of the next segment.
+        const size_t taken = std::min(segment.size(), acceptAtMost.load());
+        const bool complete = taken == segment.size();
+        segment.resize(taken);
+        controlByte = static_cast<uint8_t>((controlByte & 0xC0) | taken);
         m_transfer.data.insert(m_transfer.data.end(), segment.begin(), segment.end());
         m_transfer.expectedToggle ^= 1;
         uint32_t code = 0;
-        if ((controlByte & 0x80) == 0)
+        if (complete && (controlByte & 0x80) == 0)
         {
             m_transfer.open = false;
             code = m_transfer.data.size() == m_transfer.announced
-                       ? m_pObjects->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
+                       ? Select(m_pObjects, m_transfer.node)->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
                        : k_DeviceLength;
         }
         return ReplyBlock(code).U8(controlByte).U8(0).Take();
@@ -291,7 +297,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         if (!address())
             return ReplyBlock(k_DeviceLength).Zeros(4).Take();
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
+        if (const uint32_t code = Select(m_pObjects, node)->Read(index, subIndex, value))
             return ReplyBlock(code).Zeros(4).Take();
         if (value.size() > 4)
         {
@@ -308,7 +314,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         std::vector<uint8_t> value;
         if (!address() || !in.Bytes(4, &value))
             return Error(k_DeviceLength);
-        return Error(WriteExpedited(*m_pObjects, index, subIndex, value));
+        return Error(WriteExpedited(*Select(m_pObjects, node), index, subIndex, value));
     }
 
     case 0x41: // InitiateSegmentedRead
@@ -316,7 +322,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         if (!address())
             return ReplyBlock(k_DeviceLength).U32(0).Take();
         std::vector<uint8_t> value;
-        if (const uint32_t code = m_pObjects->Read(index, subIndex, value))
+        if (const uint32_t code = Select(m_pObjects, node)->Read(index, subIndex, value))
             return ReplyBlock(code).U32(0).Take();
         const uint32_t length = static_cast<uint32_t>(value.size());
         m_transfer = {true, true, node, index, subIndex, std::move(value), 0, 0, 0};
@@ -328,7 +334,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!address() || !in.U32(&length))
             return Error(k_DeviceLength);
-        if (const uint32_t code = Presence(*m_pObjects, index, subIndex))
+        if (const uint32_t code = Presence(*Select(m_pObjects, node), index, subIndex))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);
@@ -390,7 +396,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         {
             m_transfer.open = false;
             code = m_transfer.data.size() == m_transfer.announced
-                       ? m_pObjects->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
+                       ? Select(m_pObjects, m_transfer.node)->Write(m_transfer.index, m_transfer.subIndex, m_transfer.data)
                        : k_DeviceLength;
         }
         return ReplyBlock(code).U8(length).U8(static_cast<uint8_t>(toggle)).Take();

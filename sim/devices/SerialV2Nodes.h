@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,27 @@ public:
                                                        const std::vector<uint8_t>& request) = 0;
 };
 
+// The nodes on a device's own CAN network that it forwards object requests to: a request whose
+// node id is neither 0 nor the device's own goes to the dictionary of that node.
+class ForwardingTable
+{
+public:
+    void Route(uint8_t node, ObjectDictionary* pObjects) { m_routes[node] = pObjects; }
+    uint8_t ownNodeId = 1;
+
+protected:
+    ObjectDictionary* Select(ObjectDictionary* pOwn, uint8_t node) const
+    {
+        if (node == 0 || node == ownNodeId)
+            return pOwn;
+        auto it = m_routes.find(node);
+        return it == m_routes.end() ? pOwn : it->second;
+    }
+
+private:
+    std::map<uint8_t, ObjectDictionary*> m_routes;
+};
+
 // The transfer state the two families share.
 struct SegmentedTransfer
 {
@@ -47,7 +69,7 @@ struct SegmentedTransfer
     int expectedToggle = 0;
 };
 
-class Zuna2SerialV2Node : public SerialV2Handler
+class Zuna2SerialV2Node : public SerialV2Handler, public ForwardingTable
 {
 public:
     explicit Zuna2SerialV2Node(ObjectDictionary* pObjects) : m_pObjects(pObjects) {}
@@ -60,6 +82,8 @@ public:
     // Knob: the next segment read announces this many bytes more than it carries. Set from a
     // test's thread, read on the device's.
     std::atomic<size_t> overstateNextSegment{0};
+    // Knob: a segment write takes at most this many bytes and answers the count it took.
+    std::atomic<size_t> acceptAtMost{k_MaxSegment};
     // The NMT services received, as (node, command specifier).
     std::vector<std::pair<uint16_t, uint16_t>> nmtServices;
 
@@ -68,7 +92,7 @@ private:
     SegmentedTransfer m_transfer;
 };
 
-class Orim2SerialV2Node : public SerialV2Handler
+class Orim2SerialV2Node : public SerialV2Handler, public ForwardingTable
 {
 public:
     explicit Orim2SerialV2Node(ObjectDictionary* pObjects) : m_pObjects(pObjects) {}

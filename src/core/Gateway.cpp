@@ -261,3 +261,5 @@ BOOL CGateway::CheckLayers(const CCommandRoot* pCommand, const CLayerManagerBase
         return FALSE;
     return TRUE;
 }
+
+BOOL CGateway::SetGatewayTimeout(CDeviceCommandSetManagerBase*, HANDLE, WORD) { return FALSE; }

@@ -13,6 +13,7 @@
 
 class CCommandRoot;
 class CCriticalSectionEx;
+class CDeviceCommandSetManagerBase;
 class CErrorHandling;
 class CErrorInfo;
 class CLayerManagerBase;
@@ -44,6 +45,10 @@ public:
     virtual BOOL DeleteLock();
     // Prepares the gateway's own lower commands for the incoming command.
     virtual BOOL InitSubCommands(CCommandRoot* pCommand);
+    // A stack opened over a device hands its new time-out to its gateway through the device;
+    // FALSE for every other gateway.
+    virtual BOOL SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager, HANDLE hDeviceHandle,
+                                   WORD timeout);
 
     // Named gateway parameters
     BOOL AddParameter(const std::string& name, const void* pInitialData, DWORD size);

@@ -454,10 +454,13 @@ BOOL CProtocolStackBase::ReadDeviceTimeout(CDeviceCommandSetManagerBase* pDevice
     return TRUE;
 }
 
-BOOL CProtocolStackBase::PassTimeoutToDeviceGateway(CDeviceCommandSetManagerBase*, HANDLE, DWORD)
+BOOL CProtocolStackBase::PassTimeoutToDeviceGateway(CDeviceCommandSetManagerBase* pDeviceManager,
+                                                    HANDLE hDeviceHandle, DWORD timeout)
 {
-    // The gateway through a device and its time-out rule come with the routing through a device.
-    return FALSE;
+    if (!m_pDeviceGateway || !pDeviceManager)
+        return FALSE;
+    return m_pDeviceGateway->SetGatewayTimeout(pDeviceManager, hDeviceHandle,
+                                               static_cast<WORD>(timeout));
 }
 
 BOOL CProtocolStackBase::DeleteInterfaceGateway()

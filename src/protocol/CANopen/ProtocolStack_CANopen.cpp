@@ -32,11 +32,29 @@ std::unique_ptr<CGateway> CreateInterfaceGateway(const std::string& interfaceNam
     return nullptr;
 }
 
+// The gateways through a device belong to the device layer above; they are created by their
+// run-time class name so that this layer does not include it.
 std::unique_ptr<CGateway> CreateDeviceGateway(const std::string& deviceName)
 {
-    // CGatewayCANopenToZuna, ...ToZuna2, ...ToOrim ("ZUNA P") and ...ToOrim2 ("ZUNA2 P") come
-    // with the routing through a device.
-    (void)deviceName;
+    static const struct
+    {
+        const char* deviceName;
+        const char* className;
+    } k_Gateways[] = {
+        {"ZUNA2", "CGatewayCANopenToZuna2"},
+        {"ZUNA", "CGatewayCANopenToZuna"},
+        {"ZUNA2 P", "CGatewayCANopenToOrim2"},
+        {"ZUNA P", "CGatewayCANopenToOrim"},
+    };
+    for (const auto& row : k_Gateways)
+    {
+        if (deviceName != row.deviceName)
+            continue;
+        const CRuntimeClass* pClass = CRuntimeClass::FromName(row.className);
+        if (!pClass || !pClass->IsDerivedFrom(RUNTIME_CLASS(CGateway)))
+            return nullptr;
+        return std::unique_ptr<CGateway>(static_cast<CGateway*>(pClass->CreateObject()));
+    }
     return nullptr;
 }
 

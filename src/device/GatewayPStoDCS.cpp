@@ -1,0 +1,941 @@
+#include "device/GatewayPStoDCS.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "commands/Command_DCS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/LayerManagerBase.h"
+#include "core/LayerParameter.h"
+
+IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna2, CGatewayPStoDCS)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna, CGatewayPStoDCS)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToOrim2, CGatewayPStoDCS)
+
+// ---- Base -------------------------------------------------------------------------------------
+
+CGatewayPStoDCS::CGatewayPStoDCS()
+{
+    SetLayerIds(PROTOCOL_STACK_LAYER, DEVICE_COMMAND_SET_LAYER);
+}
+
+CGatewayPStoDCS::~CGatewayPStoDCS() = default;
+
+CGateway* CGatewayPStoDCS::Clone() { return nullptr; }
+
+BOOL CGatewayPStoDCS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
+{
+    return FALSE;
+}
+
+BOOL CGatewayPStoDCS::InitSubCommands(CCommandRoot*) { return TRUE; }
+
+BOOL CGatewayPStoDCS::SetGatewayTimeout(CDeviceCommandSetManagerBase*, HANDLE, WORD)
+{
+    return TRUE;
+}
+
+// ---- Transfer buffer --------------------------------------------------------------------------
+
+BOOL CRoutedTransferBuffer::Append(const BYTE* pData, size_t count, BOOL last)
+{
+    if (count == 0 || !pData)
+        return FALSE;
+    m_data.insert(m_data.end(), pData, pData + count);
+    m_last = last;
+    return TRUE;
+}
+
+BOOL CRoutedTransferBuffer::Take(size_t maxCount, std::vector<BYTE>* pPiece, BOOL* pLast)
+{
+    const size_t remaining = m_data.size() - m_readPosition;
+    size_t count = 0;
+    BOOL last = FALSE;
+    if (remaining > maxCount)
+        count = maxCount;
+    else if (remaining == maxCount && remaining > 0)
+    {
+        count = maxCount;
+        last = m_last;
+    }
+    else if (remaining > 0 && m_last)
+    {
+        count = remaining;
+        last = TRUE;
+    }
+    if (count == 0)
+        return FALSE;
+    const auto first = m_data.begin() + static_cast<std::ptrdiff_t>(m_readPosition);
+    pPiece->assign(first, first + static_cast<std::ptrdiff_t>(count));
+    m_readPosition += count;
+    *pLast = last;
+    return TRUE;
+}
+
+void CRoutedTransferBuffer::GiveBack(size_t count)
+{
+    m_readPosition -= std::min(count, m_readPosition);
+}
+
+void CRoutedTransferBuffer::Clear()
+{
+    m_data.clear();
+    m_data.shrink_to_fit();
+    m_readPosition = 0;
+    m_last = FALSE;
+}
+
+// ---- Routing gateways -------------------------------------------------------------------------
+
+namespace
+{
+// CANopen stack command ids.
+enum : DWORD
+{
+    PS_INITIATE_DOWNLOAD = 0x01,
+    PS_DOWNLOAD_SEGMENT = 0x02,
+    PS_INITIATE_UPLOAD = 0x03,
+    PS_UPLOAD_SEGMENT = 0x04,
+    PS_ABORT_TRANSFER = 0x05,
+    PS_NETWORK_INDICATION = 0x06,
+    PS_SEND_NMT = 0x10,
+    PS_SEND_CAN_FRAME = 0x20,
+    PS_REQUEST_CAN_FRAME = 0x21,
+    PS_READ_CAN_FRAME = 0x22,
+    PS_SEND_LSS = 0x30,
+    PS_READ_LSS = 0x31,
+};
+
+// Function codes of the device commands.
+enum : WORD
+{
+    FC_SEND_NMT_SERVICE = 0x0E,
+    FC_READ_OBJECT = 0x10,
+    FC_WRITE_OBJECT = 0x11,
+    FC_INITIATE_SEGMENTED_READ = 0x12,
+    FC_INITIATE_SEGMENTED_WRITE = 0x13,
+    FC_SEGMENT_READ = 0x14,
+    FC_SEGMENT_WRITE = 0x15,
+    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
+    FC_SEND_CAN_FRAME = 0x20,
+    FC_REQUEST_CAN_FRAME = 0x21,
+    FC_READ_CAN_FRAME = 0x22,
+    FC_SEND_LSS_FRAME = 0x30,
+    FC_READ_LSS_FRAME = 0x31,
+};
+
+constexpr DWORD k_SegmentedTransferRequired = 0x0F00FFC2;
+constexpr size_t k_SdoSegmentSize = 7;
+
+const SRoutingFamily k_Zuna2 = {2, true, false, false, 7};
+const SRoutingFamily k_Zuna = {0, false, false, false, 7};
+const SRoutingFamily k_Orim2 = {3, true, true, true, 255};
+
+// An unsigned parameter of up to 4 bytes, read by its own length; 0 when missing.
+DWORD GetUnsigned(CCommandRoot* pCommand, int index)
+{
+    BYTE bytes[4] = {};
+    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), 4);
+    if (length)
+        pCommand->GetParameterData(index, bytes, length);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+}
+
+DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
+{
+    BYTE bytes[4] = {};
+    const DWORD length = std::min<DWORD>(pCommand->GetReturnParameterLength(index), 4);
+    if (length)
+        pCommand->GetReturnParameterData(index, bytes, length);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+}
+
+std::vector<BYTE> GetOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetParameterLength(index));
+    if (!data.empty())
+        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+std::vector<BYTE> GetReturnOctets(CCommandRoot* pCommand, int index)
+{
+    std::vector<BYTE> data(pCommand->GetReturnParameterLength(index));
+    if (!data.empty())
+        pCommand->GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
+    return data;
+}
+
+// Writes an unsigned value in the parameter's own width (little-endian).
+void SetUnsigned(CCommandRoot* pCommand, int index, DWORD value)
+{
+    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+    DWORD length = pCommand->GetParameterLength(index);
+    pCommand->SetParameterData(index, bytes, std::min<DWORD>(length ? length : 4, 4));
+}
+
+void SetReturnUnsigned(CCommandRoot* pCommand, int index, DWORD value)
+{
+    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+    DWORD length = pCommand->GetReturnParameterLength(index);
+    pCommand->SetReturnParameterData(index, bytes, std::min<DWORD>(length ? length : 4, 4));
+}
+
+void SetOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    static const BYTE k_None = 0;
+    pCommand->SetParameterData(index, data.empty() ? &k_None : data.data(),
+                               static_cast<DWORD>(data.size()));
+}
+
+void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
+{
+    static const BYTE k_None = 0;
+    pCommand->SetReturnParameterData(index, data.empty() ? &k_None : data.data(),
+                                     static_cast<DWORD>(data.size()));
+}
+
+// Parameter layouts of the device commands: the drives and the controller order their fields
+// differently.
+struct SObjectFields
+{
+    int network, node, index, subIndex;
+};
+constexpr SObjectFields k_DriveObject = {-1, 2, 0, 1};
+constexpr SObjectFields k_ControllerObject = {0, 1, 2, 3};
+} // namespace
+
+CGatewayCANopenToDevice::CGatewayCANopenToDevice(const SRoutingFamily& family)
+    : m_family(family), m_segmentSize(family.defaultSegmentSize)
+{
+    std::vector<WORD> codes = {FC_WRITE_OBJECT,          FC_READ_OBJECT,
+                               FC_INITIATE_SEGMENTED_WRITE, FC_INITIATE_SEGMENTED_READ,
+                               FC_SEGMENT_WRITE,         FC_SEGMENT_READ,
+                               FC_ABORT_SEGMENTED_TRANSFER, FC_SEND_NMT_SERVICE,
+                               FC_SEND_CAN_FRAME,        FC_REQUEST_CAN_FRAME};
+    if (family.hasReadCanFrame)
+        codes.push_back(FC_READ_CAN_FRAME);
+    if (family.hasLss)
+    {
+        codes.push_back(FC_SEND_LSS_FRAME);
+        codes.push_back(FC_READ_LSS_FRAME);
+    }
+    const DWORD base = family.deviceNumber << 16;
+    for (WORD code : codes)
+    {
+        std::unique_ptr<CCommand_DCS> pCommand;
+        switch (family.deviceNumber)
+        {
+        case 0: pCommand = std::make_unique<CCommand_DCS_Zuna>(base | code); break;
+        case 2: pCommand = std::make_unique<CCommand_DCS_Zuna2>(base | code); break;
+        default: pCommand = std::make_unique<CCommand_DCS_Orim2>(base | code); break;
+        }
+        m_commands.push_back(std::move(pCommand));
+    }
+}
+
+CGatewayCANopenToDevice::~CGatewayCANopenToDevice() = default;
+
+CCommand_DCS* CGatewayCANopenToDevice::Device(WORD functionCode) const
+{
+    for (const auto& pCommand : m_commands)
+        if ((pCommand->GetCommandId() & 0xFFFF) == functionCode)
+            return pCommand.get();
+    return nullptr;
+}
+
+BOOL CGatewayCANopenToDevice::InitSubCommands(CCommandRoot* pCommand)
+{
+    if (!pCommand)
+        return FALSE;
+    CLayerParameterStack stack;
+    if (!pCommand->GetLayerParameterStack(&stack))
+        return TRUE;
+    CLayerParameterSet ownSet;
+    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, ownSet);
+    for (const auto& pDevice : m_commands)
+        pDevice->SetLayerParameterStack(&stack);
+    return TRUE;
+}
+
+BOOL CGatewayCANopenToDevice::ExecuteDevice(const Call& call, CCommand_DCS* pDevice)
+{
+    m_error.Reset();
+    if (!pDevice)
+        return Raise(k_Error_Internal);
+    pDevice->ResetStatus();
+    const BOOL result = call.pManager->ExecuteCommand(pDevice, call.hDevice, call.hTransaction);
+    pDevice->GetErrorInfo(&m_error);
+    return result;
+}
+
+BOOL CGatewayCANopenToDevice::Raise(DWORD errorCode)
+{
+    m_error.Reset();
+    // The gateway's own errors carry no producer name.
+    m_error.SetErrorCode(errorCode);
+    return FALSE;
+}
+
+BOOL CGatewayCANopenToDevice::Finish(CCommandRoot* pCommand, BOOL result, BOOL keepLock)
+{
+    pCommand->SetStatus(result, &m_error);
+    if (!keepLock)
+        Unlock();
+    return result;
+}
+
+void CGatewayCANopenToDevice::EndTransfer()
+{
+    m_buffer.Clear();
+    m_hasOwner = false;
+}
+
+BOOL CGatewayCANopenToDevice::NodeOf(DWORD cobId, BYTE* pNode)
+{
+    if (cobId >= 0x600 && cobId <= 0x67F)
+    {
+        *pNode = static_cast<BYTE>(cobId - 0x600);
+        return TRUE;
+    }
+    *pNode = 0;
+    if (m_family.controller)
+        return Raise(k_Error_BadParameter);
+    return TRUE;
+}
+
+BOOL CGatewayCANopenToDevice::NetworkOf(const Call& call, WORD* pNetwork)
+{
+    *pNetwork = 0;
+    CErrorInfo ignored;
+    if (call.pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "RemoteNetworkId", pNetwork, 2,
+                                         &ignored))
+        return TRUE;
+    if (call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, "RemoteNetworkId",
+                                    pNetwork, 2, &m_error))
+        return TRUE;
+    if (!m_error.GetErrorCode())
+        Raise(k_Error_Internal);
+    return FALSE;
+}
+
+BOOL CGatewayCANopenToDevice::SdoTarget(const Call& call, DWORD cobId, WORD* pNetwork, BYTE* pNode)
+{
+    *pNetwork = 0;
+    if (m_family.controller && m_hasOwner && m_ownerThread == std::this_thread::get_id())
+    {
+        *pNetwork = m_ownerNetwork;
+        *pNode = m_ownerNode;
+        return TRUE;
+    }
+    if (!NodeOf(cobId, pNode))
+        return FALSE;
+    return !m_family.controller || NetworkOf(call, pNetwork);
+}
+
+BOOL CGatewayCANopenToDevice::LockInitiate(CCommandRoot* pCommand)
+{
+    // The owner of a network indication goes on under the lock it kept.
+    if (m_family.controller && m_hasOwner && m_ownerThread == std::this_thread::get_id())
+        return CheckLockForCommand(pCommand);
+    return LockForCommand(pCommand);
+}
+
+BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
+                                             CLayerManagerBase* pLowerManager,
+                                             HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    if (!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager))
+        return FALSE;
+    const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
+    switch (pCommand->GetCommandId())
+    {
+    case PS_INITIATE_DOWNLOAD: return InitiateDownload(call);
+    case PS_DOWNLOAD_SEGMENT: return DownloadSegment(call);
+    case PS_INITIATE_UPLOAD: return InitiateUpload(call);
+    case PS_UPLOAD_SEGMENT: return UploadSegment(call);
+    case PS_ABORT_TRANSFER: return AbortTransfer(call);
+    case PS_NETWORK_INDICATION:
+        return m_family.controller ? NetworkIndication(call) : TRUE;
+    case PS_SEND_NMT: return SendNmt(call);
+    case PS_SEND_CAN_FRAME: return SendCanFrame(call);
+    case PS_REQUEST_CAN_FRAME: return RequestCanFrame(call, FALSE);
+    case PS_READ_CAN_FRAME:
+        return m_family.hasReadCanFrame ? RequestCanFrame(call, TRUE) : FALSE;
+    case PS_SEND_LSS: return m_family.hasLss ? SendLss(call) : FALSE;
+    case PS_READ_LSS: return m_family.hasLss ? ReadLss(call) : FALSE;
+    default: return FALSE;
+    }
+}
+
+BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockInitiate(p))
+        return FALSE;
+    m_buffer.Clear();
+    const DWORD cobId = GetUnsigned(p, 0);
+    const DWORD serverToClient = GetUnsigned(p, 1);
+    const BOOL expedited = GetUnsigned(p, 2) != 0;
+    const BOOL sizeIndicated = GetUnsigned(p, 3) != 0;
+    const DWORD nonValid = GetUnsigned(p, 4);
+    const WORD index = static_cast<WORD>(GetUnsigned(p, 5));
+    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 6));
+    std::vector<BYTE> data = GetOctets(p, 7);
+    size_t count = std::min<size_t>(data.size(), 4);
+    if (sizeIndicated)
+        count = std::min<size_t>(count, nonValid <= 4 ? 4 - nonValid : 0);
+    data.resize(count);
+
+    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
+    BOOL result = FALSE;
+    BOOL segmented = FALSE;
+    WORD network = 0;
+    BYTE node = 0;
+    if (!SdoTarget(call, cobId, &network, &node))
+        result = FALSE;
+    else if (expedited)
+    {
+        CCommand_DCS* pDevice = Device(FC_WRITE_OBJECT);
+        if (fields.network >= 0)
+            SetUnsigned(pDevice, fields.network, network);
+        SetUnsigned(pDevice, fields.node, node);
+        SetUnsigned(pDevice, fields.index, index);
+        SetUnsigned(pDevice, fields.subIndex, subIndex);
+        SetOctets(pDevice, m_family.controller ? 4 : 3, data);
+        if (!m_family.controller)
+            SetUnsigned(pDevice, 4, static_cast<DWORD>(count));
+        result = ExecuteDevice(call, pDevice);
+    }
+    else if (sizeIndicated && count >= 4)
+    {
+        CCommand_DCS* pDevice = Device(FC_INITIATE_SEGMENTED_WRITE);
+        if (fields.network >= 0)
+            SetUnsigned(pDevice, fields.network, network);
+        SetUnsigned(pDevice, fields.node, node);
+        SetUnsigned(pDevice, fields.index, index);
+        SetUnsigned(pDevice, fields.subIndex, subIndex);
+        SetUnsigned(pDevice, m_family.controller ? 4 : 3,
+                    data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+        result = ExecuteDevice(call, pDevice);
+        segmented = result;
+        m_deviceToggle = 0;
+        m_segmentSize = m_family.defaultSegmentSize;
+    }
+    else
+        result = Raise(k_Error_Internal);
+
+    if (!segmented)
+        EndTransfer();
+    SetReturnUnsigned(p, 0, serverToClient);
+    SetReturnUnsigned(p, 1, index);
+    SetReturnUnsigned(p, 2, subIndex);
+    SetReturnUnsigned(p, 3, m_error.GetErrorCode());
+    return Finish(p, result, segmented);
+}
+
+BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!CheckLockForCommand(p))
+        return FALSE;
+    const DWORD cobId = GetUnsigned(p, 0);
+    const DWORD serverToClient = GetUnsigned(p, 1);
+    const DWORD toggle = GetUnsigned(p, 2);
+    const DWORD nonValid = GetUnsigned(p, 3);
+    const BOOL noMoreSegments = GetUnsigned(p, 4) != 0;
+    const std::vector<BYTE> segment = GetOctets(p, 5);
+    const size_t count =
+        std::min<size_t>(nonValid <= k_SdoSegmentSize ? k_SdoSegmentSize - nonValid : 0,
+                         segment.size());
+
+    m_error.Reset();
+    BOOL result = TRUE;
+    BOOL ended = FALSE;
+    BYTE node = 0;
+    WORD network = 0;
+    if (!m_buffer.Append(segment.data(), count, noMoreSegments))
+    {
+        result = Raise(k_Error_Internal);
+        ended = TRUE;
+    }
+    else if (!m_family.controller && !NodeOf(cobId, &node))
+    {
+        result = FALSE;
+        ended = TRUE;
+    }
+    while (result && !ended && m_segmentSize > 0)
+    {
+        std::vector<BYTE> piece;
+        BOOL last = FALSE;
+        if (!m_buffer.Take(m_segmentSize, &piece, &last))
+            break;
+        if (IsAborted())
+        {
+            result = Raise(k_Error_CommandAbortedByUser);
+            ended = TRUE;
+            break;
+        }
+        CCommand_DCS* pDevice = Device(FC_SEGMENT_WRITE);
+        size_t accepted = piece.size();
+        if (m_family.controller)
+        {
+            SetUnsigned(pDevice, 0, static_cast<DWORD>(piece.size()));
+            SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle | (last ? 0x02 : 0)));
+            SetOctets(pDevice, 2, piece);
+        }
+        else
+        {
+            SetUnsigned(pDevice, 0, node);
+            SetUnsigned(pDevice, 1,
+                        static_cast<DWORD>((piece.size() & 0x3F) | m_deviceToggle << 6 |
+                                           (last ? 0 : 0x80)));
+            SetOctets(pDevice, 2, piece);
+        }
+        m_deviceToggle ^= 1;
+        if (!ExecuteDevice(call, pDevice))
+        {
+            result = FALSE;
+            ended = TRUE;
+            break;
+        }
+        (void)network;
+        accepted = m_family.controller ? GetReturnUnsigned(pDevice, 1)
+                                       : (GetReturnUnsigned(pDevice, 1) & 0x3F);
+        if (accepted < piece.size())
+        {
+            // The device keeps its segment size from now on; the rest goes first next time.
+            m_buffer.GiveBack(piece.size() - accepted);
+            last = FALSE;
+            m_segmentSize = accepted;
+        }
+        if (last)
+        {
+            ended = TRUE;
+            break;
+        }
+    }
+    if (ended)
+        EndTransfer();
+    SetReturnUnsigned(p, 0, serverToClient);
+    SetReturnUnsigned(p, 1, toggle);
+    SetReturnUnsigned(p, 2, m_error.GetErrorCode());
+    return Finish(p, result, !ended);
+}
+
+BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockInitiate(p))
+        return FALSE;
+    m_buffer.Clear();
+    const DWORD cobId = GetUnsigned(p, 0);
+    const DWORD serverToClient = GetUnsigned(p, 1);
+    const WORD index = static_cast<WORD>(GetUnsigned(p, 2));
+    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 3));
+    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
+
+    BOOL result = FALSE;
+    BOOL segmented = FALSE;
+    DWORD expedited = 0;
+    DWORD sizeIndicated = 0;
+    std::vector<BYTE> data(4, 0);
+    WORD network = 0;
+    BYTE node = 0;
+    if (SdoTarget(call, cobId, &network, &node))
+    {
+        CCommand_DCS* pRead = Device(FC_READ_OBJECT);
+        if (fields.network >= 0)
+            SetUnsigned(pRead, fields.network, network);
+        SetUnsigned(pRead, fields.node, node);
+        SetUnsigned(pRead, fields.index, index);
+        SetUnsigned(pRead, fields.subIndex, subIndex);
+        if (!m_family.controller)
+            SetUnsigned(pRead, 3, 4);
+        if (ExecuteDevice(call, pRead))
+        {
+            const std::vector<BYTE> read = GetReturnOctets(pRead, 1);
+            std::copy_n(read.begin(), std::min<size_t>(read.size(), 4), data.begin());
+            expedited = 1;
+            result = TRUE;
+        }
+        else if (m_family.controller && m_error.GetErrorCode() == k_SegmentedTransferRequired)
+        {
+            // The controller opened the segmented read itself; its first data bytes hold the
+            // object's length.
+            const std::vector<BYTE> read = GetReturnOctets(pRead, 1);
+            std::copy_n(read.begin(), std::min<size_t>(read.size(), 4), data.begin());
+            m_error.Reset();
+            sizeIndicated = 1;
+            segmented = result = TRUE;
+            m_deviceToggle = 0;
+        }
+        else
+        {
+            CCommand_DCS* pInitiate = Device(FC_INITIATE_SEGMENTED_READ);
+            if (fields.network >= 0)
+                SetUnsigned(pInitiate, fields.network, network);
+            SetUnsigned(pInitiate, fields.node, node);
+            SetUnsigned(pInitiate, fields.index, index);
+            SetUnsigned(pInitiate, fields.subIndex, subIndex);
+            if (ExecuteDevice(call, pInitiate))
+            {
+                if (m_family.controller)
+                {
+                    const DWORD length = GetReturnUnsigned(pInitiate, 1);
+                    sizeIndicated = 1;
+                    for (int i = 0; i < 4; ++i)
+                        data[i] = static_cast<BYTE>(length >> (8 * i));
+                }
+                segmented = result = TRUE;
+                m_deviceToggle = 0;
+            }
+        }
+    }
+    if (!segmented)
+        EndTransfer();
+    SetReturnUnsigned(p, 0, serverToClient);
+    SetReturnUnsigned(p, 1, expedited);
+    SetReturnUnsigned(p, 2, sizeIndicated);
+    SetReturnUnsigned(p, 3, 0);
+    SetReturnUnsigned(p, 4, index);
+    SetReturnUnsigned(p, 5, subIndex);
+    SetReturnOctets(p, 6, data);
+    SetReturnUnsigned(p, 7, m_error.GetErrorCode());
+    return Finish(p, result, segmented);
+}
+
+BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!CheckLockForCommand(p))
+        return FALSE;
+    const DWORD cobId = GetUnsigned(p, 0);
+    const DWORD serverToClient = GetUnsigned(p, 1);
+    const DWORD toggle = GetUnsigned(p, 2);
+    m_error.Reset();
+
+    std::vector<BYTE> piece;
+    BOOL last = FALSE;
+    BOOL result = m_buffer.Take(k_SdoSegmentSize, &piece, &last);
+    if (!result)
+    {
+        BYTE node = 0;
+        if (m_family.controller || NodeOf(cobId, &node))
+        {
+            CCommand_DCS* pDevice = Device(FC_SEGMENT_READ);
+            if (m_family.controller)
+            {
+                SetUnsigned(pDevice, 0, static_cast<DWORD>(m_deviceToggle));
+                SetUnsigned(pDevice, 1, 0);
+            }
+            else
+            {
+                SetUnsigned(pDevice, 0, node);
+                SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle << 6));
+                SetUnsigned(pDevice, 2, 0);
+            }
+            if (ExecuteDevice(call, pDevice))
+            {
+                m_deviceToggle ^= 1;
+                const std::vector<BYTE> read =
+                    GetReturnOctets(pDevice, m_family.controller ? 3 : 2);
+                size_t count = 0;
+                BOOL deviceLast = FALSE;
+                if (m_family.controller)
+                {
+                    count = std::min<size_t>(read.size(), GetReturnUnsigned(pDevice, 1));
+                    deviceLast = (GetReturnUnsigned(pDevice, 2) & 0x02) != 0;
+                }
+                else
+                {
+                    const DWORD control = GetReturnUnsigned(pDevice, 1);
+                    count = std::min<size_t>(read.size(), control & 0x3F);
+                    deviceLast = (control & 0x80) == 0;
+                }
+                if (count > 0)
+                    m_buffer.Append(read.data(), count, deviceLast);
+                else if (deviceLast)
+                {
+                    // An empty last piece closes the transfer with what is buffered.
+                    static const BYTE k_None = 0;
+                    m_buffer.Append(&k_None, 0, TRUE);
+                }
+                result = m_buffer.Take(k_SdoSegmentSize, &piece, &last);
+                if (!result)
+                    Raise(k_Error_Internal);
+            }
+        }
+    }
+    const BOOL ended = !result || last;
+    if (ended)
+        EndTransfer();
+    const size_t count = result ? piece.size() : 0;
+    piece.resize(k_SdoSegmentSize, 0);
+    SetReturnUnsigned(p, 0, serverToClient);
+    SetReturnUnsigned(p, 1, toggle);
+    SetReturnUnsigned(p, 2, static_cast<DWORD>(k_SdoSegmentSize - count));
+    SetReturnUnsigned(p, 3, last ? 1 : 0);
+    SetReturnOctets(p, 4, std::vector<BYTE>(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count)));
+    SetReturnUnsigned(p, 5, m_error.GetErrorCode());
+    return Finish(p, result, !ended);
+}
+
+BOOL CGatewayCANopenToDevice::AbortTransfer(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    const DWORD cobId = GetUnsigned(p, 0);
+    const WORD index = static_cast<WORD>(GetUnsigned(p, 1));
+    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 2));
+    const DWORD abortCode = GetUnsigned(p, 3);
+    BOOL result = FALSE;
+    WORD network = 0;
+    BYTE node = 0;
+    if (SdoTarget(call, cobId, &network, &node))
+    {
+        CCommand_DCS* pDevice = Device(FC_ABORT_SEGMENTED_TRANSFER);
+        int field = 0;
+        if (m_family.controller)
+            SetUnsigned(pDevice, field++, network);
+        SetUnsigned(pDevice, field++, node);
+        SetUnsigned(pDevice, field++, index);
+        SetUnsigned(pDevice, field++, subIndex);
+        SetUnsigned(pDevice, field, abortCode);
+        result = ExecuteDevice(call, pDevice);
+    }
+    m_hasOwner = false;
+    p->SetStatus(result, &m_error);
+    // Nothing is held when the abort comes from another thread or after the transfer ended.
+    if (IsLocked())
+        Unlock();
+    return result;
+}
+
+BOOL CGatewayCANopenToDevice::NetworkIndication(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    m_hasOwner = true;
+    m_ownerThread = std::this_thread::get_id();
+    m_ownerNetwork = static_cast<WORD>(GetUnsigned(p, 2));
+    m_ownerNode = static_cast<BYTE>(GetUnsigned(p, 3));
+    SetReturnUnsigned(p, 0, GetUnsigned(p, 1));
+    SetReturnUnsigned(p, 1, m_ownerNetwork);
+    SetReturnUnsigned(p, 2, m_ownerNode);
+    SetReturnUnsigned(p, 3, 0);
+    p->SetStatus(TRUE, &m_error);
+    return TRUE;
+}
+
+BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    const DWORD commandSpecifier = GetUnsigned(p, 0);
+    const DWORD node = GetUnsigned(p, 1);
+    CCommand_DCS* pDevice = Device(FC_SEND_NMT_SERVICE);
+    BOOL result = TRUE;
+    if (m_family.controller)
+    {
+        WORD network = m_ownerNetwork;
+        if (!(m_hasOwner && m_ownerThread == std::this_thread::get_id()))
+            result = NetworkOf(call, &network);
+        SetUnsigned(pDevice, 0, network);
+        SetUnsigned(pDevice, 1, node);
+        SetUnsigned(pDevice, 2, commandSpecifier);
+    }
+    else
+    {
+        SetUnsigned(pDevice, 0, node);
+        SetUnsigned(pDevice, 1, commandSpecifier);
+    }
+    if (result)
+        result = ExecuteDevice(call, pDevice);
+    return Finish(p, result, FALSE);
+}
+
+BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    const DWORD cobId = GetUnsigned(p, 0);
+    std::vector<BYTE> data = GetOctets(p, 2);
+    const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
+    data.resize(length);
+    CCommand_DCS* pDevice = Device(FC_SEND_CAN_FRAME);
+    BOOL result = TRUE;
+    int field = 0;
+    if (m_family.controller)
+    {
+        WORD network = 0;
+        result = NetworkOf(call, &network);
+        SetUnsigned(pDevice, field++, network);
+    }
+    SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
+    SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
+    SetOctets(pDevice, field, data);
+    if (result)
+        result = ExecuteDevice(call, pDevice);
+    return Finish(p, result, FALSE);
+}
+
+BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    const DWORD cobId = GetUnsigned(p, 0);
+    const DWORD length = GetUnsigned(p, 1);
+    CCommand_DCS* pDevice = Device(read ? FC_READ_CAN_FRAME : FC_REQUEST_CAN_FRAME);
+    int field = 0;
+    if (m_family.controller)
+    {
+        // These read frames only, so a failed lookup means network 0.
+        WORD network = 0;
+        if (!NetworkOf(call, &network))
+            network = 0;
+        m_error.Reset();
+        SetUnsigned(pDevice, field++, network);
+    }
+    SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
+    SetUnsigned(pDevice, field++, length);
+    if (read)
+        SetUnsigned(pDevice, field, GetUnsigned(p, 2));
+    const BOOL result = ExecuteDevice(call, pDevice);
+    std::vector<BYTE> data = GetReturnOctets(pDevice, 1);
+    data.resize(std::min<size_t>(data.size(), length));
+    SetReturnOctets(p, 0, data);
+    return Finish(p, result, FALSE);
+}
+
+BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    CCommand_DCS* pDevice = Device(FC_SEND_LSS_FRAME);
+    BOOL result = TRUE;
+    int field = 0;
+    if (m_family.controller)
+    {
+        WORD network = 0;
+        result = NetworkOf(call, &network);
+        SetUnsigned(pDevice, field++, network);
+    }
+    SetOctets(pDevice, field, GetOctets(p, 0));
+    if (result)
+        result = ExecuteDevice(call, pDevice);
+    return Finish(p, result, FALSE);
+}
+
+BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    if (!LockForCommand(p))
+        return FALSE;
+    m_error.Reset();
+    CCommand_DCS* pDevice = Device(FC_READ_LSS_FRAME);
+    int field = 0;
+    if (m_family.controller)
+    {
+        WORD network = 0;
+        if (!NetworkOf(call, &network))
+            network = 0;
+        m_error.Reset();
+        SetUnsigned(pDevice, field++, network);
+    }
+    SetUnsigned(pDevice, field, GetUnsigned(p, 0));
+    const BOOL result = ExecuteDevice(call, pDevice);
+    std::vector<BYTE> data = GetReturnOctets(pDevice, 1);
+    data.resize(8, 0);
+    SetReturnOctets(p, 0, data);
+    return Finish(p, result, FALSE);
+}
+
+BOOL CGatewayCANopenToDevice::SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager,
+                                                HANDLE hDeviceHandle, WORD timeout)
+{
+    if (!pManager)
+        return FALSE;
+    std::string interfaceName;
+    if (!pManager->GetInterfaceName(hDeviceHandle, &interfaceName, nullptr))
+        return FALSE;
+    WORD index = 0;
+    if (m_family.controller)
+    {
+        std::string stackName;
+        if (!pManager->GetProtocolStackName(hDeviceHandle, &stackName, nullptr))
+            return FALSE;
+        if (stackName == "CANopen")
+            index = 0x2007;
+        else if (stackName == "TARLO SERIAL V2" && interfaceName == "RS232")
+            index = 0x2005;
+        else if (stackName == "TARLO SERIAL V2" && interfaceName == "USB")
+            index = 0x2006;
+    }
+    else if (interfaceName == "RS232")
+        index = 0x2005;
+    else if (interfaceName == "USB" && m_family.deviceNumber == k_Zuna2.deviceNumber)
+        index = 0x2006;
+    if (index == 0)
+        return FALSE;
+    BYTE ownNode = 0;
+    if (!pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle, "NodeId", &ownNode, 1,
+                                nullptr))
+        return FALSE;
+    CCommand_DCS* pDevice = Device(FC_WRITE_OBJECT);
+    const std::vector<BYTE> value = {static_cast<BYTE>(timeout), static_cast<BYTE>(timeout >> 8)};
+    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
+    if (fields.network >= 0)
+        SetUnsigned(pDevice, fields.network, 0);
+    SetUnsigned(pDevice, fields.node, ownNode);
+    SetUnsigned(pDevice, fields.index, index);
+    SetUnsigned(pDevice, fields.subIndex, 0);
+    SetOctets(pDevice, m_family.controller ? 4 : 3, value);
+    if (!m_family.controller)
+        SetUnsigned(pDevice, 4, 2);
+    pDevice->ResetStatus();
+    return pManager->ExecuteCommand(pDevice, hDeviceHandle, nullptr);
+}
+
+// ---- Leaves -----------------------------------------------------------------------------------
+
+CGatewayCANopenToZuna2::CGatewayCANopenToZuna2() : CGatewayCANopenToDevice(k_Zuna2) {}
+
+CGateway* CGatewayCANopenToZuna2::Clone()
+{
+    auto* pClone = new CGatewayCANopenToZuna2();
+    static_cast<CGateway&>(*pClone) = *this;
+    return pClone;
+}
+
+CGatewayCANopenToZuna::CGatewayCANopenToZuna() : CGatewayCANopenToDevice(k_Zuna) {}
+
+CGateway* CGatewayCANopenToZuna::Clone()
+{
+    auto* pClone = new CGatewayCANopenToZuna();
+    static_cast<CGateway&>(*pClone) = *this;
+    return pClone;
+}
+
+CGatewayCANopenToOrim2::CGatewayCANopenToOrim2() : CGatewayCANopenToDevice(k_Orim2) {}
+
+CGateway* CGatewayCANopenToOrim2::Clone()
+{
+    auto* pClone = new CGatewayCANopenToOrim2();
+    static_cast<CGateway&>(*pClone) = *this;
+    return pClone;
+}

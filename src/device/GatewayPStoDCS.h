@@ -1,0 +1,158 @@
+#pragma once
+// The gateways of the "CANopen" stack opened over a device: the CANopen traffic for the nodes on
+// a device's CAN network is carried by that device. Each CANopen command (SDO transfer, NMT, CAN
+// frame, LSS frame) becomes device commands executed through the device command set manager with
+// the device handle. Towards the stack the gateway acts as an SDO server: expedited requests map
+// onto the device's object commands, and the 7-byte SDO segments are buffered and passed on in
+// the device's own segment size, in both directions.
+//
+// A segmented transfer keeps the gateway lock from its initiate to its last piece (or a failure,
+// or an abort) on the thread that opened it; only that thread can send its segments.
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/CoreTypes.h"
+#include "core/ErrorInfo.h"
+#include "core/Gateway.h"
+
+class CCommand_DCS;
+
+class CGatewayPStoDCS : public CGateway
+{
+    DECLARE_DYNCREATE(CGatewayPStoDCS)
+
+public:
+    CGatewayPStoDCS();
+    ~CGatewayPStoDCS() override;
+
+    // Null in the base.
+    CGateway* Clone() override;
+    // FALSE in the base.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    // TRUE in the base.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    // TRUE in the base.
+    BOOL SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager, HANDLE hDeviceHandle,
+                           WORD timeout) override;
+};
+
+// The bytes of one segmented transfer received from one side and not yet passed on.
+class CRoutedTransferBuffer
+{
+public:
+    // FALSE, appending nothing, for count 0.
+    BOOL Append(const BYTE* pData, size_t count, BOOL last);
+    // Up to maxCount bytes: fewer only as the last piece. FALSE when nothing can be taken.
+    BOOL Take(size_t maxCount, std::vector<BYTE>* pPiece, BOOL* pLast);
+    // Moves the read position back over bytes the receiving side did not accept.
+    void GiveBack(size_t count);
+    void Clear();
+
+private:
+    std::vector<BYTE> m_data;
+    size_t m_readPosition = 0;
+    BOOL m_last = FALSE;
+};
+
+// What the device kinds differ in.
+struct SRoutingFamily
+{
+    DWORD deviceNumber;     // high 16 bits of the device command ids
+    bool hasLss;
+    bool hasReadCanFrame;
+    bool controller;        // ORIM2: network ids, its own segment forms, the owner of an indication
+    size_t defaultSegmentSize;
+};
+
+// The shared implementation of the routing gateways; the leaves give the family.
+class CGatewayCANopenToDevice : public CGatewayPStoDCS
+{
+public:
+    ~CGatewayCANopenToDevice() override;
+
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+    BOOL SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager, HANDLE hDeviceHandle,
+                           WORD timeout) override;
+
+protected:
+    explicit CGatewayCANopenToDevice(const SRoutingFamily& family);
+
+private:
+    struct Call
+    {
+        CCommandRoot* pCommand;
+        CLayerManagerBase* pManager;
+        HANDLE hDevice;
+        HANDLE hTransaction;
+    };
+
+    CCommand_DCS* Device(WORD functionCode) const;
+    BOOL ExecuteDevice(const Call& call, CCommand_DCS* pDevice);
+    // The node of a client->server COB-ID; FALSE with "Bad Parameter" where the family needs it.
+    BOOL NodeOf(DWORD cobId, BYTE* pNode);
+    // The network of the command or of the device handle (ORIM2).
+    BOOL NetworkOf(const Call& call, WORD* pNetwork);
+    // SDO addressing of ORIM2: the owner of a network indication replaces the COB-ID's node.
+    BOOL SdoTarget(const Call& call, DWORD cobId, WORD* pNetwork, BYTE* pNode);
+    BOOL Raise(DWORD errorCode);
+    // Status, then the lock released unless keepLock.
+    BOOL Finish(CCommandRoot* pCommand, BOOL result, BOOL keepLock);
+    void EndTransfer();
+    BOOL LockInitiate(CCommandRoot* pCommand);
+
+    BOOL InitiateDownload(const Call& call);
+    BOOL DownloadSegment(const Call& call);
+    BOOL InitiateUpload(const Call& call);
+    BOOL UploadSegment(const Call& call);
+    BOOL AbortTransfer(const Call& call);
+    BOOL NetworkIndication(const Call& call);
+    BOOL SendNmt(const Call& call);
+    BOOL SendCanFrame(const Call& call);
+    BOOL RequestCanFrame(const Call& call, BOOL read);
+    BOOL SendLss(const Call& call);
+    BOOL ReadLss(const Call& call);
+
+    const SRoutingFamily& m_family;
+    std::vector<std::unique_ptr<CCommand_DCS>> m_commands;
+    CErrorInfo m_error; // the device error, or the gateway's own
+    CRoutedTransferBuffer m_buffer;
+    int m_deviceToggle = 0;
+    size_t m_segmentSize = 0;
+    // ORIM2: the target of a network indication, for its thread's next transfer.
+    bool m_hasOwner = false;
+    std::thread::id m_ownerThread;
+    WORD m_ownerNetwork = 0;
+    BYTE m_ownerNode = 0;
+};
+
+class CGatewayCANopenToZuna2 : public CGatewayCANopenToDevice
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToZuna2)
+
+public:
+    CGatewayCANopenToZuna2();
+    CGateway* Clone() override;
+};
+
+class CGatewayCANopenToZuna : public CGatewayCANopenToDevice
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToZuna)
+
+public:
+    CGatewayCANopenToZuna();
+    CGateway* Clone() override;
+};
+
+class CGatewayCANopenToOrim2 : public CGatewayCANopenToDevice
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToOrim2)
+
+public:
+    CGatewayCANopenToOrim2();
+    CGateway* Clone() override;
+};

@@ -1,0 +1,76 @@
+// A drive behind a ZUNA2 P controller, end to end: the drive's device commands go down the
+// "CANopen" stack opened over the controller, whose gateway turns them into the controller's
+// own commands on "TARLO SERIAL V2" over a pseudo-terminal; the simulated controller forwards
+// them to the simulated drive behind it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "commands/Command_DCS.h"
+#include "core/ErrorInfo.h"
+#include "device/DeviceCommandSetManager.h"
+#include "interface/SerialWorld.h"
+#include "protocol/ProtocolStackManager.h"
+#include "sim/devices/SerialV2LineResponder.h"
+#include "sim/devices/SerialV2Nodes.h"
+#include "Zuna2ObjectAccess.h"
+
+namespace
+{
+using zuna2::Bytes;
+
+TEST(RoutingThroughControllerTest, DriveBehindControllerReadsAndWritesObjects)
+{
+    CSerialWorld world;
+    zsim::ObjectDictionary controller;
+    zsim::ObjectDictionary drive;
+    drive.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+    drive.Add(0x6081, 0, zsim::OdAccess::ReadWrite, 4, 0);
+    drive.AddString(0x1008, 0, zsim::OdAccess::Const, "drive behind the controller");
+    auto node = std::make_shared<zsim::Orim2SerialV2Node>(&controller);
+    node->Route(2, &drive);
+    auto line = std::make_shared<zsim::SerialV2LineResponder>(node);
+    zsim::PtyDevice* pDevice = &world.AddDevice("COM1", line);
+
+    // One instance key for every manager, so that all of them see the same handles.
+    CProtocolStackManager stacks(0);
+    CErrorInfo error;
+    ASSERT_TRUE(stacks.InitProtocolStack("TARLO SERIAL V2", "RS232", &error))
+        << std::hex << error.GetErrorCode();
+    HANDLE hSerial = stacks.OpenProtocolStack("TARLO SERIAL V2", "RS232", "COM1", &error);
+    ASSERT_TRUE(hSerial) << std::hex << error.GetErrorCode();
+    ASSERT_TRUE(stacks.InitGatewayProtocolStack("CANopen", "ZUNA2 P", "TARLO SERIAL V2", &error))
+        << std::hex << error.GetErrorCode();
+    HANDLE hRouted = stacks.OpenGateway("CANopen", "ZUNA2 P", hSerial, &error);
+    ASSERT_TRUE(hRouted) << std::hex << error.GetErrorCode();
+
+    CDeviceCommandSetManager drives(0);
+    ASSERT_TRUE(drives.InitDevice("ZUNA2", "CANopen", &error)) << std::hex << error.GetErrorCode();
+    HANDLE hDrive = drives.OpenDevice("ZUNA2", hRouted, &error);
+    ASSERT_TRUE(hDrive) << std::hex << error.GetErrorCode();
+
+    // The drive is node 2 on the controller's CAN network.
+    CCommand_DCS_Zuna2 read(0x20010);
+    zuna2::Address(read, 0x1000, 0, 2);
+    read.SetTimeout(3000);
+    EXPECT_TRUE(drives.ExecuteCommand(&read, hDrive, nullptr)) << std::hex << zuna2::CodeOf(read);
+    EXPECT_EQ(zuna2::ReturnedOctets(read, 1), (Bytes{0x92, 0x01, 0x02, 0x00}));
+
+    CCommand_DCS_Zuna2 write(0x20011);
+    zuna2::Address(write, 0x6081, 0, 2);
+    const Bytes velocity = {0xE8, 0x03, 0x00, 0x00};
+    write.SetParameterData(3, velocity.data(), 4);
+    zuna2::Set<DWORD>(write, 4, 4);
+    write.SetTimeout(3000);
+    EXPECT_TRUE(drives.ExecuteCommand(&write, hDrive, nullptr)) << std::hex << zuna2::CodeOf(write);
+    EXPECT_EQ(drive.GetUnsigned(0x6081, 0), 1000u);
+    // The controller's own dictionary saw nothing.
+    EXPECT_FALSE(controller.HasObject(0x6081));
+
+    drives.CloseAllDevices(nullptr, nullptr);
+    stacks.CloseAllGateways(hSerial, nullptr);
+    stacks.CloseAllProtocolStacks(nullptr);
+    pDevice->Stop();
+}
+} // namespace
