@@ -1,4 +1,5 @@
 #include "device/GatewayDCStoPS.h"
+#include "core/CommandParameterAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,33 +164,6 @@ BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
 
 namespace
 {
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void SetReturn(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
-{
-    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
-                                     static_cast<DWORD>(data.size()));
-}
 
 // Function codes of the drive family (the low 16 bits of the command id).
 enum : WORD

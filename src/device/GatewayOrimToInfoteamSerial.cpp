@@ -1,4 +1,5 @@
 #include "device/GatewayOrimToInfoteamSerial.h"
+#include "core/CommandParameterAccess.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -63,33 +64,6 @@ constexpr size_t k_CanDataSize = 8;
 constexpr size_t k_CanRequestSize = 54;
 constexpr size_t k_ErrorCodeSize = 4;
 
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void SetReturn(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
-{
-    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
-                                     static_cast<DWORD>(data.size()));
-}
 
 template <class T>
 void SetCommandParameter(CCommandRoot* pCommand, int index, T value)

@@ -1,4 +1,5 @@
 #include "device/GatewaysToCANopen.h"
+#include "core/CommandParameterAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,14 +69,6 @@ DWORD ReadUnsigned(CCommandRoot* pCommand, int index)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
 }
 
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if(!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
 // count bytes of the octet parameter, zero-padded when it holds fewer.
 std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index, size_t count)
 {
@@ -113,10 +106,6 @@ void SetReturnU8(CCommandRoot* pCommand, int index, BYTE value)
     pCommand->SetReturnParameterData(index, &value, sizeof(value));
 }
 
-void SetReturnOctets(CCommandRoot* pCommand, int index, const BYTE* pData, size_t size)
-{
-    pCommand->SetReturnParameterData(index, size ? pData : nullptr, static_cast<DWORD>(size));
-}
 
 // The error code a device command returns for a lower failure: 0 when none.
 DWORD CodeOf(const CErrorInfo& error) { return error.GetErrorCode(); }

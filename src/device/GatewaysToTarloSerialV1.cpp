@@ -1,4 +1,5 @@
 #include "device/GatewaysToTarloSerialV1.h"
+#include "core/CommandParameterAccess.h"
 
 #include <algorithm>
 
@@ -42,33 +43,6 @@ constexpr size_t k_FirstWriteSegmentSize = 54;
 // Error code, segmented flag, word count.
 constexpr size_t k_WordReplyHeaderSize = 6;
 
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void SetReturn(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
-{
-    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
-                                     static_cast<DWORD>(data.size()));
-}
 
 bool IsResetService(WORD commandSpecifier)
 {

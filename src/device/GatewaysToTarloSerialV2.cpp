@@ -1,4 +1,5 @@
 #include "device/GatewaysToTarloSerialV2.h"
+#include "core/CommandParameterAccess.h"
 
 #include <algorithm>
 
@@ -23,33 +24,6 @@ constexpr int k_Data = 2;
 constexpr int k_Crc = 3;
 constexpr int k_KeepLock = 4;
 
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void SetReturn(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
-{
-    pCommand->SetReturnParameterData(index, data.empty() ? nullptr : data.data(),
-                                     static_cast<DWORD>(data.size()));
-}
 } // namespace
 
 // ---- CGatewayDCStoTarloSerialV2 -------------------------------------------------------------

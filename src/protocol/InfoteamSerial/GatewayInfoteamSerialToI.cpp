@@ -1,4 +1,5 @@
 #include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
+#include "core/CommandParameterAccess.h"
 
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
@@ -44,32 +45,6 @@ constexpr int k_ReturnOperationData = 3;
 constexpr DWORD k_OperationAnswerLimit = 256;
 constexpr DWORD k_NoAnswerLimit = 0xFFFFFFFF;
 
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void SetReturn(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const BYTE* pData, size_t size)
-{
-    pCommand->SetReturnParameterData(index, size ? pData : nullptr, static_cast<DWORD>(size));
-}
 
 DWORD CommandTimeout(const CCommandRoot* pCommand)
 {

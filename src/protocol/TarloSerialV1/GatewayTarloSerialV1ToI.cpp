@@ -1,4 +1,5 @@
 #include "protocol/TarloSerialV1/GatewayTarloSerialV1ToI.h"
+#include "core/CommandParameterAccess.h"
 
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
@@ -26,22 +27,6 @@ constexpr int k_LenMinus1 = 1;
 constexpr int k_Data = 2;
 constexpr int k_Crc = 3;
 constexpr int k_KeepLock = 4;
-
-template <class T>
-T ReadParameter(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
 
 // The gateway's interface as the line of the exchange machines.
 class CGatewayLine final : public ISerialLine
