@@ -306,6 +306,9 @@ std::optional<CanFrame> CanAdapter::Receive(int timeoutMs)
         if (const auto bus = Bus())
             bus->AwaitDue([this] { return m_queued != 0; }, std::chrono::steady_clock::now() + timeout);
     std::unique_lock lock(m_mutex);
+    // No wait at all for a poll: even a zero-length wait on the condition costs a system call.
+    if (timeoutMs <= 0 && m_queue.empty())
+        return std::nullopt;
     if (!m_received.wait_for(lock, timeout,
                              [&] { return !m_queue.empty() || !m_online || !m_present; }) ||
         m_queue.empty())
