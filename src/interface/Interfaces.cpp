@@ -9,6 +9,7 @@
 #include "interface/GatewayIXXATtoVCIV3.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
 #include "interface/GatewayNItoNiCanLib.h"
+#include "interface/GatewayVectorToXLDrvLib.h"
 #include "interface/UsbDriverGateways.h"
 
 IMPLEMENT_DYNAMIC(CInterface, CInterfaceBase)
@@ -43,13 +44,6 @@ CGatewayIToDrv* NewHidGateway(WORD)
     return new CGatewayUsbToHidDrv;
 }
 
-// The kinds whose driver gateways are not built in yet. Plugging one in is one line in the
-// kind's table entry below: its gateway factory and its driver flag.
-CGatewayIToDrv* NoGateway(WORD)
-{
-    return nullptr;
-}
-
 template <class TGateway>
 CGatewayIToDrv* NewGateway(WORD)
 {
@@ -80,8 +74,9 @@ const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NewHi
                                           NewPort<CPort_HID>, false};
 const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NewIxxatGateway, true,
                                             NewPort<CPort_IXXAT>, true};
-const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector, NoGateway,
-                                             false, NewPort<CPort_Vector>, true};
+const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector,
+                                             NewGateway<CGatewayVectorToXLDrvLib>, true,
+                                             NewPort<CPort_Vector>, true};
 const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NewNiGateway, true,
                                          NewPort<CPort_NI>, true};
 const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser,

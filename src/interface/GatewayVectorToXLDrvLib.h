@@ -1,0 +1,79 @@
+#pragma once
+// The driver gateway of Vector CAN hardware through the Vector XL driver library. Here an adapter
+// is one channel of the driver's channel configuration: the interface of board n is the channel
+// at position n, named "Vector_" + the channel's name, and its port opens the channel that its
+// interface name carries. The library is opened by each counting or naming call and by OpenPort
+// (until ClosePort), under the application name of the build's width.
+
+#include <string>
+
+#include "interface/CanDriverGateway.h"
+#include "interface/VectorXlApi.h"
+
+class CGatewayVectorToXLDrvLib : public CGatewayCanDriver
+{
+    DECLARE_DYNCREATE(CGatewayVectorToXLDrvLib)
+
+public:
+    CGatewayVectorToXLDrvLib();
+    ~CGatewayVectorToXLDrvLib() override;
+
+    // A new gateway with the prototype's settings and names; it opens its own channel.
+    CGateway* Clone() override;
+
+    // The channel count of the driver configuration.
+    WORD GetDeviceCount() override;
+    // "CAN%i" with the hardware index of the channel at that position, when the channel can be
+    // opened as a CAN port; FALSE (no name) otherwise.
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    // Opens and activates the channel named by the port interface name; the port name is not
+    // used. The current bit rate becomes the one configured for the channel.
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    // Restarts a controller that reports bus-off or error-passive, then flushes the receive queue.
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
+    BOOL IsPortNameValid(const std::string& portName) override;
+    // The seven rates of the standard list. Bit rate and time-out are recorded whatever follows.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // "Vector_" + the name of the channel at that position.
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    // The library and the name the driver sees this library under follow the build's width.
+    static constexpr bool k_Is64Bit = sizeof(void*) == 8;
+    static constexpr const char* k_LibraryName = k_Is64Bit ? "vxlapi64.dll" : "vxlapi.dll";
+    static constexpr const char* k_ApplicationName =
+        k_Is64Bit ? "tarlo Device 64-Bit" : "tarlo Device 32-Bit";
+    static constexpr char k_InterfaceNamePrefix[] = "Vector_";
+    // How long a reset waits for the controller's chip state.
+    static constexpr UINT64 k_ChipStateWaitUs = 100000;
+
+protected:
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
+                       bool extended, CErrorInfo* pErrorInfo) override;
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                      CErrorInfo* pErrorInfo) override;
+
+private:
+    BOOL LoadXLDriver();
+    void UnloadDriver();
+
+    // Opens the driver and reads its configuration; the driver stays open only on success.
+    BOOL OpenDriverConfig(XlDriverConfig* pConfig);
+    // Opens the driver, reads the channel at that position and closes the driver again.
+    BOOL ReadChannel(WORD position, XlChannelConfig* pChannel);
+    BOOL IsPortOpen() const { return m_portHandle >= 0; }
+    void RecoverController();
+    BOOL Reactivate();
+
+    XlAccess m_accessMask = 0;
+    XlAccess m_permissionMask = 0;
+    XlPortHandle m_portHandle = k_Xl_InvalidPortHandle;
+    // Off for the hardware types that cannot report their chip state.
+    BOOL m_chipStateCheck = TRUE;
+
+#define ZUNA_VECTOR_XL_DECLARE_MEMBER(name, result, params) VectorXl_##name m_p_##name = nullptr;
+    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_VECTOR_XL_DECLARE_MEMBER)
+#undef ZUNA_VECTOR_XL_DECLARE_MEMBER
+};
