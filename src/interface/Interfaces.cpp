@@ -9,6 +9,7 @@
 #include "interface/GatewayIXXATtoVCIV3.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
 #include "interface/GatewayNItoNiCanLib.h"
+#include "interface/GatewayNItoNiXnetLib.h"
 #include "interface/GatewayVectorToXLDrvLib.h"
 #include "interface/UsbDriverGateways.h"
 
@@ -61,6 +62,8 @@ CGatewayIToDrv* NewIxxatGateway(WORD selector)
 // NI boards: selector 0 is the NI-CAN library, 1 NI-XNET.
 CGatewayIToDrv* NewNiGateway(WORD selector)
 {
+    if(selector == 1)
+        return new CGatewayNItoNiXnetLib;
     return selector == 0 ? new CGatewayNItoNiCanLib : nullptr;
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// The driver gateway of National Instruments CAN interfaces through NI-XNET ("nixnet.dll"): one
+// receive and one transmit session per port, the port named by the interface's own name. The bit
+// rate is applied by the settings, not by the open. It also serves the 29-bit commands
+// 0x10004-0x10006.
+
+#include <string>
+#include <vector>
+
+#include "interface/CanDriverGateway.h"
+#include "interface/NiXnetApi.h"
+
+class CGatewayNItoNiXnetLib : public CGatewayCanDriver
+{
+    DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
+
+public:
+    CGatewayNItoNiXnetLib();
+    ~CGatewayNItoNiXnetLib() override;
+
+    // A new gateway with this one's names, rates and settings; it opens its own sessions.
+    CGateway* Clone() override;
+
+    // The devices of the system.
+    WORD GetDeviceCount() override;
+    // The names of all interfaces of the system, for any board that exists.
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
+    // Rates of the offered selection only; a refused or failed rate keeps the current settings.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // "NI_" + the device's product name (without a leading "NI ") + " %i" with board number
+    // plus name offset.
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    static constexpr char k_LibraryName[] = "nixnet.dll";
+    // A port name must fit a buffer of this size with its terminating zero.
+    static constexpr size_t k_PortNameBufferSize = 10;
+    // How long a transmit waits for the driver, in seconds.
+    static constexpr double k_TransmitWaitSeconds = 10.0;
+    // Property sizes a driver reports are not believed beyond this.
+    static constexpr DWORD k_MaxPropertySize = 0x10000;
+
+protected:
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
+                       bool extended, CErrorInfo* pErrorInfo) override;
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                      CErrorInfo* pErrorInfo) override;
+
+private:
+    BOOL LoadNiXnetDriver();
+    void UnloadDriver();
+
+    // A property of the system or of one of its objects, read at the size the driver reports.
+    BOOL ReadProperty(NiXnetRef ref, DWORD property, std::vector<BYTE>* pValue);
+    BOOL ReadReferences(NiXnetRef ref, DWORD property, std::vector<NiXnetRef>* pRefs);
+    BOOL ReadText(NiXnetRef ref, DWORD property, std::string* pText);
+    // Runs body(system) between nxSystemOpen and nxSystemClose; FALSE without a system.
+    template <class Body>
+    BOOL WithSystem(Body body);
+
+    void RecoverController();
+    void RecoverSession(NiXnetRef session);
+    void ClearSession(NiXnetRef* pSession, BOOL* pCleared);
+
+    NiXnetRef m_receiveSession = 0;
+    NiXnetRef m_transmitSession = 0;
+
+#define ZUNA_NIXNET_DECLARE_MEMBER(name, result, params) NiXnet_##name m_p_##name = nullptr;
+    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_NIXNET_DECLARE_MEMBER)
+#undef ZUNA_NIXNET_DECLARE_MEMBER
+};
