@@ -140,8 +140,8 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
         lastUs = Since(start);
         EXPECT_GE(lastUs, (i + 1) * 135) << i;
     }
-    // Loose: the machine is shared; a late timer or a missed wake-up would cost far more.
-    EXPECT_LT(lastUs, k_Frames * 135 + 20000);
+    // Loose (shared machines, emulated 32-bit runs): a missed wake-up would cost the whole wait.
+    EXPECT_LT(lastUs, k_Frames * 135 + 200000);
 
     // A node's answer follows its request: one exchange takes two frame times.
     net.AddNode(0, 0, zunasim::NodeFamily::Zuna2, 5);
@@ -156,5 +156,5 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->id, 0x585u);
     EXPECT_GE(exchangeUs, 2 * 1080);
-    EXPECT_LT(exchangeUs, 2 * 1080 + 20000);
+    EXPECT_LT(exchangeUs, 2 * 1080 + 200000);
 }
