@@ -8,11 +8,18 @@
 // Payloads: a package of type 0xF1 carries an op-code and a request block and is answered with
 // type 0xF1, the 32-bit error code and the reply fields; the controller services Login, Logout
 // and SetState are plain packages answered with their first byte and a status byte.
+//
+// The controller carries object requests to the nodes on its CAN networks: a request whose port
+// number and node id are routed goes to that node's dictionary, every other one to the
+// controller's own objects.
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
+#include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/SerialObjectAccess.h"
 
 namespace zsim
@@ -36,10 +43,18 @@ public:
     static constexpr uint8_t k_Accept = 0xF0;
     static constexpr uint8_t k_Repeat = 0x0F;
     static constexpr uint32_t k_IllegalCommand = 0x0F00FFBF;
+    // A "ReadObject" of a value longer than the answer's 4 bytes.
+    static constexpr uint32_t k_SegmentedTransferRequired = 0x0F00FFC2;
     // Service status bytes.
     static constexpr uint8_t k_StatusNotLoggedIn = 0x03;
 
     explicit InfoteamSerialOrimNode(SerialObjectAccess* pObjects) : m_pObjects(pObjects) {}
+
+    // A node behind the controller, on the CAN network of the port.
+    void Route(uint8_t port, uint8_t node, ObjectDictionary* pObjects)
+    {
+        m_routes[{port, node}] = pObjects;
+    }
 
     // Fault knobs, each used up one event at a time.
     int repeatRequests = 0;     // ask for the next requests again with 0x0F
@@ -195,9 +210,40 @@ private:
         return {first, status};
     }
 
+    ObjectDictionary* Routed(uint8_t port, uint8_t node) const
+    {
+        auto it = m_routes.find({port, node});
+        return it == m_routes.end() ? nullptr : it->second;
+    }
+    uint32_t ReadObject(uint8_t port, uint8_t node, uint16_t index, uint8_t subIndex,
+                        std::vector<uint8_t>* pValue)
+    {
+        if (ObjectDictionary* pRouted = Routed(port, node))
+            return pRouted->Read(index, subIndex, *pValue);
+        return m_pObjects->Read(node, index, subIndex, pValue);
+    }
+    // exactLength false: the 4 bytes of an expedited write, of which an object takes its width.
+    uint32_t WriteObject(uint8_t port, uint8_t node, uint16_t index, uint8_t subIndex,
+                         const std::vector<uint8_t>& value, bool exactLength)
+    {
+        if (ObjectDictionary* pRouted = Routed(port, node))
+            return pRouted->Write(index, subIndex, value, exactLength);
+        if (!exactLength)
+        {
+            std::vector<uint8_t> current;
+            if (const uint32_t abort = m_pObjects->Read(node, index, subIndex, &current))
+                return abort;
+            std::vector<uint8_t> fitted(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(
+                                                                        std::min(current.size(), value.size())));
+            return m_pObjects->Write(node, index, subIndex, fitted);
+        }
+        return m_pObjects->Write(node, index, subIndex, value);
+    }
+
     // Requests begin with the port number; object services address node, index, subIndex.
     void ServeOperation(uint8_t opCode, const std::vector<uint8_t>& d, std::vector<uint8_t>* pReply)
     {
+        auto port = [&d]() -> uint8_t { return d.empty() ? 0 : d[0]; };
         auto node = [&d]() -> uint8_t { return d.size() > 4 ? d[4] : 0; };
         auto sub = [&d]() -> uint8_t { return d.size() > 3 ? d[3] : 0; };
         switch (opCode)
@@ -208,7 +254,9 @@ private:
         case 0x10: // ReadObject: port, index, subIndex, nodeId
         {
             std::vector<uint8_t> value;
-            const uint32_t abort = d.size() < 5 ? k_IllegalCommand : m_pObjects->Read(node(), U16(d, 1), sub(), &value);
+            uint32_t abort = d.size() < 5 ? k_IllegalCommand : ReadObject(port(), node(), U16(d, 1), sub(), &value);
+            if (abort == 0 && value.size() > 4)
+                abort = k_SegmentedTransferRequired;
             Put32(pReply, abort);
             value.resize(4);
             pReply->insert(pReply->end(), value.begin(), value.end());
@@ -218,14 +266,8 @@ private:
         {
             uint32_t abort = k_IllegalCommand;
             if (d.size() >= 9)
-            {
-                std::vector<uint8_t> current;
-                abort = m_pObjects->Read(node(), U16(d, 1), sub(), &current);
-                std::vector<uint8_t> value(d.begin() + 5, d.begin() + 9);
-                value.resize(std::min(current.size(), value.size()));
-                if (abort == 0)
-                    abort = m_pObjects->Write(node(), U16(d, 1), sub(), value);
-            }
+                abort = WriteObject(port(), node(), U16(d, 1), sub(),
+                                    std::vector<uint8_t>(d.begin() + 5, d.begin() + 9), false);
             Put32(pReply, abort);
             break;
         }
@@ -233,7 +275,7 @@ private:
         {
             m_segment.clear();
             m_segmentPos = 0;
-            const uint32_t abort = d.size() < 5 ? k_IllegalCommand : m_pObjects->Read(node(), U16(d, 1), sub(), &m_segment);
+            const uint32_t abort = d.size() < 5 ? k_IllegalCommand : ReadObject(port(), node(), U16(d, 1), sub(), &m_segment);
             Put32(pReply, abort);
             Put32(pReply, abort ? 0 : static_cast<uint32_t>(m_segment.size()));
             break;
@@ -241,11 +283,12 @@ private:
         case 0x13: // InitiateSegmentedWrite
         {
             m_segment.clear();
+            m_segmentPort = port();
             m_segmentNode = node();
             m_segmentIndex = U16(d, 1);
             m_segmentSub = sub();
             std::vector<uint8_t> current;
-            Put32(pReply, d.size() < 9 ? k_IllegalCommand : m_pObjects->Read(node(), m_segmentIndex, m_segmentSub, &current));
+            Put32(pReply, d.size() < 9 ? k_IllegalCommand : ReadObject(m_segmentPort, m_segmentNode, m_segmentIndex, m_segmentSub, &current));
             break;
         }
         case 0x14: // SegmentRead: port; bit 7 of the answered control byte marks the last one
@@ -266,7 +309,7 @@ private:
                 m_segment.insert(m_segment.end(), d.begin() + 2, d.begin() + 2 + count);
             uint32_t abort = 0;
             if (control & 0x80)
-                abort = m_pObjects->Write(m_segmentNode, m_segmentIndex, m_segmentSub, m_segment);
+                abort = WriteObject(m_segmentPort, m_segmentNode, m_segmentIndex, m_segmentSub, m_segment, true);
             Put32(pReply, abort);
             break;
         }
@@ -283,12 +326,14 @@ private:
     }
 
     SerialObjectAccess* m_pObjects;
+    std::map<std::pair<uint8_t, uint8_t>, ObjectDictionary*> m_routes;
     std::vector<uint8_t> m_frame;
     std::vector<uint8_t> m_answer;
     bool m_awaitingAck = false;
 
     std::vector<uint8_t> m_segment;
     size_t m_segmentPos = 0;
+    uint8_t m_segmentPort = 0;
     uint8_t m_segmentNode = 0;
     uint16_t m_segmentIndex = 0;
     uint8_t m_segmentSub = 0;

@@ -14,6 +14,7 @@ IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna2, CGatewayPStoDCS)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna, CGatewayPStoDCS)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToOrim2, CGatewayPStoDCS)
+IMPLEMENT_DYNCREATE(CGatewayCANopenToOrim, CGatewayPStoDCS)
 
 // ---- Base -------------------------------------------------------------------------------------
 
@@ -90,6 +91,54 @@ void CRoutedTransferBuffer::Clear()
 
 // ---- Routing gateways -------------------------------------------------------------------------
 
+// The device kinds that carry CANopen traffic for the nodes behind them.
+enum class ERoutingDevice
+{
+    Zuna,
+    Zuna2,
+    Orim,
+    Orim2,
+};
+
+// How a device's commands name the CAN network behind it.
+enum class ERoutingAddress
+{
+    None,
+    PortNumber, // ORIM: "PortNumber", 1 byte
+    NetworkId,  // ORIM2: "RemoteNetworkId", 2 bytes
+};
+
+// Parameter indices of the object commands ("ReadObject", "WriteObject" and the two initiates):
+// each family orders them its own way. -1 where the family has no such field.
+struct SRoutingObjectFields
+{
+    int address;
+    int node;
+    int index;
+    int subIndex;
+    int value;       // "data" of "WriteObject", "objectLength" of "InitiateSegmentedWrite"
+    int readLength;  // the drives' hidden "objectLength" of "ReadObject"
+    int writeLength; // the drives' hidden "objectLength" of "WriteObject"
+};
+
+struct SRoutingFamily
+{
+    ERoutingDevice device;
+    DWORD deviceNumber; // high 16 bits of the device command ids
+    ERoutingAddress address;
+    SRoutingObjectFields objectFields;
+    bool hasLss;
+    bool hasReadCanFrame;
+    size_t defaultSegmentSize; // device segment size at the start of a download
+
+    // The programmable controllers need the node of an SDO COB-ID and tell the length of a
+    // segmented upload.
+    bool IsController() const
+    {
+        return device == ERoutingDevice::Orim || device == ERoutingDevice::Orim2;
+    }
+};
+
 namespace
 {
 // CANopen stack command ids.
@@ -130,9 +179,42 @@ enum : WORD
 constexpr DWORD k_SegmentedTransferRequired = 0x0F00FFC2;
 constexpr size_t k_SdoSegmentSize = 7;
 
-const SRoutingFamily k_Zuna2 = {2, true, false, false, 7};
-const SRoutingFamily k_Zuna = {0, false, false, false, 7};
-const SRoutingFamily k_Orim2 = {3, true, true, true, 255};
+constexpr SRoutingObjectFields k_DriveObject = {-1, 2, 0, 1, 3, 3, 4};
+constexpr SRoutingObjectFields k_OrimObject = {0, 3, 1, 2, 4, -1, -1};
+constexpr SRoutingObjectFields k_Orim2Object = {0, 1, 2, 3, 4, -1, -1};
+
+const SRoutingFamily k_Zuna2 = {ERoutingDevice::Zuna2, 2, ERoutingAddress::None, k_DriveObject,
+                                true, false, 7};
+const SRoutingFamily k_Zuna = {ERoutingDevice::Zuna, 0, ERoutingAddress::None, k_DriveObject,
+                               false, false, 7};
+// The controller takes a download in pieces of 63 bytes.
+const SRoutingFamily k_Orim = {ERoutingDevice::Orim, 1, ERoutingAddress::PortNumber,
+                               k_OrimObject, true, false, 63};
+const SRoutingFamily k_Orim2 = {ERoutingDevice::Orim2, 3, ERoutingAddress::NetworkId,
+                                k_Orim2Object, true, true, 255};
+
+// The object that takes the routed stack's time-out, by how the device is reached. A null name
+// matches any.
+const struct
+{
+    ERoutingDevice device;
+    const char* protocolStackName;
+    const char* interfaceName;
+    WORD index;
+} k_TimeoutObjects[] = {
+    {ERoutingDevice::Zuna2, nullptr, "RS232", 0x2005},
+    {ERoutingDevice::Zuna2, nullptr, "USB", 0x2006},
+    {ERoutingDevice::Zuna, nullptr, "RS232", 0x2005},
+    {ERoutingDevice::Orim2, "CANopen", nullptr, 0x2007},
+    {ERoutingDevice::Orim2, "TARLO SERIAL V2", "RS232", 0x2005},
+    {ERoutingDevice::Orim2, "TARLO SERIAL V2", "USB", 0x2006},
+    {ERoutingDevice::Orim, nullptr, "RS232", 0x5005},
+};
+
+bool NameMatches(const char* pattern, const std::string& name)
+{
+    return !pattern || name == pattern;
+}
 
 // An unsigned parameter of up to 4 bytes, read by its own length; 0 when missing.
 DWORD GetUnsigned(CCommandRoot* pCommand, int index)
@@ -200,14 +282,15 @@ void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>&
                                      static_cast<DWORD>(data.size()));
 }
 
-// Parameter layouts of the device commands: the drives and the controller order their fields
-// differently.
-struct SObjectFields
+void SetObjectAddress(CCommandRoot* pDevice, const SRoutingObjectFields& fields, WORD address,
+                      BYTE node, WORD index, BYTE subIndex)
 {
-    int network, node, index, subIndex;
-};
-constexpr SObjectFields k_DriveObject = {-1, 2, 0, 1};
-constexpr SObjectFields k_ControllerObject = {0, 1, 2, 3};
+    if (fields.address >= 0)
+        SetUnsigned(pDevice, fields.address, address);
+    SetUnsigned(pDevice, fields.node, node);
+    SetUnsigned(pDevice, fields.index, index);
+    SetUnsigned(pDevice, fields.subIndex, subIndex);
+}
 } // namespace
 
 CGatewayCANopenToDevice::CGatewayCANopenToDevice(const SRoutingFamily& family)
@@ -229,11 +312,12 @@ CGatewayCANopenToDevice::CGatewayCANopenToDevice(const SRoutingFamily& family)
     for (WORD code : codes)
     {
         std::unique_ptr<CCommand_DCS> pCommand;
-        switch (family.deviceNumber)
+        switch (family.device)
         {
-        case 0: pCommand = std::make_unique<CCommand_DCS_Zuna>(base | code); break;
-        case 2: pCommand = std::make_unique<CCommand_DCS_Zuna2>(base | code); break;
-        default: pCommand = std::make_unique<CCommand_DCS_Orim2>(base | code); break;
+        case ERoutingDevice::Zuna: pCommand = std::make_unique<CCommand_DCS_Zuna>(base | code); break;
+        case ERoutingDevice::Zuna2: pCommand = std::make_unique<CCommand_DCS_Zuna2>(base | code); break;
+        case ERoutingDevice::Orim: pCommand = std::make_unique<CCommand_DCS_Orim>(base | code); break;
+        case ERoutingDevice::Orim2: pCommand = std::make_unique<CCommand_DCS_Orim2>(base | code); break;
         }
         m_commands.push_back(std::move(pCommand));
     }
@@ -304,44 +388,66 @@ BOOL CGatewayCANopenToDevice::NodeOf(DWORD cobId, BYTE* pNode)
         return TRUE;
     }
     *pNode = 0;
-    if (m_family.controller)
+    if (m_family.IsController())
         return Raise(k_Error_BadParameter);
     return TRUE;
 }
 
-BOOL CGatewayCANopenToDevice::NetworkOf(const Call& call, WORD* pNetwork)
+BOOL CGatewayCANopenToDevice::AddressOf(const Call& call, WORD* pAddress, bool zeroOnFailure)
 {
-    *pNetwork = 0;
+    *pAddress = 0;
+    if (m_family.address == ERoutingAddress::None)
+        return TRUE;
+    const bool port = m_family.address == ERoutingAddress::PortNumber;
+    const char* name = port ? "PortNumber" : "RemoteNetworkId";
+    const DWORD size = port ? 1 : 2;
+    BYTE bytes[2] = {};
     CErrorInfo ignored;
-    if (call.pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "RemoteNetworkId", pNetwork, 2,
-                                         &ignored))
+    BOOL found = call.pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, name, bytes, size,
+                                                  &ignored);
+    if (!found)
+    {
+        bytes[0] = bytes[1] = 0;
+        found = call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, name, bytes,
+                                            size, &m_error);
+    }
+    if (found)
+    {
+        *pAddress = static_cast<WORD>(bytes[0] | bytes[1] << 8);
         return TRUE;
-    if (call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, "RemoteNetworkId",
-                                    pNetwork, 2, &m_error))
+    }
+    if (zeroOnFailure)
+    {
+        m_error.Reset();
         return TRUE;
+    }
     if (!m_error.GetErrorCode())
         Raise(k_Error_Internal);
     return FALSE;
 }
 
-BOOL CGatewayCANopenToDevice::SdoTarget(const Call& call, DWORD cobId, WORD* pNetwork, BYTE* pNode)
+bool CGatewayCANopenToDevice::IsOwnerThread() const
 {
-    *pNetwork = 0;
-    if (m_family.controller && m_hasOwner && m_ownerThread == std::this_thread::get_id())
+    return m_hasOwner && m_ownerThread == std::this_thread::get_id();
+}
+
+BOOL CGatewayCANopenToDevice::SdoTarget(const Call& call, DWORD cobId, WORD* pAddress,
+                                        BYTE* pNode)
+{
+    *pAddress = 0;
+    if (IsOwnerThread())
     {
-        *pNetwork = m_ownerNetwork;
+        *pAddress = m_ownerNetwork;
         *pNode = m_ownerNode;
         return TRUE;
     }
-    if (!NodeOf(cobId, pNode))
-        return FALSE;
-    return !m_family.controller || NetworkOf(call, pNetwork);
+    return NodeOf(cobId, pNode) && AddressOf(call, pAddress);
 }
 
 BOOL CGatewayCANopenToDevice::LockInitiate(CCommandRoot* pCommand)
 {
     // The owner of a network indication goes on under the lock it kept.
-    if (m_family.controller && m_hasOwner && m_ownerThread == std::this_thread::get_id())
+    if (IsOwnerThread())
         return CheckLockForCommand(pCommand);
     return LockForCommand(pCommand);
 }
@@ -361,7 +467,7 @@ BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
     case PS_UPLOAD_SEGMENT: return UploadSegment(call);
     case PS_ABORT_TRANSFER: return AbortTransfer(call);
     case PS_NETWORK_INDICATION:
-        return m_family.controller ? NetworkIndication(call) : TRUE;
+        return m_family.device == ERoutingDevice::Orim2 ? NetworkIndication(call) : TRUE;
     case PS_SEND_NMT: return SendNmt(call);
     case PS_SEND_CAN_FRAME: return SendCanFrame(call);
     case PS_REQUEST_CAN_FRAME: return RequestCanFrame(call, FALSE);
@@ -392,35 +498,27 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
         count = std::min<size_t>(count, nonValid <= 4 ? 4 - nonValid : 0);
     data.resize(count);
 
-    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
+    const SRoutingObjectFields& fields = m_family.objectFields;
     BOOL result = FALSE;
     BOOL segmented = FALSE;
-    WORD network = 0;
+    WORD address = 0;
     BYTE node = 0;
-    if (!SdoTarget(call, cobId, &network, &node))
+    if (!SdoTarget(call, cobId, &address, &node))
         result = FALSE;
     else if (expedited)
     {
         CCommand_DCS* pDevice = Device(FC_WRITE_OBJECT);
-        if (fields.network >= 0)
-            SetUnsigned(pDevice, fields.network, network);
-        SetUnsigned(pDevice, fields.node, node);
-        SetUnsigned(pDevice, fields.index, index);
-        SetUnsigned(pDevice, fields.subIndex, subIndex);
-        SetOctets(pDevice, m_family.controller ? 4 : 3, data);
-        if (!m_family.controller)
-            SetUnsigned(pDevice, 4, static_cast<DWORD>(count));
+        SetObjectAddress(pDevice, fields, address, node, index, subIndex);
+        SetOctets(pDevice, fields.value, data);
+        if (fields.writeLength >= 0)
+            SetUnsigned(pDevice, fields.writeLength, static_cast<DWORD>(count));
         result = ExecuteDevice(call, pDevice);
     }
     else if (sizeIndicated && count >= 4)
     {
         CCommand_DCS* pDevice = Device(FC_INITIATE_SEGMENTED_WRITE);
-        if (fields.network >= 0)
-            SetUnsigned(pDevice, fields.network, network);
-        SetUnsigned(pDevice, fields.node, node);
-        SetUnsigned(pDevice, fields.index, index);
-        SetUnsigned(pDevice, fields.subIndex, subIndex);
-        SetUnsigned(pDevice, m_family.controller ? 4 : 3,
+        SetObjectAddress(pDevice, fields, address, node, index, subIndex);
+        SetUnsigned(pDevice, fields.value,
                     data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
         result = ExecuteDevice(call, pDevice);
         segmented = result;
@@ -437,6 +535,43 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
     SetReturnUnsigned(p, 2, subIndex);
     SetReturnUnsigned(p, 3, m_error.GetErrorCode());
     return Finish(p, result, segmented);
+}
+
+BOOL CGatewayCANopenToDevice::WriteDeviceSegment(const Call& call, BYTE node, WORD address,
+                                                 const std::vector<BYTE>& piece, BOOL last,
+                                                 size_t* pAccepted)
+{
+    CCommand_DCS* pDevice = Device(FC_SEGMENT_WRITE);
+    const DWORD count = static_cast<DWORD>(piece.size());
+    switch (m_family.device)
+    {
+    case ERoutingDevice::Orim:
+        // The count in bits 0-6, and bit 7 on the last piece: only then does the controller
+        // store the object and end its side of the transfer.
+        SetUnsigned(pDevice, 0, address);
+        SetUnsigned(pDevice, 1, (count & 0x7F) | (last ? 0x80 : 0));
+        break;
+    case ERoutingDevice::Orim2:
+        SetUnsigned(pDevice, 0, count);
+        SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle | (last ? 0x02 : 0)));
+        break;
+    default:
+        SetUnsigned(pDevice, 0, node);
+        SetUnsigned(pDevice, 1,
+                    static_cast<DWORD>((count & 0x3F) | m_deviceToggle << 6 | (last ? 0 : 0x80)));
+        break;
+    }
+    SetOctets(pDevice, 2, piece);
+    m_deviceToggle ^= 1;
+    if (!ExecuteDevice(call, pDevice))
+        return FALSE;
+    switch (m_family.device)
+    {
+    case ERoutingDevice::Orim: *pAccepted = count; break; // its answer carries no count
+    case ERoutingDevice::Orim2: *pAccepted = GetReturnUnsigned(pDevice, 1); break;
+    default: *pAccepted = GetReturnUnsigned(pDevice, 1) & 0x3F; break;
+    }
+    return TRUE;
 }
 
 BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
@@ -458,55 +593,40 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
     BOOL result = TRUE;
     BOOL ended = FALSE;
     BYTE node = 0;
-    WORD network = 0;
+    WORD address = 0;
     if (!m_buffer.Append(segment.data(), count, noMoreSegments))
     {
         result = Raise(k_Error_Internal);
         ended = TRUE;
     }
-    else if (!m_family.controller && !NodeOf(cobId, &node))
+    else if (!m_family.IsController())
+        NodeOf(cobId, &node); // the drives take node 0 outside the SDO range
+    else if (m_family.device == ERoutingDevice::Orim && !AddressOf(call, &address))
     {
         result = FALSE;
         ended = TRUE;
     }
+    // ORIM takes one 63-byte piece per SDO segment; the rest of the last one goes on at once
+    // rather than staying behind.
     while (result && !ended && m_segmentSize > 0)
     {
         std::vector<BYTE> piece;
         BOOL last = FALSE;
         if (!m_buffer.Take(m_segmentSize, &piece, &last))
             break;
-        if (IsAborted())
+        if (m_family.device != ERoutingDevice::Orim && IsAborted())
         {
             result = Raise(k_Error_CommandAbortedByUser);
             ended = TRUE;
             break;
         }
-        CCommand_DCS* pDevice = Device(FC_SEGMENT_WRITE);
-        size_t accepted = piece.size();
-        if (m_family.controller)
-        {
-            SetUnsigned(pDevice, 0, static_cast<DWORD>(piece.size()));
-            SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle | (last ? 0x02 : 0)));
-            SetOctets(pDevice, 2, piece);
-        }
-        else
-        {
-            SetUnsigned(pDevice, 0, node);
-            SetUnsigned(pDevice, 1,
-                        static_cast<DWORD>((piece.size() & 0x3F) | m_deviceToggle << 6 |
-                                           (last ? 0 : 0x80)));
-            SetOctets(pDevice, 2, piece);
-        }
-        m_deviceToggle ^= 1;
-        if (!ExecuteDevice(call, pDevice))
+        size_t accepted = 0;
+        if (!WriteDeviceSegment(call, node, address, piece, last, &accepted))
         {
             result = FALSE;
             ended = TRUE;
             break;
         }
-        (void)network;
-        accepted = m_family.controller ? GetReturnUnsigned(pDevice, 1)
-                                       : (GetReturnUnsigned(pDevice, 1) & 0x3F);
         if (accepted < piece.size())
         {
             // The device keeps its segment size from now on; the rest goes first next time.
@@ -538,25 +658,21 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
     const DWORD serverToClient = GetUnsigned(p, 1);
     const WORD index = static_cast<WORD>(GetUnsigned(p, 2));
     const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 3));
-    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
+    const SRoutingObjectFields& fields = m_family.objectFields;
 
     BOOL result = FALSE;
     BOOL segmented = FALSE;
     DWORD expedited = 0;
     DWORD sizeIndicated = 0;
     std::vector<BYTE> data(4, 0);
-    WORD network = 0;
+    WORD address = 0;
     BYTE node = 0;
-    if (SdoTarget(call, cobId, &network, &node))
+    if (SdoTarget(call, cobId, &address, &node))
     {
         CCommand_DCS* pRead = Device(FC_READ_OBJECT);
-        if (fields.network >= 0)
-            SetUnsigned(pRead, fields.network, network);
-        SetUnsigned(pRead, fields.node, node);
-        SetUnsigned(pRead, fields.index, index);
-        SetUnsigned(pRead, fields.subIndex, subIndex);
-        if (!m_family.controller)
-            SetUnsigned(pRead, 3, 4);
+        SetObjectAddress(pRead, fields, address, node, index, subIndex);
+        if (fields.readLength >= 0)
+            SetUnsigned(pRead, fields.readLength, 4);
         if (ExecuteDevice(call, pRead))
         {
             const std::vector<BYTE> read = GetReturnOctets(pRead, 1);
@@ -564,7 +680,8 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
             expedited = 1;
             result = TRUE;
         }
-        else if (m_family.controller && m_error.GetErrorCode() == k_SegmentedTransferRequired)
+        else if (m_family.device == ERoutingDevice::Orim2 &&
+                 m_error.GetErrorCode() == k_SegmentedTransferRequired)
         {
             // The controller opened the segmented read itself; its first data bytes hold the
             // object's length.
@@ -578,14 +695,10 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
         else
         {
             CCommand_DCS* pInitiate = Device(FC_INITIATE_SEGMENTED_READ);
-            if (fields.network >= 0)
-                SetUnsigned(pInitiate, fields.network, network);
-            SetUnsigned(pInitiate, fields.node, node);
-            SetUnsigned(pInitiate, fields.index, index);
-            SetUnsigned(pInitiate, fields.subIndex, subIndex);
+            SetObjectAddress(pInitiate, fields, address, node, index, subIndex);
             if (ExecuteDevice(call, pInitiate))
             {
-                if (m_family.controller)
+                if (m_family.IsController())
                 {
                     const DWORD length = GetReturnUnsigned(pInitiate, 1);
                     sizeIndicated = 1;
@@ -610,6 +723,59 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
     return Finish(p, result, segmented);
 }
 
+BOOL CGatewayCANopenToDevice::ReadDeviceSegment(const Call& call, BYTE node, WORD address)
+{
+    CCommand_DCS* pDevice = Device(FC_SEGMENT_READ);
+    int dataField = 2;
+    switch (m_family.device)
+    {
+    case ERoutingDevice::Orim:
+        SetUnsigned(pDevice, 0, address);
+        break;
+    case ERoutingDevice::Orim2:
+        SetUnsigned(pDevice, 0, static_cast<DWORD>(m_deviceToggle));
+        SetUnsigned(pDevice, 1, 0);
+        dataField = 3;
+        break;
+    default:
+        SetUnsigned(pDevice, 0, node);
+        SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle << 6));
+        SetUnsigned(pDevice, 2, 0);
+        break;
+    }
+    if (!ExecuteDevice(call, pDevice))
+        return FALSE;
+    m_deviceToggle ^= 1;
+    const std::vector<BYTE> read = GetReturnOctets(pDevice, dataField);
+    size_t count = 0;
+    BOOL last = FALSE;
+    switch (m_family.device)
+    {
+    case ERoutingDevice::Orim:
+    {
+        const DWORD control = GetReturnUnsigned(pDevice, 1);
+        count = std::min<size_t>(read.size(), control & 0x7F);
+        last = (control & 0x80) != 0;
+        break;
+    }
+    case ERoutingDevice::Orim2:
+        count = std::min<size_t>(read.size(), GetReturnUnsigned(pDevice, 1));
+        last = (GetReturnUnsigned(pDevice, 2) & 0x02) != 0;
+        break;
+    default:
+    {
+        const DWORD control = GetReturnUnsigned(pDevice, 1);
+        count = std::min<size_t>(read.size(), control & 0x3F);
+        last = (control & 0x80) == 0;
+        break;
+    }
+    }
+    // An empty piece adds nothing; the take that follows then fails the request.
+    if (count > 0)
+        m_buffer.Append(read.data(), count, last);
+    return TRUE;
+}
+
 BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
@@ -626,62 +792,28 @@ BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
     if (!result)
     {
         BYTE node = 0;
-        if (m_family.controller || NodeOf(cobId, &node))
+        WORD address = 0;
+        if (!m_family.IsController())
+            NodeOf(cobId, &node);
+        else if (m_family.device == ERoutingDevice::Orim)
+            AddressOf(call, &address, true); // a segment is read from port 0 when none is found
+        if (ReadDeviceSegment(call, node, address))
         {
-            CCommand_DCS* pDevice = Device(FC_SEGMENT_READ);
-            if (m_family.controller)
-            {
-                SetUnsigned(pDevice, 0, static_cast<DWORD>(m_deviceToggle));
-                SetUnsigned(pDevice, 1, 0);
-            }
-            else
-            {
-                SetUnsigned(pDevice, 0, node);
-                SetUnsigned(pDevice, 1, static_cast<DWORD>(m_deviceToggle << 6));
-                SetUnsigned(pDevice, 2, 0);
-            }
-            if (ExecuteDevice(call, pDevice))
-            {
-                m_deviceToggle ^= 1;
-                const std::vector<BYTE> read =
-                    GetReturnOctets(pDevice, m_family.controller ? 3 : 2);
-                size_t count = 0;
-                BOOL deviceLast = FALSE;
-                if (m_family.controller)
-                {
-                    count = std::min<size_t>(read.size(), GetReturnUnsigned(pDevice, 1));
-                    deviceLast = (GetReturnUnsigned(pDevice, 2) & 0x02) != 0;
-                }
-                else
-                {
-                    const DWORD control = GetReturnUnsigned(pDevice, 1);
-                    count = std::min<size_t>(read.size(), control & 0x3F);
-                    deviceLast = (control & 0x80) == 0;
-                }
-                if (count > 0)
-                    m_buffer.Append(read.data(), count, deviceLast);
-                else if (deviceLast)
-                {
-                    // An empty last piece closes the transfer with what is buffered.
-                    static const BYTE k_None = 0;
-                    m_buffer.Append(&k_None, 0, TRUE);
-                }
-                result = m_buffer.Take(k_SdoSegmentSize, &piece, &last);
-                if (!result)
-                    Raise(k_Error_Internal);
-            }
+            result = m_buffer.Take(k_SdoSegmentSize, &piece, &last);
+            if (!result)
+                Raise(k_Error_Internal);
         }
     }
     const BOOL ended = !result || last;
     if (ended)
         EndTransfer();
     const size_t count = result ? piece.size() : 0;
-    piece.resize(k_SdoSegmentSize, 0);
+    piece.resize(count);
     SetReturnUnsigned(p, 0, serverToClient);
     SetReturnUnsigned(p, 1, toggle);
     SetReturnUnsigned(p, 2, static_cast<DWORD>(k_SdoSegmentSize - count));
     SetReturnUnsigned(p, 3, last ? 1 : 0);
-    SetReturnOctets(p, 4, std::vector<BYTE>(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count)));
+    SetReturnOctets(p, 4, piece);
     SetReturnUnsigned(p, 5, m_error.GetErrorCode());
     return Finish(p, result, !ended);
 }
@@ -693,15 +825,19 @@ BOOL CGatewayCANopenToDevice::AbortTransfer(const Call& call)
     const WORD index = static_cast<WORD>(GetUnsigned(p, 1));
     const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 2));
     const DWORD abortCode = GetUnsigned(p, 3);
-    BOOL result = FALSE;
-    WORD network = 0;
+    WORD address = 0;
     BYTE node = 0;
-    if (SdoTarget(call, cobId, &network, &node))
+    // ORIM's abort names no port.
+    const BOOL addressed = m_family.device == ERoutingDevice::Orim
+                               ? NodeOf(cobId, &node)
+                               : SdoTarget(call, cobId, &address, &node);
+    BOOL result = FALSE;
+    if (addressed)
     {
         CCommand_DCS* pDevice = Device(FC_ABORT_SEGMENTED_TRANSFER);
         int field = 0;
-        if (m_family.controller)
-            SetUnsigned(pDevice, field++, network);
+        if (m_family.device == ERoutingDevice::Orim2)
+            SetUnsigned(pDevice, field++, address);
         SetUnsigned(pDevice, field++, node);
         SetUnsigned(pDevice, field++, index);
         SetUnsigned(pDevice, field++, subIndex);
@@ -744,20 +880,14 @@ BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
     const DWORD node = GetUnsigned(p, 1);
     CCommand_DCS* pDevice = Device(FC_SEND_NMT_SERVICE);
     BOOL result = TRUE;
-    if (m_family.controller)
-    {
-        WORD network = m_ownerNetwork;
-        if (!(m_hasOwner && m_ownerThread == std::this_thread::get_id()))
-            result = NetworkOf(call, &network);
-        SetUnsigned(pDevice, 0, network);
-        SetUnsigned(pDevice, 1, node);
-        SetUnsigned(pDevice, 2, commandSpecifier);
-    }
-    else
-    {
-        SetUnsigned(pDevice, 0, node);
-        SetUnsigned(pDevice, 1, commandSpecifier);
-    }
+    WORD address = m_ownerNetwork;
+    if (!IsOwnerThread())
+        result = AddressOf(call, &address);
+    int field = 0;
+    if (m_family.address != ERoutingAddress::None)
+        SetUnsigned(pDevice, field++, address);
+    SetUnsigned(pDevice, field++, node);
+    SetUnsigned(pDevice, field, commandSpecifier);
     if (result)
         result = ExecuteDevice(call, pDevice);
     return Finish(p, result, FALSE);
@@ -774,14 +904,11 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
     const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
     data.resize(length);
     CCommand_DCS* pDevice = Device(FC_SEND_CAN_FRAME);
-    BOOL result = TRUE;
+    WORD address = 0;
+    BOOL result = AddressOf(call, &address);
     int field = 0;
-    if (m_family.controller)
-    {
-        WORD network = 0;
-        result = NetworkOf(call, &network);
-        SetUnsigned(pDevice, field++, network);
-    }
+    if (m_family.address != ERoutingAddress::None)
+        SetUnsigned(pDevice, field++, address);
     SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
     SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
     SetOctets(pDevice, field, data);
@@ -799,22 +926,19 @@ BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
     const DWORD cobId = GetUnsigned(p, 0);
     const DWORD length = GetUnsigned(p, 1);
     CCommand_DCS* pDevice = Device(read ? FC_READ_CAN_FRAME : FC_REQUEST_CAN_FRAME);
+    // ORIM2 only reads frames here, so a network it cannot find is network 0.
+    WORD address = 0;
+    BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
     int field = 0;
-    if (m_family.controller)
-    {
-        // These read frames only, so a failed lookup means network 0.
-        WORD network = 0;
-        if (!NetworkOf(call, &network))
-            network = 0;
-        m_error.Reset();
-        SetUnsigned(pDevice, field++, network);
-    }
+    if (m_family.address != ERoutingAddress::None)
+        SetUnsigned(pDevice, field++, address);
     SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
     SetUnsigned(pDevice, field++, length);
     if (read)
         SetUnsigned(pDevice, field, GetUnsigned(p, 2));
-    const BOOL result = ExecuteDevice(call, pDevice);
-    std::vector<BYTE> data = GetReturnOctets(pDevice, 1);
+    if (result)
+        result = ExecuteDevice(call, pDevice);
+    std::vector<BYTE> data = result ? GetReturnOctets(pDevice, 1) : std::vector<BYTE>{};
     data.resize(std::min<size_t>(data.size(), length));
     SetReturnOctets(p, 0, data);
     return Finish(p, result, FALSE);
@@ -827,14 +951,11 @@ BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
         return FALSE;
     m_error.Reset();
     CCommand_DCS* pDevice = Device(FC_SEND_LSS_FRAME);
-    BOOL result = TRUE;
+    WORD address = 0;
+    BOOL result = AddressOf(call, &address);
     int field = 0;
-    if (m_family.controller)
-    {
-        WORD network = 0;
-        result = NetworkOf(call, &network);
-        SetUnsigned(pDevice, field++, network);
-    }
+    if (m_family.address != ERoutingAddress::None)
+        SetUnsigned(pDevice, field++, address);
     SetOctets(pDevice, field, GetOctets(p, 0));
     if (result)
         result = ExecuteDevice(call, pDevice);
@@ -848,18 +969,15 @@ BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
         return FALSE;
     m_error.Reset();
     CCommand_DCS* pDevice = Device(FC_READ_LSS_FRAME);
+    WORD address = 0;
+    BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
     int field = 0;
-    if (m_family.controller)
-    {
-        WORD network = 0;
-        if (!NetworkOf(call, &network))
-            network = 0;
-        m_error.Reset();
-        SetUnsigned(pDevice, field++, network);
-    }
+    if (m_family.address != ERoutingAddress::None)
+        SetUnsigned(pDevice, field++, address);
     SetUnsigned(pDevice, field, GetUnsigned(p, 0));
-    const BOOL result = ExecuteDevice(call, pDevice);
-    std::vector<BYTE> data = GetReturnOctets(pDevice, 1);
+    if (result)
+        result = ExecuteDevice(call, pDevice);
+    std::vector<BYTE> data = result ? GetReturnOctets(pDevice, 1) : std::vector<BYTE>{};
     data.resize(8, 0);
     SetReturnOctets(p, 0, data);
     return Finish(p, result, FALSE);
@@ -873,69 +991,50 @@ BOOL CGatewayCANopenToDevice::SetGatewayTimeout(CDeviceCommandSetManagerBase* pM
     std::string interfaceName;
     if (!pManager->GetInterfaceName(hDeviceHandle, &interfaceName, nullptr))
         return FALSE;
+    std::string stackName;
+    if (m_family.device == ERoutingDevice::Orim2 &&
+        !pManager->GetProtocolStackName(hDeviceHandle, &stackName, nullptr))
+        return FALSE;
     WORD index = 0;
-    if (m_family.controller)
-    {
-        std::string stackName;
-        if (!pManager->GetProtocolStackName(hDeviceHandle, &stackName, nullptr))
-            return FALSE;
-        if (stackName == "CANopen")
-            index = 0x2007;
-        else if (stackName == "TARLO SERIAL V2" && interfaceName == "RS232")
-            index = 0x2005;
-        else if (stackName == "TARLO SERIAL V2" && interfaceName == "USB")
-            index = 0x2006;
-    }
-    else if (interfaceName == "RS232")
-        index = 0x2005;
-    else if (interfaceName == "USB" && m_family.deviceNumber == k_Zuna2.deviceNumber)
-        index = 0x2006;
+    for (const auto& row : k_TimeoutObjects)
+        if (row.device == m_family.device && NameMatches(row.protocolStackName, stackName) &&
+            NameMatches(row.interfaceName, interfaceName))
+        {
+            index = row.index;
+            break;
+        }
     if (index == 0)
         return FALSE;
     BYTE ownNode = 0;
     if (!pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle, "NodeId", &ownNode, 1,
                                 nullptr))
         return FALSE;
+    // Written on port or network 0, to the device's own node.
     CCommand_DCS* pDevice = Device(FC_WRITE_OBJECT);
-    const std::vector<BYTE> value = {static_cast<BYTE>(timeout), static_cast<BYTE>(timeout >> 8)};
-    const SObjectFields& fields = m_family.controller ? k_ControllerObject : k_DriveObject;
-    if (fields.network >= 0)
-        SetUnsigned(pDevice, fields.network, 0);
-    SetUnsigned(pDevice, fields.node, ownNode);
-    SetUnsigned(pDevice, fields.index, index);
-    SetUnsigned(pDevice, fields.subIndex, 0);
-    SetOctets(pDevice, m_family.controller ? 4 : 3, value);
-    if (!m_family.controller)
-        SetUnsigned(pDevice, 4, 2);
+    const SRoutingObjectFields& fields = m_family.objectFields;
+    SetObjectAddress(pDevice, fields, 0, ownNode, index, 0);
+    SetOctets(pDevice, fields.value,
+              {static_cast<BYTE>(timeout), static_cast<BYTE>(timeout >> 8)});
+    if (fields.writeLength >= 0)
+        SetUnsigned(pDevice, fields.writeLength, 2);
     pDevice->ResetStatus();
     return pManager->ExecuteCommand(pDevice, hDeviceHandle, nullptr);
 }
 
 // ---- Leaves -----------------------------------------------------------------------------------
 
-CGatewayCANopenToZuna2::CGatewayCANopenToZuna2() : CGatewayCANopenToDevice(k_Zuna2) {}
+#define ZUNA_ROUTING_LEAF(ClassName, family)                                                       \
+    ClassName::ClassName() : CGatewayCANopenToDevice(family) {}                                    \
+    CGateway* ClassName::Clone()                                                                   \
+    {                                                                                              \
+        auto* pClone = new ClassName();                                                            \
+        static_cast<CGateway&>(*pClone) = *this;                                                   \
+        return pClone;                                                                             \
+    }
 
-CGateway* CGatewayCANopenToZuna2::Clone()
-{
-    auto* pClone = new CGatewayCANopenToZuna2();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna2, k_Zuna2)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna, k_Zuna)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim2, k_Orim2)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim, k_Orim)
 
-CGatewayCANopenToZuna::CGatewayCANopenToZuna() : CGatewayCANopenToDevice(k_Zuna) {}
-
-CGateway* CGatewayCANopenToZuna::Clone()
-{
-    auto* pClone = new CGatewayCANopenToZuna();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
-
-CGatewayCANopenToOrim2::CGatewayCANopenToOrim2() : CGatewayCANopenToDevice(k_Orim2) {}
-
-CGateway* CGatewayCANopenToOrim2::Clone()
-{
-    auto* pClone = new CGatewayCANopenToOrim2();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+#undef ZUNA_ROUTING_LEAF

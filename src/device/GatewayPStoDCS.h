@@ -57,15 +57,8 @@ private:
     BOOL m_last = FALSE;
 };
 
-// What the device kinds differ in.
-struct SRoutingFamily
-{
-    DWORD deviceNumber;     // high 16 bits of the device command ids
-    bool hasLss;
-    bool hasReadCanFrame;
-    bool controller;        // ORIM2: network ids, its own segment forms, the owner of an indication
-    size_t defaultSegmentSize;
-};
+// What the device kinds differ in (defined with the gateways).
+struct SRoutingFamily;
 
 // The shared implementation of the routing gateways; the leaves give the family.
 class CGatewayCANopenToDevice : public CGatewayPStoDCS
@@ -95,10 +88,19 @@ private:
     BOOL ExecuteDevice(const Call& call, CCommand_DCS* pDevice);
     // The node of a client->server COB-ID; FALSE with "Bad Parameter" where the family needs it.
     BOOL NodeOf(DWORD cobId, BYTE* pNode);
-    // The network of the command or of the device handle (ORIM2).
-    BOOL NetworkOf(const Call& call, WORD* pNetwork);
-    // SDO addressing of ORIM2: the owner of a network indication replaces the COB-ID's node.
-    BOOL SdoTarget(const Call& call, DWORD cobId, WORD* pNetwork, BYTE* pNode);
+    // Where the device's CAN network is: the port number (ORIM) or the network id (ORIM2) of
+    // the command, else of the device handle; 0 for the drives. With zeroOnFailure a failed
+    // lookup gives 0 instead of failing.
+    BOOL AddressOf(const Call& call, WORD* pAddress, bool zeroOnFailure = false);
+    // Address and node of an object command; the owner of an ORIM2 network indication
+    // replaces the command's own.
+    BOOL SdoTarget(const Call& call, DWORD cobId, WORD* pAddress, BYTE* pNode);
+    bool IsOwnerThread() const;
+    // One device segment of a download; the count the device took.
+    BOOL WriteDeviceSegment(const Call& call, BYTE node, WORD address,
+                            const std::vector<BYTE>& piece, BOOL last, size_t* pAccepted);
+    // One device segment of an upload, appended to the buffer.
+    BOOL ReadDeviceSegment(const Call& call, BYTE node, WORD address);
     BOOL Raise(DWORD errorCode);
     // Status, then the lock released unless keepLock.
     BOOL Finish(CCommandRoot* pCommand, BOOL result, BOOL keepLock);
@@ -154,5 +156,14 @@ class CGatewayCANopenToOrim2 : public CGatewayCANopenToDevice
 
 public:
     CGatewayCANopenToOrim2();
+    CGateway* Clone() override;
+};
+
+class CGatewayCANopenToOrim : public CGatewayCANopenToDevice
+{
+    DECLARE_DYNCREATE(CGatewayCANopenToOrim)
+
+public:
+    CGatewayCANopenToOrim();
     CGateway* Clone() override;
 };
