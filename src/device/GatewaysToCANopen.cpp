@@ -1,5 +1,6 @@
 #include "device/GatewaysToCANopen.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,24 +33,6 @@ enum : DWORD
     PS_READ_CAN_FRAME = 0x22,
     PS_SEND_LSS = 0x30,
     PS_READ_LSS = 0x31,
-};
-
-// Function codes of the device commands (the low 16 bits of the id).
-enum : WORD
-{
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
 };
 
 constexpr DWORD k_AbortGeneralError = 0x08000000;
@@ -135,15 +118,6 @@ CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 }
 
 CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
-
-BOOL CGatewayDCStoCANopen::RegisterProducer(const char* producerName)
-{
-    if(!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
-}
 
 BOOL CGatewayDCStoCANopen::InitSubCommands(CCommandRoot* pCommand)
 {
@@ -708,18 +682,6 @@ BOOL CGatewayDCStoCANopen::DriveReadLssFrame(const Call& call)
 }
 
 // ---- ZUNA2 and ZUNA -------------------------------------------------------------------------
-
-namespace
-{
-// A new gateway of the leaf's class (its constructor builds its commands), then the base copy
-// of layer ids and gateway parameters.
-template <class TGateway> CGateway* CloneOf(const TGateway& gateway)
-{
-    auto* pClone = new TGateway();
-    static_cast<CGateway&>(*pClone) = gateway;
-    return pClone;
-}
-} // namespace
 
 CGatewayZuna2ToCANopen::CGatewayZuna2ToCANopen() : CGatewayDCStoCANopen(k_Lss)
 {

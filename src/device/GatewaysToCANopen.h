@@ -32,7 +32,6 @@ protected:
         k_Lss = 1u << 1,
     };
     explicit CGatewayDCStoCANopen(unsigned services);
-    BOOL RegisterProducer(const char* producerName);
 
     // One device command on its way down.
     struct Call
