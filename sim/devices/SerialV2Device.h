@@ -2,9 +2,8 @@
 // A simulated device on "TARLO SERIAL V2": it takes framed requests off the byte stream and
 // answers each with a frame of the same op-code whose data a handler gives.
 //
-// The framing here is written apart from the library's on purpose, so that it checks it: the
-// CRC is the byte-wise CRC-16/XMODEM over Len, OpCode, d1, d0, d3, d2, ..., the library's is
-// the word-wise form.
+// The framing (SerialV2Framing.h) is written apart from the library's on purpose, so that it
+// checks it.
 //
 // Handlers: one per op-code, plus a default for the op-codes without one (none set: the request
 // data is echoed). A handler that returns false leaves the request unanswered. Faults on the
@@ -24,17 +23,9 @@
 #include <vector>
 
 #include "sim/core/PtyDevice.h"
+#include "sim/devices/SerialV2Framing.h"
 
 namespace zsim {
-
-namespace serialv2 {
-// The whole frame as it goes on the wire: DLE STX, then OpCode, Len, data padded to words and
-// the CRC low byte first, each 0x90 of them doubled.
-std::vector<uint8_t> EncodeFrame(uint8_t opCode, std::vector<uint8_t> data);
-// The same with the CRC given (to make it wrong); the data must be padded already.
-std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc);
-uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData);
-} // namespace serialv2
 
 // op-code and request data in, reply data out; false: no answer.
 using SerialV2Handler =

@@ -1,53 +1,16 @@
 #include "sim/devices/SerialV2LineResponder.h"
 
+#include <optional>
+
+#include "sim/devices/SerialV2Framing.h"
+
 namespace zsim
 {
 namespace
 {
 constexpr uint8_t k_Dle = 0x90;
 constexpr uint8_t k_Stx = 0x02;
-
-void FeedWord(uint16_t& crc, uint16_t word)
-{
-    for (int bit = 15; bit >= 0; --bit)
-    {
-        const bool top = (crc & 0x8000) != 0;
-        crc = static_cast<uint16_t>((crc << 1) | ((word >> bit) & 1));
-        if (top)
-            crc ^= 0x1021;
-    }
-}
 } // namespace
-
-uint16_t SerialV2Crc(uint8_t opCode, uint8_t wordCount, const std::vector<uint8_t>& paddedData)
-{
-    uint16_t crc = 0;
-    FeedWord(crc, static_cast<uint16_t>(opCode | (wordCount << 8)));
-    for (size_t i = 0; i + 1 < paddedData.size(); i += 2)
-        FeedWord(crc, static_cast<uint16_t>(paddedData[i] | (paddedData[i + 1] << 8)));
-    FeedWord(crc, 0); // the augmenting zero bits of the bitwise form
-    return crc;
-}
-
-std::vector<uint8_t> BuildSerialV2Frame(uint8_t opCode, std::vector<uint8_t> data)
-{
-    if (data.size() % 2)
-        data.push_back(0);
-    const uint8_t wordCount = static_cast<uint8_t>(data.size() / 2);
-    const uint16_t crc = SerialV2Crc(opCode, wordCount, data);
-    std::vector<uint8_t> body = {opCode, wordCount};
-    body.insert(body.end(), data.begin(), data.end());
-    body.push_back(static_cast<uint8_t>(crc));
-    body.push_back(static_cast<uint8_t>(crc >> 8));
-    std::vector<uint8_t> frame = {k_Dle, k_Stx};
-    for (uint8_t byte : body)
-    {
-        frame.push_back(byte);
-        if (byte == k_Dle)
-            frame.push_back(byte);
-    }
-    return frame;
-}
 
 void SerialV2LineResponder::OnBytes(const uint8_t* data, size_t size, ByteSink& out)
 {
@@ -135,7 +98,7 @@ void SerialV2LineResponder::Complete(ByteSink& out)
     std::vector<uint8_t> data(m_body.begin(), m_body.end() - 2);
     const uint16_t crc = static_cast<uint16_t>(m_body[m_body.size() - 2] |
                                                (m_body[m_body.size() - 1] << 8));
-    if (crc != SerialV2Crc(m_opCode, m_wordCount, data))
+    if (crc != serialv2::Crc(m_opCode, data))
         return;
 
     std::optional<std::vector<uint8_t>> reply;
@@ -151,6 +114,6 @@ void SerialV2LineResponder::Complete(ByteSink& out)
     if (!reply)
         reply = m_handler->Answer(m_opCode, data);
     if (reply)
-        out.Answer(BuildSerialV2Frame(m_opCode, std::move(*reply)));
+        out.Answer(serialv2::EncodeFrame(m_opCode, std::move(*reply)));
 }
 } // namespace zsim

@@ -2,8 +2,8 @@
 // The line side of a simulated "TARLO SERIAL V2" device: it takes request frames off the byte
 // stream (DLE STX, op-code, word count, data, CRC, with every 0x90 of the body doubled), hands
 // op-code and data to a handler and sends the handler's reply block back in a frame of the
-// same kind. A frame with a bad CRC gets no answer, as a device drops it. Written from the
-// frame layout the line carries, apart from the library's own framing.
+// same kind. A frame with a bad CRC gets no answer, as a device drops it. The frames are those
+// of SerialV2Framing.h, apart from the library's own framing.
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +15,6 @@
 
 namespace zsim
 {
-// CRC-16/XMODEM over the body as 16-bit words: OpCode + 256 * Len, then the data words
-// little-endian, each most significant bit first.
-uint16_t SerialV2Crc(uint8_t opCode, uint8_t wordCount, const std::vector<uint8_t>& paddedData);
-// The wire bytes of one frame; odd data is padded with one 0x00.
-std::vector<uint8_t> BuildSerialV2Frame(uint8_t opCode, std::vector<uint8_t> data);
-
 class SerialV2LineResponder : public ByteResponder
 {
 public:

@@ -167,21 +167,30 @@ BOOL CDeviceCommandSetManager::InitAllDevices(CErrorInfo* pErrorInfo)
     return FALSE;
 }
 
+template <class Init>
+BOOL CDeviceCommandSetManager::InitPrototypeDefault(const std::string& deviceName,
+                                                    CErrorInfo* pErrorInfo, Init&& init)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+        return TRUE;
+    if (!init(*pDevice))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CDeviceCommandSetManager::InitBaudrateSelection(const std::string& deviceName,
                                                      const std::string& protocolStackName,
                                                      const std::string& interfaceName,
                                                      const CDWordArray& baudrates,
                                                      CErrorInfo* pErrorInfo)
 {
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-        return TRUE;
-    if (!pDevice->InitBaudrateSelection(protocolStackName, interfaceName, baudrates))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return InitPrototypeDefault(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitBaudrateSelection(protocolStackName, interfaceName, baudrates);
+    });
 }
 
 BOOL CDeviceCommandSetManager::InitDefaultPortSettings(const std::string& deviceName,
@@ -190,15 +199,10 @@ BOOL CDeviceCommandSetManager::InitDefaultPortSettings(const std::string& device
                                                        DWORD baudrate, DWORD timeout,
                                                        CErrorInfo* pErrorInfo)
 {
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-        return TRUE;
-    if (!pDevice->InitDefaultPortSettings(protocolStackName, interfaceName, baudrate, timeout))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return InitPrototypeDefault(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.InitDefaultPortSettings(protocolStackName, interfaceName, baudrate,
+                                              timeout);
+    });
 }
 
 CProtocolStackManagerBase*
@@ -223,6 +227,15 @@ BOOL CDeviceCommandSetManager::GetDefaultPortSettings(const std::string& deviceN
         return FALSE;
     return pManager->GetDefaultPortSettings(protocolStackName, interfaceName, pBaudrate, pTimeout,
                                             pErrorInfo);
+}
+
+CDeviceBase_DCS* CDeviceCommandSetManager::RequireDevice(const std::string& deviceName,
+                                                         CErrorInfo* pErrorInfo)
+{
+    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
+    if (!pDevice)
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+    return pDevice;
 }
 
 BOOL CDeviceCommandSetManager::HasDevice(const std::string& deviceName)
@@ -250,13 +263,8 @@ BOOL CDeviceCommandSetManager::GetProtocolStackNameSelection(const std::string& 
                                                              CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-    {
-        SetError(k_Error_BadDeviceName, pErrorInfo);
-        return FALSE;
-    }
-    return pDevice->GetProtocolStackNameSelection(pNames, pErrorInfo);
+    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
+    return pDevice ? pDevice->GetProtocolStackNameSelection(pNames, pErrorInfo) : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetInterfaceNameSelection(const std::string& deviceName,
@@ -265,13 +273,9 @@ BOOL CDeviceCommandSetManager::GetInterfaceNameSelection(const std::string& devi
                                                          CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-    {
-        SetError(k_Error_BadDeviceName, pErrorInfo);
-        return FALSE;
-    }
-    return pDevice->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
+    return pDevice ? pDevice->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo)
+                   : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetPortNameSelection(const std::string& deviceName,
@@ -280,13 +284,10 @@ BOOL CDeviceCommandSetManager::GetPortNameSelection(const std::string& deviceNam
                                                     CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-    {
-        SetError(k_Error_BadDeviceName, pErrorInfo);
-        return FALSE;
-    }
-    return pDevice->GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
+    return pDevice ? pDevice->GetPortNameSelection(protocolStackName, interfaceName, pNames,
+                                                   pErrorInfo)
+                   : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetBaudrateSelection(const std::string& deviceName,
@@ -297,14 +298,10 @@ BOOL CDeviceCommandSetManager::GetBaudrateSelection(const std::string& deviceNam
                                                     CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-    {
-        SetError(k_Error_BadDeviceName, pErrorInfo);
-        return FALSE;
-    }
-    return pDevice->GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
-                                         pErrorInfo);
+    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
+    return pDevice ? pDevice->GetBaudrateSelection(protocolStackName, interfaceName, portName,
+                                                   pBaudrates, pErrorInfo)
+                   : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::AddInterfaceManager(const std::string& deviceName,
@@ -368,8 +365,8 @@ CDeviceBase_DCS* AsDevice(CDeviceBase* pDevice)
 }
 } // namespace
 
-BOOL CDeviceCommandSetManager::InitJournalManager(HANDLE handle,
-                                                  CJournalManagerBase* pJournalManager)
+template <class Step>
+BOOL CDeviceCommandSetManager::ThroughRecord(HANDLE handle, Step&& step)
 {
     CHandleRegistration_DCS* pRecord = nullptr;
     if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
@@ -379,26 +376,30 @@ BOOL CDeviceCommandSetManager::InitJournalManager(HANDLE handle,
     HANDLE hProtocolStackHandle = nullptr;
     if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
         return FALSE;
-    if (CDeviceBase_DCS* pOwn = AsDevice(pDevice.get()))
-        pOwn->InitJournalManager(pJournalManager);
-    pManager->InitJournalManager(hProtocolStackHandle, pJournalManager);
-    return TRUE;
+    return step(*pDevice, *pManager, hProtocolStackHandle);
+}
+
+BOOL CDeviceCommandSetManager::InitJournalManager(HANDLE handle,
+                                                  CJournalManagerBase* pJournalManager)
+{
+    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
+                                     HANDLE hStack) -> BOOL {
+        if (CDeviceBase_DCS* pOwn = AsDevice(&device))
+            pOwn->InitJournalManager(pJournalManager);
+        manager.InitJournalManager(hStack, pJournalManager);
+        return TRUE;
+    });
 }
 
 BOOL CDeviceCommandSetManager::ResetJournalManager(HANDLE handle)
 {
-    CHandleRegistration_DCS* pRecord = nullptr;
-    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
-        return FALSE;
-    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
-    CProtocolStackManagerBase* pManager = nullptr;
-    HANDLE hProtocolStackHandle = nullptr;
-    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
-        return FALSE;
-    if (CDeviceBase_DCS* pOwn = AsDevice(pDevice.get()))
-        pOwn->ResetJournalManager();
-    pManager->ResetJournalManager(hProtocolStackHandle);
-    return TRUE;
+    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
+                                     HANDLE hStack) -> BOOL {
+        if (CDeviceBase_DCS* pOwn = AsDevice(&device))
+            pOwn->ResetJournalManager();
+        manager.ResetJournalManager(hStack);
+        return TRUE;
+    });
 }
 
 BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
@@ -412,20 +413,15 @@ BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE han
 BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
                                               std::string* pCommandInfo)
 {
-    CHandleRegistration_DCS* pRecord = nullptr;
-    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
-        return FALSE;
-    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
-    CProtocolStackManagerBase* pManager = nullptr;
-    HANDLE hProtocolStackHandle = nullptr;
-    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
-        return FALSE;
-    if (layerId == DEVICE_COMMAND_SET_LAYER)
-    {
-        CDeviceBase_DCS* pOwn = AsDevice(pDevice.get());
-        return pOwn ? pOwn->WriteCommandInfo(pCommandInfo) : FALSE;
-    }
-    return pManager->GetCommandInfo(hProtocolStackHandle, layerId, pCommandInfo);
+    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
+                                     HANDLE hStack) -> BOOL {
+        if (layerId == DEVICE_COMMAND_SET_LAYER)
+        {
+            CDeviceBase_DCS* pOwn = AsDevice(&device);
+            return pOwn ? pOwn->WriteCommandInfo(pCommandInfo) : FALSE;
+        }
+        return manager.GetCommandInfo(hStack, layerId, pCommandInfo);
+    });
 }
 
 BOOL CDeviceCommandSetManager::SetAbort(HANDLE handle, LONG value)

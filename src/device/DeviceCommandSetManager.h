@@ -120,6 +120,12 @@ public:
 private:
     // The prototype whose name equals the given one ignoring case; null when none.
     CDeviceBase_DCS* FindDevice(const std::string& deviceName) const;
+    // FindDevice, or 0x10000005 when no prototype has the name.
+    CDeviceBase_DCS* RequireDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
+    // A port default of a prototype: TRUE when there is no such prototype, 0x10000001 when
+    // init(prototype) fails.
+    template <class Init>
+    BOOL InitPrototypeDefault(const std::string& deviceName, CErrorInfo* pErrorInfo, Init&& init);
     // The prototype of the name, or a new device of the exact name's class (*pCreated set);
     // FALSE with 0x10000005 for a name no class has. An empty name succeeds with no device.
     BOOL CreateDeviceByName(const std::string& deviceName, CDeviceBase_DCS** ppDevice,
@@ -132,6 +138,10 @@ private:
     // The forwarding by handle: the record locked, target(protocol stack manager, handle).
     template <class Target>
     BOOL ForwardToProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo, Target&& target);
+    // The record found without its lock, for step(device copy, protocol stack manager, handle):
+    // the journal hooks and the command info. FALSE when the handle has no device registration.
+    template <class Step>
+    BOOL ThroughRecord(HANDLE handle, Step&& step);
     // Closes one handle, with or without the protocol stack handle below it.
     BOOL CloseHandle(HANDLE handle, bool closeProtocolStack, CErrorInfo* pErrorInfo);
     BOOL CloseAll(bool closeProtocolStacks, CErrorInfo* pErrorInfo);

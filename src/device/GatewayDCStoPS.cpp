@@ -1,5 +1,6 @@
 #include "device/GatewayDCStoPS.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,6 +153,23 @@ BOOL CGatewayDCStoPS::HandLayerParametersDown(CCommandRoot* pCommand,
     return TRUE;
 }
 
+BOOL CGatewayDCStoPS::RegisterProducer(const char* producerName)
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
+    CErrorHandling* pHandling = GetErrorHandling();
+    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayDCStoPS::AcceptsCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                     HANDLE hLowerHandle, HANDLE hTransaction, DWORD family)
+{
+    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    return CheckLayers(pCommand, pLowerManager) && (pCommand->GetCommandId() >> 16) == family;
+}
+
 BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
                                              HANDLE hLowerHandle, HANDLE hTransaction)
 {
@@ -164,24 +182,6 @@ BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
 
 namespace
 {
-
-// Function codes of the drive family (the low 16 bits of the command id).
-enum : WORD
-{
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
-};
 
 // NMT services after which a node does not answer.
 bool IsResetService(DWORD commandSpecifier)

@@ -115,6 +115,22 @@ protected:
     // The drives answer the control byte; the default looks at bit 7 of the answered one.
     virtual BOOL IsLastWrittenSegment(BYTE sentControlByte, BYTE answeredControlByte) const;
 
+    // A fresh error handling with the device layer's producer of the given name.
+    BOOL RegisterProducer(const char* producerName);
+    // The entry checks of a leaf's ProcessCommand: the base step, the layers and the family
+    // (the high 16 bits of the command id).
+    BOOL AcceptsCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction, DWORD family);
+    // A leaf's Clone: a new gateway of its class (whose constructor builds its commands), then
+    // the base copy of layer ids and gateway parameters.
+    template <class TGateway>
+    static CGateway* CloneOf(const TGateway& gateway)
+    {
+        auto* pClone = new TGateway();
+        static_cast<CGateway&>(*pClone) = gateway;
+        return pClone;
+    }
+
     // Copies the command's layer parameter stack, drops its top set when it is the device
     // layer's, and hands the rest to every given protocol command. FALSE, touching nothing,
     // when the command carries no stack.

@@ -1,5 +1,6 @@
 #include "device/GatewayOrimToInfoteamSerial.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -39,19 +40,6 @@ constexpr BYTE k_SingleChunk = 0xFF;
 
 enum : WORD
 {
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
     FC_LOGIN = 0x40,
     FC_LOGOUT = 0x41,
     FC_SET_STATE = 0x42,
@@ -109,20 +97,11 @@ void CGatewayOrimToInfoteamSerial::CreateProtocolCommands()
     m_pReceiveDataCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ReceiveDataCommandId);
 }
 
-CGateway* CGatewayOrimToInfoteamSerial::Clone()
-{
-    auto* pClone = new CGatewayOrimToInfoteamSerial();
-    *static_cast<CGateway*>(pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayOrimToInfoteamSerial::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayOrimToInfoteamSerial::InitErrorHandling()
 {
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, k_Producer_GatewayOrimToInfoteamSerial);
-    CErrorHandling* pHandling = GetErrorHandling();
-    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
+    return RegisterProducer(k_Producer_GatewayOrimToInfoteamSerial);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::InitSubCommands(CCommandRoot* pCommand)
@@ -248,9 +227,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
                                                   CLayerManagerBase* pLowerManager,
                                                   HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 1)
+    if (!AcceptsCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 1))
         return FALSE;
 
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);

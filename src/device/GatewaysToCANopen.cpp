@@ -1,5 +1,6 @@
 #include "device/GatewaysToCANopen.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,24 +33,6 @@ enum : DWORD
     PS_READ_CAN_FRAME = 0x22,
     PS_SEND_LSS = 0x30,
     PS_READ_LSS = 0x31,
-};
-
-// Function codes of the device commands (the low 16 bits of the id).
-enum : WORD
-{
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
 };
 
 constexpr DWORD k_AbortGeneralError = 0x08000000;
@@ -135,15 +118,6 @@ CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 }
 
 CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
-
-BOOL CGatewayDCStoCANopen::RegisterProducer(const char* producerName)
-{
-    if(!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
-}
 
 BOOL CGatewayDCStoCANopen::InitSubCommands(CCommandRoot* pCommand)
 {
@@ -357,6 +331,70 @@ BOOL CGatewayDCStoCANopen::ApplySdoRule(const std::function<BOOL()>& execute,
     return TRUE;
 }
 
+BOOL CGatewayDCStoCANopen::SdoUpload(const Call& call, BYTE node, WORD index, BYTE subIndex,
+                                     UploadAnswer* pAnswer, CErrorInfo* pError)
+{
+    return ApplySdoRule(
+        [&] { return InitiateUpload(call, node, index, subIndex, pAnswer, pError); },
+        pAnswer->abortCode, pError);
+}
+
+BOOL CGatewayDCStoCANopen::SdoDownload(const Call& call, BYTE node, WORD index, BYTE subIndex,
+                                       const BYTE data[4], DWORD* pAbortCode, CErrorInfo* pError)
+{
+    return ApplySdoRule(
+        [&]
+        {
+            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data, pAbortCode,
+                                    pError);
+        },
+        *pAbortCode, pError);
+}
+
+BOOL CGatewayDCStoCANopen::SdoOpenDownload(const Call& call, BYTE node, WORD index,
+                                           BYTE subIndex, DWORD objectLength, DWORD* pAbortCode,
+                                           CErrorInfo* pError)
+{
+    const BYTE size[4] = {static_cast<BYTE>(objectLength), static_cast<BYTE>(objectLength >> 8),
+                          static_cast<BYTE>(objectLength >> 16),
+                          static_cast<BYTE>(objectLength >> 24)};
+    return ApplySdoRule(
+        [&]
+        {
+            return InitiateDownload(call, node, FALSE, TRUE, index, subIndex, size, pAbortCode,
+                                    pError);
+        },
+        *pAbortCode, pError);
+}
+
+BOOL CGatewayDCStoCANopen::SdoUploadSegment(const Call& call, BYTE node, BOOL toggle,
+                                            SegmentAnswer* pAnswer, CErrorInfo* pError)
+{
+    return ApplySdoRule([&] { return UploadSegment(call, node, toggle, pAnswer, pError); },
+                        pAnswer->abortCode, pError);
+}
+
+BOOL CGatewayDCStoCANopen::SdoDownloadSegment(const Call& call, BYTE node, BOOL toggle,
+                                              BYTE count, BOOL last, const BYTE data[7],
+                                              BOOL* pToggle, DWORD* pAbortCode, CErrorInfo* pError)
+{
+    return ApplySdoRule(
+        [&]
+        {
+            return DownloadSegment(call, node, toggle, static_cast<BYTE>(7 - count), last, data,
+                                   pToggle, pAbortCode, pError);
+        },
+        *pAbortCode, pError);
+}
+
+BOOL CGatewayDCStoCANopen::AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex,
+                                        DWORD abortCode, CErrorInfo* pError)
+{
+    CErrorInfo abortError;
+    AbortTransfer(call, node, index, subIndex, abortCode, &abortError);
+    return Raise(k_Error_Internal, pError);
+}
+
 BOOL CGatewayDCStoCANopen::Raise(DWORD errorCode, CErrorInfo* pError)
 {
     pError->Reset();
@@ -371,6 +409,34 @@ BOOL CGatewayDCStoCANopen::Finish(CCommandRoot* pCommand, BOOL result, const CEr
 {
     pCommand->SetStatus(result, &error);
     return result;
+}
+
+BOOL CGatewayDCStoCANopen::Reply(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error,
+                                 DWORD errorCode, bool release)
+{
+    Finish(pCommand, result, error);
+    SetReturnU32(pCommand, 0, errorCode);
+    if(release)
+        Unlock();
+    return result;
+}
+
+BOOL CGatewayDCStoCANopen::Accepts(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                   DWORD family)
+{
+    return pCommand && pLowerManager && CheckLayers(pCommand, pLowerManager) &&
+           (pCommand->GetCommandId() >> 16) == family;
+}
+
+BOOL CGatewayDCStoCANopen::ProcessDriveCommand(CCommandRoot* pCommand,
+                                               CLayerManagerBase* pLowerManager,
+                                               HANDLE hLowerHandle, HANDLE hTransaction,
+                                               DWORD family)
+{
+    if(!Accepts(pCommand, pLowerManager, family))
+        return FALSE;
+    BOOL handled = FALSE;
+    return ExecuteDriveCommand({pCommand, pLowerManager, hLowerHandle, hTransaction}, &handled);
 }
 
 BOOL CGatewayDCStoCANopen::ExecuteDriveCommand(const Call& call, BOOL* pHandled)
@@ -419,24 +485,17 @@ BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result =
-        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
-                     answer.abortCode, &error);
+    BOOL result = SdoUpload(call, node, index, subIndex, &answer, &error);
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
         // A segmented answer cannot be read here: the node's transfer is ended.
-        CErrorInfo abortError;
-        AbortTransfer(call, node, index, subIndex, k_AbortGeneralError, &abortError);
-        result = Raise(k_Error_Internal, &error);
+        result = AbortAndFail(call, node, index, subIndex, k_AbortGeneralError, &error);
         errorCode = k_AbortGeneralError;
     }
     const size_t count = answer.sizeIndicated ? 4u - (answer.nonValidNbOfBytes & 3) : 4u;
-    Finish(c, result, error);
-    SetReturnU32(c, 0, errorCode);
     SetReturnOctets(c, 1, answer.data, count);
-    Unlock();
-    return result;
+    return Reply(c, result, error, errorCode);
 }
 
 // Parameters: 0 "index", 1 "subIndex", 2 "nodeId", 3 "data", 4 "objectLength".
@@ -453,17 +512,8 @@ BOOL CGatewayDCStoCANopen::DriveWriteObject(const Call& call)
     data.resize(4, 0);
     CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = ApplySdoRule(
-        [&]
-        {
-            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(),
-                                    &abortCode, &error);
-        },
-        abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
-    Unlock();
-    return result;
+    const BOOL result = SdoDownload(call, node, index, subIndex, data.data(), &abortCode, &error);
+    return Reply(c, result, error, abortCode);
 }
 
 // Parameters: 0 "index", 1 "subIndex", 2 "nodeId".
@@ -477,16 +527,10 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedRead(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result =
-        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
-                     answer.abortCode, &error);
+    BOOL result = SdoUpload(call, node, index, subIndex, &answer, &error);
     if(result && answer.expeditedTransfer)
         result = Raise(k_Error_Internal, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode);
-    if(!result)
-        Unlock();
-    return result;
+    return Reply(c, result, error, answer.abortCode, !result);
 }
 
 // Parameters: 0 "index", 1 "subIndex", 2 "nodeId", 3 "objectLength".
@@ -498,23 +542,11 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedWrite(const Call& call)
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
-    const DWORD objectLength = ReadUnsigned(c, 3);
-    const BYTE size[4] = {static_cast<BYTE>(objectLength), static_cast<BYTE>(objectLength >> 8),
-                          static_cast<BYTE>(objectLength >> 16),
-                          static_cast<BYTE>(objectLength >> 24)};
     CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = ApplySdoRule(
-        [&] {
-            return InitiateDownload(call, node, FALSE, TRUE, index, subIndex, size, &abortCode,
-                                    &error);
-        },
-        abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
-    if(!result)
-        Unlock();
-    return result;
+    const BOOL result =
+        SdoOpenDownload(call, node, index, subIndex, ReadUnsigned(c, 3), &abortCode, &error);
+    return Reply(c, result, error, abortCode, !result);
 }
 
 // Parameters: 0 "nodeId", 1 "controlByte" (bit 6: the toggle to request), 2 "dummyByte".
@@ -527,8 +559,7 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
     const BOOL toggle = (ReadUnsigned(c, 1) & 0x40) ? TRUE : FALSE;
     CErrorInfo error;
     SegmentAnswer answer;
-    BOOL result = ApplySdoRule([&] { return UploadSegment(call, node, toggle, &answer, &error); },
-                               answer.abortCode, &error);
+    BOOL result = SdoUploadSegment(call, node, toggle, &answer, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
     const BYTE controlByte =
         static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) | (answer.noMoreSegments ? 0 : 0x80));
@@ -536,20 +567,13 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
     {
         // The CANopen gateway below still holds its lock for an open transfer: the abort
         // request ends the transfer there and at the node, so no lock outlives the failure.
-        if(!answer.noMoreSegments)
-        {
-            CErrorInfo abortError;
-            AbortTransfer(call, node, 0, 0, k_AbortToggleNotAlternated, &abortError);
-        }
-        result = Raise(k_Error_Internal, &error);
+        result = answer.noMoreSegments
+                     ? Raise(k_Error_Internal, &error)
+                     : AbortAndFail(call, node, 0, 0, k_AbortToggleNotAlternated, &error);
     }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode);
     SetReturnU8(c, 1, controlByte);
     SetReturnOctets(c, 2, answer.data, count);
-    if(!result || answer.noMoreSegments)
-        Unlock();
-    return result;
+    return Reply(c, result, error, answer.abortCode, !result || answer.noMoreSegments);
 }
 
 // Parameters: 0 "nodeId", 1 "controlByte" (bits 0-5 count, bit 6 toggle, bit 7 more follow),
@@ -572,28 +596,13 @@ BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
     CErrorInfo error;
     BOOL answeredToggle = FALSE;
     DWORD abortCode = 0;
-    BOOL result = ApplySdoRule(
-        [&]
-        {
-            return DownloadSegment(call, node, toggle, static_cast<BYTE>(7 - count), last,
-                                   segment.data(), &answeredToggle, &abortCode, &error);
-        },
-        abortCode, &error);
+    BOOL result = SdoDownloadSegment(call, node, toggle, count, last, segment.data(),
+                                     &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
-    {
-        if(!last)
-        {
-            CErrorInfo abortError;
-            AbortTransfer(call, node, 0, 0, k_AbortToggleNotAlternated, &abortError);
-        }
-        result = Raise(k_Error_Internal, &error);
-    }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
+        result = last ? Raise(k_Error_Internal, &error)
+                      : AbortAndFail(call, node, 0, 0, k_AbortToggleNotAlternated, &error);
     SetReturnU8(c, 1, static_cast<BYTE>(count | (answeredToggle ? 0x40 : 0)));
-    if(!result || last)
-        Unlock();
-    return result;
+    return Reply(c, result, error, abortCode, !result || last);
 }
 
 // Parameters: 0 "nodeId", 1 "index", 2 "subIndex", 3 "abortCode" (not used: the node is always
@@ -620,11 +629,8 @@ BOOL CGatewayDCStoCANopen::DriveSendCanFrame(const Call& call)
     const DWORD cobId = ReadUnsigned(c, 0);
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 1), 8));
     CErrorInfo error;
-    const BOOL result =
-        Finish(c, SendCanFrame(call, cobId, length, ReadOctets(c, 2, length), &error), error);
-    SetReturnU32(c, 0, 0);
-    Unlock();
-    return result;
+    const BOOL result = SendCanFrame(call, cobId, length, ReadOctets(c, 2, length), &error);
+    return Reply(c, result, error, 0);
 }
 
 // Parameters from firstParameter on: "cobId", "length" and, for a read, "timeout".
@@ -637,15 +643,12 @@ BOOL CGatewayDCStoCANopen::DriveRequestCanFrame(const Call& call, BOOL read, int
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, firstParameter + 1), 8));
     CErrorInfo error;
     std::vector<BYTE> data;
-    const BOOL executed =
+    const BOOL result =
         read ? ReadCanFrame(call, cobId, length, ReadUnsigned(c, firstParameter + 2), &data, &error)
              : RequestCanFrame(call, cobId, length, &data, &error);
-    const BOOL result = Finish(c, executed, error);
     data.resize(std::min<size_t>(data.size(), length));
-    SetReturnU32(c, 0, CodeOf(error));
     SetReturnOctets(c, 1, data.data(), data.size());
-    Unlock();
-    return result;
+    return Reply(c, result, error, CodeOf(error));
 }
 
 // Parameter 0 "data": at most 8 bytes go out.
@@ -657,10 +660,8 @@ BOOL CGatewayDCStoCANopen::DriveSendLssFrame(const Call& call)
     std::vector<BYTE> data = ReadOctets(c, 0);
     data.resize(std::min<size_t>(data.size(), 8));
     CErrorInfo error;
-    const BOOL result = Finish(c, SendLss(call, data, &error), error);
-    SetReturnU32(c, 0, result ? 0 : CodeOf(error));
-    Unlock();
-    return result;
+    const BOOL result = SendLss(call, data, &error);
+    return Reply(c, result, error, result ? 0 : CodeOf(error));
 }
 
 // Parameter 0 "timeout"; the data returned is always 8 bytes, zero when nothing was read.
@@ -672,14 +673,12 @@ BOOL CGatewayDCStoCANopen::DriveReadLssFrame(const Call& call)
     const WORD timeout = static_cast<WORD>(ReadUnsigned(c, 0));
     CErrorInfo error;
     std::vector<BYTE> data;
-    const BOOL result = Finish(c, ReadLss(call, timeout, &data, &error), error);
+    const BOOL result = ReadLss(call, timeout, &data, &error);
     if(!result)
         data.clear();
     data.resize(8, 0);
-    SetReturnU32(c, 0, result ? 0 : CodeOf(error));
     SetReturnOctets(c, 1, data.data(), data.size());
-    Unlock();
-    return result;
+    return Reply(c, result, error, result ? 0 : CodeOf(error));
 }
 
 // ---- ZUNA2 and ZUNA -------------------------------------------------------------------------
@@ -691,12 +690,7 @@ CGatewayZuna2ToCANopen::CGatewayZuna2ToCANopen() : CGatewayDCStoCANopen(k_Lss)
 
 CGatewayZuna2ToCANopen::~CGatewayZuna2ToCANopen() = default;
 
-CGateway* CGatewayZuna2ToCANopen::Clone()
-{
-    auto* pClone = new CGatewayZuna2ToCANopen();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayZuna2ToCANopen::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayZuna2ToCANopen::InitErrorHandling()
 {
@@ -707,11 +701,7 @@ BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                             HANDLE hTransaction)
 {
-    if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
-       (pCommand->GetCommandId() >> 16) != 2)
-        return FALSE;
-    BOOL handled = FALSE;
-    return ExecuteDriveCommand({pCommand, pLowerManager, hLowerHandle, hTransaction}, &handled);
+    return ProcessDriveCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2);
 }
 
 CGatewayZunaToCANopen::CGatewayZunaToCANopen() : CGatewayDCStoCANopen(k_Lss)
@@ -721,12 +711,7 @@ CGatewayZunaToCANopen::CGatewayZunaToCANopen() : CGatewayDCStoCANopen(k_Lss)
 
 CGatewayZunaToCANopen::~CGatewayZunaToCANopen() = default;
 
-CGateway* CGatewayZunaToCANopen::Clone()
-{
-    auto* pClone = new CGatewayZunaToCANopen();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayZunaToCANopen::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayZunaToCANopen); }
 
@@ -734,11 +719,7 @@ BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManager
                                            HANDLE hLowerHandle, HANDLE hTransaction)
 {
     // The ZUNA's own object-dictionary commands (0x0A to 0x0D) belong to its serial protocol.
-    if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
-       (pCommand->GetCommandId() >> 16) != 0)
-        return FALSE;
-    BOOL handled = FALSE;
-    return ExecuteDriveCommand({pCommand, pLowerManager, hLowerHandle, hTransaction}, &handled);
+    return ProcessDriveCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 0);
 }
 
 // ---- ORIM2 ("ZUNA2 P") ----------------------------------------------------------------------
@@ -750,12 +731,7 @@ CGatewayOrim2ToCANopen::CGatewayOrim2ToCANopen() : CGatewayDCStoCANopen(k_Networ
 
 CGatewayOrim2ToCANopen::~CGatewayOrim2ToCANopen() = default;
 
-CGateway* CGatewayOrim2ToCANopen::Clone()
-{
-    auto* pClone = new CGatewayOrim2ToCANopen();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayOrim2ToCANopen::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayOrim2ToCANopen::InitErrorHandling()
 {
@@ -766,8 +742,7 @@ BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                             HANDLE hTransaction)
 {
-    if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
-       (pCommand->GetCommandId() >> 16) != 3)
+    if(!Accepts(pCommand, pLowerManager, 3))
         return FALSE;
     const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
@@ -817,6 +792,15 @@ BOOL CGatewayOrim2ToCANopen::IndicateNetwork(const Call& call, BYTE ownNode, WOR
     return ApplySdoRule(
         [&] { return NetworkIndication(call, ownNode, networkId, targetNode, &abortCode, pError); },
         abortCode, pError);
+}
+
+BOOL CGatewayOrim2ToCANopen::ReachNode(const Call& call, BYTE* pOwnNode, CErrorInfo* pError)
+{
+    const WORD networkId = static_cast<WORD>(ReadUnsigned(call.pCommand, 0));
+    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(call.pCommand, 1));
+    *pOwnNode = 0;
+    return GetOwnNode(call, pOwnNode, pError) &&
+           (networkId == 0 || IndicateNetwork(call, *pOwnNode, networkId, targetNode, pError));
 }
 
 // Parameters: 0 "networkId", 1 "nodeIdentifier", 2 "commandSpecifier".
@@ -901,10 +885,7 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
         if(!result && errorCode == 0)
             errorCode = CodeOf(error);
     }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, errorCode);
-    Unlock();
-    return result;
+    return Reply(c, result, error, errorCode);
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
@@ -913,19 +894,14 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(c, 1));
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
     CErrorInfo error;
     UploadAnswer answer;
     BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error) &&
-                  (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
+    BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(
-            [&] { return InitiateUpload(call, ownNode, index, subIndex, &answer, &error); },
-            answer.abortCode, &error);
+        result = SdoUpload(call, ownNode, index, subIndex, &answer, &error);
     DWORD errorCode = result ? 0 : (answer.abortCode ? answer.abortCode : CodeOf(error));
     bool keepLock = false;
     if(result && !answer.expeditedTransfer)
@@ -950,12 +926,8 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
             errorCode = k_Error_ExecutingCommand;
         }
     }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, errorCode);
     SetReturnOctets(c, 1, answer.data, 4);
-    if(!keepLock)
-        Unlock();
-    return result;
+    return Reply(c, result, error, errorCode, !keepLock);
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "data" (4 bytes).
@@ -964,28 +936,16 @@ BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(c, 1));
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
     const std::vector<BYTE> data = ReadOctets(c, 4, 4);
     CErrorInfo error;
     DWORD abortCode = 0;
     BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error) &&
-                  (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
+    BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(
-            [&]
-            {
-                return InitiateDownload(call, ownNode, TRUE, FALSE, index, subIndex, data.data(),
-                                        &abortCode, &error);
-            },
-            abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, result ? 0 : (abortCode ? abortCode : CodeOf(error)));
-    Unlock();
-    return result;
+        result = SdoDownload(call, ownNode, index, subIndex, data.data(), &abortCode, &error);
+    return Reply(c, result, error, result ? 0 : (abortCode ? abortCode : CodeOf(error)));
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
@@ -994,31 +954,19 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(c, 1));
     m_index = static_cast<WORD>(ReadUnsigned(c, 2));
     m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
     CErrorInfo error;
     UploadAnswer answer;
     BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error) &&
-                  (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
+    BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(
-            [&] { return InitiateUpload(call, ownNode, m_index, m_subIndex, &answer, &error); },
-            answer.abortCode, &error);
+        result = SdoUpload(call, ownNode, m_index, m_subIndex, &answer, &error);
     if(result && answer.expeditedTransfer)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, ownNode, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)));
+        result = AbortAndFail(call, ownNode, m_index, m_subIndex, 0, &error);
     SetReturnOctets(c, 1, answer.data, 4);
-    if(!result)
-        Unlock();
-    return result;
+    return Reply(c, result, error,
+                 answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)), !result);
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "objectLength".
@@ -1027,32 +975,16 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(c, 1));
     m_index = static_cast<WORD>(ReadUnsigned(c, 2));
     m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    const DWORD objectLength = ReadUnsigned(c, 4);
-    const BYTE size[4] = {static_cast<BYTE>(objectLength), static_cast<BYTE>(objectLength >> 8),
-                          static_cast<BYTE>(objectLength >> 16),
-                          static_cast<BYTE>(objectLength >> 24)};
     CErrorInfo error;
     DWORD abortCode = 0;
     BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error) &&
-                  (networkId == 0 || IndicateNetwork(call, ownNode, networkId, targetNode, &error));
+    BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(
-            [&]
-            {
-                return InitiateDownload(call, ownNode, FALSE, TRUE, m_index, m_subIndex, size,
-                                        &abortCode, &error);
-            },
-            abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode ? abortCode : (result ? 0 : CodeOf(error)));
-    if(!result)
-        Unlock();
-    return result;
+        result = SdoOpenDownload(call, ownNode, m_index, m_subIndex, ReadUnsigned(c, 4),
+                                 &abortCode, &error);
+    return Reply(c, result, error, abortCode ? abortCode : (result ? 0 : CodeOf(error)), !result);
 }
 
 // Parameters: 0 "controlByte" (bit 0: the toggle to request), 1 "dummyByte".
@@ -1067,24 +999,17 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
     BYTE ownNode = 0;
     BOOL result = GetOwnNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule([&] { return UploadSegment(call, ownNode, toggle, &answer, &error); },
-                              answer.abortCode, &error);
+        result = SdoUploadSegment(call, ownNode, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, ownNode, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
+        result = AbortAndFail(call, ownNode, m_index, m_subIndex, 0, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)));
     SetReturnU8(c, 1, count);
     SetReturnU8(c, 2,
                 static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
     SetReturnOctets(c, 3, answer.data, count);
-    if(!result || answer.noMoreSegments)
-        Unlock();
-    return result;
+    return Reply(c, result, error,
+                 answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)),
+                 !result || answer.noMoreSegments);
 }
 
 // Parameters: 0 "length", 1 "controlByte" (bit 0 toggle, bit 1 last segment), 2 "data".
@@ -1110,26 +1035,14 @@ BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
     BYTE ownNode = 0;
     BOOL result = GetOwnNode(call, &ownNode, &error);
     if(result)
-        result = ApplySdoRule(
-            [&]
-            {
-                return DownloadSegment(call, ownNode, toggle, static_cast<BYTE>(7 - length), last,
-                                       segment.data(), &answeredToggle, &abortCode, &error);
-            },
-            abortCode, &error);
+        result = SdoDownloadSegment(call, ownNode, toggle, length, last, segment.data(),
+                                    &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, ownNode, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode ? abortCode : (result ? 0 : CodeOf(error)));
+        result = AbortAndFail(call, ownNode, m_index, m_subIndex, 0, &error);
     SetReturnU8(c, 1, length);
     SetReturnU8(c, 2, answeredToggle ? 0x01 : 0);
-    if(!result || last)
-        Unlock();
-    return result;
+    return Reply(c, result, error, abortCode ? abortCode : (result ? 0 : CodeOf(error)),
+                 !result || last);
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "abortCode" (not used).
@@ -1161,45 +1074,31 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
         GetOwnNode(call, &ownNode, &error) &&
         (ReadUnsigned(c, 0) == 0 || Raise(k_Error_FunctionNotSupported, &error));
     if(!ownNetwork)
-    {
-        Finish(c, FALSE, error);
-        SetReturnU32(c, 0, CodeOf(error));
-        Unlock();
-        return FALSE;
-    }
+        return Reply(c, FALSE, error, CodeOf(error));
     if(functionCode == FC_REQUEST_CAN_FRAME || functionCode == FC_READ_CAN_FRAME)
         return DriveRequestCanFrame(call, functionCode == FC_READ_CAN_FRAME, 1);
 
-    BOOL result = FALSE;
     if(functionCode == FC_SEND_CAN_FRAME)
     {
         const DWORD cobId = ReadUnsigned(c, 1);
         const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 2), 8));
-        result = SendCanFrame(call, cobId, length, ReadOctets(c, 3, length), &error);
-        Finish(c, result, error);
-        SetReturnU32(c, 0, CodeOf(error));
+        const BOOL result = SendCanFrame(call, cobId, length, ReadOctets(c, 3, length), &error);
+        return Reply(c, result, error, CodeOf(error));
     }
-    else if(functionCode == FC_SEND_LSS_FRAME)
+    if(functionCode == FC_SEND_LSS_FRAME)
     {
         std::vector<BYTE> data = ReadOctets(c, 1);
         data.resize(std::min<size_t>(data.size(), 8));
-        result = SendLss(call, data, &error);
-        Finish(c, result, error);
-        SetReturnU32(c, 0, result ? 0 : CodeOf(error));
+        const BOOL result = SendLss(call, data, &error);
+        return Reply(c, result, error, result ? 0 : CodeOf(error));
     }
-    else
-    {
-        std::vector<BYTE> data;
-        result = ReadLss(call, static_cast<WORD>(ReadUnsigned(c, 1)), &data, &error);
-        Finish(c, result, error);
-        if(!result)
-            data.clear();
-        data.resize(8, 0);
-        SetReturnU32(c, 0, result ? 0 : CodeOf(error));
-        SetReturnOctets(c, 1, data.data(), data.size());
-    }
-    Unlock();
-    return result;
+    std::vector<BYTE> data;
+    const BOOL result = ReadLss(call, static_cast<WORD>(ReadUnsigned(c, 1)), &data, &error);
+    if(!result)
+        data.clear();
+    data.resize(8, 0);
+    SetReturnOctets(c, 1, data.data(), data.size());
+    return Reply(c, result, error, result ? 0 : CodeOf(error));
 }
 
 // ---- ORIM ("ZUNA P") ------------------------------------------------------------------------
@@ -1208,20 +1107,14 @@ CGatewayOrimToCANopen::CGatewayOrimToCANopen() : CGatewayDCStoCANopen(0) { InitE
 
 CGatewayOrimToCANopen::~CGatewayOrimToCANopen() = default;
 
-CGateway* CGatewayOrimToCANopen::Clone()
-{
-    auto* pClone = new CGatewayOrimToCANopen();
-    static_cast<CGateway&>(*pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayOrimToCANopen::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayOrimToCANopen); }
 
 BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if(!pCommand || !pLowerManager || !CheckLayers(pCommand, pLowerManager) ||
-       (pCommand->GetCommandId() >> 16) != 1)
+    if(!Accepts(pCommand, pLowerManager, 1))
         return FALSE;
     const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
@@ -1251,10 +1144,7 @@ BOOL CGatewayOrimToCANopen::SendNmtService(const Call& call)
     CErrorInfo error;
     const BOOL result = SendNmt(call, static_cast<BYTE>(ReadUnsigned(c, 2)),
                                 static_cast<BYTE>(ReadUnsigned(c, 1)), &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, CodeOf(error));
-    Unlock();
-    return result;
+    return Reply(c, result, error, CodeOf(error));
 }
 
 // Parameters: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId".
@@ -1268,22 +1158,15 @@ BOOL CGatewayOrimToCANopen::ReadObject(const Call& call)
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 3));
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result =
-        ApplySdoRule([&] { return InitiateUpload(call, node, index, subIndex, &answer, &error); },
-                     answer.abortCode, &error);
+    BOOL result = SdoUpload(call, node, index, subIndex, &answer, &error);
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
-        CErrorInfo abortError;
-        AbortTransfer(call, node, index, subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
+        result = AbortAndFail(call, node, index, subIndex, 0, &error);
         errorCode = 0;
     }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, errorCode);
     SetReturnOctets(c, 1, answer.data, 4);
-    Unlock();
-    return result;
+    return Reply(c, result, error, errorCode);
 }
 
 // Parameters: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId", 4 "data" (4 bytes).
@@ -1298,17 +1181,8 @@ BOOL CGatewayOrimToCANopen::WriteObject(const Call& call)
     const std::vector<BYTE> data = ReadOctets(c, 4, 4);
     CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = ApplySdoRule(
-        [&]
-        {
-            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data.data(),
-                                    &abortCode, &error);
-        },
-        abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
-    Unlock();
-    return result;
+    const BOOL result = SdoDownload(call, node, index, subIndex, data.data(), &abortCode, &error);
+    return Reply(c, result, error, abortCode);
 }
 
 // Parameters: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId".
@@ -1317,27 +1191,14 @@ BOOL CGatewayOrimToCANopen::InitiateSegmentedRead(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    m_index = static_cast<WORD>(ReadUnsigned(c, 1));
-    m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 2));
-    m_node = static_cast<BYTE>(ReadUnsigned(c, 3));
-    m_toggle = FALSE;
+    OpenTransfer(c);
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = ApplySdoRule(
-        [&] { return InitiateUpload(call, m_node, m_index, m_subIndex, &answer, &error); },
-        answer.abortCode, &error);
+    BOOL result = SdoUpload(call, m_node, m_index, m_subIndex, &answer, &error);
     if(result && answer.expeditedTransfer)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, m_node, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode);
+        result = AbortAndFail(call, m_node, m_index, m_subIndex, 0, &error);
     SetReturnOctets(c, 1, answer.data, 4);
-    if(!result)
-        Unlock();
-    return result;
+    return Reply(c, result, error, answer.abortCode, !result);
 }
 
 // Parameters: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId", 4 "objectLength".
@@ -1346,28 +1207,27 @@ BOOL CGatewayOrimToCANopen::InitiateSegmentedWrite(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    m_index = static_cast<WORD>(ReadUnsigned(c, 1));
-    m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 2));
-    m_node = static_cast<BYTE>(ReadUnsigned(c, 3));
-    m_toggle = FALSE;
-    const DWORD objectLength = ReadUnsigned(c, 4);
-    const BYTE size[4] = {static_cast<BYTE>(objectLength), static_cast<BYTE>(objectLength >> 8),
-                          static_cast<BYTE>(objectLength >> 16),
-                          static_cast<BYTE>(objectLength >> 24)};
+    OpenTransfer(c);
     CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = ApplySdoRule(
-        [&]
-        {
-            return InitiateDownload(call, m_node, FALSE, TRUE, m_index, m_subIndex, size,
-                                    &abortCode, &error);
-        },
-        abortCode, &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
-    if(!result)
-        Unlock();
-    return result;
+    const BOOL result =
+        SdoOpenDownload(call, m_node, m_index, m_subIndex, ReadUnsigned(c, 4), &abortCode, &error);
+    return Reply(c, result, error, abortCode, !result);
+}
+
+void CGatewayOrimToCANopen::OpenTransfer(CCommandRoot* pCommand)
+{
+    m_index = static_cast<WORD>(ReadUnsigned(pCommand, 1));
+    m_subIndex = static_cast<BYTE>(ReadUnsigned(pCommand, 2));
+    m_node = static_cast<BYTE>(ReadUnsigned(pCommand, 3));
+    m_toggle = FALSE;
+}
+
+BOOL CGatewayOrimToCANopen::NextToggle()
+{
+    const BOOL toggle = m_toggle;
+    m_toggle = toggle ? FALSE : TRUE;
+    return toggle;
 }
 
 // Parameter 0 "portNumber"; the node and the toggle are the transfer's own.
@@ -1376,26 +1236,16 @@ BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
     CCommandRoot* c = call.pCommand;
     if(!CheckLockForCommand(c))
         return FALSE;
-    const BOOL toggle = m_toggle;
-    m_toggle = toggle ? FALSE : TRUE;
+    const BOOL toggle = NextToggle();
     CErrorInfo error;
     SegmentAnswer answer;
-    BOOL result = ApplySdoRule([&] { return UploadSegment(call, m_node, toggle, &answer, &error); },
-                               answer.abortCode, &error);
+    BOOL result = SdoUploadSegment(call, m_node, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, m_node, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
+        result = AbortAndFail(call, m_node, m_index, m_subIndex, 0, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, answer.abortCode);
     SetReturnU8(c, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0)));
     SetReturnOctets(c, 2, answer.data, count);
-    if(!result || answer.noMoreSegments)
-        Unlock();
-    return result;
+    return Reply(c, result, error, answer.abortCode, !result || answer.noMoreSegments);
 }
 
 // Parameters: 0 "portNumber", 1 "controlByte" (bits 0-6 count, bit 7 last segment), 2 "data".
@@ -1411,29 +1261,15 @@ BOOL CGatewayOrimToCANopen::SegmentWrite(const Call& call)
     const BOOL last = (controlByte & 0x80) ? TRUE : FALSE;
     std::vector<BYTE> segment = ReadOctets(c, 2, count);
     segment.resize(7, 0);
-    const BOOL toggle = m_toggle;
-    m_toggle = toggle ? FALSE : TRUE;
+    const BOOL toggle = NextToggle();
     CErrorInfo error;
     BOOL answeredToggle = FALSE;
     DWORD abortCode = 0;
-    BOOL result = ApplySdoRule(
-        [&]
-        {
-            return DownloadSegment(call, m_node, toggle, static_cast<BYTE>(7 - count), last,
-                                   segment.data(), &answeredToggle, &abortCode, &error);
-        },
-        abortCode, &error);
+    BOOL result = SdoDownloadSegment(call, m_node, toggle, count, last, segment.data(),
+                                     &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
-    {
-        CErrorInfo abortError;
-        AbortTransfer(call, m_node, m_index, m_subIndex, 0, &abortError);
-        result = Raise(k_Error_Internal, &error);
-    }
-    Finish(c, result, error);
-    SetReturnU32(c, 0, abortCode);
-    if(!result || last)
-        Unlock();
-    return result;
+        result = AbortAndFail(call, m_node, m_index, m_subIndex, 0, &error);
+    return Reply(c, result, error, abortCode, !result || last);
 }
 
 // Parameter 0 "portNumber", then the drive family's parameters of the command.
@@ -1448,8 +1284,5 @@ BOOL CGatewayOrimToCANopen::CanCommand(const Call& call, WORD functionCode)
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 2), 8));
     CErrorInfo error;
     const BOOL result = SendCanFrame(call, cobId, length, ReadOctets(c, 3, length), &error);
-    Finish(c, result, error);
-    SetReturnU32(c, 0, CodeOf(error));
-    Unlock();
-    return result;
+    return Reply(c, result, error, CodeOf(error));
 }

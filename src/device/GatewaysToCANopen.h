@@ -32,7 +32,6 @@ protected:
         k_Lss = 1u << 1,
     };
     explicit CGatewayDCStoCANopen(unsigned services);
-    BOOL RegisterProducer(const char* producerName);
 
     // One device command on its way down.
     struct Call
@@ -91,14 +90,43 @@ protected:
     // abortCode by the service), the result fails with the abort code.
     static BOOL ApplySdoRule(const std::function<BOOL()>& execute, const DWORD& abortCode,
                              CErrorInfo* pError);
+
+    // The SDO services the handlers use, each under the SDO rule: an expedited upload, an
+    // expedited download of 4 bytes, the initiate of a segmented download that announces
+    // objectLength, and one segment each way (count valid bytes of 7).
+    BOOL SdoUpload(const Call& call, BYTE node, WORD index, BYTE subIndex, UploadAnswer* pAnswer,
+                   CErrorInfo* pError);
+    BOOL SdoDownload(const Call& call, BYTE node, WORD index, BYTE subIndex, const BYTE data[4],
+                     DWORD* pAbortCode, CErrorInfo* pError);
+    BOOL SdoOpenDownload(const Call& call, BYTE node, WORD index, BYTE subIndex,
+                         DWORD objectLength, DWORD* pAbortCode, CErrorInfo* pError);
+    BOOL SdoUploadSegment(const Call& call, BYTE node, BOOL toggle, SegmentAnswer* pAnswer,
+                          CErrorInfo* pError);
+    BOOL SdoDownloadSegment(const Call& call, BYTE node, BOOL toggle, BYTE count, BOOL last,
+                            const BYTE data[7], BOOL* pToggle, DWORD* pAbortCode,
+                            CErrorInfo* pError);
+    // Ends the node's transfer with an abort request (a failure of the request itself is not
+    // reported) and raises "Internal Error": FALSE.
+    BOOL AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex, DWORD abortCode,
+                      CErrorInfo* pError);
     // Raises one of the gateway's own errors (with its producer) into the record; FALSE.
     BOOL Raise(DWORD errorCode, CErrorInfo* pError);
     // Sets the device command's status from the result and the record; returns the result.
     static BOOL Finish(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error);
+    // Finish, then return parameter 0 "errorCode"; the gateway lock is released unless the
+    // handler keeps it for an open transfer. Returns the result.
+    BOOL Reply(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error, DWORD errorCode,
+               bool release = true);
+
+    // The layer check and the family (the high 16 bits of the command id) of ProcessCommand.
+    BOOL Accepts(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager, DWORD family);
 
     // The ZUNA and ZUNA2 handlers, selected by the low 16 bits of the command id. *pHandled
     // tells whether the function code is one of them.
     BOOL ExecuteDriveCommand(const Call& call, BOOL* pHandled);
+    // ProcessCommand of the drive families.
+    BOOL ProcessDriveCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                             HANDLE hLowerHandle, HANDLE hTransaction, DWORD family);
 
     // Handlers of the drive family that the controllers share.
     BOOL DriveAbortSegmentedTransfer(const Call& call);
@@ -178,6 +206,9 @@ public:
 private:
     BOOL GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError);
     BOOL GetRemoteNmtNode(const Call& call, BYTE* pNode);
+    // The own node of an object command, with the network of parameters 0 "networkId" and
+    // 1 "nodeId" indicated first when it is not the controller's own.
+    BOOL ReachNode(const Call& call, BYTE* pOwnNode, CErrorInfo* pError);
     BOOL IndicateNetwork(const Call& call, BYTE ownNode, WORD networkId, BYTE targetNode,
                          CErrorInfo* pError);
 
@@ -218,6 +249,11 @@ private:
     BOOL SegmentRead(const Call& call);
     BOOL SegmentWrite(const Call& call);
     BOOL CanCommand(const Call& call, WORD functionCode);
+    // Remembers the transfer of an initiate command (parameters 1 "index", 2 "subIndex",
+    // 3 "nodeId") and starts its toggle at 0.
+    void OpenTransfer(CCommandRoot* pCommand);
+    // The toggle of the next segment; flips it for the one after.
+    BOOL NextToggle();
 
     BYTE m_node = 0;
     WORD m_index = 0;

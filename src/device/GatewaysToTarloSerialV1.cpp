@@ -1,5 +1,6 @@
 #include "device/GatewaysToTarloSerialV1.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 
@@ -25,16 +26,13 @@ constexpr int k_Data = 2;
 constexpr int k_Crc = 3;
 constexpr int k_KeepLock = 4;
 
+// The ZUNA's own object-dictionary operations.
 enum : WORD
 {
     FC_READ_OD_OBJECT = 0x0A,
     FC_READ_OD_OBJECT_NEXT_SEGMENT = 0x0B,
     FC_WRITE_OD_OBJECT = 0x0C,
     FC_WRITE_OD_OBJECT_NEXT_SEGMENT = 0x0D,
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
 };
 
 constexpr size_t k_CanDataSize = 8;
@@ -73,15 +71,6 @@ CGatewayDCStoTarloSerialV1::CGatewayDCStoTarloSerialV1()
 }
 
 CGatewayDCStoTarloSerialV1::~CGatewayDCStoTarloSerialV1() = default;
-
-BOOL CGatewayDCStoTarloSerialV1::RegisterProducer(const char* producerName)
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
-    CErrorHandling* pHandling = GetErrorHandling();
-    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
-}
 
 DWORD CGatewayDCStoTarloSerialV1::GetBadReplySizeErrorCode() const
 {
@@ -216,12 +205,7 @@ CGatewayZuna2ToTarloSerialV1::CGatewayZuna2ToTarloSerialV1()
 
 CGatewayZuna2ToTarloSerialV1::~CGatewayZuna2ToTarloSerialV1() = default;
 
-CGateway* CGatewayZuna2ToTarloSerialV1::Clone()
-{
-    auto* pClone = new CGatewayZuna2ToTarloSerialV1();
-    *static_cast<CGateway*>(pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayZuna2ToTarloSerialV1::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayZuna2ToTarloSerialV1::InitErrorHandling()
 {
@@ -232,9 +216,7 @@ BOOL CGatewayZuna2ToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
                                                   CLayerManagerBase* pLowerManager,
                                                   HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 2)
+    if (!AcceptsCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2))
         return FALSE;
     BOOL handled = FALSE;
     const BOOL result = ExecuteSendOnlyOperation(pCommand, pLowerManager, hLowerHandle,
@@ -253,12 +235,7 @@ CGatewayZunaToTarloSerialV1::CGatewayZunaToTarloSerialV1()
 
 CGatewayZunaToTarloSerialV1::~CGatewayZunaToTarloSerialV1() = default;
 
-CGateway* CGatewayZunaToTarloSerialV1::Clone()
-{
-    auto* pClone = new CGatewayZunaToTarloSerialV1();
-    *static_cast<CGateway*>(pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayZunaToTarloSerialV1::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayZunaToTarloSerialV1::InitErrorHandling()
 {
@@ -274,9 +251,7 @@ BOOL CGatewayZunaToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
                                                  CLayerManagerBase* pLowerManager,
                                                  HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 0)
+    if (!AcceptsCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 0))
         return FALSE;
     switch (pCommand->GetCommandId() & 0xFFFF)
     {

@@ -31,7 +31,6 @@ public:
 
 protected:
     CGatewayDCStoTarloSerialV1();
-    BOOL RegisterProducer(const char* producerName);
     DWORD GetBadReplySizeErrorCode() const override;
 
     // The services sent without an answer: "SendNMTService" (0x0E), "SendCANFrame" (0x20) and,

@@ -1,5 +1,6 @@
 #include "device/GatewaysToTarloSerialV2.h"
 #include "core/CommandParameterAccess.h"
+#include "device/DeviceFunctionCodes.h"
 
 #include <algorithm>
 
@@ -41,15 +42,6 @@ void CGatewayDCStoTarloSerialV2::CreateProtocolCommands()
     m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ExchangeCommandId);
     m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ReleaseCommandId);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
-}
-
-BOOL CGatewayDCStoTarloSerialV2::RegisterProducer(const char* producerName)
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, producerName);
-    CErrorHandling* pHandling = GetErrorHandling();
-    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
 }
 
 BOOL CGatewayDCStoTarloSerialV2::InitSubCommands(CCommandRoot* pCommand)
@@ -112,12 +104,7 @@ CGatewayZuna2ToTarloSerialV2::CGatewayZuna2ToTarloSerialV2() : CGatewayDCStoTarl
 
 CGatewayZuna2ToTarloSerialV2::~CGatewayZuna2ToTarloSerialV2() = default;
 
-CGateway* CGatewayZuna2ToTarloSerialV2::Clone()
-{
-    auto* pClone = new CGatewayZuna2ToTarloSerialV2();
-    *static_cast<CGateway*>(pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayZuna2ToTarloSerialV2::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayZuna2ToTarloSerialV2::InitErrorHandling()
 {
@@ -128,9 +115,7 @@ BOOL CGatewayZuna2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
                                                   CLayerManagerBase* pLowerManager,
                                                   HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 2)
+    if (!AcceptsCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2))
         return FALSE;
     BOOL handled = FALSE;
     return ExecuteDriveOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, &handled);
@@ -142,19 +127,6 @@ namespace
 {
 enum : WORD
 {
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
     FC_HIST_GET_RANGE = 0x40,
     FC_HIST_GET_RANGE_RESULT = 0x41,
 };
@@ -184,12 +156,7 @@ CGatewayOrim2ToTarloSerialV2::CGatewayOrim2ToTarloSerialV2() : CGatewayDCStoTarl
 
 CGatewayOrim2ToTarloSerialV2::~CGatewayOrim2ToTarloSerialV2() = default;
 
-CGateway* CGatewayOrim2ToTarloSerialV2::Clone()
-{
-    auto* pClone = new CGatewayOrim2ToTarloSerialV2();
-    *static_cast<CGateway*>(pClone) = *this;
-    return pClone;
-}
+CGateway* CGatewayOrim2ToTarloSerialV2::Clone() { return CloneOf(*this); }
 
 BOOL CGatewayOrim2ToTarloSerialV2::InitErrorHandling()
 {
@@ -200,9 +167,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
                                                   CLayerManagerBase* pLowerManager,
                                                   HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!pCommand || !CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    if (!CheckLayers(pCommand, pLowerManager) || (pCommand->GetCommandId() >> 16) != 3)
+    if (!AcceptsCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 3))
         return FALSE;
 
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);

@@ -28,7 +28,6 @@ protected:
     // presetsReply: the exchange hands the caller's reply block to the protocol layer as the
     // size it expects of a frame that announces no data.
     explicit CGatewayDCStoTarloSerialV2(bool presetsReply);
-    BOOL RegisterProducer(const char* producerName);
 
 private:
     void CreateProtocolCommands();

@@ -271,6 +271,23 @@ BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
     return CheckLockForCommand(pCommand) || LockForCommand(pCommand);
 }
 
+BOOL CGatewayIToDrv::ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep& write)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    const DWORD size = pCommand->GetParameterLength(0);
+    std::vector<BYTE> data(size);
+    if (size)
+        pCommand->GetParameterData(0, data.data(), size);
+    CErrorInfo error;
+    DWORD written = 0;
+    const BOOL result = write(data.data(), size, &written, &error);
+    pCommand->SetStatus(result, &error);
+    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    Unlock();
+    return result;
+}
+
 // ---- Tracing --------------------------------------------------------------------------------
 
 BOOL CGatewayIToDrv::StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo)
@@ -736,19 +753,12 @@ BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* pCommand, CLayerManagerB
 
 BOOL CGatewayRS232ToWin32::ProcessWriteData(CCommandRoot* pCommand)
 {
-    if (!m_pPort || !LockForTransfer(pCommand))
+    if (!m_pPort)
         return FALSE;
-    const DWORD size = pCommand->GetParameterLength(0);
-    std::vector<BYTE> data(size);
-    if (size)
-        pCommand->GetParameterData(0, data.data(), size);
-    CErrorInfo error;
-    DWORD written = 0;
-    const BOOL result = WriteData(data.data(), size, &written, &error);
-    pCommand->SetStatus(result, &error);
-    pCommand->SetReturnParameterData(0, &written, sizeof(written));
-    Unlock();
-    return result;
+    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
+                                                CErrorInfo* pError) {
+        return WriteData(pData, size, pWritten, pError);
+    });
 }
 
 BOOL CGatewayRS232ToWin32::ProcessReadData(CCommandRoot* pCommand)

@@ -6,6 +6,7 @@
 // every port of it keeps its own clone for one connection.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,11 @@ protected:
     // A handler's entry: the port is open and the gateway lock taken within the command's
     // time-out (at once when this thread holds it).
     BOOL LockForTransfer(CCommandRoot* pCommand);
+    // The "WriteData" command of the stream drivers: the whole data parameter goes to write,
+    // the status and the count written come back, all under the lock of LockForTransfer.
+    using WriteStep =
+        std::function<BOOL(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError)>;
+    BOOL ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep& write);
 
     std::string m_interfaceName;
     std::string m_portInterfaceName;

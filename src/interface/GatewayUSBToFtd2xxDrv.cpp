@@ -8,6 +8,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "interface/UsbDriverGateways.h"
+#include "interface/UsbTransfer.h"
 #include "platform/CriticalSection.h"
 
 IMPLEMENT_DYNCREATE(CGatewayUSBToFtd2xxDrv, CGatewayIToDrv)
@@ -19,6 +20,8 @@ const char k_Ftd2xxLibrary[] = "ftd2xx.dll";
 constexpr DWORD k_UsbBaudrate = 1000000;
 constexpr DWORD k_UsbDefaultTimeout = 500;
 constexpr int k_MaxFailuresInARow = 3;
+// A short chunk is followed by the rest; three failed or empty calls in a row end a transfer.
+constexpr SChunkRule k_Chunks{CGatewayUSBToFtd2xxDrv::k_MaxChunk, k_MaxFailuresInARow, false};
 
 constexpr DWORD k_UsbWriteData = 0x20001;
 constexpr DWORD k_UsbReadData = 0x20002;
@@ -32,14 +35,6 @@ CCriticalSection& UsbLock()
 {
     static CCriticalSection lock;
     return lock;
-}
-
-void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
-{
-    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
-        pErrorHandling->SetError(code, pErrorInfo);
-    else if (pErrorInfo)
-        pErrorInfo->SetErrorCode(code);
 }
 
 // A text of an EEPROM buffer, never past its end, with its terminating zero.
@@ -164,7 +159,7 @@ BOOL CGatewayUSBToFtd2xxDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo
 {
     if (!pPortMode)
     {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_NullPointer, pErrorInfo);
         return FALSE;
     }
     *pPortMode = m_portMode;
@@ -245,7 +240,7 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* p
     std::lock_guard<CCriticalSection> lock(UsbLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (m_hDevice)
@@ -274,7 +269,7 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* p
     if (status != FT_OK || !handle)
     {
         ClosePortQuietly();
-        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
         return FALSE;
     }
     m_hDevice = handle;
@@ -286,7 +281,7 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* p
     TraceSettings(m_baudrate, m_timeout);
     if (!configured)
     {
-        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
         ClosePortQuietly();
         return FALSE;
     }
@@ -302,17 +297,17 @@ BOOL CGatewayUSBToFtd2xxDrv::ClosePort(CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(UsbLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     if (m_pFT_Close(m_hDevice) != FT_OK)
     {
-        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ClosingPort, pErrorInfo);
         return FALSE;
     }
     CloseTraceFile();
@@ -337,7 +332,7 @@ BOOL CGatewayUSBToFtd2xxDrv::ReopenPort(const std::string& portName, CErrorInfo*
     }
     m_markOpener = TRUE;
     if (!result)
-        RaiseError(*this, k_Error_Internal, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
     return result;
 }
 
@@ -368,17 +363,17 @@ BOOL CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(UsbLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     if (!Drain())
     {
-        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ResettingPort, pErrorInfo);
         return FALSE;
     }
     return TRUE;
@@ -415,7 +410,7 @@ BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL
     TraceSettings(baudrate, timeout);
     if (!succeeded)
     {
-        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
         return FALSE;
     }
     return TRUE;
@@ -426,12 +421,12 @@ BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(UsbLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     // The stored mode decides; the devices speak only mode 0.
@@ -441,7 +436,7 @@ BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
     auto apply = [&](FT_STATUS status) {
         if (status != FT_OK)
         {
-            RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
+            RaiseGatewayError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
             result = FALSE;
         }
     };
@@ -458,97 +453,45 @@ BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
 BOOL CGatewayUSBToFtd2xxDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
                                        CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    if (pWritten)
-        *pWritten = 0;
-    if (!AreDriverFunctionsLoaded())
+    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size,
+                       pWritten, pErrorInfo))
+        return FALSE;
+    const bool succeeded = TransferInChunks(
+        size, k_Chunks, pWritten, [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
+            uint32_t written = 0;
+            const FT_STATUS status =
+                m_pFT_Write(m_hDevice, const_cast<BYTE*>(pData + offset), chunk, &written);
+            *pMoved = written;
+            return status == FT_OK;
+        });
+    TraceWriteData(succeeded, pData, size, pWritten, "");
+    if (!succeeded)
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_WritingUsbData, pErrorInfo);
         return FALSE;
     }
-    if (!m_hDevice)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (!pData || size == 0 || !pWritten)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    DWORD done = 0;
-    int failures = 0;
-    while (done < size)
-    {
-        const DWORD chunk = std::min(size - done, k_MaxChunk);
-        uint32_t written = 0;
-        const FT_STATUS status =
-            m_pFT_Write(m_hDevice, const_cast<BYTE*>(pData + done), chunk, &written);
-        written = std::min<uint32_t>(written, chunk);
-        if (status != FT_OK || written == 0)
-        {
-            if (++failures >= k_MaxFailuresInARow)
-            {
-                TraceWriteData(FALSE, pData, size, pWritten, "");
-                RaiseError(*this, k_Error_WritingUsbData, pErrorInfo);
-                return FALSE;
-            }
-            continue;
-        }
-        failures = 0;
-        done += written;
-        *pWritten = done;
-    }
-    TraceWriteData(TRUE, pData, size, pWritten, "");
     return TRUE;
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    if (pRead)
-        *pRead = 0;
-    if (!AreDriverFunctionsLoaded())
+    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size, pRead,
+                       pErrorInfo))
+        return FALSE;
+    // Each empty read has waited the read time-out.
+    const bool succeeded = TransferInChunks(
+        size, k_Chunks, pRead, [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
+            uint32_t read = 0;
+            const FT_STATUS status = m_pFT_Read(m_hDevice, pData + offset, chunk, &read);
+            *pMoved = read;
+            return status == FT_OK;
+        });
+    TraceReadData(succeeded, pData, size, pRead, "");
+    if (!succeeded)
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
         return FALSE;
     }
-    if (!m_hDevice)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (!pData || size == 0 || !pRead)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    DWORD done = 0;
-    int failures = 0;
-    while (done < size)
-    {
-        const DWORD chunk = std::min(size - done, k_MaxChunk);
-        uint32_t read = 0;
-        const FT_STATUS status = m_pFT_Read(m_hDevice, pData + done, chunk, &read);
-        read = std::min<uint32_t>(read, chunk);
-        if (status != FT_OK || read == 0)
-        {
-            // Each empty read has waited the read time-out.
-            if (++failures >= k_MaxFailuresInARow)
-            {
-                TraceReadData(FALSE, pData, size, pRead, "");
-                RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
-                return FALSE;
-            }
-            continue;
-        }
-        failures = 0;
-        done += read;
-        *pRead = done;
-    }
-    TraceReadData(TRUE, pData, size, pRead, "");
     return TRUE;
 }
 
@@ -597,19 +540,12 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManage
 
 BOOL CGatewayUSBToFtd2xxDrv::ProcessWriteData(CCommandRoot* pCommand)
 {
-    if (!m_hDevice || !LockForTransfer(pCommand))
+    if (!m_hDevice)
         return FALSE;
-    const DWORD size = pCommand->GetParameterLength(0);
-    std::vector<BYTE> data(size);
-    if (size)
-        pCommand->GetParameterData(0, data.data(), size);
-    CErrorInfo error;
-    DWORD written = 0;
-    const BOOL result = WriteData(data.data(), size, &written, &error);
-    pCommand->SetStatus(result, &error);
-    pCommand->SetReturnParameterData(0, &written, sizeof(written));
-    Unlock();
-    return result;
+    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
+                                                CErrorInfo* pError) {
+        return WriteData(pData, size, pWritten, pError);
+    });
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::ProcessReadData(CCommandRoot* pCommand)
@@ -624,7 +560,7 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessReadData(CCommandRoot* pCommand)
     DWORD read = 0;
     BOOL result = FALSE;
     if (size && !pBuffer)
-        RaiseError(*this, k_Error_ReadingUsbData, &error);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
     else
         result = ReadData(pBuffer.get(), size, &read, &error);
     pCommand->SetStatus(result, &error);
@@ -643,9 +579,9 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromRead(CCommandRoot* pCommand)
     char texts[4][k_FtEepromTextSize];
     BOOL result = FALSE;
     if (!AreDriverFunctionsLoaded())
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
     else if (!ReadEeprom(&data, texts))
-        RaiseError(*this, k_Error_ReadingUsbData, &error);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
     else
         result = TRUE;
     WORD vendorId = result ? data.VendorId : 0;
@@ -685,9 +621,9 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromProgram(CCommandRoot* pCommand)
     char texts[4][k_FtEepromTextSize];
     BOOL result = FALSE;
     if (!AreDriverFunctionsLoaded())
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
     else if (!ReadEeprom(&data, texts))
-        RaiseError(*this, k_Error_ReadingUsbData, &error);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
     else
     {
         data.VendorId = vendorId;
@@ -706,7 +642,7 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromProgram(CCommandRoot* pCommand)
         data.RIsD2XX = useVcpDriver ? 0 : 1;
         result = m_pFT_EE_Program(m_hDevice, &data) == FT_OK;
         if (!result)
-            RaiseError(*this, k_Error_WritingUsbData, &error);
+            RaiseGatewayError(*this, k_Error_WritingUsbData, &error);
     }
     pCommand->SetStatus(result, &error);
     Unlock();
@@ -720,9 +656,9 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
     CErrorInfo error;
     BOOL result = FALSE;
     if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
     else if (m_pFT_Rescan() != FT_OK)
-        RaiseError(*this, k_Error_RescanningUsbDevices, &error);
+        RaiseGatewayError(*this, k_Error_RescanningUsbDevices, &error);
     else
         result = TRUE;
     pCommand->SetStatus(result, &error);
@@ -741,9 +677,9 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessReload(CCommandRoot* pCommand)
     CErrorInfo error;
     BOOL result = FALSE;
     if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, &error);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
     else if (m_pFT_Reload(vendorId, productId) != FT_OK)
-        RaiseError(*this, k_Error_ReloadingUsbDevices, &error);
+        RaiseGatewayError(*this, k_Error_ReloadingUsbDevices, &error);
     else
         result = TRUE;
     pCommand->SetStatus(result, &error);

@@ -9,6 +9,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "interface/UsbDriverGateways.h"
+#include "interface/UsbTransfer.h"
 #include "platform/CriticalSection.h"
 
 IMPLEMENT_DYNCREATE(CGatewayUsbToHidDrv, CGatewayIToDrv)
@@ -33,18 +34,13 @@ constexpr DWORD k_HeaderReadSize = 4;
 constexpr DWORD k_HeaderOffset = 1;
 constexpr DWORD k_DataOffset = 5;
 
+// One report a driver call, no second try.
+constexpr SChunkRule k_Reports{CGatewayUsbToHidDrv::k_OutputDataSize, 1, true};
+
 CCriticalSection& HidLock()
 {
     static CCriticalSection lock;
     return lock;
-}
-
-void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
-{
-    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
-        pErrorHandling->SetError(code, pErrorInfo);
-    else if (pErrorInfo)
-        pErrorInfo->SetErrorCode(code);
 }
 
 std::string UpperCase(std::string text)
@@ -178,7 +174,7 @@ BOOL CGatewayUsbToHidDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
 {
     if (!pPortMode)
     {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_NullPointer, pErrorInfo);
         return FALSE;
     }
     *pPortMode = m_portMode;
@@ -274,7 +270,7 @@ BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErr
     std::lock_guard<CCriticalSection> lock(HidLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (m_hDevice)
@@ -283,7 +279,7 @@ BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErr
     DWORD locationId = 0;
     if (!m_pRegistry || !m_pRegistry->FindDevicePath(portName, &path, &locationId))
     {
-        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
         return FALSE;
     }
     if (locationId == 0)
@@ -298,7 +294,7 @@ BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErr
     if (!hDevice)
     {
         ClosePortQuietly();
-        RaiseError(*this, systemError ? systemError : k_Error_OpeningPort, pErrorInfo);
+        RaiseGatewayError(*this, systemError ? systemError : k_Error_OpeningPort, pErrorInfo);
         return FALSE;
     }
     m_hDevice = hDevice;
@@ -318,17 +314,17 @@ BOOL CGatewayUsbToHidDrv::ClosePort(CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(HidLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     if (!m_pHidL_CloseDevice(m_hDevice))
     {
-        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ClosingPort, pErrorInfo);
         return FALSE;
     }
     CloseTraceFile();
@@ -354,12 +350,12 @@ BOOL CGatewayUsbToHidDrv::ResetPort(CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(HidLock());
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ResettingPort, pErrorInfo);
         return FALSE;
     }
     m_pHidD_FlushQueue(m_hDevice);
@@ -388,7 +384,7 @@ BOOL CGatewayUsbToHidDrv::ApplySettings(DWORD baudrate, DWORD timeout, BOOL only
     TraceSettings(baudrate, timeout);
     if (!succeeded)
     {
-        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
         return FALSE;
     }
     return TRUE;
@@ -406,12 +402,12 @@ BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
     std::lock_guard<CCriticalSection> lock(HidLock());
     if (!AreDriverFunctionsLoaded())
     {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
         return FALSE;
     }
     if (!m_hDevice)
     {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
     return m_portMode == 0 ? TRUE : FALSE;
@@ -422,54 +418,26 @@ BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
 BOOL CGatewayUsbToHidDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
                                     CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    if (pWritten)
-        *pWritten = 0;
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size,
+                       pWritten, pErrorInfo))
         return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (!pData || size == 0 || !pWritten)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
     // One report carries 17 data bytes; longer data goes out in as many reports as it needs,
-    // never copied past the report.
-    DWORD done = 0;
-    bool succeeded = true;
-    while (done < size)
-    {
-        const DWORD chunk = std::min(size - done, k_OutputDataSize);
-        std::memset(m_outputReport, 0, sizeof(m_outputReport));
-        m_outputReport[0] = 0;
-        std::memcpy(m_outputReport + 1, pData + done, chunk);
-        uint32_t written = 0;
-        if (!m_pHidL_WriteReport(m_hDevice, m_outputReport, k_OutputReportSize, &written))
-        {
-            succeeded = false;
-            break;
-        }
-        const DWORD counted = written == k_OutputReportSize ? chunk : std::min<DWORD>(written, chunk);
-        done += counted;
-        if (counted != chunk)
-        {
-            succeeded = false;
-            break;
-        }
-    }
-    *pWritten = done;
+    // never copied past the report. A report the driver does not take whole ends the write.
+    const bool succeeded = TransferInChunks(
+        size, k_Reports, pWritten, [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
+            std::memset(m_outputReport, 0, sizeof(m_outputReport));
+            m_outputReport[0] = 0;
+            std::memcpy(m_outputReport + 1, pData + offset, chunk);
+            uint32_t written = 0;
+            if (!m_pHidL_WriteReport(m_hDevice, m_outputReport, k_OutputReportSize, &written))
+                return false;
+            *pMoved = written == k_OutputReportSize ? chunk : written;
+            return true;
+        });
     TraceWriteData(succeeded, pData, size, pWritten, "");
     if (!succeeded)
     {
-        RaiseError(*this, k_Error_WritingUsbData, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_WritingUsbData, pErrorInfo);
         return FALSE;
     }
     return TRUE;
@@ -477,30 +445,14 @@ BOOL CGatewayUsbToHidDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritt
 
 BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    if (pRead)
-        *pRead = 0;
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size, pRead,
+                       pErrorInfo))
         return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (!pData || size == 0 || !pRead)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
     const DWORD offset = size == k_HeaderReadSize ? k_HeaderOffset : k_DataOffset;
     // A read never takes more than one report holds past its offset.
     if (size > k_InputReportSize - offset)
     {
-        RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
         return FALSE;
     }
     uint32_t length = 0;
@@ -518,7 +470,7 @@ BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CError
     TraceReadData(succeeded, pData, size, pRead, "");
     if (!succeeded)
     {
-        RaiseError(*this, k_Error_ReadingUsbData, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
         return FALSE;
     }
     return TRUE;
@@ -554,7 +506,7 @@ BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBa
         const DWORD code = !AreDriverFunctionsLoaded()              ? k_Error_DriverLibraryNotLoaded
                            : pCommand->GetCommandId() == k_UsbRescan ? k_Error_RescanningUsbDevices
                                                                      : k_Error_ReloadingUsbDevices;
-        RaiseError(*this, code, &error);
+        RaiseGatewayError(*this, code, &error);
         pCommand->SetStatus(FALSE, &error);
         Unlock();
         return FALSE;
@@ -566,19 +518,10 @@ BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBa
 
 BOOL CGatewayUsbToHidDrv::ProcessWriteData(CCommandRoot* pCommand)
 {
-    if (!LockForTransfer(pCommand))
-        return FALSE;
-    const DWORD size = pCommand->GetParameterLength(0);
-    std::vector<BYTE> data(size);
-    if (size)
-        pCommand->GetParameterData(0, data.data(), size);
-    CErrorInfo error;
-    DWORD written = 0;
-    const BOOL result = WriteData(data.data(), size, &written, &error);
-    pCommand->SetStatus(result, &error);
-    pCommand->SetReturnParameterData(0, &written, sizeof(written));
-    Unlock();
-    return result;
+    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
+                                                CErrorInfo* pError) {
+        return WriteData(pData, size, pWritten, pError);
+    });
 }
 
 BOOL CGatewayUsbToHidDrv::ProcessReadData(CCommandRoot* pCommand)
@@ -592,7 +535,7 @@ BOOL CGatewayUsbToHidDrv::ProcessReadData(CCommandRoot* pCommand)
     CErrorInfo error;
     DWORD read = 0;
     const BOOL result =
-        size > buffer.size() ? (RaiseError(*this, k_Error_ReadingUsbData, &error), FALSE)
+        size > buffer.size() ? (RaiseGatewayError(*this, k_Error_ReadingUsbData, &error), FALSE)
                              : ReadData(buffer.data(), size, &read, &error);
     pCommand->SetStatus(result, &error);
     pCommand->SetReturnParameterData(0, result ? buffer.data() : nullptr, result ? read : 0);

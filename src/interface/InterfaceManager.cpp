@@ -407,6 +407,15 @@ BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
     return FALSE;
 }
 
+CInterface* CInterfaceManager::RequireInterface(const std::string& interfaceName,
+                                                CErrorInfo* pErrorInfo) const
+{
+    CInterface* pInterface = FindInterface(interfaceName);
+    if (!pInterface)
+        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+    return pInterface;
+}
+
 BOOL CInterfaceManager::HasInterface(const std::string& interfaceName)
 {
     // The plug-in watch rebuilds the interfaces on its own thread.
@@ -418,26 +427,16 @@ BOOL CInterfaceManager::GetDefaultPortSettings(const std::string& interfaceName,
                                                DWORD* pTimeout, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    CInterface* pInterface = FindInterface(interfaceName);
-    if (!pInterface)
-    {
-        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
-    return pInterface->GetDefaultPortSettings(pBaudrate, pTimeout);
+    CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
+    return pInterface ? pInterface->GetDefaultPortSettings(pBaudrate, pTimeout) : FALSE;
 }
 
 BOOL CInterfaceManager::SetDefaultPortSettings(const std::string& interfaceName, DWORD baudrate,
                                                DWORD timeout, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    CInterface* pInterface = FindInterface(interfaceName);
-    if (!pInterface)
-    {
-        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
-    return pInterface->SetDefaultPortSettings(baudrate, timeout);
+    CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
+    return pInterface ? pInterface->SetDefaultPortSettings(baudrate, timeout) : FALSE;
 }
 
 BOOL CInterfaceManager::GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
@@ -458,13 +457,8 @@ BOOL CInterfaceManager::GetPortNameSelection(const std::string& interfaceName,
                                              CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    CInterface* pInterface = FindInterface(interfaceName);
-    if (!pInterface)
-    {
-        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
-    return pInterface->GetPortNameSelection(pNames, pErrorInfo);
+    CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
+    return pInterface ? pInterface->GetPortNameSelection(pNames, pErrorInfo) : FALSE;
 }
 
 BOOL CInterfaceManager::GetBaudrateSelection(const std::string& interfaceName,
@@ -472,13 +466,8 @@ BOOL CInterfaceManager::GetBaudrateSelection(const std::string& interfaceName,
                                              CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    CInterface* pInterface = FindInterface(interfaceName);
-    if (!pInterface)
-    {
-        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
-    return pInterface->GetBaudrateSelection(portName, pBaudrates, pErrorInfo);
+    CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
+    return pInterface ? pInterface->GetBaudrateSelection(portName, pBaudrates, pErrorInfo) : FALSE;
 }
 
 CInterfaceManagerBase* CInterfaceManager::CreateInstance()
@@ -521,12 +510,9 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
     std::lock_guard<CCriticalSection> lock(m_managerLock);
     if (!m_pHandleRegistrationMap)
         return nullptr;
-    CInterface* pInterface = FindInterface(interfaceName);
+    CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
     if (!pInterface)
-    {
-        RaiseError(k_Error_BadInterfaceName, pErrorInfo);
         return nullptr;
-    }
     CPort* pPort = FindPortOfInterface(interfaceName, portName);
     if (!pPort)
     {

@@ -120,6 +120,8 @@ public:
 
 private:
     CInterface* FindInterface(const std::string& interfaceName) const;
+    // FindInterface, or "Bad Interface Name" raised when there is none.
+    CInterface* RequireInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) const;
     CPort* FindPortOfInterface(const std::string& interfaceName,
                                const std::string& portName) const;
     // Removes and deletes every interface whose name begins with the prefix.
@@ -133,12 +135,12 @@ private:
     template <class TInterface>
     static WORD CountBoards(WORD selector);
 
-    // The handle's copies, held under the record's lock for one operation by handle; raises
-    // "Handle is not valid" or "Internal Error" as the operations by handle do.
     // Closes the handle for all its users: the port, and the driver with the last port of the
     // interface. Called under the manager lock.
     BOOL ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
 
+    // The handle's copies, held under the record's lock for one operation by handle; raises
+    // "Handle is not valid" or "Internal Error" as the operations by handle do.
     template <class Operation>
     BOOL OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo, Operation&& operation);
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;

@@ -85,6 +85,61 @@ BOOL CProtocolStackManager::OnRecord(HANDLE handle, CErrorInfo* pErrorInfo, Oper
     return operation(hold.Record());
 }
 
+template <class Operation>
+BOOL CProtocolStackManager::OnInterfaceRecord(HANDLE handle, CErrorInfo* pErrorInfo,
+                                              Operation&& operation)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
+            !pInterfaceManager)
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return operation(*pInterfaceManager, hInterfaceHandle);
+    });
+}
+
+template <class Operation>
+BOOL CProtocolStackManager::OnStackRecord(HANDLE handle, CErrorInfo* pErrorInfo,
+                                          Operation&& operation)
+{
+    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
+        return pStack ? operation(*pStack) : FALSE;
+    });
+}
+
+template <class StackStep, class LowerStep>
+BOOL CProtocolStackManager::ThroughRecord(HANDLE handle, StackStep&& onStack, LowerStep&& onLower)
+{
+    CHandleRegistration_PS* pRecord = nullptr;
+    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
+        return FALSE;
+    CLayerManagerBase* pLowerManager = nullptr;
+    HANDLE hLowerHandle = nullptr;
+    if (std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack())
+        onStack(*pStack);
+    if (pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) && pLowerManager)
+        onLower(*pLowerManager, hLowerHandle);
+    return TRUE;
+}
+
+template <class Close>
+BOOL CProtocolStackManager::CloseRecord(HANDLE handle, CErrorInfo* pErrorInfo, Close&& close)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    BOOL found = FALSE;
+    const BOOL result = m_pHandleMap->CloseRegistration(handle, close, &found);
+    if (!found)
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+    return result;
+}
+
 // ---- Common layer-manager operations --------------------------------------------------------
 
 void CProtocolStackManager::InitJournalManager(CJournalManagerBase* pJournalManager)
@@ -97,16 +152,11 @@ void CProtocolStackManager::InitJournalManager(CJournalManagerBase* pJournalMana
 
 BOOL CProtocolStackManager::InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager)
 {
-    CHandleRegistration_PS* pRecord = nullptr;
-    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
-        return FALSE;
-    CLayerManagerBase* pLowerManager = nullptr;
-    HANDLE hLowerHandle = nullptr;
-    if (std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack())
-        pStack->InitJournalManager(pJournalManager);
-    if (pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) && pLowerManager)
-        pLowerManager->InitJournalManager(hLowerHandle, pJournalManager);
-    return TRUE;
+    return ThroughRecord(
+        handle, [&](CProtocolStackBase& stack) { stack.InitJournalManager(pJournalManager); },
+        [&](CLayerManagerBase& lower, HANDLE hLower) {
+            lower.InitJournalManager(hLower, pJournalManager);
+        });
 }
 
 void CProtocolStackManager::ResetJournalManager()
@@ -119,16 +169,9 @@ void CProtocolStackManager::ResetJournalManager()
 
 BOOL CProtocolStackManager::ResetJournalManager(HANDLE handle)
 {
-    CHandleRegistration_PS* pRecord = nullptr;
-    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
-        return FALSE;
-    CLayerManagerBase* pLowerManager = nullptr;
-    HANDLE hLowerHandle = nullptr;
-    if (std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack())
-        pStack->ResetJournalManager();
-    if (pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) && pLowerManager)
-        pLowerManager->ResetJournalManager(hLowerHandle);
-    return TRUE;
+    return ThroughRecord(
+        handle, [](CProtocolStackBase& stack) { stack.ResetJournalManager(); },
+        [](CLayerManagerBase& lower, HANDLE hLower) { lower.ResetJournalManager(hLower); });
 }
 
 BOOL CProtocolStackManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
@@ -454,53 +497,33 @@ HANDLE CProtocolStackManager::OpenGateway(const std::string& protocolStackName,
 
 BOOL CProtocolStackManager::CloseProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!m_pHandleMap)
-        return FALSE;
-    BOOL found = FALSE;
-    const BOOL result = m_pHandleMap->CloseRegistration(
-        handle,
-        [&](CHandleRegistration_PS& record) -> BOOL {
-            CInterfaceManagerBase* pInterfaceManager = nullptr;
-            HANDLE hInterfaceHandle = nullptr;
-            if (!record.HasInterfaceRegistration() ||
-                !record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle))
-            {
-                SetError(k_Error_Internal, pErrorInfo);
-                return FALSE;
-            }
-            return pInterfaceManager->CloseInterfacePort(hInterfaceHandle, pErrorInfo);
-        },
-        &found);
-    if (!found)
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-    return result;
+    return CloseRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CInterfaceManagerBase* pInterfaceManager = nullptr;
+        HANDLE hInterfaceHandle = nullptr;
+        if (!record.HasInterfaceRegistration() ||
+            !record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle))
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pInterfaceManager->CloseInterfacePort(hInterfaceHandle, pErrorInfo);
+    });
 }
 
 BOOL CProtocolStackManager::CloseGateway(HANDLE handle, HANDLE hCommunicationHandle,
                                          CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!m_pHandleMap)
-        return FALSE;
-    BOOL found = FALSE;
-    const BOOL result = m_pHandleMap->CloseRegistration(
-        handle,
-        [&](CHandleRegistration_PS& record) -> BOOL {
-            CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
-            HANDLE hDeviceHandle = nullptr;
-            if (!record.HasDeviceRegistration() ||
-                !record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
-            {
-                SetError(k_Error_Internal, pErrorInfo);
-                return FALSE;
-            }
-            return pDeviceManager->CloseDevice(hDeviceHandle, hCommunicationHandle, pErrorInfo);
-        },
-        &found);
-    if (!found)
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-    return result;
+    return CloseRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
+        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!record.HasDeviceRegistration() ||
+            !record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+        {
+            SetError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        return pDeviceManager->CloseDevice(hDeviceHandle, hCommunicationHandle, pErrorInfo);
+    });
 }
 
 BOOL CProtocolStackManager::CloseAllProtocolStacks(CErrorInfo* pErrorInfo)
@@ -685,6 +708,21 @@ BOOL CProtocolStackManager::SetDefaultPortSettings(const std::string& protocolSt
 
 // ---- Name selections ------------------------------------------------------------------------
 
+BOOL CProtocolStackManager::ListNames(const StackList& list, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pStack : list)
+        pNames->push_back(NameOf(pStack.get()));
+    return TRUE;
+}
+
 BOOL CProtocolStackManager::GetGatewayDeviceProtocolStackNameSelection(
     const std::string& protocolStackName, const std::string& deviceName, CStringArray* pNames,
     CErrorInfo* pErrorInfo)
@@ -698,16 +736,7 @@ BOOL CProtocolStackManager::GetGatewayDeviceProtocolStackNameSelection(
 BOOL CProtocolStackManager::GetProtocolStackNameSelection(CStringArray* pNames,
                                                           CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!pNames)
-    {
-        SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pStack : m_stacks)
-        pNames->push_back(NameOf(pStack.get()));
-    return TRUE;
+    return ListNames(m_stacks, pNames, pErrorInfo);
 }
 
 BOOL CProtocolStackManager::GetInterfaceNameSelection(const std::string& protocolStackName,
@@ -750,16 +779,7 @@ BOOL CProtocolStackManager::QueryProtocolStack(const std::string& protocolStackN
 BOOL CProtocolStackManager::GetGatewayProtocolStackNameSelection(CStringArray* pNames,
                                                                  CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!pNames)
-    {
-        SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pStack : m_gatewayStacks)
-        pNames->push_back(NameOf(pStack.get()));
-    return TRUE;
+    return ListNames(m_gatewayStacks, pNames, pErrorInfo);
 }
 
 BOOL CProtocolStackManager::GetDeviceNameSelection(const std::string& protocolStackName,
@@ -838,17 +858,15 @@ BOOL CProtocolStackManager::SetProtocolStackSettings(HANDLE handle, DWORD baudra
 
 BOOL CProtocolStackManager::ForwardToStack(HANDLE handle, DWORD value, CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
-        return pStack ? pStack->ForwardToStack(value, pErrorInfo) : FALSE;
+    return OnStackRecord(handle, pErrorInfo, [&](CProtocolStackBase& stack) {
+        return stack.ForwardToStack(value, pErrorInfo);
     });
 }
 
 BOOL CProtocolStackManager::ForwardWordToStack(HANDLE handle, WORD value, CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
-        return pStack ? pStack->ForwardWordToStack(value, pErrorInfo) : FALSE;
+    return OnStackRecord(handle, pErrorInfo, [&](CProtocolStackBase& stack) {
+        return stack.ForwardWordToStack(value, pErrorInfo);
     });
 }
 
@@ -885,33 +903,19 @@ BOOL CProtocolStackManager::GetGatewayDeviceName(HANDLE handle, std::string* pNa
 BOOL CProtocolStackManager::GetInterfaceName(HANDLE handle, std::string* pName,
                                              CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        CInterfaceManagerBase* pInterfaceManager = nullptr;
-        HANDLE hInterfaceHandle = nullptr;
-        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
-            !pInterfaceManager)
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
-        return pInterfaceManager->GetInterfaceName(hInterfaceHandle, pName, pErrorInfo);
-    });
+    return OnInterfaceRecord(handle, pErrorInfo,
+                             [&](CInterfaceManagerBase& manager, HANDLE hInterface) {
+                                 return manager.GetInterfaceName(hInterface, pName, pErrorInfo);
+                             });
 }
 
 BOOL CProtocolStackManager::GetPortName(HANDLE handle, std::string* pName,
                                         CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        CInterfaceManagerBase* pInterfaceManager = nullptr;
-        HANDLE hInterfaceHandle = nullptr;
-        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
-            !pInterfaceManager)
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
-        return pInterfaceManager->GetPortName(hInterfaceHandle, pName, pErrorInfo);
-    });
+    return OnInterfaceRecord(handle, pErrorInfo,
+                             [&](CInterfaceManagerBase& manager, HANDLE hInterface) {
+                                 return manager.GetPortName(hInterface, pName, pErrorInfo);
+                             });
 }
 
 // ---- Tracing and the managers below ---------------------------------------------------------
@@ -919,32 +923,18 @@ BOOL CProtocolStackManager::GetPortName(HANDLE handle, std::string* pName,
 BOOL CProtocolStackManager::StartTracing(HANDLE handle, const std::string& fileName,
                                          CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        CInterfaceManagerBase* pInterfaceManager = nullptr;
-        HANDLE hInterfaceHandle = nullptr;
-        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
-            !pInterfaceManager)
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
-        return pInterfaceManager->StartTracing(hInterfaceHandle, fileName, pErrorInfo);
-    });
+    return OnInterfaceRecord(handle, pErrorInfo,
+                             [&](CInterfaceManagerBase& manager, HANDLE hInterface) {
+                                 return manager.StartTracing(hInterface, fileName, pErrorInfo);
+                             });
 }
 
 BOOL CProtocolStackManager::StopTracing(HANDLE handle, CErrorInfo* pErrorInfo)
 {
-    return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
-        CInterfaceManagerBase* pInterfaceManager = nullptr;
-        HANDLE hInterfaceHandle = nullptr;
-        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
-            !pInterfaceManager)
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
-        return pInterfaceManager->StopTracing(hInterfaceHandle, pErrorInfo);
-    });
+    return OnInterfaceRecord(handle, pErrorInfo,
+                             [&](CInterfaceManagerBase& manager, HANDLE hInterface) {
+                                 return manager.StopTracing(hInterface, pErrorInfo);
+                             });
 }
 
 BOOL CProtocolStackManager::AddInterfaceManager(const std::string& protocolStackName,

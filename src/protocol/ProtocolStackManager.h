@@ -182,6 +182,24 @@ private:
     // 0x10000003, a record lock that cannot be had 0x10000001.
     template <class Operation>
     BOOL OnRecord(HANDLE handle, CErrorInfo* pErrorInfo, Operation&& operation);
+    // OnRecord for op(interface manager, interface handle) of a handle opened on an interface;
+    // any other record gives 0x10000001.
+    template <class Operation>
+    BOOL OnInterfaceRecord(HANDLE handle, CErrorInfo* pErrorInfo, Operation&& operation);
+    // OnRecord for op(stack) of the record's stack; FALSE when the record has none.
+    template <class Operation>
+    BOOL OnStackRecord(HANDLE handle, CErrorInfo* pErrorInfo, Operation&& operation);
+    // The journal hooks by handle: onStack(stack) when the record has a stack, then
+    // onLower(lower manager, lower handle) when it has a lower registration. The record is
+    // found without its lock; FALSE only for an unregistered handle.
+    template <class StackStep, class LowerStep>
+    BOOL ThroughRecord(HANDLE handle, StackStep&& onStack, LowerStep&& onLower);
+    // Closes the record under the manager lock with close(record); an unregistered handle gives
+    // 0x10000003.
+    template <class Close>
+    BOOL CloseRecord(HANDLE handle, CErrorInfo* pErrorInfo, Close&& close);
+    // The names of the stacks of a list; 0x10000002 for a null pNames.
+    BOOL ListNames(const StackList& list, CStringArray* pNames, CErrorInfo* pErrorInfo);
 
     CHandleRegistrationMap_PS* m_pHandleMap = nullptr;
     StackList m_stacks;

@@ -1,0 +1,61 @@
+#include "sim/devices/SerialV2Framing.h"
+
+namespace zsim {
+
+namespace {
+constexpr uint8_t kDle = 0x90;
+constexpr uint8_t kStx = 0x02;
+
+uint16_t Xmodem(const std::vector<uint8_t>& bytes)
+{
+    uint16_t crc = 0;
+    for (uint8_t byte : bytes)
+    {
+        crc ^= static_cast<uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+} // namespace
+
+namespace serialv2 {
+
+uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData)
+{
+    // Each 16-bit word goes high byte first: Len before OpCode, d1 before d0.
+    std::vector<uint8_t> sequence = {static_cast<uint8_t>(paddedData.size() / 2), opCode};
+    for (size_t i = 0; i + 1 < paddedData.size(); i += 2)
+    {
+        sequence.push_back(paddedData[i + 1]);
+        sequence.push_back(paddedData[i]);
+    }
+    return Xmodem(sequence);
+}
+
+std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc)
+{
+    std::vector<uint8_t> body = {opCode, static_cast<uint8_t>(paddedData.size() / 2)};
+    body.insert(body.end(), paddedData.begin(), paddedData.end());
+    body.push_back(static_cast<uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> frame = {kDle, kStx};
+    for (uint8_t byte : body)
+    {
+        frame.push_back(byte);
+        if (byte == kDle)
+            frame.push_back(byte);
+    }
+    return frame;
+}
+
+std::vector<uint8_t> EncodeFrame(uint8_t opCode, std::vector<uint8_t> data)
+{
+    if (data.size() % 2)
+        data.push_back(0);
+    return Stuffed(opCode, data, Crc(opCode, data));
+}
+
+} // namespace serialv2
+
+} // namespace zsim

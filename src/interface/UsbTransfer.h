@@ -1,0 +1,61 @@
+#pragma once
+// The steps the USB driver gateways (FTDI D2XX and HID) share around one data transfer: the
+// argument checks before it and the loop that moves the data in the chunks a driver call takes.
+
+#include <algorithm>
+
+#include "core/CoreTypes.h"
+
+class CErrorInfo;
+class CGateway;
+
+// Raises one of the gateway's own errors (with its producer; the code alone when the gateway
+// has no error handling).
+void RaiseGatewayError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo);
+
+// The checks before a transfer: clears the record and the count done, then refuses a transfer
+// without the driver library ("Driver Library not loaded"), without an open port ("Port not
+// open") or without data, size or count ("Null Pointer"). FALSE, with the error raised, when
+// the transfer may not go.
+BOOL BeginTransfer(CGateway& gateway, BOOL driverLoaded, bool portOpen, const void* pData,
+                   DWORD size, DWORD* pDone, CErrorInfo* pErrorInfo);
+
+// How a transfer is cut and retried: chunks of at most maxChunk bytes; a failed or empty driver
+// call is tried again until maxFailuresInARow calls failed in a row; with shortChunkEnds a
+// chunk that moved only part of its bytes ends the transfer (after counting them).
+struct SChunkRule
+{
+    DWORD maxChunk;
+    int maxFailuresInARow;
+    bool shortChunkEnds;
+};
+
+// Moves size bytes through step(offset, chunk, &moved) -> whether the driver call succeeded;
+// moved is cut to the chunk. *pDone holds the bytes moved so far. true when all size bytes
+// went.
+template <class Step>
+bool TransferInChunks(DWORD size, const SChunkRule& rule, DWORD* pDone, Step&& step)
+{
+    DWORD done = 0;
+    int failures = 0;
+    *pDone = 0;
+    while (done < size)
+    {
+        const DWORD chunk = std::min(size - done, rule.maxChunk);
+        DWORD moved = 0;
+        const bool succeeded = step(done, chunk, &moved);
+        moved = std::min(moved, chunk);
+        if (!succeeded || moved == 0)
+        {
+            if (++failures >= rule.maxFailuresInARow)
+                return false;
+            continue;
+        }
+        failures = 0;
+        done += moved;
+        *pDone = done;
+        if (rule.shortChunkEnds && moved != chunk)
+            return false;
+    }
+    return true;
+}
