@@ -18,24 +18,40 @@ ninja -C "$tree"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$tree/artifacts"
-status=0
 shopt -s nullglob
+# Targets run side by side, as many at a time as there are cores (ZUNA_FUZZ_JOBS): each keeps
+# its full time, the step takes a fraction of it.
+parallel=${ZUNA_FUZZ_JOBS:-$(nproc)}
+fuzz_one() {
+  local name=$1
+  local corpus="$tree/corpus/$name"
+  mkdir -p "$corpus"
+  local args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
+              -artifact_prefix="$tree/artifacts/$name-")
+  [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+  local seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  if ! "$tree/$name" "${args[@]}" "$corpus" "${seeds[@]}" >"$tree/$name.log" 2>&1; then
+    { tail -60 "$tree/$name.log"
+      echo "$name failed; see $tree/$name.log and $tree/artifacts/"; } >&2
+    echo 1 >"$tree/$name.status"
+  else
+    echo "== $name: $(grep -E '^stat::number_of_executed_units|^Done ' "$tree/$name.log" | tr '\n' ' ')"
+    echo 0 >"$tree/$name.status"
+  fi
+}
+names=()
 for source in fuzz/*_fuzzer.cpp; do
   name=$(basename "$source" .cpp)
-  corpus="$tree/corpus/$name"
-  mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
-        -artifact_prefix="$tree/artifacts/$name-")
-  [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
-  seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  names+=("$name")
+  rm -f "$tree/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
   echo "== fuzzing $name for ${seconds}s"
-  if ! "$tree/$name" "${args[@]}" "$corpus" "${seeds[@]}" >"$tree/$name.log" 2>&1; then
-    tail -60 "$tree/$name.log" >&2
-    echo "$name failed; see $tree/$name.log and $tree/artifacts/" >&2
-    status=1
-  else
-    grep -E '^stat::number_of_executed_units|^Done ' "$tree/$name.log" || true
-  fi
+  fuzz_one "$name" &
+done
+wait
+status=0
+for name in "${names[@]}"; do
+  [ "$(cat "$tree/$name.status" 2>/dev/null)" = 0 ] || status=1
 done
 exit $status

@@ -15,7 +15,7 @@ status=0
 # The 64-bit tests run with the sanitizers; the 32-bit ones optimised, as shipped.
 for tree in x86 asan tsan; do
   echo "== testing $tree"
-  (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600 --repeat until-pass:2) || status=1
+  (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
 done
 
 scripts/fuzz.sh || status=1

@@ -554,7 +554,10 @@ BOOL CGatewayRS232ToWin32::ResetPort(CErrorInfo* pErrorInfo)
         RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
         return FALSE;
     }
-    if (!m_pPort->Purge(true, true))
+    // Stale input only: writes run to completion, so the output queue holds nothing but bytes
+    // already reported as written (such as the last acknowledge of the exchange before), and
+    // discarding them would lose them whenever the line has not carried them yet.
+    if (!m_pPort->Purge(true, false))
     {
         RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
         return FALSE;

@@ -251,6 +251,30 @@ TEST_F(InterfaceManagerTest, WriteAndReadMoveBytesThroughASimulatedDevice)
     EXPECT_FALSE(Read(*pManager, handle, 1, read));
 }
 
+// The reset before an exchange drops stale input only: a byte already written (say the last
+// acknowledge of the exchange before) still reaches the device, however soon the reset follows.
+// The line may not have carried it yet, so a purge of the output would lose it now and then.
+TEST_F(InterfaceManagerTest, AResetKeepsBytesAlreadyWritten)
+{
+    zsim::PtyLink& link = m_world.AddLink("COM8");
+    auto pManager = MakeManager();
+    const HANDLE handle = pManager->OpenInterfacePort("RS232", "COM8", nullptr);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(pManager->SetPortSettings(handle, 115200, 100, FALSE, nullptr));
+    CCommand_I_RS232 write;
+    std::vector<BYTE> lost;
+    for (int i = 0; i < 400 && lost.size() < 5; ++i)
+    {
+        const BYTE byte = static_cast<BYTE>(i);
+        ASSERT_TRUE(Write(*pManager, handle, {byte}, write));
+        ASSERT_TRUE(pManager->ResetPort(handle, nullptr));
+        if (link.Read(1, 2000) != std::vector<uint8_t>{byte})
+            lost.push_back(byte);
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " written bytes lost by a reset";
+    ASSERT_TRUE(pManager->CloseInterfacePort(handle, nullptr));
+}
+
 TEST_F(InterfaceManagerTest, ASharedHandleIsClosedWithItsLastUser)
 {
     m_world.AddDevice("COM5", std::make_shared<zsim::EchoResponder>());
