@@ -256,6 +256,28 @@ void CanOpenNetwork::SetControllerStatus(int adapter, int bus, uint32_t status)
         pBus->controller.status = status;
 }
 
+void CanOpenNetwork::SetTimedDelivery(int adapter, int bus, bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if(Bus* pBus = FindBus(adapter, bus))
+        pBus->timed = on;
+}
+
+void CanOpenNetwork::SetBitRate(int adapter, int bus, uint32_t bitsPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Bus* pBus = FindBus(adapter, bus);
+    if(pBus && bitsPerSecond)
+        pBus->bitRate = bitsPerSecond;
+}
+
+uint32_t CanOpenNetwork::GetBitRate(int adapter, int bus) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Bus* pBus = FindBus(adapter, bus);
+    return pBus ? pBus->bitRate : 0;
+}
+
 void CanOpenNetwork::DeliverLocked(int adapter, int bus, const CanFrame& frame, int exceptChannel)
 {
     for(auto& [id, channel] : m_channels)

@@ -85,6 +85,14 @@ public:
     ControllerState GetController(int adapter, int bus) const;
     void SetControllerStatus(int adapter, int bus, uint32_t status);
 
+    // Bus timing. A bus runs at the bit rate its host's driver applied (the BTR0/BTR1 controller
+    // settings, or the rate the driver takes as such); SetBitRate sets it for a test. With timed
+    // delivery on, each frame arrives after its bit time at that rate, one after the other as on
+    // a real bus; off (the default), frames arrive at once.
+    void SetTimedDelivery(int adapter, int bus, bool on);
+    void SetBitRate(int adapter, int bus, uint32_t bitsPerSecond);
+    uint32_t GetBitRate(int adapter, int bus) const;
+
     // The driver side: channels of host programs.
     int OpenChannel(int adapter, int bus);
     bool CloseChannel(int channel);
@@ -117,6 +125,8 @@ private:
         std::vector<CanFrame> sent;
         ControllerState controller;
         std::map<std::string, std::string> attributes;
+        uint32_t bitRate = 500000;
+        bool timed = false;
     };
     struct Adapter
     {
