@@ -238,6 +238,44 @@ void LibraryReadObject(benchmark::State& state)
     ClearJournal();
 }
 BENCHMARK(LibraryReadObject)->UseRealTime();
+
+// ---- bus-timed reads -------------------------------------------------------------------------
+
+// Expedited SDO reads through the library with each frame delivered after its bit time at the
+// bit rate (the argument). Beside the reads per second: the physical limit of the exchange at
+// that rate (request and answer back to back) and the share of it reached.
+void BusTimedSdoReads(benchmark::State& state)
+{
+    SetUpWorld();
+    const auto bitRate = static_cast<DWORD>(state.range(0));
+    OpenDevice device(bitRate);
+    if(!device.Error().empty())
+    {
+        state.SkipWithError(device.Error().c_str());
+        return;
+    }
+    auto& network = zunasim::CanOpenNetwork::Instance();
+    network.SetBitRate(0, 0, bitRate);
+    network.SetTimedDelivery(0, 0, true);
+    if(network.GetBitRate(0, 0) != bitRate)
+        state.SkipWithError("the simulated bus did not take the bit rate");
+    for(auto _ : state)
+        if(!device.ReadObject())
+        {
+            state.SkipWithError("ReadObject failed");
+            break;
+        }
+    network.SetTimedDelivery(0, 0, false);
+    ClearJournal();
+
+    const double limit = 1e6 / zunabench::ExchangeMicroseconds(bitRate);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["limit_per_s"] = limit;
+    // Reads per second over the limit: a rate of iterations / limit.
+    state.counters["share_of_limit"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / limit, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BusTimedSdoReads)->Arg(1000000)->Arg(125000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
