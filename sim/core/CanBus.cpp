@@ -1,6 +1,7 @@
 #include "sim/core/CanBus.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zsim {
 
@@ -88,6 +89,22 @@ int64_t CanBus::FrameTimeUs(const CanFrame& frame) const
 {
     const uint64_t rate = BitRate();
     return static_cast<int64_t>((uint64_t{CanFrameBits(frame)} * 1000000u + rate - 1) / rate);
+}
+
+bool CanBus::AwaitDue(const std::function<bool()>& ready,
+                      std::chrono::steady_clock::time_point deadline) const
+{
+    // A frame due now may only just have been delivered, and its answer not yet scheduled: the
+    // spin goes on this long past the last due time.
+    constexpr int64_t k_GraceUs = 200;
+    while (!ready())
+    {
+        if (m_clock.Manual() || m_clock.NowUs() > m_lastDueUs.load() + k_GraceUs ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 void CanBus::AddFault(const FrameFault& fault)
@@ -200,6 +217,10 @@ void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
 
 void CanBus::DeliverLater(int64_t dueUs, const CanFrame& frame, const CanEndpoint* sender)
 {
+    int64_t last = m_lastDueUs.load();
+    while (last < dueUs && !m_lastDueUs.compare_exchange_weak(last, dueUs))
+    {
+    }
     m_clock.At(dueUs, [self = weak_from_this(), frame, sender] {
         if (const auto bus = self.lock())
             bus->Deliver(frame, sender);
@@ -240,8 +261,11 @@ CanAdapter::CanAdapter(std::string name, std::string kind, std::string serial, u
 
 void CanAdapter::SetPresent(bool present)
 {
-    std::lock_guard lock(m_mutex);
-    m_present = present;
+    {
+        std::lock_guard lock(m_mutex);
+        m_present = present;
+    }
+    m_received.notify_all();
 }
 
 bool CanAdapter::Present() const
@@ -252,8 +276,11 @@ bool CanAdapter::Present() const
 
 void CanAdapter::SetOnline(bool online)
 {
-    std::lock_guard lock(m_mutex);
-    m_online = online;
+    {
+        std::lock_guard lock(m_mutex);
+        m_online = online;
+    }
+    m_received.notify_all();
 }
 
 bool CanAdapter::Online() const
@@ -274,12 +301,21 @@ bool CanAdapter::Transmit(const CanFrame& frame)
 
 std::optional<CanFrame> CanAdapter::Receive(int timeoutMs)
 {
+    const auto timeout = std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    if (timeoutMs > 0 && m_queued == 0)
+        if (const auto bus = Bus())
+            bus->AwaitDue([this] { return m_queued != 0; }, std::chrono::steady_clock::now() + timeout);
     std::unique_lock lock(m_mutex);
-    if (!m_received.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                             [&] { return !m_queue.empty(); }))
+    // No wait at all for a poll: even a zero-length wait on the condition costs a system call.
+    if (timeoutMs <= 0 && m_queue.empty())
+        return std::nullopt;
+    if (!m_received.wait_for(lock, timeout,
+                             [&] { return !m_queue.empty() || !m_online || !m_present; }) ||
+        m_queue.empty())
         return std::nullopt;
     CanFrame frame = m_queue.front();
     m_queue.pop_front();
+    m_queued = m_queue.size();
     return frame;
 }
 
@@ -293,6 +329,7 @@ void CanAdapter::ClearQueue()
 {
     std::lock_guard lock(m_mutex);
     m_queue.clear();
+    m_queued = 0;
 }
 
 void CanAdapter::SetQueueCapacity(size_t frames)
@@ -336,6 +373,7 @@ void CanAdapter::OnFrame(const CanFrame& frame)
             return;
         }
         m_queue.push_back(frame);
+        m_queued = m_queue.size();
         callback = m_callback;
     }
     m_received.notify_all();

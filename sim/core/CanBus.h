@@ -4,6 +4,8 @@
 // simulated nodes attached to it, and the faults that can be laid on its frames.
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -88,6 +90,11 @@ public:
     void SetTimedDelivery(bool on);
     // Time the frame occupies the bus at the current bit rate.
     int64_t FrameTimeUs(const CanFrame& frame) const;
+    // Spins (yielding) until `ready` holds, while a later delivery is still due on the real
+    // clock, at most until `deadline`. A receiver waiting for a timed frame is so not left to a
+    // thread wake-up, which takes tens of microseconds; false when it gave up.
+    bool AwaitDue(const std::function<bool()>& ready,
+                  std::chrono::steady_clock::time_point deadline) const;
 
     void AddFault(const FrameFault& fault);
     void ClearFaults();
@@ -115,6 +122,8 @@ private:
     uint32_t m_bitRate;
     bool m_timed = false;
     int64_t m_busFreeAtUs = 0;
+    // The latest due time of a frame scheduled for later delivery.
+    std::atomic<int64_t> m_lastDueUs{INT64_MIN};
     struct ActiveFault
     {
         FrameFault fault;
@@ -159,7 +168,8 @@ public:
 
     // False when offline or on no bus.
     bool Transmit(const CanFrame& frame);
-    // The oldest received frame, waiting at most timeoutMs (real time) for one.
+    // The oldest received frame, waiting at most timeoutMs (real time) for one; none at once when
+    // the adapter is offline or unplugged.
     std::optional<CanFrame> Receive(int timeoutMs);
     size_t Pending() const;
     void ClearQueue();
@@ -183,6 +193,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_received;
     std::deque<CanFrame> m_queue;
+    std::atomic<size_t> m_queued{0};  // m_queue's size, read without the lock
     size_t m_capacity = 4096;
     size_t m_overruns = 0;
     std::vector<CanFilter> m_filters;

@@ -1,6 +1,14 @@
 #include "sim/core/SimClock.h"
 
+#include <sys/prctl.h>
+
 namespace zsim {
+
+namespace {
+// A sleeping thread wakes up to some tens of microseconds late (timer slack, scheduler); this
+// much before a due time the clock's thread stops sleeping and spins.
+constexpr int64_t k_SpinUs = 200;
+} // namespace
 
 SimClock::SimClock() : m_epoch(std::chrono::steady_clock::now())
 {
@@ -11,6 +19,7 @@ SimClock::~SimClock()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        ++m_generation;
     }
     m_wake.notify_all();
     if (m_thread.joinable())
@@ -36,6 +45,7 @@ void SimClock::SetManual(bool manual)
         m_manual = manual;
         m_manualNow = 0;
         m_items = {};
+        ++m_generation;
     }
     m_wake.notify_all();
 }
@@ -71,6 +81,7 @@ void SimClock::At(int64_t dueUs, std::function<void()> action)
     {
         std::lock_guard lock(m_mutex);
         m_items.push(Item{dueUs, m_seq++, std::move(action)});
+        ++m_generation;
         if (!m_manual && !m_thread.joinable())
             m_thread = std::thread([this] { Run(); });
     }
@@ -87,10 +98,13 @@ void SimClock::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_items = {};
+    ++m_generation;
 }
 
 void SimClock::Run()
 {
+    // The default slack of 50 us would let every timed wait end that much late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::unique_lock lock(m_mutex);
     while (!m_stop)
     {
@@ -100,9 +114,20 @@ void SimClock::Run()
             continue;
         }
         const int64_t due = m_items.top().due;
-        if (due > RealNowUs())
+        const int64_t now = RealNowUs();
+        if (due - now > k_SpinUs)
         {
-            m_wake.wait_until(lock, m_epoch + std::chrono::microseconds(due));
+            m_wake.wait_until(lock, m_epoch + std::chrono::microseconds(due - k_SpinUs));
+            continue;
+        }
+        if (due > now)
+        {
+            // Unlocked, so that actions can be added meanwhile; one that is, is looked at.
+            const uint64_t generation = m_generation;
+            lock.unlock();
+            while (RealNowUs() < due && m_generation.load(std::memory_order_relaxed) == generation)
+                std::this_thread::yield();
+            lock.lock();
             continue;
         }
         Item item = m_items.top();

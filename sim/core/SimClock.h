@@ -3,8 +3,10 @@
 // The world's time, in microseconds. Real by default (steady time since the clock was made, with
 // a thread that runs scheduled actions when they fall due); in manual mode time stands still
 // until a test calls Advance(), which runs the actions that fall due on the caller's thread, so
-// delays are tested without sleeping.
+// delays are tested without sleeping. In real mode an action runs within a few microseconds of
+// its due time: the clock's thread sleeps until shortly before and spins the last stretch.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,6 +54,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Changes whenever the pending actions or the mode change, so that a spinning clock thread
+    // looks again.
+    std::atomic<uint64_t> m_generation{0};
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> m_items;
     uint64_t m_seq = 0;
     bool m_manual = false;

@@ -1,44 +1,136 @@
 #include "sim/devices/CanOpenNetwork.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstring>
+
+#include "sim/core/CanBus.h"
+#include "sim/core/World.h"
 
 namespace zunasim
 {
+namespace
+{
+zsim::CanFrame ToWire(const CanFrame& frame)
+{
+    zsim::CanFrame wire;
+    wire.id = frame.id;
+    wire.extended = frame.extended;
+    wire.rtr = frame.rtr;
+    wire.dlc = frame.dlc;
+    std::memcpy(wire.data.data(), frame.data, 8);
+    return wire;
+}
+
+CanFrame FromWire(const zsim::CanFrame& wire)
+{
+    CanFrame frame;
+    frame.id = wire.id;
+    frame.extended = wire.extended;
+    frame.rtr = wire.rtr;
+    frame.dlc = wire.dlc;
+    std::memcpy(frame.data, wire.data.data(), 8);
+    return frame;
+}
+
+// Trace names of the endpoints; a host channel's marks what GetSentFrames reports.
+const std::string k_HostChannelName = "host channel ";
+} // namespace
+
+// A CANopen node on a bus: what the bus delivers goes through the node's logic, and its answers
+// go back on the bus (less those LoseAnswers takes).
+class CanOpenNetwork::NodeEndpoint : public zsim::CanNode
+{
+public:
+    NodeEndpoint(CanOpenNetwork& network, NodeFamily family, uint8_t nodeId)
+        : zsim::CanNode("node " + std::to_string(nodeId)), m_network(network),
+          m_node(nodeId, &m_dictionary)
+    {
+        FillDictionary(family, &m_dictionary);
+    }
+    TableDictionary* Dictionary() { return &m_dictionary; }
+    CanOpenNode* Node() { return &m_node; }
+
+protected:
+    void OnReceive(const zsim::CanFrame& frame) override
+    {
+        // CANopen nodes take standard identifiers only.
+        if(frame.extended)
+            return;
+        std::vector<CanFrame> answers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            answers = m_node.OnFrame(FromWire(frame));
+        }
+        for(const CanFrame& answer : answers)
+            if(!m_network.TakeLostAnswer())
+                Send(ToWire(answer));
+    }
+
+private:
+    CanOpenNetwork& m_network;
+    std::mutex m_mutex;
+    TableDictionary m_dictionary;
+    CanOpenNode m_node;
+};
+
 CanOpenNetwork& CanOpenNetwork::Instance()
 {
     static CanOpenNetwork network;
     return network;
 }
 
+// The world (and its clock, which the buses run on) is made first, so it outlives the network.
+CanOpenNetwork::CanOpenNetwork() { zsim::World::Get(); }
+
 void CanOpenNetwork::Reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_adapters.clear();
-    m_channels.clear();
+    std::vector<Adapter> adapters;
+    std::map<int, Channel> channels;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        adapters.swap(m_adapters);
+        channels.swap(m_channels);
+        m_transmitQueueFull = false;
+        m_callFailures.clear();
+        m_callLog.clear();
+    }
     m_lostAnswers = 0;
-    m_transmitQueueFull = false;
-    m_callFailures.clear();
-    m_callLog.clear();
+    m_transmitQueueDrained.notify_all();
+    // Outside the lock: a channel a driver still holds stops receiving, and frames still due on a
+    // timed bus reach nobody.
+    for(auto& [id, channel] : channels)
+        channel.endpoint->SetOnline(false);
+    for(Adapter& adapter : adapters)
+        for(Bus& bus : adapter.buses)
+        {
+            for(const auto& [id, channel] : channels)
+                bus.wire->Detach(channel.endpoint.get());
+            for(const auto& node : bus.nodes)
+                bus.wire->Detach(node.get());
+        }
 }
 
 int CanOpenNetwork::AddAdapter(const std::string& description, int busCount)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Adapter adapter;
-    adapter.description = description;
-    adapter.buses.resize(static_cast<size_t>(busCount));
-    m_adapters.push_back(std::move(adapter));
-    return static_cast<int>(m_adapters.size()) - 1;
+    return AddAdapter(description, busCount, "");
 }
 
 int CanOpenNetwork::AddAdapter(const std::string& description, int busCount,
                                const std::string& kind)
 {
-    const int adapter = AddAdapter(description, busCount);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_adapters[static_cast<size_t>(adapter)].kind = kind;
-    return adapter;
+    const int position = static_cast<int>(m_adapters.size());
+    Adapter adapter;
+    adapter.description = description;
+    adapter.kind = kind;
+    adapter.buses.resize(static_cast<size_t>(std::max(busCount, 0)));
+    for(size_t i = 0; i < adapter.buses.size(); ++i)
+        adapter.buses[i].wire = std::make_shared<zsim::CanBus>(
+            "adapter " + std::to_string(position) + " bus " + std::to_string(i),
+            zsim::World::Get().Clock());
+    m_adapters.push_back(std::move(adapter));
+    return position;
 }
 
 std::vector<int> CanOpenNetwork::GetAdaptersOfKind(const std::string& kind) const
@@ -154,17 +246,18 @@ const CanOpenNetwork::Bus* CanOpenNetwork::FindBus(int adapter, int bus) const
 
 CanOpenNode* CanOpenNetwork::AddNode(int adapter, int bus, NodeFamily family, uint8_t nodeId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Bus* pBus = FindBus(adapter, bus);
-    if(!pBus)
-        return nullptr;
-    NodeEntry entry;
-    entry.pDictionary = std::make_unique<TableDictionary>();
-    FillDictionary(family, entry.pDictionary.get());
-    entry.pNode = std::make_unique<CanOpenNode>(nodeId, entry.pDictionary.get());
-    CanOpenNode* pNode = entry.pNode.get();
-    pBus->nodes.push_back(std::move(entry));
-    return pNode;
+    std::shared_ptr<zsim::CanBus> wire;
+    auto node = std::make_shared<NodeEndpoint>(*this, family, nodeId);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Bus* pBus = FindBus(adapter, bus);
+        if(!pBus)
+            return nullptr;
+        pBus->nodes.push_back(node);
+        wire = pBus->wire;
+    }
+    wire->Attach(node);
+    return node->Node();
 }
 
 TableDictionary* CanOpenNetwork::GetDictionary(int adapter, int bus, uint8_t nodeId)
@@ -173,9 +266,9 @@ TableDictionary* CanOpenNetwork::GetDictionary(int adapter, int bus, uint8_t nod
     Bus* pBus = FindBus(adapter, bus);
     if(!pBus)
         return nullptr;
-    for(NodeEntry& entry : pBus->nodes)
-        if(entry.pNode->GetNodeId() == nodeId)
-            return entry.pDictionary.get();
+    for(const auto& node : pBus->nodes)
+        if(node->Node()->GetNodeId() == nodeId)
+            return node->Dictionary();
     return nullptr;
 }
 
@@ -185,45 +278,59 @@ CanOpenNode* CanOpenNetwork::GetNode(int adapter, int bus, uint8_t nodeId)
     Bus* pBus = FindBus(adapter, bus);
     if(!pBus)
         return nullptr;
-    for(NodeEntry& entry : pBus->nodes)
-        if(entry.pNode->GetNodeId() == nodeId)
-            return entry.pNode.get();
+    for(const auto& node : pBus->nodes)
+        if(node->Node()->GetNodeId() == nodeId)
+            return node->Node();
     return nullptr;
+}
+
+std::shared_ptr<zsim::CanBus> CanOpenNetwork::GetBus(int adapter, int bus) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Bus* pBus = FindBus(adapter, bus);
+    return pBus ? pBus->wire : nullptr;
 }
 
 std::vector<CanFrame> CanOpenNetwork::GetSentFrames(int adapter, int bus) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Bus* pBus = FindBus(adapter, bus);
-    return pBus ? pBus->sent : std::vector<CanFrame>{};
+    std::vector<CanFrame> sent;
+    if(const auto wire = GetBus(adapter, bus))
+        for(const zsim::TraceEntry& entry : wire->Trace())
+            if(entry.sender.starts_with(k_HostChannelName))
+                sent.push_back(FromWire(entry.frame));
+    return sent;
 }
 
 void CanOpenNetwork::ClearSentFrames(int adapter, int bus)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if(Bus* pBus = FindBus(adapter, bus))
-        pBus->sent.clear();
+    if(const auto wire = GetBus(adapter, bus))
+        wire->ClearTrace();
 }
 
 void CanOpenNetwork::Inject(int adapter, int bus, const CanFrame& frame)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        DeliverLocked(adapter, bus, frame, 0);
-    }
-    m_arrived.notify_all();
+    if(const auto wire = GetBus(adapter, bus))
+        wire->Inject(ToWire(frame));
 }
 
-void CanOpenNetwork::LoseAnswers(int count)
+void CanOpenNetwork::LoseAnswers(int count) { m_lostAnswers = std::max(count, 0); }
+
+bool CanOpenNetwork::TakeLostAnswer()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_lostAnswers = count;
+    int left = m_lostAnswers.load();
+    while(left > 0)
+        if(m_lostAnswers.compare_exchange_weak(left, left - 1))
+            return true;
+    return false;
 }
 
 void CanOpenNetwork::SetTransmitQueueFull(bool full)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_transmitQueueFull = full;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_transmitQueueFull = full;
+    }
+    m_transmitQueueDrained.notify_all();
 }
 
 void CanOpenNetwork::FailNextCall(const std::string& entryPoint)
@@ -258,47 +365,67 @@ void CanOpenNetwork::SetControllerStatus(int adapter, int bus, uint32_t status)
 
 void CanOpenNetwork::SetTimedDelivery(int adapter, int bus, bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if(Bus* pBus = FindBus(adapter, bus))
-        pBus->timed = on;
+    if(const auto wire = GetBus(adapter, bus))
+        wire->SetTimedDelivery(on);
 }
 
 void CanOpenNetwork::SetBitRate(int adapter, int bus, uint32_t bitsPerSecond)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Bus* pBus = FindBus(adapter, bus);
-    if(pBus && bitsPerSecond)
-        pBus->bitRate = bitsPerSecond;
+    if(const auto wire = GetBus(adapter, bus))
+        wire->SetBitRate(bitsPerSecond);
 }
 
 uint32_t CanOpenNetwork::GetBitRate(int adapter, int bus) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Bus* pBus = FindBus(adapter, bus);
-    return pBus ? pBus->bitRate : 0;
+    const auto wire = GetBus(adapter, bus);
+    return wire ? wire->BitRate() : 0;
 }
 
-void CanOpenNetwork::DeliverLocked(int adapter, int bus, const CanFrame& frame, int exceptChannel)
+std::shared_ptr<zsim::CanAdapter> CanOpenNetwork::FindChannel(int channel) const
 {
-    for(auto& [id, channel] : m_channels)
-        if(id != exceptChannel && channel.adapter == adapter && channel.bus == bus)
-            channel.queue.push_back(frame);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_channels.find(channel);
+    return it == m_channels.end() ? nullptr : it->second.endpoint;
 }
 
 int CanOpenNetwork::OpenChannel(int adapter, int bus)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if(!FindBus(adapter, bus))
-        return 0;
-    const int id = m_nextChannel++;
-    m_channels[id] = Channel{adapter, bus, {}};
+    std::shared_ptr<zsim::CanAdapter> endpoint;
+    std::shared_ptr<zsim::CanBus> wire;
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Bus* pBus = FindBus(adapter, bus);
+        if(!pBus)
+            return 0;
+        id = m_nextChannel++;
+        const Adapter& owner = m_adapters[static_cast<size_t>(adapter)];
+        endpoint = std::make_shared<zsim::CanAdapter>(k_HostChannelName + std::to_string(id),
+                                                      owner.kind, "", static_cast<unsigned>(bus));
+        // A channel receives from the moment it is open; the controller's state rules sending.
+        endpoint->SetOnline(true);
+        m_channels[id] = Channel{adapter, bus, endpoint};
+        wire = pBus->wire;
+    }
+    wire->Attach(endpoint);
     return id;
 }
 
 bool CanOpenNetwork::CloseChannel(int channel)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_channels.erase(channel) == 1;
+    std::shared_ptr<zsim::CanAdapter> endpoint;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_channels.find(channel);
+        if(it == m_channels.end())
+            return false;
+        endpoint = it->second.endpoint;
+        m_channels.erase(it);
+    }
+    endpoint->SetOnline(false);
+    if(const auto wire = endpoint->Bus())
+        wire->Detach(endpoint.get());
+    return true;
 }
 
 int CanOpenNetwork::GetOpenChannelCount() const
@@ -309,79 +436,47 @@ int CanOpenNetwork::GetOpenChannelCount() const
 
 bool CanOpenNetwork::Transmit(int channel, const CanFrame& frame, uint32_t waitMs)
 {
+    std::shared_ptr<zsim::CanAdapter> endpoint;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        auto it = m_channels.find(channel);
-        if(it == m_channels.end())
-            return false;
         if(m_transmitQueueFull)
         {
             // The queue never drains: the sender waits as long as it allows, then fails.
-            m_arrived.wait_for(lock, std::chrono::milliseconds(std::min<uint32_t>(waitMs, 5000)),
-                               [&] { return !m_transmitQueueFull; });
+            m_transmitQueueDrained.wait_for(
+                lock, std::chrono::milliseconds(std::min<uint32_t>(waitMs, 5000)),
+                [&] { return !m_transmitQueueFull; });
             if(m_transmitQueueFull)
                 return false;
         }
-        const int adapter = it->second.adapter;
-        const int bus = it->second.bus;
-        Bus* pBus = FindBus(adapter, bus);
+        auto it = m_channels.find(channel);
+        if(it == m_channels.end())
+            return false;
+        const Bus* pBus = FindBus(it->second.adapter, it->second.bus);
         if(!pBus || !pBus->controller.started)
             return false;
-        pBus->sent.push_back(frame);
-        DeliverLocked(adapter, bus, frame, channel);
-        // CANopen nodes take standard identifiers only.
-        for(NodeEntry& entry : pBus->nodes)
-        {
-            if(frame.extended)
-                break;
-            for(const CanFrame& answer : entry.pNode->OnFrame(frame))
-            {
-                if(m_lostAnswers > 0)
-                {
-                    --m_lostAnswers;
-                    continue;
-                }
-                DeliverLocked(adapter, bus, answer, 0);
-            }
-        }
+        endpoint = it->second.endpoint;
     }
-    m_arrived.notify_all();
-    return true;
+    return endpoint->Transmit(ToWire(frame));
 }
 
 std::optional<CanFrame> CanOpenNetwork::Receive(int channel, uint32_t waitMs)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto ready = [&] {
-        auto it = m_channels.find(channel);
-        return it == m_channels.end() || !it->second.queue.empty();
-    };
-    m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
-    auto it = m_channels.find(channel);
-    if(it == m_channels.end() || it->second.queue.empty())
+    const auto endpoint = FindChannel(channel);
+    if(!endpoint)
         return std::nullopt;
-    CanFrame frame = it->second.queue.front();
-    it->second.queue.pop_front();
-    return frame;
+    const auto frame = endpoint->Receive(static_cast<int>(std::min<uint32_t>(waitMs, 0x7FFFFFFF)));
+    if(!frame)
+        return std::nullopt;
+    return FromWire(*frame);
 }
 
 size_t CanOpenNetwork::GetPending(int channel) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_channels.find(channel);
-    return it == m_channels.end() ? 0 : it->second.queue.size();
+    const auto endpoint = FindChannel(channel);
+    return endpoint ? endpoint->Pending() : 0;
 }
 
-std::optional<CanFrame> CanOpenNetwork::Peek(int channel)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_channels.find(channel);
-    if(it == m_channels.end() || it->second.queue.empty())
-        return std::nullopt;
-    CanFrame frame = it->second.queue.front();
-    it->second.queue.pop_front();
-    return frame;
-}
+std::optional<CanFrame> CanOpenNetwork::Peek(int channel) { return Receive(channel, 0); }
 
 bool CanOpenNetwork::OpenController(int adapter, int bus)
 {
@@ -411,6 +506,8 @@ bool CanOpenNetwork::InitializeController(int adapter, int bus, uint8_t btr0, ui
         return false;
     pBus->controller.btr0 = btr0;
     pBus->controller.btr1 = btr1;
+    if(const uint32_t rate = BitRateOfBtr(btr0, btr1))
+        pBus->wire->SetBitRate(rate);
     return true;
 }
 
@@ -435,4 +532,13 @@ bool CanOpenNetwork::ResetController(int adapter, int bus)
     pBus->controller.started = false;
     return true;
 }
+uint32_t BitRateOfBtr(uint8_t btr0, uint8_t btr1)
+{
+    // The prescaler divides twice the value plus one from the 16 MHz clock; a bit is the sync
+    // segment and the two time segments, each register field one less than its length.
+    const uint32_t prescaler = 2u * ((btr0 & 0x3Fu) + 1u);
+    const uint32_t quanta = 1u + ((btr1 & 0x0Fu) + 1u) + (((btr1 >> 4) & 0x07u) + 1u);
+    return 16000000u / (prescaler * quanta);
+}
 } // namespace zunasim
+

@@ -1,15 +1,17 @@
 #pragma once
 // The simulated CAN adapters of a process, their buses and the CANopen nodes on them. It lives in
 // the simulation library, so the simulated driver library that the library under test loads and
-// the test that sets the world up see the same adapters. Frames a host sends reach every node
-// and every other channel of the bus at once; the nodes' answers reach every host channel.
+// the test that sets the world up see the same adapters. Each bus of an adapter is a sim/core
+// CanBus on the world's clock: a host channel is a CanAdapter on it and every CANopen node a
+// CanNode, so delivery, timing, frame faults and the trace are the bus's. Frames arrive at once
+// unless timed delivery is switched on for the bus.
 //
 // Control API for tests and examples: Reset, AddAdapter, AddNode, the fault knobs, the journal of
 // frames the hosts sent, and Inject for frames from nowhere.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,12 @@
 #include <vector>
 
 #include "sim/devices/CanOpenNode.h"
+
+namespace zsim
+{
+class CanAdapter;
+class CanBus;
+} // namespace zsim
 
 namespace zunasim
 {
@@ -58,10 +66,10 @@ public:
     TableDictionary* GetDictionary(int adapter, int bus, uint8_t nodeId);
     CanOpenNode* GetNode(int adapter, int bus, uint8_t nodeId);
 
-    // Every frame the hosts sent on the bus, in order.
+    // Every frame the hosts sent on the bus, in order (from the bus's trace).
     std::vector<CanFrame> GetSentFrames(int adapter, int bus) const;
     void ClearSentFrames(int adapter, int bus);
-    // A frame from a device that is not simulated: it reaches every host channel of the bus.
+    // A frame from a device that is not simulated: every host channel and node of the bus sees it.
     void Inject(int adapter, int bus, const CanFrame& frame);
 
     // Fault knobs.
@@ -92,6 +100,9 @@ public:
     void SetTimedDelivery(int adapter, int bus, bool on);
     void SetBitRate(int adapter, int bus, uint32_t bitsPerSecond);
     uint32_t GetBitRate(int adapter, int bus) const;
+    // The sim/core bus itself, for its frame faults (lose, corrupt, delay, duplicate) and its
+    // trace; null for an unknown bus.
+    std::shared_ptr<zsim::CanBus> GetBus(int adapter, int bus) const;
 
     // The driver side: channels of host programs.
     int OpenChannel(int adapter, int bus);
@@ -112,21 +123,15 @@ public:
     bool ResetController(int adapter, int bus);
 
 private:
-    CanOpenNetwork() = default;
+    CanOpenNetwork();
 
-    struct NodeEntry
-    {
-        std::unique_ptr<TableDictionary> pDictionary;
-        std::unique_ptr<CanOpenNode> pNode;
-    };
+    class NodeEndpoint;
     struct Bus
     {
-        std::vector<NodeEntry> nodes;
-        std::vector<CanFrame> sent;
+        std::shared_ptr<zsim::CanBus> wire;
+        std::vector<std::shared_ptr<NodeEndpoint>> nodes;
         ControllerState controller;
         std::map<std::string, std::string> attributes;
-        uint32_t bitRate = 500000;
-        bool timed = false;
     };
     struct Adapter
     {
@@ -139,22 +144,27 @@ private:
     {
         int adapter;
         int bus;
-        std::deque<CanFrame> queue;
+        std::shared_ptr<zsim::CanAdapter> endpoint;
     };
 
     Bus* FindBus(int adapter, int bus);
     const Bus* FindBus(int adapter, int bus) const;
-    // With the lock held: a frame to every channel of the bus but the one given.
-    void DeliverLocked(int adapter, int bus, const CanFrame& frame, int exceptChannel);
+    std::shared_ptr<zsim::CanAdapter> FindChannel(int channel) const;
+    // Takes one of the answers LoseAnswers asked to lose.
+    bool TakeLostAnswer();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_arrived;
+    std::condition_variable m_transmitQueueDrained;
     std::vector<Adapter> m_adapters;
     std::map<int, Channel> m_channels;
     int m_nextChannel = 1;
-    int m_lostAnswers = 0;
+    std::atomic<int> m_lostAnswers{0};
     bool m_transmitQueueFull = false;
     std::map<std::string, int> m_callFailures;
     std::vector<std::string> m_callLog;
 };
+
+// The bit rate an SJA1000-style controller on a 16 MHz clock runs at with these bus-timing
+// register bytes (what the IXXAT and Kvaser C200 settings are).
+uint32_t BitRateOfBtr(uint8_t btr0, uint8_t btr1);
 } // namespace zunasim

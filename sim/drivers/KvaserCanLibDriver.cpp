@@ -140,7 +140,13 @@ ZUNA_SIM_EXPORT KvaserStatus canSetBusParams(KvaserHandle handle, LONG frequency
     std::snprintf(text, sizeof(text), "canSetBusParams(%ld,%u,%u,%u,%u,%u)",
                   static_cast<long>(frequency), tseg1, tseg2, sjw, samples, syncMode);
     Net().LogCall(text);
-    return frequency < 0 && frequency >= -9 ? k_Ok : k_ErrParam;
+    // The predefined rates canBITRATE_1M (-1) to canBITRATE_10K (-9).
+    static constexpr uint32_t k_Rates[] = {1000000, 500000, 250000, 125000, 100000,
+                                           62500,   50000,  83333,  10000};
+    if(frequency >= 0 || frequency < -9)
+        return k_ErrParam;
+    Net().SetBitRate(object.ref.adapter, object.ref.bus, k_Rates[-frequency - 1]);
+    return k_Ok;
 }
 
 ZUNA_SIM_EXPORT KvaserStatus canSetBusParamsC200(KvaserHandle handle, BYTE btr0, BYTE btr1)
@@ -152,6 +158,7 @@ ZUNA_SIM_EXPORT KvaserStatus canSetBusParamsC200(KvaserHandle handle, BYTE btr0,
     char text[64];
     std::snprintf(text, sizeof(text), "canSetBusParamsC200(0x%02X,0x%02X)", btr0, btr1);
     Net().LogCall(text);
+    Net().SetBitRate(object.ref.adapter, object.ref.bus, BitRateOfBtr(btr0, btr1));
     return k_Ok;
 }
 

@@ -134,6 +134,7 @@ ZUNA_SIM_EXPORT NiCanStatus ncOpenObject(const char* name, NiCanObject* pObject)
         object.bitRate = g_configuredRates[name];
     }
     Net().SetAttribute(ref->adapter, ref->bus, "bitRate", std::to_string(object.bitRate));
+    Net().SetBitRate(ref->adapter, ref->bus, object.bitRate);
     object.netChannel = OpenOnlineChannel(*ref);
     object.started = true;
     *pObject = static_cast<NiCanObject>(g_objects.Add(object));
@@ -195,6 +196,7 @@ ZUNA_SIM_EXPORT NiCanStatus ncSetAttribute(NiCanObject handle, DWORD attribute, 
             return k_Error;  // the object must be stopped first
         object.bitRate = value;
         Net().SetAttribute(object.ref.adapter, object.ref.bus, "bitRate", std::to_string(value));
+        Net().SetBitRate(object.ref.adapter, object.ref.bus, value);
         g_objects.Put(handle, object);
         return k_Ok;
     }

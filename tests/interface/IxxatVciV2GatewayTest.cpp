@@ -126,6 +126,7 @@ TEST_F(IxxatVciV2Gateway, ControllersAndRates)
 
     EXPECT_TRUE(pPort->SetPortSettings(20000, 300, FALSE, &error));
     EXPECT_EQ(Net().GetController(m_board, 1).btr0, 0x18);
+    EXPECT_EQ(Net().GetBitRate(m_board, 1), 20000u);
 }
 
 TEST_F(IxxatVciV2Gateway, ResetDrainsThePendingFramesInChunksOfThirteen)

@@ -159,11 +159,13 @@ TEST_F(IxxatVciV3Gateway, BitRatesFromTheTimingTable)
     auto& net = CanOpenNetwork::Instance();
     EXPECT_EQ(net.GetController(0, 0).btr0, 0x00);  // 1000000 bit/s by default
     EXPECT_EQ(net.GetController(0, 0).btr1, 0x14);
+    EXPECT_EQ(net.GetBitRate(0, 0), 1000000u);  // the bus runs at the applied settings
 
     CErrorInfo error;
     ASSERT_TRUE(pPort->SetPortSettings(100000, 200, FALSE, &error));
     EXPECT_EQ(net.GetController(0, 0).btr0, 0x04);
     EXPECT_EQ(net.GetController(0, 0).btr1, 0x1C);
+    EXPECT_EQ(net.GetBitRate(0, 0), 100000u);
     EXPECT_TRUE(net.GetController(0, 0).started);
 
     EXPECT_FALSE(pPort->SetPortSettings(83333, 300, FALSE, &error));

@@ -96,6 +96,8 @@ TEST_F(KvaserGateway, BusParametersOfTheRates)
         CErrorInfo error;
         EXPECT_TRUE(pPort->SetPortSettings(c.rate, 250, FALSE, &error)) << c.rate;
         EXPECT_EQ(Net().GetCallLog(), (std::vector<std::string>{c.call})) << c.rate;
+        // The simulated bus runs at what the driver was given.
+        EXPECT_EQ(Net().GetBitRate(m_first, 0), c.rate);
         DWORD rate = 0;
         DWORD timeout = 0;
         pPort->GetPortSettings(&rate, &timeout);

@@ -100,6 +100,7 @@ TEST_F(NiCanGateway, LowSpeedPortRefusesHighRates)
     EXPECT_EQ(error.GetErrorCode(), k_Error_ConfiguringPortSettings);
     ASSERT_TRUE(pPort->SetPortSettings(20000, 200, FALSE, &error)) << std::hex << error.GetErrorCode();
     EXPECT_EQ(Net().GetAttribute(m_card, 1, "bitRate"), "20000");
+    EXPECT_EQ(Net().GetBitRate(m_card, 1), 20000u);
     EXPECT_TRUE(Net().GetController(m_card, 1).started);
 }
 

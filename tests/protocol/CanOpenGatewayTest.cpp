@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "interface/InterfaceManager.h"
 #include "interface/SimDriverPath.h"
 #include "protocol/CANopen/GatewayCANopenToI.h"
+#include "sim/core/CanBus.h"
 
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
@@ -277,4 +279,29 @@ TEST_F(CanOpenGateway, NmtRawAndLssFrames)
     CCommand_PS_CANopen silent(49);
     EXPECT_FALSE(Run(silent));
     EXPECT_EQ(ErrorOf(silent), k_Error_CANopen_CanFrameNotReceived);
+}
+
+TEST_F(CanOpenGateway, ExpeditedReadsOnATimedBusTakeTheirBitTimesAndLittleMore)
+{
+    auto& net = CanOpenNetwork::Instance();
+    net.SetBitRate(0, 0, 125000);
+    net.SetTimedDelivery(0, 0, true);
+    // Request and answer are 8-byte standard frames: 135 bits each with worst-case stuffing.
+    const auto bus = net.GetBus(0, 0);
+    const int64_t exchangeUs = 2 * bus->FrameTimeUs(zsim::MakeCanFrame(0x605, {0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(exchangeUs, 2160);
+
+    constexpr int k_Reads = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for(int i = 0; i < k_Reads; ++i)
+    {
+        CCommand_PS_CANopen command = Upload(0x1000, 0);
+        ASSERT_TRUE(Run(command)) << i;
+        ASSERT_EQ(ReturnOf<DWORD>(command, 3), 0u) << i;
+    }
+    const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsedUs, k_Reads * exchangeUs);
+    // Loose: shared machines and sanitizers; a lost wake-up or a poll would cost milliseconds.
+    EXPECT_LT(elapsedUs, k_Reads * exchangeUs * 3 / 2 + k_Reads * 5000);
 }
