@@ -50,7 +50,7 @@ library=$(micros LibraryReadObject/real_time)
 echo "ZunaPCmd benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, medians of $repetitions runs"
 awk -v d="$direct" -v l="$library" -v rt="$round_trip_us" 'BEGIN {
   c = l - d
-  printf "%-58s %12s\n", "Library overhead (ReadObject of 0x1000/0, 4 bytes)", ""
+  print "Library overhead (ReadObject of 0x1000/0, 4 bytes)"
   printf "  %-56s %9.2f us\n", "direct driver exchange (request and answer frame)", d
   printf "  %-56s %9.2f us\n", "library: device > CANopen > CAN gateway > driver", l
   printf "  %-56s %9.2f us\n", "library cost per command (difference)", c
