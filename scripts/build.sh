@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one or more trees under build/:
-#   release  the 64-bit library libZunaPCmd64.so and the examples (its tests run in asan)
+#   release  the 64-bit library libZunaPCmd64.so, the examples and the benchmarks (its tests
+#            run in asan)
 #   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
 #   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan     64-bit debug build with ThreadSanitizer, of the tests that run threads
@@ -15,7 +16,7 @@ configure() {
 for tree in "${@:-release x86}"; do
   for t in $tree; do
     case "$t" in
-      release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF ;;
+      release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZUNA_BENCH=ON ;;
       x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
       asan)    configure asan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=address,undefined ;;
       tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;sim" ;;

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib googletest qemu-user binutils file
-          libxml2-dev libxslt1-dev clang libclang-rt-14-dev locales)
+          libxml2-dev libxslt1-dev clang libclang-rt-14-dev locales libbenchmark-dev jq)
 
 missing=()
 for p in "${packages[@]}"; do

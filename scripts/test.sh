@@ -18,6 +18,20 @@ for tree in x86 asan tsan; do
   (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
 done
 
+# The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
+# an error fails CI; their figures are never judged here (shared machines are too noisy).
+echo "== benchmark smoke run"
+benchmarks=(build/release/bench/bench_*)
+[ -e "${benchmarks[0]}" ] || { echo "no benchmarks in build/release/bench" >&2; status=1; }
+for program in "${benchmarks[@]}"; do
+  [ -e "$program" ] || continue
+  if ! output=$("$program" --benchmark_min_time=0.01 2>&1) || grep -q "ERROR OCCURRED" <<<"$output"; then
+    echo "$output" >&2
+    echo "benchmark $program failed to run" >&2
+    status=1
+  fi
+done
+
 scripts/fuzz.sh || status=1
 
 file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }

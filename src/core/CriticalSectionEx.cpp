@@ -22,13 +22,23 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
     while (abortSeen == 0 && elapsed < timeoutMs)
     {
         bool acquired = false;
+        bool waited = false;
         {
             std::unique_lock<std::mutex> guard(m_state);
-            acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
-                                           [this] { return m_owner.load() == 0; });
+            acquired = m_owner.load() == 0;
+            if (!acquired)
+            {
+                waited = true;
+                acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
+                                               [this] { return m_owner.load() == 0; });
+            }
             if (acquired)
                 m_owner.store(self);
         }
+        // A lock found free has kept no one waiting: giving up the time slice then would only
+        // cost a system call on every command (and, on a busy machine, the rest of the slice).
+        if (acquired && !waited)
+            return TRUE;
         elapsed = TickCountMilliseconds() - start;
         abortSeen = m_abort.load(std::memory_order_relaxed);
         if (m_breakingWaits.load(std::memory_order_relaxed) != 0)

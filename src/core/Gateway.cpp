@@ -11,6 +11,8 @@ IMPLEMENT_DYNCREATE(CGateway, CObject)
 
 namespace
 {
+// The lock's caller name, for diagnostics only: the lock does not keep it, so the producer's name
+// (GetLockName) is not looked up on every lock.
 const char k_GatewayLockName[] = "Gateway";
 } // namespace
 
@@ -192,32 +194,25 @@ BOOL CGateway::GetLockName(std::string* pName) const
     return TRUE;
 }
 
-std::string CGateway::LockCallerName() const
-{
-    std::string name = k_GatewayLockName;
-    GetLockName(&name);
-    return name;
-}
-
 BOOL CGateway::Lock(DWORD timeout)
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->LockTimed(timeout, LockCallerName());
+    return m_pLock->LockTimed(timeout, k_GatewayLockName);
 }
 
 BOOL CGateway::IsLocked() const
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->IsLocked(LockCallerName());
+    return m_pLock->IsLocked(k_GatewayLockName);
 }
 
 BOOL CGateway::Unlock()
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->Unlock(LockCallerName());
+    return m_pLock->Unlock(k_GatewayLockName);
 }
 
 BOOL CGateway::LockForCommand(CCommandRoot* pCommand)

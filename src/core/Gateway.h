@@ -89,8 +89,6 @@ protected:
     void SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId);
 
 private:
-    std::string LockCallerName() const;
-
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CParameterSet> m_pParameterSet;
     LayerId m_upperLayerId = NO_LAYER;

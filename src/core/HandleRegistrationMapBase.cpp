@@ -2,7 +2,6 @@
 
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
-#include "platform/StringFormat.h"
 
 void SetCommandHandleNotValid(CCommandRoot* pCommand)
 {
@@ -25,31 +24,28 @@ HANDLE CHandleRegistrationBase::GetHandle() const
     return reinterpret_cast<HANDLE>(m_handle.load());
 }
 
-std::string CHandleRegistrationBase::LockCallerName() const
-{
-    return FormatString("HandleRegistration %s 0x%.8x", m_layerTag,
-                        static_cast<unsigned>(m_handle.load()));
-}
-
+// The lock takes a caller name for diagnostics and does not keep it, so the layer's tag serves:
+// formatting the full "HandleRegistration PS 0x00040001" on every lock cost more than the rest
+// of a command's way down to the driver.
 BOOL CHandleRegistrationBase::Lock(DWORD timeout)
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->LockTimed(timeout, LockCallerName());
+    return m_pLock->LockTimed(timeout, m_layerTag);
 }
 
 BOOL CHandleRegistrationBase::Unlock()
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->Unlock(LockCallerName());
+    return m_pLock->Unlock(m_layerTag);
 }
 
 BOOL CHandleRegistrationBase::IsLocked() const
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->IsLocked(LockCallerName());
+    return m_pLock->IsLocked(m_layerTag);
 }
 
 BOOL CHandleRegistrationBase::SetLockAbort(LONG value)

@@ -86,7 +86,6 @@ private:
     template <class TRecord>
     friend class CHandleRegistrationMapBase;
 
-    std::string LockCallerName() const;
     // The close's interruption of the waits on the record lock, apart from the user's abort.
     void BreakLockWaits(bool breaking);
 
