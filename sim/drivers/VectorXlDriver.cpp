@@ -420,6 +420,8 @@ ZUNA_SIM_EXPORT XlStatus xlCanTransmit(XlPortHandle portHandle, XlAccess accessM
         frame.id = message.id & (frame.extended ? 0x1FFFFFFF : 0x7FF);
         frame.rtr = (message.flags & k_XlMsgFlag_RemoteFrame) != 0;
         frame.dlc = static_cast<uint8_t>(message.dlc);
+        // The bus carries at most 8; the log keeps what the host handed over.
+        Net().LogCall("xlCanTransmit(dlc " + std::to_string(message.dlc) + ")");
         if(!frame.rtr)
             std::memcpy(frame.data, message.data, sizeof(frame.data));
         // The transmit queue does not wait: a full one fails at once.

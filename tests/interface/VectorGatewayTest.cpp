@@ -288,7 +288,9 @@ TEST_F(VectorGateway, FramesBothWays)
     ASSERT_TRUE(Transmit(*pPort, 0x701, TRUE, 4, {}).result);
     ASSERT_TRUE(Transmit(*pPort, 0x181, FALSE, 3, {1, 2, 3, 4}).result);
     // The DLC goes to the driver as given; data bytes only as many as the frame has.
+    Net().ClearCallLog();
     ASSERT_TRUE(Transmit(*pPort, 0x182, FALSE, 12, {1, 2, 3, 4, 5, 6, 7, 8}).result);
+    EXPECT_EQ(Net().GetCallLog(), (std::vector<std::string>{"xlCanTransmit(dlc 12)"}));
     const auto sent = Net().GetSentFrames(m_first, 0);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_TRUE(sent[0].rtr);
@@ -296,7 +298,7 @@ TEST_F(VectorGateway, FramesBothWays)
     EXPECT_EQ(sent[0].dlc, 4);
     EXPECT_EQ(Data(sent[1]), (Bytes{1, 2, 3}));
     EXPECT_EQ(sent[1].data[3], 0);
-    EXPECT_EQ(sent[2].dlc, 12);
+    EXPECT_EQ(sent[2].dlc, 8);  // the bus carries no more
     EXPECT_EQ(Bytes(sent[2].data, sent[2].data + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(Net().GetSentFrames(m_first, 1).empty());
 
