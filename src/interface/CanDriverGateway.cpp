@@ -61,6 +61,23 @@ BOOL CGatewayCanDriver::ResetError(CErrorInfo* pErrorInfo)
 
 UINT64 CGatewayCanDriver::NowMicroseconds() { return MonotonicMicroseconds(); }
 
+BOOL CGatewayCanDriver::LoadDriverLibrary(const char* libraryName)
+{
+    if(m_pLibrary)
+        return FALSE;
+    auto pLibrary = std::make_unique<CDriverLibrary>();
+    if(!pLibrary->Load(libraryName))
+        return FALSE;
+    m_pLibrary = std::move(pLibrary);
+    return TRUE;
+}
+
+void CGatewayCanDriver::ReleaseDriverLibrary()
+{
+    m_pLibrary.reset();
+    m_loaded = FALSE;
+}
+
 BOOL CGatewayCanDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
     if(pBaudrate)
@@ -103,12 +120,28 @@ bool CGatewayCanDriver::ParseTrailingNumber(const std::string& name, std::string
     return true;
 }
 
+bool CGatewayCanDriver::ParsePrefixedName(const std::string& name, const std::string& prefix,
+                                          size_t headLimit, std::string* pHead, long* pNumber)
+{
+    return name.compare(0, prefix.size(), prefix) == 0 &&
+           ParseTrailingNumber(name.substr(prefix.size()), pHead, pNumber) &&
+           pHead->size() < headLimit;
+}
+
 BOOL CGatewayCanDriver::IsCanPortNameOffered(const std::string& portName)
 {
     std::string name = portName;
     if(name.compare(0, 3, "CAN") == 0)
         name = name.substr(3);
     return CGatewayIToDrv::IsPortNameValid("CAN" + name);
+}
+
+BOOL CGatewayCanDriver::KeepName(const std::string& name, std::string* pKept, std::string* pName)
+{
+    *pKept = name;
+    if(pName)
+        *pName = name;
+    return TRUE;
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -151,6 +184,7 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
     std::vector<BYTE> data(pCommand->GetParameterLength(3));
     if(!data.empty())
         pCommand->GetParameterData(3, data.data(), static_cast<DWORD>(data.size()));
+    TakeCommandTimeout(pCommand);
     CErrorInfo errorInfo;
     const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, data.data(),
                                       static_cast<DWORD>(data.size()), extended, &errorInfo);
@@ -166,8 +200,8 @@ BOOL CGatewayCanDriver::ProcessReceive(CCommandRoot* pCommand, bool filtered, bo
     SReceiveRequest request;
     request.filtered = filtered;
     request.extended = extended;
-    request.timeout =
-        pCommand->IsTimeoutSet() ? static_cast<DWORD>(pCommand->GetTimeout()) : m_timeout;
+    TakeCommandTimeout(pCommand);
+    request.timeout = m_commandTimeout;
     if(filtered)
     {
         BYTE rtrFilter = 0;
@@ -190,4 +224,10 @@ BOOL CGatewayCanDriver::ProcessReceive(CCommandRoot* pCommand, bool filtered, bo
     }
     Unlock();
     return result;
+}
+
+void CGatewayCanDriver::TakeCommandTimeout(CCommandRoot* pCommand)
+{
+    m_commandTimeout =
+        pCommand->IsTimeoutSet() ? static_cast<DWORD>(pCommand->GetTimeout()) : m_timeout;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What the CAN driver gateways of IXXAT VCI V2, Vector XL, NI-XNET, NI-CAN and Kvaser CANlib
-// share: the CAN commands (transmit, receive, filtered receive and their 29-bit forms), the
-// receive loop that polls a driver until a frame passes or the time-out ends, the error raising
-// and the port-name rules. Each leaf supplies its driver's transmit and one receive poll.
+// What the CAN driver gateways of IXXAT VCI V3 and V2, Vector XL, NI-XNET, NI-CAN and Kvaser
+// CANlib share: the CAN commands (transmit, receive, filtered receive and their 29-bit forms), the
+// receive loop that polls a driver until a frame passes or the time-out ends, the driver library
+// by name, the error raising and the port- and interface-name rules. Each leaf supplies its
+// driver's transmit and one receive poll.
 
 #include <memory>
 #include <string>
@@ -51,7 +52,8 @@ protected:
     // producerName: the leaf's error producer; extended: whether 0x10004-0x10006 are served.
     CGatewayCanDriver(const char* producerName, bool extended);
 
-    // Sends one frame; the data buffer holds dataLength bytes.
+    // Sends one frame; the data buffer holds dataLength bytes. A driver that waits for room in
+    // its transmit queue bounds the wait by CommandTimeout().
     virtual BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                DWORD dataLength, bool extended, CErrorInfo* pErrorInfo) = 0;
     virtual BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
@@ -77,27 +79,45 @@ protected:
     BOOL RaiseNotLoaded(CErrorInfo* pErrorInfo) { return Raise(k_Error_DriverLibraryNotLoaded, pErrorInfo); }
     BOOL ResetError(CErrorInfo* pErrorInfo);
 
-    // The library, loaded by the leaf's constructor; null when it could not be loaded.
+    // The time-out of the CAN command in progress: the command's own when it has one, else the
+    // port's current time-out (ms).
+    DWORD CommandTimeout() const { return m_commandTimeout; }
+
+    // The library, loaded by the leaf's constructor; null when it could not be loaded. m_loaded
+    // tells that the leaf also found the entry points it needs.
     std::unique_ptr<CDriverLibrary> m_pLibrary;
     BOOL m_loaded = FALSE;
     BOOL IsLoaded() const { return m_loaded; }
+    // Loads the library of that name unless this gateway holds one already: TRUE when it was
+    // loaded now, and the leaf is to fetch its entry points.
+    BOOL LoadDriverLibrary(const char* libraryName);
+    // Lets the library go; the leaf clears its entry points.
+    void ReleaseDriverLibrary();
 
     // Port-name rules: "CAN<n>" or "<n>" gives n.
     static bool ParseChannelNumber(const std::string& portName, DWORD* pNumber);
     // The decimal number after the last blank of a name ("Kvaser_Leaf Light 2" gives 2), and the
     // text before that blank.
     static bool ParseTrailingNumber(const std::string& name, std::string* pHead, long* pNumber);
+    // The same after a prefix ("IXXAT_USB-to-CAN compact 1"), with a head shorter than headLimit.
+    static bool ParsePrefixedName(const std::string& name, const std::string& prefix,
+                                  size_t headLimit, std::string* pHead, long* pNumber);
     // The names 1 and CAN1 both denote CAN1 among the offered names.
     BOOL IsCanPortNameOffered(const std::string& portName);
+    // Keeps a name built for an adapter as the interface name (or the port interface name) kept,
+    // and hands it out where pName is given. TRUE.
+    static BOOL KeepName(const std::string& name, std::string* pKept, std::string* pName);
 
     static UINT64 NowMicroseconds();
 
 private:
     BOOL ProcessTransmit(CCommandRoot* pCommand, bool extended);
     BOOL ProcessReceive(CCommandRoot* pCommand, bool filtered, bool extended);
+    void TakeCommandTimeout(CCommandRoot* pCommand);
 
     const char* m_producerName;
     const bool m_extended;
+    DWORD m_commandTimeout = 0;
 };
 
 template <class Poll>

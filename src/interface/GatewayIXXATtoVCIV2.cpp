@@ -139,12 +139,8 @@ CGateway* CGatewayIXXATtoVCIV2::Clone()
 
 BOOL CGatewayIXXATtoVCIV2::LoadVciV2Driver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     bool complete = true;
 #define ZUNA_VCIV2_FETCH(name, result, params)                                                   \
     complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
@@ -162,8 +158,7 @@ BOOL CGatewayIXXATtoVCIV2::LoadVciV2Driver()
 
 void CGatewayIXXATtoVCIV2::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_VCIV2_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_VCIV2_ENTRY_POINTS(ZUNA_VCIV2_CLEAR)
 #undef ZUNA_VCIV2_CLEAR
@@ -187,10 +182,7 @@ BOOL CGatewayIXXATtoVCIV2::GetPortInterfaceName(std::string* pName, WORD boardNu
     const SBoard& board = boards[boardNumber];
     if(!board.typeRead || !board.enabledRead || !board.enabled)
         return FALSE;
-    m_portInterfaceName = BoardName(board);
-    if(pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName(BoardName(board), &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayIXXATtoVCIV2::GetInterfaceName(std::string* pName, WORD boardNumber, WORD)
@@ -201,10 +193,7 @@ BOOL CGatewayIXXATtoVCIV2::GetInterfaceName(std::string* pName, WORD boardNumber
     const SBoard& board = boards[boardNumber];
     if(!board.typeRead || board.type.empty() || !board.enabledRead || !board.enabled)
         return FALSE;
-    m_interfaceName = BoardName(board);
-    if(pName)
-        *pName = m_interfaceName;
-    return TRUE;
+    return KeepName(BoardName(board), &m_interfaceName, pName);
 }
 
 BOOL CGatewayIXXATtoVCIV2::InitPortNameSelection(WORD boardNumber, WORD)
@@ -243,9 +232,7 @@ BOOL CGatewayIXXATtoVCIV2::OpenInterface(const std::string& interfaceName, CErro
         return TRUE;
     std::string typeText;
     long number = 0;
-    if(interfaceName.compare(0, 6, "IXXAT_") != 0 ||
-       !ParseTrailingNumber(interfaceName.substr(6), &typeText, &number) ||
-       typeText.size() >= k_MaxBoardTypeLength)
+    if(!ParsePrefixedName(interfaceName, "IXXAT_", k_MaxBoardTypeLength, &typeText, &number))
         return Raise(k_Error_BadInterfaceName, pErrorInfo);
 
     std::vector<SBoard> boards;

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
-#include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "interface/CanBitTiming.h"
-#include "platform/Clock.h"
 #include "platform/DriverLibrary.h"
 #include "platform/StringFormat.h"
 
-IMPLEMENT_DYNCREATE(CGatewayIXXATtoVCIV3, CGatewayIToDrv)
+IMPLEMENT_DYNCREATE(CGatewayIXXATtoVCIV3, CGatewayCanDriver)
 
 namespace
 {
@@ -26,60 +23,20 @@ constexpr size_t k_EntryPointCount = std::size(k_EntryPointNames);
 constexpr size_t k_RequiredEntryPoints = k_EntryPointCount - 1;
 static_assert(k_EntryPointCount == 33);
 
-constexpr DWORD k_CmdTransmit = 0x10001;
-constexpr DWORD k_CmdReceive = 0x10002;
-constexpr DWORD k_CmdReceiveFiltered = 0x10003;
-
 constexpr WORD k_RxFifoSize = 1024;
 constexpr WORD k_TxFifoSize = 128;
 constexpr int k_MaxFlushedFrames = 20;
 constexpr size_t k_MaxDescriptionLength = 100;
 
-// "IXXAT_<description> <number>", split at the last blank.
-bool ParseInterfaceName(const std::string& name, std::string* pDescription, long* pNumber)
-{
-    static constexpr char prefix[] = "IXXAT_";
-    if(name.compare(0, sizeof(prefix) - 1, prefix) != 0)
-        return false;
-    const std::string rest = name.substr(sizeof(prefix) - 1);
-    const size_t blank = rest.rfind(' ');
-    if(blank == std::string::npos)
-        return false;
-    const std::string number = rest.substr(blank + 1);
-    if(number.empty() || number.size() > 9 ||
-       !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *pDescription = rest.substr(0, blank);
-    if(pDescription->size() >= k_MaxDescriptionLength)
-        return false;
-    *pNumber = std::stol(number);
-    return true;
-}
-
-// The channel number of "CAN<n>" or "<n>"; false for anything else.
-bool ParseChannelNumber(const std::string& portName, DWORD* pNumber)
-{
-    std::string digits = portName;
-    if(digits.compare(0, 3, "CAN") == 0)
-        digits = digits.substr(3);
-    if(digits.empty() || digits.size() > 9 ||
-       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *pNumber = static_cast<DWORD>(std::stoul(digits));
-    return true;
-}
-
 std::string DescriptionOf(const VciDeviceInfo& info)
 {
-    const char* end = static_cast<const char*>(
-        std::memchr(info.description, '\0', sizeof(info.description)));
-    return std::string(info.description, end ? end : info.description + sizeof(info.description));
+    return std::string(info.description, strnlen(info.description, sizeof(info.description)));
 }
 } // namespace
 
 CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3()
+    : CGatewayCanDriver(k_Producer_GatewayIXXATtoVCIV3, false)
 {
-    InitErrorHandling();
     LoadVciV3Driver();
     InitBaudrateSelection(CDWordArray(std::begin(k_CanStandardBitRates),
                                       std::end(k_CanStandardBitRates)));
@@ -99,33 +56,19 @@ CGateway* CGatewayIXXATtoVCIV3::Clone()
     return pClone;
 }
 
-BOOL CGatewayIXXATtoVCIV3::InitErrorHandling()
-{
-    if(!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, k_Producer_GatewayIXXATtoVCIV3);
-    return GetErrorHandling()->SetErrorProducer(&producer);
-}
-
 // ---- Library --------------------------------------------------------------------------------
 
 BOOL CGatewayIXXATtoVCIV3::LoadVciV3Driver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     // Fetched in order; the first missing name ends the fetch, the library stays loaded.
     size_t fetched = 0;
     bool missing = false;
 #define ZUNA_VCIV3_FETCH(name, result, params)                                                   \
     if(!missing)                                                                                 \
     {                                                                                            \
-        m_p_##name = reinterpret_cast<VciV3_##name>(m_pLibrary->GetEntryPoint(#name));         \
-        missing = m_p_##name == nullptr;                                                         \
+        missing = !m_pLibrary->GetEntryPoint(#name, m_p_##name);                                 \
         fetched += missing ? 0 : 1;                                                              \
     }
     ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_FETCH)
@@ -136,117 +79,25 @@ BOOL CGatewayIXXATtoVCIV3::LoadVciV3Driver()
 
 void CGatewayIXXATtoVCIV3::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_VCIV3_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_CLEAR)
 #undef ZUNA_VCIV3_CLEAR
 }
 
-BOOL CGatewayIXXATtoVCIV3::Raise(DWORD errorCode, CErrorInfo* pErrorInfo)
-{
-    if(CErrorHandling* pHandling = GetErrorHandling())
-        pHandling->SetError(errorCode, pErrorInfo);
-    else if(pErrorInfo)
-        pErrorInfo->SetErrorCode(errorCode);
-    return FALSE;
-}
-
-BOOL CGatewayIXXATtoVCIV3::RaiseNotLoaded(CErrorInfo* pErrorInfo)
-{
-    return Raise(k_Error_DriverLibraryNotLoaded, pErrorInfo);
-}
-
-// ---- Commands -------------------------------------------------------------------------------
-
-BOOL CGatewayIXXATtoVCIV3::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                          HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    if(!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-       !pCommand || !CheckLayers(pCommand, pLowerManager))
-        return FALSE;
-    switch(pCommand->GetCommandId())
-    {
-    case k_CmdTransmit:
-        return ProcessTransmit(pCommand);
-    case k_CmdReceive:
-        return ProcessReceive(pCommand, false);
-    case k_CmdReceiveFiltered:
-        return ProcessReceive(pCommand, true);
-    default:
-        return FALSE;
-    }
-}
-
-BOOL CGatewayIXXATtoVCIV3::ProcessTransmit(CCommandRoot* pCommand)
-{
-    if(!LockForTransfer(pCommand))
-        return FALSE;
-    DWORD cobId = 0;
-    BYTE rtr = 0;
-    BYTE dlc = 0;
-    pCommand->GetParameterData(0, &cobId, sizeof(cobId));
-    pCommand->GetParameterData(1, &rtr, sizeof(rtr));
-    pCommand->GetParameterData(2, &dlc, sizeof(dlc));
-    std::vector<BYTE> data(pCommand->GetParameterLength(3));
-    if(!data.empty())
-        pCommand->GetParameterData(3, data.data(), static_cast<DWORD>(data.size()));
-    // The wait for room in the transmit queue is bounded like every other wait of the command.
-    const DWORD timeout =
-        pCommand->IsTimeoutSet() ? static_cast<DWORD>(pCommand->GetTimeout()) : m_timeout;
-    CErrorInfo errorInfo;
-    const BOOL result = TransmitFrame(cobId, rtr, dlc, data.data(),
-                                      static_cast<DWORD>(data.size()), timeout, &errorInfo);
-    pCommand->SetStatus(result, &errorInfo);
-    Unlock();
-    return result;
-}
-
-BOOL CGatewayIXXATtoVCIV3::ProcessReceive(CCommandRoot* pCommand, bool filtered)
-{
-    if(!LockForTransfer(pCommand))
-        return FALSE;
-    const DWORD timeout =
-        pCommand->IsTimeoutSet() ? static_cast<DWORD>(pCommand->GetTimeout()) : m_timeout;
-    DWORD cobIdFilter = 0;
-    BYTE rtrFilter = 0;
-    if(filtered)
-    {
-        pCommand->GetParameterData(0, &cobIdFilter, sizeof(cobIdFilter));
-        pCommand->GetParameterData(1, &rtrFilter, sizeof(rtrFilter));
-    }
-    DWORD cobId = 0;
-    BOOL rtr = FALSE;
-    BYTE dlc = 0;
-    BYTE data[8] = {};
-    DWORD dataLength = 0;
-    CErrorInfo errorInfo;
-    const BOOL result = ReceiveFrame(filtered, cobIdFilter, rtrFilter ? TRUE : FALSE, timeout,
-                                     &cobId, &rtr, &dlc, data, &dataLength, &errorInfo);
-    pCommand->SetStatus(result, &errorInfo);
-    if(result)
-    {
-        pCommand->SetReturnParameterData(0, &cobId, sizeof(cobId));
-        pCommand->SetReturnParameterData(1, &rtr, sizeof(rtr));
-        pCommand->SetReturnParameterData(2, &dlc, sizeof(dlc));
-        if(dataLength)
-            pCommand->SetReturnParameterData(3, data, dataLength);
-    }
-    Unlock();
-    return result;
-}
+// ---- Frames ---------------------------------------------------------------------------------
 
 BOOL CGatewayIXXATtoVCIV3::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
-                                         DWORD dataLength, DWORD timeout, CErrorInfo* pErrorInfo)
+                                         DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
-    if(!m_hDevice && !m_hControl && !m_hChannel)
+    // The driver never sees a channel that is not open.
+    if(!HasChannel())
         return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
     if(!pData)
         return Raise(k_Error_NullPointer, pErrorInfo);
-    if(pErrorInfo)
-        pErrorInfo->Reset();
+    ResetError(pErrorInfo);
 
     VciCanMessage message{};
     // A DLC above 8 goes out as 8: no byte past the frame's data is ever taken.
@@ -255,53 +106,36 @@ BOOL CGatewayIXXATtoVCIV3::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const 
     message.info = (length << k_VciMsgInfo_DlcShift) | (rtr ? k_VciMsgInfo_Rtr : 0);
     if(!rtr)
         std::memcpy(message.data, pData, length);
-    if(m_p_canChannelSendMessage(m_hChannel, timeout, &message) != k_Vci_Ok)
+    // The wait for room in the transmit queue is bounded like every other wait of the command.
+    if(m_p_canChannelSendMessage(m_hChannel, CommandTimeout(), &message) != k_Vci_Ok)
         return Raise(k_Error_TransmittingCanFrame, pErrorInfo);
     return TRUE;
 }
 
-BOOL CGatewayIXXATtoVCIV3::ReceiveFrame(bool filtered, DWORD cobIdFilter, BOOL rtrFilter,
-                                        DWORD timeout, DWORD* pCobId, BOOL* pRtr, BYTE* pDlc,
-                                        BYTE data[8], DWORD* pDataLength, CErrorInfo* pErrorInfo)
+BOOL CGatewayIXXATtoVCIV3::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                                        CErrorInfo* pErrorInfo)
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
-    if(!m_hDevice && !m_hControl && !m_hChannel)
+    if(!HasChannel())
         return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
-    if(pErrorInfo)
-        pErrorInfo->Reset();
-
-    const UINT64 start = MonotonicMicroseconds();
-    // 64-bit, so that long time-outs do not wrap into short ones.
-    const UINT64 limit = static_cast<UINT64>(timeout) * 1000;
-    if(limit == 0)
-        return Raise(k_Error_ReceivingCanFrame, pErrorInfo);
-    for(;;)
-    {
+    SReceivePolicy policy;
+    policy.pollAtTimeoutZero = false;
+    policy.timeoutError = k_Error_ReceivingCanFrame;
+    auto poll = [&](SCanFrame* pReceived) {
         VciCanMessage message{};
-        if(m_p_canChannelReadMessage(m_hChannel, k_ReadWaitMs, &message) == k_Vci_Ok)
-        {
-            const BOOL rtr = (message.info & k_VciMsgInfo_Rtr) ? TRUE : FALSE;
-            const DWORD cobId = message.identifier & 0x7FF;
-            // A filtered receive consumes every frame that does not pass: they are lost for
-            // later receives by design, as the stack above waits for one answer only.
-            if(!filtered || (rtr == rtrFilter && cobId == cobIdFilter))
-            {
-                // DLC codes 9 to 15 still carry 8 bytes: the returned DLC and the data stop
-                // at 8.
-                const BYTE dlc = static_cast<BYTE>(
-                    std::min<DWORD>((message.info & k_VciMsgInfo_DlcMask) >> k_VciMsgInfo_DlcShift, 8));
-                *pCobId = cobId;
-                *pRtr = rtr;
-                *pDlc = dlc;
-                *pDataLength = (filtered && rtr) ? 0 : dlc;
-                std::memcpy(data, message.data, *pDataLength);
-                return TRUE;
-            }
-        }
-        if(MonotonicMicroseconds() - start >= limit)
-            return Raise(k_Error_ReceivingCanFrame, pErrorInfo);
-    }
+        if(m_p_canChannelReadMessage(m_hChannel, k_ReadWaitMs, &message) != k_Vci_Ok)
+            return false;
+        pReceived->cobId = message.identifier & 0x7FF;
+        pReceived->rtr = (message.info & k_VciMsgInfo_Rtr) ? TRUE : FALSE;
+        // DLC codes 9 to 15 still carry 8 bytes: the returned DLC and the data stop at 8.
+        pReceived->dlc = static_cast<BYTE>(
+            std::min<DWORD>((message.info & k_VciMsgInfo_DlcMask) >> k_VciMsgInfo_DlcShift, 8));
+        pReceived->dataLength = (request.filtered && pReceived->rtr) ? 0 : pReceived->dlc;
+        std::memcpy(pReceived->data, message.data, pReceived->dataLength);
+        return true;
+    };
+    return ReceiveLoop(request, policy, poll, pFrame, pErrorInfo);
 }
 
 // ---- Adapter --------------------------------------------------------------------------------
@@ -350,7 +184,7 @@ BOOL CGatewayIXXATtoVCIV3::OpenInterface(const std::string& interfaceName, CErro
         return TRUE;
     std::string description;
     long number = 0;
-    if(!ParseInterfaceName(interfaceName, &description, &number))
+    if(!ParsePrefixedName(interfaceName, "IXXAT_", k_MaxDescriptionLength, &description, &number))
         return Raise(k_Error_BadInterfaceName, pErrorInfo);
 
     HANDLE enumerator = nullptr;
@@ -440,24 +274,16 @@ BOOL CGatewayIXXATtoVCIV3::BuildInterfaceName(std::string* pName, WORD boardNumb
 BOOL CGatewayIXXATtoVCIV3::GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
 {
     std::string name;
-    if(!BuildInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_interfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
+    return BuildInterfaceName(&name, boardNumber, nameOffset) &&
+           KeepName(name, &m_interfaceName, pName);
 }
 
 BOOL CGatewayIXXATtoVCIV3::GetPortInterfaceName(std::string* pName, WORD boardNumber,
                                                 WORD nameOffset)
 {
     std::string name;
-    if(!BuildInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_portInterfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
+    return BuildInterfaceName(&name, boardNumber, nameOffset) &&
+           KeepName(name, &m_portInterfaceName, pName);
 }
 
 // ---- Channel --------------------------------------------------------------------------------
@@ -477,6 +303,9 @@ BOOL CGatewayIXXATtoVCIV3::OpenPort(const std::string& portName, CErrorInfo* pEr
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
+    // The channel opens on the adapter that the interface's gateway opened.
+    if(!m_hDevice)
+        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
     DWORD number = 0;
     if(!ParseChannelNumber(portName, &number))
         return Raise(k_Error_OpeningPort, pErrorInfo);
@@ -510,7 +339,7 @@ BOOL CGatewayIXXATtoVCIV3::ClosePort(CErrorInfo* pErrorInfo)
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
-    if(!m_hChannel || !m_hControl)
+    if(!HasChannel())
         return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
     if(m_p_canChannelClose(m_hChannel) != k_Vci_Ok)
         return Raise(k_Error_ClosingInterface, pErrorInfo);
@@ -525,6 +354,8 @@ BOOL CGatewayIXXATtoVCIV3::ResetPort(CErrorInfo* pErrorInfo)
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
+    if(!HasChannel())
+        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
     // A controller left in overrun, warning or bus-off restarts; the outcome does not count.
     VciCanLineStatus status{};
     const VCIHRESULT statusResult = m_p_canControlGetStatus(m_hControl, &status);
@@ -546,10 +377,7 @@ BOOL CGatewayIXXATtoVCIV3::ResetPort(CErrorInfo* pErrorInfo)
 
 BOOL CGatewayIXXATtoVCIV3::IsPortNameValid(const std::string& portName)
 {
-    std::string name = portName;
-    if(name.compare(0, 3, "CAN") == 0)
-        name = name.substr(3);
-    return CGatewayIToDrv::IsPortNameValid("CAN" + name);
+    return IsCanPortNameOffered(portName);
 }
 
 BOOL CGatewayIXXATtoVCIV3::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, CErrorInfo* pErrorInfo)
@@ -560,26 +388,9 @@ BOOL CGatewayIXXATtoVCIV3::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
     m_timeout = timeout;
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
+    if(!HasChannel())
+        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
     if(m_p_canControlReset(m_hControl) != k_Vci_Ok || !ApplyBitTiming(baudrate))
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
-}
-
-BOOL CGatewayIXXATtoVCIV3::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
-{
-    if(pBaudrate)
-        *pBaudrate = m_baudrate;
-    if(pTimeout)
-        *pTimeout = m_timeout;
-    return TRUE;
-}
-
-BOOL CGatewayIXXATtoVCIV3::SetPortMode(WORD, CErrorInfo* pErrorInfo)
-{
-    return Raise(k_Error_Internal, pErrorInfo);
-}
-
-BOOL CGatewayIXXATtoVCIV3::GetPortMode(WORD*, CErrorInfo* pErrorInfo)
-{
-    return Raise(k_Error_Internal, pErrorInfo);
 }

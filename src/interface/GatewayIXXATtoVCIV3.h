@@ -4,16 +4,14 @@
 // CAN channel (a message channel and the controller of the same bus number) on the adapter that
 // the interface's gateway opened, and moves frames through the CAN commands 0x10001-0x10003.
 
-#include <memory>
 #include <string>
 
-#include "interface/DriverGateways.h"
+#include "interface/CanDriverGateway.h"
 #include "interface/VciV3Api.h"
 
-class CDriverLibrary;
 struct VciDeviceInfo;
 
-class CGatewayIXXATtoVCIV3 : public CGatewayIToDrv
+class CGatewayIXXATtoVCIV3 : public CGatewayCanDriver
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
 
@@ -23,9 +21,6 @@ public:
 
     // A new gateway (which loads the library for itself) working on this one's adapter.
     CGateway* Clone() override;
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitErrorHandling() override;
 
     WORD GetDeviceCount() override;
     BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
@@ -36,12 +31,9 @@ public:
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
     // The names 1 and CAN1 both denote CAN1.
     BOOL IsPortNameValid(const std::string& portName) override;
+    // The nine rates of the timing table; a refused rate still becomes the current one.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
-    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
-    // A CAN channel has no framing modes: both fail with "Internal Error".
-    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
     // "IXXAT_" + the adapter's description + " %i" with board number + name offset.
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
@@ -49,15 +41,21 @@ public:
     // The library file as the system's driver names it.
     static constexpr char k_LibraryName[] = "vcinpl.dll";
 
-    // The polling of one receive, and how long one read waits in the driver.
+    // How long one read of a receive waits in the driver.
     static constexpr DWORD k_ReadWaitMs = 100;
+
+protected:
+    // Waits for room in the transmit queue up to the command's time-out.
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
+                       bool extended, CErrorInfo* pErrorInfo) override;
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
+                      CErrorInfo* pErrorInfo) override;
 
 private:
     BOOL LoadVciV3Driver();
     void UnloadDriver();
-    BOOL IsLoaded() const { return m_loaded; }
-    BOOL RaiseNotLoaded(CErrorInfo* pErrorInfo);
-    BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
+    // Channel and controller are opened and closed together; the channel operations need both.
+    bool HasChannel() const { return m_hChannel && m_hControl; }
 
     // Walks the library's device list up to the device at position target (to its end when
     // target is negative); *pCount gets the number of devices seen, *pInfo the target's record.
@@ -67,22 +65,10 @@ private:
     BOOL BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
     BOOL ApplyBitTiming(DWORD baudrate);
 
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       DWORD timeout, CErrorInfo* pErrorInfo);
-    // filtered: only data or remote frames (per rtrFilter) of the 11-bit identifier are
-    // delivered.
-    BOOL ReceiveFrame(bool filtered, DWORD cobIdFilter, BOOL rtrFilter, DWORD timeout,
-                      DWORD* pCobId, BOOL* pRtr, BYTE* pDlc, BYTE data[8], DWORD* pDataLength,
-                      CErrorInfo* pErrorInfo);
-    BOOL ProcessTransmit(CCommandRoot* pCommand);
-    BOOL ProcessReceive(CCommandRoot* pCommand, bool filtered);
-
     HANDLE m_hDevice = nullptr;
     HANDLE m_hControl = nullptr;
     HANDLE m_hChannel = nullptr;
     WORD m_nameOffset = 0;
-    std::unique_ptr<CDriverLibrary> m_pLibrary;
-    BOOL m_loaded = FALSE;
 
 #define ZUNA_VCIV3_DECLARE_MEMBER(name, result, params) VciV3_##name m_p_##name = nullptr;
     ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_DECLARE_MEMBER)

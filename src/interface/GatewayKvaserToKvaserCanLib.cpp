@@ -32,8 +32,7 @@ constexpr KvaserBusParams k_BusParams[] = {
 
 std::string DescriptionText(const char (&buffer)[k_Kvaser_DescriptionSize])
 {
-    const char* end = static_cast<const char*>(std::memchr(buffer, '\0', sizeof(buffer)));
-    return std::string(buffer, end ? end : buffer + sizeof(buffer));
+    return std::string(buffer, strnlen(buffer, sizeof(buffer)));
 }
 } // namespace
 
@@ -59,12 +58,8 @@ CGateway* CGatewayKvaserToKvaserCanLib::Clone()
 
 BOOL CGatewayKvaserToKvaserCanLib::LoadCanLibDriver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     // Fetched in order up to the first missing name; all eighteen are needed.
     bool complete = true;
 #define ZUNA_KVASER_FETCH(name, result, params)                                                  \
@@ -82,8 +77,7 @@ BOOL CGatewayKvaserToKvaserCanLib::LoadCanLibDriver()
 
 void CGatewayKvaserToKvaserCanLib::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_KVASER_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_KVASER_ENTRY_POINTS(ZUNA_KVASER_CLEAR)
 #undef ZUNA_KVASER_CLEAR
@@ -179,23 +173,16 @@ BOOL CGatewayKvaserToKvaserCanLib::GetPortInterfaceName(std::string* pName, WORD
         const size_t blank = description.find(' ');
         description = blank == std::string::npos ? std::string() : description.substr(blank + 1);
     }
-    m_portInterfaceName =
-        "Kvaser_" + description + FormatString(" %i", static_cast<int>(boardNumber));
-    if(pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName("Kvaser_" + description + FormatString(" %i", static_cast<int>(boardNumber)),
+                    &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayKvaserToKvaserCanLib::GetInterfaceName(std::string* pName, WORD boardNumber,
                                                     WORD nameOffset)
 {
     std::string name;
-    if(!GetPortInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_interfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
+    return GetPortInterfaceName(&name, boardNumber, nameOffset) &&
+           KeepName(name, &m_interfaceName, pName);
 }
 
 BOOL CGatewayKvaserToKvaserCanLib::OpenInterface(const std::string& interfaceName,

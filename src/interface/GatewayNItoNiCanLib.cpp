@@ -60,12 +60,8 @@ CGateway* CGatewayNItoNiCanLib::Clone()
 
 BOOL CGatewayNItoNiCanLib::LoadNiCanDriver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     bool complete = true;
 #define ZUNA_NICAN_FETCH(name, result, params)                                                   \
     complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
@@ -82,8 +78,7 @@ BOOL CGatewayNItoNiCanLib::LoadNiCanDriver()
 
 void CGatewayNItoNiCanLib::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_NICAN_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_NICAN_ENTRY_POINTS(ZUNA_NICAN_CLEAR)
 #undef ZUNA_NICAN_CLEAR
@@ -177,22 +172,16 @@ BOOL CGatewayNItoNiCanLib::GetPortInterfaceName(std::string* pName, WORD boardNu
     else
         SetSelection(std::begin(k_CanHighSpeedBitRates), std::end(k_CanHighSpeedBitRates));
     ResetDefaultPortSettings();
-    m_portInterfaceName =
-        std::string("NI_") + FormFactorText(formFactor) + FormatString(" %i", static_cast<int>(boardNumber));
-    if(pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName(std::string("NI_") + FormFactorText(formFactor) +
+                        FormatString(" %i", static_cast<int>(boardNumber)),
+                    &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayNItoNiCanLib::GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
 {
     std::string name;
-    if(!GetPortInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_interfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
+    return GetPortInterfaceName(&name, boardNumber, nameOffset) &&
+           KeepName(name, &m_interfaceName, pName);
 }
 
 // ---- Port -----------------------------------------------------------------------------------
