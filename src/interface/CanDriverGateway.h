@@ -99,7 +99,8 @@ protected:
     // The decimal number after the last blank of a name ("Kvaser_Leaf Light 2" gives 2), and the
     // text before that blank.
     static bool ParseTrailingNumber(const std::string& name, std::string* pHead, long* pNumber);
-    // The same after a prefix ("IXXAT_USB-to-CAN compact 1"), with a head shorter than headLimit.
+    // The same after a prefix ("IXXAT_USB-to-CAN compact 1"), with a head (required) shorter
+    // than headLimit.
     static bool ParsePrefixedName(const std::string& name, const std::string& prefix,
                                   size_t headLimit, std::string* pHead, long* pNumber);
     // The names 1 and CAN1 both denote CAN1 among the offered names.

@@ -224,15 +224,19 @@ BOOL CGatewayIXXATtoVCIV3::CloseInterface(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayIXXATtoVCIV3::InitPortNameSelection(WORD boardNumber, WORD nameOffset)
+BOOL CGatewayIXXATtoVCIV3::FindBoard(WORD boardNumber, WORD nameOffset, VciDeviceInfo* pInfo,
+                                     BOOL* pClosed)
 {
     m_nameOffset = nameOffset;
-    if(!IsLoaded())
-        return FALSE;
-    VciDeviceInfo info{};
     WORD count = 0;
+    return IsLoaded() && WalkDevices(boardNumber, pInfo, &count, pClosed);
+}
+
+BOOL CGatewayIXXATtoVCIV3::InitPortNameSelection(WORD boardNumber, WORD nameOffset)
+{
+    VciDeviceInfo info{};
     BOOL closed = FALSE;
-    if(!WalkDevices(boardNumber, &info, &count, &closed))
+    if(!FindBoard(boardNumber, nameOffset, &info, &closed))
         return FALSE;
     HANDLE device = nullptr;
     if(m_p_vciDeviceOpen(&info.vciObjectId, &device) != k_Vci_Ok)
@@ -258,13 +262,9 @@ BOOL CGatewayIXXATtoVCIV3::InitPortNameSelection(WORD boardNumber, WORD nameOffs
 
 BOOL CGatewayIXXATtoVCIV3::BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
 {
-    m_nameOffset = nameOffset;
-    if(!IsLoaded())
-        return FALSE;
     VciDeviceInfo info{};
-    WORD count = 0;
     BOOL closed = FALSE;
-    if(!WalkDevices(boardNumber, &info, &count, &closed))
+    if(!FindBoard(boardNumber, nameOffset, &info, &closed))
         return FALSE;
     *pName = "IXXAT_" + DescriptionOf(info) +
              FormatString(" %i", static_cast<int>(boardNumber) + nameOffset);

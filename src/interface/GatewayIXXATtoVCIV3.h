@@ -62,6 +62,8 @@ private:
     // TRUE when the target was found (or, for a full walk, always); *pClosed tells whether the
     // enumerator closed cleanly.
     BOOL WalkDevices(int target, VciDeviceInfo* pInfo, WORD* pCount, BOOL* pClosed);
+    // Stores the name offset and walks to the device at the board number.
+    BOOL FindBoard(WORD boardNumber, WORD nameOffset, VciDeviceInfo* pInfo, BOOL* pClosed);
     BOOL BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
     BOOL ApplyBitTiming(DWORD baudrate);
 

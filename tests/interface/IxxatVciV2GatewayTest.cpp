@@ -180,3 +180,44 @@ TEST_F(IxxatVciV2Gateway, Zuna2AnswersOverCanOpen)
     Net().AddNode(m_board, 0, zunasim::NodeFamily::Zuna2, 1);
     ExpectZuna2AnswersOverCanOpen("IXXAT", "IXXAT_00000021 3", "CAN0");
 }
+
+// Without a prepared board every channel operation fails with "Interface is not open" before the
+// driver is called.
+TEST_F(IxxatVciV2Gateway, ChannelOperationsNeedAPreparedBoard)
+{
+    std::unique_ptr<CGatewayIXXATtoVCIV2> pPort(
+        static_cast<CGatewayIXXATtoVCIV2*>(m_pInterface->Clone()));
+    Net().ClearCallLog();
+    struct Case
+    {
+        const char* operation;
+        DWORD (*run)(CGatewayIXXATtoVCIV2&);
+    };
+    const Case cases[] = {
+        {"open", [](CGatewayIXXATtoVCIV2& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.OpenPort("CAN0", &e));
+             return e.GetErrorCode();
+         }},
+        {"settings", [](CGatewayIXXATtoVCIV2& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.SetPortSettings(125000, 100, FALSE, &e));
+             return e.GetErrorCode();
+         }},
+        {"reset", [](CGatewayIXXATtoVCIV2& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.ResetPort(&e));
+             return e.GetErrorCode();
+         }},
+        {"close", [](CGatewayIXXATtoVCIV2& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.ClosePort(&e));
+             return e.GetErrorCode();
+         }},
+        {"transmit", [](CGatewayIXXATtoVCIV2& port) { return Transmit(port, 0x601, FALSE, 1, {1}).error; }},
+        {"receive", [](CGatewayIXXATtoVCIV2& port) { return Receive(port, 50).error; }},
+    };
+    for(const Case& c : cases)
+        EXPECT_EQ(c.run(*pPort), k_Error_InterfaceNotOpen) << c.operation;
+    EXPECT_TRUE(Net().GetCallLog().empty());
+}

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -305,4 +306,66 @@ TEST_F(IxxatVciV3Gateway, ResetRestartsAFaultedControllerAndFlushesTheQueue)
     EXPECT_EQ(net.GetController(0, 0).status, 0u);
     EXPECT_TRUE(net.GetController(0, 0).started);
     EXPECT_FALSE(Receive(*pPort, 100).result);
+}
+
+// A port's clone whose channel is not open fails every channel operation with "Interface is not
+// open" before any driver call: no wait in the driver, nothing changed on the bus.
+TEST_F(IxxatVciV3Gateway, ChannelOperationsNeedAnOpenChannel)
+{
+    CErrorInfo error;
+    ASSERT_TRUE(m_pInterface->OpenInterface("IXXAT_USB-to-CAN compact 0", &error));
+    std::unique_ptr<CGatewayIXXATtoVCIV3> pPort(
+        static_cast<CGatewayIXXATtoVCIV3*>(m_pInterface->Clone()));
+    auto& net = CanOpenNetwork::Instance();
+
+    struct Case
+    {
+        const char* operation;
+        std::function<DWORD(CGatewayIXXATtoVCIV3&)> run;
+    };
+    const Case cases[] = {
+        {"transmit",
+         [](CGatewayIXXATtoVCIV3& port) {
+             CCommand_I_CAN command(0x10001);
+             command.SetTimeout(2000);
+             EXPECT_FALSE(Transmit(port, 0x201, FALSE, 1, {1}, &command));
+             DWORD code = 0;
+             command.GetErrorCode(&code);
+             return code;
+         }},
+        {"receive", [](CGatewayIXXATtoVCIV3& port) { return Receive(port, 2000).error; }},
+        {"filtered receive",
+         [](CGatewayIXXATtoVCIV3& port) { return Receive(port, 2000, true, 0x181).error; }},
+        {"settings",
+         [](CGatewayIXXATtoVCIV3& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.SetPortSettings(500000, 300, FALSE, &e));
+             return e.GetErrorCode();
+         }},
+        {"reset",
+         [](CGatewayIXXATtoVCIV3& port) {
+             CErrorInfo e;
+             EXPECT_FALSE(port.ResetPort(&e));
+             return e.GetErrorCode();
+         }},
+    };
+    for(const Case& c : cases)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.run(*pPort), k_Error_InterfaceNotOpen) << c.operation;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+            << c.operation;
+    }
+    EXPECT_TRUE(net.GetSentFrames(0, 0).empty());
+    EXPECT_FALSE(net.GetController(0, 0).open);
+    // A refused setting is still recorded, as on an open port.
+    DWORD baudrate = 0;
+    pPort->GetPortSettings(&baudrate, nullptr);
+    EXPECT_EQ(baudrate, 500000u);
+
+    // Without the adapter no channel is opened.
+    CGatewayIXXATtoVCIV3 unopened;
+    EXPECT_FALSE(unopened.OpenPort("CAN0", &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_InterfaceNotOpen);
+    EXPECT_EQ(net.GetOpenChannelCount(), 0);
 }

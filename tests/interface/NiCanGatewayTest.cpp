@@ -119,6 +119,9 @@ TEST_F(NiCanGateway, PortNamesAndClosedPorts)
     EXPECT_EQ(error.GetErrorCode(), k_Error_PortNotOpen);
     EXPECT_FALSE(m_pInterface->ClosePort(&error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_PortNotOpen);
+    EXPECT_FALSE(m_pInterface->ResetPort(&error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_PortNotOpen);
+    EXPECT_EQ(Receive(*m_pInterface, 20).error, k_Error_PortNotOpen);
     EXPECT_FALSE(m_pInterface->OpenPort("CAN7", &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_OpeningPort);
 }
