@@ -9,6 +9,7 @@
 #include "core/ErrorCodes.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
+#include "device/DeviceFunctionCodes.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna2, CGatewayPStoDCS)
@@ -158,23 +159,6 @@ enum : DWORD
     PS_READ_LSS = 0x31,
 };
 
-// Function codes of the device commands.
-enum : WORD
-{
-    FC_SEND_NMT_SERVICE = 0x0E,
-    FC_READ_OBJECT = 0x10,
-    FC_WRITE_OBJECT = 0x11,
-    FC_INITIATE_SEGMENTED_READ = 0x12,
-    FC_INITIATE_SEGMENTED_WRITE = 0x13,
-    FC_SEGMENT_READ = 0x14,
-    FC_SEGMENT_WRITE = 0x15,
-    FC_ABORT_SEGMENTED_TRANSFER = 0x16,
-    FC_SEND_CAN_FRAME = 0x20,
-    FC_REQUEST_CAN_FRAME = 0x21,
-    FC_READ_CAN_FRAME = 0x22,
-    FC_SEND_LSS_FRAME = 0x30,
-    FC_READ_LSS_FRAME = 0x31,
-};
 
 constexpr DWORD k_SegmentedTransferRequired = 0x0F00FFC2;
 constexpr size_t k_SdoSegmentSize = 7;

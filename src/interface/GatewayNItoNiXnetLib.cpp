@@ -40,12 +40,8 @@ CGateway* CGatewayNItoNiXnetLib::Clone()
 
 BOOL CGatewayNItoNiXnetLib::LoadNiXnetDriver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     bool complete = true;
 #define ZUNA_NIXNET_FETCH(name, result, params)                                                  \
     complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
@@ -62,8 +58,7 @@ BOOL CGatewayNItoNiXnetLib::LoadNiXnetDriver()
 
 void CGatewayNItoNiXnetLib::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_NIXNET_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_NIXNET_ENTRY_POINTS(ZUNA_NIXNET_CLEAR)
 #undef ZUNA_NIXNET_CLEAR

@@ -55,12 +55,8 @@ CGateway* CGatewayVectorToXLDrvLib::Clone()
 
 BOOL CGatewayVectorToXLDrvLib::LoadXLDriver()
 {
-    if(m_pLibrary)
+    if(!LoadDriverLibrary(k_LibraryName))
         return m_loaded;
-    auto pLibrary = std::make_unique<CDriverLibrary>();
-    if(!pLibrary->Load(k_LibraryName))
-        return FALSE;
-    m_pLibrary = std::move(pLibrary);
     // Every entry point is fetched; one missing leaves the gateway not loaded.
     bool complete = true;
 #define ZUNA_VECTOR_XL_FETCH(name, result, params)                                               \
@@ -78,8 +74,7 @@ BOOL CGatewayVectorToXLDrvLib::LoadXLDriver()
 
 void CGatewayVectorToXLDrvLib::UnloadDriver()
 {
-    m_pLibrary.reset();
-    m_loaded = FALSE;
+    ReleaseDriverLibrary();
 #define ZUNA_VECTOR_XL_CLEAR(name, result, params) m_p_##name = nullptr;
     ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_VECTOR_XL_CLEAR)
 #undef ZUNA_VECTOR_XL_CLEAR
