@@ -611,6 +611,14 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
             ended = TRUE;
             break;
         }
+        if (accepted == 0 && !piece.empty())
+        {
+            // A device that takes nothing would hold the data back for ever and the last
+            // segment would be answered as if it had been stored.
+            result = Raise(k_Error_Internal);
+            ended = TRUE;
+            break;
+        }
         if (accepted < piece.size())
         {
             // The device keeps its segment size from now on; the rest goes first next time.

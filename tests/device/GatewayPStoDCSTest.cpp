@@ -213,6 +213,20 @@ TEST_F(GatewayPStoDCSTest, BytesTheDeviceDidNotTakeComeFirstInTheNextSegment)
     EXPECT_FALSE(gateway.IsLocked());
 }
 
+TEST_F(GatewayPStoDCSTest, ADeviceThatTakesNoBytesFailsTheDownload)
+{
+    ASSERT_TRUE(handle);
+    node->acceptAtMost = 0;
+    const Bytes data = Pattern(7);
+    ASSERT_TRUE(InitiateDownload(7));
+    CCommand_PS_CANopen segment(0x02);
+    EXPECT_FALSE(DownloadSegment(data, 0, 0, &segment));
+    EXPECT_EQ(CodeOf(segment), k_Error_Internal);
+    EXPECT_EQ(Returned(segment, 2), k_Error_Internal);
+    EXPECT_EQ(DeviceSegments().size(), 1u);
+    EXPECT_FALSE(gateway.IsLocked());
+}
+
 TEST_F(GatewayPStoDCSTest, AbortDuringRoutedDownloadEndsItWithCommandAborted)
 {
     ASSERT_TRUE(handle);
