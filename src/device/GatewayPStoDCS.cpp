@@ -10,6 +10,7 @@
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
 #include "device/DeviceFunctionCodes.h"
+#include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna2, CGatewayPStoDCS)
@@ -142,23 +143,6 @@ struct SRoutingFamily
 
 namespace
 {
-// CANopen stack command ids.
-enum : DWORD
-{
-    PS_INITIATE_DOWNLOAD = 0x01,
-    PS_DOWNLOAD_SEGMENT = 0x02,
-    PS_INITIATE_UPLOAD = 0x03,
-    PS_UPLOAD_SEGMENT = 0x04,
-    PS_ABORT_TRANSFER = 0x05,
-    PS_NETWORK_INDICATION = 0x06,
-    PS_SEND_NMT = 0x10,
-    PS_SEND_CAN_FRAME = 0x20,
-    PS_REQUEST_CAN_FRAME = 0x21,
-    PS_READ_CAN_FRAME = 0x22,
-    PS_SEND_LSS = 0x30,
-    PS_READ_LSS = 0x31,
-};
-
 
 constexpr DWORD k_SegmentedTransferRequired = 0x0F00FFC2;
 constexpr size_t k_SdoSegmentSize = 7;
@@ -445,20 +429,20 @@ BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
     const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
     switch (pCommand->GetCommandId())
     {
-    case PS_INITIATE_DOWNLOAD: return InitiateDownload(call);
-    case PS_DOWNLOAD_SEGMENT: return DownloadSegment(call);
-    case PS_INITIATE_UPLOAD: return InitiateUpload(call);
-    case PS_UPLOAD_SEGMENT: return UploadSegment(call);
-    case PS_ABORT_TRANSFER: return AbortTransfer(call);
-    case PS_NETWORK_INDICATION:
+    case CMD_INITIATE_SDO_DOWNLOAD: return InitiateDownload(call);
+    case CMD_DOWNLOAD_SDO_SEGMENT: return DownloadSegment(call);
+    case CMD_INITIATE_SDO_UPLOAD: return InitiateUpload(call);
+    case CMD_UPLOAD_SDO_SEGMENT: return UploadSegment(call);
+    case CMD_ABORT_SDO_TRANSFER: return AbortTransfer(call);
+    case CMD_NETWORK_INDICATION:
         return m_family.device == ERoutingDevice::Orim2 ? NetworkIndication(call) : TRUE;
-    case PS_SEND_NMT: return SendNmt(call);
-    case PS_SEND_CAN_FRAME: return SendCanFrame(call);
-    case PS_REQUEST_CAN_FRAME: return RequestCanFrame(call, FALSE);
-    case PS_READ_CAN_FRAME:
+    case CMD_SEND_NMT_SERVICE: return SendNmt(call);
+    case CMD_SEND_CAN_FRAME: return SendCanFrame(call);
+    case CMD_REQUEST_CAN_FRAME: return RequestCanFrame(call, FALSE);
+    case CMD_READ_CAN_FRAME:
         return m_family.hasReadCanFrame ? RequestCanFrame(call, TRUE) : FALSE;
-    case PS_SEND_LSS: return m_family.hasLss ? SendLss(call) : FALSE;
-    case PS_READ_LSS: return m_family.hasLss ? ReadLss(call) : FALSE;
+    case CMD_SEND_LSS_FRAME: return m_family.hasLss ? SendLss(call) : FALSE;
+    case CMD_READ_LSS_FRAME: return m_family.hasLss ? ReadLss(call) : FALSE;
     default: return FALSE;
     }
 }

@@ -10,6 +10,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
+#include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayZuna2ToCANopen, CGatewayDCStoPS)
 IMPLEMENT_DYNCREATE(CGatewayZunaToCANopen, CGatewayDCStoPS)
@@ -18,23 +19,6 @@ IMPLEMENT_DYNCREATE(CGatewayOrimToCANopen, CGatewayDCStoPS)
 
 namespace
 {
-// CANopen stack command ids.
-enum : DWORD
-{
-    PS_INITIATE_DOWNLOAD = 0x01,
-    PS_DOWNLOAD_SEGMENT = 0x02,
-    PS_INITIATE_UPLOAD = 0x03,
-    PS_UPLOAD_SEGMENT = 0x04,
-    PS_ABORT_TRANSFER = 0x05,
-    PS_NETWORK_INDICATION = 0x06,
-    PS_SEND_NMT = 0x10,
-    PS_SEND_CAN_FRAME = 0x20,
-    PS_REQUEST_CAN_FRAME = 0x21,
-    PS_READ_CAN_FRAME = 0x22,
-    PS_SEND_LSS = 0x30,
-    PS_READ_LSS = 0x31,
-};
-
 constexpr DWORD k_AbortGeneralError = 0x08000000;
 constexpr DWORD k_AbortToggleNotAlternated = 0x05030000;
 
@@ -99,21 +83,21 @@ DWORD CodeOf(const CErrorInfo& error) { return error.GetErrorCode(); }
 CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 {
     auto make = [](DWORD id) { return std::make_unique<CCommand_PS_CANopen>(id); };
-    m_pInitiateDownload = make(PS_INITIATE_DOWNLOAD);
-    m_pDownloadSegment = make(PS_DOWNLOAD_SEGMENT);
-    m_pInitiateUpload = make(PS_INITIATE_UPLOAD);
-    m_pUploadSegment = make(PS_UPLOAD_SEGMENT);
-    m_pAbortTransfer = make(PS_ABORT_TRANSFER);
+    m_pInitiateDownload = make(CMD_INITIATE_SDO_DOWNLOAD);
+    m_pDownloadSegment = make(CMD_DOWNLOAD_SDO_SEGMENT);
+    m_pInitiateUpload = make(CMD_INITIATE_SDO_UPLOAD);
+    m_pUploadSegment = make(CMD_UPLOAD_SDO_SEGMENT);
+    m_pAbortTransfer = make(CMD_ABORT_SDO_TRANSFER);
     if(services & k_NetworkIndication)
-        m_pNetworkIndication = make(PS_NETWORK_INDICATION);
-    m_pSendNmt = make(PS_SEND_NMT);
-    m_pSendCanFrame = make(PS_SEND_CAN_FRAME);
-    m_pRequestCanFrame = make(PS_REQUEST_CAN_FRAME);
-    m_pReadCanFrame = make(PS_READ_CAN_FRAME);
+        m_pNetworkIndication = make(CMD_NETWORK_INDICATION);
+    m_pSendNmt = make(CMD_SEND_NMT_SERVICE);
+    m_pSendCanFrame = make(CMD_SEND_CAN_FRAME);
+    m_pRequestCanFrame = make(CMD_REQUEST_CAN_FRAME);
+    m_pReadCanFrame = make(CMD_READ_CAN_FRAME);
     if(services & k_Lss)
     {
-        m_pSendLss = make(PS_SEND_LSS);
-        m_pReadLss = make(PS_READ_LSS);
+        m_pSendLss = make(CMD_SEND_LSS_FRAME);
+        m_pReadLss = make(CMD_READ_LSS_FRAME);
     }
 }
 

@@ -80,11 +80,7 @@ void CGatewayCanDriver::ReleaseDriverLibrary()
 
 BOOL CGatewayCanDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
-    if(pBaudrate)
-        *pBaudrate = m_baudrate;
-    if(pTimeout)
-        *pTimeout = m_timeout;
-    return TRUE;
+    return ReportPortSettings(pBaudrate, pTimeout);
 }
 
 BOOL CGatewayCanDriver::SetPortMode(WORD, CErrorInfo* pErrorInfo)
@@ -134,14 +130,6 @@ BOOL CGatewayCanDriver::IsCanPortNameOffered(const std::string& portName)
     if(name.compare(0, 3, "CAN") == 0)
         name = name.substr(3);
     return CGatewayIToDrv::IsPortNameValid("CAN" + name);
-}
-
-BOOL CGatewayCanDriver::KeepName(const std::string& name, std::string* pKept, std::string* pName)
-{
-    *pKept = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
 }
 
 // ---- Commands -------------------------------------------------------------------------------

@@ -105,9 +105,6 @@ protected:
                                   size_t headLimit, std::string* pHead, long* pNumber);
     // The names 1 and CAN1 both denote CAN1 among the offered names.
     BOOL IsCanPortNameOffered(const std::string& portName);
-    // Keeps a name built for an adapter as the interface name (or the port interface name) kept,
-    // and hands it out where pName is given. TRUE.
-    static BOOL KeepName(const std::string& name, std::string* pKept, std::string* pName);
 
     static UINT64 NowMicroseconds();
 

@@ -230,6 +230,34 @@ BOOL CGatewayIToDrv::GetPortSettings(DWORD*, DWORD*)
     return FALSE;
 }
 
+BOOL CGatewayIToDrv::KeepName(const std::string& name, std::string* pKept, std::string* pName)
+{
+    *pKept = name;
+    if (pName)
+        *pName = name;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::ReportPortSettings(DWORD* pBaudrate, DWORD* pTimeout) const
+{
+    if (pBaudrate)
+        *pBaudrate = m_baudrate;
+    if (pTimeout)
+        *pTimeout = m_timeout;
+    return TRUE;
+}
+
+BOOL CGatewayIToDrv::ReportPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    if (!pPortMode)
+    {
+        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    *pPortMode = m_portMode;
+    return TRUE;
+}
+
 BOOL CGatewayIToDrv::SetPortMode(WORD, CErrorInfo*)
 {
     return FALSE;
@@ -444,38 +472,22 @@ BOOL CGatewayRS232ToWin32::InitErrorHandling()
 
 BOOL CGatewayRS232ToWin32::GetPortInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_portInterfaceName = k_RS232InterfaceName;
-    if (pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName(k_RS232InterfaceName, &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayRS232ToWin32::GetInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_interfaceName = k_RS232InterfaceName;
-    if (pName)
-        *pName = m_interfaceName;
-    return TRUE;
+    return KeepName(k_RS232InterfaceName, &m_interfaceName, pName);
 }
 
 BOOL CGatewayRS232ToWin32::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
-    if (pBaudrate)
-        *pBaudrate = m_baudrate;
-    if (pTimeout)
-        *pTimeout = m_timeout;
-    return TRUE;
+    return ReportPortSettings(pBaudrate, pTimeout);
 }
 
 BOOL CGatewayRS232ToWin32::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
 {
-    if (!pPortMode)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    *pPortMode = m_portMode;
-    return TRUE;
+    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- The serial port ----------------------------------------------------------------------

@@ -115,6 +115,11 @@ protected:
     using WriteStep =
         std::function<BOOL(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError)>;
     BOOL ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep& write);
+    // Stores a name the gateway hands out and gives it to the caller (when asked).
+    static BOOL KeepName(const std::string& name, std::string* pKept, std::string* pName);
+    // The settings and mode the port runs with, for the gateways that keep them here.
+    BOOL ReportPortSettings(DWORD* pBaudrate, DWORD* pTimeout) const;
+    BOOL ReportPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo);
 
     std::string m_interfaceName;
     std::string m_portInterfaceName;

@@ -132,38 +132,22 @@ void CGatewayUSBToFtd2xxDrv::SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHan
 
 BOOL CGatewayUSBToFtd2xxDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_portInterfaceName = k_UsbInterfaceName;
-    if (pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName(k_UsbInterfaceName, &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::GetInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_interfaceName = k_UsbInterfaceName;
-    if (pName)
-        *pName = m_interfaceName;
-    return TRUE;
+    return KeepName(k_UsbInterfaceName, &m_interfaceName, pName);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
-    if (pBaudrate)
-        *pBaudrate = m_baudrate;
-    if (pTimeout)
-        *pTimeout = m_timeout;
-    return TRUE;
+    return ReportPortSettings(pBaudrate, pTimeout);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
 {
-    if (!pPortMode)
-    {
-        RaiseGatewayError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    *pPortMode = m_portMode;
-    return TRUE;
+    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- Devices and port names -----------------------------------------------------------------

@@ -147,38 +147,22 @@ BOOL CGatewayUsbToHidDrv::SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandli
 
 BOOL CGatewayUsbToHidDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_portInterfaceName = k_HidInterfaceName;
-    if (pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
+    return KeepName(k_HidInterfaceName, &m_portInterfaceName, pName);
 }
 
 BOOL CGatewayUsbToHidDrv::GetInterfaceName(std::string* pName, WORD, WORD)
 {
-    m_interfaceName = k_HidInterfaceName;
-    if (pName)
-        *pName = m_interfaceName;
-    return TRUE;
+    return KeepName(k_HidInterfaceName, &m_interfaceName, pName);
 }
 
 BOOL CGatewayUsbToHidDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
-    if (pBaudrate)
-        *pBaudrate = m_baudrate;
-    if (pTimeout)
-        *pTimeout = m_timeout;
-    return TRUE;
+    return ReportPortSettings(pBaudrate, pTimeout);
 }
 
 BOOL CGatewayUsbToHidDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
 {
-    if (!pPortMode)
-    {
-        RaiseGatewayError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    *pPortMode = m_portMode;
-    return TRUE;
+    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- Devices and port names -----------------------------------------------------------------

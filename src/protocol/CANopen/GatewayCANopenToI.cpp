@@ -11,6 +11,7 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 #include "platform/ThreadIdentity.h"
+#include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
@@ -20,22 +21,6 @@ IMPLEMENT_DYNCREATE(CGatewayCANopenToKvaser, CGatewayCANopenToI)
 
 namespace
 {
-enum : DWORD
-{
-    CMD_INITIATE_SDO_DOWNLOAD = 1,
-    CMD_DOWNLOAD_SDO_SEGMENT = 2,
-    CMD_INITIATE_SDO_UPLOAD = 3,
-    CMD_UPLOAD_SDO_SEGMENT = 4,
-    CMD_ABORT_SDO_TRANSFER = 5,
-    CMD_NETWORK_INDICATION = 6,
-    CMD_SEND_NMT_SERVICE = 16,
-    CMD_SEND_CAN_FRAME = 32,
-    CMD_REQUEST_CAN_FRAME = 33,
-    CMD_READ_CAN_FRAME = 34,
-    CMD_SEND_LSS_FRAME = 48,
-    CMD_READ_LSS_FRAME = 49,
-};
-
 constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
