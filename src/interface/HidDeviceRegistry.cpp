@@ -17,16 +17,6 @@ const char k_SerialNumberValue[] = "SerialNumber";
 const char k_LocationIdValue[] = "LocationId";
 const char k_LockedValue[] = "Locked";
 
-bool ReadText(const CRegistryKey& key, const std::string& name, std::string* pText)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (key.QueryValue(name, type, data) != ERegistryResult::Success || type != kRegistryString)
-        return false;
-    *pText = RegistryTextOf(data);
-    return true;
-}
-
 bool SameIdentity(const CHidDeviceInfo& record, const CHidDeviceInfo& device, DWORD locationId)
 {
     return locationId != 0 ? record.locationId == device.locationId
@@ -108,9 +98,9 @@ BOOL CHidDeviceInfoHandling::Load()
         DWORD locked = 0;
         if (subkey.Open(ERegistryRoot::CurrentUser, std::string(k_RegistryPath) + "\\" + name) !=
                 ERegistryResult::Success ||
-            !ReadText(subkey, "", &record.identifier) ||
-            !ReadText(subkey, k_DevicePathValue, &record.devicePath) ||
-            !ReadText(subkey, k_SerialNumberValue, &record.serialNumber) ||
+            !ReadRegistryText(subkey, "", &record.identifier) ||
+            !ReadRegistryText(subkey, k_DevicePathValue, &record.devicePath) ||
+            !ReadRegistryText(subkey, k_SerialNumberValue, &record.serialNumber) ||
             subkey.QueryDword(k_LocationIdValue, record.locationId) != ERegistryResult::Success ||
             subkey.QueryDword(k_LockedValue, locked) != ERegistryResult::Success)
             continue;
@@ -284,24 +274,9 @@ BOOL CHidDeviceInfoHandling::SetLocked(const std::string& portName, BOOL locked)
     CNamedLockScope lock(m_lock, k_LockTimeoutMs);
     if (!lock.IsHeld())
         return FALSE;
-    CRegistryKey parent;
-    if (parent.Open(ERegistryRoot::CurrentUser, k_RegistryPath) == ERegistryResult::Success)
-    {
-        for (DWORD index = 0;; ++index)
-        {
-            std::string name;
-            if (parent.EnumerateSubkey(index, name) != ERegistryResult::Success)
-                break;
-            CRegistryKey key;
-            std::string identifier;
-            if (key.Open(ERegistryRoot::CurrentUser, std::string(k_RegistryPath) + "\\" + name) !=
-                    ERegistryResult::Success ||
-                !ReadText(key, "", &identifier) || identifier != portName)
-                continue;
-            key.SetDword(k_LockedValue, locked ? 1 : 0);
-            break;
-        }
-    }
+    CRegistryKey key;
+    if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key))
+        key.SetDword(k_LockedValue, locked ? 1 : 0);
     Load();
     return TRUE;
 }

@@ -29,16 +29,6 @@ std::string OwnModuleFileName()
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ReadText(const CRegistryKey& key, const std::string& name, std::string* pText)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (key.QueryValue(name, type, data) != ERegistryResult::Success || type != kRegistryString)
-        return false;
-    *pText = RegistryTextOf(data);
-    return true;
-}
-
 bool ReadDword(const CRegistryKey& key, const std::string& name, DWORD* pValue)
 {
     return key.QueryDword(name, *pValue) == ERegistryResult::Success;
@@ -56,7 +46,7 @@ std::unique_ptr<CUsbDeviceInfo> ReadRecord(const std::string& keyName)
     if (keyName.find("Ftd2xxDeviceInfo") != std::string::npos)
     {
         auto pFtdi = std::make_unique<CFtd2xxDeviceInfo>();
-        if (!ReadText(key, k_SerialNumberValue, &pFtdi->serialNumber) ||
+        if (!ReadRegistryText(key, k_SerialNumberValue, &pFtdi->serialNumber) ||
             !ReadDword(key, k_LocationIdValue, &pFtdi->locationId))
             return nullptr;
         pRecord = std::move(pFtdi);
@@ -81,11 +71,11 @@ std::unique_ptr<CUsbDeviceInfo> ReadRecord(const std::string& keyName)
         }
         pRecord = std::move(pGeneric);
     }
-    if (!ReadText(key, "", &pRecord->identifier) ||
+    if (!ReadRegistryText(key, "", &pRecord->identifier) ||
         !ReadDword(key, k_PluggedInValue, &pRecord->pluggedIn) ||
         !ReadDword(key, k_OpenedByProcessValue, &pRecord->openedByProcess) ||
         !ReadDword(key, k_OpenedByInstanceValue, &pRecord->openedByInstance) ||
-        !ReadText(key, k_OpenedByValue, &pRecord->openedBy))
+        !ReadRegistryText(key, k_OpenedByValue, &pRecord->openedBy))
         return nullptr;
     return pRecord;
 }
@@ -137,6 +127,34 @@ private:
     bool m_held;
 };
 } // namespace
+
+bool ReadRegistryText(const CRegistryKey& key, const std::string& name, std::string* pText)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (key.QueryValue(name, type, data) != ERegistryResult::Success || type != kRegistryString)
+        return false;
+    *pText = RegistryTextOf(data);
+    return true;
+}
+
+bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey)
+{
+    CRegistryKey parent;
+    if (parent.Open(ERegistryRoot::CurrentUser, registryPath) != ERegistryResult::Success)
+        return false;
+    std::string name;
+    for (DWORD index = 0; parent.EnumerateSubkey(index, name) == ERegistryResult::Success; ++index)
+    {
+        std::string identifier;
+        if (pKey->Open(ERegistryRoot::CurrentUser, std::string(registryPath) + "\\" + name) ==
+                ERegistryResult::Success &&
+            ReadRegistryText(*pKey, "", &identifier) && identifier == portName)
+            return true;
+    }
+    pKey->Close();
+    return false;
+}
 
 void WriteRegistryText(CRegistryKey& key, const std::string& name, const std::string& text)
 {
@@ -581,25 +599,12 @@ BOOL CUsbDeviceInfoHandling::SetOpenedBy(const std::string& portName, BOOL opene
     CNamedLockScope lock(m_lock, k_LockTimeoutMs);
     if (!lock.IsHeld())
         return FALSE;
-    CRegistryKey parent;
-    if (parent.Open(ERegistryRoot::CurrentUser, k_RegistryPath) == ERegistryResult::Success)
+    CRegistryKey key;
+    if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key))
     {
-        for (DWORD index = 0;; ++index)
-        {
-            std::string name;
-            if (parent.EnumerateSubkey(index, name) != ERegistryResult::Success)
-                break;
-            CRegistryKey key;
-            std::string identifier;
-            if (key.Open(ERegistryRoot::CurrentUser, std::string(k_RegistryPath) + "\\" + name) !=
-                    ERegistryResult::Success ||
-                !ReadText(key, "", &identifier) || identifier != portName)
-                continue;
-            key.SetDword(k_OpenedByProcessValue, opened ? CurrentProcessId() : 0);
-            key.SetDword(k_OpenedByInstanceValue, opened ? m_instanceKey : 0);
-            WriteRegistryText(key, k_OpenedByValue, opened ? OwnModuleFileName() : std::string());
-            break;
-        }
+        key.SetDword(k_OpenedByProcessValue, opened ? CurrentProcessId() : 0);
+        key.SetDword(k_OpenedByInstanceValue, opened ? m_instanceKey : 0);
+        WriteRegistryText(key, k_OpenedByValue, opened ? OwnModuleFileName() : std::string());
     }
     Load();
     return TRUE;

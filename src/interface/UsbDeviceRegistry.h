@@ -147,5 +147,9 @@ private:
 
 // Texts of both registries are stored followed by two zero bytes.
 void WriteRegistryText(class CRegistryKey& key, const std::string& name, const std::string& text);
+// A text value; false when it is missing or not a text.
+bool ReadRegistryText(const class CRegistryKey& key, const std::string& name, std::string* pText);
+// Opens the device key below registryPath whose identifier (default value) is portName.
+bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey);
 // Case-insensitive comparison of ASCII letters, as port names are compared.
 bool EqualsNoCase(const std::string& a, const std::string& b);
