@@ -1,0 +1,201 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+// The 32-bit build asks for 64-bit file offsets (see cmake/i686-linux.cmake).
+static_assert(sizeof(off_t) == 8, "file offsets need 64 bits");
+
+CFile::~CFile()
+{
+    Close();
+}
+
+bool CFile::Open(const std::string& path, UINT flags)
+{
+    Close();
+    int mode = O_RDONLY;
+    if ((flags & 0x3) == modeWrite)
+        mode = O_WRONLY;
+    else if ((flags & 0x3) == modeReadWrite)
+        mode = O_RDWR;
+    if (flags & modeCreate)
+        mode |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
+    int fd;
+    do
+        fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+UINT CFile::Read(void* buffer, UINT count)
+{
+    if (m_fd < 0 || !buffer)
+        return 0;
+    UINT done = 0;
+    while (done < count)
+    {
+        const ssize_t n = ::read(m_fd, static_cast<BYTE*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+bool CFile::Write(const void* buffer, UINT count)
+{
+    if (m_fd < 0 || (!buffer && count))
+        return false;
+    UINT done = 0;
+    while (done < count)
+    {
+        const ssize_t n = ::write(m_fd, static_cast<const BYTE*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<UINT>(n);
+    }
+    return true;
+}
+
+bool CFile::Seek(LONGLONG offset, SeekPosition from)
+{
+    if (m_fd < 0)
+        return false;
+    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    return ::lseek(m_fd, static_cast<off_t>(offset), whence) >= 0;
+}
+
+ULONGLONG CFile::GetPosition() const
+{
+    if (m_fd < 0)
+        return 0;
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    struct stat info{};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return 0;
+    return static_cast<ULONGLONG>(info.st_size);
+}
+
+bool CFile::SetLength(ULONGLONG length)
+{
+    if (m_fd < 0 || length > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()))
+        return false;
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
+        return false;
+    if (GetPosition() > length)
+        ::lseek(m_fd, static_cast<off_t>(length), SEEK_SET);
+    return true;
+}
+
+std::string CFile::GetFileName() const
+{
+    const size_t slash = m_path.find_last_of("/\\");
+    return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+}
+
+CMemFile::CMemFile(UINT growBytes) : m_growBytes(growBytes ? growBytes : 1024)
+{
+}
+
+void CMemFile::Close()
+{
+    m_data.clear();
+    m_data.shrink_to_fit();
+    m_position = 0;
+}
+
+bool CMemFile::Resize(ULONGLONG length)
+{
+    if (length > m_data.max_size())
+        return false;
+    try
+    {
+        const size_t size = static_cast<size_t>(length);
+        if (size > m_data.capacity())
+        {
+            // Grow in whole steps, so that a file written in small pieces is not copied each time.
+            const size_t steps = size / m_growBytes + 1;
+            m_data.reserve(steps <= m_data.max_size() / m_growBytes ? steps * m_growBytes : size);
+        }
+        m_data.resize(size);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+UINT CMemFile::Read(void* buffer, UINT count)
+{
+    if (!buffer || m_position >= m_data.size())
+        return 0;
+    const ULONGLONG available = m_data.size() - m_position;
+    const UINT n = available < count ? static_cast<UINT>(available) : count;
+    std::memcpy(buffer, m_data.data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+bool CMemFile::Write(const void* buffer, UINT count)
+{
+    if (!count)
+        return true;
+    if (!buffer || m_position > std::numeric_limits<ULONGLONG>::max() - count)
+        return false;
+    const ULONGLONG end = m_position + count;
+    if (end > m_data.size() && !Resize(end))
+        return false;
+    std::memcpy(m_data.data() + m_position, buffer, count);
+    m_position = end;
+    return true;
+}
+
+bool CMemFile::Seek(LONGLONG offset, SeekPosition from)
+{
+    const LONGLONG base = from == begin ? 0
+                          : from == current ? static_cast<LONGLONG>(m_position)
+                                            : static_cast<LONGLONG>(m_data.size());
+    if ((offset < 0 && base < -offset) ||
+        (offset > 0 && base > std::numeric_limits<LONGLONG>::max() - offset))
+        return false;
+    m_position = static_cast<ULONGLONG>(base + offset);
+    return true;
+}
+
+bool CMemFile::SetLength(ULONGLONG length)
+{
+    if (!Resize(length))
+        return false;
+    if (m_position > length)
+        m_position = length;
+    return true;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The class library's file objects: a disk file and a memory file that grows as it is written.
+// Both read and write at a position and report and set their length. Nothing throws: a failed
+// operation returns false or a short count and leaves the file as it was.
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CFile
+{
+public:
+    // Open flags, valued as the class library values them.
+    enum OpenFlags : UINT
+    {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000,     // create the file, emptying an existing one
+        modeNoTruncate = 0x2000, // with modeCreate: an existing file keeps its bytes
+    };
+    enum SeekPosition : UINT
+    {
+        begin = 0,
+        current = 1,
+        end = 2,
+    };
+
+    CFile() = default;
+    virtual ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens the file of that path (passed to the system unchanged); an open file is closed first.
+    virtual bool Open(const std::string& path, UINT flags);
+    virtual void Close();
+    virtual bool IsOpen() const { return m_fd >= 0; }
+
+    // Reads up to count bytes at the position and moves past them; the count read, 0 at the end.
+    virtual UINT Read(void* buffer, UINT count);
+    // Writes all count bytes at the position, or reports false.
+    virtual bool Write(const void* buffer, UINT count);
+    // Moves the position; false, the position unchanged, when it would come before the start.
+    virtual bool Seek(LONGLONG offset, SeekPosition from);
+    void SeekToBegin() { Seek(0, begin); }
+    virtual ULONGLONG GetPosition() const;
+    virtual ULONGLONG GetLength() const;
+    // Cuts or extends (with zeros) the file; a position beyond the new end moves back to it.
+    virtual bool SetLength(ULONGLONG length);
+
+    const std::string& GetFilePath() const { return m_path; }
+    // The path's last part, after the last '/' or '\'.
+    std::string GetFileName() const;
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// A file held in memory, always open. Its buffer grows in steps of growBytes.
+class CMemFile : public CFile
+{
+public:
+    explicit CMemFile(UINT growBytes = 1024);
+
+    bool Open(const std::string& path, UINT flags) override { return false; }
+    void Close() override;
+    bool IsOpen() const override { return true; }
+    UINT Read(void* buffer, UINT count) override;
+    bool Write(const void* buffer, UINT count) override;
+    // The position may go past the end; a write there fills the gap with zeros.
+    bool Seek(LONGLONG offset, SeekPosition from) override;
+    ULONGLONG GetPosition() const override { return m_position; }
+    ULONGLONG GetLength() const override { return m_data.size(); }
+    bool SetLength(ULONGLONG length) override;
+
+private:
+    bool Resize(ULONGLONG length);
+
+    std::vector<BYTE> m_data;
+    ULONGLONG m_position = 0;
+    UINT m_growBytes;
+};

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/File.h"
+
+namespace
+{
+std::string ReadAll(CFile& file)
+{
+    std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
+    file.SeekToBegin();
+    bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    return bytes;
+}
+} // namespace
+
+TEST(MemFile, GrowsCutsAndKeepsThePositionWithinBounds)
+{
+    CMemFile file(16);
+    EXPECT_TRUE(file.Write("abcdef", 6));
+    EXPECT_EQ(file.GetLength(), 6u);
+    // Writing past the end fills the gap with zeros.
+    EXPECT_TRUE(file.Seek(2, CFile::end));
+    EXPECT_TRUE(file.Write("xy", 2));
+    EXPECT_EQ(ReadAll(file), std::string("abcdef\0\0xy", 10));
+    char buffer[4] = {};
+    EXPECT_TRUE(file.Seek(-3, CFile::end));
+    EXPECT_EQ(file.Read(buffer, 4), 3u);
+    EXPECT_EQ(std::string(buffer, 3), std::string("\0xy", 3));
+    EXPECT_EQ(file.Read(buffer, 4), 0u);
+    EXPECT_FALSE(file.Seek(-11, CFile::end));
+    EXPECT_EQ(file.GetPosition(), 10u);
+    // Cutting moves a position beyond the new end back to it.
+    EXPECT_TRUE(file.SetLength(3));
+    EXPECT_EQ(file.GetPosition(), 3u);
+    EXPECT_TRUE(file.Write("D", 1));
+    EXPECT_EQ(ReadAll(file), "abcD");
+    EXPECT_FALSE(file.Write(nullptr, 1));
+    EXPECT_EQ(file.GetFileName(), "");
+}
+
+TEST(DiskFile, CreatesWritesCutsAndReadsBack)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/data.bin";
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+        EXPECT_EQ(file.GetFileName(), "data.bin");
+        EXPECT_TRUE(file.Write("0123456789", 10));
+        EXPECT_TRUE(file.SetLength(4));
+        EXPECT_EQ(file.GetPosition(), 4u);
+        EXPECT_TRUE(file.Write("x", 1));
+        EXPECT_EQ(ReadAll(file), "0123x");
+    }
+    {
+        // Without modeNoTruncate a create empties the file; with it the bytes stay.
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead));
+        EXPECT_EQ(ReadAll(file), "0123x");
+        EXPECT_FALSE(file.Write("y", 1));
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+        EXPECT_EQ(file.GetLength(), 0u);
+    }
+    CFile missing;
+    EXPECT_FALSE(missing.Open(std::string(folder) + "/none", CFile::modeRead));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.Read(folder, 1), 0u);
+    unlink(path.c_str());
+    rmdir(folder);
+}
+
+TEST(DiskFile, FileNameIsThePartAfterEitherSeparator)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/a\\b.xdc";
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(file.GetFileName(), "b.xdc");
+    EXPECT_EQ(file.GetFilePath(), path);
+    file.Close();
+    unlink(path.c_str());
+    rmdir(folder);
+}
