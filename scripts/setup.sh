@@ -2,8 +2,9 @@
 # Installs what the build and the tests need, and only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ g++-multilib googletest qemu-user binutils file
-          libxml2-dev libxslt1-dev clang libclang-rt-14-dev locales libbenchmark-dev jq)
+packages=(cmake ninja-build g++ g++-multilib googletest qemu-user binutils file pkg-config
+          libxml2-dev libxslt1-dev libxml2-dev:i386 libxslt1-dev:i386
+          clang libclang-rt-14-dev locales libbenchmark-dev jq)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -13,6 +14,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
+  # The 32-bit build links the i386 libraries of the XML packages (Debian multiarch).
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

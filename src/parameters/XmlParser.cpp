@@ -1,0 +1,498 @@
+#include "parameters/XmlParser.h"
+
+#include "parameters/XmlDom.h"
+#include "platform/CodePage.h"
+#include "platform/File.h"
+
+#include <climits>
+#include <new>
+
+using namespace XmlDom;
+
+namespace
+{
+const char k_GetAttributeValueError[] = "XML_PARSER::Get_Attribute_Value()  : Can't Retrieve an Attribute";
+const char k_GetTextValueError[] = "XML_PARSER::Get_TextValue() Can't set text on 0 node";
+const char k_SetTextValueError[] = "XML_PARSER::Set_TextValue(LPCTSTR)   : Can't set a Text on a 0 Node";
+const char k_LoadError[] = "XML Document FAILED to load";
+const char k_CreateError[] = "XML_PARSER::Create_Instance() : Not enough memory for a new document";
+
+// The edges of the wrapper: narrow Windows-1252 outside, UTF-8 in the document.
+std::string In(LPCSTR text)
+{
+    return AnsiToUtf8(text ? text : "");
+}
+
+std::string Out(const std::string& utf8)
+{
+    return Utf8ToAnsi(utf8);
+}
+
+// The tag text of an element-like node: "<" + name + ">".
+std::string TagOf(const std::string& name)
+{
+    std::string tag;
+    tag.reserve(name.size() + 2);
+    return tag.append("<").append(name).append(">");
+}
+
+bool ReadWholeFile(LPCSTR path, std::string* bytes)
+{
+    CFile file;
+    if (!path || !file.Open(path, CFile::modeRead))
+        return false;
+    const ULONGLONG length = file.GetLength();
+    if (length > static_cast<ULONGLONG>(INT_MAX))
+        return false;
+    try
+    {
+        bytes->resize(static_cast<size_t>(length));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return file.Read(bytes->data(), static_cast<UINT>(length)) == length;
+}
+} // namespace
+
+XML_PARSER::XML_PARSER() : m_lastError("Success"), m_successText("Success")
+{
+}
+
+XML_PARSER::~XML_PARSER()
+{
+    Free_Document();
+}
+
+void XML_PARSER::OnElement()
+{
+}
+
+void XML_PARSER::Free_Document()
+{
+    // Removed nodes first: freeing a node reads its document's dictionary.
+    for (xmlNode* node : m_removedNodes)
+        xmlFreeNode(node);
+    m_removedNodes.clear();
+    if (m_document)
+        xmlFreeDoc(m_document);
+    m_document = nullptr;
+    m_root = nullptr;
+    m_current = nullptr;
+}
+
+bool XML_PARSER::Create_Instance()
+{
+    m_lastError = m_successText;
+    if (m_walking)
+        return false;
+    // The root and the cursor are nodes of the old document and go with it.
+    Free_Document();
+    CCallScope scope;
+    m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (!m_document)
+    {
+        m_lastError = k_CreateError;
+        return false;
+    }
+    return true;
+}
+
+bool XML_PARSER::Clear_Document()
+{
+    if (!Create_Instance())
+        return false;
+    m_root = nullptr;
+    m_current = nullptr;
+    m_attributeNames.clear();
+    m_attributeValues.clear();
+    m_tag.clear();
+    m_name.clear();
+    m_path.clear();
+    m_nodeText.clear();
+    m_indentLevel = 0;
+    m_attributeIndex = -1;
+    return true;
+}
+
+bool XML_PARSER::Load_From_Path(LPCSTR path)
+{
+    m_lastError = m_successText;
+    if (m_walking)
+        return false;
+    Clear_Document();
+    std::string bytes;
+    xmlDoc* parsed = ReadWholeFile(path, &bytes) ? Parse(bytes, false) : nullptr;
+    if (!parsed)
+    {
+        m_lastError = k_LoadError;
+        return false;
+    }
+    return Load_Parsed(parsed, bytes);
+}
+
+bool XML_PARSER::Load_From_Text(const std::string& utf8Text)
+{
+    if (utf8Text.empty() || m_walking)
+        return false;
+    Clear_Document();
+    xmlDoc* parsed = Parse(utf8Text, true);
+    if (!parsed)
+        return false;
+    return Load_Parsed(parsed, utf8Text);
+}
+
+bool XML_PARSER::Load_Parsed(xmlDoc* parsed, const std::string& text)
+{
+    Free_Document();
+    m_document = parsed;
+    m_root = xmlDocGetRootElement(parsed);
+    // libxml2 keeps the declaration in fields of the document; here it is the node in front.
+    std::string data;
+    if (DeclarationData(text, &data))
+    {
+        if (xmlNode* declaration = xmlNewDocPI(parsed, reinterpret_cast<const xmlChar*>("xml"),
+                                               reinterpret_cast<const xmlChar*>(data.c_str())))
+        {
+            xmlNode* document = reinterpret_cast<xmlNode*>(parsed);
+            if (document->children)
+                LinkBefore(document->children, declaration);
+            else
+                LinkLastChild(document, declaration);
+        }
+    }
+    ++m_walking;
+    Walk_Node(reinterpret_cast<xmlNode*>(parsed));
+    --m_walking;
+    Move_To_Root();
+    return true;
+}
+
+int XML_PARSER::Get_Node_Kind(const xmlNode* node) const
+{
+    return Kind(node);
+}
+
+void XML_PARSER::Read_Node_Info(const xmlNode* node)
+{
+    switch (Get_Node_Kind(node))
+    {
+    case KIND_ELEMENT:
+        m_name = Out(Name(node));
+        m_tag = TagOf(m_name);
+        m_nodeText.clear();
+        m_attributeNames.clear();
+        m_attributeValues.clear();
+        ForEachAttribute(node, [this](const std::string& name, const std::string& value) {
+            m_attributeNames.push_back(Out(name));
+            m_attributeValues.push_back(Out(value));
+        });
+        break;
+    case KIND_TEXT:
+    case KIND_CDATA:
+    {
+        const bool text = Get_Node_Kind(node) == KIND_TEXT;
+        m_tag = text ? "<#TEXT#>" : "<#CDATA#>";
+        m_name = text ? "#TEXT#" : "#CDATA#";
+        m_nodeText = Out(Text(node));
+        m_attributeNames.clear();
+        m_attributeValues.clear();
+        break;
+    }
+    default:
+        // Processing instructions, and no node: the description of the node before stays.
+        break;
+    }
+}
+
+void XML_PARSER::Walk_Node(xmlNode* node)
+{
+    Read_Node_Info(node);
+    m_current = node;
+    OnElement();
+    if (Get_Node_Kind(node) != KIND_ELEMENT)
+        return;
+    m_path += m_tag;
+    // A node that OnElement removes keeps living, so the walk can go on from it.
+    for (xmlNode* child = FirstChild(node); child; child = child->next)
+        Walk_Node(child);
+    Cut_Path();
+}
+
+void XML_PARSER::Cut_Path()
+{
+    const size_t last = m_path.rfind('<');
+    m_path.erase(last == std::string::npos ? 0 : last);
+}
+
+void XML_PARSER::Move_To_Root()
+{
+    m_attributeIndex = -1;
+    m_current = m_root;
+    m_path.clear();
+    Read_Node_Info(m_current);
+}
+
+bool XML_PARSER::Move_To_Parent()
+{
+    if (!m_current || m_current == m_root || !m_current->parent)
+        return false;
+    m_current = m_current->parent;
+    m_attributeIndex = -1;
+    Cut_Path();
+    Read_Node_Info(m_current);
+    return true;
+}
+
+bool XML_PARSER::Move_To_Child(LPCSTR name)
+{
+    if (Get_Node_Kind(m_current) != KIND_ELEMENT)
+        return false;
+    const std::string wanted = name ? name : "";
+    m_path += m_tag;
+    for (xmlNode* child = FirstChild(m_current); child; child = child->next)
+    {
+        // An instruction has no description of its own: it would match by the name read before.
+        if (Get_Node_Kind(child) == KIND_PI)
+            continue;
+        Read_Node_Info(child);
+        if (m_name == wanted)
+        {
+            m_current = child;
+            m_attributeIndex = -1;
+            return true;
+        }
+    }
+    Cut_Path();
+    Read_Node_Info(m_current);
+    return false;
+}
+
+bool XML_PARSER::Move_To_Next(LPCSTR name)
+{
+    const int kind = Get_Node_Kind(m_current);
+    if (kind != KIND_ELEMENT && kind != KIND_CDATA)
+        return false;
+    const std::string wanted = name ? name : "";
+    for (xmlNode* sibling = m_current->next; sibling; sibling = sibling->next)
+    {
+        if (Get_Node_Kind(sibling) == KIND_PI)
+            continue;
+        Read_Node_Info(sibling);
+        if (m_name == wanted)
+        {
+            m_current = sibling;
+            m_attributeIndex = -1;
+            return true;
+        }
+    }
+    Read_Node_Info(m_current);
+    return false;
+}
+
+bool XML_PARSER::Tag_Equals(LPCSTR tag) const
+{
+    return m_tag == (tag ? tag : "");
+}
+
+bool XML_PARSER::Is_At_Top() const
+{
+    return m_path.empty();
+}
+
+INT32 XML_PARSER::Get_Child_Count() const
+{
+    INT32 count = 0;
+    for (const xmlNode* child = FirstChild(m_current); child; child = child->next)
+        ++count;
+    return count;
+}
+
+bool XML_PARSER::Select_Attribute(LPCSTR name)
+{
+    m_attributeIndex = -1;
+    const std::string wanted = name ? name : "";
+    for (size_t i = 0; i < m_attributeNames.size(); ++i)
+    {
+        if (m_attributeNames[i] == wanted)
+        {
+            m_attributeIndex = static_cast<INT32>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string& XML_PARSER::Get_Attribute_Value()
+{
+    m_lastError = m_successText;
+    // The lists may have been read again since the selection (for a text node: emptied).
+    if (m_attributeIndex < 0 || static_cast<size_t>(m_attributeIndex) >= m_attributeValues.size())
+    {
+        m_lastError = k_GetAttributeValueError;
+        return m_lastError;
+    }
+    return m_attributeValues[static_cast<size_t>(m_attributeIndex)];
+}
+
+const std::string& XML_PARSER::Get_TextValue()
+{
+    const int kind = Get_Node_Kind(m_current);
+    if (kind == KIND_TEXT || kind == KIND_CDATA)
+        return m_nodeText;
+    if (!m_current)
+    {
+        if (!m_root)
+        {
+            m_lastError = k_GetTextValueError;
+            m_nodeText.clear();
+            return m_nodeText;
+        }
+        m_current = m_root;
+    }
+    for (const xmlNode* child = FirstChild(m_current); child; child = child->next)
+    {
+        if (Get_Node_Kind(child) == KIND_TEXT)
+        {
+            const std::string text = Out(Text(child));
+            Read_Node_Info(m_current);
+            m_nodeText = text;
+            return m_nodeText;
+        }
+    }
+    m_nodeText.clear();
+    return m_nodeText;
+}
+
+bool XML_PARSER::Set_TextValue(LPCSTR text)
+{
+    if (!m_current)
+    {
+        if (!m_root)
+        {
+            m_lastError = k_SetTextValueError;
+            return false;
+        }
+        m_current = m_root;
+    }
+    const int kind = Get_Node_Kind(m_current);
+    if (kind == KIND_TEXT || kind == KIND_CDATA)
+    {
+        SetContent(m_current, In(text));
+        return true;
+    }
+    for (xmlNode* child = FirstChild(m_current); child; child = child->next)
+    {
+        if (Get_Node_Kind(child) == KIND_TEXT)
+        {
+            SetContent(child, In(text));
+            return true;
+        }
+    }
+    if (kind == KIND_ELEMENT)
+    {
+        // The document node and comments take no text child.
+        if (!IsElement(m_current))
+            return false;
+        xmlNode* node = xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(In(text).c_str()));
+        if (!node)
+            return false;
+        LinkLastChild(m_current, node);
+    }
+    return true;
+}
+
+bool XML_PARSER::Append_Node(xmlNode* node)
+{
+    if (!node || !m_document)
+        return false;
+    if (m_current)
+    {
+        if (Get_Node_Kind(m_current) != KIND_ELEMENT || !MayAppend(m_current, node))
+            return false;
+        m_path += m_tag;
+        LinkLastChild(m_current, node);
+    }
+    else if (m_root)
+    {
+        if (!MayAppend(m_root, node))
+            return false;
+        m_path += TagOf(Out(Name(m_root)));
+        LinkLastChild(m_root, node);
+    }
+    else
+    {
+        // Only an element becomes the root element.
+        xmlNode* document = reinterpret_cast<xmlNode*>(m_document);
+        if (!IsElement(node) || !MayAppend(document, node))
+            return false;
+        m_path.clear();
+        LinkLastChild(document, node);
+        m_root = node;
+    }
+    m_current = node;
+    Read_Node_Info(node);
+    return true;
+}
+
+bool XML_PARSER::Add_Child_Element(LPCSTR name)
+{
+    const std::string utf8 = In(name);
+    if (!m_document || !IsValidName(utf8))
+        return false;
+    xmlNode* node = xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr);
+    if (Append_Node(node))
+        return true;
+    xmlFreeNode(node);
+    return false;
+}
+
+bool XML_PARSER::Add_Text_Node(LPCSTR text)
+{
+    if (!m_document)
+        return false;
+    xmlNode* node = xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(""));
+    if (!Append_Node(node))
+    {
+        xmlFreeNode(node);
+        return false;
+    }
+    Set_TextValue(text);
+    return true;
+}
+
+bool XML_PARSER::Put_Attribute(LPCSTR name, LPCSTR value)
+{
+    const std::string utf8 = In(name);
+    xmlNode* element = m_current ? m_current : m_root;
+    if (!m_document || !IsValidName(utf8) || !SetAttribute(element, utf8, In(value)))
+        return false;
+    Read_Node_Info(element);
+    return true;
+}
+
+bool XML_PARSER::Remove_Node(LPCSTR xpath)
+{
+    if (!m_document)
+        return false;
+    xmlNode* node = SelectFirstNode(m_document, In(xpath));
+    // An attribute has no parent node in the DOM.
+    if (!node || !node->parent || node->type == XML_ATTRIBUTE_NODE)
+        return false;
+    xmlUnlinkNode(node);
+    m_removedNodes.push_back(node);
+    return true;
+}
+
+bool XML_PARSER::Transform_Document(XML_PARSER* source, XML_PARSER* stylesheet, std::string& utf8Text)
+{
+    if (!source || !stylesheet)
+        return false;
+    return Transform(source->m_document, stylesheet->m_document, &utf8Text);
+}
+
+bool XML_PARSER::Get_Document_Text(std::string& utf8Text) const
+{
+    return Serialize(m_document, &utf8Text);
+}

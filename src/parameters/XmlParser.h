@@ -1,0 +1,137 @@
+#pragma once
+// XML_PARSER: the library's one gateway to XML documents. It holds one document and a cursor on
+// it: the current node, a description of that node (its tag text, name, text and attributes) and
+// the path of tags above it. Readers move the cursor by element names and read attributes and
+// text; writers append elements, attributes and text at the cursor. A load walks every node once
+// and calls OnElement for each, which derived classes override to fill themselves.
+//
+// Names, values and texts cross the wrapper as narrow strings in Windows-1252; the document holds
+// UTF-8. A null string counts as an empty one. A failure leaves its text in the last error,
+// otherwise "Success". Operations called before a document exists, or refused by the document
+// (an invalid name, a second root element), give false or an empty text.
+//
+// The XML declaration is the processing instruction "xml" in front of the root element: made
+// from the declaration of a loaded text, edited by Set_Header, written as the document's only
+// declaration. Files are UTF-8 without a byte-order mark.
+//
+// One thread at a time per wrapper; wrappers share nothing.
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CFile;
+struct _xmlDoc;
+struct _xmlNode;
+
+class XML_PARSER
+{
+public:
+    XML_PARSER();
+    virtual ~XML_PARSER();
+    XML_PARSER(const XML_PARSER&) = delete;
+    XML_PARSER& operator=(const XML_PARSER&) = delete;
+
+    // Called by the load walk for every node in document order, with the cursor on the node and
+    // its description read. It may move the cursor; it has to leave the tag as it found it.
+    virtual void OnElement();
+
+    // A new, empty document object in place of the old one.
+    bool Create_Instance();
+    // A new empty document with a reset cursor.
+    bool Clear_Document();
+    // Parses the file (in the encoding its declaration names), walks it, cursor on the root.
+    bool Load_From_Path(LPCSTR path);
+    // Parses UTF-8 text (whatever its declaration names), walks it, cursor on the root. A parse
+    // failure is reported by the result alone.
+    bool Load_From_Text(const std::string& utf8Text);
+
+    void Move_To_Root();
+    bool Move_To_Parent();
+    // The first child of that name ("#TEXT#" and "#CDATA#" name text and CDATA children).
+    bool Move_To_Child(LPCSTR name);
+    bool Move_To_Next(LPCSTR name);
+
+    // Compares the tag text, brackets included ("<ObjectEntry>").
+    bool Tag_Equals(LPCSTR tag) const;
+    bool Is_At_Top() const;
+    INT32 Get_Child_Count() const;
+    bool Select_Attribute(LPCSTR name);
+    const std::string& Get_Attribute_Value();
+    const std::string& Get_TextValue();
+    bool Set_TextValue(LPCSTR text);
+
+    bool Add_Child_Element(LPCSTR name);
+    bool Add_Text_Node(LPCSTR text);
+    bool Put_Attribute(LPCSTR name, LPCSTR value);
+    // Removes the first node the XPath expression selects. The node lives on until the document
+    // goes, so a cursor left on it stays usable.
+    bool Remove_Node(LPCSTR xpath);
+    // The source's document transformed by the stylesheet's (XSLT 1.0), as UTF-8 text.
+    bool Transform_Document(XML_PARSER* source, XML_PARSER* stylesheet, std::string& utf8Text);
+
+    // Creates or edits the processing instruction of that target in front of the root element.
+    bool Set_Header(LPCSTR target, LPCSTR name, LPCSTR value);
+    // Appends a line feed and indentLevel tabs to the current element.
+    void Add_Indent();
+    void Increase_Indent() { ++m_indentLevel; }
+    void Decrease_Indent() { --m_indentLevel; }
+    // Indents the whole document with line feeds and tabs.
+    bool Format_Document();
+    bool Load_From_File(CFile* file);
+    // Indents, serialises and writes the document; the file is emptied first.
+    bool Save_To_File(CFile* file);
+
+    // The file's text as UTF-8, its declaration made a plain one; ill-formed bytes become U+FFFD.
+    static bool Read_File_Text(CFile* file, std::string* utf8Text);
+    static bool Write_File_Text(const std::string& utf8Text, CFile* file);
+    // The document's text without formatting (UTF-8), as written to files.
+    bool Get_Document_Text(std::string& utf8Text) const;
+
+    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetName() const { return m_name; }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetNodeText() const { return m_nodeText; }
+    const std::string& GetLastError() const { return m_lastError; }
+    bool HasDocument() const { return m_document != nullptr; }
+
+protected:
+    std::string m_tag;
+    std::string m_name;
+    std::string m_path;
+    std::string m_nodeText;
+    _xmlDoc* m_document = nullptr;
+    _xmlNode* m_root = nullptr;
+    _xmlNode* m_current = nullptr;
+    std::string m_lastError;
+    const std::string m_successText;
+    std::vector<std::string> m_attributeNames;
+    std::vector<std::string> m_attributeValues;
+    INT32 m_attributeIndex = -1;
+    INT32 m_indentLevel = 0;
+
+private:
+    int Get_Node_Kind(const _xmlNode* node) const;
+    void Read_Node_Info(const _xmlNode* node);
+    bool Append_Node(_xmlNode* node);
+    void Walk_Node(_xmlNode* node);
+    void Cut_Path();
+    bool Load_Parsed(_xmlDoc* parsed, const std::string& text);
+    void Free_Document();
+
+    bool Format_Node(_xmlNode* node, int& level);
+    bool Indent_Before(_xmlNode* child, int level);
+    bool Indent_End(_xmlNode* parent, int level);
+    bool Reset_Indent(_xmlNode* text, int level);
+    bool Append_Indent(_xmlNode* parent, int level);
+    bool Insert_Indent(_xmlNode* child, int level);
+    bool Is_Indent_Text(const _xmlNode* node) const;
+    _xmlNode* New_Indent(int level);
+    static std::string Fix_Declaration(const std::string& text);
+
+    // Nodes taken out of the document; freed with it.
+    std::vector<_xmlNode*> m_removedNodes;
+    // Walks under way: a document being walked is not replaced.
+    int m_walking = 0;
+};
