@@ -1,0 +1,71 @@
+#pragma once
+// CXmlDocumentHelper reads an XML document: it loads one (a file, or a stylesheet compiled into
+// the library), moves to the n-th child of a name and back, and reads attributes and child texts
+// into typed values.
+//
+// Every reader gives false and leaves its output as it was when the attribute or child is
+// missing. Numbers convert as the C library does: leading blanks, a sign, digits up to the first
+// other character ("0x" allowed in hexadecimal), no digits giving 0. Decimal texts are clamped
+// to the signed 32-bit range, hexadecimal texts are read unsigned in 64 bits; both are then cut
+// to the output's width. Times are local times; a component out of range, or a time or date
+// before 1970-01-01 00:00 UTC, gives false.
+//
+// Without a wrapper every operation gives false, except GoToRoot (true) and ParseBool.
+
+#include <string>
+
+#include "parameters/XmlDocumentLink.h"
+#include "platform/LocalTime.h"
+#include "platform/Types.h"
+
+class CXmlDocumentHelper
+{
+public:
+    CXmlDocumentHelper() = default;
+    CXmlDocumentHelper(const CXmlDocumentHelper&) = delete;
+    CXmlDocumentHelper& operator=(const CXmlDocumentHelper&) = delete;
+
+    bool Attach(XML_PARSER* document) { return m_document.Attach(document); }
+    bool GetParser(XML_PARSER*& document) const;
+
+    bool Load(LPCSTR path);
+    // The stylesheet resource of type "XSL" with that id, loaded as the document.
+    bool LoadXslResource(WORD id);
+
+    bool GoToRoot();
+    bool GoToParent();
+    // The index-th child element of that name (counted from 0) becomes current; without one the
+    // cursor stays.
+    bool GoToChild(LPCSTR name, int index);
+    bool GoToNextSibling(LPCSTR name);
+
+    bool GetAttribute(LPCSTR name, std::string& text);
+    bool GetAttributeBool(LPCSTR name, BOOL& value);
+    bool GetAttributeInt8(LPCSTR name, BYTE& value);
+    bool GetAttributeInt16(LPCSTR name, WORD& value);
+    bool GetAttributeInt32(LPCSTR name, INT32& value);
+    bool GetAttributeHex8(LPCSTR name, BYTE& value);
+    bool GetAttributeHex16(LPCSTR name, WORD& value);
+    bool GetAttributeHex32(LPCSTR name, DWORD& value);
+    bool GetAttributeHex64(LPCSTR name, UINT64& value);
+    // "HH:MM:SS" as that local time on 1970-01-01.
+    bool GetAttributeTime(LPCSTR name, TIME64& time);
+    // "YYYY-MM-DD" as 01:00:00 local time of that day.
+    bool GetAttributeDate(LPCSTR name, TIME64& time);
+
+    bool GetChildText(LPCSTR name, int index, std::string& text);
+    bool GetChildInt8(LPCSTR name, int index, BYTE& value);
+    bool GetChildHex32(LPCSTR name, int index, DWORD& value);
+    bool GetChildDate(LPCSTR name, int index, TIME64& time);
+
+    // 1 for "TRUE" in any letter case, else 0; always true.
+    static bool ParseBool(const std::string& text, BOOL& value);
+
+private:
+    template <class T>
+    bool ReadAttributeNumber(LPCSTR name, T& value, bool hexadecimal);
+    template <class T>
+    bool ReadChildNumber(LPCSTR name, int index, T& value, bool hexadecimal);
+
+    CXmlDocumentLink m_document;
+};
