@@ -72,3 +72,6 @@ for size in 16 510; do
       printf "  %-56s %9.1f MB/s\n", sprintf("%s, %d-byte payload", tolower(st), sz), b / 1e6 }'
   done
 done
+echo "XML parameter document (XDC, 2,000 objects of 3 sub-objects)"
+awk -v t="$(micros XdcLoadAndWalk/real_time)" -v b="$(field XdcLoadAndWalk/real_time 5)" 'BEGIN {
+  printf "  %-56s %9.1f ms  (%.1f MB/s)\n", "read, parse and walk with a reading handler", t / 1000, b / 1e6 }'

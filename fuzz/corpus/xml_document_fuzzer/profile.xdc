@@ -1,0 +1,2 @@
+﻿<?xml version="1.0" encoding="utf-8"?>
+<p:ISO15745ProfileContainer xmlns:p="urn:p"><p:ProfileBody fileName="a.xdc" fileVersion="1"><CANopenObjectList><CANopenObject index="1000" name="Device type µs"/></CANopenObjectList></p:ProfileBody></p:ISO15745ProfileContainer>
