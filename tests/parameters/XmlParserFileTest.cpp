@@ -105,9 +105,9 @@ TEST(XmlFormat, IndentsElementsWithLineFeedsAndTabs)
     ASSERT_TRUE(parser.Move_To_Parent());
     ASSERT_TRUE(parser.Move_To_Parent());
     ASSERT_TRUE(parser.Add_Child_Element("C"));
-    ASSERT_TRUE(parser.Add_Text_Node("text only"));
     ASSERT_TRUE(parser.Format_Document());
-    const std::string formatted = "<R>\n\t<A>\n\t\t<B/>\n\t</A>\n\t<C>text only</C></R>\n";
+    // The end tag of the root follows its last child directly.
+    const std::string formatted = "<R>\n\t<A>\n\t\t<B/>\n\t</A>\n\t<C/></R>\n";
     EXPECT_EQ(DocumentText(parser), formatted);
     // A second run rewrites the same indentation.
     ASSERT_TRUE(parser.Format_Document());

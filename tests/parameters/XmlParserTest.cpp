@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "XmlTestSupport.h"
 
@@ -183,8 +185,9 @@ TEST(XmlParserBuild, PutAttributeChangesANamespaceDeclarationInPlace)
     ASSERT_TRUE(parser.Remove_Node("/*/*"));
     ASSERT_TRUE(parser.Put_Attribute("xmlns", "urn:new"));
     ASSERT_TRUE(parser.Put_Attribute("n", "1"));
+    ASSERT_TRUE(parser.Put_Attribute("e", nullptr)); // a null value is an empty one
     // The namespace declaration is changed in place, not written twice.
-    EXPECT_EQ(DocumentText(parser), "<R xmlns=\"urn:new\" n=\"1\"/>\n");
+    EXPECT_EQ(DocumentText(parser), "<R xmlns=\"urn:new\" n=\"1\" e=\"\"/>\n");
 }
 
 TEST(XmlParserBuild, RemovedNodeStaysUsableUntilTheDocumentGoes)
@@ -218,6 +221,7 @@ TEST(XmlParserBuild, TheDocumentRefusesWhatItCannotHold)
     ASSERT_TRUE(parser.Clear_Document());
     EXPECT_FALSE(parser.Add_Child_Element("a b"));
     EXPECT_FALSE(parser.Add_Child_Element(""));
+    EXPECT_FALSE(parser.Add_Child_Element(nullptr));
     EXPECT_FALSE(parser.Add_Text_Node("no root yet"));
     EXPECT_FALSE(parser.Put_Attribute("a", "no element"));
     ASSERT_TRUE(parser.Add_Child_Element("R"));
@@ -377,4 +381,37 @@ TEST(XmlParserTransform, StylesheetTransformsTheSourceIntoText)
     ASSERT_TRUE(notAStylesheet.Load_From_Text("<R/>"));
     EXPECT_FALSE(unused.Transform_Document(&source, &notAStylesheet, text));
     EXPECT_FALSE(unused.Transform_Document(&source, nullptr, text));
+}
+
+TEST(XmlParserThreads, WrappersOnDifferentThreadsShareNothing)
+{
+    // Each thread loads, fails to load, transforms and saves its own documents; the libraries are
+    // set up by whichever thread comes first.
+    const std::string style = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                              "<xsl:output method=\"text\"/><xsl:template match=\"/R\"><xsl:value-of select=\"@n\"/>"
+                              "<xsl:value-of select=\"A\"/></xsl:template></xsl:stylesheet>";
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+    {
+        threads.emplace_back([t, &results, &style] {
+            const std::string document = "<R n=\"" + std::to_string(t) + "\"><A>\xC2\xB5</A></R>";
+            for (int round = 0; round < 20; ++round)
+            {
+                XML_PARSER source;
+                XML_PARSER stylesheet;
+                CMemFile file;
+                std::string text;
+                if (source.Load_From_Text("<R>") || !source.Load_From_Text(document) ||
+                    !stylesheet.Load_From_Text(style) || !source.Transform_Document(&source, &stylesheet, text) ||
+                    !source.Save_To_File(&file))
+                    return;
+                results[t] = text;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ(results[t], std::to_string(t) + "\xC2\xB5");
 }
