@@ -75,12 +75,12 @@ void SetUpLibraries()
     g_hostXsltErrorContext = xsltGenericErrorContext;
     xsltSetGenericErrorFunc(nullptr, XsltMessage);
 }
+} // namespace
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-} // namespace
 
 CCallScope::CCallScope()
 {

@@ -73,6 +73,8 @@ void LinkBefore(xmlNode* next, xmlNode* node);
 // Puts the node in the place of old, which is left unlinked.
 void Replace(xmlNode* old, xmlNode* node);
 
+// White space as XML counts it.
+bool IsBlank(char c);
 bool IsValidName(const std::string& name);
 bool IsValidTarget(const std::string& target);
 

@@ -40,11 +40,6 @@ xmlNode* NewInstruction(xmlDoc* document, const std::string& target, const std::
                        reinterpret_cast<const xmlChar*>(data.c_str()));
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // Whether the bytes in front of a declaration are what may stand there: a byte-order mark and
 // blanks.
 bool IsLeadIn(const std::string& text, size_t end)
