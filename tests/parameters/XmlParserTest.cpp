@@ -352,7 +352,9 @@ TEST(XmlParserSafety, NestedEntitiesDoNotExpand)
     // Refused by the parser's limits, or kept as references: never ten billion characters.
     RecordingParser parser;
     if (parser.Load_From_Text(lol))
+    {
         EXPECT_LT(DocumentText(parser).size(), lol.size() + 100);
+    }
 }
 
 TEST(XmlParserTransform, StylesheetTransformsTheSourceIntoText)
