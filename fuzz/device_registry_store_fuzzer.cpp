@@ -86,7 +86,7 @@ std::string Describe(const CUsbDeviceInfo& record)
     return text;
 }
 
-std::vector<std::string> UsbRecords(CUsbDeviceInfoHandling& registry)
+std::vector<std::string> Records(CUsbDeviceInfoHandling& registry)
 {
     CStringArray names;
     Check(registry.GetPortNameList(&names)); // sorts the records by port name
@@ -103,7 +103,7 @@ std::vector<std::string> UsbRecords(CUsbDeviceInfoHandling& registry)
     return records;
 }
 
-std::vector<std::string> HidRecords(CHidDeviceInfoHandling& registry)
+std::vector<std::string> Records(CHidDeviceInfoHandling& registry)
 {
     CStringArray names;
     Check(registry.GetPortNameList(&names));
@@ -120,6 +120,14 @@ std::vector<std::string> HidRecords(CHidDeviceInfoHandling& registry)
         Check(registry.FindDevicePath(name, &path, &locationId));
     }
     return records;
+}
+// One pass of a registry over the devices: the records it wrote.
+template <class Registry, class Devices>
+std::vector<std::string> Pass(const Devices& devices)
+{
+    Registry registry;
+    Check(registry.UpdateDeviceList(devices));
+    return Records(registry);
 }
 } // namespace
 
@@ -141,22 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     WriteStore(data + 2, size - 2);
 
-    CUsbDeviceInfoHandling usb;
-    Check(usb.UpdateDeviceList(usbDevices));
-    const std::vector<std::string> usbWritten = UsbRecords(usb);
-    CUsbDeviceInfoHandling usbAgain;
-    Check(usbAgain.UpdateDeviceList(usbDevices));
-    Check(UsbRecords(usbAgain) == usbWritten);
-
-    CHidDeviceInfoHandling hid;
-    Check(hid.UpdateDeviceList(hidDevices));
-    const std::vector<std::string> hidWritten = HidRecords(hid);
-    CHidDeviceInfoHandling hidAgain;
-    Check(hidAgain.UpdateDeviceList(hidDevices));
-    Check(HidRecords(hidAgain) == hidWritten);
+    const std::vector<std::string> usbWritten = Pass<CUsbDeviceInfoHandling>(usbDevices);
+    Check(Pass<CUsbDeviceInfoHandling>(usbDevices) == usbWritten);
+    const std::vector<std::string> hidWritten = Pass<CHidDeviceInfoHandling>(hidDevices);
+    Check(Pass<CHidDeviceInfoHandling>(hidDevices) == hidWritten);
     // The USB records are still those written: the HID registry keeps to its own key.
-    CUsbDeviceInfoHandling usbLast;
-    Check(usbLast.UpdateDeviceList(usbDevices));
-    Check(UsbRecords(usbLast) == usbWritten);
+    Check(Pass<CUsbDeviceInfoHandling>(usbDevices) == usbWritten);
     return 0;
 }
