@@ -178,6 +178,36 @@ BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
     return result;
 }
 
+BOOL CGatewayDCStoPS::BeginOperation(CCommandRoot* pCommand)
+{
+    const bool held = IsLocked() != FALSE;
+    if (!LockForCommand(pCommand))
+        return FALSE;
+    m_insideTransfer = held;
+    return TRUE;
+}
+
+BOOL CGatewayDCStoPS::BeginTransferStep(CCommandRoot* pCommand)
+{
+    if (!CheckLockForCommand(pCommand))
+        return FALSE;
+    m_insideTransfer = false;
+    return TRUE;
+}
+
+void CGatewayDCStoPS::EndOperation(BOOL success, BOOL sentWithKeepLock,
+                                   CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                   HANDLE hTransaction)
+{
+    const bool insideTransfer = m_insideTransfer;
+    m_insideTransfer = false;
+    if (insideTransfer && !success)
+        return;
+    if ((sentWithKeepLock || insideTransfer) && pLowerManager)
+        ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
+    Unlock();
+}
+
 // ---- Drive-family operations ----------------------------------------------------------------
 
 namespace
@@ -451,13 +481,13 @@ CSerialOperation::~CSerialOperation()
 
 BOOL CSerialOperation::Lock()
 {
-    m_locked = m_gateway.LockForCommand(m_pCommand) != FALSE;
+    m_locked = m_gateway.BeginOperation(m_pCommand) != FALSE;
     return m_locked ? TRUE : FALSE;
 }
 
 BOOL CSerialOperation::CheckLock()
 {
-    m_locked = m_pCommand && m_gateway.CheckLockForCommand(m_pCommand);
+    m_locked = m_pCommand && m_gateway.BeginTransferStep(m_pCommand);
     return m_locked ? TRUE : FALSE;
 }
 
@@ -540,13 +570,13 @@ BOOL CSerialOperation::Finish()
         success = TRUE;
     }
     m_pCommand->SetStatus(success, &error);
+    m_succeeded = success;
     return success;
 }
 
 void CSerialOperation::ReleaseLocks()
 {
     m_locksSettled = true;
-    if (m_keepLock)
-        m_gateway.ReleaseProtocolLock(m_pLowerManager, m_hLowerHandle, m_hTransaction);
-    m_gateway.Unlock();
+    m_gateway.EndOperation(m_succeeded, m_keepLock, m_pLowerManager, m_hLowerHandle,
+                           m_hTransaction);
 }

@@ -146,7 +146,35 @@ protected:
     BOOL AbortSegmentedTransfer(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                 HANDLE hTransaction);
 
+    // The lock rule of every device gateway. A segmented transfer keeps the gateway lock, and the
+    // protocol layer's lock below it, on the thread that opened it; an operation that finds the
+    // lock already held by its thread runs inside that open transfer. When such an operation
+    // fails or is refused, it leaves every lock as it stands: the transfer stays open, and its
+    // owner goes on with its segments or ends it with "AbortSegmentedTransfer". Ending the
+    // transfer instead would free locks the failed operation did not take. When it succeeds, it
+    // ends the transfer: the release step runs before the gateway lock goes, so that no lock
+    // below outlives the gateway's (the protocol layer's lock, held by the thread, would keep
+    // the protocol stack handle from every other device handle while the device handle itself
+    // looked free). A failing step of the transfer itself (a segment) ends the transfer.
+    //
+    // Every operation begins with one of the two: an operation of its own takes the gateway lock
+    // within the command's time-out, a step of an open transfer requires that the thread holds
+    // it. FALSE: the operation ends at once, setting nothing.
+    BOOL BeginOperation(CCommandRoot* pCommand);
+    BOOL BeginTransferStep(CCommandRoot* pCommand);
+    // The end of an operation that does not keep its locks for a transfer: the release step
+    // (where the exchange was sent with keep-lock 1, or the operation ran inside a transfer),
+    // then the gateway lock; nothing where the rule above leaves the transfer open. A gateway
+    // whose protocol layer has no release command passes no lower manager.
+    void EndOperation(BOOL success, BOOL sentWithKeepLock, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, HANDLE hTransaction);
+
     friend class CSerialOperation;
+
+private:
+    // The running operation found the gateway lock held by its thread (written only by the
+    // holder of the lock).
+    bool m_insideTransfer = false;
 };
 
 // The frame of one serial operation. Usage: Lock (or CheckLock for a segment), Exchange, read
@@ -161,10 +189,11 @@ public:
     CSerialOperation(const CSerialOperation&) = delete;
     CSerialOperation& operator=(const CSerialOperation&) = delete;
 
-    // Takes the gateway lock within the command's time-out. FALSE: the operation ends at once,
-    // setting nothing.
+    // Takes the gateway lock within the command's time-out (BeginOperation). FALSE: the
+    // operation ends at once, setting nothing.
     BOOL Lock();
-    // Requires that the calling thread holds the gateway lock already (segments).
+    // Requires that the calling thread holds the gateway lock already (segments;
+    // BeginTransferStep).
     BOOL CheckLock();
 
     // Sends the request and checks the reply against the rule; a reply of a size outside it
@@ -195,7 +224,7 @@ public:
     // Decides success and error record and sets the command's status; returns the success.
     BOOL Finish();
     // Frees the gateway lock, after the release step when the exchange kept the protocol
-    // layer's lock.
+    // layer's lock (EndOperation: a failure inside an open transfer frees nothing).
     void ReleaseLocks();
     // Leaves both locks with the calling thread for the next operation of the transfer.
     void KeepLocks() { m_locksSettled = true; }
@@ -215,6 +244,7 @@ private:
     BOOL m_exchanged = FALSE;
     bool m_failed = false;
     bool m_forcedSuccess = false;
+    BOOL m_succeeded = FALSE;
     DWORD m_deviceErrorCode = 0;
     CErrorInfo m_errorInfo;
     CSerialReplyBlock m_reply;

@@ -194,7 +194,7 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteControllerService(CCommandRoot* pComma
                                                             HANDLE hTransaction,
                                                             const std::vector<BYTE>& request)
 {
-    if (!LockForCommand(pCommand))
+    if (!BeginOperation(pCommand))
         return FALSE;
     CErrorInfo error;
     std::vector<BYTE> reply;
@@ -219,7 +219,7 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteControllerService(CCommandRoot* pComma
     }
     pCommand->SetStatus(success, &error);
     SetReturn<BYTE>(pCommand, 0, status);
-    Unlock();
+    EndOperation(success, FALSE, pLowerManager, hLowerHandle, hTransaction);
     return success;
 }
 

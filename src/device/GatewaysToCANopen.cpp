@@ -401,7 +401,7 @@ BOOL CGatewayDCStoCANopen::Reply(CCommandRoot* pCommand, BOOL result, const CErr
     Finish(pCommand, result, error);
     SetReturnU32(pCommand, 0, errorCode);
     if(release)
-        Unlock();
+        EndOperation(result, FALSE, nullptr, nullptr, nullptr);
     return result;
 }
 
@@ -448,13 +448,13 @@ BOOL CGatewayDCStoCANopen::ExecuteDriveCommand(const Call& call, BOOL* pHandled)
 BOOL CGatewayDCStoCANopen::DriveSendNmtService(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
     const BYTE commandSpecifier = static_cast<BYTE>(ReadUnsigned(c, 1));
     CErrorInfo error;
     const BOOL result = Finish(c, SendNmt(call, commandSpecifier, node, &error), error);
-    Unlock();
+    EndOperation(result, FALSE, nullptr, nullptr, nullptr);
     return result;
 }
 
@@ -462,7 +462,7 @@ BOOL CGatewayDCStoCANopen::DriveSendNmtService(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -486,7 +486,7 @@ BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveWriteObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -504,7 +504,7 @@ BOOL CGatewayDCStoCANopen::DriveWriteObject(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -521,7 +521,7 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedRead(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -537,7 +537,7 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedWrite(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
     const BOOL toggle = (ReadUnsigned(c, 1) & 0x40) ? TRUE : FALSE;
@@ -565,7 +565,7 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
     BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -608,7 +608,7 @@ BOOL CGatewayDCStoCANopen::DriveAbortSegmentedTransfer(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveSendCanFrame(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const DWORD cobId = ReadUnsigned(c, 0);
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 1), 8));
@@ -620,9 +620,14 @@ BOOL CGatewayDCStoCANopen::DriveSendCanFrame(const Call& call)
 // Parameters from firstParameter on: "cobId", "length" and, for a read, "timeout".
 BOOL CGatewayDCStoCANopen::DriveRequestCanFrame(const Call& call, BOOL read, int firstParameter)
 {
-    CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(call.pCommand))
         return FALSE;
+    return RequestCanFrameLocked(call, read, firstParameter);
+}
+
+BOOL CGatewayDCStoCANopen::RequestCanFrameLocked(const Call& call, BOOL read, int firstParameter)
+{
+    CCommandRoot* c = call.pCommand;
     const DWORD cobId = ReadUnsigned(c, firstParameter);
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, firstParameter + 1), 8));
     CErrorInfo error;
@@ -639,7 +644,7 @@ BOOL CGatewayDCStoCANopen::DriveRequestCanFrame(const Call& call, BOOL read, int
 BOOL CGatewayDCStoCANopen::DriveSendLssFrame(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     std::vector<BYTE> data = ReadOctets(c, 0);
     data.resize(std::min<size_t>(data.size(), 8));
@@ -652,7 +657,7 @@ BOOL CGatewayDCStoCANopen::DriveSendLssFrame(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveReadLssFrame(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD timeout = static_cast<WORD>(ReadUnsigned(c, 0));
     CErrorInfo error;
@@ -791,7 +796,7 @@ BOOL CGatewayOrim2ToCANopen::ReachNode(const Call& call, BYTE* pOwnNode, CErrorI
 BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
     const WORD nodeIdentifier = static_cast<WORD>(ReadUnsigned(c, 1));
@@ -876,7 +881,7 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
 BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
@@ -918,7 +923,7 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
 BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
@@ -936,7 +941,7 @@ BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
 BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     m_index = static_cast<WORD>(ReadUnsigned(c, 2));
     m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
@@ -957,7 +962,7 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
 BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     m_index = static_cast<WORD>(ReadUnsigned(c, 2));
     m_subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
@@ -975,7 +980,7 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
 BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     const BOOL toggle = (ReadUnsigned(c, 0) & 0x01) ? TRUE : FALSE;
     CErrorInfo error;
@@ -1000,7 +1005,7 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
 BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     BYTE length = static_cast<BYTE>(ReadUnsigned(c, 0));
     BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -1049,7 +1054,7 @@ BOOL CGatewayOrim2ToCANopen::AbortSegmentedTransfer(const Call& call)
 BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     CErrorInfo error;
     BYTE ownNode = 0;
@@ -1060,7 +1065,7 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
     if(!ownNetwork)
         return Reply(c, FALSE, error, CodeOf(error));
     if(functionCode == FC_REQUEST_CAN_FRAME || functionCode == FC_READ_CAN_FRAME)
-        return DriveRequestCanFrame(call, functionCode == FC_READ_CAN_FRAME, 1);
+        return RequestCanFrameLocked(call, functionCode == FC_READ_CAN_FRAME, 1);
 
     if(functionCode == FC_SEND_CAN_FRAME)
     {
@@ -1123,7 +1128,7 @@ BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManager
 BOOL CGatewayOrimToCANopen::SendNmtService(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     CErrorInfo error;
     const BOOL result = SendNmt(call, static_cast<BYTE>(ReadUnsigned(c, 2)),
@@ -1135,7 +1140,7 @@ BOOL CGatewayOrimToCANopen::SendNmtService(const Call& call)
 BOOL CGatewayOrimToCANopen::ReadObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 1));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 2));
@@ -1157,7 +1162,7 @@ BOOL CGatewayOrimToCANopen::ReadObject(const Call& call)
 BOOL CGatewayOrimToCANopen::WriteObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 1));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 2));
@@ -1173,7 +1178,7 @@ BOOL CGatewayOrimToCANopen::WriteObject(const Call& call)
 BOOL CGatewayOrimToCANopen::InitiateSegmentedRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     OpenTransfer(c);
     CErrorInfo error;
@@ -1189,7 +1194,7 @@ BOOL CGatewayOrimToCANopen::InitiateSegmentedRead(const Call& call)
 BOOL CGatewayOrimToCANopen::InitiateSegmentedWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     OpenTransfer(c);
     CErrorInfo error;
@@ -1218,7 +1223,7 @@ BOOL CGatewayOrimToCANopen::NextToggle()
 BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     const BOOL toggle = NextToggle();
     CErrorInfo error;
@@ -1236,7 +1241,7 @@ BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
 BOOL CGatewayOrimToCANopen::SegmentWrite(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!CheckLockForCommand(c))
+    if(!BeginTransferStep(c))
         return FALSE;
     BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
     if((controlByte & 0x7F) > 7)
@@ -1262,7 +1267,7 @@ BOOL CGatewayOrimToCANopen::CanCommand(const Call& call, WORD functionCode)
     if(functionCode != FC_SEND_CAN_FRAME)
         return DriveRequestCanFrame(call, functionCode == FC_READ_CAN_FRAME, 1);
     CCommandRoot* c = call.pCommand;
-    if(!LockForCommand(c))
+    if(!BeginOperation(c))
         return FALSE;
     const DWORD cobId = ReadUnsigned(c, 1);
     const BYTE length = static_cast<BYTE>(std::min<DWORD>(ReadUnsigned(c, 2), 8));

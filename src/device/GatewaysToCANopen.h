@@ -114,7 +114,8 @@ protected:
     // Sets the device command's status from the result and the record; returns the result.
     static BOOL Finish(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error);
     // Finish, then return parameter 0 "errorCode"; the gateway lock is released unless the
-    // handler keeps it for an open transfer. Returns the result.
+    // handler keeps it for an open transfer or the lock rule of the base leaves an open
+    // transfer as it stands. Returns the result.
     BOOL Reply(CCommandRoot* pCommand, BOOL result, const CErrorInfo& error, DWORD errorCode,
                bool release = true);
 
@@ -131,6 +132,8 @@ protected:
     // Handlers of the drive family that the controllers share.
     BOOL DriveAbortSegmentedTransfer(const Call& call);
     BOOL DriveRequestCanFrame(const Call& call, BOOL read, int firstParameter);
+    // Its body, for a handler that holds the gateway lock already.
+    BOOL RequestCanFrameLocked(const Call& call, BOOL read, int firstParameter);
 
 private:
     BOOL Execute(const Call& call, CCommand_PS_CANopen* pCommand, CErrorInfo* pError);

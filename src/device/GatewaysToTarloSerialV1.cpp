@@ -180,7 +180,7 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
         return FALSE;
     }
 
-    if (!LockForCommand(pCommand))
+    if (!BeginOperation(pCommand))
         return FALSE;
     CErrorInfo error;
     BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, opCode,
@@ -192,7 +192,7 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
         error.Reset();
     }
     pCommand->SetStatus(result, &error);
-    Unlock();
+    EndOperation(result, FALSE, pLowerManager, hLowerHandle, hTransaction);
     return result;
 }
 
@@ -286,10 +286,7 @@ BOOL CGatewayZunaToTarloSerialV1::FinishWordOperation(CCommandRoot* pCommand,
 {
     pCommand->SetStatus(success, &error);
     if (!success || segmentedFlag == 0)
-    {
-        ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
-        Unlock();
-    }
+        EndOperation(success, TRUE, pLowerManager, hLowerHandle, hTransaction);
     return success;
 }
 
@@ -330,7 +327,7 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
                                                HANDLE hLowerHandle, HANDLE hTransaction,
                                                BOOL nextSegment)
 {
-    if (nextSegment ? !CheckLockForCommand(pCommand) : !LockForCommand(pCommand))
+    if (nextSegment ? !BeginTransferStep(pCommand) : !BeginOperation(pCommand))
         return FALSE;
 
     CSerialRequestBlock request;
@@ -383,7 +380,7 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
                                                 HANDLE hLowerHandle, HANDLE hTransaction,
                                                 BOOL nextSegment)
 {
-    if (nextSegment ? !CheckLockForCommand(pCommand) : !LockForCommand(pCommand))
+    if (nextSegment ? !BeginTransferStep(pCommand) : !BeginOperation(pCommand))
         return FALSE;
 
     CSerialRequestBlock request;

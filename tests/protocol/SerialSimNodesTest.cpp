@@ -159,6 +159,7 @@ TEST_F(SimNodes, V1FirstGenerationTransferInSegments)
     EXPECT_EQ(r.data[6], 'A');
     r = V1Exchange(v1, 0x0B, {0x00, 0x00});
     ASSERT_TRUE(r.ok);
+    ASSERT_GE(r.data.size(), 6u);
     EXPECT_EQ(r.data[2] | (r.data[3] << 8), 0);
     EXPECT_EQ(r.data[4] | (r.data[5] << 8), 23);
 }
@@ -172,6 +173,7 @@ TEST_F(SimNodes, V1FaultKnobsReachTheFramingErrors)
     zuna.corruptAnswerCrcs = 1;
     r = V1Exchange(v1, 0x10, {0x00, 0x10, 0x00, 0x01});
     EXPECT_EQ(r.error, k_Error_SerialV1_BadCrc);
+    ASSERT_FALSE(zuna.answerAcks.empty()) << "the damaged answer was refused";
     EXPECT_EQ(zuna.answerAcks.back(), 'F');
 
     zuna.dropAnswers = 1;

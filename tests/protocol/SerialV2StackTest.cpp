@@ -86,6 +86,23 @@ protected:
         return answer;
     }
 
+    // The result of another thread's exchange, false when it did not end in time: the lock
+    // abort of the handle then ends its wait, so that the case fails alone instead of hanging
+    // in the future's destructor.
+    template <class Result>
+    bool ResultOf(std::future<Result>& other, HANDLE handle)
+    {
+        if (other.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the other thread's exchange did not end";
+            m_manager.SetAbort(handle, 1);
+            other.wait();
+            m_manager.SetAbort(handle, 0);
+            return false;
+        }
+        return other.get() != 0;
+    }
+
     void ServeObject(WORD index, BYTE subIndex, DWORD value)
     {
         m_pResponder->SetHandler(k_ReadObject, [=](uint8_t, const std::vector<uint8_t>& request,
@@ -304,10 +321,9 @@ TEST_F(SerialV2Stack, KeepLockHoldsTheHandleForTheThreadUntilAnExchangeEndsIt)
     EXPECT_FALSE(done.load());
 
     // The same thread goes on without waiting; KeepLock 0 ends the hold.
-    ASSERT_TRUE(Exchange(handle, 0x17, {3, 3}, 2, 1).ok);
-    ASSERT_TRUE(Exchange(handle, 0x18, {4, 4}, 2, 0).ok);
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(Exchange(handle, 0x17, {3, 3}, 2, 1).ok);
+    EXPECT_TRUE(Exchange(handle, 0x18, {4, 4}, 2, 0).ok);
+    EXPECT_TRUE(ResultOf(other, handle));
 }
 
 TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
@@ -320,8 +336,7 @@ TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
 
     auto other =
         std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(ResultOf(other, handle));
 }
 
 TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
@@ -334,8 +349,7 @@ TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
 
     auto other =
         std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(ResultOf(other, handle));
 }
 
 TEST_F(SerialV2Stack, SettingsByHandleReachThePortAndTheStacksDefaultTimeout)
