@@ -53,3 +53,27 @@ public:
 protected:
     std::string m_strName;
 };
+
+// The "CommandInfo" text of a device or virtual device: a "CommandInfo" element holding the
+// group's "CommandGroup" element. FALSE for a null text or when the group writes nothing; a
+// missing group counts as written.
+template <class TGroup>
+BOOL WriteCommandInfoText(TGroup* pGroup, std::string* pText)
+{
+    if (!pText)
+        return FALSE;
+    CXXMLFile file;
+    CXXMLFile::CElement* pRoot = file.GetRoot();
+    if (!CXXMLFile::IsElement(pRoot))
+        return FALSE;
+    CXXMLFile::CElement* pInfo = file.AddElement(pRoot);
+    if (!pInfo)
+        return FALSE;
+    file.SetElementName(pInfo, "CommandInfo");
+    BOOL result = TRUE;
+    if (pGroup)
+        result = pGroup->WriteCommandGroupXml(&file, pInfo) != nullptr ? TRUE : FALSE;
+    pText->clear();
+    file.WriteText(pText);
+    return result;
+}

@@ -53,6 +53,25 @@ std::shared_ptr<CVirtualDeviceBase> CHandleRegistration_VCS::GetVirtualDevice() 
     return m_pVirtualDevice;
 }
 
+BOOL CHandleRegistration_VCS::ShareRegistration(HANDLE* pHandle,
+                                                std::shared_ptr<CVirtualDeviceBase>* pVirtualDevice,
+                                                CDeviceCommandSetManagerBase** ppDeviceManager,
+                                                HANDLE* pDeviceHandle) const
+{
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!HoldsRegistration())
+        return FALSE;
+    if (pHandle)
+        *pHandle = GetHandle();
+    if (pVirtualDevice)
+        *pVirtualDevice = m_pVirtualDevice;
+    if (ppDeviceManager)
+        *ppDeviceManager = m_pDeviceManager;
+    if (pDeviceHandle)
+        *pDeviceHandle = m_hDeviceHandle;
+    return TRUE;
+}
+
 // ---- CHandleRegistrationMap_VCS -------------------------------------------------------------
 
 CHandleRegistrationMap_VCS::CHandleRegistrationMap_VCS()
@@ -101,6 +120,17 @@ BOOL CHandleRegistrationMap_VCS::GetRegistration(HANDLE handle,
     return pinned.record->GetRegistration(ppVirtualDevice, ppDeviceManager, pDeviceHandle);
 }
 
+BOOL CHandleRegistrationMap_VCS::ShareRegistration(
+    HANDLE handle, std::shared_ptr<CVirtualDeviceBase>* pVirtualDevice,
+    CDeviceCommandSetManagerBase** ppDeviceManager, HANDLE* pDeviceHandle) const
+{
+    SPinned pinned;
+    if (!Pin(handle, &pinned))
+        return FALSE;
+    return pinned.record->ShareRegistration(nullptr, pVirtualDevice, ppDeviceManager,
+                                            pDeviceHandle);
+}
+
 BOOL CHandleRegistrationMap_VCS::IsLowerHandleUnshared(HANDLE handle, HANDLE hDeviceHandle) const
 {
     for (const RecordPtr& record : Snapshot())
@@ -116,10 +146,10 @@ BOOL CHandleRegistrationMap_VCS::IsLowerHandleUnshared(HANDLE handle, HANDLE hDe
 BOOL CHandleRegistrationMap_VCS::ApplyParameter(CHandleRegistration_VCS& record,
                                                 const SParameterRequest& request)
 {
-    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = record.GetVirtualDevice();
+    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice;
     CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
     HANDLE hDeviceHandle = nullptr;
-    if (!pVirtualDevice || !record.GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+    if (!record.ShareRegistration(nullptr, &pVirtualDevice, &pDeviceManager, &hDeviceHandle))
         return FALSE;
     if (request.layerId == VIRTUAL_COMMAND_SET_LAYER)
         return ApplyToGateway(*pVirtualDevice, request);
@@ -133,11 +163,11 @@ BOOL CHandleRegistrationMap_VCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE h
 {
     return ExecuteOnRegistration(
         handle, pCommand, [&](CHandleRegistration_VCS& record, BOOL* pKeep) -> BOOL {
-            std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = record.GetVirtualDevice();
+            std::shared_ptr<CVirtualDeviceBase> pVirtualDevice;
             CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
             HANDLE hDeviceHandle = nullptr;
-            if (!pVirtualDevice ||
-                !record.GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+            if (!record.ShareRegistration(nullptr, &pVirtualDevice, &pDeviceManager,
+                                          &hDeviceHandle))
                 return FALSE;
             if (pCommand->GetLayerId() == VIRTUAL_COMMAND_SET_LAYER)
             {
@@ -158,11 +188,11 @@ BOOL CHandleRegistrationMap_VCS::SetAbort(HANDLE handle, LONG value)
     SPinned pinned;
     if (!Pin(handle, &pinned))
         return FALSE;
-    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice = pinned.record->GetVirtualDevice();
+    std::shared_ptr<CVirtualDeviceBase> pVirtualDevice;
     CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
     HANDLE hDeviceHandle = nullptr;
-    if (!pVirtualDevice ||
-        !pinned.record->GetRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+    if (!pinned.record->ShareRegistration(nullptr, &pVirtualDevice, &pDeviceManager,
+                                          &hDeviceHandle))
         return FALSE;
     if (!pVirtualDevice->SetAbort(value))
         return FALSE;

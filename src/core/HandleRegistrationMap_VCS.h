@@ -27,6 +27,12 @@ public:
                          HANDLE* pDeviceHandle) const;
     // The record's copy, kept alive for the caller; null when free.
     std::shared_ptr<CVirtualDeviceBase> GetVirtualDevice() const;
+    // The whole registration read at once, with the copy kept alive for the caller, for the
+    // operations that work without the record lock. Every out-argument may be null; FALSE when
+    // the record is free.
+    BOOL ShareRegistration(HANDLE* pHandle, std::shared_ptr<CVirtualDeviceBase>* pVirtualDevice,
+                           CDeviceCommandSetManagerBase** ppDeviceManager,
+                           HANDLE* pDeviceHandle) const;
 
 private:
     friend class CHandleRegistrationMap_VCS;
@@ -60,6 +66,10 @@ public:
     BOOL GetRegistration(HANDLE handle, CVirtualDeviceBase** ppVirtualDevice,
                          CDeviceCommandSetManagerBase** ppDeviceManager,
                          HANDLE* pDeviceHandle) const;
+    // The same without the record lock (see CHandleRegistration_VCS::ShareRegistration).
+    BOOL ShareRegistration(HANDLE handle, std::shared_ptr<CVirtualDeviceBase>* pVirtualDevice,
+                           CDeviceCommandSetManagerBase** ppDeviceManager,
+                           HANDLE* pDeviceHandle) const;
     // No record other than the handle's own names the device handle.
     BOOL IsLowerHandleUnshared(HANDLE handle, HANDLE hDeviceHandle) const;
 

@@ -809,3 +809,14 @@ BOOL CDeviceCommandSetManager::GetHandle(const std::string& deviceName,
         *pHandle = found;
     return found ? TRUE : FALSE;
 }
+
+void AddUniqueStrings(CStringArray* pNames, const CStringArray& others)
+{
+    if (!pNames)
+        return;
+    for (const std::string& name : others)
+    {
+        if (std::find(pNames->begin(), pNames->end(), name) == pNames->end())
+            pNames->push_back(name);
+    }
+}

@@ -150,3 +150,7 @@ private:
     CHandleRegistrationMap_DCS* m_pHandleMap = nullptr;
     std::vector<std::unique_ptr<CDeviceBase_DCS>> m_devices;
 };
+
+// Appends to the names every name of the others that they do not hold yet (exact comparison),
+// in order; the layer above merges the name selections of several managers with it.
+void AddUniqueStrings(CStringArray* pNames, const CStringArray& others);

@@ -10,7 +10,6 @@
 #include "core/ErrorProducerNames.h"
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
-#include "core/XXMLFile.h"
 #include "device/NameCompare.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -486,22 +485,7 @@ BOOL CDeviceBase_DCS::SetLockTimeout(LONG value)
 
 BOOL CDeviceBase_DCS::WriteCommandInfo(std::string* pText)
 {
-    if (!pText)
-        return FALSE;
-    CXXMLFile file;
-    CXXMLFile::CElement* pRoot = file.GetRoot();
-    if (!CXXMLFile::IsElement(pRoot))
-        return FALSE;
-    CXXMLFile::CElement* pInfo = file.AddElement(pRoot);
-    if (!pInfo)
-        return FALSE;
-    file.SetElementName(pInfo, "CommandInfo");
-    BOOL result = TRUE;
-    if (m_pCommandGroup)
-        result = m_pCommandGroup->WriteCommandGroupXml(&file, pInfo) != nullptr ? TRUE : FALSE;
-    pText->clear();
-    file.WriteText(pText);
-    return result;
+    return WriteCommandInfoText(m_pCommandGroup.get(), pText);
 }
 
 BOOL CDeviceBase_DCS::InitErrorHandling()

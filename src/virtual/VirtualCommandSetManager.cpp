@@ -1,0 +1,901 @@
+#include "virtual/VirtualCommandSetManager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/HandleRegistrationMap_VCS.h"
+#include "core/LayerParameter.h"
+#include "virtual/VirtualDevices.h"
+
+IMPLEMENT_DYNCREATE(CVirtualCommandSet_Manager, CVirtualCommandSet_ManagerBase)
+
+namespace
+{
+constexpr char k_NodeId[] = "NodeId";
+
+std::unique_ptr<CVirtualDeviceBase_VCS> NewVirtualDeviceOfExactName(const std::string& name)
+{
+    if (name == "DRIVE")
+        return std::make_unique<CVirtualDevice_Drive>();
+    if (name == "DRIVE 2")
+        return std::make_unique<CVirtualDevice_Drive2>();
+    if (name == "PLC")
+        return std::make_unique<CVirtualDevice_Plc>();
+    if (name == "PLC 2")
+        return std::make_unique<CVirtualDevice_Plc2>();
+    return nullptr;
+}
+
+CVirtualDeviceBase_VCS* AsVirtualDevice(CVirtualDeviceBase* pVirtualDevice)
+{
+    return dynamic_cast<CVirtualDeviceBase_VCS*>(pVirtualDevice);
+}
+} // namespace
+
+CVirtualCommandSet_Manager::CVirtualCommandSet_Manager()
+{
+    m_pHandleMap = CHandleRegistrationMap_VCS::GetHandleRegistrationMap(m_instanceKey, this);
+    CVirtualCommandSet_Manager::InitErrorHandling();
+}
+
+CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager()
+{
+    // The last user's release deletes the map with the records' copies (their device handles
+    // stay open); the prototypes, which own the device command set managers, go after it.
+    if (m_pHandleMap)
+        CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
+    m_pHandleMap = nullptr;
+    m_virtualDevices.clear();
+}
+
+BOOL CVirtualCommandSet_Manager::InitErrorHandling()
+{
+    CLayerManagerBase::InitErrorHandling();
+    if (!m_pErrorHandling)
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(VIRTUAL_COMMAND_SET_LAYER, k_Producer_VirtualCommandSetManager);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+void CVirtualCommandSet_Manager::SetError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(code, pErrorInfo);
+}
+
+CVirtualCommandSet_ManagerBase* CVirtualCommandSet_Manager::CreateInstance()
+{
+    return new CVirtualCommandSet_Manager();
+}
+
+// ---- Prototypes -----------------------------------------------------------------------------
+
+CVirtualDeviceBase_VCS*
+CVirtualCommandSet_Manager::FindVirtualDevice(const std::string& virtualDeviceName) const
+{
+    for (const auto& pVirtualDevice : m_virtualDevices)
+    {
+        std::string name;
+        if (pVirtualDevice->GetName(&name) && name == virtualDeviceName)
+            return pVirtualDevice.get();
+    }
+    return nullptr;
+}
+
+CDeviceCommandSetManagerBase*
+CVirtualCommandSet_Manager::FindDeviceManager(const std::string& virtualDeviceName,
+                                              const std::string& deviceName) const
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!pVirtualDevice || !pVirtualDevice->FindDeviceCommandSetManager(deviceName, &pManager))
+        return nullptr;
+    return pManager;
+}
+
+BOOL CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
+    const std::string& virtualDeviceName, CVirtualDeviceBase_VCS** ppVirtualDevice,
+    bool* pCreated, CErrorInfo* pErrorInfo)
+{
+    *ppVirtualDevice = nullptr;
+    *pCreated = false;
+    if (virtualDeviceName.empty())
+        return TRUE;
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        pVirtualDevice = NewVirtualDeviceOfExactName(virtualDeviceName).release();
+        if (!pVirtualDevice)
+        {
+            SetError(k_Error_BadVirtualDeviceName, pErrorInfo);
+            return FALSE;
+        }
+        *pCreated = true;
+    }
+    pVirtualDevice->SetId(m_instanceKey);
+    *ppVirtualDevice = pVirtualDevice;
+    return TRUE;
+}
+
+template <class Init>
+BOOL CVirtualCommandSet_Manager::InitVirtualDeviceWith(const std::string& virtualDeviceName,
+                                                       CErrorInfo* pErrorInfo, Init&& init)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CVirtualDeviceBase_VCS* pVirtualDevice = nullptr;
+    bool created = false;
+    if (!CreateVirtualDeviceByName(virtualDeviceName, &pVirtualDevice, &created, pErrorInfo) ||
+        !pVirtualDevice)
+        return FALSE;
+    std::unique_ptr<CVirtualDeviceBase_VCS> pOwned(created ? pVirtualDevice : nullptr);
+    if (!init(*pVirtualDevice))
+        return FALSE;
+    if (pOwned)
+        m_virtualDevices.push_back(std::move(pOwned));
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::InitVirtualDevice(const std::string& virtualDeviceName,
+                                                   const std::string& deviceName,
+                                                   const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   const std::string& portName,
+                                                   CErrorInfo* pErrorInfo)
+{
+    return InitVirtualDeviceWith(virtualDeviceName, pErrorInfo,
+                                 [&](CVirtualDeviceBase_VCS& virtualDevice) {
+                                     return virtualDevice.InitDevice(deviceName, protocolStackName,
+                                                                     interfaceName, portName,
+                                                                     pErrorInfo);
+                                 });
+}
+
+BOOL CVirtualCommandSet_Manager::InitVirtualDevice(const std::string& virtualDeviceName,
+                                                   const std::string& deviceName,
+                                                   const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   CErrorInfo* pErrorInfo)
+{
+    return InitVirtualDeviceWith(virtualDeviceName, pErrorInfo,
+                                 [&](CVirtualDeviceBase_VCS& virtualDevice) {
+                                     return virtualDevice.InitDevice(deviceName, protocolStackName,
+                                                                     interfaceName, pErrorInfo);
+                                 });
+}
+
+BOOL CVirtualCommandSet_Manager::InitBaudrateSelection(const std::string& virtualDeviceName,
+                                                       const std::string& deviceName,
+                                                       const std::string& protocolStackName,
+                                                       const std::string& interfaceName,
+                                                       const CDWordArray& baudrates,
+                                                       CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+        return TRUE;
+    if (!pVirtualDevice->InitBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                               baudrates))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::InitDefaultPortSettings(const std::string& virtualDeviceName,
+                                                         const std::string& deviceName,
+                                                         const std::string& protocolStackName,
+                                                         const std::string& interfaceName,
+                                                         DWORD baudrate, DWORD timeout,
+                                                         CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+        return TRUE;
+    if (!pVirtualDevice->InitDefaultPortSettings(deviceName, protocolStackName, interfaceName,
+                                                 baudrate, timeout))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CVirtualCommandSet_Manager::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    for (const auto& pVirtualDevice : m_virtualDevices)
+        pVirtualDevice->InitJournalManager(pJournalManager);
+}
+
+void CVirtualCommandSet_Manager::ResetJournalManager()
+{
+    for (const auto& pVirtualDevice : m_virtualDevices)
+        pVirtualDevice->ResetJournalManager();
+}
+
+// ---- Name selections and defaults -----------------------------------------------------------
+
+BOOL CVirtualCommandSet_Manager::GetDefaultPortSettings(const std::string& virtualDeviceName,
+                                                        const std::string& deviceName,
+                                                        const std::string& protocolStackName,
+                                                        const std::string& interfaceName,
+                                                        DWORD* pBaudrate, DWORD* pTimeout,
+                                                        CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = FindDeviceManager(virtualDeviceName, deviceName);
+    return pManager ? pManager->GetDefaultPortSettings(deviceName, protocolStackName,
+                                                       interfaceName, pBaudrate, pTimeout,
+                                                       pErrorInfo)
+                    : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetVirtualDeviceNameSelection(CStringArray* pNames,
+                                                               CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pVirtualDevice : m_virtualDevices)
+    {
+        std::string name;
+        if (pVirtualDevice->GetName(&name))
+            pNames->push_back(name);
+    }
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetDeviceNameSelection(const std::string& virtualDeviceName,
+                                                        CStringArray* pNames,
+                                                        CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pVirtualDevice->GetDeviceNameSelection(pNames, pErrorInfo);
+}
+
+BOOL CVirtualCommandSet_Manager::GetProtocolStackNameSelection(
+    const std::string& virtualDeviceName, const std::string& deviceName, CStringArray* pNames,
+    CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pVirtualDevice->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
+}
+
+BOOL CVirtualCommandSet_Manager::GetInterfaceNameSelection(const std::string& virtualDeviceName,
+                                                           const std::string& deviceName,
+                                                           const std::string& protocolStackName,
+                                                           CStringArray* pNames,
+                                                           CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pVirtualDevice->GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
+                                                     pErrorInfo);
+}
+
+BOOL CVirtualCommandSet_Manager::GetPortNameSelection(const std::string& virtualDeviceName,
+                                                      const std::string& deviceName,
+                                                      const std::string& protocolStackName,
+                                                      const std::string& interfaceName,
+                                                      CStringArray* pNames,
+                                                      CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pVirtualDevice->GetPortNameSelection(deviceName, protocolStackName, interfaceName,
+                                                pNames, pErrorInfo);
+}
+
+BOOL CVirtualCommandSet_Manager::GetBaudrateSelection(const std::string& virtualDeviceName,
+                                                      const std::string& deviceName,
+                                                      const std::string& protocolStackName,
+                                                      const std::string& interfaceName,
+                                                      const std::string& portName,
+                                                      CDWordArray* pBaudrates,
+                                                      CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pVirtualDevice->GetBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                                portName, pBaudrates, pErrorInfo);
+}
+
+// ---- The managers below ---------------------------------------------------------------------
+
+BOOL CVirtualCommandSet_Manager::AddInterfaceManager(const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     CInterfaceManagerBase* pManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager = FindDeviceManager(virtualDeviceName, deviceName);
+    return pDeviceManager
+               ? pDeviceManager->AddInterfaceManager(deviceName, protocolStackName, pManager)
+               : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetInterfaceManager(const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName,
+                                                     CInterfaceManagerBase** ppManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager = FindDeviceManager(virtualDeviceName, deviceName);
+    return pDeviceManager ? pDeviceManager->GetInterfaceManager(deviceName, protocolStackName,
+                                                                interfaceName, ppManager)
+                          : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::AddProtocolStackManager(const std::string& virtualDeviceName,
+                                                         const std::string& deviceName,
+                                                         CProtocolStackManagerBase* pManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager = FindDeviceManager(virtualDeviceName, deviceName);
+    return pDeviceManager ? pDeviceManager->AddProtocolStackManager(deviceName, pManager) : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetProtocolStackManager(const std::string& virtualDeviceName,
+                                                         const std::string& deviceName,
+                                                         const std::string& protocolStackName,
+                                                         CProtocolStackManagerBase** ppManager)
+{
+    CDeviceCommandSetManagerBase* pDeviceManager = FindDeviceManager(virtualDeviceName, deviceName);
+    return pDeviceManager
+               ? pDeviceManager->GetProtocolStackManager(deviceName, protocolStackName, ppManager)
+               : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::AddDeviceCommandSetManager(const std::string& virtualDeviceName,
+                                                            CDeviceCommandSetManagerBase* pManager)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    return pVirtualDevice ? pVirtualDevice->AddDeviceCommandSetManager(pManager) : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetDeviceCommandSetManager(
+    const std::string& virtualDeviceName, const std::string& deviceName,
+    CDeviceCommandSetManagerBase** ppManager)
+{
+    CDeviceCommandSetManagerBase* pManager = FindDeviceManager(virtualDeviceName, deviceName);
+    if (!pManager)
+        return FALSE;
+    if (ppManager)
+        *ppManager = pManager;
+    return TRUE;
+}
+
+// ---- Commands, abort, journal and command info ----------------------------------------------
+
+BOOL CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                                HANDLE hTransaction)
+{
+    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::SetAbort(HANDLE handle, LONG value)
+{
+    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::InitJournalManager(HANDLE handle,
+                                                    CJournalManagerBase* pJournalManager)
+{
+    std::shared_ptr<CVirtualDeviceBase> pCopy;
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    if (!m_pHandleMap ||
+        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
+        return FALSE;
+    if (CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get()))
+        pVirtualDevice->InitJournalManager(pJournalManager);
+    pManager->InitJournalManager(hDeviceHandle, pJournalManager);
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::ResetJournalManager(HANDLE handle)
+{
+    std::shared_ptr<CVirtualDeviceBase> pCopy;
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    if (!m_pHandleMap ||
+        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
+        return FALSE;
+    if (CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get()))
+        pVirtualDevice->ResetJournalManager();
+    pManager->ResetJournalManager(hDeviceHandle);
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetCommandInfo(HANDLE handle, LayerId layerId,
+                                                std::string* pCommandInfo)
+{
+    std::shared_ptr<CVirtualDeviceBase> pCopy;
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    if (!m_pHandleMap ||
+        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
+        return FALSE;
+    if (layerId != VIRTUAL_COMMAND_SET_LAYER)
+        return pManager->GetCommandInfo(hDeviceHandle, layerId, pCommandInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get());
+    return pVirtualDevice ? pVirtualDevice->WriteCommandInfo(pCommandInfo) : FALSE;
+}
+
+// ---- Layer parameters and layer managers ----------------------------------------------------
+
+BOOL CVirtualCommandSet_Manager::SetParameterString(LayerId layerId, HANDLE handle,
+                                                    const std::string& name,
+                                                    const std::string& text,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
+                        : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::SetParameter(LayerId layerId, HANDLE handle,
+                                              const std::string& name, const void* pData,
+                                              DWORD size, CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
+                                                             const std::string& name,
+                                                             const std::string& text,
+                                                             CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
+                                                                    pErrorInfo)
+                        : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetParameter(LayerId layerId, HANDLE handle,
+                                              const std::string& name, void* pBuffer, DWORD size,
+                                              CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
+               : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetLayerManager(HANDLE handle, LayerId layerId,
+                                                 CLayerManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    if (layerId == VIRTUAL_COMMAND_SET_LAYER)
+    {
+        *ppManager = this;
+        return TRUE;
+    }
+    // The by-handle course, reporting nothing.
+    return ByHandle(handle, nullptr, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetLayerManager(hDeviceHandle, layerId, ppManager);
+                    });
+}
+
+// ---- Operations by handle -------------------------------------------------------------------
+
+template <class Call>
+BOOL CVirtualCommandSet_Manager::ByHandle(HANDLE handle, CErrorInfo* pErrorInfo,
+                                          DWORD lockFailure, Call&& call)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    CHandleRegistrationMap_VCS::CRecordHold hold(*m_pHandleMap);
+    switch (hold.Acquire(handle))
+    {
+    case CHandleRegistrationMap_VCS::HOLD_ACQUIRED:
+        break;
+    case CHandleRegistrationMap_VCS::HOLD_NOT_FOUND:
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+        return FALSE;
+    case CHandleRegistrationMap_VCS::HOLD_NOT_LOCKED:
+        SetError(lockFailure, pErrorInfo);
+        return FALSE;
+    }
+    CVirtualDeviceBase* pCopy = nullptr;
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    CVirtualDeviceBase_VCS* pVirtualDevice = nullptr;
+    if (!hold.Record().GetRegistration(&pCopy, &pManager, &hDeviceHandle) || !pManager ||
+        !(pVirtualDevice = AsVirtualDevice(pCopy)))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return call(*pVirtualDevice, *pManager, hDeviceHandle);
+}
+
+BOOL CVirtualCommandSet_Manager::GetVirtualDeviceSettings(HANDLE handle, DWORD* pBaudrate,
+                                                          DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetProtocolStackSettings(hDeviceHandle, pBaudrate, pTimeout,
+                                                                pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::SetVirtualDeviceSettings(HANDLE handle, DWORD baudrate,
+                                                          DWORD timeout, BOOL onlyIfChanged,
+                                                          CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.SetProtocolStackSettings(hDeviceHandle, baudrate, timeout,
+                                                                onlyIfChanged, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetVirtualDeviceName(HANDLE handle, std::string* pName,
+                                                      CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS& virtualDevice, CDeviceCommandSetManagerBase&,
+                        HANDLE) {
+                        if (!pName)
+                        {
+                            SetError(k_Error_Internal, pErrorInfo);
+                            return FALSE;
+                        }
+                        return virtualDevice.GetName(pName);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetDeviceName(HANDLE handle, std::string* pName,
+                                               CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetDeviceName(hDeviceHandle, pName, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetProtocolStackName(HANDLE handle, std::string* pName,
+                                                      CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetProtocolStackName(hDeviceHandle, pName, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetInterfaceName(HANDLE handle, std::string* pName,
+                                                  CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetInterfaceName(hDeviceHandle, pName, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetPortName(HANDLE handle, std::string* pName,
+                                             CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.GetPortName(hDeviceHandle, pName, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::StartTracing(HANDLE handle, const std::string& fileName,
+                                              CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.StartTracing(hDeviceHandle, fileName, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::StopTracing(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return manager.StopTracing(hDeviceHandle, pErrorInfo);
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetProtocolStackHandle(HANDLE handle,
+                                                        HANDLE* pCommunicationHandle,
+                                                        CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_Internal,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        if (manager.GetProtocolStackHandle(hDeviceHandle, pCommunicationHandle,
+                                                           nullptr))
+                            return TRUE;
+                        SetError(k_Error_Internal, pErrorInfo);
+                        return FALSE;
+                    });
+}
+
+// ---- Lookups --------------------------------------------------------------------------------
+
+template <class Passed>
+BOOL CVirtualCommandSet_Manager::FindHandle(std::span<const DWORD> levelCodes, HANDLE* pHandle,
+                                            CErrorInfo* pErrorInfo, Passed&& passed)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    const int levelCount = static_cast<int>(levelCodes.size());
+    std::vector<CHandleRegistration_VCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    HANDLE found = nullptr;
+    int furthest = 0;
+    for (CHandleRegistration_VCS* pRecord : records)
+    {
+        HANDLE handle = nullptr;
+        std::shared_ptr<CVirtualDeviceBase> pCopy;
+        CDeviceCommandSetManagerBase* pManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!pRecord->ShareRegistration(&handle, &pCopy, &pManager, &hDeviceHandle))
+            continue;
+        const int levels = passed(*pCopy, *pManager, hDeviceHandle);
+        furthest = std::max(furthest, levels);
+        if (levels >= levelCount)
+            found = handle; // the last full match wins
+    }
+    if (pHandle)
+        *pHandle = found;
+    if (found)
+        return TRUE;
+    SetError(levelCodes[std::min(furthest, levelCount - 1)], pErrorInfo);
+    return FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
+                                           const std::string& deviceName,
+                                           const CLayerParameterStack& layerParameters,
+                                           HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    static constexpr DWORD k_Levels[] = {k_Error_BadVirtualDeviceName, k_Error_BadDeviceName,
+                                         k_Error_AddressParametersNotCorrect};
+    return FindHandle(k_Levels, pHandle, pErrorInfo,
+                      [&](CVirtualDeviceBase& copy, CDeviceCommandSetManagerBase& manager,
+                          HANDLE hDeviceHandle) {
+                          std::string name;
+                          if (!copy.GetName(&name) || name != virtualDeviceName)
+                              return 0;
+                          if (!manager.GetDeviceName(hDeviceHandle, &name, nullptr) ||
+                              name != deviceName)
+                              return 1;
+                          BYTE wanted = 0;
+                          BYTE held = 0;
+                          if (!layerParameters.GetParameter(DEVICE_COMMAND_SET_LAYER, k_NodeId,
+                                                            &wanted, 1) ||
+                              !manager.GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle,
+                                                    k_NodeId, &held, 1, pErrorInfo) ||
+                              wanted != held)
+                              return 2;
+                          return 3;
+                      });
+}
+
+BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
+                                           const std::string& deviceName,
+                                           const std::string& protocolStackName,
+                                           const std::string& interfaceName,
+                                           const std::string& portName, HANDLE* pHandle,
+                                           CErrorInfo* pErrorInfo)
+{
+    static constexpr DWORD k_Levels[] = {k_Error_BadVirtualDeviceName, k_Error_BadDeviceName,
+                                         k_Error_BadProtocolStackName, k_Error_BadInterfaceName,
+                                         k_Error_BadPortName};
+    return FindHandle(
+        k_Levels, pHandle, pErrorInfo,
+        [&](CVirtualDeviceBase& copy, CDeviceCommandSetManagerBase& manager,
+            HANDLE hDeviceHandle) {
+            using Getter = BOOL (CDeviceCommandSetManagerBase::*)(HANDLE, std::string*,
+                                                                   CErrorInfo*);
+            const std::pair<Getter, const std::string*> levels[] = {
+                {&CDeviceCommandSetManagerBase::GetDeviceName, &deviceName},
+                {&CDeviceCommandSetManagerBase::GetProtocolStackName, &protocolStackName},
+                {&CDeviceCommandSetManagerBase::GetInterfaceName, &interfaceName},
+                {&CDeviceCommandSetManagerBase::GetPortName, &portName},
+            };
+            std::string name;
+            if (!copy.GetName(&name) || name != virtualDeviceName)
+                return 0;
+            int passed = 1;
+            for (const auto& [getter, pWanted] : levels)
+            {
+                if (!(manager.*getter)(hDeviceHandle, &name, nullptr) || name != *pWanted)
+                    break;
+                ++passed;
+            }
+            return passed;
+        });
+}
+
+// ---- Open and close -------------------------------------------------------------------------
+
+template <class Open, class Close>
+HANDLE CVirtualCommandSet_Manager::OpenWith(const std::string& virtualDeviceName,
+                                            const std::string& deviceName,
+                                            CErrorInfo* pErrorInfo, Open&& open, Close&& close)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceCommandSetManagerBase* pManager = FindDeviceManager(virtualDeviceName, deviceName);
+    if (!m_pHandleMap || !pManager)
+    {
+        SetError(k_Error_BadDeviceName, pErrorInfo);
+        return nullptr;
+    }
+    HANDLE hDeviceHandle = open(*pManager);
+    if (!hDeviceHandle)
+        return nullptr;
+    // The prototype's gateway is always the one for the device opened last; the record takes
+    // a copy of the prototype with a clone of it.
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    HANDLE handle = nullptr;
+    if (pVirtualDevice && pVirtualDevice->CreateGateway(deviceName))
+        handle = m_pHandleMap->RegisterHandle(pVirtualDevice, pManager, hDeviceHandle);
+    if (!handle)
+    {
+        close(*pManager, hDeviceHandle);
+        SetError(k_Error_Internal, pErrorInfo);
+    }
+    return handle;
+}
+
+HANDLE CVirtualCommandSet_Manager::OpenVirtualDevice(const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     HANDLE hCommunicationHandle,
+                                                     CErrorInfo* pErrorInfo)
+{
+    return OpenWith(
+        virtualDeviceName, deviceName, pErrorInfo,
+        [&](CDeviceCommandSetManagerBase& manager) {
+            return manager.OpenDevice(deviceName, hCommunicationHandle, pErrorInfo);
+        },
+        [&](CDeviceCommandSetManagerBase& manager, HANDLE hDeviceHandle) {
+            manager.CloseDevice(hDeviceHandle, hCommunicationHandle, nullptr);
+        });
+}
+
+HANDLE CVirtualCommandSet_Manager::OpenVirtualDevice(const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName,
+                                                     const std::string& portName,
+                                                     CErrorInfo* pErrorInfo)
+{
+    return OpenWith(
+        virtualDeviceName, deviceName, pErrorInfo,
+        [&](CDeviceCommandSetManagerBase& manager) {
+            return manager.OpenDevice(deviceName, protocolStackName, interfaceName, portName,
+                                      pErrorInfo);
+        },
+        [&](CDeviceCommandSetManagerBase& manager, HANDLE hDeviceHandle) {
+            manager.CloseDeviceAndProtocolStack(hDeviceHandle, nullptr);
+        });
+}
+
+template <class CloseBelow>
+BOOL CVirtualCommandSet_Manager::CloseHandle(HANDLE handle, CErrorInfo* pErrorInfo,
+                                             CloseBelow&& closeBelow)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    BOOL found = FALSE;
+    const BOOL result = m_pHandleMap->CloseRegistration(
+        handle,
+        [&](CHandleRegistration_VCS& record) -> BOOL {
+            CDeviceCommandSetManagerBase* pManager = nullptr;
+            HANDLE hDeviceHandle = nullptr;
+            if (!record.GetRegistration(nullptr, &pManager, &hDeviceHandle) || !pManager)
+            {
+                SetError(k_Error_Internal, pErrorInfo);
+                return FALSE;
+            }
+            return closeBelow(*pManager, hDeviceHandle);
+        },
+        &found);
+    if (!found)
+        SetError(k_Error_HandleNotValid, pErrorInfo);
+    return result;
+}
+
+BOOL CVirtualCommandSet_Manager::CloseVirtualDevice(HANDLE handle, HANDLE hCommunicationHandle,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return CloseHandle(handle, pErrorInfo,
+                       [&](CDeviceCommandSetManagerBase& manager, HANDLE hDeviceHandle) {
+                           return manager.CloseDevice(hDeviceHandle, hCommunicationHandle,
+                                                      pErrorInfo);
+                       });
+}
+
+BOOL CVirtualCommandSet_Manager::CloseVirtualDeviceAndLowerLayers(HANDLE handle,
+                                                                  CErrorInfo* pErrorInfo)
+{
+    return CloseHandle(handle, pErrorInfo,
+                       [&](CDeviceCommandSetManagerBase& manager, HANDLE hDeviceHandle) {
+                           // A device handle that another record still uses stays open.
+                           if (!m_pHandleMap->IsLowerHandleUnshared(handle, hDeviceHandle))
+                               return TRUE;
+                           return manager.CloseDeviceAndProtocolStack(hDeviceHandle, pErrorInfo);
+                       });
+}
+
+template <class Close>
+BOOL CVirtualCommandSet_Manager::CloseAll(Close&& close)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    // A closed record stays in the list as a free one, to be reused first: the handles are
+    // numbered by position, so removing it would give a later open the number of a record
+    // that is still open after a close that failed. After a complete close-all every record is
+    // free and the next open gets 0x40001 again.
+    std::vector<CHandleRegistration_VCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    for (CHandleRegistration_VCS* pRecord : records)
+    {
+        HANDLE handle = nullptr;
+        if (pRecord->ShareRegistration(&handle, nullptr, nullptr, nullptr) && !close(handle))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevices(HANDLE hCommunicationHandle,
+                                                        CErrorInfo* pErrorInfo)
+{
+    return CloseAll(
+        [&](HANDLE handle) { return CloseVirtualDevice(handle, hCommunicationHandle, pErrorInfo); });
+}
+
+BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo)
+{
+    return CloseAll(
+        [&](HANDLE handle) { return CloseVirtualDeviceAndLowerLayers(handle, pErrorInfo); });
+}
+
+BOOL CVirtualCommandSet_Manager::AreAllHandlesFree()
+{
+    return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
+}

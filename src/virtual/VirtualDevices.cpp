@@ -1,0 +1,463 @@
+#include "virtual/VirtualDevices.h"
+
+#include <algorithm>
+
+#include "commands/CommandGroupsStandard_VCS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorProducerNames.h"
+#include "core/Gateway.h"
+#include "device/DeviceCommandSetManager.h"
+#include "virtual/orim/GatewayDriveToOrim.h"
+#include "virtual/orim/GatewayPlcToOrim.h"
+#include "virtual/orim2/GatewayPlc2ToOrim2.h"
+#include "virtual/zuna/GatewayDrive2ToZuna.h"
+#include "virtual/zuna/GatewayDriveToZuna.h"
+#include "virtual/zuna2/GatewayDrive2ToZuna2.h"
+
+IMPLEMENT_DYNCREATE(CVirtualDevice_Drive, CVirtualDeviceBase)
+IMPLEMENT_DYNCREATE(CVirtualDevice_Drive2, CVirtualDeviceBase)
+IMPLEMENT_DYNCREATE(CVirtualDevice_Plc, CVirtualDeviceBase)
+IMPLEMENT_DYNCREATE(CVirtualDevice_Plc2, CVirtualDeviceBase)
+
+namespace
+{
+template <class TGateway>
+CGateway* NewGateway()
+{
+    return new TGateway();
+}
+
+const SVirtualDeviceType k_Drive = {
+    k_Producer_Drive,
+    {{"ZUNA", &NewGateway<CGatewayDriveToZuna>}, {"ZUNA P", &NewGateway<CGatewayDriveToOrim>}},
+    false,
+};
+
+const SVirtualDeviceType k_Drive2 = {
+    k_Producer_Drive2,
+    {{"ZUNA", &NewGateway<CGatewayDrive2ToZuna>}, {"ZUNA2", &NewGateway<CGatewayDrive2ToZuna2>}},
+    true,
+};
+
+const SVirtualDeviceType k_Plc = {
+    k_Producer_Plc,
+    {{"ZUNA P", &NewGateway<CGatewayPlcToOrim>}},
+    false,
+};
+
+const SVirtualDeviceType k_Plc2 = {
+    k_Producer_Plc2,
+    {{"ZUNA2 P", &NewGateway<CGatewayPlc2ToOrim2>}},
+    true,
+};
+} // namespace
+
+// ---- CVirtualDeviceBase_VCS -----------------------------------------------------------------
+
+CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
+                                               std::unique_ptr<CCommandGroupBase_VCS> pGroup)
+    : m_type(type), m_pCommandGroup(std::move(pGroup))
+{
+    m_name = type.name;
+    CVirtualDeviceBase_VCS::InitErrorHandling();
+}
+
+CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const CVirtualDeviceBase_VCS& other,
+                                               std::unique_ptr<CCommandGroupBase_VCS> pGroup)
+    : CVirtualDeviceBase(other), m_type(other.m_type),
+      m_pJournalManager(other.m_pJournalManager), m_pCommandGroup(std::move(pGroup))
+{
+    if (other.m_pGateway)
+        m_pGateway.reset(other.m_pGateway->Clone());
+    CVirtualDeviceBase_VCS::InitErrorHandling();
+    if (m_pCommandGroup)
+    {
+        m_pCommandGroup->InitGateway(m_pGateway.get());
+        if (m_pJournalManager)
+            m_pCommandGroup->InitJournalManager(m_pJournalManager);
+    }
+}
+
+CVirtualDeviceBase_VCS::~CVirtualDeviceBase_VCS()
+{
+    // The group's commands are bound to the gateway, so the group goes first.
+    m_pCommandGroup.reset();
+    m_pErrorHandling.reset();
+    m_pGateway.reset();
+    m_deviceManagers.clear();
+}
+
+void CVirtualDeviceBase_VCS::SetError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(code, pErrorInfo);
+}
+
+BOOL CVirtualDeviceBase_VCS::GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    if (!pNames)
+    {
+        SetError(k_Error_NullPointer, pErrorInfo);
+        return FALSE;
+    }
+    pNames->clear();
+    for (const auto& pManager : m_deviceManagers)
+    {
+        CStringArray names;
+        pManager->GetDeviceNameSelection(&names, nullptr);
+        AddUniqueStrings(pNames, names);
+    }
+    return TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::GetProtocolStackNameSelection(const std::string& deviceName,
+                                                           CStringArray* pNames,
+                                                           CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
+}
+
+BOOL CVirtualDeviceBase_VCS::GetInterfaceNameSelection(const std::string& deviceName,
+                                                       const std::string& protocolStackName,
+                                                       CStringArray* pNames,
+                                                       CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
+                                               pErrorInfo);
+}
+
+BOOL CVirtualDeviceBase_VCS::GetPortNameSelection(const std::string& deviceName,
+                                                  const std::string& protocolStackName,
+                                                  const std::string& interfaceName,
+                                                  CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetPortNameSelection(deviceName, protocolStackName, interfaceName, pNames,
+                                          pErrorInfo);
+}
+
+BOOL CVirtualDeviceBase_VCS::GetBaudrateSelection(const std::string& deviceName,
+                                                  const std::string& protocolStackName,
+                                                  const std::string& interfaceName,
+                                                  const std::string& portName,
+                                                  CDWordArray* pBaudrates,
+                                                  CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager))
+    {
+        SetError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return pManager->GetBaudrateSelection(deviceName, protocolStackName, interfaceName, portName,
+                                          pBaudrates, pErrorInfo);
+}
+
+BOOL CVirtualDeviceBase_VCS::AddDeviceCommandSetManager(CDeviceCommandSetManagerBase* pManager)
+{
+    if (!pManager)
+        return FALSE;
+    m_deviceManagers.emplace_back(pManager);
+    return TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::FindDeviceCommandSetManager(const std::string& deviceName,
+                                                         CDeviceCommandSetManagerBase** ppManager)
+{
+    if (!ppManager)
+        return FALSE;
+    for (const auto& pManager : m_deviceManagers)
+    {
+        if (pManager->HasDevice(deviceName))
+        {
+            *ppManager = pManager.get();
+            return TRUE;
+        }
+    }
+    return CreateDeviceCommandSetManager(deviceName, ppManager);
+}
+
+BOOL CVirtualDeviceBase_VCS::CreateDeviceCommandSetManager(const std::string&,
+                                                           CDeviceCommandSetManagerBase**)
+{
+    return FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::GetFirstDeviceCommandSetManager(
+    CDeviceCommandSetManagerBase** ppManager) const
+{
+    if (!ppManager || m_deviceManagers.empty())
+        return FALSE;
+    *ppManager = m_deviceManagers.front().get();
+    return TRUE;
+}
+
+template <class Init>
+BOOL CVirtualDeviceBase_VCS::InitDeviceWith(const std::string& deviceName, Init&& init)
+{
+    if (deviceName.empty())
+        return TRUE;
+    // One device command set manager for every device of the virtual device.
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    std::unique_ptr<CDeviceCommandSetManagerBase> pCreated;
+    if (!FindDeviceCommandSetManager(deviceName, &pManager) &&
+        !GetFirstDeviceCommandSetManager(&pManager))
+    {
+        pCreated = std::make_unique<CDeviceCommandSetManager>(m_id);
+        pManager = pCreated.get();
+    }
+    if (!IsDeviceSupported(deviceName) || !init(*pManager))
+        return FALSE;
+    if (pCreated)
+        m_deviceManagers.push_back(std::move(pCreated));
+    return TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::InitDevice(const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName,
+                                        const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    if (!m_type.takesPort)
+        return FALSE;
+    return InitDeviceWith(deviceName, [&](CDeviceCommandSetManagerBase& manager) {
+        return manager.InitDevice(deviceName, protocolStackName, interfaceName, portName,
+                                  pErrorInfo);
+    });
+}
+
+BOOL CVirtualDeviceBase_VCS::InitDevice(const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, [&](CDeviceCommandSetManagerBase& manager) {
+        return manager.InitDevice(deviceName, protocolStackName, interfaceName, pErrorInfo);
+    });
+}
+
+BOOL CVirtualDeviceBase_VCS::InitDevice(const std::string& deviceName, CErrorInfo* pErrorInfo)
+{
+    return InitDeviceWith(deviceName, [&](CDeviceCommandSetManagerBase& manager) {
+        return manager.InitDevice(deviceName, pErrorInfo);
+    });
+}
+
+BOOL CVirtualDeviceBase_VCS::InitDevices(CErrorInfo* pErrorInfo)
+{
+    BOOL all = TRUE;
+    for (const SVirtualDevicePairing& pairing : m_type.devices)
+    {
+        if (!InitDevice(pairing.deviceName, pErrorInfo))
+            all = FALSE;
+    }
+    return all;
+}
+
+BOOL CVirtualDeviceBase_VCS::CreateGateway(const std::string& deviceName)
+{
+    if (m_pCommandGroup)
+        m_pCommandGroup->InitGateway(nullptr);
+    m_pGateway.reset();
+    for (const SVirtualDevicePairing& pairing : m_type.devices)
+    {
+        if (pairing.deviceName != deviceName)
+            continue;
+        m_pGateway.reset(pairing.createGateway());
+        if (!m_pGateway)
+            return FALSE;
+        m_pGateway->DeleteAllParameters();
+        if (m_pCommandGroup)
+            m_pCommandGroup->InitGateway(m_pGateway.get());
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::InitBaudrateSelection(const std::string& deviceName,
+                                                   const std::string& protocolStackName,
+                                                   const std::string& interfaceName,
+                                                   const CDWordArray& baudrates)
+{
+    BOOL all = TRUE;
+    for (const auto& pManager : m_deviceManagers)
+    {
+        if (!pManager->InitBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                             baudrates, nullptr))
+            all = FALSE;
+    }
+    return all;
+}
+
+BOOL CVirtualDeviceBase_VCS::InitDefaultPortSettings(const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName,
+                                                     DWORD baudrate, DWORD timeout)
+{
+    BOOL all = TRUE;
+    for (const auto& pManager : m_deviceManagers)
+    {
+        if (!pManager->InitDefaultPortSettings(deviceName, protocolStackName, interfaceName,
+                                               baudrate, timeout, nullptr))
+            all = FALSE;
+    }
+    return all;
+}
+
+BOOL CVirtualDeviceBase_VCS::ExecuteCommand(CCommandRoot* pCommand,
+                                            CLayerManagerBase* pDeviceManager,
+                                            HANDLE hDeviceHandle, HANDLE hTransaction)
+{
+    if (!pCommand)
+        return FALSE;
+    pCommand->SetGateway(m_pGateway.get());
+    pCommand->SetJournalManager(m_pJournalManager);
+    const BOOL result = pCommand->Execute(pDeviceManager, hDeviceHandle, hTransaction);
+    pCommand->ResetGateway();
+    pCommand->ResetJournalManager();
+    return result;
+}
+
+BOOL CVirtualDeviceBase_VCS::IsGatewayLocked() const
+{
+    return m_pGateway && m_pGateway->IsLocked() ? TRUE : FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::SetAbort(LONG value)
+{
+    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::WriteCommandInfo(std::string* pText)
+{
+    return WriteCommandInfoText(m_pCommandGroup.get(), pText);
+}
+
+void CVirtualDeviceBase_VCS::InitJournalManager(CJournalManagerBase* pJournalManager)
+{
+    m_pJournalManager = pJournalManager;
+    for (const auto& pManager : m_deviceManagers)
+        pManager->InitJournalManager(pJournalManager);
+    if (m_pCommandGroup)
+        m_pCommandGroup->InitJournalManager(pJournalManager);
+}
+
+void CVirtualDeviceBase_VCS::ResetJournalManager()
+{
+    m_pJournalManager = nullptr;
+    for (const auto& pManager : m_deviceManagers)
+        pManager->ResetJournalManager();
+    if (m_pCommandGroup)
+        m_pCommandGroup->ResetJournalManager();
+}
+
+BOOL CVirtualDeviceBase_VCS::InitErrorHandling()
+{
+    m_pErrorHandling = std::make_unique<CErrorHandling>();
+    CErrorProducer producer;
+    producer.Init(VIRTUAL_COMMAND_SET_LAYER, m_type.name);
+    return m_pErrorHandling->SetErrorProducer(&producer);
+}
+
+BOOL CVirtualDeviceBase_VCS::DeleteErrorHandling()
+{
+    m_pErrorHandling.reset();
+    return TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::SetId(LONG id)
+{
+    m_id = id;
+    return TRUE;
+}
+
+BOOL CVirtualDeviceBase_VCS::IsDeviceSupported(const std::string& deviceName) const
+{
+    return std::any_of(m_type.devices.begin(), m_type.devices.end(),
+                       [&](const SVirtualDevicePairing& pairing) {
+                           return pairing.deviceName == deviceName;
+                       })
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::SetGatewayParameter(const std::string& name, const void* pData,
+                                                 DWORD size)
+{
+    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::SetGatewayParameterString(const std::string& name,
+                                                       const std::string& text)
+{
+    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
+}
+
+BOOL CVirtualDeviceBase_VCS::GetGatewayParameter(const std::string& name, void* pBuffer,
+                                                 DWORD size)
+{
+    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
+}
+
+// ---- The four virtual devices ---------------------------------------------------------------
+
+CVirtualDevice_Drive::CVirtualDevice_Drive()
+    : CVirtualDeviceBase_VCS(k_Drive, std::make_unique<CCommandGroupStandard_VCS_Drive>())
+{
+}
+CVirtualDevice_Drive::CVirtualDevice_Drive(const CVirtualDevice_Drive& other)
+    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Drive>())
+{
+}
+CVirtualDeviceBase* CVirtualDevice_Drive::Clone() const { return new CVirtualDevice_Drive(*this); }
+
+CVirtualDevice_Drive2::CVirtualDevice_Drive2()
+    : CVirtualDeviceBase_VCS(k_Drive2, std::make_unique<CCommandGroupStandard_VCS_Drive2>())
+{
+}
+CVirtualDevice_Drive2::CVirtualDevice_Drive2(const CVirtualDevice_Drive2& other)
+    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Drive2>())
+{
+}
+CVirtualDeviceBase* CVirtualDevice_Drive2::Clone() const
+{
+    return new CVirtualDevice_Drive2(*this);
+}
+
+CVirtualDevice_Plc::CVirtualDevice_Plc()
+    : CVirtualDeviceBase_VCS(k_Plc, std::make_unique<CCommandGroupStandard_VCS_Plc>())
+{
+}
+CVirtualDevice_Plc::CVirtualDevice_Plc(const CVirtualDevice_Plc& other)
+    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Plc>())
+{
+}
+CVirtualDeviceBase* CVirtualDevice_Plc::Clone() const { return new CVirtualDevice_Plc(*this); }
+
+CVirtualDevice_Plc2::CVirtualDevice_Plc2()
+    : CVirtualDeviceBase_VCS(k_Plc2, std::make_unique<CCommandGroupStandard_VCS_Plc2>())
+{
+}
+CVirtualDevice_Plc2::CVirtualDevice_Plc2(const CVirtualDevice_Plc2& other)
+    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Plc2>())
+{
+}
+CVirtualDeviceBase* CVirtualDevice_Plc2::Clone() const { return new CVirtualDevice_Plc2(*this); }

@@ -1,0 +1,188 @@
+#pragma once
+// The virtual devices: "DRIVE", "DRIVE 2", "PLC" and "PLC 2", the drive or PLC as the host sees
+// it. A virtual device owns the device command set manager its devices are registered with, the
+// translation gateway for the device it is opened on, its command group and a journal binding,
+// and runs its commands through the gateway.
+//
+// Each virtual device exists as a prototype in the virtual command set manager (it holds the
+// device command set manager) and as copies in the handle records (each with its own gateway
+// clone and no device command set manager). The four classes differ only in the table of their
+// type (SVirtualDeviceType).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CoreTypes.h"
+#include "core/LayerObjectBase.h"
+#include "platform/Collections.h"
+
+class CCommandGroupBase_VCS;
+class CErrorHandling;
+class CErrorInfo;
+class CGateway;
+class CJournalManagerBase;
+
+// A device a virtual device accepts, with the translation gateway it is carried out by there.
+struct SVirtualDevicePairing
+{
+    const char* deviceName;
+    CGateway* (*createGateway)();
+};
+
+struct SVirtualDeviceType
+{
+    // Also the name of the virtual device's error producer.
+    const char* name;
+    // In the order of the accepted-device test, of CreateGateway and of InitDevices.
+    std::vector<SVirtualDevicePairing> devices;
+    // Whether the registration that names a port (a device filter below) is offered.
+    bool takesPort;
+};
+
+class CVirtualDeviceBase_VCS : public CVirtualDeviceBase
+{
+public:
+    ~CVirtualDeviceBase_VCS() override;
+
+    // Name selections, answered by the device command set managers.
+    virtual BOOL GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(const std::string& deviceName,
+                                               CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& deviceName,
+                                           const std::string& protocolStackName,
+                                           CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName,
+                                      const std::string& portName, CDWordArray* pBaudrates,
+                                      CErrorInfo* pErrorInfo);
+
+    // Ownership of the manager passes to the virtual device; FALSE for null.
+    virtual BOOL AddDeviceCommandSetManager(CDeviceCommandSetManagerBase* pManager);
+    // The first manager that holds the device; FALSE for a null target or when none does.
+    virtual BOOL FindDeviceCommandSetManager(const std::string& deviceName,
+                                             CDeviceCommandSetManagerBase** ppManager);
+    // The fallback of FindDeviceCommandSetManager: gives no manager.
+    virtual BOOL CreateDeviceCommandSetManager(const std::string& deviceName,
+                                               CDeviceCommandSetManagerBase** ppManager);
+    BOOL GetFirstDeviceCommandSetManager(CDeviceCommandSetManagerBase** ppManager) const;
+
+    // Registration of a device (and protocol stack, interface, port) in the virtual device's
+    // device command set manager, which the first registration creates. An empty device name
+    // succeeds and does nothing; a device the type does not accept fails with no report.
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, const std::string& portName,
+                            CErrorInfo* pErrorInfo);
+    virtual BOOL InitDevice(const std::string& deviceName, const std::string& protocolStackName,
+                            const std::string& interfaceName, CErrorInfo* pErrorInfo);
+    BOOL InitDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
+    // Every accepted device with all its protocol stacks; TRUE when all of them succeeded.
+    virtual BOOL InitDevices(CErrorInfo* pErrorInfo);
+    // Replaces the translation gateway by the one for the device (exact name); FALSE, leaving
+    // the virtual device without gateway, for a device the type does not accept.
+    virtual BOOL CreateGateway(const std::string& deviceName);
+    virtual BOOL InitBaudrateSelection(const std::string& deviceName,
+                                       const std::string& protocolStackName,
+                                       const std::string& interfaceName,
+                                       const CDWordArray& baudrates);
+    virtual BOOL InitDefaultPortSettings(const std::string& deviceName,
+                                         const std::string& protocolStackName,
+                                         const std::string& interfaceName, DWORD baudrate,
+                                         DWORD timeout);
+
+    BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pDeviceManager,
+                        HANDLE hDeviceHandle, HANDLE hTransaction) override;
+    BOOL IsGatewayLocked() const override;
+    BOOL SetAbort(LONG value) override;
+    // The command description of the type's command group, as XML text.
+    virtual BOOL WriteCommandInfo(std::string* pText);
+
+    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
+    virtual void ResetJournalManager();
+    virtual BOOL InitErrorHandling();
+    virtual BOOL DeleteErrorHandling();
+    BOOL SetId(LONG id) override;
+    // Exact names.
+    virtual BOOL IsDeviceSupported(const std::string& deviceName) const;
+
+    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
+    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
+    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
+
+    CGateway* GetGateway() const { return m_pGateway.get(); }
+    LONG GetId() const { return m_id; }
+    size_t GetDeviceCommandSetManagerCount() const { return m_deviceManagers.size(); }
+
+protected:
+    CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
+                           std::unique_ptr<CCommandGroupBase_VCS> pGroup);
+    // A copy: name, id, journal and a clone of the gateway; no device command set manager.
+    CVirtualDeviceBase_VCS(const CVirtualDeviceBase_VCS& other,
+                           std::unique_ptr<CCommandGroupBase_VCS> pGroup);
+
+private:
+    // The steps that the registrations share; init runs the form's call on the manager.
+    template <class Init>
+    BOOL InitDeviceWith(const std::string& deviceName, Init&& init);
+    void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
+
+    const SVirtualDeviceType& m_type;
+    std::vector<std::unique_ptr<CDeviceCommandSetManagerBase>> m_deviceManagers;
+    std::unique_ptr<CGateway> m_pGateway;
+    CJournalManagerBase* m_pJournalManager = nullptr;
+    std::unique_ptr<CErrorHandling> m_pErrorHandling;
+    std::unique_ptr<CCommandGroupBase_VCS> m_pCommandGroup;
+};
+
+class CVirtualDevice_Drive : public CVirtualDeviceBase_VCS
+{
+    DECLARE_DYNCREATE(CVirtualDevice_Drive)
+
+public:
+    CVirtualDevice_Drive();
+    CVirtualDeviceBase* Clone() const override;
+
+private:
+    CVirtualDevice_Drive(const CVirtualDevice_Drive& other);
+};
+
+class CVirtualDevice_Drive2 : public CVirtualDeviceBase_VCS
+{
+    DECLARE_DYNCREATE(CVirtualDevice_Drive2)
+
+public:
+    CVirtualDevice_Drive2();
+    CVirtualDeviceBase* Clone() const override;
+
+private:
+    CVirtualDevice_Drive2(const CVirtualDevice_Drive2& other);
+};
+
+class CVirtualDevice_Plc : public CVirtualDeviceBase_VCS
+{
+    DECLARE_DYNCREATE(CVirtualDevice_Plc)
+
+public:
+    CVirtualDevice_Plc();
+    CVirtualDeviceBase* Clone() const override;
+
+private:
+    CVirtualDevice_Plc(const CVirtualDevice_Plc& other);
+};
+
+class CVirtualDevice_Plc2 : public CVirtualDeviceBase_VCS
+{
+    DECLARE_DYNCREATE(CVirtualDevice_Plc2)
+
+public:
+    CVirtualDevice_Plc2();
+    CVirtualDeviceBase* Clone() const override;
+
+private:
+    CVirtualDevice_Plc2(const CVirtualDevice_Plc2& other);
+};

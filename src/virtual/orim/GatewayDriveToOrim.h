@@ -1,0 +1,14 @@
+#pragma once
+// The translation gateway of "DRIVE" on a drive behind the controller "ZUNA P".
+
+#include "core/ErrorProducerNames.h"
+#include "virtual/orim/GatewayVCStoOrim.h"
+
+class CGatewayDriveToOrim : public TPairGateway<CGatewayDriveToOrim, CGatewayVCStoOrim>
+{
+    DECLARE_DYNCREATE(CGatewayDriveToOrim)
+
+public:
+    static constexpr const char* k_ProducerName = k_Producer_GatewayDriveToOrim;
+    static std::span<const CommandHandlerGroup<CGatewayDriveToOrim>> HandlerGroups();
+};

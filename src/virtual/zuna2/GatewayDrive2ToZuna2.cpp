@@ -1,0 +1,17 @@
+#include "virtual/zuna2/GatewayDrive2ToZuna2.h"
+
+IMPLEMENT_DYNCREATE(CGatewayDrive2ToZuna2, CGatewayVCStoDCS)
+
+namespace
+{
+constexpr CommandHandlerGroup<CGatewayDrive2ToZuna2> k_HandlerGroups[] = {
+    &Drive2ToZuna2GeneralHandlers,
+    &Drive2ToZuna2RecorderAndConfigurationHandlers,
+    &Drive2ToZuna2MotionAndStateHandlers,
+};
+} // namespace
+
+std::span<const CommandHandlerGroup<CGatewayDrive2ToZuna2>> CGatewayDrive2ToZuna2::HandlerGroups()
+{
+    return k_HandlerGroups;
+}
