@@ -260,7 +260,8 @@ BOOL CInterface::CloseInterface(CErrorInfo* pErrorInfo)
     }
     if (!m_pGateway->CloseInterface(pErrorInfo))
         return FALSE;
-    m_pGateway.reset();
+    std::lock_guard<std::mutex> guard(m_gatewayGuard);
+    m_pClosedGateway = std::move(m_pGateway);
     return TRUE;
 }
 
@@ -460,6 +461,7 @@ BOOL CInterface::SetDriverSelector(WORD selector)
 
 BOOL CInterface::SetLockTimeout(LONG value)
 {
+    std::lock_guard<std::mutex> guard(m_gatewayGuard);
     return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
 }
 

@@ -5,6 +5,7 @@
 // clones carry the connections of the open handles.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,11 @@ private:
     const SInterfaceKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CGatewayIToDrv> m_pGateway;
+    // An abort reaches a record's copy without the record lock (SetLockTimeout), also while the
+    // copy closes: the close takes the gateway out of reach under this guard, and the closed
+    // gateway lives on with the copy.
+    mutable std::mutex m_gatewayGuard;
+    std::unique_ptr<CGatewayIToDrv> m_pClosedGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;

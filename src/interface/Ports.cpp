@@ -174,7 +174,8 @@ BOOL CPort::ClosePort(CErrorInfo* pErrorInfo)
 {
     if (!NeedGateway(pErrorInfo) || !m_pGateway->ClosePort(pErrorInfo))
         return FALSE;
-    m_pGateway.reset();
+    std::lock_guard<std::mutex> guard(m_gatewayGuard);
+    m_pClosedGateway = std::move(m_pGateway);
     return TRUE;
 }
 
@@ -304,6 +305,7 @@ BOOL CPort::StopTracing(CErrorInfo* pErrorInfo)
 
 BOOL CPort::SetLockTimeout(LONG value)
 {
+    std::lock_guard<std::mutex> guard(m_gatewayGuard);
     return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
 }
 

@@ -5,6 +5,7 @@
 // only those clones are opened.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ private:
     const SPortKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CGatewayIToDrv> m_pGateway;
+    // As for the interface: an abort may reach a record's copy while it closes, so the close
+    // takes the gateway out of reach under this guard and the closed gateway lives on.
+    mutable std::mutex m_gatewayGuard;
+    std::unique_ptr<CGatewayIToDrv> m_pClosedGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::string m_interfaceName;
     int m_userCount = 0;
