@@ -98,6 +98,16 @@ CVirtualCommandSet_Manager::FindDeviceManager(const std::string& virtualDeviceNa
     return pManager;
 }
 
+CVirtualDeviceBase_VCS*
+CVirtualCommandSet_Manager::RequirePrototype(const std::string& virtualDeviceName,
+                                             CErrorInfo* pErrorInfo) const
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
+    if (!pVirtualDevice)
+        SetError(k_Error_Internal, pErrorInfo);
+    return pVirtualDevice;
+}
+
 BOOL CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
     const std::string& virtualDeviceName, CVirtualDeviceBase_VCS** ppVirtualDevice,
     bool* pCreated, CErrorInfo* pErrorInfo)
@@ -257,26 +267,18 @@ BOOL CVirtualCommandSet_Manager::GetDeviceNameSelection(const std::string& virtu
                                                         CStringArray* pNames,
                                                         CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pVirtualDevice->GetDeviceNameSelection(pNames, pErrorInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice ? pVirtualDevice->GetDeviceNameSelection(pNames, pErrorInfo) : FALSE;
 }
 
 BOOL CVirtualCommandSet_Manager::GetProtocolStackNameSelection(
     const std::string& virtualDeviceName, const std::string& deviceName, CStringArray* pNames,
     CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pVirtualDevice->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice
+               ? pVirtualDevice->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo)
+               : FALSE;
 }
 
 BOOL CVirtualCommandSet_Manager::GetInterfaceNameSelection(const std::string& virtualDeviceName,
@@ -285,14 +287,10 @@ BOOL CVirtualCommandSet_Manager::GetInterfaceNameSelection(const std::string& vi
                                                            CStringArray* pNames,
                                                            CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pVirtualDevice->GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
-                                                     pErrorInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice ? pVirtualDevice->GetInterfaceNameSelection(
+                                deviceName, protocolStackName, pNames, pErrorInfo)
+                          : FALSE;
 }
 
 BOOL CVirtualCommandSet_Manager::GetPortNameSelection(const std::string& virtualDeviceName,
@@ -302,14 +300,10 @@ BOOL CVirtualCommandSet_Manager::GetPortNameSelection(const std::string& virtual
                                                       CStringArray* pNames,
                                                       CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pVirtualDevice->GetPortNameSelection(deviceName, protocolStackName, interfaceName,
-                                                pNames, pErrorInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice ? pVirtualDevice->GetPortNameSelection(
+                                deviceName, protocolStackName, interfaceName, pNames, pErrorInfo)
+                          : FALSE;
 }
 
 BOOL CVirtualCommandSet_Manager::GetBaudrateSelection(const std::string& virtualDeviceName,
@@ -320,14 +314,11 @@ BOOL CVirtualCommandSet_Manager::GetBaudrateSelection(const std::string& virtual
                                                       CDWordArray* pBaudrates,
                                                       CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pVirtualDevice->GetBaudrateSelection(deviceName, protocolStackName, interfaceName,
-                                                portName, pBaudrates, pErrorInfo);
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice ? pVirtualDevice->GetBaudrateSelection(deviceName, protocolStackName,
+                                                                 interfaceName, portName,
+                                                                 pBaudrates, pErrorInfo)
+                          : FALSE;
 }
 
 // ---- The managers below ---------------------------------------------------------------------
@@ -540,6 +531,16 @@ BOOL CVirtualCommandSet_Manager::ByHandle(HANDLE handle, CErrorInfo* pErrorInfo,
     return call(*pVirtualDevice, *pManager, hDeviceHandle);
 }
 
+BOOL CVirtualCommandSet_Manager::NameByHandle(HANDLE handle, NameGetter get, std::string* pName,
+                                              CErrorInfo* pErrorInfo)
+{
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
+                        HANDLE hDeviceHandle) {
+                        return (manager.*get)(hDeviceHandle, pName, pErrorInfo);
+                    });
+}
+
 BOOL CVirtualCommandSet_Manager::GetVirtualDeviceSettings(HANDLE handle, DWORD* pBaudrate,
                                                           DWORD* pTimeout, CErrorInfo* pErrorInfo)
 {
@@ -581,41 +582,26 @@ BOOL CVirtualCommandSet_Manager::GetVirtualDeviceName(HANDLE handle, std::string
 BOOL CVirtualCommandSet_Manager::GetDeviceName(HANDLE handle, std::string* pName,
                                                CErrorInfo* pErrorInfo)
 {
-    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
-                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
-                        HANDLE hDeviceHandle) {
-                        return manager.GetDeviceName(hDeviceHandle, pName, pErrorInfo);
-                    });
+    return NameByHandle(handle, &CDeviceCommandSetManagerBase::GetDeviceName, pName, pErrorInfo);
 }
 
 BOOL CVirtualCommandSet_Manager::GetProtocolStackName(HANDLE handle, std::string* pName,
                                                       CErrorInfo* pErrorInfo)
 {
-    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
-                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
-                        HANDLE hDeviceHandle) {
-                        return manager.GetProtocolStackName(hDeviceHandle, pName, pErrorInfo);
-                    });
+    return NameByHandle(handle, &CDeviceCommandSetManagerBase::GetProtocolStackName, pName,
+                        pErrorInfo);
 }
 
 BOOL CVirtualCommandSet_Manager::GetInterfaceName(HANDLE handle, std::string* pName,
                                                   CErrorInfo* pErrorInfo)
 {
-    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
-                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
-                        HANDLE hDeviceHandle) {
-                        return manager.GetInterfaceName(hDeviceHandle, pName, pErrorInfo);
-                    });
+    return NameByHandle(handle, &CDeviceCommandSetManagerBase::GetInterfaceName, pName, pErrorInfo);
 }
 
 BOOL CVirtualCommandSet_Manager::GetPortName(HANDLE handle, std::string* pName,
                                              CErrorInfo* pErrorInfo)
 {
-    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
-                    [&](CVirtualDeviceBase_VCS&, CDeviceCommandSetManagerBase& manager,
-                        HANDLE hDeviceHandle) {
-                        return manager.GetPortName(hDeviceHandle, pName, pErrorInfo);
-                    });
+    return NameByHandle(handle, &CDeviceCommandSetManagerBase::GetPortName, pName, pErrorInfo);
 }
 
 BOOL CVirtualCommandSet_Manager::StartTracing(HANDLE handle, const std::string& fileName,
@@ -728,9 +714,7 @@ BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
         k_Levels, pHandle, pErrorInfo,
         [&](CVirtualDeviceBase& copy, CDeviceCommandSetManagerBase& manager,
             HANDLE hDeviceHandle) {
-            using Getter = BOOL (CDeviceCommandSetManagerBase::*)(HANDLE, std::string*,
-                                                                   CErrorInfo*);
-            const std::pair<Getter, const std::string*> levels[] = {
+            const std::pair<NameGetter, const std::string*> levels[] = {
                 {&CDeviceCommandSetManagerBase::GetDeviceName, &deviceName},
                 {&CDeviceCommandSetManagerBase::GetProtocolStackName, &protocolStackName},
                 {&CDeviceCommandSetManagerBase::GetInterfaceName, &interfaceName},
@@ -885,8 +869,9 @@ BOOL CVirtualCommandSet_Manager::CloseAll(Close&& close)
 BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevices(HANDLE hCommunicationHandle,
                                                         CErrorInfo* pErrorInfo)
 {
-    return CloseAll(
-        [&](HANDLE handle) { return CloseVirtualDevice(handle, hCommunicationHandle, pErrorInfo); });
+    return CloseAll([&](HANDLE handle) {
+        return CloseVirtualDevice(handle, hCommunicationHandle, pErrorInfo);
+    });
 }
 
 BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo)

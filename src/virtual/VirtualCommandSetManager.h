@@ -155,6 +155,11 @@ public:
                                                     const std::string& deviceName) const;
 
 private:
+    using NameGetter = BOOL (CDeviceCommandSetManagerBase::*)(HANDLE, std::string*, CErrorInfo*);
+
+    // FindVirtualDevice, or 0x10000001 when there is no such prototype.
+    CVirtualDeviceBase_VCS* RequirePrototype(const std::string& virtualDeviceName,
+                                             CErrorInfo* pErrorInfo) const;
     // The prototype of the name, or a new virtual device of the exact name's class (*pCreated
     // set, not yet listed); FALSE with 0x10000004 for a name no class has. An empty name
     // succeeds with no prototype.
@@ -175,6 +180,8 @@ private:
     // that was not obtained.
     template <class Call>
     BOOL ByHandle(HANDLE handle, CErrorInfo* pErrorInfo, DWORD lockFailure, Call&& call);
+    // The by-handle course for a name of the device handle from the device manager.
+    BOOL NameByHandle(HANDLE handle, NameGetter get, std::string* pName, CErrorInfo* pErrorInfo);
     // Closes one handle; closeBelow(record's device manager, device handle) gives the device
     // handle back.
     template <class CloseBelow>

@@ -16,11 +16,6 @@
 #include "virtual/zuna/GatewayDriveToZuna.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
-IMPLEMENT_DYNCREATE(CVirtualDevice_Drive, CVirtualDeviceBase)
-IMPLEMENT_DYNCREATE(CVirtualDevice_Drive2, CVirtualDeviceBase)
-IMPLEMENT_DYNCREATE(CVirtualDevice_Plc, CVirtualDeviceBase)
-IMPLEMENT_DYNCREATE(CVirtualDevice_Plc2, CVirtualDeviceBase)
-
 namespace
 {
 template <class TGateway>
@@ -112,17 +107,23 @@ BOOL CVirtualDeviceBase_VCS::GetDeviceNameSelection(CStringArray* pNames, CError
     return TRUE;
 }
 
+CDeviceCommandSetManagerBase*
+CVirtualDeviceBase_VCS::RequireDeviceManager(const std::string& deviceName, CErrorInfo* pErrorInfo)
+{
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    if (FindDeviceCommandSetManager(deviceName, &pManager))
+        return pManager;
+    SetError(k_Error_Internal, pErrorInfo);
+    return nullptr;
+}
+
 BOOL CVirtualDeviceBase_VCS::GetProtocolStackNameSelection(const std::string& deviceName,
                                                            CStringArray* pNames,
                                                            CErrorInfo* pErrorInfo)
 {
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
+    CDeviceCommandSetManagerBase* pManager = RequireDeviceManager(deviceName, pErrorInfo);
+    return pManager ? pManager->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CVirtualDeviceBase_VCS::GetInterfaceNameSelection(const std::string& deviceName,
@@ -130,14 +131,10 @@ BOOL CVirtualDeviceBase_VCS::GetInterfaceNameSelection(const std::string& device
                                                        CStringArray* pNames,
                                                        CErrorInfo* pErrorInfo)
 {
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
-                                               pErrorInfo);
+    CDeviceCommandSetManagerBase* pManager = RequireDeviceManager(deviceName, pErrorInfo);
+    return pManager ? pManager->GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
+                                                          pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CVirtualDeviceBase_VCS::GetPortNameSelection(const std::string& deviceName,
@@ -145,14 +142,10 @@ BOOL CVirtualDeviceBase_VCS::GetPortNameSelection(const std::string& deviceName,
                                                   const std::string& interfaceName,
                                                   CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetPortNameSelection(deviceName, protocolStackName, interfaceName, pNames,
-                                          pErrorInfo);
+    CDeviceCommandSetManagerBase* pManager = RequireDeviceManager(deviceName, pErrorInfo);
+    return pManager ? pManager->GetPortNameSelection(deviceName, protocolStackName, interfaceName,
+                                                     pNames, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CVirtualDeviceBase_VCS::GetBaudrateSelection(const std::string& deviceName,
@@ -162,14 +155,10 @@ BOOL CVirtualDeviceBase_VCS::GetBaudrateSelection(const std::string& deviceName,
                                                   CDWordArray* pBaudrates,
                                                   CErrorInfo* pErrorInfo)
 {
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetBaudrateSelection(deviceName, protocolStackName, interfaceName, portName,
-                                          pBaudrates, pErrorInfo);
+    CDeviceCommandSetManagerBase* pManager = RequireDeviceManager(deviceName, pErrorInfo);
+    return pManager ? pManager->GetBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                                     portName, pBaudrates, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CVirtualDeviceBase_VCS::AddDeviceCommandSetManager(CDeviceCommandSetManagerBase* pManager)
@@ -419,45 +408,18 @@ BOOL CVirtualDeviceBase_VCS::GetGatewayParameter(const std::string& name, void* 
 
 // ---- The four virtual devices ---------------------------------------------------------------
 
-CVirtualDevice_Drive::CVirtualDevice_Drive()
-    : CVirtualDeviceBase_VCS(k_Drive, std::make_unique<CCommandGroupStandard_VCS_Drive>())
-{
-}
-CVirtualDevice_Drive::CVirtualDevice_Drive(const CVirtualDevice_Drive& other)
-    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Drive>())
-{
-}
-CVirtualDeviceBase* CVirtualDevice_Drive::Clone() const { return new CVirtualDevice_Drive(*this); }
+#define ZUNA_IMPLEMENT_VIRTUAL_DEVICE(class_name, type, group_class)                             \
+    IMPLEMENT_DYNCREATE(class_name, CVirtualDeviceBase)                                          \
+    class_name::class_name() : CVirtualDeviceBase_VCS(type, std::make_unique<group_class>()) {}  \
+    class_name::class_name(const class_name& other)                                              \
+        : CVirtualDeviceBase_VCS(other, std::make_unique<group_class>())                         \
+    {                                                                                            \
+    }                                                                                            \
+    CVirtualDeviceBase* class_name::Clone() const { return new class_name(*this); }
 
-CVirtualDevice_Drive2::CVirtualDevice_Drive2()
-    : CVirtualDeviceBase_VCS(k_Drive2, std::make_unique<CCommandGroupStandard_VCS_Drive2>())
-{
-}
-CVirtualDevice_Drive2::CVirtualDevice_Drive2(const CVirtualDevice_Drive2& other)
-    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Drive2>())
-{
-}
-CVirtualDeviceBase* CVirtualDevice_Drive2::Clone() const
-{
-    return new CVirtualDevice_Drive2(*this);
-}
+ZUNA_IMPLEMENT_VIRTUAL_DEVICE(CVirtualDevice_Drive, k_Drive, CCommandGroupStandard_VCS_Drive)
+ZUNA_IMPLEMENT_VIRTUAL_DEVICE(CVirtualDevice_Drive2, k_Drive2, CCommandGroupStandard_VCS_Drive2)
+ZUNA_IMPLEMENT_VIRTUAL_DEVICE(CVirtualDevice_Plc, k_Plc, CCommandGroupStandard_VCS_Plc)
+ZUNA_IMPLEMENT_VIRTUAL_DEVICE(CVirtualDevice_Plc2, k_Plc2, CCommandGroupStandard_VCS_Plc2)
 
-CVirtualDevice_Plc::CVirtualDevice_Plc()
-    : CVirtualDeviceBase_VCS(k_Plc, std::make_unique<CCommandGroupStandard_VCS_Plc>())
-{
-}
-CVirtualDevice_Plc::CVirtualDevice_Plc(const CVirtualDevice_Plc& other)
-    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Plc>())
-{
-}
-CVirtualDeviceBase* CVirtualDevice_Plc::Clone() const { return new CVirtualDevice_Plc(*this); }
-
-CVirtualDevice_Plc2::CVirtualDevice_Plc2()
-    : CVirtualDeviceBase_VCS(k_Plc2, std::make_unique<CCommandGroupStandard_VCS_Plc2>())
-{
-}
-CVirtualDevice_Plc2::CVirtualDevice_Plc2(const CVirtualDevice_Plc2& other)
-    : CVirtualDeviceBase_VCS(other, std::make_unique<CCommandGroupStandard_VCS_Plc2>())
-{
-}
-CVirtualDeviceBase* CVirtualDevice_Plc2::Clone() const { return new CVirtualDevice_Plc2(*this); }
+#undef ZUNA_IMPLEMENT_VIRTUAL_DEVICE

@@ -129,6 +129,9 @@ private:
     // The steps that the registrations share; init runs the form's call on the manager.
     template <class Init>
     BOOL InitDeviceWith(const std::string& deviceName, Init&& init);
+    // FindDeviceCommandSetManager, or 0x10000001 when no manager holds the device.
+    CDeviceCommandSetManagerBase* RequireDeviceManager(const std::string& deviceName,
+                                                       CErrorInfo* pErrorInfo);
     void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
     const SVirtualDeviceType& m_type;
@@ -139,50 +142,23 @@ private:
     std::unique_ptr<CCommandGroupBase_VCS> m_pCommandGroup;
 };
 
-class CVirtualDevice_Drive : public CVirtualDeviceBase_VCS
-{
-    DECLARE_DYNCREATE(CVirtualDevice_Drive)
+// The four virtual devices: each is the row of its type and its command group.
+#define ZUNA_DECLARE_VIRTUAL_DEVICE(class_name)                                                  \
+    class class_name : public CVirtualDeviceBase_VCS                                             \
+    {                                                                                            \
+        DECLARE_DYNCREATE(class_name)                                                            \
+                                                                                                 \
+    public:                                                                                      \
+        class_name();                                                                            \
+        CVirtualDeviceBase* Clone() const override;                                              \
+                                                                                                 \
+    private:                                                                                     \
+        class_name(const class_name& other);                                                     \
+    };
 
-public:
-    CVirtualDevice_Drive();
-    CVirtualDeviceBase* Clone() const override;
+ZUNA_DECLARE_VIRTUAL_DEVICE(CVirtualDevice_Drive)  // "DRIVE"
+ZUNA_DECLARE_VIRTUAL_DEVICE(CVirtualDevice_Drive2) // "DRIVE 2"
+ZUNA_DECLARE_VIRTUAL_DEVICE(CVirtualDevice_Plc)    // "PLC"
+ZUNA_DECLARE_VIRTUAL_DEVICE(CVirtualDevice_Plc2)   // "PLC 2"
 
-private:
-    CVirtualDevice_Drive(const CVirtualDevice_Drive& other);
-};
-
-class CVirtualDevice_Drive2 : public CVirtualDeviceBase_VCS
-{
-    DECLARE_DYNCREATE(CVirtualDevice_Drive2)
-
-public:
-    CVirtualDevice_Drive2();
-    CVirtualDeviceBase* Clone() const override;
-
-private:
-    CVirtualDevice_Drive2(const CVirtualDevice_Drive2& other);
-};
-
-class CVirtualDevice_Plc : public CVirtualDeviceBase_VCS
-{
-    DECLARE_DYNCREATE(CVirtualDevice_Plc)
-
-public:
-    CVirtualDevice_Plc();
-    CVirtualDeviceBase* Clone() const override;
-
-private:
-    CVirtualDevice_Plc(const CVirtualDevice_Plc& other);
-};
-
-class CVirtualDevice_Plc2 : public CVirtualDeviceBase_VCS
-{
-    DECLARE_DYNCREATE(CVirtualDevice_Plc2)
-
-public:
-    CVirtualDevice_Plc2();
-    CVirtualDeviceBase* Clone() const override;
-
-private:
-    CVirtualDevice_Plc2(const CVirtualDevice_Plc2& other);
-};
+#undef ZUNA_DECLARE_VIRTUAL_DEVICE

@@ -15,6 +15,7 @@
 #include "device/DeviceCommandCalls.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/SimDriverPath.h"
+#include "Zuna2ObjectAccess.h"
 
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
@@ -62,12 +63,7 @@ TEST_F(DeviceCommandCallsTest, AKeptAbortEndsTheDrivesTransfer)
 {
     const HANDLE handle = Open("ZUNA2");
     CCommand_DCS_Zuna2 initiate(0x20012);
-    const WORD index = 0x1008;
-    const BYTE zero = 0;
-    const BYTE node = 1;
-    initiate.SetParameterData(0, &index, 2);
-    initiate.SetParameterData(1, &zero, 1);
-    initiate.SetParameterData(2, &node, 1);
+    zuna2::Address(initiate, 0x1008, 0);
     ASSERT_TRUE(manager.ExecuteCommand(&initiate, handle, nullptr));
     ASSERT_TRUE(m_pDrive->IsTransferOpen());
 

@@ -17,6 +17,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
+#include "device/Zuna2ObjectAccess.h"
 #include "interface/SimDriverPath.h"
 #include "virtual/VirtualCommandSetManager.h"
 
@@ -48,12 +49,7 @@ SOutcomes RunCommandsUntilClosed(CVirtualCommandSet_Manager& manager,
         for (HANDLE handle : handles)
         {
             CCommand_DCS_Zuna2 read(0x20010);
-            const WORD index = 0x6041;
-            const BYTE zero = 0;
-            const BYTE node = 1;
-            read.SetParameterData(0, &index, 2);
-            read.SetParameterData(1, &zero, 1);
-            read.SetParameterData(2, &node, 1);
+            zuna2::Address(read, 0x6041, 0);
             read.SetTimeout(1000);
             if (manager.ExecuteCommand(&read, handle, nullptr))
             {
@@ -100,7 +96,8 @@ TEST(CloseAllRace, CommandsAbortsAndLookupsDuringACloseAllFindTheHandleOpenOrGon
         HANDLE hCommunication = nullptr;
         ASSERT_TRUE(manager.GetProtocolStackHandle(handles[0], &hCommunication, nullptr));
         while (handles.size() < k_Handles)
-            handles.push_back(manager.OpenVirtualDevice("DRIVE 2", "ZUNA2", hCommunication, &error));
+            handles.push_back(
+                manager.OpenVirtualDevice("DRIVE 2", "ZUNA2", hCommunication, &error));
 
         std::atomic<bool> closed{false};
         std::atomic<int> progress{0};

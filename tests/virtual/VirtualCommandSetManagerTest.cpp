@@ -16,6 +16,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
+#include "device/Zuna2ObjectAccess.h"
 #include "interface/SimDriverPath.h"
 #include "virtual/VirtualCommandSetManager.h"
 
@@ -30,19 +31,8 @@ constexpr char k_Interface[] = "IXXAT_USB-to-CAN compact 0";
 HANDLE AsHandle(UINT_PTR value) { return reinterpret_cast<HANDLE>(value); }
 UINT_PTR AsNumber(HANDLE handle) { return reinterpret_cast<UINT_PTR>(handle); }
 
-template <class T>
-void Set(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
-
-Bytes ReturnedOctets(CCommandRoot& command, int index)
-{
-    Bytes data(command.GetReturnParameterLength(index));
-    if (!data.empty())
-        command.GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
+using zuna2::ReturnedOctets;
+using zuna2::Set;
 
 DWORD ErrorOf(const CCommandRoot& command)
 {
@@ -57,9 +47,7 @@ Bytes Data(const CanFrame& frame) { return Bytes(frame.data, frame.data + frame.
 CCommand_DCS_Zuna2 Zuna2(DWORD id, WORD index = 0, BYTE subIndex = 0)
 {
     CCommand_DCS_Zuna2 command(id);
-    Set<WORD>(command, 0, index);
-    Set<BYTE>(command, 1, subIndex);
-    Set<BYTE>(command, 2, 1);
+    zuna2::Address(command, index, subIndex);
     command.SetTimeout(1000);
     return command;
 }
@@ -201,7 +189,8 @@ TEST_F(VirtualCommandSetManagerTest, OneDeviceManagerHoldsEveryDeviceOfAVirtualD
     EXPECT_TRUE(manager.GetDefaultPortSettings("DRIVE 2", "ZUNA2", "CANopen", k_Interface,
                                                &baudrate, &timeout, nullptr));
     EXPECT_EQ(baudrate, 1000000u);
-    EXPECT_TRUE(manager.InitDefaultPortSettings("PLC", "ZUNA P", "CANopen", "IXXAT", 1, 2, nullptr));
+    EXPECT_TRUE(
+        manager.InitDefaultPortSettings("PLC", "ZUNA P", "CANopen", "IXXAT", 1, 2, nullptr));
 }
 
 TEST_F(VirtualCommandSetManagerTest, ALowerLayerCommandReachesTheDriveOnceAndUnchanged)
@@ -307,7 +296,8 @@ TEST_F(VirtualCommandSetManagerTest, QueriesByHandleReachTheLayersBelow)
         SCOPED_TRACE(query.expected);
         std::string name;
         CErrorInfo error;
-        EXPECT_TRUE((manager.*query.get)(handle, &name, &error)) << std::hex << error.GetErrorCode();
+        EXPECT_TRUE((manager.*query.get)(handle, &name, &error))
+            << std::hex << error.GetErrorCode();
         EXPECT_EQ(name, query.expected);
         EXPECT_FALSE((manager.*query.get)(AsHandle(0x40009), &name, &error));
         EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);

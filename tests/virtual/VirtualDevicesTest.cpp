@@ -25,15 +25,11 @@ std::string ClassOf(const CGateway* pGateway)
     return pGateway ? pGateway->GetRuntimeClass()->m_lpszClassName : "";
 }
 
-std::unique_ptr<CVirtualDeviceBase_VCS> NewVirtualDevice(const std::string& name)
+// The virtual devices are created by class, as the manager does.
+std::unique_ptr<CVirtualDeviceBase_VCS> NewVirtualDevice(const char* className)
 {
-    if (name == "DRIVE")
-        return std::make_unique<CVirtualDevice_Drive>();
-    if (name == "DRIVE 2")
-        return std::make_unique<CVirtualDevice_Drive2>();
-    if (name == "PLC")
-        return std::make_unique<CVirtualDevice_Plc>();
-    return std::make_unique<CVirtualDevice_Plc2>();
+    return std::unique_ptr<CVirtualDeviceBase_VCS>(
+        dynamic_cast<CVirtualDeviceBase_VCS*>(CRuntimeClass::CreateObject(className)));
 }
 
 class VirtualDevicesTest : public ::testing::Test
@@ -47,28 +43,29 @@ TEST_F(VirtualDevicesTest, EachAcceptsItsDevicesByExactNameAndCreatesTheirPairGa
 {
     struct Case
     {
-        const char* virtualDevice;
+        const char* virtualDeviceClass;
         const char* device;
         const char* gatewayClass; // "" for a device the virtual device does not accept
         const char* producer;
     };
     const Case cases[] = {
-        {"DRIVE", "ZUNA", "CGatewayDriveToZuna", "GatewayDriveToZuna"},
-        {"DRIVE", "ZUNA P", "CGatewayDriveToOrim", "GatewayDriveToOrim"},
-        {"DRIVE", "ZUNA2", "", ""},
-        {"DRIVE 2", "ZUNA", "CGatewayDrive2ToZuna", "GatewayDrive2ToZuna"},
-        {"DRIVE 2", "ZUNA2", "CGatewayDrive2ToZuna2", "GatewayDrive2ToZuna2"},
-        {"DRIVE 2", "zuna2", "", ""},
-        {"DRIVE 2", "ZUNA2 P", "", ""},
-        {"PLC", "ZUNA P", "CGatewayPlcToOrim", "GatewayPlcToOrim"},
-        {"PLC", "ZUNA2 P", "", ""},
-        {"PLC 2", "ZUNA2 P", "CGatewayPlc2ToOrim2", "GatewayPlc2ToOrim2"},
-        {"PLC 2", "ZUNA", "", ""},
+        {"CVirtualDevice_Drive", "ZUNA", "CGatewayDriveToZuna", "GatewayDriveToZuna"},
+        {"CVirtualDevice_Drive", "ZUNA P", "CGatewayDriveToOrim", "GatewayDriveToOrim"},
+        {"CVirtualDevice_Drive", "ZUNA2", "", ""},
+        {"CVirtualDevice_Drive2", "ZUNA", "CGatewayDrive2ToZuna", "GatewayDrive2ToZuna"},
+        {"CVirtualDevice_Drive2", "ZUNA2", "CGatewayDrive2ToZuna2", "GatewayDrive2ToZuna2"},
+        {"CVirtualDevice_Drive2", "zuna2", "", ""},
+        {"CVirtualDevice_Drive2", "ZUNA2 P", "", ""},
+        {"CVirtualDevice_Plc", "ZUNA P", "CGatewayPlcToOrim", "GatewayPlcToOrim"},
+        {"CVirtualDevice_Plc", "ZUNA2 P", "", ""},
+        {"CVirtualDevice_Plc2", "ZUNA2 P", "CGatewayPlc2ToOrim2", "GatewayPlc2ToOrim2"},
+        {"CVirtualDevice_Plc2", "ZUNA", "", ""},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.virtualDevice) + " on " + c.device);
-        auto pVirtualDevice = NewVirtualDevice(c.virtualDevice);
+        SCOPED_TRACE(std::string(c.virtualDeviceClass) + " on " + c.device);
+        auto pVirtualDevice = NewVirtualDevice(c.virtualDeviceClass);
+        ASSERT_NE(pVirtualDevice, nullptr);
         const bool accepted = *c.gatewayClass != '\0';
         EXPECT_EQ(pVirtualDevice->IsDeviceSupported(c.device), accepted ? TRUE : FALSE);
         EXPECT_EQ(pVirtualDevice->CreateGateway(c.device), accepted ? TRUE : FALSE);
