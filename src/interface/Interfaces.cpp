@@ -260,8 +260,11 @@ BOOL CInterface::CloseInterface(CErrorInfo* pErrorInfo)
     }
     if (!m_pGateway->CloseInterface(pErrorInfo))
         return FALSE;
-    std::lock_guard<std::mutex> guard(m_gatewayGuard);
-    m_pClosedGateway = std::move(m_pGateway);
+    std::unique_ptr<CGatewayIToDrv> pClosed;
+    {
+        std::lock_guard<std::mutex> guard(m_gatewayGuard);
+        pClosed = std::move(m_pGateway);
+    }
     return TRUE;
 }
 

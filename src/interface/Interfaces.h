@@ -137,10 +137,8 @@ private:
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CGatewayIToDrv> m_pGateway;
     // An abort reaches a record's copy without the record lock (SetLockTimeout), also while the
-    // copy closes: the close takes the gateway out of reach under this guard, and the closed
-    // gateway lives on with the copy.
+    // copy closes: the close takes the gateway away under this guard.
     mutable std::mutex m_gatewayGuard;
-    std::unique_ptr<CGatewayIToDrv> m_pClosedGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;

@@ -174,8 +174,11 @@ BOOL CPort::ClosePort(CErrorInfo* pErrorInfo)
 {
     if (!NeedGateway(pErrorInfo) || !m_pGateway->ClosePort(pErrorInfo))
         return FALSE;
-    std::lock_guard<std::mutex> guard(m_gatewayGuard);
-    m_pClosedGateway = std::move(m_pGateway);
+    std::unique_ptr<CGatewayIToDrv> pClosed;
+    {
+        std::lock_guard<std::mutex> guard(m_gatewayGuard);
+        pClosed = std::move(m_pGateway);
+    }
     return TRUE;
 }
 

@@ -123,9 +123,8 @@ private:
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CGatewayIToDrv> m_pGateway;
     // As for the interface: an abort may reach a record's copy while it closes, so the close
-    // takes the gateway out of reach under this guard and the closed gateway lives on.
+    // takes the gateway away under this guard.
     mutable std::mutex m_gatewayGuard;
-    std::unique_ptr<CGatewayIToDrv> m_pClosedGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::string m_interfaceName;
     int m_userCount = 0;
