@@ -208,8 +208,8 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
 // ---- dialogs
 
 const MessageEntry<CDialog> CDialog::messageMap[] = {
-    OnCommand<CDialog>(IDOK, &CDialog::OnOKCommand),
-    OnCommand<CDialog>(IDCANCEL, &CDialog::OnCancelCommand),
+    MapCommand<CDialog>(IDOK, &CDialog::OnOKCommand),
+    MapCommand<CDialog>(IDCANCEL, &CDialog::OnCancelCommand),
 };
 
 CDialog::CDialog(const SDialogTemplate& dialogTemplate, CWnd* parent) : m_template(dialogTemplate), m_owner(parent)

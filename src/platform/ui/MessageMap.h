@@ -5,11 +5,11 @@
 // the message up in its table and falls back to its base class:
 //
 //   const MessageEntry<CMyDlg> CMyDlg::messageMap[] = {
-//       OnCommand<CMyDlg>(IDC_START, &CMyDlg::OnStart),
-//       OnNotify<CMyDlg>(LVN_ITEMCHANGED, IDC_LIST, &CMyDlg::OnItemChanged),
-//       OnMessage<CMyDlg>(WM_USER + 41, &CMyDlg::OnRefresh),
+//       MapCommand<CMyDlg>(IDC_START, &CMyDlg::OnStart),
+//       MapNotify<CMyDlg>(LVN_ITEMCHANGED, IDC_LIST, &CMyDlg::OnItemChanged),
+//       MapMessage<CMyDlg>(WM_USER + 41, &CMyDlg::OnRefresh),
 //   };
-//   BOOL CMyDlg::OnWndMsg(UINT m, WPARAM w, LPARAM l, LRESULT* r)
+//   BOOL CMyDlg::OnWndMsg(UINT m, WPARAM w, LPARAM l, LRESULT* r)   // after the table
 //   { return DispatchMessageMap(*this, messageMap, m, w, l, r) || CDialog::OnWndMsg(m, w, l, r); }
 
 #include <span>
@@ -43,63 +43,63 @@ struct MessageEntry
 };
 
 template <class T>
-constexpr MessageEntry<T> OnCommand(UINT id, void (T::*f)())
+constexpr MessageEntry<T> MapCommand(UINT id, void (T::*f)())
 {
     return {WM_COMMAND, BN_CLICKED, id, id, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnCommandRange(UINT first, UINT last, void (T::*f)(UINT))
+constexpr MessageEntry<T> MapCommandRange(UINT first, UINT last, void (T::*f)(UINT))
 {
     return {WM_COMMAND, BN_CLICKED, first, last, f};
 }
 // A control's WM_COMMAND notification other than a click (EN_CHANGE, CBN_SELCHANGE, ...).
 template <class T>
-constexpr MessageEntry<T> OnControl(UINT code, UINT id, void (T::*f)())
+constexpr MessageEntry<T> MapControl(UINT code, UINT id, void (T::*f)())
 {
     return {WM_COMMAND, code, id, id, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnNotify(UINT code, UINT id, void (T::*f)(NMHDR*, LRESULT*))
+constexpr MessageEntry<T> MapNotify(UINT code, UINT id, void (T::*f)(NMHDR*, LRESULT*))
 {
     return {WM_NOTIFY, code, id, id, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnMessage(UINT message, LRESULT (T::*f)(WPARAM, LPARAM))
+constexpr MessageEntry<T> MapMessage(UINT message, LRESULT (T::*f)(WPARAM, LPARAM))
 {
     return {message, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnMouse(UINT message, void (T::*f)(UINT, CPoint))
+constexpr MessageEntry<T> MapMouse(UINT message, void (T::*f)(UINT, CPoint))
 {
     return {message, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnSize(void (T::*f)(UINT, int, int))
+constexpr MessageEntry<T> MapSize(void (T::*f)(UINT, int, int))
 {
     return {WM_SIZE, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnHScroll(void (T::*f)(UINT, UINT, CWnd*))
+constexpr MessageEntry<T> MapHScroll(void (T::*f)(UINT, UINT, CWnd*))
 {
     return {WM_HSCROLL, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnContextMenu(void (T::*f)(CWnd*, CPoint))
+constexpr MessageEntry<T> MapContextMenu(void (T::*f)(CWnd*, CPoint))
 {
     return {WM_CONTEXTMENU, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnTimer(void (T::*f)(UINT_PTR))
+constexpr MessageEntry<T> MapTimer(void (T::*f)(UINT_PTR))
 {
     return {WM_TIMER, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnPaint(void (T::*f)(CCanvas&))
+constexpr MessageEntry<T> MapPaint(void (T::*f)(CCanvas&))
 {
     return {WM_PAINT, 0, 0, 0, f};
 }
 template <class T>
-constexpr MessageEntry<T> OnCreate(int (T::*f)())
+constexpr MessageEntry<T> MapCreate(int (T::*f)())
 {
     return {WM_CREATE, 0, 0, 0, f};
 }
