@@ -3,13 +3,14 @@
 #include "platform/OutputFile.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/Window.h"
+#include "recorder/GraphOverlays.h"
 
 namespace
 {
 constexpr size_t fileHeaderSize = 14;
 constexpr size_t infoHeaderSize = 40;
 
-void Put(std::vector<BYTE>& out, uint64_t v, int bytes)
+void Put(std::vector<BYTE>& out, uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -33,14 +34,14 @@ std::optional<std::vector<BYTE>> CBitmapManipulation::BitmapToDib(const CRasterI
 
     std::vector<BYTE> block;
     block.reserve(infoHeaderSize + 4 * entries + imageSize);
-    Put(block, infoHeaderSize, 4);
+    Put(block, static_cast<uint32_t>(infoHeaderSize), 4);
     Put(block, static_cast<DWORD>(image.width), 4);
     Put(block, static_cast<DWORD>(image.height), 4); // positive: rows bottom-up
     Put(block, 1, 2);                                  // planes
     Put(block, bitsPerPixel, 2);
     Put(block, compression, 4);
-    Put(block, imageSize, 4);
-    Put(block, 0, 16); // resolution and colour counts
+    Put(block, static_cast<uint32_t>(imageSize), 4);
+    block.resize(block.size() + 16, 0); // resolution and colour counts
     block.resize(block.size() + 4 * entries, 0);
     const int bytesPerPixel = bitsPerPixel / 8;
     for (int y = image.height - 1; y >= 0; --y)
@@ -69,9 +70,9 @@ BOOL CBitmapManipulation::WriteDibFile(const std::string& path, const std::vecto
     std::vector<BYTE> header;
     header.push_back('B');
     header.push_back('M');
-    Put(header, fileHeaderSize + block->size(), 4);
+    Put(header, static_cast<uint32_t>(fileHeaderSize + block->size()), 4);
     Put(header, 0, 4);
-    Put(header, fileHeaderSize + infoHeaderSize + 4 * ColourTableEntries(bits), 4);
+    Put(header, static_cast<uint32_t>(fileHeaderSize + infoHeaderSize + 4 * ColourTableEntries(bits)), 4);
     COutputFile file;
     if (!file.Create(path))
         return FALSE;
@@ -83,6 +84,9 @@ BOOL CBitmapManipulation::WriteDibFile(const std::string& path, const std::vecto
 BOOL CBitmapManipulation::SaveWindowPicture(const std::string& path, CWnd& window)
 {
     const CRect rect = window.GetWindowRect();
+    if (rect.Width() < 0 || rect.Height() < 0 ||
+        static_cast<long long>(rect.Width()) * rect.Height() > CBitmapDC::maximumArea)
+        return FALSE;
     CRasterCanvas picture(rect.Size());
     window.Paint(picture);
     const std::optional<std::vector<BYTE>> block = BitmapToDib(picture.Image(), 32, BI_RGB);
