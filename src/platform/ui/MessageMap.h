@@ -21,20 +21,43 @@ class CCanvas;
 class CWnd;
 CWnd* WindowFromHandle(HWND hwnd);
 
+// One handler of a message map, tagged with the way its message is unpacked (two kinds may have
+// the same C++ signature: a timer id and a command id are both 32-bit in the 32-bit build).
+template <class F, int Kind>
+struct MessageHandler
+{
+    static constexpr int kind = Kind;
+    F f;
+};
+
 template <class T>
 struct MessageEntry
 {
-    using Handler = std::variant<void (T::*)(),                  // command, control notification
-                                 void (T::*)(UINT),              // command range: the id
-                                 void (T::*)(NMHDR*, LRESULT*),  // WM_NOTIFY
-                                 LRESULT (T::*)(WPARAM, LPARAM), // any message, raw
-                                 void (T::*)(UINT, CPoint),      // mouse: key flags, client point
-                                 void (T::*)(UINT, int, int),    // WM_SIZE: type, width, height
-                                 void (T::*)(UINT, UINT, CWnd*), // WM_HSCROLL/WM_VSCROLL: code, position, control
-                                 void (T::*)(CWnd*, CPoint),     // WM_CONTEXTMENU: window, screen point
-                                 void (T::*)(UINT_PTR),          // WM_TIMER: timer id
-                                 void (T::*)(CCanvas&),          // WM_PAINT: the canvas to paint
-                                 int (T::*)()>;                  // WM_CREATE: 0, or -1 to refuse
+    enum EKind
+    {
+        command,      // command, control notification
+        commandRange, // the command's id
+        notify,       // WM_NOTIFY
+        raw,          // any message: wParam, lParam
+        mouse,        // key flags, client point
+        size,         // WM_SIZE: type, width, height
+        scroll,       // WM_HSCROLL/WM_VSCROLL: code, position, control
+        contextMenu,  // WM_CONTEXTMENU: window, screen point
+        timer,        // WM_TIMER: timer id
+        paint,        // WM_PAINT: the canvas to paint
+        create        // WM_CREATE: 0, or -1 to refuse
+    };
+    using Handler = std::variant<MessageHandler<void (T::*)(), command>,
+                                 MessageHandler<void (T::*)(UINT), commandRange>,
+                                 MessageHandler<void (T::*)(NMHDR*, LRESULT*), notify>,
+                                 MessageHandler<LRESULT (T::*)(WPARAM, LPARAM), raw>,
+                                 MessageHandler<void (T::*)(UINT, CPoint), mouse>,
+                                 MessageHandler<void (T::*)(UINT, int, int), size>,
+                                 MessageHandler<void (T::*)(UINT, UINT, CWnd*), scroll>,
+                                 MessageHandler<void (T::*)(CWnd*, CPoint), contextMenu>,
+                                 MessageHandler<void (T::*)(UINT_PTR), timer>,
+                                 MessageHandler<void (T::*)(CCanvas&), paint>,
+                                 MessageHandler<int (T::*)(), create>>;
     UINT message;
     UINT code;
     UINT idFirst;
@@ -42,66 +65,72 @@ struct MessageEntry
     Handler handler;
 };
 
+template <class T, int Kind, class F>
+constexpr MessageEntry<T> MakeMessageEntry(UINT message, UINT code, UINT first, UINT last, F f)
+{
+    return {message, code, first, last, typename MessageEntry<T>::Handler(MessageHandler<F, Kind>{f})};
+}
+
 template <class T>
 constexpr MessageEntry<T> MapCommand(UINT id, void (T::*f)())
 {
-    return {WM_COMMAND, BN_CLICKED, id, id, f};
+    return MakeMessageEntry<T, MessageEntry<T>::command>(WM_COMMAND, BN_CLICKED, id, id, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapCommandRange(UINT first, UINT last, void (T::*f)(UINT))
 {
-    return {WM_COMMAND, BN_CLICKED, first, last, f};
+    return MakeMessageEntry<T, MessageEntry<T>::commandRange>(WM_COMMAND, BN_CLICKED, first, last, f);
 }
 // A control's WM_COMMAND notification other than a click (EN_CHANGE, CBN_SELCHANGE, ...).
 template <class T>
 constexpr MessageEntry<T> MapControl(UINT code, UINT id, void (T::*f)())
 {
-    return {WM_COMMAND, code, id, id, f};
+    return MakeMessageEntry<T, MessageEntry<T>::command>(WM_COMMAND, code, id, id, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapNotify(UINT code, UINT id, void (T::*f)(NMHDR*, LRESULT*))
 {
-    return {WM_NOTIFY, code, id, id, f};
+    return MakeMessageEntry<T, MessageEntry<T>::notify>(WM_NOTIFY, code, id, id, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapMessage(UINT message, LRESULT (T::*f)(WPARAM, LPARAM))
 {
-    return {message, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::raw>(message, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapMouse(UINT message, void (T::*f)(UINT, CPoint))
 {
-    return {message, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::mouse>(message, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapSize(void (T::*f)(UINT, int, int))
 {
-    return {WM_SIZE, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::size>(WM_SIZE, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapHScroll(void (T::*f)(UINT, UINT, CWnd*))
 {
-    return {WM_HSCROLL, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::scroll>(WM_HSCROLL, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapContextMenu(void (T::*f)(CWnd*, CPoint))
 {
-    return {WM_CONTEXTMENU, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::contextMenu>(WM_CONTEXTMENU, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapTimer(void (T::*f)(UINT_PTR))
 {
-    return {WM_TIMER, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::timer>(WM_TIMER, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapPaint(void (T::*f)(CCanvas&))
 {
-    return {WM_PAINT, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::paint>(WM_PAINT, 0, 0, 0, f);
 }
 template <class T>
 constexpr MessageEntry<T> MapCreate(int (T::*f)())
 {
-    return {WM_CREATE, 0, 0, 0, f};
+    return MakeMessageEntry<T, MessageEntry<T>::create>(WM_CREATE, 0, 0, 0, f);
 }
 
 // Runs the first entry of the table that handles the message; FALSE when none does.
@@ -109,7 +138,8 @@ template <class T>
 BOOL DispatchMessageMap(T& self, std::span<const MessageEntry<T>> map, UINT message, WPARAM w, LPARAM l,
                         LRESULT* result)
 {
-    for (const MessageEntry<T>& e : map)
+    using E = MessageEntry<T>;
+    for (const E& e : map)
     {
         if (e.message != message)
             continue;
@@ -128,27 +158,28 @@ BOOL DispatchMessageMap(T& self, std::span<const MessageEntry<T>> map, UINT mess
         }
         LRESULT r = 0;
         std::visit(
-            [&](auto f) {
-                using F = decltype(f);
-                if constexpr (std::is_same_v<F, void (T::*)()>)
+            [&](auto h) {
+                constexpr int kind = decltype(h)::kind;
+                const auto f = h.f;
+                if constexpr (kind == E::command)
                     (self.*f)();
-                else if constexpr (std::is_same_v<F, void (T::*)(UINT)>)
+                else if constexpr (kind == E::commandRange)
                     (self.*f)(id);
-                else if constexpr (std::is_same_v<F, void (T::*)(NMHDR*, LRESULT*)>)
+                else if constexpr (kind == E::notify)
                     (self.*f)(reinterpret_cast<NMHDR*>(l), &r);
-                else if constexpr (std::is_same_v<F, LRESULT (T::*)(WPARAM, LPARAM)>)
+                else if constexpr (kind == E::raw)
                     r = (self.*f)(w, l);
-                else if constexpr (std::is_same_v<F, void (T::*)(UINT, CPoint)>)
+                else if constexpr (kind == E::mouse)
                     (self.*f)(static_cast<UINT>(w), PointFromLParam(l));
-                else if constexpr (std::is_same_v<F, void (T::*)(UINT, int, int)>)
+                else if constexpr (kind == E::size)
                     (self.*f)(static_cast<UINT>(w), LOWORD(static_cast<UINT_PTR>(l)), HIWORD(static_cast<UINT_PTR>(l)));
-                else if constexpr (std::is_same_v<F, void (T::*)(UINT, UINT, CWnd*)>)
+                else if constexpr (kind == E::scroll)
                     (self.*f)(LOWORD(w), HIWORD(w), WindowFromHandle(reinterpret_cast<HWND>(l)));
-                else if constexpr (std::is_same_v<F, void (T::*)(CWnd*, CPoint)>)
+                else if constexpr (kind == E::contextMenu)
                     (self.*f)(WindowFromHandle(reinterpret_cast<HWND>(w)), PointFromLParam(l));
-                else if constexpr (std::is_same_v<F, void (T::*)(UINT_PTR)>)
+                else if constexpr (kind == E::timer)
                     (self.*f)(w);
-                else if constexpr (std::is_same_v<F, void (T::*)(CCanvas&)>)
+                else if constexpr (kind == E::paint)
                 {
                     if (w)
                         (self.*f)(*reinterpret_cast<CCanvas*>(w));

@@ -210,11 +210,16 @@ CWnd::~CWnd()
     for (CWnd* child : std::vector<CWnd*>(m_children))
         child->DestroyWindow();
     Unregister();
-    if (m_parent)
-    {
-        auto& siblings = m_parent->m_children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
+    DetachFromParent();
+}
+
+void CWnd::DetachFromParent()
+{
+    if (!m_parent)
+        return;
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_parent = nullptr;
 }
 
 BOOL CWnd::CreateChild(CWnd* parent, UINT id, const CRect& rect, const std::string& text, DWORD style)
@@ -257,6 +262,7 @@ void CWnd::DestroyWindow()
         child->DestroyWindow();
     SendMessage(WM_DESTROY);
     Unregister();
+    DetachFromParent();
 }
 
 void CWnd::Unregister()

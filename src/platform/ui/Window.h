@@ -69,7 +69,8 @@ public:
     // Makes this a child window of parent (or a top-level window without one): registers its
     // handle and sends WM_CREATE, whose -1 undoes the creation (FALSE), then WM_SIZE.
     BOOL CreateChild(CWnd* parent, UINT id, const CRect& rect, const std::string& text, DWORD style = 0);
-    // Destroys the children, then this window: WM_DESTROY, and the handle is gone.
+    // Destroys the children, then this window: WM_DESTROY, the handle is gone and the window
+    // leaves its parent (it may be created again).
     void DestroyWindow();
 
     HWND GetSafeHwnd() const { return m_hwnd; }
@@ -134,6 +135,7 @@ protected:
 
 private:
     void Unregister();
+    void DetachFromParent();
 
     HWND m_hwnd = nullptr;
     UINT m_id = 0;

@@ -365,3 +365,22 @@ TEST(DialogModel, PopupMenusOfferOnlyEnabledCommands)
     EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
               (std::vector<std::string>{"wait on", "capture owner", "cursor cross", "release", "wait off"}));
 }
+
+TEST(DialogModel, RunsAgainAfterClosing)
+{
+    CScriptedBackendScope backend;
+    CSampleDlg dialog;
+    CWnd extra;
+    dialog.m_onInit = [&](CSampleDlg& d) { EXPECT_TRUE(extra.CreateChild(&d, 77, CRect(0, 0, 5, 5), "extra")); };
+    for (int run = 0; run < 2; ++run)
+    {
+        backend->Do([&](CDialog& d) {
+            EXPECT_EQ(d.GetChildren().size(), std::size(sampleControls) + 1);
+            EXPECT_EQ(d.GetDlgItem(77), &extra);
+        });
+        backend->PressEscape();
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_FALSE(extra.IsWindow());
+        EXPECT_EQ(extra.GetParent(), nullptr);
+    }
+}
