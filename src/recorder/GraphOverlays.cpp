@@ -38,7 +38,8 @@ void CStatusLine::Draw(CCanvas& dc, const CGraphExtent& extent, const CRect& tex
             v = m_curve->GetMean(extent);
             label = "Mean. ";
         }
-        const float f = static_cast<float>(v);
+        volatile float narrowed = static_cast<float>(v); // rounded also by the x87 unit
+        const float f = narrowed;
         const std::string number = FormatString(f >= 100000 ? "%.1e" : "%.3f", double(f));
         dc.SetTextColor(m_curve->GetColor());
         dc.TextOut(CPoint(measureRect.right - 10, measureRect.top + 5),

@@ -50,8 +50,11 @@ void CDataPoint::Store(CArchive& ar) const
 
 void CDataPoint::WriteTimeCell(std::string& out, const std::string& timeUnit, char separator) const
 {
+    // Both the time and the quotient are rounded to single precision. The stores through
+    // volatile make the x87 unit of the 32-bit build round too instead of keeping extra bits.
     const float divisor = timeUnit == "ms" ? 1000.0f : 1000000.0f;
-    const float seconds = static_cast<float>(m_time) / divisor;
+    volatile float time = static_cast<float>(m_time);
+    volatile float seconds = time / divisor;
     out += FormatString("%.6e", static_cast<double>(seconds));
     out += separator;
 }
