@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 #include "platform/ui/RecordingCanvas.h"
@@ -152,6 +153,19 @@ TEST(GraphGrid, AxesLabelsAndUnitCaption)
     EXPECT_EQ(CGrid::LeftLabelWidth(dc, e), 30);
     e.SetAxes("", FALSE, "", TRUE);
     EXPECT_EQ(CGrid::LeftLabelWidth(dc, e), 0);
+}
+
+TEST(GraphGrid, ATimeWindowEndingAtTheLastTimeEnds)
+{
+    // Ticks counted in 32 bits would wrap past 4294967295 and never end.
+    CGraphExtent e(4294967000u, 4294967295u, VARIANT::FromR8(-1), VARIANT::FromR8(1), VARIANT::FromR8(-1),
+                   VARIANT::FromR8(1));
+    CRecordingCanvas dc;
+    CGrid().Draw(dc, e, CRect(60, 20, 560, 220), CRect(0, 0, 640, 480));
+    // Ticks every 14 time units from the start: 22 of them, the last at 4294967294.
+    const std::regex tick(R"(line \((\d+),220\)-\(\1,(215|210)\).*)");
+    const auto lines = dc.OperationsStartingWith("line");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, tick); }), 22);
 }
 
 TEST(GraphLegend, EntriesStandInColumnsOfTwo)
