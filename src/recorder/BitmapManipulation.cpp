@@ -1,6 +1,6 @@
 #include "recorder/BitmapManipulation.h"
 
-#include "platform/OutputFile.h"
+#include "platform/File.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/Window.h"
 #include "recorder/GraphOverlays.h"
@@ -73,12 +73,11 @@ BOOL CBitmapManipulation::WriteDibFile(const std::string& path, const std::vecto
     Put(header, static_cast<uint32_t>(fileHeaderSize + block->size()), 4);
     Put(header, 0, 4);
     Put(header, static_cast<uint32_t>(fileHeaderSize + infoHeaderSize + 4 * ColourTableEntries(bits)), 4);
-    COutputFile file;
-    if (!file.Create(path))
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return FALSE;
-    file.Write(header.data(), header.size());
-    file.Write(block->data(), block->size());
-    return file.Close();
+    return file.Write(header.data(), static_cast<UINT>(header.size())) &&
+           file.Write(block->data(), static_cast<UINT>(block->size()));
 }
 
 BOOL CBitmapManipulation::SaveWindowPicture(const std::string& path, CWnd& window)

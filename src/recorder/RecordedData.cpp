@@ -1,7 +1,7 @@
 #include "recorder/RecordedData.h"
 
 #include "platform/Archive.h"
-#include "platform/OutputFile.h"
+#include "platform/File.h"
 #include "platform/StringFormat.h"
 
 namespace
@@ -222,7 +222,7 @@ void CRecordedData::Store(CArchive& ar) const
         channel->Store(ar);
 }
 
-BOOL CRecordedData::WriteTable(COutputFile& file, char separator) const
+BOOL CRecordedData::WriteTable(CFile& file, char separator) const
 {
     // The rows follow the first of the longest channels.
     const CRecordedDataChannel* reference = nullptr;
@@ -230,37 +230,39 @@ BOOL CRecordedData::WriteTable(COutputFile& file, char separator) const
         if (!reference || channel->GetDataPointCount() > reference->GetDataPointCount())
             reference = channel.get();
 
-    std::string line = "Time";
-    line += separator;
+    std::string text = "Time";
+    text += separator;
     for (const auto& channel : m_channels)
     {
-        line += channel->GetName();
-        line += separator;
+        text += channel->GetName();
+        text += separator;
     }
-    line += "\r\n";
-    file.Write(line);
-
+    text += "\r\n";
+    // Written in blocks: the file writes straight through to the system.
+    constexpr size_t block = 64 * 1024;
     const size_t rows = reference ? reference->GetDataPointCount() : 0;
     for (size_t i = 0; i < rows; ++i)
     {
-        line.clear();
-        reference->WriteTimeCell(line, i, separator);
+        reference->WriteTimeCell(text, i, separator);
         for (const auto& channel : m_channels)
-            channel->WriteValueCell(line, i, separator);
-        line += "\r\n";
-        if (!file.Write(line))
-            return FALSE;
+            channel->WriteValueCell(text, i, separator);
+        text += "\r\n";
+        if (text.size() >= block)
+        {
+            if (!file.Write(text.data(), static_cast<UINT>(text.size())))
+                return FALSE;
+            text.clear();
+        }
     }
-    return file.Good();
+    return file.Write(text.data(), static_cast<UINT>(text.size()));
 }
 
 BOOL CRecordedData::WriteTableFile(const std::string& path, char separator) const
 {
-    COutputFile file;
-    if (!file.Create(path))
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
         return FALSE;
-    const BOOL written = WriteTable(file, separator);
-    return file.Close() && written;
+    return WriteTable(file, separator);
 }
 
 BOOL CRecordedData::WriteCsvFile(const std::string& path) const
@@ -278,13 +280,23 @@ BOOL CRecordedData::WriteRdaFile(const std::string& path) const
     CArchive ar;
     ar << rdaFileVersion;
     Store(ar);
-    return WriteWholeFile(path, ar.GetBuffer().data(), ar.GetBuffer().size());
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
+    const std::vector<BYTE>& bytes = ar.GetBuffer();
+    return file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
 ERdaLoad CRecordedData::ReadRdaFile(const std::string& path)
 {
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, bytes))
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return ERdaLoad::cannotOpen;
+    const ULONGLONG length = file.GetLength();
+    if (length > maximumRdaFileBytes)
+        return ERdaLoad::malformed;
+    std::vector<BYTE> bytes(static_cast<size_t>(length));
+    if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
         return ERdaLoad::cannotOpen;
     CArchive ar(std::move(bytes));
     std::string version;

@@ -19,7 +19,7 @@
 #include "platform/Variant.h"
 
 class CArchive;
-class COutputFile;
+class CFile;
 
 class CDataPoint : public CObject
 {
@@ -136,17 +136,19 @@ public:
     void Store(CArchive& ar) const;
 
     // The tables, written to an open file; FALSE on a write error.
-    BOOL WriteCsv(COutputFile& file) const { return WriteTable(file, ';'); }
-    BOOL WriteTxt(COutputFile& file) const { return WriteTable(file, '\t'); }
+    BOOL WriteCsv(CFile& file) const { return WriteTable(file, ';'); }
+    BOOL WriteTxt(CFile& file) const { return WriteTable(file, '\t'); }
 
     // Whole files, created or replaced; FALSE when a file cannot be created or written.
     BOOL WriteRdaFile(const std::string& path) const;
     BOOL WriteCsvFile(const std::string& path) const;
     BOOL WriteTxtFile(const std::string& path) const;
+    // Files beyond this size are not read (no recorder fills more than a small part of it).
+    static constexpr ULONGLONG maximumRdaFileBytes = 256ULL * 1024 * 1024;
     ERdaLoad ReadRdaFile(const std::string& path);
 
 private:
-    BOOL WriteTable(COutputFile& file, char separator) const;
+    BOOL WriteTable(CFile& file, char separator) const;
     BOOL WriteTableFile(const std::string& path, char separator) const;
 
     std::vector<std::unique_ptr<CRecordedDataChannel>> m_channels;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/OutputFile.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/RecordingCanvas.h"
@@ -242,7 +241,7 @@ TEST(BitmapExport, FileLayoutAt24And32Bits)
     ASSERT_TRUE(dib24.has_value());
     ASSERT_TRUE(bitmaps.WriteDibFile(folder.File("a.bmp"), &*dib24));
     std::vector<BYTE> bytes;
-    ASSERT_TRUE(ReadWholeFile(folder.File("a.bmp"), bytes));
+    bytes = CTemporaryFolder::ReadBytes(folder.File("a.bmp"));
     const std::vector<BYTE> expected24 = {
         'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,              // file header
         40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, // size, width, height, planes, bits, BI_RGB
@@ -255,7 +254,7 @@ TEST(BitmapExport, FileLayoutAt24And32Bits)
     const auto dib32 = bitmaps.BitmapToDib(five, 32, BI_RGB);
     ASSERT_TRUE(dib32.has_value());
     ASSERT_TRUE(bitmaps.WriteDibFile(folder.File("b.bmp"), &*dib32));
-    ASSERT_TRUE(ReadWholeFile(folder.File("b.bmp"), bytes));
+    bytes = CTemporaryFolder::ReadBytes(folder.File("b.bmp"));
     ASSERT_EQ(bytes.size(), 118u);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 2, bytes.begin() + 14),
               (std::vector<BYTE>{118, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0}));
@@ -278,7 +277,7 @@ TEST(BitmapExport, TheChartsPictureAndFilesThatCannotBeWritten)
     ASSERT_TRUE(graph.CreateChild(nullptr, idGraph, CRect(10, 10, 110, 60), "Graph"));
     ASSERT_TRUE(graph.SaveBitmap(folder.File("chart.bmp")));
     std::vector<BYTE> bytes;
-    ASSERT_TRUE(ReadWholeFile(folder.File("chart.bmp"), bytes));
+    bytes = CTemporaryFolder::ReadBytes(folder.File("chart.bmp"));
     ASSERT_EQ(bytes.size(), 14u + 40 + 4 + 100 * 50 * 4);
     // The top-left pixel (last row of the file) is the sunken edge's shadow, the middle is white.
     const size_t topRow = 58 + 49 * 400;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/Archive.h"
-#include "platform/OutputFile.h"
 #include "recorder/RecordedData.h"
 #include "recorder/TemporaryFolder.h"
 
@@ -148,7 +147,7 @@ TEST(RecordedDataFiles, RdaLayoutAndRoundTrip)
                             0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0,
                             0xF4, 1, 0, 0, 2, 0, 0xFE, 0xFF, 0, 0, 0, 0}));
     std::vector<BYTE> bytes;
-    ASSERT_TRUE(ReadWholeFile(folder.File("a.rda"), bytes));
+    bytes = CTemporaryFolder::ReadBytes(folder.File("a.rda"));
     EXPECT_EQ(bytes, expected);
 
     CRecordedData loaded;
@@ -217,7 +216,7 @@ TEST(RecordedDataFiles, RefusedRdaFilesLeaveTheDataAlone)
         data.AddChannel("Kept", 4, "ms", 1, 1, 0);
         data.GetChannel(0)->AddDataPoint(Point(7, 3.0));
         const std::string path = folder.File(c.name);
-        ASSERT_TRUE(WriteWholeFile(path, c.bytes.data(), c.bytes.size()));
+        ASSERT_TRUE(CTemporaryFolder::WriteBytes(path, c.bytes));
         EXPECT_EQ(data.ReadRdaFile(path), c.result) << c.name;
         ASSERT_EQ(data.GetChannelCount(), 1) << c.name;
         EXPECT_EQ(data.GetChannel(0)->GetName(), "Kept") << c.name;
@@ -228,7 +227,7 @@ TEST(RecordedDataFiles, RefusedRdaFilesLeaveTheDataAlone)
     std::vector<BYTE> one = VersionBytes();
     Append(one, Bytes({1, 0, 0, 0}));
     Append(one, channelA);
-    ASSERT_TRUE(WriteWholeFile(folder.File("one"), one.data(), one.size()));
+    ASSERT_TRUE(CTemporaryFolder::WriteBytes(folder.File("one"), one));
     CRecordedData data;
     ASSERT_EQ(data.ReadRdaFile(folder.File("one")), ERdaLoad::loaded);
     EXPECT_EQ(data.GetChannel(0)->GetDataPoints()[0].GetValue().dblVal, 1.0);

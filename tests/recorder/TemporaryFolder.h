@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/OutputFile.h"
+#include "platform/File.h"
 
 class CTemporaryFolder
 {
@@ -28,11 +28,27 @@ public:
 
     std::string File(const std::string& name) const { return m_folder + "/" + name; }
 
+    static std::vector<BYTE> ReadBytes(const std::string& path)
+    {
+        CFile file;
+        std::vector<BYTE> bytes;
+        if (file.Open(path, CFile::modeRead))
+        {
+            bytes.resize(static_cast<size_t>(file.GetLength()));
+            bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+        }
+        return bytes;
+    }
     static std::string ReadText(const std::string& path)
     {
-        std::vector<BYTE> bytes;
-        ReadWholeFile(path, bytes);
+        const std::vector<BYTE> bytes = ReadBytes(path);
         return std::string(bytes.begin(), bytes.end());
+    }
+    static bool WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
+    {
+        CFile file;
+        return file.Open(path, CFile::modeCreate | CFile::modeWrite) &&
+               file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     }
 
 private:
