@@ -37,6 +37,22 @@ public:
     CGraphWnd m_graph;
 };
 
+// Counts what the chart tells its owner.
+class COwner : public CWnd
+{
+public:
+    int notes = 0;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message != CGraphWnd::WM_GRAPH_NOTIFY)
+            return CWnd::OnWndMsg(message, w, l, result);
+        ++notes;
+        return TRUE;
+    }
+};
+
 class CBackendScope
 {
 public:
@@ -130,7 +146,14 @@ TEST(GraphWindow, CursorModes)
     EXPECT_EQ(graph.GetCursor().GetCurve(), nullptr);
     graph.SetCursorMode(7, 0);
     EXPECT_FALSE(graph.GetCursor().IsShown());
+    // An owner hears of an attached cursor that found no curve.
+    COwner owner;
+    ASSERT_TRUE(owner.CreateChild(nullptr, 0, CRect(0, 0, 10, 10), "owner"));
+    graph.SetNotifyOwner(&owner);
+    graph.SetCursorMode(2, 1);
     graph.SetCursorMode(2, 0);
+    PumpPostedMessages();
+    EXPECT_EQ(owner.notes, 1);
     graph.Clear();
     EXPECT_FALSE(graph.GetCursor().IsShown());
     EXPECT_TRUE(graph.GetCurves().empty());
