@@ -75,3 +75,6 @@ done
 echo "XML parameter document (XDC, 2,000 objects of 3 sub-objects)"
 awk -v t="$(micros XdcLoadAndWalk/real_time)" -v b="$(field XdcLoadAndWalk/real_time 5)" 'BEGIN {
   printf "  %-56s %9.1f ms  (%.1f MB/s)\n", "read, parse and walk with a reading handler", t / 1000, b / 1e6 }'
+echo "Recorder chart"
+awk -v t="$(micros ChartPaint/real_time)" 'BEGIN {
+  printf "  %-56s %9.2f ms   (goal: a few ms)\n", "paint 804 x 418, 4 curves of 512 samples, grid, legend", t / 1000 }'

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "ZunaPCmdVersion.h"
-#include "platform/Log.h"
+#include "platform/ui/UiBackend.h"
 
 namespace
 {
@@ -61,8 +61,7 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type)
     }
     if (handler)
         return (*handler)(text, caption, type);
-    WriteLog(caption + ": " + text);
-    return DefaultMessageBoxAnswer(type);
+    return CurrentUiBackend()->MessageBox(text, caption, type);
 }
 
 const std::string& ApplicationTitle()

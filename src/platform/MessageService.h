@@ -1,7 +1,7 @@
 #pragma once
-// Message boxes that library code shows. The library opens no window by itself: every box goes
-// through one process-wide handler that a host (or a test) may replace. Without a handler the
-// text is written to the library's log and the box's default button is taken as the answer.
+// Message boxes that library code shows. A handler that a host (or a test) installs answers
+// every box; without one the box goes to the UI backend, whose no-display form writes the text
+// to the library's log and takes the box's default button as the answer.
 
 #include <functional>
 #include <string>

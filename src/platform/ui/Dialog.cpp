@@ -1,0 +1,373 @@
+#include "platform/ui/Dialog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/StringFormat.h"
+#include "platform/ui/UiBackend.h"
+
+namespace
+{
+// n · base / 4 or / 8, rounded half away from zero as the system's MulDiv does.
+LONG Scale(int n, int base, int divisor)
+{
+    const long long product = static_cast<long long>(n) * base;
+    const long long half = divisor / 2;
+    return static_cast<LONG>(product >= 0 ? (product + half) / divisor : -((-product + half) / divisor));
+}
+
+std::unique_ptr<CWnd> MakeControl(EControlKind kind)
+{
+    switch (kind)
+    {
+    case EControlKind::edit: return std::make_unique<CEdit>();
+    case EControlKind::pushButton: return std::make_unique<CButton>(EButtonKind::push);
+    case EControlKind::defaultButton: return std::make_unique<CButton>(EButtonKind::defaultPush);
+    case EControlKind::checkBox: return std::make_unique<CButton>(EButtonKind::checkBox);
+    case EControlKind::radioButton: return std::make_unique<CButton>(EButtonKind::radio);
+    case EControlKind::groupBox: return std::make_unique<CButton>(EButtonKind::groupBox);
+    case EControlKind::dropDownList: return std::make_unique<CComboBox>(false);
+    case EControlKind::dropDownCombo: return std::make_unique<CComboBox>(true);
+    case EControlKind::listView: return std::make_unique<CListCtrl>();
+    case EControlKind::trackbar: return std::make_unique<CSliderCtrl>();
+    case EControlKind::progress: return std::make_unique<CProgressCtrl>();
+    case EControlKind::tree: return std::make_unique<CTreeCtrl>();
+    case EControlKind::staticText: return std::make_unique<CStatic>();
+    case EControlKind::custom: break;
+    }
+    return std::make_unique<CWnd>();
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The standard refusals of a field that does not parse.
+constexpr const char* refuseInteger = "Please enter an integer.";
+constexpr const char* refuseUnsigned = "Please enter a positive integer.";
+constexpr const char* refuseNumber = "Please enter a number.";
+
+void Refuse(CDataExchange* dx, const char* text)
+{
+    AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+}
+
+// Reads the control's text on saving, or writes the formatted value on loading; returns the
+// control when there is work to do and the exchange has not failed.
+CWnd* TextControl(CDataExchange* dx, int id)
+{
+    if (dx->Failed())
+        return nullptr;
+    return dx->PrepareCtrl(id);
+}
+} // namespace
+
+LONG DluToPixelsX(int x)
+{
+    return Scale(x, dialogBaseUnitX, 4);
+}
+
+LONG DluToPixelsY(int y)
+{
+    return Scale(y, dialogBaseUnitY, 8);
+}
+
+CRect DluToPixels(const SDluRect& r)
+{
+    const LONG left = DluToPixelsX(r.x), top = DluToPixelsY(r.y);
+    return CRect(left, top, left + DluToPixelsX(r.cx), top + DluToPixelsY(r.cy));
+}
+
+// ---- data exchange
+
+CWnd* CDataExchange::PrepareCtrl(int id)
+{
+    m_lastControl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
+    return m_lastControl;
+}
+
+void CDataExchange::Fail()
+{
+    m_failed = true;
+    if (m_pDlgWnd && m_lastControl)
+        m_pDlgWnd->GotoDlgCtrl(m_lastControl);
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value)
+{
+    CWnd* control = TextControl(dx, id);
+    if (!control)
+        return;
+    if (dx->m_bSaveAndValidate)
+        value = control->GetWindowText();
+    else
+        control->SetWindowText(value);
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value)
+{
+    CWnd* control = TextControl(dx, id);
+    if (!control)
+        return;
+    if (!dx->m_bSaveAndValidate)
+    {
+        control->SetWindowText(FormatString("%d", value));
+        return;
+    }
+    const std::string text = Trimmed(control->GetWindowText());
+    char* end = nullptr;
+    errno = 0;
+    const long long n = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+        return Refuse(dx, refuseInteger);
+    value = static_cast<int>(n);
+}
+
+void DDX_Text(CDataExchange* dx, int id, DWORD& value)
+{
+    CWnd* control = TextControl(dx, id);
+    if (!control)
+        return;
+    if (!dx->m_bSaveAndValidate)
+    {
+        control->SetWindowText(FormatString("%lu", static_cast<unsigned long>(value)));
+        return;
+    }
+    const std::string text = Trimmed(control->GetWindowText());
+    char* end = nullptr;
+    errno = 0;
+    // strtoull would take "-1" as the largest number: a sign is refused before it.
+    const bool digits = !text.empty() && text[0] != '-';
+    const unsigned long long n = digits ? std::strtoull(text.c_str(), &end, 10) : 0;
+    if (!digits || *end != '\0' || errno == ERANGE || n > UINT32_MAX)
+        return Refuse(dx, refuseUnsigned);
+    value = static_cast<DWORD>(n);
+}
+
+void DDX_Text(CDataExchange* dx, int id, double& value)
+{
+    CWnd* control = TextControl(dx, id);
+    if (!control)
+        return;
+    if (!dx->m_bSaveAndValidate)
+    {
+        control->SetWindowText(FormatString("%.15g", value));
+        return;
+    }
+    const std::string text = Trimmed(control->GetWindowText());
+    char* end = nullptr;
+    const double n = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(n))
+        return Refuse(dx, refuseNumber);
+    value = n;
+}
+
+void DDX_Radio(CDataExchange* dx, int id, int& value)
+{
+    if (dx->Failed() || !dx->m_pDlgWnd)
+        return;
+    CWnd* first = dx->PrepareCtrl(id);
+    if (!first)
+        return;
+    const std::vector<CWnd*>& siblings = dx->m_pDlgWnd->GetChildren();
+    auto it = std::find(siblings.begin(), siblings.end(), first);
+    if (dx->m_bSaveAndValidate)
+        value = -1;
+    for (int index = 0; it != siblings.end(); ++it, ++index)
+    {
+        auto* radio = dynamic_cast<CButton*>(*it);
+        if (!radio || radio->GetKind() != EButtonKind::radio || (index > 0 && ((*it)->GetStyle() & WS_GROUP)))
+            break;
+        if (!dx->m_bSaveAndValidate)
+            radio->SetCheck(index == value ? BST_CHECKED : BST_UNCHECKED);
+        else if (radio->GetCheck() == BST_CHECKED)
+            value = index;
+    }
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value)
+{
+    if (dx->Failed())
+        return;
+    auto* button = dynamic_cast<CButton*>(dx->PrepareCtrl(id));
+    if (!button)
+        return;
+    if (dx->m_bSaveAndValidate)
+        value = button->GetCheck();
+    else
+        button->SetCheck(value);
+}
+
+// ---- dialogs
+
+const MessageEntry<CDialog> CDialog::messageMap[] = {
+    MapCommand<CDialog>(IDOK, &CDialog::OnOKCommand),
+    MapCommand<CDialog>(IDCANCEL, &CDialog::OnCancelCommand),
+};
+
+CDialog::CDialog(const SDialogTemplate& dialogTemplate, CWnd* parent) : m_template(dialogTemplate), m_owner(parent)
+{
+}
+
+CDialog::~CDialog()
+{
+    DestroyWindow();
+}
+
+BOOL CDialog::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
+{
+    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CWnd::OnWndMsg(message, w, l, result);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_CLOSE)
+        return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return CWnd::DefWindowProc(message, w, l);
+}
+
+BOOL CDialog::CreateFromTemplate()
+{
+    if (IsWindow())
+        return TRUE;
+    const CRect frame(0, 0, DluToPixelsX(m_template.cx), DluToPixelsY(m_template.cy));
+    if (!CreateChild(nullptr, m_template.id, frame, m_template.caption ? m_template.caption : "", m_template.style))
+        return FALSE;
+    m_controls.clear();
+    for (const SControlTemplate& t : m_template.controls)
+    {
+        std::unique_ptr<CWnd> control = MakeControl(t.kind);
+        if (!control->CreateChild(this, static_cast<UINT>(t.id), DluToPixels(t.rect), t.text ? t.text : "", t.style))
+        {
+            DestroyWindow();
+            return FALSE;
+        }
+        m_controls.push_back(std::move(control));
+    }
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    std::shared_ptr<IUiBackend> backend = CurrentUiBackend();
+    if (!backend->CanShowWindows())
+        return IDCANCEL;
+    m_ended = false;
+    m_result = IDCANCEL;
+    if (!CreateFromTemplate())
+        return -1;
+    if (OnInitDialog() && !GetFocus())
+        for (CWnd* child : GetChildren())
+            if (child->IsWindowVisible() && child->IsWindowEnabled() && (child->GetStyle() & WS_TABSTOP))
+            {
+                child->SetFocus();
+                break;
+            }
+    std::shared_ptr<CMessageQueue> queue = CMessageQueue::ForThisThread();
+    if (!m_ended)
+    {
+        backend->DialogOpened(*this);
+        while (!m_ended)
+        {
+            if (queue->DispatchOne() || queue->DispatchDueTimers(backend->Clock()))
+                continue;
+            backend->PumpEvents(*this, *queue);
+        }
+        backend->DialogClosed(*this);
+    }
+    DestroyWindow();
+    m_controls.clear();
+    return m_result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_result = result;
+    m_ended = true;
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return !dx.Failed();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(TRUE))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text)
+{
+    if (CWnd* control = GetDlgItem(id))
+        control->SetWindowText(text);
+}
+
+std::string CDialog::GetDlgItemText(int id) const
+{
+    CWnd* control = GetDlgItem(id);
+    return control ? control->GetWindowText() : std::string();
+}
+
+void CDialog::CheckDlgButton(int id, int state)
+{
+    if (auto* button = GetControl<CButton>(id))
+        button->SetCheck(state);
+}
+
+int CDialog::IsDlgButtonChecked(int id) const
+{
+    auto* button = GetControl<CButton>(id);
+    return button ? button->GetCheck() : BST_UNCHECKED;
+}
+
+void CDialog::CheckRadioButton(int first, int last, int id)
+{
+    for (int i = first; i <= last; ++i)
+        CheckDlgButton(i, i == id ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int CDialog::GetCheckedRadioButton(int first, int last) const
+{
+    for (int i = first; i <= last; ++i)
+        if (IsDlgButtonChecked(i) == BST_CHECKED)
+            return i;
+    return 0;
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (!control)
+        return;
+    control->SetFocus();
+    if (auto* edit = dynamic_cast<CEdit*>(control))
+        edit->SetSel(0, -1);
+}
+
+int CDialog::GetDefaultButtonId() const
+{
+    for (const SControlTemplate& t : m_template.controls)
+        if (t.kind == EControlKind::defaultButton)
+            return t.id;
+    return IDOK;
+}

@@ -1,0 +1,171 @@
+#pragma once
+// Dialogs as models. A dialog template is a table: the caption, the size in dialog units and
+// one row per control (id, kind, text, rectangle in dialog units, style). Dialog units convert
+// with the base units of the fixed font, 6 × 13 pixels: x · 6 / 4 and y · 13 / 8, rounded
+// (halves away from zero). A modal run creates the controls, runs OnInitDialog, then delivers
+// posted messages, timers and the backend's user events until EndDialog.
+//
+// Data exchange (DoDataExchange with the DDX_ functions) moves values between members and
+// controls; a text that does not parse is refused with the standard message box, the focus goes
+// back to the control and UpdateData returns FALSE.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/MessageService.h"
+#include "platform/ui/Controls.h"
+
+enum class EControlKind
+{
+    staticText,
+    edit,
+    pushButton,
+    defaultButton,
+    checkBox,
+    radioButton,
+    groupBox,
+    dropDownList,  // a combo box whose text is one of its items
+    dropDownCombo, // a combo box with an edit field
+    listView,
+    trackbar,
+    progress,
+    tree,
+    custom // a placeholder window that code fills in
+};
+
+// A rectangle in dialog units, as templates give it: position and size.
+struct SDluRect
+{
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+};
+
+struct SControlTemplate
+{
+    int id;
+    EControlKind kind;
+    const char* text;
+    SDluRect rect;
+    DWORD style = 0;
+};
+
+struct SDialogTemplate
+{
+    UINT id;
+    const char* caption;
+    int cx; // dialog units
+    int cy;
+    DWORD style;
+    std::span<const SControlTemplate> controls;
+};
+
+constexpr int dialogBaseUnitX = 6;
+constexpr int dialogBaseUnitY = 13;
+LONG DluToPixelsX(int x);
+LONG DluToPixelsY(int y);
+CRect DluToPixels(const SDluRect& rect);
+
+class CDialog;
+
+class CDataExchange
+{
+public:
+    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+
+    // The control that the next refusal sends the focus back to; null when the dialog has none
+    // with that id.
+    CWnd* PrepareCtrl(int id);
+    // Shows nothing: marks the exchange failed and puts the focus back on the last prepared
+    // control (an edit's whole text selected). Later DDX calls of this exchange do nothing.
+    void Fail();
+    bool Failed() const { return m_failed; }
+
+    BOOL m_bSaveAndValidate;
+    CDialog* m_pDlgWnd;
+
+private:
+    CWnd* m_lastControl = nullptr;
+    bool m_failed = false;
+};
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+// An unsigned 32-bit number, shown with "%lu".
+void DDX_Text(CDataExchange* dx, int id, DWORD& value);
+// Shown with 15 significant digits.
+void DDX_Text(CDataExchange* dx, int id, double& value);
+// The index of the checked radio button of the group that starts at id, -1 for none.
+void DDX_Radio(CDataExchange* dx, int id, int& value);
+void DDX_Check(CDataExchange* dx, int id, int& value);
+// Binds a pointer to the control of that kind (null when the dialog has none).
+template <class C>
+void DDX_Control(CDataExchange* dx, int id, C*& control)
+{
+    control = dynamic_cast<C*>(dx->PrepareCtrl(id));
+}
+
+class CDialog : public CWnd
+{
+public:
+    explicit CDialog(const SDialogTemplate& dialogTemplate, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // IDOK, IDCANCEL or what EndDialog gave; IDCANCEL at once when the backend cannot show
+    // windows (nothing is created and OnInitDialog does not run); -1 when creation failed.
+    virtual INT_PTR DoModal();
+    void EndDialog(int result);
+    bool IsEnded() const { return m_ended; }
+
+    // Creates the dialog window and its controls (DoModal does this itself); TRUE when made.
+    BOOL CreateFromTemplate();
+    const SDialogTemplate& GetTemplate() const { return m_template; }
+    CWnd* GetOwner() const { return m_owner; }
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+    template <class C>
+    C* GetControl(int id) const
+    {
+        return dynamic_cast<C*>(GetDlgItem(id));
+    }
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void CheckDlgButton(int id, int state);
+    int IsDlgButtonChecked(int id) const;
+    // Checks the radio button id among first..last and clears the others.
+    void CheckRadioButton(int first, int last, int id);
+    // The checked one among first..last, or 0.
+    int GetCheckedRadioButton(int first, int last) const;
+    // Moves the focus to a control; an edit gets its whole text selected.
+    void GotoDlgCtrl(CWnd* control);
+    // The id of the default button (IDOK when the template names none).
+    int GetDefaultButtonId() const;
+
+    // Called by the modal run; the base exchanges data into the controls and returns TRUE.
+    virtual BOOL OnInitDialog();
+
+protected:
+    // The base reads the data back and, when it is valid, ends with IDOK.
+    virtual void OnOK();
+    // The base ends with IDCANCEL.
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange*) {}
+
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
+    // The close box cancels.
+    LRESULT DefWindowProc(UINT message, WPARAM w, LPARAM l) override;
+
+private:
+    void OnOKCommand() { OnOK(); }
+    void OnCancelCommand() { OnCancel(); }
+    static const MessageEntry<CDialog> messageMap[];
+
+    const SDialogTemplate& m_template;
+    CWnd* m_owner;
+    std::vector<std::unique_ptr<CWnd>> m_controls;
+    bool m_ended = false;
+    int m_result = IDCANCEL;
+};

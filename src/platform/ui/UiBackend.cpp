@@ -1,0 +1,98 @@
+#include "platform/ui/UiBackend.h"
+
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/ui/Dialog.h"
+
+namespace
+{
+std::mutex& BackendMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<IUiBackend>& InstalledBackend()
+{
+    static std::shared_ptr<IUiBackend> backend;
+    return backend;
+}
+} // namespace
+
+void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
+{
+    dialog.EndDialog(IDCANCEL);
+}
+
+int CNoDisplayBackend::MessageBox(const std::string& text, const std::string& caption, UINT type)
+{
+    WriteLog(caption + ": " + text);
+    return DefaultMessageBoxAnswer(type);
+}
+
+std::shared_ptr<IUiBackend> SetUiBackend(std::shared_ptr<IUiBackend> backend)
+{
+    std::lock_guard<std::mutex> lock(BackendMutex());
+    std::shared_ptr<IUiBackend> previous = std::move(InstalledBackend());
+    InstalledBackend() = std::move(backend);
+    return previous;
+}
+
+std::shared_ptr<IUiBackend> CurrentUiBackend()
+{
+    static const std::shared_ptr<IUiBackend> noDisplay = std::make_shared<CNoDisplayBackend>();
+    std::lock_guard<std::mutex> lock(BackendMutex());
+    return InstalledBackend() ? InstalledBackend() : noDisplay;
+}
+
+CWaitCursor::CWaitCursor() : m_backend(CurrentUiBackend())
+{
+    m_backend->BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    m_backend->EndWaitCursor();
+}
+
+void SetCursorShape(ECursorShape shape)
+{
+    CurrentUiBackend()->SetCursorShape(shape);
+}
+
+void CMenu::AppendMenu(UINT flags, UINT id, const std::string& text)
+{
+    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text});
+}
+
+void CMenu::CheckMenuItem(UINT id, bool checked)
+{
+    for (SItem& item : m_items)
+        if (item.id == id && !(item.flags & MF_SEPARATOR))
+            item.flags = checked ? (item.flags | MF_CHECKED) : (item.flags & ~MF_CHECKED);
+}
+
+void CMenu::EnableMenuItem(UINT id, bool enabled)
+{
+    for (SItem& item : m_items)
+        if (item.id == id && !(item.flags & MF_SEPARATOR))
+            item.flags = enabled ? (item.flags & ~MF_GRAYED) : (item.flags | MF_GRAYED);
+}
+
+UINT CMenu::TrackPopupMenu(UINT flags, CPoint screenPoint, CWnd* owner) const
+{
+    UINT command = CurrentUiBackend()->TrackPopupMenu(*this, screenPoint, owner);
+    bool offered = false;
+    for (const SItem& item : m_items)
+        if (command != 0 && item.id == command && !(item.flags & (MF_SEPARATOR | MF_GRAYED)))
+            offered = true;
+    if (!offered)
+        command = 0;
+    if (flags & TPM_RETURNCMD)
+        return command;
+    if (command != 0 && owner)
+        owner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+    return command != 0;
+}

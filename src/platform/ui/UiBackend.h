@@ -1,0 +1,121 @@
+#pragma once
+// The one seam between the dialog models and whatever shows them. A backend runs the user's
+// side of a modal dialog, shows message boxes, file dialogs and popup menus, and follows the
+// wait cursor, the mouse capture and the cursor shape. Without an installed backend the
+// no-display backend answers: modal dialogs end as Cancel without opening, message boxes take
+// their default button (their text goes to the log).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/ui/Window.h"
+
+class CDialog;
+class CMenu;
+
+// An open or save dialog. The filter is the system's form: "Name|*.ext|Name|*.ext||"; the
+// index counts its pairs from 1. On success the backend fills in the path and the index.
+struct CFileDialogRequest
+{
+    bool open = true;
+    std::string title;
+    std::string defaultExtension;
+    std::string fileName;
+    std::string filter;
+    int filterIndex = 1;
+    bool overwritePrompt = false;
+    bool fileMustExist = false;
+};
+
+class IUiBackend
+{
+public:
+    virtual ~IUiBackend() = default;
+
+    // Whether windows can be shown at all; DoModal does not open a dialog when not.
+    virtual bool CanShowWindows() = 0;
+    // Around a modal run: the dialog and its controls exist from Opened to Closed.
+    virtual void DialogOpened(CDialog&) {}
+    virtual void DialogClosed(CDialog&) {}
+    // Waits for the user's next events and delivers them to the dialog as messages; returns
+    // when something happened or when messages wait in the queue (the modal loop then
+    // delivers those). Ends the dialog when its window is closed.
+    virtual void PumpEvents(CDialog& dialog, CMessageQueue& queue) = 0;
+    // Called from any thread after a post, so that a waiting PumpEvents returns.
+    virtual void WakeUp() {}
+
+    virtual int MessageBox(const std::string& text, const std::string& caption, UINT type) = 0;
+    // FALSE when the user cancels.
+    virtual BOOL FileDialog(CFileDialogRequest& request) = 0;
+    // The command the user picked from the menu at the screen point, or 0.
+    virtual UINT TrackPopupMenu(const CMenu& menu, CPoint screenPoint, CWnd* owner) = 0;
+
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    // The window now holding the mouse capture, or null when released.
+    virtual void CaptureChanged(CWnd*) {}
+    virtual void SetCursorShape(ECursorShape) {}
+    // A window asks to be repainted.
+    virtual void Invalidated(CWnd&) {}
+
+    // The clock of window timers.
+    virtual CClock& Clock() { return SystemClock(); }
+};
+
+class CNoDisplayBackend : public IUiBackend
+{
+public:
+    bool CanShowWindows() override { return false; }
+    void PumpEvents(CDialog& dialog, CMessageQueue& queue) override;
+    int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+    BOOL FileDialog(CFileDialogRequest&) override { return FALSE; }
+    UINT TrackPopupMenu(const CMenu&, CPoint, CWnd*) override { return 0; }
+};
+
+// Installs a backend and returns the previous one; null restores the no-display backend.
+std::shared_ptr<IUiBackend> SetUiBackend(std::shared_ptr<IUiBackend> backend);
+// The installed backend, never null.
+std::shared_ptr<IUiBackend> CurrentUiBackend();
+
+// The hourglass for the life of the object.
+class CWaitCursor
+{
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    std::shared_ptr<IUiBackend> m_backend;
+};
+
+void SetCursorShape(ECursorShape shape);
+
+// A popup menu: commands with their text and flags (MF_CHECKED, MF_GRAYED), and separators.
+class CMenu
+{
+public:
+    struct SItem
+    {
+        UINT flags = MF_STRING;
+        UINT id = 0;
+        std::string text;
+    };
+
+    void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
+    // Sets or clears MF_CHECKED (or MF_GRAYED) of the item with the command id.
+    void CheckMenuItem(UINT id, bool checked);
+    void EnableMenuItem(UINT id, bool enabled);
+    const std::vector<SItem>& Items() const { return m_items; }
+
+    // Shows the menu at the screen point. With TPM_RETURNCMD the picked command (or 0) is
+    // returned; otherwise it is sent to the owner as WM_COMMAND and the result is nonzero when
+    // one was picked. A grayed item or a separator is never picked.
+    UINT TrackPopupMenu(UINT flags, CPoint screenPoint, CWnd* owner) const;
+
+private:
+    std::vector<SItem> m_items;
+};
