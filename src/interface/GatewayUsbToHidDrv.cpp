@@ -22,6 +22,8 @@ const char k_SetupLibrary[] = "setupapi.dll";
 // Only the controllers' own HID devices.
 const char k_OwnVendorTag[] = "vid_c251";
 constexpr DWORD k_HidBaudrate = 1000000;
+// A USB serial number has at most 126 characters.
+constexpr size_t k_SerialNumberSpace = 512;
 constexpr DWORD k_HidDefaultTimeout = 500;
 
 constexpr DWORD k_UsbWriteData = 0x20001;
@@ -202,6 +204,11 @@ BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
             continue;
         CHidDeviceInfo device;
         device.devicePath = UpperCase(path);
+        // The serial number tells a device that comes back under another path from a new one:
+        // its locked record takes it again and its open port is reopened.
+        char serialNumber[k_SerialNumberSpace] = {};
+        if (m_pHidL_GetSerialNumber(path.c_str(), serialNumber, sizeof(serialNumber)))
+            device.serialNumber.assign(serialNumber, strnlen(serialNumber, sizeof(serialNumber)));
         pDevices->push_back(device);
     }
     m_pSetupDiDestroyDeviceInfoList(devices);
