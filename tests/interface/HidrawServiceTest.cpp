@@ -349,3 +349,29 @@ TEST(HidrawService, ThePlugInWatchListsAControllerOnceItsNodeArrives)
     EXPECT_TRUE(Lists(stack, "HID1"));
     EXPECT_TRUE(Lists(stack, "HID0"));
 }
+
+TEST(HidrawService, AnOpenControllerBackUnderAnotherNodeKeepsItsPortByItsSerialNumber)
+{
+    CUsbHidWorld world(EHidDrivers::Production);
+    world.AddHidNode("hidraw1", k_Vendor, k_Zuna2Product, k_Serial);
+    CInterfaceManager manager(0x2903);
+    ASSERT_TRUE(manager.InitInterface("HID", nullptr));
+    CErrorInfo error;
+    const HANDLE handle = manager.OpenInterfacePort("HID", "HID0", &error);
+    ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+
+    // Unplugged: the locked name stays. Back under another node: the locked record takes it by
+    // its serial number and the open port is reopened on it, so the handle reaches the device.
+    world.UnplugHidNode("hidraw1");
+    ASSERT_TRUE(manager.UpdateInterface("HID"));
+    zsim::PtyHidNode& device = world.AddHidNode("hidraw5", k_Vendor, k_Zuna2Product, k_Serial);
+    ASSERT_TRUE(manager.UpdateInterface("HID"));
+    CStringArray names;
+    ASSERT_TRUE(manager.GetPortNameSelection("HID", &names, nullptr));
+    EXPECT_EQ(names, (CStringArray{"HID0"}));
+    ASSERT_TRUE(Write(manager, handle, {0x42}));
+    const auto report = device.ReceiveOutputReport(1000);
+    ASSERT_EQ(report.size(), 18u);
+    EXPECT_EQ(report[1], 0x42);
+    EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
