@@ -110,3 +110,22 @@ inline HID_BOOL DestroyList(HDEVINFO devices)
     return 1;
 }
 } // namespace hid_setup
+
+// The entry points that only walk a list, the same in every device-setup library; EXPORT is the
+// library's export attribute.
+#define ZUNA_SETUPAPI_LIST_ENTRY_POINTS(EXPORT)                                                         \
+    EXPORT HID_BOOL SetupDiEnumDeviceInterfaces(HDEVINFO devices, void*, const HID_GUID* pClass,        \
+                                                uint32_t index, SP_DEVICE_INTERFACE_DATA* pInterface)   \
+    {                                                                                                   \
+        return hid_setup::EnumInterface(devices, pClass, index, pInterface);                            \
+    }                                                                                                   \
+    EXPORT HID_BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA* pInterface, \
+                                                     SP_DEVICE_INTERFACE_DETAIL_DATA_A* pDetail,        \
+                                                     uint32_t size, uint32_t* pRequired, void*)          \
+    {                                                                                                   \
+        return hid_setup::InterfaceDetail(devices, pInterface, pDetail, size, pRequired);               \
+    }                                                                                                   \
+    EXPORT HID_BOOL SetupDiDestroyDeviceInfoList(HDEVINFO devices)                                      \
+    {                                                                                                   \
+        return hid_setup::DestroyList(devices);                                                         \
+    }

@@ -23,23 +23,7 @@ SERVICE_EXPORT HDEVINFO SetupDiGetClassDevsA(const HID_GUID* pClass, const char*
     return hid_setup::NewList(std::move(paths));
 }
 
-SERVICE_EXPORT HID_BOOL SetupDiEnumDeviceInterfaces(HDEVINFO devices, void*, const HID_GUID* pClass, uint32_t index,
-                                                    SP_DEVICE_INTERFACE_DATA* pInterface)
-{
-    return hid_setup::EnumInterface(devices, pClass, index, pInterface);
-}
-
-SERVICE_EXPORT HID_BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA* pInterface,
-                                                         SP_DEVICE_INTERFACE_DETAIL_DATA_A* pDetail, uint32_t size,
-                                                         uint32_t* pRequired, void*)
-{
-    return hid_setup::InterfaceDetail(devices, pInterface, pDetail, size, pRequired);
-}
-
-SERVICE_EXPORT HID_BOOL SetupDiDestroyDeviceInfoList(HDEVINFO devices)
-{
-    return hid_setup::DestroyList(devices);
-}
+ZUNA_SETUPAPI_LIST_ENTRY_POINTS(SERVICE_EXPORT)
 
 // Required by the gateway, called by no one: it reports that it gives nothing.
 #define SERVICE_TYPED(name, result, parameters)

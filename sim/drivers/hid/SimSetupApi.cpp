@@ -24,23 +24,7 @@ SIM_EXPORT HDEVINFO SetupDiGetClassDevsA(const HID_GUID* pClass, const char* enu
     return hid_setup::NewList(std::move(paths));
 }
 
-SIM_EXPORT HID_BOOL SetupDiEnumDeviceInterfaces(HDEVINFO devices, void*, const HID_GUID* pClass,
-                                                uint32_t index, SP_DEVICE_INTERFACE_DATA* pInterface)
-{
-    return hid_setup::EnumInterface(devices, pClass, index, pInterface);
-}
-
-SIM_EXPORT HID_BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA* pInterface,
-                                                     SP_DEVICE_INTERFACE_DETAIL_DATA_A* pDetail,
-                                                     uint32_t size, uint32_t* pRequired, void*)
-{
-    return hid_setup::InterfaceDetail(devices, pInterface, pDetail, size, pRequired);
-}
-
-SIM_EXPORT HID_BOOL SetupDiDestroyDeviceInfoList(HDEVINFO devices)
-{
-    return hid_setup::DestroyList(devices);
-}
+ZUNA_SETUPAPI_LIST_ENTRY_POINTS(SIM_EXPORT)
 
 #define SIM_CALLED(name, result, parameters)
 #define SIM_PRESENT(name) \
