@@ -370,8 +370,19 @@ TEST(HidrawService, AnOpenControllerBackUnderAnotherNodeKeepsItsPortByItsSerialN
     ASSERT_TRUE(manager.GetPortNameSelection("HID", &names, nullptr));
     EXPECT_EQ(names, (CStringArray{"HID0"}));
     ASSERT_TRUE(Write(manager, handle, {0x42}));
-    const auto report = device.ReceiveOutputReport(1000);
+    auto report = device.ReceiveOutputReport(1000);
     ASSERT_EQ(report.size(), 18u);
     EXPECT_EQ(report[1], 0x42);
+
+    // A second device with the same serial number tells neither apart: it gets a name of its
+    // own and leaves the open port where it is.
+    world.AddHidNode("hidraw6", k_Vendor, k_Zuna2Product, k_Serial);
+    ASSERT_TRUE(manager.UpdateInterface("HID"));
+    ASSERT_TRUE(manager.GetPortNameSelection("HID", &names, nullptr));
+    EXPECT_EQ(names, (CStringArray{"HID0", "HID1"}));
+    ASSERT_TRUE(Write(manager, handle, {0x43}));
+    report = device.ReceiveOutputReport(1000);
+    ASSERT_EQ(report.size(), 18u);
+    EXPECT_EQ(report[1], 0x43);
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
