@@ -28,7 +28,7 @@ constexpr uint32_t k_ErrorTooManyOpenFiles = 4;
 constexpr uint32_t k_ErrorInvalidName = 123;
 
 // The HID class status for a routine that does nothing here.
-constexpr long k_HidpStatusNotImplemented = static_cast<long>(0xC0110020u);
+constexpr int32_t k_HidpStatusNotImplemented = static_cast<int32_t>(0xC0110020u);
 
 struct SErrorRow
 {
@@ -186,12 +186,12 @@ SERVICE_EXPORT HID_BOOL HidL_GetSerialNumber(const char* path, char* pText, uint
 // the HID class status "not implemented" for the report-parsing routines.
 namespace
 {
-constexpr long StubResult(std::string_view name)
+constexpr int32_t StubResult(std::string_view name)
 {
     return name.substr(0, 5) == "HidP_" ? k_HidpStatusNotImplemented : 0;
 }
 } // namespace
 #define SERVICE_TYPED(name, result, parameters)
 #define SERVICE_PRESENT(name) \
-    SERVICE_EXPORT long name() { return StubResult(#name); }
+    SERVICE_EXPORT int32_t name() { return StubResult(#name); }
 ZUNA_HID_ENTRY_POINTS(SERVICE_TYPED, SERVICE_PRESENT)
