@@ -23,6 +23,8 @@ const char k_SetupLibrary[] = "setupapi.dll";
 const char k_OwnVendorTag[] = "vid_c251";
 constexpr DWORD k_HidBaudrate = 1000000;
 constexpr DWORD k_HidDefaultTimeout = 500;
+// A USB serial number has at most 126 characters, up to three bytes each as 8-bit text.
+constexpr size_t k_SerialNumberSpace = 512;
 
 constexpr DWORD k_UsbWriteData = 0x20001;
 constexpr DWORD k_UsbReadData = 0x20002;
@@ -202,9 +204,30 @@ BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
             continue;
         CHidDeviceInfo device;
         device.devicePath = UpperCase(path);
+        // The serial number tells a device that comes back under another path from a new one:
+        // its locked record takes it again and its open port is reopened.
+        char serialNumber[k_SerialNumberSpace] = {};
+        if (m_pHidL_GetSerialNumber(path.c_str(), serialNumber, sizeof(serialNumber)))
+            device.serialNumber.assign(serialNumber, strnlen(serialNumber, sizeof(serialNumber)));
         pDevices->push_back(device);
     }
     m_pSetupDiDestroyDeviceInfoList(devices);
+    // A serial number that two devices share tells neither apart: both go without it, so that
+    // one cannot take the other's locked record.
+    std::vector<std::string> shared;
+    for (const CHidDeviceInfo& device : *pDevices)
+    {
+        if (!device.serialNumber.empty() &&
+            std::count_if(pDevices->begin(), pDevices->end(), [&](const CHidDeviceInfo& other) {
+                return other.serialNumber == device.serialNumber;
+            }) > 1)
+            shared.push_back(device.serialNumber);
+    }
+    for (CHidDeviceInfo& device : *pDevices)
+    {
+        if (std::find(shared.begin(), shared.end(), device.serialNumber) != shared.end())
+            device.serialNumber.clear();
+    }
     return TRUE;
 }
 

@@ -254,7 +254,7 @@ BOOL CHidDeviceInfoHandling::RefreshRecordFromDevices(const CHidDeviceInfoList& 
     CHidDeviceInfo* pRecord = FindRecord(portName);
     if (!pRecord)
         return FALSE;
-    // Only the record's own device refreshes it: the devices carry no serial number, so the
+    // Only the record's own device refreshes it: devices may carry no serial number, so the
     // serial number alone would hand every port the first device listed.
     for (const CHidDeviceInfo& device : devices)
     {

@@ -18,8 +18,8 @@ struct CHidDeviceInfo
     DWORD locationId = 0;
 
     BOOL HasIdentifier(const std::string& text) const { return identifier == text; }
-    // Devices are told apart by their paths. The devices found carry neither serial number nor
-    // location id, so comparing those would make any two devices one.
+    // Devices are told apart by their paths. The devices found carry no location id and may
+    // carry no serial number, so comparing those would make any two such devices one.
     BOOL IsSameDevice(const CHidDeviceInfo& device) const;
     // A locked record stands for the device when the location ids (or, without one, the
     // serial numbers) agree, or when the paths do.

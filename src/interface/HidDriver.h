@@ -2,9 +2,10 @@
 // The HID services as the HID gateway uses them: the HID library ("hid.dll") and the
 // device-setup library ("setupapi.dll"), loaded by name, and the records they exchange.
 //
-// Reading and writing reports goes through four entry points of the HID library of our own
+// Reading and writing reports goes through entry points of the HID library of our own
 // (HidL_...), in place of the system's file functions on a device path; unlike a plain file
-// read, the report read takes a time-out.
+// read, the report read takes a time-out. The serial number of a listed device is asked by its
+// path, without opening the device (which another process may hold).
 //
 // Self-contained (fixed-width types only), so that a simulated driver can build against the
 // same declarations.
@@ -46,6 +47,22 @@ static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32);
 constexpr uint32_t k_DeviceInterfaceDetailSize = 8;
 #endif
 
+// The interface class of HID devices, as HidD_GetHidGuid gives it.
+constexpr HID_GUID k_HidInterfaceClass{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+inline bool IsHidInterfaceClass(const HID_GUID* pClass)
+{
+    if (!pClass || pClass->Data1 != k_HidInterfaceClass.Data1 || pClass->Data2 != k_HidInterfaceClass.Data2 ||
+        pClass->Data3 != k_HidInterfaceClass.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (pClass->Data4[i] != k_HidInterfaceClass.Data4[i])
+            return false;
+    }
+    return true;
+}
+
 using HID_BOOL = int32_t;
 using HDEVINFO = void*;
 #define ZUNA_INVALID_HDEVINFO (reinterpret_cast<HDEVINFO>(static_cast<intptr_t>(-1)))
@@ -53,14 +70,15 @@ using HDEVINFO = void*;
 constexpr uint32_t DIGCF_PRESENT = 0x02;
 constexpr uint32_t DIGCF_DEVICEINTERFACE = 0x10;
 
-// The HID library. CALLED(name, return type, parameter list) for the entry points the gateway
-// calls, PRESENT(name) for those it only requires to be there.
+// The HID library. CALLED(name, return type, parameter list) for the entry points with a
+// signature (the gateway calls them; the feature reports serve other callers of the library),
+// PRESENT(name) for those the gateway only requires to be there.
 #define ZUNA_HID_ENTRY_POINTS(CALLED, PRESENT)                                                  \
     CALLED(HidD_FlushQueue, HID_BOOL, (void* device))                                           \
     PRESENT(HidD_FreePreparsedData)                                                            \
     PRESENT(HidD_GetAttributes)                                                                \
     PRESENT(HidD_GetConfiguration)                                                             \
-    PRESENT(HidD_GetFeature)                                                                   \
+    CALLED(HidD_GetFeature, HID_BOOL, (void* device, uint8_t* pReport, uint32_t size))        \
     CALLED(HidD_GetHidGuid, void, (HID_GUID * pGuid))                                           \
     PRESENT(HidD_GetIndexedString)                                                             \
     PRESENT(HidD_GetManufacturerString)                                                        \
@@ -70,7 +88,7 @@ constexpr uint32_t DIGCF_DEVICEINTERFACE = 0x10;
     PRESENT(HidD_GetProductString)                                                             \
     PRESENT(HidD_GetSerialNumberString)                                                        \
     PRESENT(HidD_SetConfiguration)                                                             \
-    PRESENT(HidD_SetFeature)                                                                   \
+    CALLED(HidD_SetFeature, HID_BOOL, (void* device, const uint8_t* pReport, uint32_t size))  \
     PRESENT(HidD_SetNumInputBuffers)                                                           \
     PRESENT(HidD_SetOutputReport)                                                              \
     PRESENT(HidP_GetButtonCaps)                                                                \
@@ -100,7 +118,8 @@ constexpr uint32_t DIGCF_DEVICEINTERFACE = 0x10;
            (void* device, uint8_t* pReport, uint32_t size, uint32_t* pRead, uint32_t timeoutMs)) \
     CALLED(HidL_WriteReport, HID_BOOL,                                                          \
            (void* device, const uint8_t* pReport, uint32_t size, uint32_t* pWritten))           \
-    CALLED(HidL_CloseDevice, HID_BOOL, (void* device))
+    CALLED(HidL_CloseDevice, HID_BOOL, (void* device))                                          \
+    CALLED(HidL_GetSerialNumber, HID_BOOL, (const char* path, char* pText, uint32_t size))
 
 // The device-setup library.
 #define ZUNA_SETUPAPI_ENTRY_POINTS(CALLED, PRESENT)                                              \

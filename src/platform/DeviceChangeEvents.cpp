@@ -108,7 +108,10 @@ bool ParseKernelDeviceEvent(const char* data, size_t size, SDeviceChangeEvent& e
     // A device name leads below /dev only.
     if (deviceName.find("..") != std::string::npos || (!deviceName.empty() && deviceName[0] == '/'))
         return false;
-    if (subsystem == "usb" && deviceType == "usb_device")
+    // A HID device's node comes after its USB device: its own event is the one after which
+    // the HID services list it.
+    if ((subsystem == "usb" && deviceType == "usb_device") ||
+        (subsystem == "hidraw" && deviceName.compare(0, 6, "hidraw") == 0))
         event.deviceClass = EDeviceClass::UsbDevice;
     else if (subsystem == "tty" && (deviceName.compare(0, 6, "ttyUSB") == 0 ||
                                     deviceName.compare(0, 6, "ttyACM") == 0 ||

@@ -18,7 +18,7 @@
 
 enum class EDeviceClass
 {
-    UsbDevice,  // a USB device as a whole (a HID device on USB included)
+    UsbDevice,  // a USB device as a whole, or the hidraw node of a HID device
     ComPort,    // a serial port (tty)
 };
 
@@ -74,5 +74,6 @@ private:
 
 // Reads one kernel device event (the uevent text: "ACTION=add", "SUBSYSTEM=tty",
 // "DEVNAME=ttyUSB0", ..., separated by zero bytes). True when it is an arrival or removal of a
-// USB device or of a serial port; the path is then /dev/ followed by the device name.
+// USB device, of a HID device's hidraw node or of a serial port; the path is then /dev/
+// followed by the device name.
 bool ParseKernelDeviceEvent(const char* data, size_t size, SDeviceChangeEvent& event);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Module.h"
+
 namespace
 {
 std::vector<std::string> SplitFolders(const char* list)
@@ -44,6 +46,15 @@ bool SystemSearchReachesWorkingDirectory(const std::string& fileName)
             return true;
     }
     return false;
+}
+
+// The folder of the module that holds this code (the library, or a program linking it
+// statically); empty when its path is not absolute.
+std::string OwnFolder()
+{
+    const std::string path = GetOwnModulePath();
+    const size_t slash = path.rfind('/');
+    return path.empty() || path[0] != '/' || slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string LoaderError()
@@ -97,7 +108,9 @@ bool CDriverLibrary::Load(const std::string& libraryName)
     }
 
     std::string failures;
-    for (const std::string& folder : SplitFolders(std::getenv("ZUNAPCMD_DRIVER_PATH")))
+    std::vector<std::string> folders = SplitFolders(std::getenv("ZUNAPCMD_DRIVER_PATH"));
+    folders.push_back(OwnFolder());
+    for (const std::string& folder : folders)
     {
         if (folder.empty() || folder[0] != '/')
             continue;

@@ -4,10 +4,12 @@
 // ".dll", in lower case, as lib<name>.so ("libftd2xx.so", "libvxlapi64.so").
 //
 // Where it is looked for: first in the folders of ZUNAPCMD_DRIVER_PATH (colon-separated; only
-// absolute folders count), then by the system's own search for a bare name. The working
-// directory is never searched: a relative folder in ZUNAPCMD_DRIVER_PATH is ignored, and the
-// system search is not made when a relative entry of LD_LIBRARY_PATH would reach a copy of the
-// library below the working directory.
+// absolute folders count), then in the folder of the library itself (where the project's own
+// driver modules sit beside it), then by the system's own search for a bare name. The working
+// directory is never searched: a relative folder in ZUNAPCMD_DRIVER_PATH is ignored, a library
+// loaded by a relative path has no folder of its own to search, and the system search is not
+// made when a relative entry of LD_LIBRARY_PATH would reach a copy of the library below the
+// working directory.
 
 #include <string>
 

@@ -12,6 +12,7 @@
 #include "interface/Interfaces.h"
 #include "interface/Ports.h"
 #include "SerialWorld.h"
+#include "UsbHidWorld.h"
 
 namespace
 {
@@ -127,6 +128,7 @@ TEST(InterfaceKinds, KindsWithoutADriverKeepTheirNames)
     EXPECT_EQ(selector, 5);
 
     // HID has its driver gateway: without the driver library it offers one port with no names.
+    CUsbHidWorld world(EHidDrivers::Missing);
     CInterface_HID hid;
     EXPECT_TRUE(hid.InitInterfaceBoard(0, 0));
     hid.GetInterfaceName(&name);

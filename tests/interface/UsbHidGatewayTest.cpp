@@ -107,7 +107,7 @@ TEST(UsbGateway, WritesGoOutInChunksOf62AndShortReadsFailAfterThreeEmptyReads)
 
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
 {
-    CUsbHidWorld world(false);
+    CUsbHidWorld world(EHidDrivers::Missing);
     world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
     world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
     for (const bool usb : {true, false})

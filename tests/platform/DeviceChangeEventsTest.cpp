@@ -87,6 +87,12 @@ TEST(DeviceChangeEvents, KernelEventsOfUsbDevicesAndSerialPorts)
          EDeviceClass::ComPort, EDeviceChange::Removed, "/dev/ttyUSB0"},
         {Uevent({"ACTION=add", "SUBSYSTEM=tty", "DEVNAME=ttyACM3"}), true, EDeviceClass::ComPort,
          EDeviceChange::Arrived, "/dev/ttyACM3"},
+        // The node of a HID device, which the HID services list once it is there.
+        {Uevent({"add@/devices/x/0003:C251:2303.0001/hidraw/hidraw2", "ACTION=add", "SUBSYSTEM=hidraw",
+                 "DEVNAME=hidraw2"}),
+         true, EDeviceClass::UsbDevice, EDeviceChange::Arrived, "/dev/hidraw2"},
+        {Uevent({"ACTION=remove", "SUBSYSTEM=hidraw", "DEVNAME=hidraw2"}), true, EDeviceClass::UsbDevice,
+         EDeviceChange::Removed, "/dev/hidraw2"},
         // An interface of a USB device, a terminal, a volume, another action: not ours.
         {Uevent({"ACTION=add", "SUBSYSTEM=usb", "DEVTYPE=usb_interface"}), false, {}, {}, ""},
         {Uevent({"ACTION=add", "SUBSYSTEM=tty", "DEVNAME=tty5"}), false, {}, {}, ""},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/DriverLibrary.h"
+#include "platform/Module.h"
 
 namespace
 {
@@ -147,4 +148,21 @@ TEST(DriverLibrary, NeverLoadsFromTheWorkingDirectory)
     // The same name still loads where it belongs.
     CEnvironment path("ZUNAPCMD_DRIVER_PATH", kDriverFolder.c_str());
     EXPECT_TRUE(library.Load("testdriver.dll")) << library.GetLastError();
+}
+
+TEST(DriverLibrary, TheLibrarysOwnFolderComesAfterTheDriverPath)
+{
+    // The production HID service sits beside the library, and so beside the test programs that
+    // link it.
+    const std::filesystem::path ownFolder = std::filesystem::path(GetOwnModulePath()).parent_path();
+    CDriverLibrary library;
+    {
+        CEnvironment path("ZUNAPCMD_DRIVER_PATH", nullptr);
+        ASSERT_TRUE(library.Load("hid.dll")) << library.GetLastError();
+        EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), ownFolder / "libhid.so");
+    }
+    // One named on the driver path wins.
+    CEnvironment path("ZUNAPCMD_DRIVER_PATH", ZUNASIM_DRIVER_DIR);
+    ASSERT_TRUE(library.Load("setupapi.dll")) << library.GetLastError();
+    EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), std::filesystem::path(ZUNASIM_DRIVER_DIR) / "libsetupapi.so");
 }

@@ -57,7 +57,7 @@ bool SamePath(const std::string& a, const std::string& b)
 SIM_EXPORT void HidD_GetHidGuid(HID_GUID* pGuid)
 {
     if (pGuid)
-        *pGuid = HID_GUID{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+        *pGuid = k_HidInterfaceClass;
 }
 
 SIM_EXPORT HID_BOOL HidD_FlushQueue(void* handle)
@@ -153,6 +153,35 @@ SIM_EXPORT HID_BOOL HidL_ReadReport(void* handle, uint8_t* pReport, uint32_t siz
     std::memcpy(pReport, device->currentReport.data(), length);
     *pRead = length;
     return 1;
+}
+
+SIM_EXPORT HID_BOOL HidL_GetSerialNumber(const char* path, char* pText, uint32_t size)
+{
+    if (!path || !pText || size == 0)
+        return 0;
+    for (const auto& device : UsbDevices::Get().Hid())
+    {
+        if (SamePath(device->path, path) && device->link)
+        {
+            const std::string& serial = device->link->Serial();
+            if (serial.size() >= size)
+                return 0;
+            std::memcpy(pText, serial.c_str(), serial.size() + 1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The simulated devices have no feature reports.
+SIM_EXPORT HID_BOOL HidD_GetFeature(void*, uint8_t*, uint32_t)
+{
+    return 0;
+}
+
+SIM_EXPORT HID_BOOL HidD_SetFeature(void*, const uint8_t*, uint32_t)
+{
+    return 0;
 }
 
 // The entry points the gateway only requires.
