@@ -207,14 +207,20 @@ HANDLE CHandleRegistrationMap_PS::FindEqualRegistration(const CProtocolStackBase
 
 HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProtocolStack,
                                                  CInterfaceManagerBase* pInterfaceManager,
-                                                 HANDLE hInterfaceHandle)
+                                                 HANDLE hInterfaceHandle, BOOL* pExisting)
 {
+    if (pExisting)
+        *pExisting = FALSE;
     if (!pProtocolStack || !pInterfaceManager || !hInterfaceHandle)
         return nullptr;
     std::lock_guard<std::mutex> registration(m_registrationGuard);
     if (HANDLE handle =
             FindEqualRegistration(pProtocolStack, pInterfaceManager, hInterfaceHandle, false))
+    {
+        if (pExisting)
+            *pExisting = TRUE;
         return handle;
+    }
     std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());
     return Allocate([&](CHandleRegistration_PS& record) {
         record.m_pProtocolStack = pCopy;

@@ -72,9 +72,11 @@ public:
     static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // The handle of an equal registration, or a new one holding a copy of the stack. 0 for a
-    // null argument or when no record can be made.
+    // null argument or when no record can be made. *pExisting (when given) tells whether the
+    // handle is that of an equal registration.
     HANDLE RegisterHandle(const CProtocolStackBase* pProtocolStack,
-                          CInterfaceManagerBase* pInterfaceManager, HANDLE hInterfaceHandle);
+                          CInterfaceManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                          BOOL* pExisting = nullptr);
     HANDLE RegisterDeviceHandle(const CProtocolStackBase* pProtocolStack,
                                 CDeviceCommandSetManagerBase* pDeviceManager, HANDLE hDeviceHandle);
 

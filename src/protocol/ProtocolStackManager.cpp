@@ -454,9 +454,15 @@ HANDLE CProtocolStackManager::OpenProtocolStack(const std::string& protocolStack
     if (!hInterfaceHandle)
         return nullptr;
     pStack->ReadPortTimeout(pInterfaceManager, hInterfaceHandle);
-    const HANDLE handle =
-        m_pHandleMap ? m_pHandleMap->RegisterHandle(pStack, pInterfaceManager, hInterfaceHandle)
-                     : nullptr;
+    BOOL existing = FALSE;
+    const HANDLE handle = m_pHandleMap ? m_pHandleMap->RegisterHandle(
+                                             pStack, pInterfaceManager, hInterfaceHandle, &existing)
+                                       : nullptr;
+    // The open above counted one more user of the interface handle. A stack handle holds one
+    // user: one that is handed out again, or none at all, gives the extra user back, or the
+    // port would stay open after the stack handle's last close.
+    if (!handle || existing)
+        pInterfaceManager->CloseInterfacePort(hInterfaceHandle, nullptr);
     if (!handle)
         SetError(k_Error_Internal, pErrorInfo);
     return handle;

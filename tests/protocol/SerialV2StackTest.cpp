@@ -8,12 +8,14 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "commands/Command_PS.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "interface/SerialWorld.h"
+#include "platform/SerialPort.h"
 #include "protocol/CANopen/ProtocolStack_CANopen.h"
 #include "protocol/ProtocolStackManager.h"
 #include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
@@ -147,6 +149,43 @@ TEST_F(SerialV2Stack, TheSameStackInterfaceAndPortGiveTheSameHandle)
     EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
     // The freed record is the first to be reused.
     EXPECT_EQ(Open(), k_FirstHandle);
+}
+
+namespace
+{
+// Another program's open of the tty, in a process of its own: 0 when it gets the port.
+void OpenInAnotherProcess(const std::string& tty)
+{
+    CSerialPort port;
+    _exit(port.Open(tty) ? 0 : 1);
+}
+} // namespace
+
+TEST_F(SerialV2Stack, TwoOpensHoldThePortUntilTheOneCloseThenOtherProgramsGetIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string tty = m_pDevice->SlavePath();
+    ASSERT_EQ(Open(), k_FirstHandle);
+    ASSERT_EQ(Open(), k_FirstHandle);
+    EXPECT_EXIT(OpenInAnotherProcess(tty), ::testing::ExitedWithCode(1), "");
+
+    // The handle is one, so is its close: the port goes with it.
+    CErrorInfo error;
+    EXPECT_TRUE(m_manager.CloseProtocolStack(k_FirstHandle, &error));
+    EXPECT_TRUE(m_manager.AreAllHandlesFree());
+    EXPECT_EXIT(OpenInAnotherProcess(tty), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(m_manager.CloseProtocolStack(k_FirstHandle, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
+
+    // A second stack on the port holds a user of its own: the port stays open for it.
+    ASSERT_TRUE(m_manager.InitProtocolStack("TARLO_RS232", "RS232", &error));
+    const HANDLE v2 = Open();
+    const HANDLE v1 = m_manager.OpenProtocolStack("TARLO_RS232", "RS232", "COM7", &error);
+    ASSERT_TRUE(v1 && v2);
+    EXPECT_TRUE(m_manager.CloseProtocolStack(v2, &error));
+    EXPECT_EXIT(OpenInAnotherProcess(tty), ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(m_manager.CloseProtocolStack(v1, &error));
+    EXPECT_EXIT(OpenInAnotherProcess(tty), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SerialV2Stack, NamesThatAreNotRegisteredGiveTheirCodes)
