@@ -55,6 +55,25 @@ int CompareNoCase(const std::string& a, const std::string& b)
 }
 } // namespace
 
+// ---- CGatewaySlot ----------------------------------------------------------------------------
+
+void CGatewaySlot::reset(std::unique_ptr<CGatewayIToDrv> pGateway)
+{
+    std::unique_ptr<CGatewayIToDrv> pReplaced; // deleted after the guard is left
+    std::lock_guard<std::mutex> guard(m_guard);
+    if (pGateway && m_abort != 0)
+        pGateway->SetAbort(m_abort);
+    pReplaced = std::move(m_pGateway);
+    m_pGateway = std::move(pGateway);
+}
+
+BOOL CGatewaySlot::SetAbort(LONG value)
+{
+    std::lock_guard<std::mutex> guard(m_guard);
+    m_abort = value;
+    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+}
+
 // ---- CGatewayIToDrv -------------------------------------------------------------------------
 
 CGatewayIToDrv::CGatewayIToDrv()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,33 @@ private:
     DWORD m_traceStartTime = 0;
     DWORD m_traceLastTime = 0;
     BOOL m_tracingEnabled = FALSE;
+};
+
+// The driver gateway an interface or a port owns. The owner uses and replaces it under the
+// handle's lock, but an abort comes from any thread without that lock, while the gateway may be
+// replaced or deleted by an open or close: the replacement and the abort take a guard of their
+// own, and a gateway put in takes the abort value in force.
+class CGatewaySlot
+{
+public:
+    CGatewaySlot() = default;
+    CGatewaySlot(const CGatewaySlot&) = delete;
+    CGatewaySlot& operator=(const CGatewaySlot&) = delete;
+
+    // For the owner, under the handle's lock.
+    CGatewayIToDrv* get() const { return m_pGateway.get(); }
+    CGatewayIToDrv* operator->() const { return m_pGateway.get(); }
+    explicit operator bool() const { return m_pGateway != nullptr; }
+    // Puts the gateway in (null empties the slot); the one it replaces is deleted.
+    void reset(std::unique_ptr<CGatewayIToDrv> pGateway = nullptr);
+    // The abort value for the gateway's lock, now and for a gateway put in later; TRUE for an
+    // empty slot.
+    BOOL SetAbort(LONG value);
+
+private:
+    std::mutex m_guard;
+    std::unique_ptr<CGatewayIToDrv> m_pGateway;
+    LONG m_abort = 0;
 };
 
 // The serial ports of the PC.

@@ -114,7 +114,8 @@ CInterface::CInterface(const CInterface& other)
 {
     InitErrorHandling();
     if (other.m_pGateway)
-        m_pGateway.reset(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone()));
+        m_pGateway.reset(
+            std::unique_ptr<CGatewayIToDrv>(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone())));
 }
 
 CInterface::~CInterface()
@@ -167,7 +168,7 @@ BOOL CInterface::CreateGateway()
         pHid->SetDeviceRegistry(m_pHidRegistry);
     // The interface layer has no named parameters of its own.
     pGateway->DeleteAllParameters();
-    m_pGateway = std::move(pGateway);
+    m_pGateway.reset(std::move(pGateway));
     return TRUE;
 }
 
@@ -260,11 +261,7 @@ BOOL CInterface::CloseInterface(CErrorInfo* pErrorInfo)
     }
     if (!m_pGateway->CloseInterface(pErrorInfo))
         return FALSE;
-    std::unique_ptr<CGatewayIToDrv> pClosed;
-    {
-        std::lock_guard<std::mutex> guard(m_gatewayGuard);
-        pClosed = std::move(m_pGateway);
-    }
+    m_pGateway.reset();
     return TRUE;
 }
 
@@ -464,8 +461,7 @@ BOOL CInterface::SetDriverSelector(WORD selector)
 
 BOOL CInterface::SetLockTimeout(LONG value)
 {
-    std::lock_guard<std::mutex> guard(m_gatewayGuard);
-    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+    return m_pGateway.SetAbort(value);
 }
 
 void CInterface::InitJournalManager(CJournalManagerBase* pJournalManager)

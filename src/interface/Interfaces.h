@@ -5,7 +5,6 @@
 // clones carry the connections of the open handles.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ public:
     BOOL InitInterfaceBoard(WORD boardNumber, WORD nameOffset);
     // Builds the driver gateway of the kind; FALSE when none can be built.
     BOOL CreateGateway();
-    BOOL HasGateway() const { return m_pGateway != nullptr; }
+    BOOL HasGateway() const { return m_pGateway.get() != nullptr; }
     CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
     // The number of boards the kind's driver sees, by a temporary gateway.
     WORD CountBoards();
@@ -135,10 +134,7 @@ private:
 
     const SInterfaceKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    std::unique_ptr<CGatewayIToDrv> m_pGateway;
-    // An abort reaches a record's copy without the record lock (SetLockTimeout), also while the
-    // copy closes: the close takes the gateway away under this guard.
-    mutable std::mutex m_gatewayGuard;
+    CGatewaySlot m_pGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;

@@ -65,7 +65,8 @@ CPort::CPort(const CPort& other)
 {
     InitErrorHandling();
     if (other.m_pGateway)
-        m_pGateway.reset(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone()));
+        m_pGateway.reset(
+            std::unique_ptr<CGatewayIToDrv>(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone())));
 }
 
 CPort::~CPort() = default;
@@ -111,14 +112,13 @@ BOOL CPort::InitPort(WORD boardNumber, WORD nameOffset)
 
 BOOL CPort::InitGateway(CGatewayIToDrv* pGateway)
 {
-    m_pGateway.reset();
-    if (!pGateway)
-        return FALSE;
-    m_pGateway.reset(static_cast<CGatewayIToDrv*>(pGateway->Clone()));
-    if (!m_pGateway)
-        return FALSE;
-    m_pGateway->DeleteAllParameters();
-    return TRUE;
+    std::unique_ptr<CGatewayIToDrv> pCopy;
+    if (pGateway)
+        pCopy.reset(static_cast<CGatewayIToDrv*>(pGateway->Clone()));
+    if (pCopy)
+        pCopy->DeleteAllParameters();
+    m_pGateway.reset(std::move(pCopy));
+    return m_pGateway ? TRUE : FALSE;
 }
 
 BOOL CPort::InitBaudrateSelection(const CDWordArray& baudrates)
@@ -174,11 +174,7 @@ BOOL CPort::ClosePort(CErrorInfo* pErrorInfo)
 {
     if (!NeedGateway(pErrorInfo) || !m_pGateway->ClosePort(pErrorInfo))
         return FALSE;
-    std::unique_ptr<CGatewayIToDrv> pClosed;
-    {
-        std::lock_guard<std::mutex> guard(m_gatewayGuard);
-        pClosed = std::move(m_pGateway);
-    }
+    m_pGateway.reset();
     return TRUE;
 }
 
@@ -308,8 +304,7 @@ BOOL CPort::StopTracing(CErrorInfo* pErrorInfo)
 
 BOOL CPort::SetLockTimeout(LONG value)
 {
-    std::lock_guard<std::mutex> guard(m_gatewayGuard);
-    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
+    return m_pGateway.SetAbort(value);
 }
 
 BOOL CPort::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)

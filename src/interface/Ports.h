@@ -5,7 +5,6 @@
 // only those clones are opened.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,7 @@ public:
     BOOL InitPort(WORD boardNumber, WORD nameOffset);
     // The port's gateway becomes a clone of the given one, without named parameters.
     virtual BOOL InitGateway(CGatewayIToDrv* pGateway);
-    BOOL HasGateway() const { return m_pGateway != nullptr; }
+    BOOL HasGateway() const { return m_pGateway.get() != nullptr; }
     CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
     BOOL InitBaudrateSelection(const CDWordArray& baudrates);
     BOOL InitDefaultPortSettings(DWORD baudrate, DWORD timeout);
@@ -121,10 +120,7 @@ private:
 
     const SPortKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    std::unique_ptr<CGatewayIToDrv> m_pGateway;
-    // As for the interface: an abort may reach a record's copy while it closes, so the close
-    // takes the gateway away under this guard.
-    mutable std::mutex m_gatewayGuard;
+    CGatewaySlot m_pGateway;
     CJournalManagerBase* m_pJournalManager = nullptr;
     std::string m_interfaceName;
     int m_userCount = 0;

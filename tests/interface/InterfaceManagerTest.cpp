@@ -486,3 +486,31 @@ TEST_F(InterfaceManagerTest, CommandsOfSeveralThreadsOnOneHandleAreSerialised)
     EXPECT_EQ(answered.load(), 20);
     EXPECT_TRUE(pManager->CloseInterfacePort(handle, nullptr));
 }
+
+TEST_F(InterfaceManagerTest, AnAbortBesideOpensAndClosesReachesOnlyLiveGateways)
+{
+    m_world.AddDevice("COM9", std::make_shared<zsim::EchoResponder>());
+    auto pManager = MakeManager();
+    // Every cycle opens the same pair again, so the handle number stays the one aborted; the
+    // open puts new gateways in, the close deletes them, while the abort comes without a lock.
+    std::atomic<bool> done{false};
+    std::atomic<int> aborts{0};
+    std::thread aborter([&] {
+        while (!done.load())
+        {
+            pManager->SetLockTimeout(Handle(0x10001), 0);
+            aborts.fetch_add(1);
+        }
+    });
+    int cycles = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const HANDLE handle = pManager->OpenInterfacePort("RS232", "COM9", nullptr);
+        if (handle && pManager->CloseInterfacePort(handle, nullptr))
+            ++cycles;
+    }
+    done.store(true);
+    aborter.join();
+    EXPECT_EQ(cycles, 1000);
+    EXPECT_GT(aborts.load(), 0);
+}
