@@ -55,8 +55,10 @@ public:
 
 CClock& SystemClock()
 {
-    static CSystemClock clock;
-    return clock;
+    // Never destroyed: workers of objects in static storage may still sleep on it while the
+    // program's statics end.
+    static CSystemClock* const pClock = new CSystemClock;
+    return *pClock;
 }
 
 struct CManualClock::SState

@@ -21,13 +21,11 @@ struct CDeviceChangeSource::SSubscription
 
 CDeviceChangeSource& CDeviceChangeSource::Instance()
 {
-    static CDeviceChangeSource source;
-    return source;
-}
-
-CDeviceChangeSource::~CDeviceChangeSource()
-{
-    StopKernelWatch();
+    // Never destroyed: subscribers kept in static storage (a host's application object) end
+    // after the function-local statics of this module and unsubscribe then. The kernel watch,
+    // where it runs, ends with the process.
+    static CDeviceChangeSource* const pSource = new CDeviceChangeSource;
+    return *pSource;
 }
 
 DWORD CDeviceChangeSource::Subscribe(DeviceChangeSubscriber subscriber)

@@ -56,10 +56,10 @@ public:
     void StopKernelWatch();
     bool IsKernelWatchRunning();
 
-    ~CDeviceChangeSource();
-
 private:
     CDeviceChangeSource() = default;
+    // The one source lives as long as the process.
+    ~CDeviceChangeSource() = delete;
     struct SSubscription;
     void WatchKernel(int socket, int stopReader);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,7 +53,28 @@ bool RoundTrip(CInterfaceManagerBase& manager, HANDLE handle, const std::vector<
         read.GetReturnParameterData(0, data.data(), static_cast<DWORD>(data.size()));
     return data == bytes;
 }
+
+// Kept in static storage, as a host's application object keeps its stack: made when the
+// program loads, before anything has asked for the device-change events.
+std::unique_ptr<CProtocolStack_TarloSerialV1> g_staticStack;
+
+// A program of its own: a stack in static storage watching its interface, then the program's
+// ordinary end, which destroys the statics.
+void RunProgramWithAStaticStack()
+{
+    g_staticStack = std::make_unique<CProtocolStack_TarloSerialV1>();
+    const bool watching = g_staticStack->InitInterface("RS232", nullptr) &&
+                          g_staticStack->GetPlugInWatch()->GetPlugInThread()->IsWindowCreated();
+    std::exit(watching ? 0 : 2);
+}
 } // namespace
+
+TEST(PlugInWatchStackTest, AStackInStaticStorageEndsCleanlyWithTheProgram)
+{
+    CSerialWorld world; // the program's store, in the environment it inherits
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunProgramWithAStaticStack(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(PlugInWatchStackTest, SerialStacksOwnAWatchWithTheirDelayAndCopiesNone)
 {
