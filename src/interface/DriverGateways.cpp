@@ -526,14 +526,15 @@ BOOL CGatewayRS232ToWin32::InitPortNameSelection(WORD, WORD)
         std::vector<BYTE> data;
         const ERegistryResult result = key.EnumerateValue(index, valueName, type, data);
         if (result == ERegistryResult::NoMoreItems)
-            break;
-        if (result != ERegistryResult::Success || type != kRegistryString)
-            continue;
+            return TRUE;
+        // Any other failure (the key deleted meanwhile, a store that cannot be read) stays:
+        // going on to the next index would walk every index there is.
+        if (result != ERegistryResult::Success)
+            return FALSE;
         const std::string portName = RegistryTextOf(data);
-        if (!portName.empty())
+        if (type == kRegistryString && !portName.empty())
             AddPortName(portName);
     }
-    return TRUE;
 }
 
 BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/Clock.h"
 
@@ -647,9 +648,33 @@ ERegistryResult CRegistryKey::EnumerateSubkey(DWORD index, std::string& name) co
     });
 }
 
+namespace
+{
+std::mutex g_hookGuard;
+RegistryValueEnumerationHook g_valueEnumerationHook;
+} // namespace
+
+void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookGuard);
+    g_valueEnumerationHook = std::move(hook);
+}
+
 ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWORD& type,
                                              std::vector<BYTE>& data) const
 {
+    RegistryValueEnumerationHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_hookGuard);
+        hook = g_valueEnumerationHook;
+    }
+    if (hook)
+    {
+        std::string path;
+        for (const std::string& part : m_path)
+            path += (path.empty() ? "" : "\\") + part;
+        hook(path, index);
+    }
     if (!m_open)
         return ERegistryResult::NotFound;
     return ReadStore([&](SStore& store) {

@@ -12,6 +12,7 @@
 // key's default value. Subkeys and values enumerate in name order, so an index stays with its
 // entry while the key does not change.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ private:
     ERegistryRoot m_root = ERegistryRoot::CurrentUser;
     std::vector<std::string> m_path;
 };
+
+// For tests: called on the enumerating thread before each value enumeration, with the key's
+// path below its root (parts joined by backslashes) and the index asked for, so that a test can
+// change the store in the middle of a walk. An empty function removes it.
+using RegistryValueEnumerationHook = std::function<void(const std::string& keyPath, DWORD index)>;
+void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook);
 
 // The folder that holds the store; created on first write.
 std::string GetRegistryFolder();

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,6 +16,9 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "interface/DriverGateways.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
+#include "SerialWorld.h"
 
 namespace
 {
@@ -210,4 +216,86 @@ TEST_F(TraceTest, AClosedFileCountsLinesUntilANewStartRestartsTheNumbering)
     m_gateway.StopTracing(nullptr);
     EXPECT_EQ(ReadFile(m_file),
               "Line 00000000:Time: 00000000ms, 00000000ms; Baudrate=3, Timeout=3\r\n");
+}
+
+TEST(DriverGateway, ASerialPortListLostDuringTheWalkEndsItAtOnceWithFailure)
+{
+    // The list goes at its 11th value: the key deleted by someone, or a store that cannot be
+    // read any more. Should the walk go on, the hook gives the key back (empty) after a while,
+    // so that the walk ends instead of trying every index there is.
+    struct SCase
+    {
+        const char* what;
+        std::function<void(CSerialWorld&)> lose;
+        std::function<void(CSerialWorld&)> giveBack;
+    };
+    auto listParent = [] {
+        CRegistryKey parent;
+        EXPECT_EQ(parent.Open(ERegistryRoot::LocalMachine, "HARDWARE\\DEVICEMAP"),
+                  ERegistryResult::Success);
+        return parent;
+    };
+    const SCase cases[] = {
+        {"key deleted", [&](CSerialWorld&) { listParent().DeleteTree("SERIALCOMM"); },
+         [](CSerialWorld&) {
+             CRegistryKey key;
+             key.Create(ERegistryRoot::LocalMachine, kSerialPortListKey);
+         }},
+        {"store unreadable",
+         [](CSerialWorld& world) {
+             std::filesystem::rename(world.File("registry"), world.File("registry.away"));
+             std::filesystem::create_directory(world.File("registry"));
+         },
+         [&](CSerialWorld& world) {
+             std::filesystem::remove(world.File("registry"));
+             std::filesystem::rename(world.File("registry.away"), world.File("registry"));
+             listParent().DeleteTree("SERIALCOMM");
+         }},
+    };
+    constexpr int k_Values = 50;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CSerialWorld world;
+        {
+            CRegistryKey key;
+            ASSERT_EQ(key.Create(ERegistryRoot::LocalMachine, kSerialPortListKey),
+                      ERegistryResult::Success);
+            for (int i = 0; i < k_Values; ++i)
+            {
+                char number[8];
+                std::snprintf(number, sizeof number, "%03d", i);
+                ASSERT_EQ(key.SetString(std::string("/a/zuna/port") + number,
+                                        std::string("P") + number),
+                          ERegistryResult::Success);
+            }
+        }
+        // The list is walked twice: once by its refresh, then by the gateway.
+        int walksAtTheEleventh = 0;
+        int askedAfterTheLoss = -1;
+        std::chrono::steady_clock::time_point lost;
+        SetRegistryValueEnumerationHook([&](const std::string& path, DWORD index) {
+            if (path != kSerialPortListKey)
+                return;
+            if (askedAfterTheLoss >= 0 && ++askedAfterTheLoss == 50)
+                c.giveBack(world);
+            if (index == 10 && ++walksAtTheEleventh == 2)
+            {
+                c.lose(world);
+                lost = std::chrono::steady_clock::now();
+                askedAfterTheLoss = 0;
+            }
+        });
+        CGatewayRS232ToWin32 gateway;
+        const BOOL listed = gateway.InitPortNameSelection(0, 0);
+        const auto ended = std::chrono::steady_clock::now();
+        SetRegistryValueEnumerationHook({});
+
+        EXPECT_FALSE(listed);
+        ASSERT_EQ(askedAfterTheLoss, 0) << "the walk went on past the loss";
+        EXPECT_LT(ended - lost, std::chrono::seconds(1));
+        // What was read before the loss is kept (the values come in name order, these first).
+        EXPECT_TRUE(gateway.IsPortNameValid("P009"));
+        EXPECT_FALSE(gateway.IsPortNameValid("P010"));
+    }
 }
