@@ -16,6 +16,8 @@ const char k_DevicePathValue[] = "DevicePath";
 const char k_SerialNumberValue[] = "SerialNumber";
 const char k_LocationIdValue[] = "LocationId";
 const char k_LockedValue[] = "Locked";
+const char k_LockedByProcessValue[] = "LockedByProcess";
+const char k_LockedByProcessStartTimeValue[] = "LockedByProcessStartTime";
 
 bool SameIdentity(const CHidDeviceInfo& record, const CHidDeviceInfo& device, DWORD locationId)
 {
@@ -104,6 +106,12 @@ BOOL CHidDeviceInfoHandling::Load()
             subkey.QueryDword(k_LocationIdValue, record.locationId) != ERegistryResult::Success ||
             subkey.QueryDword(k_LockedValue, locked) != ERegistryResult::Success)
             continue;
+        if (locked && subkey.QueryDword(k_LockedByProcessValue, record.lockedBy.processId) ==
+                          ERegistryResult::Success)
+            record.lockedBy.startTime =
+                ReadProcessStartTime(subkey, k_LockedByProcessStartTimeValue);
+        else
+            record.lockedBy = {};
         (locked ? m_locked : m_free).push_back(record);
     }
     return TRUE;
@@ -127,6 +135,9 @@ BOOL CHidDeviceInfoHandling::Save() const
         WriteRegistryText(subkey, k_SerialNumberValue, record.serialNumber);
         subkey.SetDword(k_LocationIdValue, record.locationId);
         subkey.SetDword(k_LockedValue, locked);
+        if (record.lockedBy.processId != 0)
+            WriteProcessIdentity(subkey, k_LockedByProcessValue, k_LockedByProcessStartTimeValue,
+                                 record.lockedBy);
     };
     for (const CHidDeviceInfo& record : m_free)
         write(record, 0);
@@ -154,6 +165,15 @@ BOOL CHidDeviceInfoHandling::UpdateDeviceList(const CHidDeviceInfoList& devices,
     if (!lock.IsHeld())
         return FALSE;
     Load();
+
+    // A lock whose process has ended, or whose id names another process by now, is free.
+    std::erase_if(m_locked, [&](CHidDeviceInfo& record) {
+        if (record.lockedBy.processId == 0 || IsRecordedProcessRunning(record.lockedBy))
+            return false;
+        record.lockedBy = {};
+        m_free.push_back(record);
+        return true;
+    });
 
     // Free records of devices that are gone disappear, unless a locked record stands for them.
     std::erase_if(m_free, [&](const CHidDeviceInfo& record) {
@@ -276,7 +296,11 @@ BOOL CHidDeviceInfoHandling::SetLocked(const std::string& portName, BOOL locked)
         return FALSE;
     CRegistryKey key;
     if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key))
+    {
         key.SetDword(k_LockedValue, locked ? 1 : 0);
+        WriteProcessIdentity(key, k_LockedByProcessValue, k_LockedByProcessStartTimeValue,
+                             locked ? CurrentProcessIdentity() : SProcessIdentity());
+    }
     Load();
     return TRUE;
 }

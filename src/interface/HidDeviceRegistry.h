@@ -1,13 +1,15 @@
 #pragma once
 // The HID device registry: stable port names (HID0, HID1, ...) for the HID devices of the
 // system, kept free or locked (a port of some process has the device open), shared by every
-// process of the user through the registry store under a cross-process lock.
+// process of the user through the registry store under a cross-process lock. A lock names its
+// process; the lock of a process that has ended is free again.
 
 #include <string>
 #include <vector>
 
 #include "interface/DriverGateways.h"
 #include "platform/NamedLock.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/Types.h"
 
 struct CHidDeviceInfo
@@ -16,6 +18,9 @@ struct CHidDeviceInfo
     std::string identifier;
     std::string serialNumber;
     DWORD locationId = 0;
+    // The process that locked the record; none (id 0) for a free record, or for a lock whose
+    // writer did not record its process, which then stays until some process unlocks it.
+    SProcessIdentity lockedBy;
 
     BOOL HasIdentifier(const std::string& text) const { return identifier == text; }
     // Devices are told apart by their paths. The devices found carry no location id and may

@@ -6,7 +6,6 @@
 
 #include "interface/Ports.h"
 #include "platform/Module.h"
-#include "platform/ProcessIdentity.h"
 #include "platform/Registry.h"
 #include "platform/StringFormat.h"
 
@@ -19,6 +18,7 @@ const char k_SerialNumberValue[] = "SerialNumber";
 const char k_LocationIdValue[] = "LocationId";
 const char k_PluggedInValue[] = "PluggedIn";
 const char k_OpenedByProcessValue[] = "OpenedByProcess";
+const char k_OpenedByProcessStartTimeValue[] = "OpenedByProcessStartTime";
 const char k_OpenedByInstanceValue[] = "OpenedByInstance";
 const char k_OpenedByValue[] = "OpenedBy";
 
@@ -77,6 +77,7 @@ std::unique_ptr<CUsbDeviceInfo> ReadRecord(const std::string& keyName)
         !ReadDword(key, k_OpenedByInstanceValue, &pRecord->openedByInstance) ||
         !ReadRegistryText(key, k_OpenedByValue, &pRecord->openedBy))
         return nullptr;
+    pRecord->openedByProcessStartTime = ReadProcessStartTime(key, k_OpenedByProcessStartTimeValue);
     return pRecord;
 }
 
@@ -105,7 +106,8 @@ void WriteRecord(CRegistryKey& parent, const CUsbDeviceInfo& record, int index)
     }
     // The common values last, so that they win over a generic record's copies of them.
     key.SetDword(k_PluggedInValue, record.pluggedIn);
-    key.SetDword(k_OpenedByProcessValue, record.openedByProcess);
+    WriteProcessIdentity(key, k_OpenedByProcessValue, k_OpenedByProcessStartTimeValue,
+                         {record.openedByProcess, record.openedByProcessStartTime});
     key.SetDword(k_OpenedByInstanceValue, record.openedByInstance);
     WriteRegistryText(key, k_OpenedByValue, record.openedBy);
 }
@@ -164,6 +166,36 @@ void WriteRegistryText(CRegistryKey& key, const std::string& name, const std::st
     key.SetValue(name, kRegistryString, data.data(), data.size());
 }
 
+void WriteProcessIdentity(CRegistryKey& key, const std::string& processValue,
+                          const std::string& startTimeValue, const SProcessIdentity& identity)
+{
+    key.SetDword(processValue, identity.processId);
+    BYTE startTime[8];
+    for (int i = 0; i < 8; ++i)
+        startTime[i] = static_cast<BYTE>(identity.startTime >> (8 * i));
+    key.SetValue(startTimeValue, kRegistryQword, startTime, sizeof startTime);
+}
+
+UINT64 ReadProcessStartTime(const CRegistryKey& key, const std::string& startTimeValue)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (key.QueryValue(startTimeValue, type, data) != ERegistryResult::Success ||
+        type != kRegistryQword || data.size() != 8)
+        return 0;
+    UINT64 startTime = 0;
+    for (int i = 7; i >= 0; --i)
+        startTime = startTime << 8 | data[static_cast<size_t>(i)];
+    return startTime;
+}
+
+bool IsRecordedProcessRunning(const SProcessIdentity& recorded)
+{
+    if (recorded.startTime == 0)
+        return IsProcessRunning(recorded.processId);
+    return IsSameProcessRunning(recorded);
+}
+
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() &&
@@ -199,6 +231,7 @@ BOOL CUsbDeviceInfo::IsKindOf(const std::string& className) const
 void CUsbDeviceInfo::ClearOpener()
 {
     openedByProcess = 0;
+    openedByProcessStartTime = 0;
     openedByInstance = 0;
     openedBy.clear();
 }
@@ -208,6 +241,7 @@ void CUsbDeviceInfo::CopyBase(const CUsbDeviceInfo& other)
     identifier = other.identifier;
     pluggedIn = other.pluggedIn;
     openedByProcess = other.openedByProcess;
+    openedByProcessStartTime = other.openedByProcessStartTime;
     openedByInstance = other.openedByInstance;
     openedBy = other.openedBy;
 }
@@ -452,11 +486,12 @@ BOOL CUsbDeviceInfoHandling::UpdateDeviceList(const CUsbDeviceInfoList& devices,
     Load();
     const DWORD processId = CurrentProcessId();
 
-    // Openers that are gone free their records; a record of ours whose device is away is
-    // marked so.
+    // Openers that are gone free their records, also when their id names another process by
+    // now; a record of ours whose device is away is marked so.
     for (const auto& pRecord : m_records)
     {
-        if (pRecord->openedByProcess == 0 || !IsProcessRunning(pRecord->openedByProcess))
+        if (!IsRecordedProcessRunning(
+                {pRecord->openedByProcess, pRecord->openedByProcessStartTime}))
             pRecord->ClearOpener();
         if (pRecord->IsOpened() && !pRecord->IsOpenedBy(processId, m_instanceKey))
             continue;
@@ -602,7 +637,8 @@ BOOL CUsbDeviceInfoHandling::SetOpenedBy(const std::string& portName, BOOL opene
     CRegistryKey key;
     if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key))
     {
-        key.SetDword(k_OpenedByProcessValue, opened ? CurrentProcessId() : 0);
+        WriteProcessIdentity(key, k_OpenedByProcessValue, k_OpenedByProcessStartTimeValue,
+                             opened ? CurrentProcessIdentity() : SProcessIdentity());
         key.SetDword(k_OpenedByInstanceValue, opened ? m_instanceKey : 0);
         WriteRegistryText(key, k_OpenedByValue, opened ? OwnModuleFileName() : std::string());
     }

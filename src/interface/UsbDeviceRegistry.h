@@ -11,6 +11,7 @@
 
 #include "interface/DriverGateways.h"
 #include "platform/NamedLock.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/Types.h"
 
 // A device record. Its class is told by its type path ("-CFtd2xxDeviceInfo-CUsbDeviceInfo-"),
@@ -41,6 +42,9 @@ public:
     std::string identifier;
     DWORD pluggedIn = 0;
     DWORD openedByProcess = 0;
+    // The opener's start time, which tells it from a later process given the same id; 0 when
+    // the record's writer kept the id alone.
+    UINT64 openedByProcessStartTime = 0;
     DWORD openedByInstance = 0;
     std::string openedBy;
 
@@ -151,5 +155,15 @@ void WriteRegistryText(class CRegistryKey& key, const std::string& name, const s
 bool ReadRegistryText(const class CRegistryKey& key, const std::string& name, std::string* pText);
 // Opens the device key below registryPath whose identifier (default value) is portName.
 bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey);
+// Who opened or locked a device, as both registries record it: the process id with the
+// process's start time, since the system hands the id of an ended process to a new one. The id
+// goes in a number, the start time in a 64-bit number; an empty identity clears both.
+void WriteProcessIdentity(CRegistryKey& key, const std::string& processValue,
+                          const std::string& startTimeValue, const SProcessIdentity& identity);
+// The start time recorded beside an id; 0 when there is none (a writer that kept the id alone).
+UINT64 ReadProcessStartTime(const CRegistryKey& key, const std::string& startTimeValue);
+// The recorded process still runs: a running process has the id and the start time. Without a
+// recorded start time, any running process with the id counts.
+bool IsRecordedProcessRunning(const SProcessIdentity& recorded);
 // Case-insensitive comparison of ASCII letters, as port names are compared.
 bool EqualsNoCase(const std::string& a, const std::string& b);

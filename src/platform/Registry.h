@@ -28,6 +28,7 @@ enum class ERegistryRoot
 constexpr DWORD kRegistryString = 1;  // REG_SZ: text followed by its terminator
 constexpr DWORD kRegistryBinary = 3;  // REG_BINARY
 constexpr DWORD kRegistryDword = 4;   // REG_DWORD: 4 bytes, little-endian
+constexpr DWORD kRegistryQword = 11;  // REG_QWORD: 8 bytes, little-endian
 
 enum class ERegistryResult
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -29,6 +31,64 @@ CStringArray Names(CUsbDeviceInfoHandling& registry)
     CStringArray names;
     registry.GetPortNameList(&names);
     return names;
+}
+
+// A process of another program that runs while the object lives.
+class CForeignProcess
+{
+public:
+    CForeignProcess() : m_child(fork())
+    {
+        if (m_child == 0)
+        {
+            for (;;)
+                pause();
+        }
+        if (m_child > 0)
+            ReadProcessIdentity(static_cast<DWORD>(m_child), m_identity);
+    }
+    ~CForeignProcess()
+    {
+        if (m_child > 0)
+        {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+    CForeignProcess(const CForeignProcess&) = delete;
+    CForeignProcess& operator=(const CForeignProcess&) = delete;
+
+    const SProcessIdentity& Identity() const { return m_identity; }
+
+private:
+    pid_t m_child;
+    SProcessIdentity m_identity;
+};
+
+// The opener a record names: the live foreign process itself; an earlier process that had its
+// id (the record written before it started); or its id alone, as a writer that kept no start
+// time left it. Only the first is still the opener.
+struct SRecordedOpener
+{
+    const char* what;
+    std::function<SProcessIdentity(const SProcessIdentity&)> recorded;
+    bool hasStartTime;
+    bool stillOpener;
+};
+const SRecordedOpener k_RecordedOpeners[] = {
+    {"the live process", [](const SProcessIdentity& live) { return live; }, true, true},
+    {"an earlier process with its id",
+     [](const SProcessIdentity& live) { return SProcessIdentity{live.processId, live.startTime - 1}; },
+     true, false},
+    {"its id without a start time", [](const SProcessIdentity& live) { return live; }, false, true},
+};
+
+void RecordOpener(CRegistryKey& key, const char* processValue, const char* startTimeValue,
+                  const SRecordedOpener& opener, const SProcessIdentity& live)
+{
+    WriteProcessIdentity(key, processValue, startTimeValue, opener.recorded(live));
+    if (!opener.hasStartTime)
+        key.DeleteValue(startTimeValue);
 }
 
 std::string Subkey(DWORD index)
@@ -136,6 +196,36 @@ TEST(UsbDeviceRegistry, AnOpenerThatEndedIsFreedAndLocationZeroMatchesBySerial)
     EXPECT_EQ(location, 0x44u);
 }
 
+TEST(UsbDeviceRegistry, AnOpenerIsItsProcessIdWithTheProcessesStartTime)
+{
+    CForeignProcess foreign;
+    ASSERT_NE(foreign.Identity().processId, 0u);
+    for (const SRecordedOpener& opener : k_RecordedOpeners)
+    {
+        SCOPED_TRACE(opener.what);
+        CUsbHidWorld world;
+        CUsbDeviceInfoHandling registry(7);
+        ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}})));
+        {
+            CRegistryKey key;
+            ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                               std::string(CUsbDeviceInfoHandling::k_RegistryPath) +
+                                   "\\Ftd2xxDeviceInfo 0"),
+                      ERegistryResult::Success);
+            RecordOpener(key, "OpenedByProcess", "OpenedByProcessStartTime", opener,
+                         foreign.Identity());
+            key.SetDword("OpenedByInstance", 99);
+        }
+        // A is away and B is new: B takes USB0 unless USB0's opener still has it.
+        ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x22, "B"}})));
+        DWORD location = 0;
+        ASSERT_TRUE(registry.FindLocationId(opener.stillOpener ? "USB1" : "USB0", &location));
+        EXPECT_EQ(location, 0x22u);
+        ASSERT_TRUE(registry.FindLocationId("USB0", nullptr));
+        EXPECT_EQ(registry.GetRecords()[0]->IsOpened(), opener.stillOpener ? TRUE : FALSE);
+    }
+}
+
 TEST(UsbDeviceRegistry, OpenerMarksAreWrittenAndCleared)
 {
     CUsbHidWorld world;
@@ -145,6 +235,23 @@ TEST(UsbDeviceRegistry, OpenerMarksAreWrittenAndCleared)
     ASSERT_EQ(registry.GetRecords().size(), 1u);
     EXPECT_TRUE(registry.GetRecords()[0]->IsOpenedBy(CurrentProcessId(), 7));
     EXPECT_FALSE(registry.GetRecords()[0]->openedBy.empty());
+    // The start time beside the id, as a 64-bit number, little-endian.
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                           std::string(CUsbDeviceInfoHandling::k_RegistryPath) +
+                               "\\Ftd2xxDeviceInfo 0"),
+                  ERegistryResult::Success);
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_EQ(key.QueryValue("OpenedByProcessStartTime", type, data), ERegistryResult::Success);
+        EXPECT_EQ(type, kRegistryQword);
+        const UINT64 startTime = CurrentProcessIdentity().startTime;
+        std::vector<BYTE> expected;
+        for (int i = 0; i < 8; ++i)
+            expected.push_back(static_cast<BYTE>(startTime >> (8 * i)));
+        EXPECT_EQ(data, expected);
+    }
     EXPECT_TRUE(registry.SetOpenedBy("USB9", TRUE));
     ASSERT_TRUE(registry.SetOpenedBy("USB0", FALSE));
     EXPECT_FALSE(registry.GetRecords()[0]->IsOpened());
@@ -268,4 +375,46 @@ TEST(HidDeviceRegistry, LockedNamesStayWhileFreeOnesOfGoneDevicesGo)
     EXPECT_EQ(path, "P3");
     ASSERT_TRUE(registry.SetLocked("HID1", FALSE));
     EXPECT_TRUE(registry.GetLockedRecords().empty());
+}
+
+TEST(HidDeviceRegistry, ALockIsFreedWhenItsProcessIsNoLongerTheOneThatLocked)
+{
+    CForeignProcess foreign;
+    ASSERT_NE(foreign.Identity().processId, 0u);
+    for (const SRecordedOpener& locker : k_RecordedOpeners)
+    {
+        SCOPED_TRACE(locker.what);
+        CUsbHidWorld world;
+        CHidDeviceInfoHandling registry;
+        ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P1"})));
+        ASSERT_TRUE(registry.SetLocked("HID0", TRUE));
+        {
+            CRegistryKey key;
+            ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                               std::string(CHidDeviceInfoHandling::k_RegistryPath) +
+                                   "\\HidDeviceInfo0"),
+                      ERegistryResult::Success);
+            RecordOpener(key, "LockedByProcess", "LockedByProcessStartTime", locker,
+                         foreign.Identity());
+        }
+        // The device is away: a locked name stays, a free one goes.
+        ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
+        EXPECT_EQ(registry.GetLockedRecords().size(), locker.stillOpener ? 1u : 0u);
+        EXPECT_EQ(Names(registry), locker.stillOpener ? CStringArray{"HID0"} : CStringArray{});
+    }
+    // A lock that names no process is kept, as its writer left it.
+    CUsbHidWorld world;
+    CHidDeviceInfoHandling registry;
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P1"})));
+    ASSERT_TRUE(registry.SetLocked("HID0", TRUE));
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Open(ERegistryRoot::CurrentUser,
+                           std::string(CHidDeviceInfoHandling::k_RegistryPath) + "\\HidDeviceInfo0"),
+                  ERegistryResult::Success);
+        key.DeleteValue("LockedByProcess");
+        key.DeleteValue("LockedByProcessStartTime");
+    }
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID0"}));
 }
