@@ -330,7 +330,10 @@ BOOL CGatewayIToDrv::ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep
     DWORD written = 0;
     const BOOL result = write(data.data(), size, &written, &error);
     pCommand->SetStatus(result, &error);
-    pCommand->SetReturnParameterData(0, &written, sizeof(written));
+    // A failed write reports none written, whatever part of it went out: the caller cannot
+    // resume a frame in the middle.
+    const DWORD reported = result ? written : 0;
+    pCommand->SetReturnParameterData(0, &reported, sizeof(reported));
     Unlock();
     return result;
 }

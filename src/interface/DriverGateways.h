@@ -112,7 +112,8 @@ protected:
     // time-out (at once when this thread holds it).
     BOOL LockForTransfer(CCommandRoot* pCommand);
     // The "WriteData" command of the stream drivers: the whole data parameter goes to write,
-    // the status and the count written come back, all under the lock of LockForTransfer.
+    // the status and the count written (0 after a failure) come back, all under the lock of
+    // LockForTransfer.
     using WriteStep =
         std::function<BOOL(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError)>;
     BOOL ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep& write);

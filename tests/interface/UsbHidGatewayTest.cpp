@@ -105,6 +105,55 @@ TEST(UsbGateway, WritesGoOutInChunksOf62AndShortReadsFailAfterThreeEmptyReads)
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
 
+// Takes the first bytes it is sent, then goes away.
+class CUnpluggedAfterFirstBytes final : public zsim::ByteResponder
+{
+public:
+    void OnBytes(const uint8_t*, size_t, zsim::ByteSink&) override
+    {
+        if (auto pLink = m_pLink.lock())
+            pLink->SetPresent(false);
+    }
+    std::weak_ptr<zsim::ByteLink> m_pLink;
+};
+
+TEST(UsbGateway, AWriteThatFailsPartWayReportsNoneWritten)
+{
+    struct SCase
+    {
+        const char* interfaceName;
+        const char* portName;
+    };
+    for (const SCase& c : {SCase{"USB", "USB0"}, SCase{"HID", "HID0"}})
+    {
+        SCOPED_TRACE(c.interfaceName);
+        CUsbHidWorld world;
+        auto pResponder = std::make_shared<CUnpluggedAfterFirstBytes>();
+        std::shared_ptr<zsim::ByteLink> pLink;
+        if (std::string(c.interfaceName) == "USB")
+            pLink = world.AddFtdi("usb-a", "FT000001", 0x1011, pResponder)->link;
+        else
+            pLink = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), pResponder)->link;
+        pResponder->m_pLink = pLink;
+        CInterfaceManager manager(k_Key);
+        ASSERT_TRUE(manager.InitInterface(c.interfaceName, nullptr));
+        CErrorInfo error;
+        const HANDLE handle = manager.OpenInterfacePort(c.interfaceName, c.portName, &error);
+        ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+
+        // The first chunk or report goes out, the rest finds the device gone.
+        CCommand_I_USB write;
+        EXPECT_FALSE(Write(manager, handle, std::vector<BYTE>(100, 0x5A), write));
+        EXPECT_EQ(CommandCode(write), k_Error_WritingUsbData);
+        EXPECT_FALSE(pLink->HostWritten().empty());
+        DWORD written = 0xFFFFFFFF;
+        ASSERT_TRUE(write.GetReturnParameterData(0, &written, sizeof(written)));
+        EXPECT_EQ(written, 0u);
+        pLink->SetPresent(true);
+        manager.CloseInterfacePort(handle, nullptr);
+    }
+}
+
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
 {
     CUsbHidWorld world(EHidDrivers::Missing);
