@@ -252,6 +252,9 @@ bool CSerialPort::SetLineSettings(const SSerialLineSettings& settings)
     const SRateConstant* standard = FindRateByValue(settings.baudRate);
     if (standard)
     {
+        // A custom rate set before left its own input rate in the line's input field, which
+        // cfsetispeed does not touch: cleared, the input follows the output rate.
+        line.c_cflag &= ~CIBAUD;
         cfsetispeed(&line, standard->constant);
         cfsetospeed(&line, standard->constant);
     }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,17 @@ public:
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
         return bytes;
+    }
+    // The line's input and output rates as the kernel keeps them (its termios2 record, read
+    // through the master, which reaches the slave's settings); false where it cannot be read.
+    bool ReadRates(DWORD& input, DWORD& output) const
+    {
+        unsigned char line[44] = {};
+        if (ioctl(m_master, _IOR('T', 0x2A, char[44]), line) != 0)
+            return false;
+        std::memcpy(&input, line + 36, 4);
+        std::memcpy(&output, line + 40, 4);
+        return true;
     }
     void CloseMaster()
     {
@@ -340,6 +352,25 @@ TEST_F(SerialPortOverPty, TheSixBaudRatesAnd8N1WithoutFlowControl)
     DWORD got = 0;
     EXPECT_TRUE(m_port.Read(buffer, 6, got));
     EXPECT_EQ(std::vector<BYTE>(buffer, buffer + got), (std::vector<BYTE>{0x0D, 0x03, 0x11, 0x13, 0x7F, 0x0A}));
+}
+
+TEST_F(SerialPortOverPty, AStandardRateAfterACustomOneSetsBothDirections)
+{
+    DWORD input = 0;
+    DWORD output = 0;
+    if (!CustomRatesReachable(m_pty.SlavePath()) || !m_pty.ReadRates(input, output))
+        GTEST_SKIP() << "the kernel's termios2 interface cannot be reached here";
+    for (const DWORD rate : {14400u, 9600u, 14400u, 115200u})
+    {
+        SCOPED_TRACE(rate);
+        SSerialLineSettings settings;
+        ASSERT_TRUE(m_port.GetLineSettings(settings));
+        settings.baudRate = rate;
+        ASSERT_TRUE(m_port.SetLineSettings(settings)) << m_port.GetLastError();
+        ASSERT_TRUE(m_pty.ReadRates(input, output));
+        EXPECT_EQ(input, rate);
+        EXPECT_EQ(output, rate);
+    }
 }
 
 TEST_F(SerialPortOverPty, SettingsTheLineCannotCarryAreRefused)
