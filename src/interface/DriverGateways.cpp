@@ -600,7 +600,7 @@ BOOL CGatewayRS232ToWin32::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayRS232ToWin32::ApplyTimeouts(DWORD timeout)
+SSerialTimeouts CGatewayRS232ToWin32::TimeoutsFor(DWORD timeout)
 {
     SSerialTimeouts timeouts;
     // The gap between two bytes may grow with a long time-out, but never below 200 ms.
@@ -610,7 +610,12 @@ BOOL CGatewayRS232ToWin32::ApplyTimeouts(DWORD timeout)
     // Writes never time out.
     timeouts.writeTotalMultiplierMs = 0;
     timeouts.writeTotalConstantMs = 0;
-    if (!m_pPort->SetTimeouts(timeouts))
+    return timeouts;
+}
+
+BOOL CGatewayRS232ToWin32::ApplyTimeouts(DWORD timeout)
+{
+    if (!m_pPort->SetTimeouts(TimeoutsFor(timeout)))
         return FALSE;
     m_timeout = timeout;
     return TRUE;

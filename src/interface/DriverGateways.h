@@ -20,6 +20,7 @@ class CCommandRoot;
 class CErrorInfo;
 class CPortBase;
 class CSerialPort;
+struct SSerialTimeouts;
 
 // Ports of an interface that are open, handed to a driver that refreshes its device list.
 using CPortList = std::vector<CPortBase*>;
@@ -207,6 +208,8 @@ public:
 
     // The longest port name that can be opened.
     static constexpr size_t k_MaxPortNameLength = 14;
+    // The port's read and write time-outs for a time-out of the settings, in ms.
+    static SSerialTimeouts TimeoutsFor(DWORD timeout);
 
 private:
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);

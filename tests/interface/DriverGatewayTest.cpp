@@ -218,6 +218,28 @@ TEST_F(TraceTest, AClosedFileCountsLinesUntilANewStartRestartsTheNumbering)
               "Line 00000000:Time: 00000000ms, 00000000ms; Baudrate=3, Timeout=3\r\n");
 }
 
+TEST(DriverGateway, RS232TimeoutsFollowTheSettingsTimeout)
+{
+    struct SCase
+    {
+        DWORD timeout;
+        DWORD interval;
+    };
+    // The interval is the time-out up to 200 ms, then a tenth of it but at least 200 ms.
+    for (const SCase& c : {SCase{150, 150}, SCase{200, 200}, SCase{1000, 200}, SCase{2500, 250},
+                           SCase{5000, 500}})
+    {
+        SCOPED_TRACE(c.timeout);
+        const SSerialTimeouts timeouts = CGatewayRS232ToWin32::TimeoutsFor(c.timeout);
+        EXPECT_EQ(timeouts.readIntervalMs, c.interval);
+        EXPECT_EQ(timeouts.readTotalConstantMs, c.timeout);
+        EXPECT_EQ(timeouts.readTotalMultiplierMs, 0u);
+        // Writes never time out.
+        EXPECT_EQ(timeouts.writeTotalConstantMs, 0u);
+        EXPECT_EQ(timeouts.writeTotalMultiplierMs, 0u);
+    }
+}
+
 TEST(DriverGateway, ASerialPortListLostDuringTheWalkEndsItAtOnceWithFailure)
 {
     // The list goes at its 11th value: the key deleted by someone, or a store that cannot be
