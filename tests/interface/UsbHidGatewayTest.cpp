@@ -154,6 +154,80 @@ TEST(UsbGateway, AWriteThatFailsPartWayReportsNoneWritten)
     }
 }
 
+TEST(UsbGateway, TheEepromIsReadAndProgrammedWithinItsTextBound)
+{
+    auto text = [](const std::string& value) { return std::vector<BYTE>(value.begin(), value.end()); };
+    auto terminated = [&](const std::string& value) {
+        std::vector<BYTE> bytes = text(value);
+        bytes.push_back(0);
+        return bytes;
+    };
+    // A description that fits its 64-byte buffer with its terminator replaces the EEPROM's; a
+    // longer one leaves the EEPROM's.
+    struct SCase
+    {
+        size_t length;
+        bool replaces;
+    };
+    for (const SCase& c : {SCase{63, true}, SCase{64, false}, SCase{70, false}})
+    {
+        SCOPED_TRACE(c.length);
+        CUsbHidWorld world;
+        auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+        CInterfaceManager manager(k_Key);
+        ASSERT_TRUE(manager.InitInterface("USB", nullptr));
+        const HANDLE handle = manager.OpenInterfacePort("USB", "USB0", nullptr);
+        ASSERT_TRUE(handle);
+
+        CCommand_I_USB program(0x20004);
+        const WORD vendorId = 0x0403;
+        const WORD productId = 0x6001;
+        const BOOL useVcpDriver = TRUE;
+        const std::string description(c.length, 'd');
+        program.SetParameterData(0, &vendorId, sizeof vendorId);
+        program.SetParameterData(1, &productId, sizeof productId);
+        program.SetParameterData(2, text("maker").data(), 5);
+        program.SetParameterData(3, text(description).data(), static_cast<DWORD>(c.length));
+        program.SetParameterData(4, text("SN42").data(), 4);
+        program.SetParameterData(5, &useVcpDriver, sizeof useVcpDriver);
+        ASSERT_TRUE(manager.ExecuteCommand(&program, handle, nullptr)) << std::hex << CommandCode(program);
+        {
+            std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+            EXPECT_EQ(device->eepromProductId, 0x6001);
+            EXPECT_EQ(device->eepromManufacturer, "maker");
+            EXPECT_EQ(device->eepromDescription, c.replaces ? description : "ZUNA2 USB");
+            EXPECT_EQ(device->eepromSerialNumber, "SN42");
+            EXPECT_EQ(device->eepromD2xx, 0);
+        }
+
+        // Read back: each text with its terminating zero.
+        CCommand_I_USB read(0x20003);
+        ASSERT_TRUE(manager.ExecuteCommand(&read, handle, nullptr));
+        WORD readVendorId = 0;
+        WORD readProductId = 0;
+        BOOL readUseVcp = FALSE;
+        read.GetReturnParameterData(0, &readVendorId, sizeof readVendorId);
+        read.GetReturnParameterData(1, &readProductId, sizeof readProductId);
+        read.GetReturnParameterData(5, &readUseVcp, sizeof readUseVcp);
+        EXPECT_EQ(readVendorId, 0x0403);
+        EXPECT_EQ(readProductId, 0x6001);
+        EXPECT_TRUE(readUseVcp);
+        auto returned = [&](int index) {
+            std::vector<BYTE> bytes(read.GetReturnParameterLength(index));
+            if (!bytes.empty())
+                read.GetReturnParameterData(index, bytes.data(), static_cast<DWORD>(bytes.size()));
+            return bytes;
+        };
+        EXPECT_EQ(returned(2), terminated("maker"));
+        EXPECT_EQ(returned(3), terminated(c.replaces ? description : "ZUNA2 USB"));
+        EXPECT_EQ(returned(4), terminated("SN42"));
+        EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+
+        // Without an open device neither command runs.
+        EXPECT_FALSE(manager.ExecuteCommand(&read, handle, nullptr));
+    }
+}
+
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
 {
     CUsbHidWorld world(EHidDrivers::Missing);
