@@ -228,6 +228,40 @@ TEST(UsbGateway, TheEepromIsReadAndProgrammedWithinItsTextBound)
     }
 }
 
+TEST(HidGateway, AReportWithAnotherIdCarriesNoStreamBytes)
+{
+    CUsbHidWorld world;
+    auto device = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
+    CInterfaceManager manager(k_Key);
+    ASSERT_TRUE(manager.InitInterface("HID", nullptr));
+    const HANDLE handle = manager.OpenInterfacePort("HID", "HID0", nullptr);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 30, FALSE, nullptr));
+
+    auto send = [&](uint8_t reportId, uint8_t first) {
+        {
+            std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+            device->reportId = reportId;
+        }
+        std::vector<uint8_t> report(53);
+        for (size_t i = 0; i < report.size(); ++i)
+            report[i] = static_cast<uint8_t>(first + i);
+        device->link->DevicePush(report);
+    };
+    // Another report id: nothing of it is taken for stream bytes, and the read says so.
+    send(5, 0x10);
+    CCommand_I_USB read;
+    EXPECT_FALSE(Read(manager, handle, 4, read));
+    EXPECT_EQ(CommandCode(read), k_Error_ReadingUsbData);
+    EXPECT_TRUE(ReturnedData(read).empty());
+    // The next report without an id is read as usual.
+    ASSERT_TRUE(manager.ResetPort(handle, nullptr));
+    send(0, 0x40);
+    ASSERT_TRUE(Read(manager, handle, 4, read));
+    EXPECT_EQ(ReturnedData(read), (std::vector<BYTE>{0x40, 0x41, 0x42, 0x43}));
+    EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
+
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
 {
     CUsbHidWorld world(EHidDrivers::Missing);
