@@ -44,6 +44,7 @@ struct FtdiDevice
     uint32_t baudRate = 0;
     uint8_t latencyTimer = 0;
     int opens = 0;
+    int handleCalls = 0;  // calls made with one of the device's open handles
     int rescans = 0;
     int reloads = 0;
     bool open = false;

@@ -262,6 +262,37 @@ TEST(HidGateway, AReportWithAnotherIdCarriesNoStreamBytes)
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
 
+TEST(UsbGateway, SettingsThatDoNotChangeCallNoDriverFunctionButAreTraced)
+{
+    CUsbHidWorld world;
+    auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+    CInterfaceManager manager(k_Key);
+    ASSERT_TRUE(manager.InitInterface("USB", nullptr));
+    const HANDLE handle = manager.OpenInterfacePort("USB", "USB0", nullptr);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 40, FALSE, nullptr));
+    const std::string trace = world.Folder() + "/settings.trace";
+    ASSERT_TRUE(manager.StartTracing(handle, trace, nullptr));
+    auto calls = [&] {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        return device->handleCalls;
+    };
+
+    const int before = calls();
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 40, TRUE, nullptr));
+    EXPECT_EQ(calls(), before);
+    EXPECT_NE(FileText(trace).find("Baudrate=1000000, Timeout=40"), std::string::npos);
+    // A changed time-out reaches the driver, and only the time-out does.
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 60, TRUE, nullptr));
+    EXPECT_GT(calls(), before);
+    {
+        std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+        EXPECT_EQ(device->readTimeoutMs, 60u);
+    }
+    EXPECT_NE(FileText(trace).find("Baudrate=1000000, Timeout=60"), std::string::npos);
+    EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
+
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
 {
     CUsbHidWorld world(EHidDrivers::Missing);

@@ -38,7 +38,10 @@ std::shared_ptr<FtdiDevice> FromHandle(FT_HANDLE handle)
         if (device.get() == handle)
         {
             std::lock_guard lock(UsbDevices::Get().Mutex());
-            return device->open ? device : nullptr;
+            if (!device->open)
+                return nullptr;
+            ++device->handleCalls;
+            return device;
         }
     }
     return nullptr;
