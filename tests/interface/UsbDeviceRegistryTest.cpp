@@ -418,3 +418,38 @@ TEST(HidDeviceRegistry, ALockIsFreedWhenItsProcessIsNoLongerTheOneThatLocked)
     ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
     EXPECT_EQ(Names(registry), (CStringArray{"HID0"}));
 }
+
+TEST(HidDeviceRegistry, AFreeRecordOfAGoneDeviceStaysWhileALockedTwinStandsForIt)
+{
+    CUsbHidWorld world;
+    // HID0 and HID1 free, their devices gone; HID2 locked for HID0's device (same serial
+    // number, another path).
+    struct SRecord
+    {
+        const char* identifier;
+        const char* path;
+        const char* serialNumber;
+        DWORD locked;
+    };
+    const SRecord records[] = {
+        {"HID0", "P1", "S1", 0}, {"HID1", "P2", "S2", 0}, {"HID2", "P9", "S1", 1}};
+    int number = 0;
+    for (const SRecord& record : records)
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser,
+                             std::string(CHidDeviceInfoHandling::k_RegistryPath) +
+                                 "\\HidDeviceInfo" + std::to_string(number++)),
+                  ERegistryResult::Success);
+        WriteRegistryText(key, "", record.identifier);
+        WriteRegistryText(key, "DevicePath", record.path);
+        WriteRegistryText(key, "SerialNumber", record.serialNumber);
+        key.SetDword("LocationId", 0);
+        key.SetDword("Locked", record.locked);
+    }
+    CHidDeviceInfoHandling registry;
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID0", "HID2"}));
+    ASSERT_EQ(registry.GetFreeRecords().size(), 1u);
+    EXPECT_EQ(registry.GetFreeRecords()[0].identifier, "HID0");
+}
