@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -291,6 +292,60 @@ TEST(UsbGateway, SettingsThatDoNotChangeCallNoDriverFunctionButAreTraced)
     }
     EXPECT_NE(FileText(trace).find("Baudrate=1000000, Timeout=60"), std::string::npos);
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+}
+
+TEST(UsbGateway, ADeviceThatComesBackWhileItsPortIsOpenIsReopenedUnderItsName)
+{
+    for (const bool usb : {true, false})
+    {
+        SCOPED_TRACE(usb ? "USB" : "HID");
+        const char* interfaceName = usb ? "USB" : "HID";
+        CUsbHidWorld world;
+        std::shared_ptr<zsim::ByteLink> pLink;
+        std::function<int()> opens;
+        if (usb)
+        {
+            auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+            pLink = device->link;
+            opens = [device] {
+                std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+                return device->opens;
+            };
+        }
+        else
+        {
+            auto device = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
+            pLink = device->link;
+            opens = [device] {
+                std::lock_guard lock(zsim::UsbDevices::Get().Mutex());
+                return device->opens;
+            };
+        }
+        CInterfaceManager manager(k_Key);
+        ASSERT_TRUE(manager.InitInterface(interfaceName, nullptr));
+        const std::string portName = usb ? "USB0" : "HID0";
+        const HANDLE handle = manager.OpenInterfacePort(interfaceName, portName, nullptr);
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(opens(), 1);
+
+        // Away: the name stays with the open port.
+        pLink->SetPresent(false);
+        ASSERT_TRUE(manager.UpdateInterface(interfaceName));
+        CStringArray names;
+        ASSERT_TRUE(manager.GetPortNameSelection(interfaceName, &names, nullptr));
+        EXPECT_EQ(names, (CStringArray{portName}));
+        EXPECT_EQ(opens(), 1);
+
+        // Back: the open port opens it again and carries bytes to it.
+        pLink->SetPresent(true);
+        pLink->ClearJournal();
+        ASSERT_TRUE(manager.UpdateInterface(interfaceName));
+        EXPECT_EQ(opens(), 2);
+        CCommand_I_USB write;
+        ASSERT_TRUE(Write(manager, handle, {1, 2, 3}, write)) << std::hex << CommandCode(write);
+        EXPECT_FALSE(pLink->HostWritten().empty());
+        EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
+    }
 }
 
 TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
