@@ -93,6 +93,7 @@ void CanOpenNetwork::Reset()
         channels.swap(m_channels);
         m_transmitQueueFull = false;
         m_callFailures.clear();
+        m_callCounts.clear();
         m_callLog.clear();
     }
     m_lostAnswers = 0;
@@ -342,11 +343,19 @@ void CanOpenNetwork::FailNextCall(const std::string& entryPoint)
 bool CanOpenNetwork::TakeCallFailure(const std::string& entryPoint)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_callCounts[entryPoint];
     auto it = m_callFailures.find(entryPoint);
     if(it == m_callFailures.end() || it->second == 0)
         return false;
     --it->second;
     return true;
+}
+
+int CanOpenNetwork::GetCallCount(const std::string& entryPoint) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_callCounts.find(entryPoint);
+    return it == m_callCounts.end() ? 0 : it->second;
 }
 
 CanOpenNetwork::ControllerState CanOpenNetwork::GetController(int adapter, int bus) const

@@ -80,6 +80,9 @@ public:
     // The next driver call of that entry point fails.
     void FailNextCall(const std::string& entryPoint);
     bool TakeCallFailure(const std::string& entryPoint);
+    // How often the drivers called that entry point since the last reset (each asks
+    // TakeCallFailure once per call).
+    int GetCallCount(const std::string& entryPoint) const;
 
     // The controller settings a host applied (BTR0, BTR1), and whether it runs.
     struct ControllerState
@@ -161,6 +164,7 @@ private:
     std::atomic<int> m_lostAnswers{0};
     bool m_transmitQueueFull = false;
     std::map<std::string, int> m_callFailures;
+    std::map<std::string, int> m_callCounts;
     std::vector<std::string> m_callLog;
 };
 

@@ -13,6 +13,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
+#include "interface/InterfaceManager.h"
 #include "interface/SimDriverPath.h"
 
 using zunasim::CanFrame;
@@ -367,5 +368,39 @@ TEST_F(IxxatVciV3Gateway, ChannelOperationsNeedAnOpenChannel)
     CGatewayIXXATtoVCIV3 unopened;
     EXPECT_FALSE(unopened.OpenPort("CAN0", &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_InterfaceNotOpen);
+    EXPECT_EQ(net.GetOpenChannelCount(), 0);
+}
+
+TEST_F(IxxatVciV3Gateway, TheAdapterIsOpenFromTheFirstPortToTheLastAndNotLeftOpenByAFailedOne)
+{
+    CanOpenNetwork& net = CanOpenNetwork::Instance();
+    CInterfaceManager manager(0x1901);
+    ASSERT_TRUE(manager.InitInterface("IXXAT", nullptr));
+    const std::string board = "IXXAT_USB-to-CAN compact 0";
+    // Counted from here: listing the boards opened and closed them too.
+    const int opensBefore = net.GetCallCount("vciDeviceOpen");
+    const int closesBefore = net.GetCallCount("vciDeviceClose");
+    auto opens = [&] { return net.GetCallCount("vciDeviceOpen") - opensBefore; };
+    auto closes = [&] { return net.GetCallCount("vciDeviceClose") - closesBefore; };
+
+    // The first port fails: the adapter opened for it is closed again.
+    net.FailNextCall("canChannelOpen");
+    CErrorInfo error;
+    EXPECT_FALSE(manager.OpenInterfacePort(board, "CAN0", &error));
+    EXPECT_EQ(opens(), 1);
+    EXPECT_EQ(closes(), 1);
+    EXPECT_TRUE(manager.AreAllHandlesFree());
+
+    // Two ports of the board: the adapter opens with the first and closes with the last.
+    const HANDLE first = manager.OpenInterfacePort(board, "CAN0", &error);
+    const HANDLE second = manager.OpenInterfacePort(board, "CAN1", &error);
+    ASSERT_TRUE(first && second) << std::hex << error.GetErrorCode();
+    EXPECT_EQ(opens(), 2);
+    EXPECT_TRUE(manager.CloseInterfacePort(first, nullptr));
+    EXPECT_EQ(closes(), 1);
+    EXPECT_TRUE(net.GetController(0, 1).open);
+    EXPECT_TRUE(manager.CloseInterfacePort(second, nullptr));
+    EXPECT_EQ(closes(), 2);
+    EXPECT_EQ(opens(), 2);
     EXPECT_EQ(net.GetOpenChannelCount(), 0);
 }
