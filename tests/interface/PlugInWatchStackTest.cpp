@@ -72,7 +72,11 @@ void RunProgramWithAStaticStack()
 TEST(PlugInWatchStackTest, AStackInStaticStorageEndsCleanlyWithTheProgram)
 {
     CSerialWorld world; // the program's store, in the environment it inherits
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, started anew, where the test program can be: a copy of this one would
+    // carry the records of threads it does not have. An emulator that cannot start it again
+    // gets a copy.
+    const bool emulated = !std::string(ZUNASIM_PTY_EMULATOR).empty();
+    GTEST_FLAG_SET(death_test_style, emulated ? "fast" : "threadsafe");
     EXPECT_EXIT(RunProgramWithAStaticStack(), ::testing::ExitedWithCode(0), "");
 }
 
