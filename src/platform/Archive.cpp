@@ -2,6 +2,21 @@
 
 #include <cstring>
 
+#include "platform/Object.h"
+
+namespace
+{
+// The class library's object tags.
+constexpr WORD k_NullTag = 0;
+constexpr WORD k_NewClassTag = 0xFFFF;
+constexpr WORD k_ClassTag = 0x8000;
+constexpr WORD k_BigObjectTag = 0x7FFF;
+constexpr DWORD k_BigClassTag = 0x80000000;
+constexpr DWORD k_MaxMapCount = 0x3FFFFFFE;
+// Class names longer than this are not read (the class library's own bound).
+constexpr WORD k_MaxClassNameLength = 63;
+} // namespace
+
 CArchive::CArchive() : m_mode(store)
 {
 }
@@ -19,11 +34,27 @@ CArchive::CArchive(std::vector<BYTE> data) : m_mode(load), m_buffer(std::move(da
 {
 }
 
+void CArchive::Fail(FailureCause cause, std::string text)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_cause = cause;
+    m_failureText = std::move(text);
+}
+
 bool CArchive::Require(size_t n)
 {
-    if (m_failed || m_mode != load || n > Remaining())
+    if (m_failed)
+        return false;
+    if (m_mode != load)
     {
-        m_failed = true;
+        Fail(writeOnly);
+        return false;
+    }
+    if (n > Remaining())
+    {
+        Fail(endOfFile);
         return false;
     }
     return true;
@@ -41,11 +72,13 @@ size_t CArchive::Read(void* pData, size_t n)
 {
     if (n == 0)
         return 0;
-    if (!pData || !Require(n))
+    if (!pData)
     {
-        m_failed = true;
+        Fail();
         return 0;
     }
+    if (!Require(n))
+        return 0;
     std::memcpy(pData, m_buffer.data() + m_position, n);
     m_position += n;
     return n;
@@ -174,4 +207,159 @@ DWORD CArchive::ReadCount()
     if (n == 0xFFFF)
         n = static_cast<DWORD>(GetLE(4));
     return m_failed ? 0 : n;
+}
+
+bool CArchive::CountMapEntry()
+{
+    if (m_mapCount >= k_MaxMapCount)
+    {
+        Fail(badIndex);
+        return false;
+    }
+    ++m_mapCount;
+    return true;
+}
+
+void CArchive::WriteClass(const CRuntimeClass* pClass)
+{
+    const auto known = m_storedClasses.find(pClass);
+    if (known != m_storedClasses.end())
+    {
+        if (known->second < k_BigObjectTag)
+        {
+            *this << static_cast<WORD>(k_ClassTag | known->second);
+        }
+        else
+        {
+            *this << k_BigObjectTag;
+            *this << static_cast<DWORD>(k_BigClassTag | known->second);
+        }
+        return;
+    }
+    const std::string_view name(pClass->m_lpszClassName);
+    *this << k_NewClassTag << static_cast<WORD>(pClass->m_wSchema) << static_cast<WORD>(name.size());
+    Write(name.data(), name.size());
+    const DWORD index = m_mapCount;
+    if (CountMapEntry())
+        m_storedClasses.emplace(pClass, index);
+}
+
+void CArchive::WriteObject(const CObject* pObject)
+{
+    if (m_failed)
+        return;
+    if (m_mode != store)
+    {
+        Fail(readOnly);
+        return;
+    }
+    if (!pObject)
+    {
+        *this << k_NullTag;
+        return;
+    }
+    const CRuntimeClass* pClass = pObject->GetRuntimeClass();
+    const std::string_view name(pClass->m_lpszClassName);
+    if (!pObject->IsSerializable() || name.size() > k_MaxClassNameLength)
+    {
+        Fail(badClass);
+        return;
+    }
+    WriteClass(pClass);
+    if (!CountMapEntry())
+        return;
+    // Serialize stores into the archive; the object itself is left as it is.
+    const_cast<CObject*>(pObject)->Serialize(*this);
+}
+
+const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pExpected)
+{
+    WORD tag = 0;
+    *this >> tag;
+    DWORD objectTag = 0;
+    if (tag == k_BigObjectTag)
+        *this >> objectTag;
+    else
+        objectTag = (static_cast<DWORD>(tag & k_ClassTag) << 16) | (tag & ~k_ClassTag);
+    if (m_failed)
+        return nullptr;
+
+    if (!(objectTag & k_BigClassTag))
+    {
+        // An object tag: 0 is no object; any other refers to an object loaded before.
+        if (objectTag != 0)
+            Fail(badIndex);
+        return nullptr;
+    }
+
+    const CRuntimeClass* pClass = nullptr;
+    if (tag == k_NewClassTag)
+    {
+        WORD schema = 0;
+        WORD length = 0;
+        *this >> schema >> length;
+        if (m_failed)
+            return nullptr;
+        if (length > k_MaxClassNameLength)
+        {
+            Fail(badClass);
+            return nullptr;
+        }
+        std::string name(length, '\0');
+        if (Read(name.data(), length) != length)
+            return nullptr;
+        pClass = CRuntimeClass::FromName(name.c_str());
+        if (!pClass || !pClass->m_pfnCreateObject || pClass->m_wSchema == 0xFFFF)
+        {
+            Fail(badClass);
+            return nullptr;
+        }
+        if (pClass->m_wSchema != schema)
+        {
+            Fail(badSchema);
+            return nullptr;
+        }
+        if (!CountMapEntry())
+            return nullptr;
+        m_loadedClasses.push_back(pClass);
+    }
+    else
+    {
+        const DWORD index = objectTag & ~k_BigClassTag;
+        if (index == 0 || index >= m_loadedClasses.size() || !m_loadedClasses[index])
+        {
+            Fail(badIndex);
+            return nullptr;
+        }
+        pClass = m_loadedClasses[index];
+    }
+    if (pExpected && !pClass->IsDerivedFrom(pExpected))
+    {
+        Fail(badClass);
+        return nullptr;
+    }
+    return pClass;
+}
+
+std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass* pExpected)
+{
+    if (m_failed)
+        return nullptr;
+    if (m_mode != load)
+    {
+        Fail(writeOnly);
+        return nullptr;
+    }
+    const CRuntimeClass* pClass = ReadClass(pExpected);
+    if (!pClass)
+        return nullptr;
+    std::unique_ptr<CObject> object(pClass->CreateObject());
+    if (!object || !CountMapEntry())
+    {
+        Fail(genericException);
+        return nullptr;
+    }
+    m_loadedClasses.push_back(nullptr);
+    object->Serialize(*this);
+    return object;
 }
