@@ -1,0 +1,846 @@
+#include "parameters/IniFileParser.h"
+
+#include <iterator>
+
+#include "core/AsciiDataConversion.h"
+#include "core/TextMatch.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/MessageService.h"
+#include "platform/ProgressTarget.h"
+#include "platform/StringFormat.h"
+
+namespace
+{
+constexpr char k_LineEnd[] = "\r\n";
+
+bool IsSymbol(char c)
+{
+    return c == ';' || c == '[' || c == ']' || c == '=' || c == '\r' || c == '\n';
+}
+
+bool IsTrailingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+BOOL WriteText(CFile* file, const std::string& text)
+{
+    if (!file)
+        return FALSE;
+    return file->Write(text.data(), static_cast<UINT>(text.size())) ? TRUE : FALSE;
+}
+
+// From the cursor on, the first element that matches, wrapping to the head once; the cursor
+// stays on it. The list's end when none matches.
+template <class List, class Match>
+typename List::iterator FindCircular(List& list, typename List::iterator& cursor, Match match)
+{
+    if (list.empty())
+        return list.end();
+    if (cursor == list.end())
+        cursor = list.begin();
+    auto it = cursor;
+    do
+    {
+        if (match(**it))
+        {
+            cursor = it;
+            return it;
+        }
+        if (++it == list.end())
+            it = list.begin();
+    } while (it != cursor);
+    return list.end();
+}
+
+BOOL ConvertNumber(const std::string& text, BYTE* value)
+{
+    return CAsciiDataConversion().StringToUInt8(text, value, FALSE);
+}
+
+BOOL ConvertNumber(const std::string& text, WORD* value)
+{
+    return CAsciiDataConversion().StringToUInt16(text, value, FALSE);
+}
+
+BOOL ConvertNumber(const std::string& text, DWORD* value)
+{
+    return CAsciiDataConversion().StringToUInt32(text, value, FALSE);
+}
+} // namespace
+
+// ---- elements -------------------------------------------------------------------------------
+
+BOOL CIniFileParser::CSectionElement::Write(CFile*) const
+{
+    return FALSE;
+}
+
+BOOL CIniFileParser::CSectionLine::Write(CFile* file) const
+{
+    return WriteText(file, m_text + "=" + m_value + k_LineEnd);
+}
+
+BOOL CIniFileParser::CSectionLine::SetValue(const std::string& value)
+{
+    m_value = value;
+    return TRUE;
+}
+
+BOOL CIniFileParser::CSectionComment::Write(CFile* file) const
+{
+    return WriteText(file, ";" + m_text + k_LineEnd);
+}
+
+BOOL CIniFileParser::CSectionEmptyLine::Write(CFile* file) const
+{
+    return WriteText(file, k_LineEnd);
+}
+
+BOOL CIniFileParser::CElement::Write(CFile*) const
+{
+    return FALSE;
+}
+
+BOOL CIniFileParser::CSection::Write(CFile* file) const
+{
+    if (!WriteText(file, "[" + m_text + "]" + k_LineEnd))
+        return FALSE;
+    for (const auto& element : m_elements)
+        if (!element->Write(file))
+            return FALSE;
+    return TRUE;
+}
+
+CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::string& key, const std::string& value,
+                                                                BOOL afterLastLine)
+{
+    auto line = std::make_unique<CSectionLine>(key, value);
+    CSectionLine* added = line.get();
+    if (afterLastLine)
+    {
+        for (auto it = m_elements.end(); it != m_elements.begin();)
+        {
+            --it;
+            if ((*it)->IsLine())
+            {
+                m_elements.insert(std::next(it), std::move(line));
+                return added;
+            }
+        }
+    }
+    m_elements.push_back(std::move(line));
+    return added;
+}
+
+CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const std::string& text)
+{
+    auto comment = std::make_unique<CSectionComment>(text);
+    CSectionComment* added = comment.get();
+    m_elements.push_back(std::move(comment));
+    return added;
+}
+
+CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
+{
+    auto line = std::make_unique<CSectionEmptyLine>();
+    CSectionEmptyLine* added = line.get();
+    m_elements.push_back(std::move(line));
+    return added;
+}
+
+BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
+{
+    const auto found = FindCircular(m_elements, m_lineCursor, [&key](const CSectionElement& element) {
+        return element.IsLine() && EqualNoCase(element.GetText(), key);
+    });
+    if (found == m_elements.end())
+        return FALSE;
+    if (line)
+        *line = static_cast<CSectionLine*>(found->get());
+    return TRUE;
+}
+
+BOOL CIniFileParser::CComment::Write(CFile* file) const
+{
+    return WriteText(file, ";" + m_text + k_LineEnd);
+}
+
+BOOL CIniFileParser::CEmptyLine::Write(CFile* file) const
+{
+    return WriteText(file, k_LineEnd);
+}
+
+// ---- the parser -----------------------------------------------------------------------------
+
+CIniFileParser::CIniFileParser() : m_buffer(std::make_unique<char[]>(k_BufferCapacity))
+{
+}
+
+CIniFileParser::~CIniFileParser() = default;
+
+BOOL CIniFileParser::AttachFile(CFile* file)
+{
+    m_file = file;
+    m_fileAttached = TRUE;
+    return TRUE;
+}
+
+BOOL CIniFileParser::Parse(CProgressTarget* progress, const std::string& fileName)
+{
+    if (!Restart())
+        return FALSE;
+    StartProgress(progress, fileName);
+    return ParseFile();
+}
+
+BOOL CIniFileParser::GetErrorText(std::string* text) const
+{
+    if (!text)
+        return FALSE;
+    *text = m_errorText;
+    return TRUE;
+}
+
+BOOL CIniFileParser::WriteFile()
+{
+    if (!m_fileAttached || !m_file)
+        return FALSE;
+    m_file->Seek(0, CFile::begin);
+    m_file->SetLength(0);
+    DWORD written = 0;
+    for (const auto& element : m_elements)
+    {
+        if (!element->Write(m_file))
+            return FALSE;
+        ++written;
+        Post(WM_INI_PARSE_POSITION, written, 0);
+    }
+    return TRUE;
+}
+
+BOOL CIniFileParser::Restart()
+{
+    if (!m_fileAttached || !m_file)
+        return FALSE;
+    m_elements.clear();
+    m_errorText.clear();
+    m_searchCursor = m_elements.end();
+    m_lastReported = 0;
+    m_line = 1;
+    m_column = 1;
+    m_tokenLine = 1;
+    m_tokenColumn = 1;
+    m_file->Seek(0, CFile::begin);
+    ResetBuffer();
+    return TRUE;
+}
+
+void CIniFileParser::ResetBuffer()
+{
+    m_buffer = std::make_unique<char[]>(k_BufferCapacity);
+    m_bufferCapacity = k_BufferCapacity;
+    m_fillSize = 0;
+    m_readPosition = 0;
+    m_consumed = 0;
+}
+
+BOOL CIniFileParser::StartProgress(CProgressTarget* progress, const std::string& fileName)
+{
+    m_progress = progress;
+    if (!m_progress || !m_fileAttached || !m_file)
+        return FALSE;
+    m_progress->SetProgressText(FormatString("Parsing File %s ...", fileName.c_str()));
+    const ULONGLONG length = m_file->GetLength();
+    m_progressStep = static_cast<DWORD>(length / 100);
+    Post(WM_INI_PARSE_STARTED, 0, 0);
+    Post(WM_INI_PARSE_LENGTH, 0, static_cast<INT_PTR>(length));
+    return TRUE;
+}
+
+void CIniFileParser::ReportProgress()
+{
+    if (!m_progress)
+        return;
+    if (m_consumed > m_lastReported + m_progressStep)
+    {
+        m_lastReported = m_consumed;
+        Post(WM_INI_PARSE_POSITION, m_consumed, 0);
+        // Lets the window's thread take the message.
+        YieldThread();
+    }
+}
+
+void CIniFileParser::Post(UINT message, UINT_PTR wParam, INT_PTR lParam)
+{
+    if (m_progress)
+        m_progress->PostMessage(message, wParam, lParam);
+}
+
+bool CIniFileParser::ReadChar(char* c)
+{
+    if (m_readPosition >= m_fillSize)
+    {
+        if (!m_fileAttached || !m_file)
+            return false;
+        m_fillSize = m_file->Read(m_buffer.get(), m_bufferCapacity);
+        m_readPosition = 0;
+        if (m_fillSize == 0)
+            return false;
+    }
+    *c = m_buffer[m_readPosition++];
+    ++m_consumed;
+    return true;
+}
+
+void CIniFileParser::PushBackChars(DWORD count)
+{
+    if (m_readPosition >= count)
+    {
+        m_readPosition -= count;
+        m_consumed -= count;
+        return;
+    }
+    // The characters lie before the buffer: the file goes back to them, and the buffer holds
+    // them alone until the next refill reads on from where the old buffer began.
+    const DWORD missing = count - m_readPosition;
+    if (!m_fileAttached || !m_file || missing > m_bufferCapacity)
+        return;
+    if (!m_file->Seek(-static_cast<LONGLONG>(m_fillSize) - static_cast<LONGLONG>(missing), CFile::current))
+        return;
+    m_fillSize = m_file->Read(m_buffer.get(), missing);
+    m_readPosition = 0;
+    m_consumed -= count;
+}
+
+void CIniFileParser::ReadToken(TokenKind* kind, std::string* text, bool skipBlanks)
+{
+    text->clear();
+    char c = 0;
+    for (;;)
+    {
+        if (!ReadChar(&c))
+        {
+            *kind = TOKEN_END;
+            return;
+        }
+        m_tokenLine = m_line;
+        m_tokenColumn = m_column;
+        ++m_column;
+        if (!skipBlanks || (c != ' ' && c != '\t'))
+            break;
+    }
+    text->push_back(c);
+    switch (c)
+    {
+    case '\r':
+    {
+        char next = 0;
+        if (ReadChar(&next))
+        {
+            if (next == '\n')
+            {
+                text->push_back(next);
+                ++m_line;
+                m_column = 1;
+                *kind = TOKEN_NEW_LINE;
+                ReportProgress();
+                return;
+            }
+            PushBackChars(1);
+        }
+        *kind = TOKEN_CARRIAGE_RETURN;
+        return;
+    }
+    case '\n':
+        *kind = TOKEN_LINE_FEED;
+        return;
+    case ';':
+        *kind = TOKEN_COMMENT;
+        return;
+    case '[':
+        *kind = TOKEN_SECTION_OPEN;
+        return;
+    case ']':
+        *kind = TOKEN_SECTION_CLOSE;
+        return;
+    case '=':
+        *kind = TOKEN_EQUALS;
+        return;
+    default:
+        break;
+    }
+    while (ReadChar(&c))
+    {
+        if (IsSymbol(c))
+        {
+            PushBackChars(1);
+            break;
+        }
+        text->push_back(c);
+        ++m_column;
+    }
+    while (!text->empty() && IsTrailingSpace(text->back()))
+        text->pop_back();
+    *kind = TOKEN_TEXT;
+}
+
+void CIniFileParser::PushBackToken(TokenKind kind, const std::string& text)
+{
+    DWORD count = 1;
+    if (kind == TOKEN_TEXT)
+        count = static_cast<DWORD>(text.size());
+    else if (kind == TOKEN_NEW_LINE)
+        count = 2;
+    else if (kind == TOKEN_END)
+        count = 0;
+    PushBackChars(count);
+    m_column -= static_cast<INT32>(count);
+}
+
+void CIniFileParser::ReportParseError(TokenKind kind, const std::string& text)
+{
+    switch (kind)
+    {
+    case TOKEN_NEW_LINE:
+        m_errorText = FormatString("New Line detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
+        break;
+    case TOKEN_CARRIAGE_RETURN:
+        m_errorText = FormatString("CarriageReturn detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
+        break;
+    case TOKEN_LINE_FEED:
+        m_errorText = FormatString("LineFeed detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
+        break;
+    case TOKEN_END:
+        m_errorText = FormatString("End of file detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
+        break;
+    default:
+        m_errorText = FormatString("Bad Symbol detected! (Line %i/Column %i): '%s'", m_tokenLine, m_tokenColumn,
+                                   text.c_str());
+        break;
+    }
+    if (m_showErrors)
+        ShowMessage(m_errorText, MB_OK);
+}
+
+// The grammar, one loop per level: the file is a sequence of sections, comments and empty lines;
+// a section is its header line and then key lines, comments and empty lines up to the next "[".
+
+BOOL CIniFileParser::ParseFile()
+{
+    TokenKind kind = TOKEN_END;
+    std::string text;
+    for (;;)
+    {
+        ReadToken(&kind, &text, true);
+        switch (kind)
+        {
+        case TOKEN_SECTION_OPEN:
+        {
+            CSection* section = nullptr;
+            if (ParseSectionHeader(kind, &section) != Rule::done || !ParseSectionBody(section))
+                return FALSE;
+            break;
+        }
+        case TOKEN_COMMENT:
+            AddComment(ReadCommentText());
+            break;
+        case TOKEN_NEW_LINE:
+            AddEmptyLine();
+            break;
+        case TOKEN_END:
+            return TRUE;
+        default:
+            // Text before the first section and stray line ends stop the parse without a text.
+            return FALSE;
+        }
+    }
+}
+
+CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection** section)
+{
+    if (kind != TOKEN_SECTION_OPEN)
+        return Rule::notApplicable;
+    std::string name;
+    ReadToken(&kind, &name, true);
+    if (kind != TOKEN_TEXT)
+    {
+        ReportParseError(kind, name);
+        return Rule::failed;
+    }
+    std::string text;
+    ReadToken(&kind, &text, true);
+    if (kind != TOKEN_SECTION_CLOSE)
+    {
+        ReportParseError(kind, text);
+        return Rule::failed;
+    }
+    *section = AddSection(name);
+    // Whatever follows the "]" on its line is dropped; the line has to end.
+    for (;;)
+    {
+        ReadToken(&kind, &text, true);
+        if (kind == TOKEN_NEW_LINE)
+            return Rule::done;
+        if (kind == TOKEN_END)
+        {
+            ReportParseError(kind, text);
+            return Rule::failed;
+        }
+    }
+}
+
+BOOL CIniFileParser::ParseSectionBody(CSection* section)
+{
+    TokenKind kind = TOKEN_END;
+    std::string text;
+    for (;;)
+    {
+        ReadToken(&kind, &text, true);
+        switch (ParseKeyValueLine(kind, text, section))
+        {
+        case Rule::done:
+            continue;
+        case Rule::failed:
+            return FALSE;
+        case Rule::notApplicable:
+            break;
+        }
+        switch (kind)
+        {
+        case TOKEN_COMMENT:
+            section->AddComment(ReadCommentText());
+            break;
+        case TOKEN_NEW_LINE:
+            section->AddEmptyLine();
+            break;
+        case TOKEN_END:
+            return TRUE;
+        case TOKEN_SECTION_OPEN:
+            // The next section's "[" is read again at the top level.
+            PushBackToken(kind, text);
+            return TRUE;
+        default:
+            ReportParseError(kind, text);
+            return FALSE;
+        }
+    }
+}
+
+CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std::string& text, CSection* section)
+{
+    if (kind != TOKEN_TEXT)
+        return Rule::notApplicable;
+    const std::string key = text;
+    std::string token;
+    ReadToken(&kind, &token, true);
+    if (kind != TOKEN_EQUALS)
+    {
+        ReportParseError(kind, token);
+        return Rule::failed;
+    }
+    ReadToken(&kind, &token, true);
+    if (kind == TOKEN_TEXT)
+    {
+        section->AddLine(key, token, FALSE);
+        // A comment, a further "=" and whatever follows the value are dropped.
+        do
+            ReadToken(&kind, &token, true);
+        while (kind != TOKEN_NEW_LINE && kind != TOKEN_END);
+        return Rule::done;
+    }
+    if (kind == TOKEN_NEW_LINE)
+    {
+        section->AddLine(key, std::string(), FALSE);
+        return Rule::done;
+    }
+    ReportParseError(kind, token);
+    return Rule::failed;
+}
+
+std::string CIniFileParser::ReadCommentText()
+{
+    std::string comment;
+    TokenKind kind = TOKEN_END;
+    std::string text;
+    for (;;)
+    {
+        ReadToken(&kind, &text, false);
+        if (kind == TOKEN_NEW_LINE || kind == TOKEN_END)
+            return comment;
+        comment += text;
+    }
+}
+
+// ---- the model ------------------------------------------------------------------------------
+
+CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
+{
+    auto section = std::make_unique<CSection>(name);
+    CSection* added = section.get();
+    m_elements.push_back(std::move(section));
+    return added;
+}
+
+CIniFileParser::CComment* CIniFileParser::AddComment(const std::string& text)
+{
+    auto comment = std::make_unique<CComment>(text);
+    CComment* added = comment.get();
+    m_elements.push_back(std::move(comment));
+    return added;
+}
+
+CIniFileParser::CEmptyLine* CIniFileParser::AddEmptyLine()
+{
+    auto line = std::make_unique<CEmptyLine>();
+    CEmptyLine* added = line.get();
+    m_elements.push_back(std::move(line));
+    return added;
+}
+
+CIniFileParser::CSection* CIniFileParser::InsertSection(const std::string& name,
+                                                        const std::string& previousSectionName)
+{
+    CSection* previous = nullptr;
+    FindSection(previousSectionName, &previous);
+    return AddSectionAfter(name, previous);
+}
+
+CIniFileParser::CSection* CIniFileParser::AddSectionAfter(const std::string& name, const CSection* section)
+{
+    auto created = std::make_unique<CSection>(name);
+    CSection* added = created.get();
+    if (!section)
+    {
+        m_elements.push_front(std::move(created));
+        return added;
+    }
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
+    {
+        if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), section->GetName()))
+        {
+            m_elements.insert(std::next(it), std::move(created));
+            return added;
+        }
+    }
+    return nullptr;
+}
+
+BOOL CIniFileParser::FindSection(const std::string& name, CSection** section)
+{
+    const auto found = FindCircular(m_elements, m_searchCursor, [&name](const CElement& element) {
+        return element.IsSection() && EqualNoCase(element.GetText(), name);
+    });
+    if (found == m_elements.end())
+        return FALSE;
+    if (section)
+        *section = static_cast<CSection*>(found->get());
+    return TRUE;
+}
+
+BOOL CIniFileParser::GetPreviousSectionName(std::string* name)
+{
+    if (!name || m_elements.empty())
+        return FALSE;
+    auto it = m_searchCursor;
+    if (it == m_elements.end() || it == m_elements.begin())
+        it = std::prev(m_elements.end());
+    else
+        --it;
+    for (;;)
+    {
+        if ((*it)->IsSection())
+        {
+            m_searchCursor = it;
+            *name = (*it)->GetText();
+            return TRUE;
+        }
+        if (it == m_elements.begin())
+        {
+            m_searchCursor = it;
+            return FALSE;
+        }
+        --it;
+    }
+}
+
+BOOL CIniFileParser::DeleteSection(const std::string& name)
+{
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
+    {
+        if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), name))
+        {
+            if (m_searchCursor == it)
+                m_searchCursor = m_elements.end();
+            m_elements.erase(it);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CIniFileParser::GetSectionNames(const std::string& pattern, CStringArray* names) const
+{
+    if (!names)
+        return FALSE;
+    names->clear();
+    for (const auto& element : m_elements)
+        if (element->IsSection() && (pattern.empty() || MatchWildcard(element->GetText(), pattern)))
+            names->push_back(element->GetText());
+    return TRUE;
+}
+
+// ---- typed keys -----------------------------------------------------------------------------
+
+bool CIniFileParser::FindLineValue(CSection* section, const std::string& key, const std::string** value)
+{
+    CSectionLine* line = nullptr;
+    if (!section || !section->FindLine(key, &line))
+        return false;
+    *value = &line->GetValue();
+    return true;
+}
+
+template <class T>
+BOOL CIniFileParser::GetKeyNumber(CSection* section, const std::string& key, T* value)
+{
+    const std::string* text = nullptr;
+    if (!value || !FindLineValue(section, key, &text))
+        return FALSE;
+    return ConvertNumber(*text, value);
+}
+
+template <class T>
+BOOL CIniFileParser::GetKeyNumber(const std::string& sectionName, const std::string& key, T* value)
+{
+    CSection* section = nullptr;
+    if (!FindSection(sectionName, &section))
+        return FALSE;
+    return GetKeyNumber(section, key, value);
+}
+
+BOOL CIniFileParser::GetKeyValue(CSection* section, const std::string& key, std::string* value)
+{
+    const std::string* text = nullptr;
+    if (!value || !FindLineValue(section, key, &text))
+        return FALSE;
+    *value = *text;
+    return TRUE;
+}
+
+BOOL CIniFileParser::GetKeyValue(const std::string& sectionName, const std::string& key, std::string* value)
+{
+    CSection* section = nullptr;
+    if (!FindSection(sectionName, &section))
+        return FALSE;
+    return GetKeyValue(section, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt8(const std::string& sectionName, const std::string& key, BYTE* value)
+{
+    return GetKeyNumber(sectionName, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt8(CSection* section, const std::string& key, BYTE* value)
+{
+    return GetKeyNumber(section, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt16(const std::string& sectionName, const std::string& key, WORD* value)
+{
+    return GetKeyNumber(sectionName, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt16(CSection* section, const std::string& key, WORD* value)
+{
+    return GetKeyNumber(section, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt32(const std::string& sectionName, const std::string& key, DWORD* value)
+{
+    return GetKeyNumber(sectionName, key, value);
+}
+
+BOOL CIniFileParser::GetKeyUInt32(CSection* section, const std::string& key, DWORD* value)
+{
+    return GetKeyNumber(section, key, value);
+}
+
+BOOL CIniFileParser::GetKeyDate(const std::string& sectionName, const std::string& key, TIME64* date)
+{
+    std::string text;
+    if (!GetKeyValue(sectionName, key, &text))
+        return FALSE;
+    return CAsciiDataConversion().StringToDate(text, date, FALSE);
+}
+
+BOOL CIniFileParser::GetKeyTime(const std::string& sectionName, const std::string& key, TIME64* time)
+{
+    std::string text;
+    if (!GetKeyValue(sectionName, key, &text))
+        return FALSE;
+    return CAsciiDataConversion().StringToTime(text, time, FALSE);
+}
+
+BOOL CIniFileParser::SetKeyValue(CSection* section, const std::string& key, const std::string& value,
+                                 BOOL afterLastLine)
+{
+    if (!section)
+        return FALSE;
+    CSectionLine* line = nullptr;
+    if (section->FindLine(key, &line))
+        line->SetValue(value);
+    else
+        section->AddLine(key, value, afterLastLine);
+    return TRUE;
+}
+
+BOOL CIniFileParser::SetKeyUInt8(CSection* section, const std::string& key, BYTE value, BOOL hexadecimal,
+                                 BOOL afterLastLine)
+{
+    const std::string text = hexadecimal ? FormatString("0x%.2X", static_cast<unsigned>(value))
+                                         : FormatString("%hu", static_cast<unsigned short>(value));
+    return SetKeyValue(section, key, text, afterLastLine);
+}
+
+BOOL CIniFileParser::SetKeyUInt16(CSection* section, const std::string& key, WORD value, BOOL hexadecimal,
+                                  BOOL afterLastLine)
+{
+    const std::string text = hexadecimal ? FormatString("0x%.4X", static_cast<unsigned>(value))
+                                         : FormatString("%hu", static_cast<unsigned short>(value));
+    return SetKeyValue(section, key, text, afterLastLine);
+}
+
+BOOL CIniFileParser::SetKeyUInt32(CSection* section, const std::string& key, DWORD value, BOOL hexadecimal,
+                                  BOOL afterLastLine)
+{
+    const std::string text = hexadecimal ? FormatString("0x%.8X", static_cast<unsigned>(value))
+                                         : FormatString("%u", static_cast<unsigned>(value));
+    return SetKeyValue(section, key, text, afterLastLine);
+}
+
+BOOL CIniFileParser::SetKeyDate(CSection* section, const std::string& key, TIME64 date, BOOL afterLastLine)
+{
+    std::string text;
+    if (!section || !CAsciiDataConversion().DateToString(date, &text))
+        return FALSE;
+    return SetKeyValue(section, key, text, afterLastLine);
+}
+
+BOOL CIniFileParser::SetKeyTime(CSection* section, const std::string& key, TIME64 time, BOOL afterLastLine)
+{
+    std::string text;
+    if (!section || !CAsciiDataConversion().TimeToString(time, &text))
+        return FALSE;
+    return SetKeyValue(section, key, text, afterLastLine);
+}
+
+int CIniFileParser::ShowMessage(const std::string& text, UINT type)
+{
+    const UINT buttons = type & MB_TYPEMASK;
+    if ((type & MB_ICONMASK) == 0 &&
+        (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL || buttons == MB_YESNO))
+        type |= MB_ICONEXCLAMATION;
+    return MessageBox(text, "File Parser", type);
+}

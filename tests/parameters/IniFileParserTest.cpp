@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+#include "XmlTestSupport.h"
+#include "core/ConversionFixtures.h"
+#include "core/TextMatch.h"
+#include "parameters/IniFileParser.h"
+#include "platform/ProgressTarget.h"
+#include "platform/StringFormat.h"
+
+namespace
+{
+struct Posted
+{
+    UINT message;
+    UINT_PTR wParam;
+    INT_PTR lParam;
+};
+
+class CRecordingProgress : public CProgressTarget
+{
+public:
+    bool PostMessage(UINT message, UINT_PTR wParam, INT_PTR lParam) override
+    {
+        posted.push_back({message, wParam, lParam});
+        return true;
+    }
+    void SetProgressText(const std::string& text) override { texts.push_back(text); }
+
+    std::vector<Posted> posted;
+    std::vector<std::string> texts;
+};
+
+// A parser over a memory file holding the text.
+struct ParsedFile
+{
+    explicit ParsedFile(const std::string& text, CProgressTarget* progress = nullptr)
+    {
+        FillFile(file, text);
+        parser.SetShowErrors(FALSE);
+        parser.AttachFile(&file);
+        ok = parser.Parse(progress, "device.dcf") != FALSE;
+        parser.GetErrorText(&error);
+    }
+
+    // The model as WriteFile writes it, into a file of its own.
+    std::string Written()
+    {
+        CMemFile out;
+        FillFile(out, "old content that is replaced");
+        parser.AttachFile(&out);
+        EXPECT_TRUE(parser.WriteFile());
+        parser.AttachFile(&file);
+        return FileBytes(out);
+    }
+
+    CMemFile file;
+    CIniFileParser parser;
+    bool ok = false;
+    std::string error;
+};
+} // namespace
+
+TEST(IniFileParser, TextsTheirModelAndTheirErrors)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        bool ok;
+        const char* written; // what the model writes, also after a failure
+        const char* error;
+    };
+    const Case cases[] = {
+        {"layout kept", ";top\r\n\r\n[A]\r\nx=1\r\n; in A\r\n\r\n[B]\r\ny=2\r\n", true,
+         ";top\r\n\r\n[A]\r\nx=1\r\n; in A\r\n\r\n[B]\r\ny=2\r\n", ""},
+        {"empty file", "", true, "", ""},
+        {"blanks and a comment after the value", "[S]\r\n  key  =  value 1  ; note\r\n", true,
+         "[S]\r\nkey=value 1\r\n", ""},
+        {"value holding =", "[S]\r\na=b=c\r\n", true, "[S]\r\na=b\r\n", ""},
+        {"text after ]", "[S] trailing ; x\r\n", true, "[S]\r\n", ""},
+        {"empty value", "[S]\r\nk=\r\n", true, "[S]\r\nk=\r\n", ""},
+        {"last key line without line end", "[S]\r\nk=v", true, "[S]\r\nk=v\r\n", ""},
+        {"CR alone after a value", "[S]\r\nk=v\rw\r\n", true, "[S]\r\nk=v\r\n", ""},
+        {"comment runs lose their trailing blanks", ";  a = b \r\n[S]\r\n;[x] ; y\r\n", true,
+         ";  a= b\r\n[S]\r\n;[x]; y\r\n", ""},
+        {"LF-only file opening with a comment is one comment", ";c\n[A]\nx=1\n", true, ";c\n[A]\nx=1\n\r\n", ""},
+        {"LF-only file opening with a section", "[A]\nx=1\n", false, "[A]\r\n",
+         "End of file detected! (Line 1/Column 8)"},
+        {"LF-only file opening with an empty line", "\n[A]\n", false, "", ""},
+        {"last section header without line end", "[S]", false, "[S]\r\n", "End of file detected! (Line 1/Column 3)"},
+        {"header line not closed", "[S\r\n", false, "", "New Line detected! (Line 1/Column 3)"},
+        {"header without name", "[]\r\n", false, "", "Bad Symbol detected! (Line 1/Column 2): ']'"},
+        {"stray LF inside a section", "[A]\r\n\nx=1\r\n", false, "[A]\r\n", "LineFeed detected! (Line 2/Column 1)"},
+        {"stray LF at the top level", "\r\n\n[A]\r\n", false, "\r\n", ""},
+        {"CR alone inside a section", "[A]\r\n\rx=1\r\n", false, "[A]\r\n",
+         "CarriageReturn detected! (Line 2/Column 1)"},
+        {"key line without =", "[A]\r\nx=1\r\n  key\r\n[B]\r\n", false, "[A]\r\nx=1\r\n",
+         "New Line detected! (Line 3/Column 6)"},
+        {"key line followed by ]", "[A]\r\nkey]\r\n", false, "[A]\r\n",
+         "Bad Symbol detected! (Line 2/Column 4): ']'"},
+        {"key line with ==", "[A]\r\nkey==1\r\n", false, "[A]\r\n", "Bad Symbol detected! (Line 2/Column 5): '='"},
+        {"key line ending at =", "[A]\r\nkey=", false, "[A]\r\n", "End of file detected! (Line 2/Column 4)"},
+        {"text before the first section", "x=1\r\n[A]\r\n", false, "", ""},
+        {"] at the top level", "]\r\n", false, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParsedFile parsed(c.text);
+        EXPECT_EQ(parsed.ok, c.ok);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.Written(), c.written);
+    }
+}
+
+TEST(IniFileParser, ErrorsGoToAMessageBoxUnlessSwitchedOff)
+{
+    MessageCapture capture;
+    CMemFile file;
+    FillFile(file, "[S\r\n");
+    CIniFileParser parser;
+    parser.AttachFile(&file);
+    EXPECT_FALSE(parser.Parse(nullptr, "device.dcf"));
+    ASSERT_EQ(capture.Texts(), std::vector<std::string>{"New Line detected! (Line 1/Column 3)"});
+    EXPECT_EQ(capture.Shown()[0].caption, "File Parser");
+    EXPECT_EQ(capture.Shown()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(parser.ShowMessage("q", MB_YESNO | MB_ICONQUESTION), IDOK);
+    EXPECT_EQ(capture.Shown()[1].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(parser.ShowMessage("r", MB_RETRYCANCEL), IDOK);
+    EXPECT_EQ(capture.Shown()[2].type, MB_RETRYCANCEL);
+
+    // A second parse starts over: the model and the error text of the first are gone.
+    parser.SetShowErrors(FALSE);
+    FillFile(file, "[T]\r\n");
+    EXPECT_TRUE(parser.Parse(nullptr, "device.dcf"));
+    std::string error = "x";
+    EXPECT_TRUE(parser.GetErrorText(&error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(capture.Shown().size(), 3u);
+
+    CIniFileParser unattached;
+    EXPECT_FALSE(unattached.Parse(nullptr, "device.dcf"));
+    EXPECT_FALSE(unattached.WriteFile());
+}
+
+TEST(IniFileParser, TypedKeysAndCircularLookups)
+{
+    ParsedFile parsed("[A]\r\nx=017\r\n[B]\r\ny=0x1F\r\nbig=256\r\nbad=1x\r\n");
+    ASSERT_TRUE(parsed.ok);
+    CIniFileParser& parser = parsed.parser;
+    BYTE x = 0;
+    WORD y = 0;
+    EXPECT_TRUE(parser.GetKeyUInt8("A", "x", &x));
+    EXPECT_EQ(x, 15);
+    EXPECT_TRUE(parser.GetKeyUInt16("b", "Y", &y));
+    EXPECT_EQ(y, 31);
+    DWORD big = 0;
+    EXPECT_TRUE(parser.GetKeyUInt32("B", "big", &big));
+    EXPECT_EQ(big, 256u);
+    EXPECT_FALSE(parser.GetKeyUInt8("B", "big", &x));
+    EXPECT_FALSE(parser.GetKeyUInt32("B", "bad", &big));
+    EXPECT_FALSE(parser.GetKeyUInt32("B", "missing", &big));
+    EXPECT_FALSE(parser.GetKeyUInt32("C", "big", &big));
+
+    CIniFileParser::CSection* section = nullptr;
+    EXPECT_TRUE(parser.FindSection("b", &section));
+    std::string name;
+    EXPECT_TRUE(parser.GetPreviousSectionName(&name));
+    EXPECT_EQ(name, "A");
+    EXPECT_TRUE(parser.GetPreviousSectionName(&name));
+    EXPECT_EQ(name, "B");
+    EXPECT_FALSE(parser.GetPreviousSectionName(nullptr));
+
+    std::string value;
+    EXPECT_TRUE(parser.GetKeyValue(section, "bad", &value));
+    EXPECT_EQ(value, "1x");
+    EXPECT_FALSE(parser.GetKeyValue(static_cast<CIniFileParser::CSection*>(nullptr), "bad", &value));
+}
+
+TEST(IniFileParser, SectionLookupsInAnyOrderAndEdits)
+{
+    ParsedFile parsed(";head\r\n[One]\r\n[Two]\r\n[Three]\r\n[Four]\r\n");
+    ASSERT_TRUE(parsed.ok);
+    CIniFileParser& parser = parsed.parser;
+    for (const char* name : {"four", "THREE", "Two", "one", "Four", "One"})
+    {
+        SCOPED_TRACE(name);
+        CIniFileParser::CSection* section = nullptr;
+        ASSERT_TRUE(parser.FindSection(name, &section));
+        EXPECT_TRUE(EqualNoCase(section->GetName(), name));
+    }
+    EXPECT_FALSE(parser.FindSection("Five", nullptr));
+
+    CStringArray names;
+    EXPECT_TRUE(parser.GetSectionNames("", &names));
+    EXPECT_EQ(names, (CStringArray{"One", "Two", "Three", "Four"}));
+    EXPECT_TRUE(parser.GetSectionNames("T*", &names));
+    EXPECT_EQ(names, (CStringArray{"Two", "Three"}));
+    EXPECT_FALSE(parser.GetSectionNames("*", nullptr));
+
+    // The section just found is deleted; the lookups that follow still work.
+    ASSERT_TRUE(parser.FindSection("Two", nullptr));
+    EXPECT_TRUE(parser.DeleteSection("two"));
+    EXPECT_FALSE(parser.DeleteSection("Two"));
+    ASSERT_NE(parser.InsertSection("Two and a half", "three"), nullptr);
+    EXPECT_TRUE(parser.FindSection("One", nullptr));
+    EXPECT_TRUE(parser.FindSection("Four", nullptr));
+    ASSERT_NE(parser.InsertSection("Zero", "None such"), nullptr);
+    CIniFileParser::CSection stray("Nowhere");
+    EXPECT_EQ(parser.AddSectionAfter("Lost", &stray), nullptr);
+    parser.AddComment("tail");
+    parser.AddEmptyLine();
+    EXPECT_EQ(parsed.Written(),
+              "[Zero]\r\n;head\r\n[One]\r\n[Three]\r\n[Two and a half]\r\n[Four]\r\n;tail\r\n\r\n");
+}
+
+TEST(IniFileParser, SettersKeepLinesInPlaceAndAddAfterTheLastKey)
+{
+    FixedTimeZone zone;
+    ParsedFile parsed("[S]\r\nfirst=1\r\nsecond=2\r\n;notes\r\n\r\n");
+    ASSERT_TRUE(parsed.ok);
+    CIniFileParser& parser = parsed.parser;
+    CIniFileParser::CSection* section = nullptr;
+    ASSERT_TRUE(parser.FindSection("S", &section));
+    EXPECT_TRUE(parser.SetKeyUInt16(section, "FIRST", 255, TRUE, TRUE));
+    EXPECT_TRUE(parser.SetKeyUInt8(section, "byte", 7, FALSE, TRUE));
+    EXPECT_TRUE(parser.SetKeyUInt16(section, "word", 65535, FALSE, TRUE));
+    EXPECT_TRUE(parser.SetKeyUInt8(section, "hexbyte", 10, TRUE, TRUE));
+    EXPECT_TRUE(parser.SetKeyUInt32(section, "decimal", 4294967295u, FALSE, TRUE));
+    EXPECT_TRUE(parser.SetKeyValue(section, "text", "a b", TRUE));
+    EXPECT_FALSE(parser.SetKeyValue(nullptr, "text", "a b", TRUE));
+
+    LocalTimeFields fields;
+    fields.year = 2011;
+    fields.month = 3;
+    fields.day = 4;
+    fields.hour = 15;
+    fields.minute = 7;
+    TIME64 time = 0;
+    ASSERT_TRUE(MakeLocalTime(fields, &time));
+    EXPECT_TRUE(parser.SetKeyDate(section, "date", time, TRUE));
+    EXPECT_TRUE(parser.SetKeyTime(section, "time", time, TRUE));
+    EXPECT_TRUE(parser.SetKeyUInt32(section, "dword", 0xABC, TRUE, FALSE));
+    EXPECT_EQ(parsed.Written(), "[S]\r\nfirst=0x00FF\r\nsecond=2\r\nbyte=7\r\nword=65535\r\nhexbyte=0x0A\r\n"
+                                "decimal=4294967295\r\ntext=a b\r\ndate=03-04-2011\r\ntime=03:07PM\r\n"
+                                ";notes\r\n\r\ndword=0x00000ABC\r\n");
+
+    TIME64 date = 0;
+    EXPECT_TRUE(parser.GetKeyDate("S", "date", &date));
+    LocalTimeFields read;
+    ASSERT_TRUE(BreakLocalTime(date, &read));
+    EXPECT_EQ(read.year, 2011);
+    EXPECT_EQ(read.month, 3);
+    EXPECT_EQ(read.day, 4);
+    TIME64 clock = 0;
+    EXPECT_TRUE(parser.GetKeyTime("S", "time", &clock));
+    ASSERT_TRUE(BreakLocalTime(clock, &read));
+    EXPECT_EQ(read.hour, 15);
+    EXPECT_EQ(read.minute, 7);
+    EXPECT_FALSE(parser.GetKeyDate("S", "text", &date));
+    EXPECT_FALSE(parser.GetKeyTime("None", "time", &clock));
+
+    // Without a key line, a new line goes to the end even with the flag.
+    CIniFileParser::CSection fresh("F");
+    fresh.AddComment("c");
+    fresh.AddLine("k", "v", TRUE);
+    EXPECT_EQ(fresh.GetElements().back()->GetText(), "k");
+}
+
+TEST(IniFileParser, ProgressIsPostedAndStartsOverWithEachParse)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += FormatString("[S%d]\r\nkey=%d\r\n", i, i);
+    CRecordingProgress progress;
+    ParsedFile parsed(text, &progress);
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(progress.texts, std::vector<std::string>{"Parsing File device.dcf ..."});
+    ASSERT_GE(progress.posted.size(), 3u);
+    EXPECT_EQ(progress.posted[0].message, CIniFileParser::WM_INI_PARSE_STARTED);
+    EXPECT_EQ(progress.posted[1].message, CIniFileParser::WM_INI_PARSE_LENGTH);
+    EXPECT_EQ(progress.posted[1].lParam, static_cast<INT_PTR>(text.size()));
+    // A position goes out when more than a hundredth of the file has been read since the last.
+    const UINT_PTR step = text.size() / 100;
+    UINT_PTR last = 0;
+    for (size_t i = 2; i < progress.posted.size(); ++i)
+    {
+        EXPECT_EQ(progress.posted[i].message, CIniFileParser::WM_INI_PARSE_POSITION);
+        EXPECT_GT(progress.posted[i].wParam, last + step);
+        EXPECT_LE(progress.posted[i].wParam, text.size());
+        last = progress.posted[i].wParam;
+    }
+    EXPECT_GT(last, text.size() - step - 20);
+    const size_t firstParse = progress.posted.size();
+
+    ASSERT_TRUE(parsed.parser.Parse(&progress, "device.dcf"));
+    ASSERT_GT(progress.posted.size(), firstParse + 2);
+    EXPECT_EQ(progress.posted[firstParse].message, CIniFileParser::WM_INI_PARSE_STARTED);
+    EXPECT_LE(progress.posted[firstParse + 2].wParam, 2 * step + 20);
+
+    // Writing counts the top-level elements written.
+    progress.posted.clear();
+    EXPECT_EQ(parsed.Written(), text);
+    ASSERT_EQ(progress.posted.size(), 200u);
+    EXPECT_EQ(progress.posted.front().wParam, 1u);
+    EXPECT_EQ(progress.posted.back().wParam, 200u);
+    EXPECT_EQ(progress.posted.back().message, CIniFileParser::WM_INI_PARSE_POSITION);
+}
+
+// Files larger than the read buffer: shifted a byte at a time, every kind of character of the
+// repeating lines (a line end, a "[", a text run's end, a CR alone) falls on the buffer's edge once.
+TEST(IniFileParser, FilesLargerThanTheReadBuffer)
+{
+    std::string body;
+    for (int i = 100; i < 330; ++i)
+        body += FormatString("[Section%d]\r\nParameterName=Value %d\r\rx\r\n;c\r\n", i, i);
+    ASSERT_GT(body.size(), 10000u + 64u);
+    for (int shift = 0; shift < 48; ++shift)
+    {
+        SCOPED_TRACE(shift);
+        const std::string text = ";" + std::string(static_cast<size_t>(shift), 'p') + "\r\n" + body;
+        ParsedFile parsed(text);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        std::string value;
+        EXPECT_TRUE(parsed.parser.GetKeyValue("Section329", "ParameterName", &value));
+        EXPECT_EQ(value, "Value 329");
+        EXPECT_EQ(parsed.parser.GetElements().size(), 231u);
+    }
+}
+
+// The grammar runs in loops: a long file needs no stack per line or per section.
+TEST(IniFileParser, ParsesALongFileOnASmallStack)
+{
+    std::string text;
+    for (int section = 0; section < 20000; ++section)
+    {
+        text += FormatString("[%X]\r\n", section);
+        for (int key = 0; key < 9; ++key)
+            text += FormatString("Key%d=%d\r\n", key, section);
+    }
+    struct Job
+    {
+        std::string* text;
+        bool ok = false;
+        size_t elements = 0;
+    } job{&text};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      Job* job = static_cast<Job*>(argument);
+                      ParsedFile parsed(*job->text);
+                      job->ok = parsed.ok;
+                      job->elements = parsed.parser.GetElements().size();
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(job.ok);
+    EXPECT_EQ(job.elements, 20000u);
+}
