@@ -1,5 +1,5 @@
-// Loads a command, a parameter info and an error record from arbitrary archive bytes. Whatever
-// loads without failure must store again and load back to the same bytes.
+// Loads a command, a parameter info, an error record and object entries from arbitrary archive
+// bytes. Whatever loads without failure must store again and load back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ParameterInfo.h"
 #include "core/XXMLFile.h"
+#include "parameters/StructuredObjectEntry.h"
 #include "platform/Archive.h"
 
 namespace
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckRoundTrip<CCommandRoot>(data, size);
     CheckRoundTrip<CParameterInfo>(data, size);
     CheckRoundTrip<CErrorInfo>(data, size);
+    CheckRoundTrip<CObjectEntry>(data, size);
+    CheckRoundTrip<CStructuredObjectEntry>(data, size);
 
     // A loaded command also describes itself.
     CCommandRoot command;
