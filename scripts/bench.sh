@@ -78,3 +78,10 @@ awk -v t="$(micros XdcLoadAndWalk/real_time)" -v b="$(field XdcLoadAndWalk/real_
 echo "Recorder chart"
 awk -v t="$(micros ChartPaint/real_time)" 'BEGIN {
   printf "  %-56s %9.2f ms   (goal: a few ms)\n", "paint 804 x 418, 4 curves of 512 samples, grid, legend", t / 1000 }'
+echo "INI parser (DCF, 2,000 objects, about 26,000 lines)"
+awk -v t="$(micros DcfParse/2000/real_time)" -v b="$(field DcfParse/2000/real_time 5)" 'BEGIN {
+  printf "  %-56s %9.1f ms  (%.1f MB/s)\n", "parse through the 10,000-byte read buffer", t / 1000, b / 1e6 }'
+for objects in 200 2000; do
+  awk -v o="$objects" -v n="$(field "DcfReadKeysInFileOrder/$objects/real_time" 4)" 'BEGIN {
+    printf "  %-56s %9.1f ns per lookup\n", sprintf("every key in file order, %d objects", o), 1e9 / n }'
+done

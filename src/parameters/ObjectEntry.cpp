@@ -419,7 +419,8 @@ BOOL CObjectEntry::Reset()
     m_defaultValue.clear();
     m_highLimit.clear();
     m_lowLimit.clear();
-    m_objFlags = "0";
+    // Assigned as one character: GCC 12 warns falsely (-Wrestrict) about = "0" here.
+    m_objFlags.assign(1, '0');
     m_subIndex = 0;
     FreeValue();
     return TRUE;
