@@ -190,6 +190,33 @@ std::string CObjectEntryBase::DescribeForArchive() const
     return FormatString("Object '%s' (Index %i)", m_parameterName.c_str(), static_cast<int>(m_index));
 }
 
+void CObjectEntryBase::BeginXmlElement(XML_PARSER* document, const char* element) const
+{
+    document->Add_Indent();
+    document->Add_Child_Element(element);
+    document->Increase_Indent();
+    std::string index;
+    GetIndexText(&index);
+    document->Put_Attribute("Index", index.c_str());
+}
+
+void CObjectEntryBase::EndXmlElement(XML_PARSER* document)
+{
+    document->Decrease_Indent();
+    document->Add_Indent();
+    document->Move_To_Parent();
+}
+
+void CObjectEntryBase::ReadBaseXml(XML_PARSER& document)
+{
+    std::string text;
+    if (ReadXmlAttribute(document, {"Index"}, &text))
+        SetIndexFromText(text);
+    ReadXmlAttribute(document, {"ParameterName"}, &m_parameterName);
+    if (ReadXmlAttribute(document, {"ObjectType"}, &text))
+        SetObjectTypeFromText(text);
+}
+
 CObjectEntry* CObjectEntryBase::GetFirstSubEntry(EntryPosition&, BOOL)
 {
     return nullptr;
@@ -430,13 +457,8 @@ BOOL CObjectEntry::WriteXml(XML_PARSER* document) const
 {
     if (!document)
         return FALSE;
-    document->Add_Indent();
-    document->Add_Child_Element("ObjectEntry");
-    document->Increase_Indent();
-
+    BeginXmlElement(document, "ObjectEntry");
     std::string text;
-    GetIndexText(&text);
-    document->Put_Attribute("Index", text.c_str());
     document->Put_Attribute("SubIndex", FormatString("0x%.2X", static_cast<unsigned>(m_subIndex)).c_str());
     document->Put_Attribute("ParameterName", m_parameterName.c_str());
     GetObjectTypeText(&text);
@@ -454,10 +476,7 @@ BOOL CObjectEntry::WriteXml(XML_PARSER* document) const
     document->Put_Attribute("PDOMapping", text.c_str());
     if (!m_objFlags.empty())
         document->Put_Attribute("ObjFlags", m_objFlags.c_str());
-
-    document->Decrease_Indent();
-    document->Add_Indent();
-    document->Move_To_Parent();
+    EndXmlElement(document);
     return TRUE;
 }
 
@@ -465,14 +484,10 @@ BOOL CObjectEntry::ReadXml(XML_PARSER* document)
 {
     if (!document)
         return FALSE;
+    ReadBaseXml(*document);
     std::string text;
-    if (ReadXmlAttribute(*document, {"Index"}, &text))
-        SetIndexFromText(text);
     if (ReadXmlAttribute(*document, {"SubIndex"}, &text))
         SetSubIndexFromText(text);
-    ReadXmlAttribute(*document, {"ParameterName"}, &m_parameterName);
-    if (ReadXmlAttribute(*document, {"ObjectType"}, &text))
-        SetObjectTypeFromText(text);
     if (ReadXmlAttribute(*document, {"DataType"}, &text))
         SetDataTypeFromName(text);
     if (ReadXmlAttribute(*document, {"AccessType"}, &text))

@@ -66,6 +66,12 @@ public:
 protected:
     // The text of a bad archive version: "Object '%s' (Index %i)".
     std::string DescribeForArchive() const;
+    // An element of that name appended to the document's current element, indented, with the
+    // "Index" attribute; the attributes that follow go to it until EndXmlElement.
+    void BeginXmlElement(XML_PARSER* document, const char* element) const;
+    static void EndXmlElement(XML_PARSER* document);
+    // "Index", "ParameterName" and "ObjectType" of the current element, those that are present.
+    void ReadBaseXml(XML_PARSER& document);
 
     WORD m_index = 0;
     std::string m_parameterName;

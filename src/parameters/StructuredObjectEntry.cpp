@@ -4,7 +4,6 @@
 
 #include "core/TextMatch.h"
 #include "parameters/ObjectFilter.h"
-#include "parameters/XmlAttribute.h"
 #include "parameters/XmlParser.h"
 #include "platform/Archive.h"
 
@@ -155,21 +154,15 @@ BOOL CStructuredObjectEntry::WriteXml(XML_PARSER* document) const
 {
     if (!document)
         return FALSE;
-    document->Add_Indent();
-    document->Add_Child_Element("StructuredObjectEntry");
-    document->Increase_Indent();
-    std::string text;
-    GetIndexText(&text);
-    document->Put_Attribute("Index", text.c_str());
+    BeginXmlElement(document, "StructuredObjectEntry");
     document->Put_Attribute("ParameterName", m_parameterName.c_str());
+    std::string text;
     GetObjectTypeText(&text);
     document->Put_Attribute("ObjectType", text.c_str());
     for (const auto& child : m_children)
         if (!child->WriteXml(document))
             return FALSE;
-    document->Decrease_Indent();
-    document->Add_Indent();
-    document->Move_To_Parent();
+    EndXmlElement(document);
     return TRUE;
 }
 
@@ -216,12 +209,7 @@ BOOL CStructuredObjectEntry::ReadXml(XML_PARSER* document)
 {
     if (!document)
         return FALSE;
-    std::string text;
-    if (ReadXmlAttribute(*document, {"Index"}, &text))
-        SetIndexFromText(text);
-    ReadXmlAttribute(*document, {"ParameterName"}, &m_parameterName);
-    if (ReadXmlAttribute(*document, {"ObjectType"}, &text))
-        SetObjectTypeFromText(text);
+    ReadBaseXml(*document);
     m_children.clear();
     m_cursor = k_NoEntryPosition;
     if (document->Move_To_Child("ObjectEntry"))
@@ -271,15 +259,9 @@ BOOL CObjectEntryIterator::MoveFirst()
     if (!m_topList || m_topList->empty())
         return FALSE;
     m_position = 0;
-    switch (EnterTopEntry())
-    {
-    case Step::found:
-        return TRUE;
-    case Step::stop:
-        return FALSE;
-    case Step::skip:
-        break;
-    }
+    const Step step = EnterTopEntry();
+    if (step != Step::skip)
+        return step == Step::found ? TRUE : FALSE;
     return MoveNextTop();
 }
 
@@ -323,15 +305,9 @@ BOOL CObjectEntryIterator::MoveNextTop()
         Advance(m_topList->size());
         if (m_position == k_NoEntryPosition)
             return FALSE;
-        switch (EnterTopEntry())
-        {
-        case Step::found:
-            return TRUE;
-        case Step::stop:
-            return FALSE;
-        case Step::skip:
-            break;
-        }
+        const Step step = EnterTopEntry();
+        if (step != Step::skip)
+            return step == Step::found ? TRUE : FALSE;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlTestSupport.h"
+#include "EntryTestSupport.h"
 #include "core/ConversionFixtures.h"
 #include "parameters/ObjectEntry.h"
 #include "parameters/ObjectFilter.h"
@@ -35,16 +35,6 @@ std::string Text(const CObjectEntry& entry, INT32 format)
     if (!entry.GetValueText(&text, format))
         return "(failed)";
     return text;
-}
-
-// The document text of an "R" element holding what the entry writes.
-std::string WrittenXml(const CObjectEntryBase& entry)
-{
-    XML_PARSER document;
-    EXPECT_TRUE(document.Clear_Document());
-    EXPECT_TRUE(document.Add_Child_Element("R"));
-    EXPECT_TRUE(entry.WriteXml(&document));
-    return DocumentText(document);
 }
 } // namespace
 
@@ -334,7 +324,7 @@ TEST(ObjectEntry, CopyCloneAndIdentity)
     targetFilter.SetHideInternalObjects(FALSE);
     target.SetObjectFilter(&targetFilter);
     EXPECT_TRUE(target.CopyFrom(&source));
-    EXPECT_EQ(WrittenXml(target), WrittenXml(source));
+    EXPECT_EQ(EntryXml(target), EntryXml(source));
     EXPECT_TRUE(target.HasSameValue(source));
     EXPECT_EQ(Text(target, CObjectEntry::FORMAT_ENTRY), "15");
     EXPECT_TRUE(target.IsSameObject(&source));
@@ -372,12 +362,12 @@ TEST(ObjectEntry, XmlAttributesInTheirOrder)
     entry.SetDefaultValue("0");
     entry.SetValueFromText("5");
     // A new entry has no object flags and writes none; empty texts are left out.
-    EXPECT_EQ(WrittenXml(entry),
+    EXPECT_EQ(EntryXml(entry),
               "<R>\n<ObjectEntry Index=\"0x1017\" SubIndex=\"0x00\" ParameterName=\"Producer &lt;heartbeat&gt;\" "
               "ObjectType=\"7\" DataType=\"UInt32\" AccessType=\"RW\" DefaultValue=\"0\" PDOMapping=\"0\">\n"
               "</ObjectEntry></R>\n");
     EXPECT_TRUE(entry.Reset());
-    EXPECT_EQ(WrittenXml(entry), "<R>\n<ObjectEntry Index=\"0x0000\" SubIndex=\"0x00\" ParameterName=\"\" ObjectType=\"0\" "
+    EXPECT_EQ(EntryXml(entry), "<R>\n<ObjectEntry Index=\"0x0000\" SubIndex=\"0x00\" ParameterName=\"\" ObjectType=\"0\" "
                                  "DataType=\"Unknown\" AccessType=\"RO\" PDOMapping=\"0\" ObjFlags=\"0\">\n"
                                  "</ObjectEntry></R>\n");
     EXPECT_FALSE(entry.HasValue());
@@ -393,7 +383,7 @@ TEST(ObjectEntry, ReadXmlSetsThePresentAttributesOnly)
     CObjectEntry entry;
     entry.SetDefaultValue("kept");
     EXPECT_TRUE(entry.ReadXml(&document));
-    EXPECT_EQ(WrittenXml(entry), "<R>\n<ObjectEntry Index=\"0x2000\" SubIndex=\"0x03\" ParameterName=\"Gain\" "
+    EXPECT_EQ(EntryXml(entry), "<R>\n<ObjectEntry Index=\"0x2000\" SubIndex=\"0x03\" ParameterName=\"Gain\" "
                                  "ObjectType=\"7\" DataType=\"Int32\" AccessType=\"RW\" LowLimit=\"-5\" "
                                  "HighLimit=\"5\" DefaultValue=\"kept\" PDOMapping=\"1\" ObjFlags=\"1\">\n"
                                  "</ObjectEntry></R>\n");
@@ -428,7 +418,7 @@ TEST(ObjectEntry, ArchiveLayout)
     loaded.Serialize(in);
     EXPECT_FALSE(in.Failed());
     EXPECT_EQ(in.Remaining(), 0u);
-    EXPECT_EQ(WrittenXml(loaded), WrittenXml(entry));
+    EXPECT_EQ(EntryXml(loaded), EntryXml(entry));
     EXPECT_FALSE(loaded.HasValue()); // values are not archived
 
     // Version 2 carries one more text in the base part and a text and a number in the entry.
@@ -440,7 +430,7 @@ TEST(ObjectEntry, ArchiveLayout)
     older.Serialize(in2);
     EXPECT_FALSE(in2.Failed());
     EXPECT_EQ(in2.Remaining(), 0u);
-    EXPECT_EQ(WrittenXml(older), WrittenXml(entry));
+    EXPECT_EQ(EntryXml(older), EntryXml(entry));
 
     // An access type outside the table has no text, but its attribute is written all the same.
     Bytes oddAccess = stored;
@@ -450,7 +440,7 @@ TEST(ObjectEntry, ArchiveLayout)
     odd.Serialize(in3);
     std::string text;
     EXPECT_FALSE(odd.GetAccessTypeText(&text));
-    EXPECT_NE(WrittenXml(odd).find(" AccessType=\"\" "), std::string::npos);
+    EXPECT_NE(EntryXml(odd).find(" AccessType=\"\" "), std::string::npos);
 }
 
 TEST(ObjectEntry, UnknownArchiveVersionsFailWithTheObjectNamed)

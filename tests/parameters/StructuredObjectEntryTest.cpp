@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlTestSupport.h"
+#include "EntryTestSupport.h"
 #include "parameters/ObjectFilter.h"
 #include "parameters/StructuredObjectEntry.h"
 #include "platform/Archive.h"
@@ -76,15 +76,6 @@ std::string Walk(CStructuredObjectEntry& entry, BOOL visibleOnly)
     }
     return walked;
 }
-
-std::string XmlOf(const CObjectEntryBase& entry)
-{
-    XML_PARSER document;
-    EXPECT_TRUE(document.Clear_Document());
-    EXPECT_TRUE(document.Add_Child_Element("R"));
-    EXPECT_TRUE(entry.WriteXml(&document));
-    return DocumentText(document);
-}
 } // namespace
 
 TEST(StructuredObjectEntry, ArchivesChildrenAsTaggedObjects)
@@ -106,7 +97,7 @@ TEST(StructuredObjectEntry, ArchivesChildrenAsTaggedObjects)
     EXPECT_EQ(in.Remaining(), 0u);
     EXPECT_EQ(loaded.GetEntryCount(), 2u);
     EXPECT_EQ(Walk(loaded, FALSE), "Sub1 Sub2");
-    EXPECT_EQ(XmlOf(loaded), XmlOf(*entry));
+    EXPECT_EQ(EntryXml(loaded), EntryXml(*entry));
 }
 
 TEST(StructuredObjectEntry, StoresThreeChildrenAndLoadsThemWithoutValues)
@@ -117,7 +108,7 @@ TEST(StructuredObjectEntry, StoresThreeChildrenAndLoadsThemWithoutValues)
     CArchive in(Stored(*entry));
     loaded.Serialize(in);
     EXPECT_FALSE(in.Failed());
-    EXPECT_EQ(XmlOf(loaded), XmlOf(*entry));
+    EXPECT_EQ(EntryXml(loaded), EntryXml(*entry));
     EXPECT_FALSE(loaded.FindEntry(0x1018, 2)->HasValue());
 }
 
@@ -247,7 +238,7 @@ TEST(StructuredObjectEntry, ChildrenAreOwnedCopies)
 
 TEST(StructuredObjectEntry, XmlHoldsTheChildrenInside)
 {
-    const std::string written = XmlOf(*Identity(2));
+    const std::string written = EntryXml(*Identity(2));
     EXPECT_EQ(written,
               "<R>\n<StructuredObjectEntry Index=\"0x1018\" ParameterName=\"Identity\" ObjectType=\"9\">\n"
               "\t<ObjectEntry Index=\"0x1018\" SubIndex=\"0x01\" ParameterName=\"Sub1\" ObjectType=\"7\" "
@@ -264,7 +255,7 @@ TEST(StructuredObjectEntry, XmlHoldsTheChildrenInside)
     read.SetParameterName("Before");
     EXPECT_TRUE(read.ReadXml(&document));
     EXPECT_TRUE(document.Tag_Equals("<StructuredObjectEntry>"));
-    EXPECT_EQ(XmlOf(read), written);
+    EXPECT_EQ(EntryXml(read), written);
     EXPECT_FALSE(read.ReadXml(nullptr));
     EXPECT_FALSE(read.WriteXml(nullptr));
 }
