@@ -38,14 +38,14 @@ public:
 
     enum TokenKind : int
     {
-        TOKEN_COMMENT = 1,        // ";"
-        TOKEN_SECTION_OPEN = 2,   // "["
-        TOKEN_SECTION_CLOSE = 3,  // "]"
-        TOKEN_EQUALS = 4,         // "="
-        TOKEN_TEXT = 5,           // a run of other characters, trailing white space cut off
-        TOKEN_NEW_LINE = 6,       // CR LF
+        TOKEN_COMMENT = 1,         // ";"
+        TOKEN_SECTION_OPEN = 2,    // "["
+        TOKEN_SECTION_CLOSE = 3,   // "]"
+        TOKEN_EQUALS = 4,          // "="
+        TOKEN_TEXT = 5,            // a run of other characters, trailing white space cut off
+        TOKEN_NEW_LINE = 6,        // CR LF
         TOKEN_CARRIAGE_RETURN = 7, // CR without LF
-        TOKEN_LINE_FEED = 8,      // LF without CR
+        TOKEN_LINE_FEED = 8,       // LF without CR
         TOKEN_END = 9,
     };
 

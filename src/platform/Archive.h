@@ -112,8 +112,8 @@ public:
     // Every object stored counts as a new one. A class that is not serialisable fails the archive.
     void WriteObject(const CObject* pObject);
     // Loads one object stored by WriteObject: null for tag 0 (not a failure). The class has to be
-    // registered, of the stored schema and derived from the expected one (when given); otherwise
-    // the archive fails with badClass or badSchema. The objects loaded belong to the caller, so a
+    // registered and serialisable, of the stored schema and derived from the expected one (when
+    // given); otherwise the archive fails with badClass or badSchema. The objects loaded belong to the caller, so a
     // tag that refers back to one fails with badIndex.
     std::unique_ptr<CObject> ReadObject(const CRuntimeClass* pExpected);
 
