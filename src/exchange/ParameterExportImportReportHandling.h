@@ -97,13 +97,15 @@ public:
     BOOL IsHtmlForm() const { return m_htmlForm; }
 
 protected:
+    // The text of the current form; false when it cannot be built.
+    virtual bool BuildReportText(std::string& text) const;
+
     // Nothing in the library selects the page form; a derived report may.
     BOOL m_htmlForm = FALSE;
 
 private:
     CParameterExportImportNetwork& CurrentNetwork();
 
-    bool BuildReportText(std::string& text) const;
     void BuildTextForm(std::string& text) const;
     bool BuildXmlDocument(CXmlDocumentBuilder& builder) const;
     bool BuildHtmlForm(std::string& text) const;
