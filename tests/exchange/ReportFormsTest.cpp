@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "exchange/ReportTestSupport.h"
 #include "platform/MessageService.h"
+#include "recorder/TemporaryFolder.h"
 
 namespace
 {
 using Report = CParameterExportImportReportHandling;
 
 const std::string k_Rule = std::string(117, '*') + "\r\n";
+
+std::string FolderPath(const CTemporaryFolder& folder)
+{
+    std::string path = folder.File("");
+    path.pop_back();
+    return path;
+}
 
 // Counts the message boxes shown while it lives and answers them with their default.
 class CMessageBoxRecorder
@@ -139,15 +148,15 @@ TEST(ReportListing, ConversionTitleNamesTheVersionsOnlyWhenBothAreKnown)
 TEST(ReportFile, AReportWithOnlyAFileErrorIsHeaderAndOneLine)
 {
     CFixedReportTime time;
-    CReportFolder folder;
+    CTemporaryFolder folder;
     Report report;
     report.SetReportHeader("/data/in.dcf", "", "Parameter Import Report");
     report.AddFileError(k_FileErrorLoad, "/data/in.dcf", "Failed Opening File");
     std::string path;
-    ASSERT_TRUE(report.GetReportFilePath(folder.Path(), &path));
+    ASSERT_TRUE(report.GetReportFilePath(FolderPath(folder), &path));
     EXPECT_EQ(path, folder.File("Report.txt"));
     ASSERT_TRUE(report.SaveReport(path, TRUE));
-    EXPECT_EQ(FileText(path), k_Rule + "Parameter Import Report\r\n"
+    EXPECT_EQ(CTemporaryFolder::ReadText(path), k_Rule + "Parameter Import Report\r\n"
                                        "Date: 04.03.2011 05:06\r\n"
                                        "File: /data/in.dcf\r\n" +
                                   k_Rule + "\r\nError Loading File: Failed Opening File\r\n\r\n\r\n");
@@ -185,7 +194,7 @@ TEST(ReportFile, PathJoinsTheChosenOrDefaultFolderAndName)
 TEST(ReportFile, SavingFailsWithoutContentOrFolderAndShowsNoMessage)
 {
     CMessageBoxRecorder boxes;
-    CReportFolder folder;
+    CTemporaryFolder folder;
     Report empty;
     empty.AddRemark("not content");
     EXPECT_FALSE(empty.SaveReport(folder.File("Report.txt"), TRUE));
@@ -225,7 +234,7 @@ protected:
 TEST(ReportFile, AReportThatCannotBeBuiltLeavesTheOlderFileAsItWas)
 {
     CMessageBoxRecorder boxes;
-    CReportFolder folder;
+    CTemporaryFolder folder;
     const std::string path = folder.File("Report.txt");
     {
         CFile older;
@@ -239,7 +248,7 @@ TEST(ReportFile, AReportThatCannotBeBuiltLeavesTheOlderFileAsItWas)
     EXPECT_FALSE(report.SaveReport(path, TRUE));
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Parameter Export/Import|Failed saving Report to '" + path + "'!"});
     EXPECT_EQ(boxes.types, std::vector<UINT>{MB_ICONWARNING | MB_OK});
-    EXPECT_EQ(FileText(path), "older report");
+    EXPECT_EQ(CTemporaryFolder::ReadText(path), "older report");
     CMemFile file;
     EXPECT_FALSE(report.WriteReport(file));
     EXPECT_EQ(file.GetLength(), 0u);
@@ -311,14 +320,14 @@ TEST(ReportPage, ShowsSingleErrorsNamedNetworksConversionsAndDirectAddresses)
 
 TEST(ReportPage, SavesAsReportHtmByDefault)
 {
-    CReportFolder folder;
+    CTemporaryFolder folder;
     CPageReport report;
     report.AddDeviceError(k_DeviceErrorStore, "No answer");
     std::string path;
-    ASSERT_TRUE(report.GetReportFilePath(folder.Path(), &path));
+    ASSERT_TRUE(report.GetReportFilePath(FolderPath(folder), &path));
     ASSERT_TRUE(report.SaveReport(path, FALSE));
     EXPECT_EQ(path, folder.File("Report.htm"));
     CPageWalk walk;
-    ASSERT_TRUE(walk.Load_From_Text(FileText(path)));
+    ASSERT_TRUE(walk.Load_From_Text(CTemporaryFolder::ReadText(path)));
     EXPECT_EQ(walk.Texts("<html><body><p><span>"), (std::vector<std::string>{"Error Saving Parameters", "No answer"}));
 }

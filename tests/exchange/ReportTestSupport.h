@@ -1,11 +1,9 @@
 #pragma once
 // Shared by the report tests: a fixed report time, a report in the page form, the page parsed
-// back, and files read back as bytes.
+// back, and the text a report writes.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,39 +97,3 @@ inline std::string ReportText(const CParameterExportImportReportHandling& report
     text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
     return text;
 }
-
-inline std::string FileText(const std::string& path)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return "<no file>";
-    std::string text(static_cast<size_t>(file.GetLength()), '\0');
-    text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
-    return text;
-}
-
-// A fresh folder under /tmp for the life of the object.
-class CReportFolder
-{
-public:
-    CReportFolder()
-    {
-        char pattern[] = "/tmp/zuna-report-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_folder = made ? made : "";
-    }
-    ~CReportFolder()
-    {
-        std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
-    }
-    CReportFolder(const CReportFolder&) = delete;
-    CReportFolder& operator=(const CReportFolder&) = delete;
-
-    const std::string& Path() const { return m_folder; }
-    std::string File(const std::string& name) const { return m_folder + "/" + name; }
-
-private:
-    std::string m_folder;
-};
