@@ -1,5 +1,6 @@
 #include "platform/LocalTime.h"
 
+#include <atomic>
 #include <ctime>
 #include <limits>
 
@@ -57,4 +58,21 @@ bool BreakLocalTime(TIME64 time, LocalTimeFields* fields)
     fields->minute = tm.tm_min;
     fields->second = tm.tm_sec;
     return true;
+}
+
+namespace
+{
+std::atomic<CurrentTimeSource> currentTimeSource{nullptr};
+} // namespace
+
+TIME64 CurrentTime()
+{
+    if (const CurrentTimeSource source = currentTimeSource.load())
+        return source();
+    return static_cast<TIME64>(std::time(nullptr));
+}
+
+CurrentTimeSource SetCurrentTimeSource(CurrentTimeSource source)
+{
+    return currentTimeSource.exchange(source);
 }

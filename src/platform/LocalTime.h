@@ -23,3 +23,11 @@ bool MakeLocalTime(const LocalTimeFields& fields, TIME64* time, LocalTimeFields*
 
 // The local calendar fields of a time value; false when the system cannot represent it.
 bool BreakLocalTime(TIME64 time, LocalTimeFields* fields);
+
+// The current calendar time: the system's clock, or the source that a test put in place.
+TIME64 CurrentTime();
+
+// Puts a source of the current time in place of the system's clock (null restores the clock)
+// and returns the previous source (null for the clock). Tests fix the time with it.
+using CurrentTimeSource = TIME64 (*)();
+CurrentTimeSource SetCurrentTimeSource(CurrentTimeSource source);

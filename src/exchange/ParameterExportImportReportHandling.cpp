@@ -1,0 +1,196 @@
+#include "exchange/ParameterExportImportReportHandling.h"
+
+#include <algorithm>
+
+#include "core/ErrorCodes.h"
+
+CParameterExportImportReportHandling::CParameterExportImportReportHandling() = default;
+CParameterExportImportReportHandling::~CParameterExportImportReportHandling() = default;
+
+BOOL CParameterExportImportReportHandling::SetReportHeader(std::string fileName, std::string deviceName,
+                                                           std::string title)
+{
+    m_fileName = std::move(fileName);
+    m_deviceName = std::move(deviceName);
+    m_title = std::move(title);
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::SetNetworkName(std::string networkName)
+{
+    m_networkName = std::move(networkName);
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::ClearNetworkName()
+{
+    m_networkName.clear();
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::AddFileError(LONG kind, std::string fileName, std::string description)
+{
+    if (m_pFileError)
+        return FALSE; // the first failure of the run is the one reported
+    m_pFileError = std::make_unique<CParameterExportImportFileError>();
+    m_pFileError->kind = kind;
+    m_pFileError->fileName = std::move(fileName);
+    m_pFileError->description = std::move(description);
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::AddDeviceError(LONG kind, std::string description)
+{
+    if (m_pDeviceError)
+        return FALSE;
+    m_pDeviceError = std::make_unique<CParameterExportImportDeviceError>();
+    m_pDeviceError->kind = kind;
+    m_pDeviceError->description = std::move(description);
+    return TRUE;
+}
+
+CParameterExportImportNetwork& CParameterExportImportReportHandling::CurrentNetwork()
+{
+    const auto found = std::find_if(m_networks.begin(), m_networks.end(),
+                                    [&](const CParameterExportImportNetwork& network) {
+                                        return network.GetName() == m_networkName;
+                                    });
+    if (found != m_networks.end())
+        return *found;
+    m_networks.emplace_back(m_networkName);
+    return m_networks.back();
+}
+
+BOOL CParameterExportImportReportHandling::AddObjectError(LONG kind, WORD index, BYTE subIndex,
+                                                          std::string parameterName, std::string value,
+                                                          DWORD errorCode, std::string description)
+{
+    CParameterExportImportObjectError error;
+    error.kind = kind;
+    error.index = index;
+    error.subIndex = subIndex;
+    error.parameterName = std::move(parameterName);
+    error.value = std::move(value);
+    error.errorCode = errorCode;
+    error.errorDescription = std::move(description);
+    CurrentNetwork().AddObjectError(std::move(error));
+    return TRUE;
+}
+
+void CParameterExportImportReportHandling::SetSoftwareVersions(WORD oldVersion, WORD newVersion)
+{
+    CurrentNetwork().SetSoftwareVersions(oldVersion, newVersion);
+}
+
+BOOL CParameterExportImportReportHandling::AddObjectConversion(WORD index, BYTE subIndex, std::string parameterName,
+                                                               WORD oldVersion, WORD newVersion, std::string oldValue,
+                                                               std::string newValue)
+{
+    CParameterExportImportObjectConversion conversion;
+    conversion.index = index;
+    conversion.subIndex = subIndex;
+    conversion.parameterName = std::move(parameterName);
+    conversion.oldVersion = oldVersion;
+    conversion.newVersion = newVersion;
+    conversion.oldValue = std::move(oldValue);
+    conversion.newValue = std::move(newValue);
+    CurrentNetwork().AddObjectConversion(std::move(conversion));
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::AddRemark(std::string remark)
+{
+    CurrentNetwork().AddRemark(std::move(remark));
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::AddDirectAddressConversion(std::string oldParameterName, WORD oldIndex,
+                                                                      BYTE oldSubIndex, std::string oldDirectAddress,
+                                                                      std::string newParameterName, WORD newIndex,
+                                                                      BYTE newSubIndex, std::string newDirectAddress)
+{
+    CParameterExportImportDirectAddressConversion conversion;
+    conversion.oldParameterName = std::move(oldParameterName);
+    conversion.oldIndex = oldIndex;
+    conversion.oldSubIndex = oldSubIndex;
+    conversion.oldDirectAddress = std::move(oldDirectAddress);
+    conversion.newParameterName = std::move(newParameterName);
+    conversion.newIndex = newIndex;
+    conversion.newSubIndex = newSubIndex;
+    conversion.newDirectAddress = std::move(newDirectAddress);
+    CurrentNetwork().AddDirectAddressConversion(std::move(conversion));
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::Clear()
+{
+    m_networks.clear();
+    m_pFileError.reset();
+    m_pDeviceError.reset();
+    return TRUE;
+}
+
+BOOL CParameterExportImportReportHandling::HasContent() const
+{
+    if (m_pFileError || m_pDeviceError)
+        return TRUE;
+    return std::any_of(m_networks.begin(), m_networks.end(),
+                       [](const CParameterExportImportNetwork& network) { return network.HasContent(); })
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CParameterExportImportReportHandling::GetFirstErrorCode(DWORD* pErrorCode) const
+{
+    if (!pErrorCode)
+        return FALSE;
+    if (m_pFileError)
+    {
+        *pErrorCode = k_Error_BadParameter;
+        return TRUE;
+    }
+    for (const CParameterExportImportNetwork& network : m_networks)
+    {
+        if (const CParameterExportImportObjectError* error = network.GetFirstObjectError())
+        {
+            *pErrorCode = error->errorCode;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CParameterExportImportReportHandling::GetReportContent(std::string* pTitle, std::string* pFirstLine,
+                                                            std::string* pSecondLine) const
+{
+    if (pTitle)
+        *pTitle = m_title.empty() ? std::string("Report") : m_title;
+
+    std::vector<std::string> candidates;
+    if (m_pFileError)
+        candidates.push_back(m_pFileError->GetTitle());
+    if (m_pDeviceError)
+        candidates.push_back(m_pDeviceError->GetTitle());
+    for (const CParameterExportImportNetwork& network : m_networks)
+    {
+        if (const CParameterExportImportObjectError* error = network.GetFirstObjectError())
+        {
+            candidates.push_back(error->GetTitle());
+            break;
+        }
+    }
+    if (std::any_of(m_networks.begin(), m_networks.end(), [](const CParameterExportImportNetwork& network) {
+            return !network.GetObjectConversions().empty();
+        }))
+        candidates.push_back(k_ObjectConversionTitle);
+    if (std::any_of(m_networks.begin(), m_networks.end(), [](const CParameterExportImportNetwork& network) {
+            return !network.GetDirectAddressConversions().empty();
+        }))
+        candidates.push_back(k_DirectAddressConversionTitle);
+
+    candidates.resize(2);
+    if (pFirstLine)
+        *pFirstLine = candidates[0];
+    if (pSecondLine)
+        *pSecondLine = candidates[1];
+}

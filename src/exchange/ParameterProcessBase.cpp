@@ -1,0 +1,330 @@
+#include "exchange/ParameterProcessBase.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "exchange/ParameterExportImportReportHandling.h"
+#include "platform/ui/Window.h"
+
+CParameterProcessBase::CParameterProcessBase() = default;
+
+CParameterProcessBase::~CParameterProcessBase()
+{
+    StopThread();
+}
+
+BOOL CParameterProcessBase::SetFactory(CParameterExportImportFactory* pFactory)
+{
+    m_pFactory = pFactory;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::SetReportHandling(CParameterExportImportReportHandling* pReport)
+{
+    m_pReportHandling = pReport;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::SetParameterDevice(CCANopenParameterDevice* pDevice)
+{
+    m_pParameterDevice = pDevice;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::SetProgressWindow(CWnd* pWindow)
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    m_pProgressWindow = pWindow;
+    m_hProgressWindow = pWindow ? pWindow->GetSafeHwnd() : nullptr;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::AttachSink(std::shared_ptr<IParameterProcessSink> pSink)
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    if (pSink != m_pSink)
+        m_pSink.swap(pSink);
+    return TRUE; // the previous sink is let go here, outside the lock
+}
+
+void CParameterProcessBase::DetachProgress()
+{
+    std::shared_ptr<IParameterProcessSink> released;
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    m_pProgressWindow = nullptr;
+    m_hProgressWindow = nullptr;
+    released.swap(m_pSink);
+}
+
+BOOL CParameterProcessBase::GetStatusPrefix(std::string*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetDeviceVersion(WORD*, WORD*, WORD*, WORD*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetNodeId(BYTE*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetNodeName(std::string*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetBaudrate(DWORD*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetNetNumber(DWORD*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetNetworkName(std::string*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::GetFileFormatInfo(std::string*, std::string*)
+{
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::StartProcess()
+{
+    SetState(PROCESS_STATE_RUNNING);
+    if (StartThread())
+        return TRUE;
+    SetState(PROCESS_STATE_FAILED);
+    return FALSE;
+}
+
+BOOL CParameterProcessBase::SetState(LONG state)
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    m_state = state;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::GetState(LONG* pState)
+{
+    if (!pState)
+        return FALSE;
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    // A waiting caller sees "running" until the thread has fully returned.
+    *pState = IsRunning() ? PROCESS_STATE_RUNNING : m_state;
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::SetResult(BOOL success, BOOL stopped)
+{
+    return SetState(stopped ? PROCESS_STATE_CANCELLED : success ? PROCESS_STATE_SUCCESSFUL : PROCESS_STATE_FAILED);
+}
+
+BOOL CParameterProcessBase::GetResult(BOOL* pSuccess, DWORD* pErrorCode)
+{
+    LONG state = PROCESS_STATE_IDLE;
+    {
+        std::lock_guard<CCriticalSection> lock(m_stateLock);
+        state = m_state;
+    }
+    if (state == PROCESS_STATE_SUCCESSFUL)
+    {
+        if (pSuccess)
+            *pSuccess = TRUE;
+        if (pErrorCode)
+            *pErrorCode = 0;
+        return TRUE;
+    }
+    if (state == PROCESS_STATE_FAILED)
+    {
+        if (pSuccess)
+            *pSuccess = FALSE;
+        // A failure that the report does not explain leaves the caller's code (the entry points
+        // pass 0).
+        if (m_pReportHandling && pErrorCode)
+            m_pReportHandling->GetFirstErrorCode(pErrorCode);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HWND CParameterProcessBase::ProgressWindow()
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    return m_hProgressWindow;
+}
+
+std::shared_ptr<IParameterProcessSink> CParameterProcessBase::Sink()
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    return m_pSink;
+}
+
+BOOL CParameterProcessBase::Post(UINT message, WPARAM w, LPARAM l)
+{
+    const HWND window = ProgressWindow();
+    return window && ::PostMessage(window, message, w, l) ? TRUE : FALSE;
+}
+
+BOOL CParameterProcessBase::NotifyStarted()
+{
+    const BOOL posted = Post(WM_PARAMETER_PROCESS_STARTED, 0, 0);
+    const std::shared_ptr<IParameterProcessSink> sink = Sink();
+    const bool taken = sink && sink->OnStarted();
+    return posted || taken ? TRUE : FALSE;
+}
+
+BOOL CParameterProcessBase::NotifyFinished(BOOL success, BOOL stopped)
+{
+    const BOOL posted = Post(WM_PARAMETER_PROCESS_FINISHED, stopped ? 0 : (success ? 1 : 0), stopped ? 1 : 0);
+    const std::shared_ptr<IParameterProcessSink> sink = Sink();
+    const bool taken = sink && sink->OnFinished(success && !stopped, stopped != FALSE);
+    return posted || taken ? TRUE : FALSE;
+}
+
+void CParameterProcessBase::ResetProgress()
+{
+    m_progressTotal = 0;
+    m_progressOffset = 0;
+}
+
+void CParameterProcessBase::AddProgressTotal(DWORD count)
+{
+    m_progressTotal += count;
+}
+
+void CParameterProcessBase::AddProgressOffset(DWORD count)
+{
+    m_progressOffset += count;
+}
+
+BOOL CParameterProcessBase::PostProgress(DWORD position)
+{
+    DWORD perMille = 0;
+    if (m_progressTotal != 0)
+    {
+        const double value = (double(m_progressOffset) + double(position)) / double(m_progressTotal) * 1000.0;
+        perMille = static_cast<DWORD>(std::min(value, 4294967295.0));
+    }
+    const BOOL posted = Post(WM_PARAMETER_PROCESS_PROGRESS, perMille, 0);
+    const std::shared_ptr<IParameterProcessSink> sink = Sink();
+    const bool taken = sink && sink->OnProgress(perMille);
+    return posted || taken ? TRUE : FALSE;
+}
+
+BOOL CParameterProcessBase::PostStatusText(const std::string& text)
+{
+    {
+        std::lock_guard<CCriticalSection> lock(m_stateLock);
+        if (!m_pProgressWindow || m_statusTexts.size() >= k_MaxStatusTexts)
+            return FALSE;
+    }
+    std::string prefix;
+    const std::string stored = GetStatusPrefix(&prefix) && !prefix.empty() ? prefix + ": " + text : text;
+
+    DWORD id = 0;
+    HWND window = nullptr;
+    std::shared_ptr<IParameterProcessSink> sink;
+    {
+        std::lock_guard<CCriticalSection> lock(m_stateLock);
+        if (!m_pProgressWindow || m_statusTexts.size() >= k_MaxStatusTexts)
+            return FALSE;
+        m_statusTexts.push_back(stored);
+        id = static_cast<DWORD>(m_statusTexts.size());
+        window = m_hProgressWindow;
+        sink = m_pSink;
+    }
+    const bool posted = window && ::PostMessage(window, WM_PARAMETER_PROCESS_STATUS_TEXT, id, 0);
+    const bool taken = sink && sink->OnStatusText(id);
+    return posted || taken ? TRUE : FALSE;
+}
+
+BOOL CParameterProcessBase::GetStatusText(DWORD id, std::string* pText)
+{
+    if (!pText)
+        return FALSE;
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    if (id == 0 || id > m_statusTexts.size())
+        return FALSE;
+    *pText = m_statusTexts[id - 1];
+    return TRUE;
+}
+
+void CParameterProcessBase::ClearStatusTexts()
+{
+    std::lock_guard<CCriticalSection> lock(m_stateLock);
+    m_statusTexts.clear();
+}
+
+DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
+{
+    if (!body.ready)
+    {
+        SetResult(FALSE, FALSE);
+        NotifyFinished(FALSE, FALSE);
+    }
+    else
+    {
+        NotifyStarted();
+        if (body.renewFiles)
+            body.renewFiles();
+        ClearStatusTexts();
+        ResetProgress();
+        const bool result = body.steps ? body.steps() : true;
+        const bool stopped = !IsRunFlagSet();
+        // The final state is stored before the finished notice, so whoever closes on it reads it.
+        SetResult(result, stopped);
+        NotifyFinished(result, stopped);
+    }
+    if (body.renewFiles)
+        body.renewFiles();
+    DetachProgress();
+    m_runFlag.store(0);
+    return 0;
+}
+
+CParameterExport::~CParameterExport()
+{
+    StopThread();
+}
+
+BOOL CParameterExport::SetFileName(std::string fileName)
+{
+    m_fileName = std::move(fileName);
+    return TRUE;
+}
+
+CParameterImport::~CParameterImport()
+{
+    StopThread();
+}
+
+BOOL CParameterImport::SetFileName(std::string fileName)
+{
+    m_fileName = std::move(fileName);
+    return TRUE;
+}
+
+CParameterConversion::~CParameterConversion()
+{
+    StopThread();
+}
+
+BOOL CParameterConversion::SetFileNames(std::string sourceFileName, std::string targetFileName)
+{
+    m_sourceFileName = std::move(sourceFileName);
+    m_targetFileName = std::move(targetFileName);
+    return TRUE;
+}
+
+BOOL CParameterConversion::GetFileFormatInfo(std::string*, std::string*, std::string*, std::string*)
+{
+    return FALSE;
+}

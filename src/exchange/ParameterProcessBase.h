@@ -1,0 +1,201 @@
+#pragma once
+// The worker process of one export, import or conversion: a worker thread whose body does the
+// whole job, its state, and what it tells its progress window and an optional sink.
+//
+// The window gets posted messages (from the worker's thread; to a window that has gone they are
+// dropped): started, finished (wParam success, 0 when stopped; lParam stopped), progress in per
+// mille, and the id of a status text that the window fetches with GetStatusText. The sink gets
+// the same four events as calls on the worker's thread.
+//
+// The state and the status texts are guarded by the state lock: the caller's thread reads them
+// while the worker writes them. A process reports 1 (running) for as long as its thread lives,
+// and stores its final state before it posts that it finished.
+//
+// Every derived destructor stops the thread first: the body may still use the derived members.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ThreadBase.h"
+#include "platform/CriticalSection.h"
+#include "platform/File.h"
+#include "platform/Types.h"
+#include "platform/ui/Messages.h"
+
+class CWnd;
+class CParameterExportImportFactory;
+class CParameterExportImportReportHandling;
+class CCANopenParameterDevice;
+
+constexpr UINT WM_PARAMETER_PROCESS_STARTED = WM_USER + 100;
+constexpr UINT WM_PARAMETER_PROCESS_FINISHED = WM_USER + 101;
+constexpr UINT WM_PARAMETER_PROCESS_PROGRESS = WM_USER + 120;
+constexpr UINT WM_PARAMETER_PROCESS_STATUS_TEXT = WM_USER + 121;
+
+enum ParameterProcessState : LONG
+{
+    PROCESS_STATE_IDLE = 0,
+    PROCESS_STATE_RUNNING = 1,
+    PROCESS_STATE_CANCELLED = 2,
+    PROCESS_STATE_FAILED = 3,
+    PROCESS_STATE_SUCCESSFUL = 4,
+};
+
+// A second receiver of a process's events, called on the worker's thread. Each call returns
+// whether the event was taken.
+struct IParameterProcessSink
+{
+    virtual ~IParameterProcessSink() = default;
+    virtual bool OnStarted() = 0;
+    // success is false whenever stopped is true.
+    virtual bool OnFinished(bool success, bool stopped) = 0;
+    virtual bool OnProgress(DWORD perMille) = 0;
+    virtual bool OnStatusText(DWORD textId) = 0;
+};
+
+class CParameterProcessBase : public CThreadBase
+{
+public:
+    // Status texts of one run have the ids 1 to 65535; later ones are dropped.
+    static constexpr size_t k_MaxStatusTexts = 0xFFFF;
+
+    CParameterProcessBase();
+    ~CParameterProcessBase() override;
+
+    // Set-up by the factory and the manager; each stores its argument (borrowed) and gives TRUE.
+    BOOL SetFactory(CParameterExportImportFactory* pFactory);
+    BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
+    // The window's handle is taken now; messages go to it while it exists.
+    BOOL SetProgressWindow(CWnd* pWindow);
+    // Holds the sink until another one is attached or the progress is detached.
+    BOOL AttachSink(std::shared_ptr<IParameterProcessSink> pSink);
+    // The device side of the run (exports, imports and conversions all have one).
+    BOOL SetParameterDevice(CCANopenParameterDevice* pDevice);
+    // No window and no sink any more.
+    void DetachProgress();
+
+    virtual BOOL GetStatusPrefix(std::string* pPrefix);
+    virtual BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
+                                  WORD* pApplicationVersion);
+    virtual BOOL GetNodeId(BYTE* pNodeId);
+    virtual BOOL GetNodeName(std::string* pName);
+    virtual BOOL GetBaudrate(DWORD* pBaudrate);
+    virtual BOOL GetNetNumber(DWORD* pNetNumber);
+    virtual BOOL GetNetworkName(std::string* pName);
+    virtual BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension);
+
+    // State 1, then the thread; a thread that cannot be started leaves state 3 and FALSE.
+    BOOL StartProcess();
+    BOOL SetState(LONG state);
+    // 1 while the thread lives, else the stored state; always TRUE.
+    BOOL GetState(LONG* pState);
+    // State 2 when stopped, else 4 on success, else 3.
+    BOOL SetResult(BOOL success, BOOL stopped);
+    // For a finished run: state 4 gives TRUE, code 0; state 3 gives FALSE and the report's first
+    // error code (the code left as it was when the report gives none). Any other state: FALSE,
+    // both outputs untouched.
+    BOOL GetResult(BOOL* pSuccess, DWORD* pErrorCode);
+
+    // Each is TRUE when the window got the message or the sink took the event.
+    BOOL NotifyStarted();
+    BOOL NotifyFinished(BOOL success, BOOL stopped);
+    // A phase of n items: ResetProgress, AddProgressTotal(n), PostProgress(1..n),
+    // AddProgressOffset(n). The bar shows (offset + position) / total in per mille, 0 while the
+    // total is 0.
+    void ResetProgress();
+    void AddProgressTotal(DWORD count);
+    void AddProgressOffset(DWORD count);
+    BOOL PostProgress(DWORD position);
+    // Only with a progress window: stores the text (prefixed "prefix: text" when the process has
+    // a prefix) under the next id and announces the id.
+    BOOL PostStatusText(const std::string& text);
+    BOOL GetStatusText(DWORD id, std::string* pText);
+    void ClearStatusTexts();
+
+    CMemFile* GetTemplateFile() const { return m_pTemplateFile.get(); }
+
+protected:
+    // What one body gives the frame that every body runs in.
+    struct SProcessBody
+    {
+        // The device, file objects and template that the body needs are there.
+        bool ready = false;
+        // Fresh file objects: before the steps, and again after the run.
+        std::function<void()> renewFiles;
+        // The body's own steps; each runs only while IsRunFlagSet, the result is their conjunction.
+        std::function<bool()> steps;
+    };
+
+    // The frame: started notice, fresh files, texts and progress, the steps, the result (state 2
+    // when a stop was asked for meanwhile) and the finished notice, fresh files, no progress
+    // receivers, the run flag cleared. A body that is not ready fails (state 3) without steps.
+    DWORD RunProcessBody(const SProcessBody& body);
+    bool IsRunFlagSet() const { return m_runFlag.load() != 0; }
+
+    CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+    std::unique_ptr<CMemFile> m_pTemplateFile;
+    CParameterExportImportFactory* m_pFactory = nullptr;
+    CCANopenParameterDevice* m_pParameterDevice = nullptr;
+
+private:
+    // The receivers as they are now, taken under the lock and used outside it.
+    HWND ProgressWindow();
+    std::shared_ptr<IParameterProcessSink> Sink();
+    BOOL Post(UINT message, WPARAM w, LPARAM l);
+
+    CWnd* m_pProgressWindow = nullptr;
+    HWND m_hProgressWindow = nullptr;
+    std::shared_ptr<IParameterProcessSink> m_pSink;
+    DWORD m_progressTotal = 0;
+    DWORD m_progressOffset = 0;
+    std::vector<std::string> m_statusTexts; // the text of id n at n - 1
+    LONG m_state = PROCESS_STATE_IDLE;
+    mutable CCriticalSection m_stateLock;
+};
+
+// The file of an export.
+class CParameterExport : public CParameterProcessBase
+{
+public:
+    ~CParameterExport() override;
+
+    BOOL SetFileName(std::string fileName);
+    const std::string& GetFileName() const { return m_fileName; }
+
+protected:
+    std::string m_fileName;
+};
+
+// The file of an import.
+class CParameterImport : public CParameterProcessBase
+{
+public:
+    ~CParameterImport() override;
+
+    BOOL SetFileName(std::string fileName);
+    const std::string& GetFileName() const { return m_fileName; }
+
+protected:
+    std::string m_fileName;
+};
+
+// The source and target files of a conversion; its format information names both formats.
+class CParameterConversion : public CParameterProcessBase
+{
+public:
+    ~CParameterConversion() override;
+
+    BOOL SetFileNames(std::string sourceFileName, std::string targetFileName);
+    const std::string& GetSourceFileName() const { return m_sourceFileName; }
+    const std::string& GetTargetFileName() const { return m_targetFileName; }
+
+    using CParameterProcessBase::GetFileFormatInfo;
+    virtual BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension, std::string* pTargetTitle,
+                                   std::string* pTargetExtension);
+
+protected:
+    std::string m_sourceFileName;
+    std::string m_targetFileName;
+};
