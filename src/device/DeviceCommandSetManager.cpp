@@ -10,6 +10,7 @@
 #include "core/HandleRegistrationMap_DCS.h"
 #include "device/Devices.h"
 #include "device/NameCompare.h"
+#include "protocol/ProtocolStackFamily.h"
 
 IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
 
@@ -29,6 +30,12 @@ std::unique_ptr<CDeviceBase_DCS> NewDeviceOfExactName(const std::string& deviceN
         return std::make_unique<CDevice_Orim2>();
     return nullptr;
 }
+
+CDeviceCommandSetManagerBase* NewManagerOfKey(LONG instanceKey)
+{
+    return new CDeviceCommandSetManager(instanceKey);
+}
+const bool s_factoryRegistered = (RegisterDeviceCommandSetManagerFactory(&NewManagerOfKey), true);
 } // namespace
 
 CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}

@@ -22,17 +22,21 @@ std::unique_ptr<CInterfaceManagerBase> NewInterfaceManager(LONG instanceKey)
     return std::make_unique<CInterfaceManager>(instanceKey);
 }
 
-// The device layer sits above this one, so its manager is created by class name. It is made
-// with the default instance key.
-std::unique_ptr<CDeviceCommandSetManagerBase> NewDeviceCommandSetManager()
+// The device layer sits above this one: it registers how its manager is made.
+DeviceCommandSetManagerFactory g_deviceManagerFactory = nullptr;
+
+std::unique_ptr<CDeviceCommandSetManagerBase> NewDeviceCommandSetManager(LONG instanceKey)
 {
-    CObject* pObject = CRuntimeClass::CreateObject("CDeviceCommandSetManager");
-    auto* pManager = dynamic_cast<CDeviceCommandSetManagerBase*>(pObject);
-    if (!pManager)
-        delete pObject;
-    return std::unique_ptr<CDeviceCommandSetManagerBase>(pManager);
+    if (!g_deviceManagerFactory)
+        return nullptr;
+    return std::unique_ptr<CDeviceCommandSetManagerBase>(g_deviceManagerFactory(instanceKey));
 }
 } // namespace
+
+void RegisterDeviceCommandSetManagerFactory(DeviceCommandSetManagerFactory factory)
+{
+    g_deviceManagerFactory = factory;
+}
 
 CProtocolStackFamily::CProtocolStackFamily(const SProtocolStackTraits& traits) : m_traits(traits)
 {
@@ -184,7 +188,7 @@ BOOL CProtocolStackFamily::InitDevice(const std::string& deviceName,
         pManager = GetFirstDeviceCommandSetManager();
     if (!pManager)
     {
-        pNew = NewDeviceCommandSetManager();
+        pNew = NewDeviceCommandSetManager(m_instanceKey);
         pManager = pNew.get();
     }
     if (!pManager || !IsDeviceSupported(deviceName))

@@ -10,7 +10,14 @@
 #include "core/LayerObjectBase.h"
 
 class CCommandRoot;
+class CDeviceCommandSetManagerBase;
 class CInterfacePlugInWatch;
+
+// "CANopen" routed through a device makes device command set managers of its stack's instance
+// key, so that they share the handle maps of the managers that opened the communication below.
+// The device layer, above this one, registers how they are made.
+using DeviceCommandSetManagerFactory = CDeviceCommandSetManagerBase* (*)(LONG instanceKey);
+void RegisterDeviceCommandSetManagerFactory(DeviceCommandSetManagerFactory factory);
 
 struct SProtocolStackTraits
 {

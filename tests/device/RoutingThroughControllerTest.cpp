@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "commands/Command_DCS.h"
+#include "commands/Command_PS.h"
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/SerialWorld.h"
 #include "protocol/ProtocolStackManager.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
+#include "RoutedSdoClient.h"
 #include "Zuna2ObjectAccess.h"
 
 namespace
@@ -72,5 +74,70 @@ TEST(RoutingThroughControllerTest, DriveBehindControllerReadsAndWritesObjects)
     stacks.CloseAllGateways(hSerial, nullptr);
     stacks.CloseAllProtocolStacks(nullptr);
     pDevice->Stop();
+}
+} // namespace
+
+namespace
+{
+struct SGatewayDevice
+{
+    const char* device;
+    std::shared_ptr<zsim::SerialV2Handler> (*node)(zsim::ObjectDictionary* pOwn,
+                                                   zsim::ObjectDictionary* pDrive);
+};
+
+template <class Node>
+std::shared_ptr<zsim::SerialV2Handler> RoutingNode(zsim::ObjectDictionary* pOwn,
+                                                   zsim::ObjectDictionary* pDrive)
+{
+    auto node = std::make_shared<Node>(pOwn);
+    node->Route(2, pDrive);
+    return node;
+}
+
+// The managers of a key other than 0 reach one another's handles at every step down: the
+// stack's own device manager, the device and the device's stack manager all take the key.
+TEST(RoutingThroughControllerTest, AGatewayDeviceWorksUnderAnyInstanceKey)
+{
+    const SGatewayDevice cases[] = {
+        {"ZUNA2", &RoutingNode<zsim::Zuna2SerialV2Node>},
+        {"ZUNA2 P", &RoutingNode<zsim::Orim2SerialV2Node>},
+    };
+    for (const SGatewayDevice& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        CSerialWorld world;
+        zsim::ObjectDictionary own;
+        zsim::ObjectDictionary drive;
+        drive.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+        auto line = std::make_shared<zsim::SerialV2LineResponder>(c.node(&own, &drive));
+        zsim::PtyDevice* pDevice = &world.AddDevice("COM1", line);
+
+        CProtocolStackManager stacks(0x7241);
+        CErrorInfo error;
+        ASSERT_TRUE(stacks.InitProtocolStack("TARLO SERIAL V2", "RS232", &error));
+        HANDLE hSerial = stacks.OpenProtocolStack("TARLO SERIAL V2", "RS232", "COM1", &error);
+        ASSERT_TRUE(hSerial) << std::hex << error.GetErrorCode();
+        ASSERT_TRUE(stacks.InitGatewayProtocolStack("CANopen", c.device, "TARLO SERIAL V2", &error))
+            << std::hex << error.GetErrorCode();
+        HANDLE hRouted = stacks.OpenGateway("CANopen", c.device, hSerial, &error);
+        ASSERT_TRUE(hRouted) << std::hex << error.GetErrorCode();
+
+        // "Initiate SDO Upload" of 0x1000/0 at node 2, behind the gateway device.
+        CCommand_PS_CANopen upload(0x03);
+        routed::Put<DWORD>(upload, 0, 0x602);
+        routed::Put<DWORD>(upload, 1, 0x582);
+        routed::Put<WORD>(upload, 2, 0x1000);
+        routed::Put<BYTE>(upload, 3, 0);
+        upload.SetTimeout(3000);
+        EXPECT_TRUE(stacks.ExecuteCommand(&upload, hRouted, nullptr))
+            << std::hex << routed::CodeOf(upload);
+        EXPECT_EQ(routed::Returned(upload, 7), 0u);
+        EXPECT_EQ(routed::ReturnedBytes(upload, 6), (Bytes{0x92, 0x01, 0x02, 0x00}));
+
+        EXPECT_TRUE(stacks.CloseAllGateways(hSerial, nullptr));
+        EXPECT_TRUE(stacks.CloseAllProtocolStacks(nullptr));
+        pDevice->Stop();
+    }
 }
 } // namespace
