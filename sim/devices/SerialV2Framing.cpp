@@ -17,6 +17,14 @@ uint16_t Xmodem(const std::vector<uint8_t>& bytes)
     }
     return crc;
 }
+
+// Len counts the data words; an answer longer than Len can tell goes with Len 0, and the host
+// reads as many bytes as it expects.
+uint8_t LenByte(const std::vector<uint8_t>& paddedData)
+{
+    const size_t words = paddedData.size() / 2;
+    return words <= 0xFF ? static_cast<uint8_t>(words) : 0;
+}
 } // namespace
 
 namespace serialv2 {
@@ -24,7 +32,7 @@ namespace serialv2 {
 uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData)
 {
     // Each 16-bit word goes high byte first: Len before OpCode, d1 before d0.
-    std::vector<uint8_t> sequence = {static_cast<uint8_t>(paddedData.size() / 2), opCode};
+    std::vector<uint8_t> sequence = {LenByte(paddedData), opCode};
     for (size_t i = 0; i + 1 < paddedData.size(); i += 2)
     {
         sequence.push_back(paddedData[i + 1]);
@@ -35,7 +43,7 @@ uint16_t Crc(uint8_t opCode, const std::vector<uint8_t>& paddedData)
 
 std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc)
 {
-    std::vector<uint8_t> body = {opCode, static_cast<uint8_t>(paddedData.size() / 2)};
+    std::vector<uint8_t> body = {opCode, LenByte(paddedData)};
     body.insert(body.end(), paddedData.begin(), paddedData.end());
     body.push_back(static_cast<uint8_t>(crc & 0xFF));
     body.push_back(static_cast<uint8_t>(crc >> 8));

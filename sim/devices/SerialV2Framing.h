@@ -11,7 +11,8 @@ namespace zsim {
 
 namespace serialv2 {
 // The whole frame as it goes on the wire: DLE STX, then OpCode, Len, data padded to words and
-// the CRC low byte first, each 0x90 of them doubled.
+// the CRC low byte first, each 0x90 of them doubled. Data of more than 255 words goes with
+// Len 0.
 std::vector<uint8_t> EncodeFrame(uint8_t opCode, std::vector<uint8_t> data);
 // The same with the CRC given (to make it wrong); the data must be padded already.
 std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedData, uint16_t crc);

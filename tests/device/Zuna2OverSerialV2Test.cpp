@@ -164,4 +164,37 @@ TEST_F(Zuna2OverSerialV2Test, DevicesOnOneProtocolStackHandle)
     EXPECT_EQ(baudrate, 115200u); // the drive's default on RS-232
     EXPECT_EQ(timeout, 500u);
 }
+
+// The controller's history ranges answer with more than a frame's Len can tell: they come with
+// Len 0 and are read whole at the size the range result presets.
+TEST(Orim2OverSerialV2Test, HistoryRangesLongerThanLenCanTellArriveWhole)
+{
+    CSerialWorld world;
+    zsim::ObjectDictionary objects;
+    auto node = std::make_shared<zsim::Orim2SerialV2Node>(&objects);
+    for (int i = 0; i < 1200; ++i)
+        node->history.push_back(static_cast<uint8_t>(i * 7));
+    zsim::PtyDevice& device =
+        world.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(node));
+    CDeviceCommandSetManager manager(NextKey());
+    CErrorInfo error;
+    ASSERT_TRUE(manager.InitDevice("ZUNA2 P", "TARLO SERIAL V2", "RS232", &error));
+    const HANDLE handle = manager.OpenDevice("ZUNA2 P", "TARLO SERIAL V2", "RS232", "COM1", &error);
+    ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+
+    for (const WORD size : {596, 1000})
+    {
+        CCommand_DCS_Orim2 result(0x30041);
+        zuna2::Set<DWORD>(result, 0, 100);
+        zuna2::Set<WORD>(result, 1, size);
+        zuna2::Set<BYTE>(result, 2, 1);
+        result.SetTimeout(2000);
+        ASSERT_TRUE(manager.ExecuteCommand(&result, handle, nullptr))
+            << size << std::hex << " " << zuna2::CodeOf(result);
+        const Bytes expected(node->history.begin() + 100, node->history.begin() + 100 + size);
+        EXPECT_EQ(zuna2::ReturnedOctets(result, 1), expected) << size;
+    }
+    manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    device.Stop();
+}
 } // namespace

@@ -34,9 +34,19 @@ TEST(SerialV2Device, FramesAsTheLibraryDoes)
         {0x10, {0x61, 0x62, 0x63}},
         {0x90, {}},
         {0x41, {0x90, 0x90, 0x02}},
-        {0x7F, Bytes(300, 0x5A)}};
+        {0x7F, Bytes(300, 0x5A)},
+        {0x7E, Bytes(510, 0x5B)}};
     for (const auto& [opCode, data] : cases)
         EXPECT_EQ(zsim::serialv2::EncodeFrame(opCode, data), LibraryFrame(opCode, data));
+
+    // Beyond 255 words Len is 0; the CRC takes the Len byte as sent.
+    const Bytes long_ = zsim::serialv2::EncodeFrame(0x12, Bytes(600, 0x01));
+    ASSERT_EQ(long_.size(), 2u + 2 + 600 + 2);
+    EXPECT_EQ(long_[3], 0x00);
+    std::vector<BYTE> body(long_.begin() + 2, long_.end() - 2);
+    const WORD crc = CalcSerialV2Crc(body.data(), static_cast<DWORD>(body.size()));
+    EXPECT_EQ(long_[long_.size() - 2], crc & 0xFF);
+    EXPECT_EQ(long_.back(), crc >> 8);
 }
 
 TEST(SerialV2Device, AnswersWithTheOpCodeAndTheHandlersData)

@@ -333,6 +333,33 @@ TEST_F(SerialV2Stack, BrokenAnswersGiveTheirCodesAndLeaveNothingBehind)
     }
 }
 
+// Answers longer than Len can tell come with Len 0 and are read with the size the caller
+// presets, CRC and all.
+TEST_F(SerialV2Stack, LongAnswersWithLenZeroAreReadWhole)
+{
+    const HANDLE handle = Open();
+    ASSERT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, 1000, FALSE, nullptr));
+    for (const size_t size : {512u, 600u, 1004u})
+    {
+        Bytes reply(size);
+        for (size_t i = 0; i < size; ++i)
+            reply[i] = static_cast<BYTE>(i % 7 == 3 ? 0x90 : i * 13);
+        m_pResponder->SetHandler(0x40, [reply](uint8_t, const std::vector<uint8_t>&,
+                                               std::vector<uint8_t>* pReply) {
+            *pReply = reply;
+            return true;
+        });
+        const SAnswer answer = Exchange(handle, 0x40, {1, 2}, size);
+        ASSERT_TRUE(answer.ok) << size << std::hex << " " << answer.error;
+        EXPECT_EQ(answer.data, reply) << size;
+
+        m_pResponder->SetBadCrc(1);
+        const SAnswer damaged = Exchange(handle, 0x40, {1, 2}, size);
+        EXPECT_FALSE(damaged.ok) << size;
+        EXPECT_EQ(damaged.error, k_Error_SerialV2_BadCrc) << size;
+    }
+}
+
 TEST_F(SerialV2Stack, DataThatLenCannotCarryIsRefusedBeforeAnythingIsWritten)
 {
     const HANDLE handle = Open();

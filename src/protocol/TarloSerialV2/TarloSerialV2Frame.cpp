@@ -1,7 +1,5 @@
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
-#include <algorithm>
-
 #include "core/ErrorCodes.h"
 
 using namespace SerialV2;
@@ -88,8 +86,9 @@ BOOL CTarloSerialV2Frame::BuildFrame(BYTE opCode, BYTE* pLength, std::vector<BYT
 BOOL CTarloSerialV2Frame::InitReceiveFrame(BYTE opCode, BYTE length, DWORD fallbackSize)
 {
     Clear();
-    // A Len of 0 leaves the size to the caller, but never beyond what a frame can carry.
-    m_dataSize = length ? 2u * length : std::min<DWORD>(fallbackSize, k_MaxDataSize);
+    // A Len of 0 leaves the size to the caller: answers longer than Len can tell come so. The
+    // caller's size is that of a buffer it holds, so it bounds the frame.
+    m_dataSize = length ? 2u * length : fallbackSize;
     m_buffer.assign(k_HeaderSize + m_dataSize + k_CrcSize, 0);
     m_buffer[0] = k_Dle;
     m_buffer[1] = k_Stx;
