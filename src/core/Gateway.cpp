@@ -241,9 +241,9 @@ BOOL CGateway::BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerMa
     return CheckLockForCommand(pCommand) || LockForCommand(pCommand);
 }
 
-BOOL CGateway::EndExchange(BOOL keepLock)
+BOOL CGateway::EndExchange(BOOL keepLock, BOOL succeeded)
 {
-    if (keepLock)
+    if (keepLock && succeeded)
         return TRUE;
     return Unlock();
 }

@@ -83,8 +83,9 @@ protected:
     // the lock is neither held nor obtained within the command's time-out (or an abort is set).
     BOOL BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager);
     // End of an exchange: releases the lock unless the command asked to keep it for the next
-    // command of the same exchange.
-    BOOL EndExchange(BOOL keepLock);
+    // command of the same exchange and this one went through. A failed exchange never keeps
+    // it: the caller's sequence is broken, and other threads must not wait for it.
+    BOOL EndExchange(BOOL keepLock, BOOL succeeded);
 
     void SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId);
 

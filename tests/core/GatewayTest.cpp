@@ -64,7 +64,7 @@ public:
         BYTE keepLock = 0;
         pCommand->GetParameterData(0, &keepLock, 1);
         pCommand->SetStatus(TRUE, nullptr);
-        EndExchange(keepLock != 0);
+        EndExchange(keepLock != 0, TRUE);
         return TRUE;
     }
 

@@ -214,7 +214,7 @@ BOOL CGatewayInfoteamSerialToI::ProcessOperation(CCommandRoot* pCommand,
     SetReturn<BYTE>(pCommand, k_ReturnPackageType, answer.empty() ? BYTE(0) : answer[0]);
     SetReturnOctets(pCommand, k_ReturnOperationData, answer.empty() ? nullptr : answer.data() + 1,
                     answer.empty() ? 0 : answer.size() - 1);
-    EndExchange(keepLock != 0);
+    EndExchange(keepLock != 0, result);
     return result;
 }
 

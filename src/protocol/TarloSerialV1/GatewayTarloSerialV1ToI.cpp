@@ -150,7 +150,7 @@ BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
     pCommand->SetReturnParameterData(k_Data, answer.empty() ? nullptr : answer.data(),
                                      static_cast<DWORD>(answer.size()));
     pCommand->SetReturnParameterData(k_Crc, &answerCrc, sizeof(answerCrc));
-    EndExchange(keepLock != 0);
+    EndExchange(keepLock != 0, result);
     return result;
 }
 

@@ -146,10 +146,7 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
                                      static_cast<DWORD>(exchange.answer.size()));
     pCommand->SetReturnParameterData(k_Crc, &exchange.answerCrc, 2);
 
-    // Kept only for an exchange that went through: a broken one must not leave the layers
-    // above locked for other threads.
-    if (!exchange.keepLock || !success)
-        Unlock();
+    EndExchange(exchange.keepLock, success);
     return success;
 }
 
