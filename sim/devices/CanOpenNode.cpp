@@ -313,16 +313,46 @@ std::optional<CanFrame> CanOpenNode::OnSdoRequest(const CanFrame& request)
     const uint8_t specifier = in[0] >> 5;
     const uint16_t index = static_cast<uint16_t>(in[1] | in[2] << 8);
     const uint8_t subIndex = in[3];
-    uint8_t out[8] = {};
 
     if(specifier == 4)  // abort from the client: the transfer ends, nothing is answered
     {
         m_transfer = Transfer::Idle;
+        m_pIndicated = nullptr;
         return std::nullopt;
     }
     if(m_forcedAbort)
         return SdoAbort(specifier == 0 || specifier == 3 ? m_index : index,
                         specifier == 0 || specifier == 3 ? m_subIndex : subIndex, m_forcedAbort);
+    if(specifier == 7)
+        return OnNetworkIndication(in);
+
+    // After a network indication the transfer goes to the node it named, until it ends.
+    SdoDictionary* const pTarget = m_pIndicated ? m_pIndicated : m_pDictionary;
+    std::optional<CanFrame> answer = ServeSdo(in, pTarget);
+    if(m_transfer == Transfer::Idle)
+        m_pIndicated = nullptr;
+    return answer;
+}
+
+std::optional<CanFrame> CanOpenNode::OnNetworkIndication(const uint8_t* in)
+{
+    const uint16_t networkId = static_cast<uint16_t>(in[1] | in[2] << 8);
+    const uint8_t nodeId = in[3];
+    const auto route = m_routes.find({networkId, nodeId});
+    if(route == m_routes.end())
+        return SdoAbort(networkId, nodeId, k_SdoAbort_CommandSpecifier);
+    m_transfer = Transfer::Idle;
+    m_pIndicated = route->second;
+    const uint8_t out[8] = {0xE0, in[1], in[2], in[3], 0, 0, 0, 0};
+    return SdoAnswer(out);
+}
+
+std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* pDictionary)
+{
+    const uint8_t specifier = in[0] >> 5;
+    const uint16_t index = static_cast<uint16_t>(in[1] | in[2] << 8);
+    const uint8_t subIndex = in[3];
+    uint8_t out[8] = {};
 
     switch(specifier)
     {
@@ -334,7 +364,7 @@ std::optional<CanFrame> CanOpenNode::OnSdoRequest(const CanFrame& request)
         {
             const size_t n = sizeIndicated ? (in[0] >> 2) & 0x03 : 0;
             const std::vector<uint8_t> value(&in[4], &in[8 - n]);
-            if(const uint32_t code = m_pDictionary->Write(index, subIndex, value))
+            if(const uint32_t code = pDictionary->Write(index, subIndex, value))
                 return SdoAbort(index, subIndex, code);
         }
         else
@@ -368,7 +398,7 @@ std::optional<CanFrame> CanOpenNode::OnSdoRequest(const CanFrame& request)
             m_transfer = Transfer::Idle;
             if(m_sizeIndicated && m_buffer.size() != m_indicatedSize)
                 return SdoAbort(m_index, m_subIndex, k_SdoAbort_LengthMismatch);
-            if(const uint32_t code = m_pDictionary->Write(m_index, m_subIndex, m_buffer))
+            if(const uint32_t code = pDictionary->Write(m_index, m_subIndex, m_buffer))
                 return SdoAbort(m_index, m_subIndex, code);
         }
         return SdoAnswer(out);
@@ -376,7 +406,7 @@ std::optional<CanFrame> CanOpenNode::OnSdoRequest(const CanFrame& request)
     case 2: {  // initiate upload
         m_transfer = Transfer::Idle;
         std::vector<uint8_t> value;
-        if(const uint32_t code = m_pDictionary->Read(index, subIndex, &value))
+        if(const uint32_t code = pDictionary->Read(index, subIndex, &value))
             return SdoAbort(index, subIndex, code);
         PutIndex(out, index, subIndex);
         if(!value.empty() && value.size() <= 4)
@@ -413,7 +443,7 @@ std::optional<CanFrame> CanOpenNode::OnSdoRequest(const CanFrame& request)
             m_transfer = Transfer::Idle;
         return SdoAnswer(out);
     }
-    default:  // network indication and block transfers are not served by these nodes
+    default:  // block transfers are not served by these nodes
         return SdoAbort(index, subIndex, k_SdoAbort_CommandSpecifier);
     }
 }

@@ -115,8 +115,18 @@ public:
     void SetAnswerIndexOffset(uint16_t offset) { m_answerIndexOffset = offset; }
     void SetForcedAbort(uint32_t abortCode) { m_forcedAbort = abortCode; }
 
+    // A controller with networks behind it: a network indication naming this network and node
+    // is accepted, and the SDO transfer that follows goes to that node's dictionary. Any other
+    // indication is answered with an abort.
+    void RouteNetworkNode(uint16_t networkId, uint8_t nodeId, SdoDictionary* pDictionary)
+    {
+        m_routes[{networkId, nodeId}] = pDictionary;
+    }
+
 private:
     std::optional<CanFrame> OnSdoRequest(const CanFrame& request);
+    std::optional<CanFrame> OnNetworkIndication(const uint8_t* in);
+    std::optional<CanFrame> ServeSdo(const uint8_t* in, SdoDictionary* pDictionary);
     CanFrame SdoAnswer(const uint8_t bytes[8]) const;
     CanFrame SdoAbort(uint16_t index, uint8_t subIndex, uint32_t code);
     std::vector<CanFrame> OnNmt(const CanFrame& frame);
@@ -142,6 +152,8 @@ private:
     size_t m_position = 0;
     size_t m_indicatedSize = 0;
     bool m_sizeIndicated = false;
+    std::map<std::pair<uint16_t, uint8_t>, SdoDictionary*> m_routes;
+    SdoDictionary* m_pIndicated = nullptr;
 
     bool m_lssConfiguration = false;
     uint8_t m_pendingNodeId = 0;

@@ -14,6 +14,7 @@
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/SimDriverPath.h"
+#include "sim/core/CanBus.h"
 
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
@@ -363,3 +364,78 @@ TEST_F(CanOpenTranslation, Orim2RemoteNmtGoesThroughANetworkIndication)
     EXPECT_EQ(Returned<DWORD>(reset, 0), zunasim::k_SdoAbort_CommandSpecifier);
     EXPECT_EQ(ErrorOf(reset), zunasim::k_SdoAbort_CommandSpecifier);
 }
+
+// With the remote network routed, the controller accepts the indication and the NMT request
+// becomes a write to the remote NMT master's 0x1F82: the value by command specifier, the
+// subindex by node (0x80 for all). The resets answer late, so their two requests run with
+// 600 ms; the lower time-out is set back after.
+TEST_F(CanOpenTranslation, Orim2RemoteNmtWritesTheRequestObjectOfTheRemoteMaster)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+    zunasim::TableDictionary master;
+    zunasim::FillDictionary(zunasim::NodeFamily::Orim2, &master);
+    m_pController->RouteNetworkNode(2, 0x7F, &master);
+    const BYTE remote = 0x7F;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "RemoteNodeId", &remote,
+                                       1, nullptr));
+    ASSERT_TRUE(m_manager.SetProtocolStackSettings(handle, 1000000, 200, FALSE, nullptr));
+
+    struct SCase
+    {
+        BYTE commandSpecifier;
+        BYTE nodeIdentifier;
+        BYTE subIndex;
+        BYTE value;
+    };
+    const SCase cases[] = {
+        {1, 0, 0x80, 5}, {2, 5, 5, 4}, {128, 127, 127, 127}, {129, 0, 0x80, 6}, {130, 9, 9, 7},
+    };
+    for(const SCase& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.commandSpecifier));
+        CCommand_DCS_Orim2 nmt(0x3000E);
+        Set<WORD>(nmt, 0, 2);
+        Set<BYTE>(nmt, 1, c.nodeIdentifier);
+        Set<BYTE>(nmt, 2, c.commandSpecifier);
+        ASSERT_TRUE(Run(nmt, handle)) << std::hex << ErrorOf(nmt);
+        EXPECT_EQ(Returned<DWORD>(nmt, 0), 0u);
+        EXPECT_EQ(Data(SentTo(0x602).back()),
+                  (Bytes{0x22, 0x82, 0x1F, c.subIndex, c.value, 0, 0, 0}));
+        EXPECT_EQ(master.Peek(0x1F82, c.subIndex), (Bytes{c.value}));
+    }
+    // The indication named the remote master; the controller's own 0x1F82 saw nothing.
+    EXPECT_EQ(Data(SentTo(0x602).front()), (Bytes{0xE0, 0x02, 0x00, 0x7F, 0, 0, 0, 0}));
+    EXPECT_EQ(CanOpenNetwork::Instance().GetDictionary(0, 0, 2)->Peek(0x1F82, 0x80), (Bytes{0}));
+
+    // An answer 400 ms late: in time for a reset, too late for a start.
+    auto lateAnswer = [] {
+        zsim::FrameFault fault;
+        fault.kind = zsim::FrameFault::Kind::Delay;
+        fault.id = 0x582;
+        fault.skip = 1;  // the indication's answer
+        fault.delayUs = 400000;
+        CanOpenNetwork::Instance().GetBus(0, 0)->AddFault(fault);
+    };
+    for(const BYTE commandSpecifier : {129, 1})
+    {
+        SCOPED_TRACE(static_cast<int>(commandSpecifier));
+        lateAnswer();
+        CCommand_DCS_Orim2 nmt(0x3000E);
+        Set<WORD>(nmt, 0, 2);
+        Set<BYTE>(nmt, 1, 0);
+        Set<BYTE>(nmt, 2, commandSpecifier);
+        nmt.SetTimeout(2000);
+        EXPECT_EQ(m_manager.ExecuteCommand(&nmt, handle, nullptr), commandSpecifier == 129)
+            << std::hex << ErrorOf(nmt);
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        ASSERT_TRUE(m_manager.GetProtocolStackSettings(handle, &baudrate, &timeout, nullptr));
+        EXPECT_EQ(baudrate, 1000000u);
+        EXPECT_EQ(timeout, 200u);
+        CanOpenNetwork::Instance().GetBus(0, 0)->ClearFaults();
+    }
+}
+
