@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -221,6 +222,88 @@ TEST_F(CanOpenGateway, SegmentsNeedTheLockOfTheirTransfer)
     EXPECT_TRUE(LockIsFree());
     EXPECT_FALSE(m_pNode->IsTransferOpen());
     EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+}
+
+TEST_F(CanOpenGateway, SegmentedDownloadHoldsTheLockUntilItsLastSegment)
+{
+    CCommand_PS_CANopen initiate(1);
+    SetSdoIds(initiate);
+    const BOOL no = FALSE, yes = TRUE;
+    const WORD index = 0x2100;
+    const BYTE size[4] = {10, 0, 0, 0};
+    initiate.SetParameterData(2, &no, 4);
+    initiate.SetParameterData(3, &yes, 4);
+    initiate.SetParameterData(5, &index, 2);
+    initiate.SetParameterData(7, size, 4);
+    ASSERT_TRUE(Run(initiate));
+    ASSERT_EQ(ReturnOf<DWORD>(initiate, 3), 0u);
+    EXPECT_FALSE(LockIsFree());
+
+    const std::vector<BYTE> data = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    for(const BOOL last : {FALSE, TRUE})
+    {
+        CCommand_PS_CANopen segment(2);
+        SetSdoIds(segment);
+        const BYTE unused = last ? 4 : 0;
+        BYTE piece[7] = {};
+        std::copy_n(data.begin() + (last ? 7 : 0), last ? 3 : 7, piece);
+        segment.SetParameterData(2, &last, 4);  // the toggle alternates with the segments
+        segment.SetParameterData(3, &unused, 1);
+        segment.SetParameterData(4, &last, 4);
+        segment.SetParameterData(5, piece, 7);
+        ASSERT_TRUE(Run(segment));
+        EXPECT_EQ(ReturnOf<DWORD>(segment, 2), 0u);
+        EXPECT_EQ(LockIsFree(), last != FALSE);
+    }
+    EXPECT_EQ(CanOpenNetwork::Instance().GetDictionary(0, 0, k_Node)->Peek(0x2100, 0), data);
+    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x19, '7', '8', '9', 0, 0, 0, 0}));
+}
+
+// A network indication keeps the lock for the initiate of its thread that follows; when the
+// thread let the lock go in between, the initiate takes it anew.
+TEST_F(CanOpenGateway, ANetworkIndicationKeepsTheLockForTheTransferThatFollows)
+{
+    zunasim::TableDictionary behind;
+    behind.AddUnsigned(0x1000, 0, zunasim::TableDictionary::ReadOnly, 0x00020192, 4);
+    m_pNode->RouteNetworkNode(3, 9, &behind);
+    auto indication = [this](WORD network, BYTE node) {
+        CCommand_PS_CANopen command(6);
+        SetSdoIds(command);
+        command.SetParameterData(2, &network, 2);
+        command.SetParameterData(3, &node, 1);
+        EXPECT_TRUE(Run(command));
+        EXPECT_EQ(Bytes(Sent().back()),
+                  (std::vector<BYTE>{0xE0, static_cast<BYTE>(network), 0, node, 0, 0, 0, 0}));
+        return ReturnOf<DWORD>(command, 3);
+    };
+    auto readBehind = [this] {
+        CCommand_PS_CANopen upload = Upload(0x1000, 0);
+        EXPECT_TRUE(Run(upload)) << std::hex << ErrorOf(upload);
+        EXPECT_EQ(upload.GetStatus(), COMMAND_SUCCESSFUL);
+        BYTE data[4] = {};
+        upload.GetReturnParameterData(6, data, 4);
+        EXPECT_EQ(std::vector<BYTE>(data, data + 4), (std::vector<BYTE>{0x92, 0x01, 0x02, 0x00}));
+    };
+
+    ASSERT_EQ(indication(3, 9), 0u);
+    EXPECT_FALSE(LockIsFree());
+    readBehind();
+    EXPECT_TRUE(LockIsFree());
+
+    // An NMT service releases the lock the indication kept.
+    ASSERT_EQ(indication(3, 9), 0u);
+    CCommand_PS_CANopen nmt(16);
+    const BYTE start = 1, all = 0;
+    nmt.SetParameterData(0, &start, 1);
+    nmt.SetParameterData(1, &all, 1);
+    ASSERT_TRUE(Run(nmt));
+    EXPECT_TRUE(LockIsFree());
+    readBehind();
+    EXPECT_TRUE(LockIsFree());
+
+    // A refused indication keeps nothing.
+    EXPECT_EQ(indication(4, 9), zunasim::k_SdoAbort_CommandSpecifier);
+    EXPECT_TRUE(LockIsFree());
 }
 
 TEST_F(CanOpenGateway, NmtRawAndLssFrames)

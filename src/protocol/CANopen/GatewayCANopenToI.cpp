@@ -217,8 +217,11 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
 
 BOOL CGatewayCANopenToI::LockForTransfer(CCommandRoot* pCommand)
 {
-    if(m_transferThread.load() == CurrentThreadIdentity())
-        return CheckLockForCommand(pCommand);
+    // The initiate after a network indication runs under the lock the indication kept. When
+    // the thread has let it go since (a command that always releases it), the initiate takes
+    // it anew instead of failing untouched.
+    if(m_transferThread.load() == CurrentThreadIdentity() && CheckLockForCommand(pCommand))
+        return TRUE;
     return LockForCommand(pCommand);
 }
 
