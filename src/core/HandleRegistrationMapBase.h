@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,11 +163,14 @@ public:
         {
             if (m_acquired)
                 return HOLD_ACQUIRED;
-            const EHoldResult result = m_map.Take(handle, &m_pinned, &m_taken);
+            const EHoldResult result = m_map.Take(handle, &m_pinned, &m_taken, &m_noRecord);
             m_acquired = result == HOLD_ACQUIRED;
             return result;
         }
         TRecord& Record() const { return *m_pinned.record; }
+        // HOLD_NOT_FOUND because no record held the handle when Acquire looked, and no close
+        // had taken it from this thread's hold.
+        bool FoundNoRecord() const { return m_noRecord; }
 
     private:
         friend class CHandleRegistrationMapBase;
@@ -175,6 +179,7 @@ public:
         SPinned m_pinned;
         BOOL m_taken = FALSE;
         bool m_acquired = false;
+        bool m_noRecord = false;
         // A command's hold ends the record lock however it was taken, unless m_keep says that
         // the exchange goes on (a gateway below still holds its lock for this thread).
         bool m_forCommand = false;
@@ -237,6 +242,11 @@ public:
 protected:
     CHandleRegistrationMapBase(UINT_PTR handleBase, LayerId producerKind, const char* producerName);
 
+    // Whether a command on a handle that no record holds is failed with "Handle is not valid"
+    // written into it (the default), or only refused, as the device layer does. A command whose
+    // record was closed under it, or taken from its thread's hold, is always marked.
+    void SetMarksCommandsOfUnknownHandles(bool marks) { m_marksUnknownHandles = marks; }
+
     // The record that holds the handle; FALSE for a null handle or when none holds it.
     BOOL Pin(HANDLE handle, SPinned* pPinned) const;
     std::vector<RecordPtr> Snapshot() const;
@@ -292,7 +302,7 @@ private:
     }
 
     // Takes the record for an operation, which then counts as running on it until Leave.
-    EHoldResult Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const;
+    EHoldResult Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken, bool* pNoRecord) const;
     // Ends the operation; unlock releases the calling thread's hold of the record lock.
     void Leave(const SPinned& pinned, bool unlock) const;
 
@@ -315,10 +325,19 @@ private:
     void EndClose(const SPinned& pinned, const SCloseHold& hold);
     void Release(const SPinned& pinned);
 
+    // A close that took a record over from a thread's hold notes (handle, thread), so that
+    // the thread's next operation on the handle learns that it is gone; consumed by that
+    // operation, dropped when the number is registered again.
+    void NoteTakenFrom(UINT_PTR handle, UINT64 thread);
+    bool ConsumeTakenFrom(UINT_PTR handle, UINT64 thread) const;
+
     const UINT_PTR m_handleBase;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     mutable std::mutex m_listGuard;
     std::vector<RecordPtr> m_records;
+    bool m_marksUnknownHandles = true;
+    mutable std::mutex m_takenGuard;
+    mutable std::set<std::pair<UINT_PTR, UINT64>> m_takenFrom;
 };
 
 // The process-wide table of one map class: one map per instance key, shared by the managers
@@ -426,6 +445,20 @@ BOOL CHandleRegistrationMapBase<TRecord>::Pin(HANDLE handle, SPinned* pPinned) c
 }
 
 template <class TRecord>
+void CHandleRegistrationMapBase<TRecord>::NoteTakenFrom(UINT_PTR handle, UINT64 thread)
+{
+    std::lock_guard<std::mutex> guard(m_takenGuard);
+    m_takenFrom.insert({handle, thread});
+}
+
+template <class TRecord>
+bool CHandleRegistrationMapBase<TRecord>::ConsumeTakenFrom(UINT_PTR handle, UINT64 thread) const
+{
+    std::lock_guard<std::mutex> guard(m_takenGuard);
+    return m_takenFrom.erase({handle, thread}) != 0;
+}
+
+template <class TRecord>
 std::vector<typename CHandleRegistrationMapBase<TRecord>::RecordPtr>
 CHandleRegistrationMapBase<TRecord>::Snapshot() const
 {
@@ -471,6 +504,12 @@ HANDLE CHandleRegistrationMapBase<TRecord>::Allocate(Fill&& fill)
         return nullptr;
     }
     const UINT_PTR handle = m_handleBase + position;
+    {
+        std::lock_guard<std::mutex> takenGuard(m_takenGuard);
+        for (auto it = m_takenFrom.lower_bound({handle, 0});
+             it != m_takenFrom.end() && it->first == handle;)
+            it = m_takenFrom.erase(it);
+    }
     record->m_handle.store(handle);
     ++record->m_generation;
     record->m_closingGeneration = 0;
@@ -479,11 +518,16 @@ HANDLE CHandleRegistrationMapBase<TRecord>::Allocate(Fill&& fill)
 
 template <class TRecord>
 typename CHandleRegistrationMapBase<TRecord>::EHoldResult
-CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken) const
+CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken,
+                                          bool* pNoRecord) const
 {
     *pTaken = FALSE;
+    *pNoRecord = false;
     if (!Pin(handle, pPinned))
+    {
+        *pNoRecord = !ConsumeTakenFrom(reinterpret_cast<UINT_PTR>(handle), CurrentThreadIdentity());
         return HOLD_NOT_FOUND;
+    }
     TRecord& record = *pPinned->record;
     const UINT64 generation = pPinned->generation;
     const UINT64 self = CurrentThreadIdentity();
@@ -569,7 +613,8 @@ BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnRegistration(HANDLE handle,
     case HOLD_ACQUIRED:
         break;
     case HOLD_NOT_FOUND:
-        SetCommandHandleNotValid(pCommand);
+        if (m_marksUnknownHandles || !hold.FoundNoRecord())
+            SetCommandHandleNotValid(pCommand);
         return FALSE;
     case HOLD_NOT_LOCKED:
         return FALSE;
@@ -702,6 +747,8 @@ BOOL CHandleRegistrationMapBase<TRecord>::CloseRegistration(HANDLE handle, Close
         return FALSE;
     failedClose.armed = false;
     Release(pinned);
+    if (hold.how == SCloseHold::TAKEN_OVER && hold.formerHolder)
+        NoteTakenFrom(reinterpret_cast<UINT_PTR>(handle), hold.formerHolder);
     // The hold protected a registration that is gone; a hold kept by this thread from an
     // earlier command would otherwise pass on to the record's next registration.
     pinned.record->Unlock();

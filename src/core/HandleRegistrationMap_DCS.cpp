@@ -59,6 +59,8 @@ CHandleRegistrationMap_DCS::CHandleRegistrationMap_DCS()
     : CHandleRegistrationMapBase(k_DeviceHandleBase, DEVICE_COMMAND_SET_LAYER,
                                  k_Producer_HandleRegistrationMap_DCS)
 {
+    // A command on a handle of no record is refused and left as it was.
+    SetMarksCommandsOfUnknownHandles(false);
 }
 
 CHandleRegistrationMap_DCS::~CHandleRegistrationMap_DCS() = default;

@@ -179,6 +179,39 @@ TEST_F(DeviceCommandSetManagerTest, OpenTransferKeepsOtherThreadsAtTheHandle)
     EXPECT_EQ(Await(other, "the waiting read"), 0u);
 }
 
+// A handle of no record fails the command and leaves it as it was; a thread whose held record
+// a close took over still learns that its handle is gone.
+TEST_F(DeviceCommandSetManagerTest, AHandleWithoutRecordLeavesTheCommandUntouched)
+{
+    for (const UINT_PTR number : {UINT_PTR(0), UINT_PTR(0x30001), UINT_PTR(0x30009)})
+    {
+        CCommand_DCS_Zuna2 read(0x20010);
+        zuna2::Address(read, 0x1000, 0);
+        EXPECT_FALSE(manager.ExecuteCommand(&read, AsHandle(number), nullptr)) << number;
+        EXPECT_EQ(read.GetStatus(), COMMAND_IDLE) << number;
+        DWORD code = 0;
+        read.GetErrorCode(&code);
+        EXPECT_EQ(code, 0u) << number;
+    }
+
+    HANDLE handle = Open();
+    CCommand_DCS_Zuna2 initiate(0x20012);
+    zuna2::Address(initiate, 0x1008, 0);
+    ASSERT_TRUE(manager.ExecuteCommand(&initiate, handle, nullptr));
+    auto closer = std::async(std::launch::async,
+                             [&] { return manager.CloseDevice(handle, nullptr, nullptr); });
+    ASSERT_EQ(Await(closer, "the close"), TRUE);
+    CCommand_DCS_Zuna2 segment(0x20014);
+    EXPECT_FALSE(manager.ExecuteCommand(&segment, handle, nullptr));
+    DWORD code = 0;
+    segment.GetErrorCode(&code);
+    EXPECT_EQ(code, k_Error_HandleNotValid);
+    // Once told, the thread is a stranger to the number like any other.
+    CCommand_DCS_Zuna2 again(0x20014);
+    EXPECT_FALSE(manager.ExecuteCommand(&again, handle, nullptr));
+    EXPECT_EQ(again.GetStatus(), COMMAND_IDLE);
+}
+
 TEST_F(DeviceCommandSetManagerTest, ClosingTheLastDeviceOfAStackHandleClosesIt)
 {
     HANDLE first = Open();
