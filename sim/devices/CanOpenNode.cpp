@@ -391,7 +391,7 @@ std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* 
             return SdoAbort(m_index, m_subIndex, k_SdoAbort_ToggleNotAlternated);
         const size_t n = (in[0] >> 1) & 0x07;
         m_buffer.insert(m_buffer.end(), &in[1], &in[8 - n]);
-        out[0] = static_cast<uint8_t>(0x20 | (toggle ? 0x10 : 0));
+        out[0] = static_cast<uint8_t>(0x20 | (toggle != m_wrongToggle ? 0x10 : 0));
         m_toggle = !m_toggle;
         if(in[0] & 0x01)
         {
@@ -416,8 +416,9 @@ std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* 
         }
         else
         {
-            out[0] = 0x41;
-            PutU32(&out[4], static_cast<uint32_t>(value.size()));
+            out[0] = m_uploadSizeIndicated ? 0x41 : 0x40;
+            if(m_uploadSizeIndicated)
+                PutU32(&out[4], static_cast<uint32_t>(value.size()));
             m_transfer = Transfer::Upload;
             m_index = index;
             m_subIndex = subIndex;
@@ -437,7 +438,8 @@ std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* 
         std::copy_n(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_position), count, &out[1]);
         m_position += count;
         const bool last = m_position >= m_buffer.size();
-        out[0] = static_cast<uint8_t>((toggle ? 0x10 : 0) | ((7 - count) << 1) | (last ? 1 : 0));
+        out[0] = static_cast<uint8_t>((toggle != m_wrongToggle ? 0x10 : 0) | ((7 - count) << 1) |
+                                      (last ? 1 : 0));
         m_toggle = !m_toggle;
         if(last)
             m_transfer = Transfer::Idle;

@@ -114,6 +114,10 @@ public:
     void SetSdoSilent(bool silent) { m_sdoSilent = silent; }
     void SetAnswerIndexOffset(uint16_t offset) { m_answerIndexOffset = offset; }
     void SetForcedAbort(uint32_t abortCode) { m_forcedAbort = abortCode; }
+    // Segment answers carry the other toggle than the request's; segmented upload answers
+    // indicate no size.
+    void SetWrongToggle(bool wrong) { m_wrongToggle = wrong; }
+    void SetUploadSizeIndicated(bool indicated) { m_uploadSizeIndicated = indicated; }
 
     // A controller with networks behind it: a network indication naming this network and node
     // is accepted, and the SDO transfer that follows goes to that node's dictionary. Any other
@@ -161,5 +165,7 @@ private:
     bool m_sdoSilent = false;
     uint16_t m_answerIndexOffset = 0;
     uint32_t m_forcedAbort = 0;
+    bool m_wrongToggle = false;
+    bool m_uploadSizeIndicated = true;
 };
 } // namespace zunasim

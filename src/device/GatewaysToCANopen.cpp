@@ -509,6 +509,8 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedRead(const Call& call)
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
+    m_driveIndex = index;
+    m_driveSubIndex = subIndex;
     CErrorInfo error;
     UploadAnswer answer;
     BOOL result = SdoUpload(call, node, index, subIndex, &answer, &error);
@@ -526,6 +528,8 @@ BOOL CGatewayDCStoCANopen::DriveInitiateSegmentedWrite(const Call& call)
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
     const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 2));
+    m_driveIndex = index;
+    m_driveSubIndex = subIndex;
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result =
@@ -549,11 +553,13 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
         static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) | (answer.noMoreSegments ? 0 : 0x80));
     if(result && answer.toggle != toggle)
     {
-        // The CANopen gateway below still holds its lock for an open transfer: the abort
-        // request ends the transfer there and at the node, so no lock outlives the failure.
+        // Sent of the drive's own accord: the CANopen gateway below still holds its lock for
+        // the open transfer, and the abort request ends the transfer there and at the node, so
+        // no lock outlives the failure. It names the transfer's object, as an abort must.
         result = answer.noMoreSegments
                      ? Raise(k_Error_Internal, &error)
-                     : AbortAndFail(call, node, 0, 0, k_AbortToggleNotAlternated, &error);
+                     : AbortAndFail(call, node, m_driveIndex, m_driveSubIndex,
+                                    k_AbortToggleNotAlternated, &error);
     }
     SetReturnU8(c, 1, controlByte);
     SetReturnOctets(c, 2, answer.data, count);
@@ -583,8 +589,10 @@ BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
     BOOL result = SdoDownloadSegment(call, node, toggle, count, last, segment.data(),
                                      &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
+        // As in DriveSegmentRead: ends the transfer below and frees its lock.
         result = last ? Raise(k_Error_Internal, &error)
-                      : AbortAndFail(call, node, 0, 0, k_AbortToggleNotAlternated, &error);
+                      : AbortAndFail(call, node, m_driveIndex, m_driveSubIndex,
+                                     k_AbortToggleNotAlternated, &error);
     SetReturnU8(c, 1, static_cast<BYTE>(count | (answeredToggle ? 0x40 : 0)));
     return Reply(c, result, error, abortCode, !result || last);
 }
@@ -908,7 +916,8 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
         }
         else
         {
-            // The node's transfer and the CANopen gateway's kept lock end with an abort request.
+            // The node's transfer and the CANopen gateway's kept lock end with an abort request,
+            // sent of the controller's own accord and naming the object read.
             CErrorInfo abortError;
             AbortTransfer(call, ownNode, index, subIndex, k_AbortGeneralError, &abortError);
             Raise(k_Error_ExecutingCommand, &error);

@@ -161,6 +161,10 @@ private:
     std::unique_ptr<CCommand_PS_CANopen> m_pReadCanFrame;
     std::unique_ptr<CCommand_PS_CANopen> m_pSendLss;
     std::unique_ptr<CCommand_PS_CANopen> m_pReadLss;
+    // The object of the drive family's open segmented transfer, which the abort of a wrong
+    // toggle names.
+    WORD m_driveIndex = 0;
+    BYTE m_driveSubIndex = 0;
 };
 
 class CGatewayZuna2ToCANopen : public CGatewayDCStoCANopen

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -439,3 +441,148 @@ TEST_F(CanOpenTranslation, Orim2RemoteNmtWritesTheRequestObjectOfTheRemoteMaster
     }
 }
 
+
+namespace
+{
+// The segmented read of each family that keeps its own toggle or is given it: initiate, then
+// "SegmentRead" until the last segment. The drives carry the toggle in bit 6 of the control
+// byte and mark more segments with bit 7; the ORIM keeps the toggle itself and marks the last
+// segment with bit 7.
+struct SSegmentedFamily
+{
+    const char* device;
+    std::unique_ptr<CCommandRoot> (*initiate)(WORD index);
+    std::unique_ptr<CCommandRoot> (*segment)(BYTE toggle);
+    int dataIndex;
+    bool lastWhenBit7;
+    DWORD ownAbortCode;  // what the family's abort of a wrong toggle tells the node
+};
+
+template <class Command, DWORD Id>
+std::unique_ptr<CCommandRoot> DriveInitiate(WORD index)
+{
+    auto pCommand = std::make_unique<Command>(Id);
+    Set<WORD>(*pCommand, 0, index);
+    Set<BYTE>(*pCommand, 1, 0);
+    Set<BYTE>(*pCommand, 2, 1);
+    return pCommand;
+}
+
+template <class Command, DWORD Id>
+std::unique_ptr<CCommandRoot> DriveSegment(BYTE toggle)
+{
+    auto pCommand = std::make_unique<Command>(Id);
+    Set<WORD>(*pCommand, 0, 1);
+    Set<BYTE>(*pCommand, 1, static_cast<BYTE>(toggle << 6));
+    return pCommand;
+}
+
+std::unique_ptr<CCommandRoot> OrimInitiate(WORD index)
+{
+    auto pCommand = std::make_unique<CCommand_DCS_Orim>(0x10012);
+    Set<BYTE>(*pCommand, 0, 0);
+    Set<WORD>(*pCommand, 1, index);
+    Set<BYTE>(*pCommand, 2, 0);
+    Set<BYTE>(*pCommand, 3, 1);
+    return pCommand;
+}
+
+std::unique_ptr<CCommandRoot> OrimSegment(BYTE)
+{
+    auto pCommand = std::make_unique<CCommand_DCS_Orim>(0x10014);
+    Set<BYTE>(*pCommand, 0, 0);
+    return pCommand;
+}
+
+const SSegmentedFamily k_SegmentedFamilies[] = {
+    {"ZUNA2", &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, &DriveSegment<CCommand_DCS_Zuna2, 0x20014>,
+     2, false, 0x05030000},
+    {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x12>, &DriveSegment<CCommand_DCS_Zuna, 0x14>, 2,
+     false, 0x05030000},
+    {"ZUNA P", &OrimInitiate, &OrimSegment, 2, true, 0},
+};
+} // namespace
+
+TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTransfersObject)
+{
+    for(const SSegmentedFamily& family : k_SegmentedFamilies)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = Open(family.device);
+        ASSERT_NE(handle, nullptr);
+
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1008);
+        ASSERT_TRUE(Run(*pInitiate, handle)) << std::hex << ErrorOf(*pInitiate);
+        std::string text;
+        BYTE toggle = 0;
+        for(int i = 0; i < 10; ++i, toggle ^= 1)
+        {
+            std::unique_ptr<CCommandRoot> pSegment = family.segment(toggle);
+            ASSERT_TRUE(Run(*pSegment, handle)) << i << std::hex << " " << ErrorOf(*pSegment);
+            const Bytes data = ReturnedOctets(*pSegment, family.dataIndex);
+            text.append(data.begin(), data.end());
+            const bool bit7 = (Returned<BYTE>(*pSegment, 1) & 0x80) != 0;
+            if(bit7 == family.lastWhenBit7)
+                break;
+        }
+        EXPECT_EQ(text, "ZUNA2 simulated CANopen node");
+        // The last segment freed the locks: another thread reaches the node at once.
+        auto other = std::async(std::launch::async, [&] {
+            std::unique_ptr<CCommandRoot> pNext = family.initiate(0x1000);
+            return Run(*pNext, handle);
+        });
+        ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_FALSE(other.get()) << "0x1000 is expedited: the segmented initiate refuses it";
+
+        // A node that answers with the wrong toggle is told so about the transfer's object.
+        std::unique_ptr<CCommandRoot> pOpen = family.initiate(0x1008);
+        ASSERT_TRUE(Run(*pOpen, handle));
+        m_pDrive->SetWrongToggle(true);
+        std::unique_ptr<CCommandRoot> pWrong = family.segment(0);
+        EXPECT_FALSE(Run(*pWrong, handle));
+        m_pDrive->SetWrongToggle(false);
+        EXPECT_EQ(ErrorOf(*pWrong), k_Error_Internal);
+        const DWORD code = family.ownAbortCode;
+        EXPECT_EQ(Data(SentTo(0x601).back()),
+                  (Bytes{0x80, 0x08, 0x10, 0x00, BYTE(code), BYTE(code >> 8), BYTE(code >> 16),
+                         BYTE(code >> 24)}));
+        EXPECT_FALSE(m_pDrive->IsTransferOpen());
+        auto after = std::async(std::launch::async, [&] {
+            std::unique_ptr<CCommandRoot> pNext = family.initiate(0x1008);
+            return Run(*pNext, handle);
+        });
+        ASSERT_EQ(after.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_TRUE(after.get());
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
+}
+
+// A segmented answer to "ReadObject" without its size cannot be continued: the controller
+// fails the read with 0x1000000A and ends the node's transfer about its object, which frees
+// the lower lock.
+TEST_F(CanOpenTranslation, Orim2EndsASegmentedReadAnswerWithoutSize)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+    m_pController->SetUploadSizeIndicated(false);
+    CCommand_DCS_Orim2 read(0x30010);
+    Set<WORD>(read, 0, 0);
+    Set<WORD>(read, 2, 0x1008);
+    Set<BYTE>(read, 3, 0);
+    EXPECT_FALSE(Run(read, handle));
+    EXPECT_EQ(ErrorOf(read), k_Error_ExecutingCommand);
+    EXPECT_EQ(Returned<DWORD>(read, 0), k_Error_ExecutingCommand);
+    EXPECT_EQ(Data(SentTo(0x602).back()), (Bytes{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+    EXPECT_FALSE(m_pController->IsTransferOpen());
+    auto other = std::async(std::launch::async, [&] {
+        CCommand_DCS_Orim2 next(0x30010);
+        Set<WORD>(next, 0, 0);
+        Set<WORD>(next, 2, 0x1000);
+        Set<BYTE>(next, 3, 0);
+        return Run(next, handle);
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+}
