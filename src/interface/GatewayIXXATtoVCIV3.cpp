@@ -290,7 +290,11 @@ BOOL CGatewayIXXATtoVCIV3::GetPortInterfaceName(std::string* pName, WORD boardNu
 
 BOOL CGatewayIXXATtoVCIV3::ApplyBitTiming(DWORD baudrate)
 {
-    const CanBitTimingRow* pTiming = FindCanBitTiming(k_IxxatBitTimingTable, baudrate);
+    return ApplyBitTiming(FindCanBitTiming(k_IxxatBitTimingTable, baudrate));
+}
+
+BOOL CGatewayIXXATtoVCIV3::ApplyBitTiming(const CanBitTimingRow* pTiming)
+{
     return pTiming &&
            m_p_canControlInitialize(m_hControl, k_VciCanOpMode_Standard, pTiming->btr0,
                                     pTiming->btr1) == k_Vci_Ok &&
@@ -390,7 +394,10 @@ BOOL CGatewayIXXATtoVCIV3::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
         return RaiseNotLoaded(pErrorInfo);
     if(!HasChannel())
         return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
-    if(m_p_canControlReset(m_hControl) != k_Vci_Ok || !ApplyBitTiming(baudrate))
+    // A rate outside the table is refused before the controller is touched: it keeps running
+    // at the rate it has.
+    const CanBitTimingRow* pTiming = FindCanBitTiming(k_IxxatBitTimingTable, baudrate);
+    if(!pTiming || m_p_canControlReset(m_hControl) != k_Vci_Ok || !ApplyBitTiming(pTiming))
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct CanBitTimingRow;
+
 #include "interface/CanDriverGateway.h"
 #include "interface/VciV3Api.h"
 
@@ -65,7 +67,10 @@ private:
     // Stores the name offset and walks to the device at the board number.
     BOOL FindBoard(WORD boardNumber, WORD nameOffset, VciDeviceInfo* pInfo, BOOL* pClosed);
     BOOL BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
+    // Initialises the controller with the rate's timing (null: refused), opens its filter and
+    // starts it.
     BOOL ApplyBitTiming(DWORD baudrate);
+    BOOL ApplyBitTiming(const CanBitTimingRow* pTiming);
 
     HANDLE m_hDevice = nullptr;
     HANDLE m_hControl = nullptr;

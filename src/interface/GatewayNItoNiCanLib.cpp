@@ -259,11 +259,22 @@ BOOL CGatewayNItoNiCanLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
     m_p_ncAction(m_object, k_NiCanAction_Stop, 0);
     DWORD rate = baudrate;
     if(m_p_ncSetAttribute(m_object, k_NiCanAttr_BaudRate, sizeof(rate), &rate) < 0)
+    {
+        // The object keeps its rate and must not stay stopped.
+        m_p_ncAction(m_object, k_NiCanAction_Start, 0);
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
+    }
+    if(m_p_ncAction(m_object, k_NiCanAction_Start, 0) < 0)
+    {
+        // It runs again at the rate it was opened or last set with.
+        m_p_ncAction(m_object, k_NiCanAction_Stop, 0);
+        rate = m_baudrate;
+        m_p_ncSetAttribute(m_object, k_NiCanAttr_BaudRate, sizeof(rate), &rate);
+        m_p_ncAction(m_object, k_NiCanAction_Start, 0);
+        return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
+    }
     m_baudrate = baudrate;
     m_timeout = timeout;
-    if(m_p_ncAction(m_object, k_NiCanAction_Start, 0) < 0)
-        return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
 }
 

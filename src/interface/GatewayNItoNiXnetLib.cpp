@@ -287,19 +287,32 @@ BOOL CGatewayNItoNiXnetLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
     // The driver is not handed sessions that do not exist.
     if(!m_receiveSession || !m_transmitSession)
         return Raise(k_Error_PortNotOpen, pErrorInfo);
-    DWORD rate = baudrate;
-    if(m_p_nxStop(m_receiveSession, k_NiXnetScope_Normal) != k_Success ||
-       m_p_nxStop(m_transmitSession, k_NiXnetScope_Normal) != k_Success ||
-       m_p_nxSetProperty(m_receiveSession, k_NiXnetProp_SessionBitRate, sizeof(rate), &rate) !=
-           k_Success ||
-       m_p_nxSetProperty(m_transmitSession, k_NiXnetProp_SessionBitRate, sizeof(rate), &rate) !=
-           k_Success)
+    // The rate the sessions run at, to go back to when the new one cannot be applied: until the
+    // first settings they run at the interface's own rate, not the gateway's default.
+    DWORD previous = m_baudrate;
+    m_p_nxGetProperty(m_receiveSession, k_NiXnetProp_SessionBitRate, sizeof(previous), &previous);
+    if(!RunSessionsAt(baudrate))
+    {
+        // Neither stopped nor half changed: both sessions run again at the previous rate.
+        RunSessionsAt(previous);
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
-    if(m_p_nxStart(m_receiveSession, k_NiXnetScope_Normal) == k_Success)
-        m_p_nxStart(m_transmitSession, k_NiXnetScope_Normal);
+    }
     m_baudrate = baudrate;
     m_timeout = timeout;
     return TRUE;
+}
+
+BOOL CGatewayNItoNiXnetLib::RunSessionsAt(DWORD baudrate)
+{
+    DWORD rate = baudrate;
+    return m_p_nxStop(m_receiveSession, k_NiXnetScope_Normal) == k_Success &&
+           m_p_nxStop(m_transmitSession, k_NiXnetScope_Normal) == k_Success &&
+           m_p_nxSetProperty(m_receiveSession, k_NiXnetProp_SessionBitRate, sizeof(rate),
+                             &rate) == k_Success &&
+           m_p_nxSetProperty(m_transmitSession, k_NiXnetProp_SessionBitRate, sizeof(rate),
+                             &rate) == k_Success &&
+           m_p_nxStart(m_receiveSession, k_NiXnetScope_Normal) == k_Success &&
+           m_p_nxStart(m_transmitSession, k_NiXnetScope_Normal) == k_Success;
 }
 
 // ---- Frames ---------------------------------------------------------------------------------

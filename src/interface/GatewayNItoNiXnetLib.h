@@ -28,7 +28,8 @@ public:
     BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // Rates of the offered selection only; a refused or failed rate keeps the current settings.
+    // Rates of the offered selection only; a refused or failed rate keeps the current settings,
+    // and a rate the sessions cannot be started at leaves them running at the previous one.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
     // "NI_" + the device's product name (without a leading "NI ") + " %i" with board number
@@ -62,6 +63,8 @@ private:
     template <class Body>
     BOOL WithSystem(Body body);
 
+    // Stops both sessions, sets the rate on both and starts them; FALSE at the first failure.
+    BOOL RunSessionsAt(DWORD baudrate);
     void RecoverController();
     void RecoverSession(NiXnetRef session);
     void ClearSession(NiXnetRef* pSession, BOOL* pCleared);

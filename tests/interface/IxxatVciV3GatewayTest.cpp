@@ -181,6 +181,31 @@ TEST_F(IxxatVciV3Gateway, BitRatesFromTheTimingTable)
     EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
 }
 
+// A refused rate leaves the controller as it runs: the drive is read as before.
+TEST_F(IxxatVciV3Gateway, ARefusedRateKeepsTheChannelOnTheBus)
+{
+    CanOpenNetwork::Instance().AddNode(0, 0, zunasim::NodeFamily::Zuna2, 1);
+    auto pPort = OpenPort();
+    CErrorInfo error;
+    EXPECT_FALSE(pPort->SetPortSettings(83333, 300, FALSE, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_ConfiguringPortSettings);
+    EXPECT_TRUE(CanOpenNetwork::Instance().GetController(0, 0).started);
+    EXPECT_EQ(CanOpenNetwork::Instance().GetController(0, 0).btr1, 0x14);
+
+    ASSERT_TRUE(Transmit(*pPort, 0x601, FALSE, 8, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
+    CCommand_I_CAN receive(0x10003);
+    const DWORD answer = 0x581;
+    const BOOL data = FALSE;
+    receive.SetParameterData(0, &answer, 4);
+    receive.SetParameterData(1, &data, 4);
+    receive.SetTimeout(300);
+    ASSERT_TRUE(pPort->ProcessCommand(&receive, nullptr, nullptr, nullptr));
+    BYTE bytes[8] = {};
+    receive.GetReturnParameterData(3, bytes, 8);
+    EXPECT_EQ(std::vector<BYTE>(bytes, bytes + 8),
+              (std::vector<BYTE>{0x43, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}));
+}
+
 TEST_F(IxxatVciV3Gateway, RefusedRateFailsTheOpenAndLeavesNothingOpen)
 {
     CErrorInfo error;

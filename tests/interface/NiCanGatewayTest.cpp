@@ -161,3 +161,32 @@ TEST_F(NiCanGateway, Zuna2AnswersOverCanOpen)
     Net().AddNode(m_card, 0, zunasim::NodeFamily::Zuna2, 1);
     ExpectZuna2AnswersOverCanOpen("NI", "NI_PCI-CAN 0", "CAN0");
 }
+
+// A rate the object cannot be set to or started at is given up: it runs on at the rate it
+// had, and the port keeps sending.
+TEST_F(NiCanGateway, NewSettingsThatCannotBeAppliedLeaveThePortRunning)
+{
+    struct SCase
+    {
+        const char* failing;
+        int times;  // the stop comes first: failing it changes nothing
+    };
+    for(const SCase& c : {SCase{"ncSetAttribute", 1}, SCase{"ncAction", 2}})
+    {
+        SCOPED_TRACE(c.failing);
+        auto pPort = OpenPort("CAN0");
+        CErrorInfo error;
+        ASSERT_TRUE(pPort->SetPortSettings(250000, 200, FALSE, &error));
+        for(int i = 0; i < c.times; ++i)
+            Net().FailNextCall(c.failing);
+        EXPECT_FALSE(pPort->SetPortSettings(500000, 300, FALSE, &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_ConfiguringPortSettings);
+        DWORD rate = 0;
+        pPort->GetPortSettings(&rate, nullptr);
+        EXPECT_EQ(rate, 250000u);
+        EXPECT_EQ(Net().GetAttribute(m_card, 0, "bitRate"), "250000");
+        EXPECT_TRUE(Net().GetController(m_card, 0).started);
+        EXPECT_TRUE(Transmit(*pPort, 0x601, FALSE, 1, {0x40}).result);
+        EXPECT_TRUE(pPort->ClosePort(&error));
+    }
+}

@@ -416,3 +416,32 @@ TEST_F(NiXnetGateway, Zuna2AnswersAfterTheNiCanCards)
     Net().AddNode(m_device, 0, zunasim::NodeFamily::Zuna2, 1);
     ExpectZuna2AnswersOverCanOpen("NI", "NI_PCI-8512/2 1", "CAN1");
 }
+
+// A rate the sessions cannot be stopped, set or started at is given up: both sessions run on
+// at the previous rate, and the port sends and receives as before.
+TEST_F(NiXnetGateway, NewSettingsThatCannotBeAppliedLeaveThePortRunningAtThePreviousRate)
+{
+    for(const char* failing : {"nxStop", "nxSetProperty", "nxStart"})
+    {
+        SCOPED_TRACE(failing);
+        auto pPort = OpenPort("CAN1");
+        CErrorInfo error;
+        ASSERT_TRUE(pPort->SetPortSettings(250000, 200, FALSE, &error));
+        Net().FailNextCall(failing);
+        EXPECT_FALSE(pPort->SetPortSettings(500000, 300, FALSE, &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_ConfiguringPortSettings);
+        DWORD rate = 0;
+        DWORD timeout = 0;
+        pPort->GetPortSettings(&rate, &timeout);
+        EXPECT_EQ(rate, 250000u);
+        EXPECT_EQ(timeout, 200u);
+        EXPECT_EQ(Net().GetAttribute(m_device, 0, "bitRate"), "250000");
+
+        Net().Inject(m_device, 0, Frame(0x581, {0x43, 0x00, 0x10}));
+        const Received received = Receive(*pPort, 100);
+        EXPECT_TRUE(received.result) << std::hex << received.error;
+        EXPECT_EQ(received.cobId, 0x581u);
+        EXPECT_TRUE(Transmit(*pPort, 0x601, FALSE, 1, {0x40}).result);
+        EXPECT_TRUE(pPort->ClosePort(&error));
+    }
+}
