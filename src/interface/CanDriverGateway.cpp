@@ -159,6 +159,11 @@ BOOL CGatewayCanDriver::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase
     }
 }
 
+namespace
+{
+constexpr DWORD k_StandardIdentifierMask = 0x7FF;
+} // namespace
+
 BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
 {
     if(!LockForTransfer(pCommand))
@@ -172,6 +177,10 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
     std::vector<BYTE> data(pCommand->GetParameterLength(3));
     if(!data.empty())
         pCommand->GetParameterData(3, data.data(), static_cast<DWORD>(data.size()));
+    // A standard frame carries 11 identifier bits: whatever else the caller left in the COB-ID
+    // must not reach a driver that reads high bits as flags (an extended frame, say).
+    if(!extended)
+        cobId &= k_StandardIdentifierMask;
     TakeCommandTimeout(pCommand);
     CErrorInfo errorInfo;
     const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, data.data(),

@@ -1,0 +1,148 @@
+// The identifiers of the standard CAN commands on every adapter: a transmit sends the low 11 bits
+// of the COB-ID as a standard frame, whatever else the caller left in it, and a receive reports
+// an extended frame's identifier cut to 11 bits, except on NI-XNET, which reports its 29 bits,
+// and Kvaser, which reports it as the driver gives it.
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "interface/CanAdapterTestSupport.h"
+#include "interface/GatewayIXXATtoVCIV2.h"
+#include "interface/GatewayIXXATtoVCIV3.h"
+#include "interface/GatewayKvaserToKvaserCanLib.h"
+#include "interface/GatewayNItoNiCanLib.h"
+#include "interface/GatewayNItoNiXnetLib.h"
+#include "interface/GatewayVectorToXLDrvLib.h"
+#include "platform/Registry.h"
+
+using namespace cantest;
+
+namespace
+{
+// An open port of one adapter, with the interface's gateway it was cloned from.
+struct SOpenPort
+{
+    std::unique_ptr<CGatewayCanDriver> pInterface;
+    std::unique_ptr<CGatewayCanDriver> pPort;
+    int adapter = -1;
+};
+
+template <class Gateway>
+SOpenPort OpenOn(int adapter, const std::string& interfaceName, const std::string& portName)
+{
+    SOpenPort open;
+    open.adapter = adapter;
+    open.pInterface = std::make_unique<Gateway>();
+    CErrorInfo error;
+    if (!interfaceName.empty())
+        EXPECT_TRUE(open.pInterface->OpenInterface(interfaceName, &error));
+    open.pPort.reset(static_cast<CGatewayCanDriver*>(open.pInterface->Clone()));
+    // Vector opens the channel its port's interface name carries.
+    open.pPort->GetPortInterfaceName(nullptr, 0, 0);
+    EXPECT_TRUE(open.pPort->OpenPort(portName, &error)) << std::hex << error.GetErrorCode();
+    return open;
+}
+
+struct SAdapter
+{
+    const char* name;
+    std::function<SOpenPort()> open;
+    DWORD receivedExtended;  // what the standard receive reports for frame 0x12345681
+};
+
+class CanIdentifier : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/zuna-canid-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        setenv("ZUNAPCMD_REGISTRY_DIR", folder, 1);
+        UseSimulatedDrivers();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        unsetenv("ZUNAPCMD_REGISTRY_DIR");
+        Net().Reset();
+    }
+
+public:
+    // The board list of VCI V2 is the registry's.
+    static SOpenPort OpenVciV2()
+    {
+        const int adapter = Net().AddAdapter("USB-to-CAN II", 1, "ixxatv2");
+        Net().SetAttribute(adapter, -1, "boardType", std::to_string(0x21));
+        CRegistryKey key;
+        EXPECT_EQ(key.Create(ERegistryRoot::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0"),
+                  ERegistryResult::Success);
+        key.SetString("", "00000021");
+        key.SetString("ENABLED", "1");
+        key.SetString("DEVICE_NUMBER", "3");
+        return OpenOn<CGatewayIXXATtoVCIV2>(adapter, "IXXAT_00000021 3", "CAN0");
+    }
+
+private:
+    std::string m_folder;
+};
+
+const SAdapter k_Adapters[] = {
+    {"VCI V3",
+     [] {
+         return OpenOn<CGatewayIXXATtoVCIV3>(Net().AddAdapter("USB-to-CAN compact", 1),
+                                             "IXXAT_USB-to-CAN compact 0", "CAN0");
+     },
+     0x681},
+    {"VCI V2", &CanIdentifier::OpenVciV2, 0x681},
+    {"Vector XL",
+     [] { return OpenOn<CGatewayVectorToXLDrvLib>(Net().AddAdapter("VN1610", 1, "vector"), "", "CAN0"); },
+     0x681},
+    {"NI-XNET",
+     [] { return OpenOn<CGatewayNItoNiXnetLib>(Net().AddAdapter("NI PCI-8512", 1, "nixnet"), "", "CAN1"); },
+     0x12345681},
+    {"NI-CAN",
+     [] { return OpenOn<CGatewayNItoNiCanLib>(Net().AddAdapter("PCI-CAN/2", 1, "nican"), "", "CAN0"); },
+     0x681},
+    {"Kvaser CANlib",
+     [] {
+         const int adapter = Net().AddAdapter("Kvaser Leaf Pro HS v2", 1, "kvaser");
+         Net().SetAttribute(adapter, -1, "serial", "11");
+         return OpenOn<CGatewayKvaserToKvaserCanLib>(adapter, "Kvaser_Leaf Pro HS v2 0", "CAN0");
+     },
+     0x12345681},
+};
+} // namespace
+
+TEST_F(CanIdentifier, StandardCommandsCarryElevenBitIdentifiers)
+{
+    for (const SAdapter& adapter : k_Adapters)
+    {
+        SCOPED_TRACE(adapter.name);
+        UseSimulatedDrivers();
+        SOpenPort open = adapter.open();
+        ASSERT_TRUE(open.pPort);
+
+        // Stray high bits (an extended flag of some drivers among them) stay out of the frame.
+        const Sent sent = Transmit(*open.pPort, 0xFFFFF601, FALSE, 1, {0x11});
+        ASSERT_TRUE(sent.result) << std::hex << sent.error;
+        const auto frames = Net().GetSentFrames(open.adapter, 0);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].id, 0x601u);
+        EXPECT_FALSE(frames[0].extended);
+
+        Net().Inject(open.adapter, 0, Frame(0x12345681, {0x22}, false, true));
+        const Received received = Receive(*open.pPort, 200);
+        ASSERT_TRUE(received.result) << std::hex << received.error;
+        EXPECT_EQ(received.cobId, adapter.receivedExtended);
+        CErrorInfo error;
+        EXPECT_TRUE(open.pPort->ClosePort(&error));
+    }
+}
