@@ -405,6 +405,61 @@ TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
     EXPECT_TRUE(ResultOf(other, handle));
 }
 
+// The manager's abort flag, set from another thread, ends the wait for an answer that does not
+// come long before the command's time-out.
+TEST_F(SerialV2Stack, TheAbortFlagEndsTheWaitForAnAnswer)
+{
+    const HANDLE handle = Open();
+    zsim::AnswerFaults faults;
+    faults.silent = true;
+    m_pDevice->SetFaults(faults, 1);
+    CCommand_PS_TarloSerialV2 command(0x30001);
+    command.SetTimeout(5000);
+    const auto start = std::chrono::steady_clock::now();
+    auto aborter = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return m_manager.SetAbort(handle, 1);
+    });
+    const SAnswer answer = Exchange(handle, 0x1D, {1, 1}, 2, 0, &command);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(aborter.get());
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, k_Error_SerialV2_FailedReadingData);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(m_manager.SetAbort(handle, 0));
+    EXPECT_TRUE(Exchange(handle, 0x1E, {2, 2}, 2).ok);
+}
+
+// The port's time-out at open becomes the stack's default: a command without one waits that
+// long and is back at -1 afterwards; a command's own time-out is kept.
+TEST_F(SerialV2Stack, CommandsWithoutATimeOutWaitThePortsTimeOutAtOpen)
+{
+    ASSERT_TRUE(m_manager.SetDefaultPortSettings(k_V2, "RS232", 115200, 300, nullptr));
+    CErrorInfo error;
+    const HANDLE handle = m_manager.OpenProtocolStack(k_V2, "RS232", "COM7", &error);
+    ASSERT_TRUE(handle) << std::hex << error.GetErrorCode();
+    zsim::AnswerFaults faults;
+    faults.silent = true;
+    struct SCase
+    {
+        LONG timeout;
+        std::chrono::milliseconds least;
+    };
+    for (const SCase& c : {SCase{-1, std::chrono::milliseconds(280)},
+                           SCase{700, std::chrono::milliseconds(680)}})
+    {
+        m_pDevice->SetFaults(faults, 1);
+        CCommand_PS_TarloSerialV2 command(0x30001);
+        command.SetTimeout(c.timeout);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Exchange(handle, 0x1F, {1, 1}, 2, 0, &command).ok) << c.timeout;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(elapsed, c.least) << c.timeout;
+        EXPECT_LT(elapsed, c.least + std::chrono::milliseconds(1500)) << c.timeout;
+        EXPECT_EQ(command.GetTimeout(), c.timeout);
+    }
+}
+
 TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
 {
     const HANDLE handle = Open();
