@@ -364,6 +364,38 @@ TEST_F(CanOpenGateway, NmtRawAndLssFrames)
     EXPECT_EQ(ErrorOf(silent), k_Error_CANopen_CanFrameNotReceived);
 }
 
+// The command's time-out bounds the CAN commands: a remote request nobody answers, and a
+// transmit the driver cannot place.
+TEST_F(CanOpenGateway, RequestsAndTransmitsEndWithTheCommandsTimeOut)
+{
+    CCommand_PS_CANopen request(33);
+    const DWORD nobody = 0x17F;
+    const BYTE eight = 8;
+    request.SetParameterData(0, &nobody, 4);
+    request.SetParameterData(1, &eight, 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Run(request, 150));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
+    EXPECT_EQ(ErrorOf(request), k_Error_CANopen_RequestedCanFrameNotReceived);
+    EXPECT_TRUE(Sent().back().rtr);
+    EXPECT_TRUE(LockIsFree());
+
+    CanOpenNetwork::Instance().SetTransmitQueueFull(true);
+    CCommand_PS_CANopen send(32);
+    const DWORD cobId = 0x205;
+    const std::vector<BYTE> data = {1, 2};
+    send.SetParameterData(0, &cobId, 4);
+    send.SetParameterData(2, data.data(), 2);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Run(send, 100));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    CanOpenNetwork::Instance().SetTransmitQueueFull(false);
+    EXPECT_EQ(ErrorOf(send), k_Error_TransmittingCanFrame);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(90));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(450));
+    EXPECT_TRUE(LockIsFree());
+}
+
 TEST_F(CanOpenGateway, ExpeditedReadsOnATimedBusTakeTheirBitTimesAndLittleMore)
 {
     auto& net = CanOpenNetwork::Instance();
