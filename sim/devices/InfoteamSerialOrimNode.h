@@ -61,6 +61,9 @@ public:
     int corruptAnswers = 0;     // send the next answers with a wrong CRC
     int truncateAnswers = 0;    // send the next answers one byte short
     int dropAnswers = 0;        // acknowledge the next requests and never answer
+    int highChecksumAnswers = 0; // send the next answers with a right CRC in a field whose
+                                 // high half is not 0
+    size_t padAnswersTo = 0;    // >0: every answer payload is filled up to this size with zeros
 
     // Controller state, for tests.
     bool loggedIn = false;
@@ -135,6 +138,8 @@ private:
             --dropAnswers;
             return;
         }
+        if (padAnswersTo > reply.size())
+            reply.resize(padAnswersTo, 0);
         m_answer = reply;
         SendAnswer(pOut);
     }
@@ -148,9 +153,15 @@ private:
             --corruptAnswers;
             crc ^= 0x5555;
         }
+        uint32_t crcField = crc;
+        if (highChecksumAnswers > 0)
+        {
+            --highChecksumAnswers;
+            crcField |= 0x00010000;
+        }
         std::vector<uint8_t> frame;
         Put32(&frame, length);
-        Put32(&frame, crc);
+        Put32(&frame, crcField);
         frame.insert(frame.end(), m_answer.begin(), m_answer.end());
         if (truncateAnswers > 0)
         {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "SerialGatewayWorld.h"
 #include "commands/Command_PS.h"
 #include "core/ErrorCodes.h"
@@ -129,4 +131,51 @@ TEST_F(InfoteamSerialGateway, KeptLockEndsWithKeepLockZeroOrAbort)
     CCommand_PS_InfoteamSerial abort(0x20003);
     ASSERT_TRUE(Run(abort));
     EXPECT_FALSE(gateway.IsLocked());
+}
+
+// The answer's checksum field is 32 bits, of which the high half must be 0: an answer with a
+// right CRC but a high half set is refused and read again.
+TEST_F(InfoteamSerialGateway, AChecksumFieldWithAHighHalfIsRefused)
+{
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.highChecksumAnswers = 1; });
+    CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
+    ASSERT_TRUE(Run(command)) << std::hex << ErrorCode(command);
+    EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
+    EXPECT_TRUE(world.WaitForNode([](zsim::InfoteamSerialOrimNode& node) {
+        return node.answerAcks == std::vector<uint8_t>{0x0F, 0xF0};
+    }));
+}
+
+// An operation's answer may carry 256 payload bytes, not one more.
+TEST_F(InfoteamSerialGateway, OperationAnswersAreLimitedTo256Bytes)
+{
+    for (const size_t size : {256u, 257u})
+    {
+        world.Node([size](zsim::InfoteamSerialOrimNode& node) { node.padAnswersTo = size; });
+        CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
+        const BOOL result = Run(command);
+        EXPECT_EQ(result, size == 256 ? TRUE : FALSE) << size;
+        EXPECT_EQ(ErrorCode(command), size == 256 ? 0u : k_Error_Internal) << size;
+        EXPECT_EQ(Returned<DWORD>(command, 0), size == 256 ? 256u : 0u) << size;
+        EXPECT_EQ(ReturnedOctets(command, 3).size(), size == 256 ? 255u : 0u) << size;
+    }
+}
+
+// Each try at the answer has the command's whole time-out: the repeat after an answer cut short
+// is read although it comes later than the first try's start plus the time-out.
+TEST_F(InfoteamSerialGateway, EachTryAtTheAnswerHasItsOwnTimeOut)
+{
+    ASSERT_TRUE(world.Manager().SetPortSettings(world.Handle(), 115200, 100, FALSE, nullptr));
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.truncateAnswers = 1; });
+    CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
+    command.SetTimeout(150);
+    auto run = std::async(std::launch::async, [&] { return Run(command); });
+    // The first answer is out; the PC waits for its missing byte for one port time-out, then
+    // asks again, and the repeat comes 180 ms after that.
+    ASSERT_TRUE(world.Device().WaitAnswers(1, 2000));
+    zsim::AnswerFaults late;
+    late.delayMs = 180;
+    world.Device().SetFaults(late, 1);
+    ASSERT_TRUE(run.get()) << std::hex << ErrorCode(command);
+    EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
 }
