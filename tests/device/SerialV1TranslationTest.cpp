@@ -217,6 +217,38 @@ TEST_F(ZunaV1, LongWriteSendsTheFirst54BytesAndKeepsTheLocks)
     ExpectNoLockHeld();
 }
 
+// A next segment of odd length is completed by 0xFF for a signed value, whatever its last byte,
+// and by 0x00 otherwise; the pad byte does not count as written.
+TEST_F(ZunaV1, WriteODObjectNextSegmentPadsAnOddCountBySignedness)
+{
+    struct SCase
+    {
+        LONG signedDataType;
+        BYTE lastByte;
+        BYTE pad;
+    };
+    for (const SCase& c : {SCase{1, 0x01, 0xFF}, SCase{0, 0x81, 0x00}})
+    {
+        CCommand_DCS_Zuna first(0x0C);
+        Set<WORD>(first, 3, 100);
+        SetOctets(first, 5, Bytes(100, 0x5A));
+        lower.Script(WordReply(0, 1, 27));
+        ASSERT_TRUE(Run(first));
+
+        CCommand_DCS_Zuna next(0x0D);
+        Set<WORD>(next, 1, 3);
+        SetOctets(next, 2, {0x10, 0x20, c.lastByte});
+        Set<LONG>(next, 3, c.signedDataType);
+        lower.Script(WordReply(0, 0, 2));
+        ASSERT_TRUE(Run(next));
+        EXPECT_EQ(lower.calls.back().opCode, 0x0D);
+        EXPECT_EQ(lower.calls.back().data, (Bytes{2, 0, 0x10, 0x20, c.lastByte, c.pad}))
+            << c.signedDataType;
+        EXPECT_EQ(Returned<WORD>(next, 2), 3);
+        ExpectNoLockHeld();
+    }
+}
+
 TEST_F(ZunaV1, FirstGenerationErrorsAndShortReplies)
 {
     CCommand_DCS_Zuna command(0x0A);
