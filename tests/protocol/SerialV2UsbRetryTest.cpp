@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -32,6 +33,8 @@ class CScriptedUsbLine : public CInterfaceManagerBase
 public:
     std::deque<SAttempt> attempts;
     int writes = 0;
+    // From the last write to the first read after it.
+    std::chrono::steady_clock::duration writeToRead{};
 
     BOOL ResetPort(HANDLE, CErrorInfo*) override { return TRUE; }
 
@@ -41,6 +44,8 @@ public:
         if (pCommand->GetCommandId() == 0x20001)
         {
             ++writes;
+            m_lastWrite = std::chrono::steady_clock::now();
+            m_readSinceWrite = false;
             const SAttempt attempt =
                 attempts.empty() ? SAttempt{true, false} : attempts.front();
             if (!attempts.empty())
@@ -59,6 +64,11 @@ public:
             pCommand->SetStatus(attempt.writeOk, &error);
             return attempt.writeOk;
         }
+        if (!m_readSinceWrite)
+        {
+            writeToRead = std::chrono::steady_clock::now() - m_lastWrite;
+            m_readSinceWrite = true;
+        }
         DWORD count = 0;
         pCommand->GetParameterData(0, &count, 4);
         Bytes bytes;
@@ -74,6 +84,8 @@ public:
 
 private:
     std::deque<BYTE> m_pending;
+    std::chrono::steady_clock::time_point m_lastWrite;
+    bool m_readSinceWrite = true;
 };
 
 struct SResult
@@ -81,6 +93,7 @@ struct SResult
     BOOL ok;
     DWORD error;
     int writes;
+    std::chrono::steady_clock::duration writeToRead;
 };
 
 SResult Exchange(CGateway& gateway, std::deque<SAttempt> attempts)
@@ -99,6 +112,7 @@ SResult Exchange(CGateway& gateway, std::deque<SAttempt> attempts)
     result.ok = gateway.ProcessCommand(&command, &line, reinterpret_cast<HANDLE>(0x10001), nullptr);
     command.GetErrorCode(&result.error);
     result.writes = line.writes;
+    result.writeToRead = line.writeToRead;
     EXPECT_FALSE(gateway.IsLocked()) << "no exchange keeps the lock here";
     return result;
 }
@@ -166,4 +180,18 @@ TEST(SerialV2UsbRetries, TheHidFlagIsApartFromTheUsbFlag)
     EXPECT_EQ(CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite.load(), 1);
     EXPECT_EQ(CGatewayTarloSerialV2ToUSB::s_answerAfterFailedWrite.load(), 0);
     CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite = 0;
+}
+
+// HID devices answer late: the HID exchange waits 50 ms between request and answer, USB does
+// not.
+TEST(SerialV2UsbRetries, TheHidExchangeWaitsBeforeItReads)
+{
+    CGatewayTarloSerialV2ToHID hid;
+    const SResult viaHid = Exchange(hid, {{true, true}});
+    EXPECT_TRUE(viaHid.ok);
+    EXPECT_GE(viaHid.writeToRead, std::chrono::milliseconds(50));
+    CGatewayTarloSerialV2ToUSB usb;
+    const SResult viaUsb = Exchange(usb, {{true, true}});
+    EXPECT_TRUE(viaUsb.ok);
+    EXPECT_LT(viaUsb.writeToRead, std::chrono::milliseconds(40));
 }
