@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "commands/Command_DCS.h"
 #include "commands/Command_PS.h"
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/SerialWorld.h"
+#include "interface/SimDriverPath.h"
+#include "interface/UsbHidWorld.h"
 #include "protocol/ProtocolStackManager.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
@@ -141,3 +144,91 @@ TEST(RoutingThroughControllerTest, AGatewayDeviceWorksUnderAnyInstanceKey)
     }
 }
 } // namespace
+
+namespace
+{
+// A device that CANopen is routed through, reached over one stack and interface, and the object
+// that takes the routed stack's time-out there.
+struct STimeoutRoute
+{
+    const char* device;
+    const char* stack;
+    const char* interfaceName;
+    WORD index;
+};
+
+// Reads and writes the device's own objects for the "TARLO SERIAL V2" routes.
+std::shared_ptr<zsim::SerialV2Handler> OwnNode(const char* device, zsim::ObjectDictionary* pOwn)
+{
+    if (std::string(device) == "ZUNA2")
+        return std::make_shared<zsim::Zuna2SerialV2Node>(pOwn);
+    return std::make_shared<zsim::Orim2SerialV2Node>(pOwn);
+}
+} // namespace
+
+// A new time-out of the routed stack goes to the device's object for how it is reached: 0x2005
+// over RS-232, 0x2006 over USB, 0x2007 for a controller on CAN.
+TEST(RoutingThroughControllerTest, TheRoutedTimeOutIsWrittenToTheObjectOfTheRoute)
+{
+    const STimeoutRoute routes[] = {
+        {"ZUNA2", "TARLO SERIAL V2", "RS232", 0x2005},
+        {"ZUNA2", "TARLO SERIAL V2", "USB", 0x2006},
+        {"ZUNA2 P", "TARLO SERIAL V2", "RS232", 0x2005},
+        {"ZUNA2 P", "TARLO SERIAL V2", "USB", 0x2006},
+        {"ZUNA2 P", "CANopen", "IXXAT", 0x2007},
+    };
+    for (const STimeoutRoute& route : routes)
+    {
+        SCOPED_TRACE(std::string(route.device) + " over " + route.interfaceName);
+        CSerialWorld serialWorld;
+        CUsbHidWorld usbWorld;
+        zsim::ObjectDictionary own;
+        for (const WORD index : {0x2005, 0x2006})
+            own.Add(index, 0, zsim::OdAccess::ReadWrite, 2, 0);
+        auto line = std::make_shared<zsim::SerialV2LineResponder>(OwnNode(route.device, &own));
+        std::string portName = "COM1";
+        zsim::PtyDevice* pPty = nullptr;
+        zunasim::TableDictionary* pCanObjects = nullptr;
+        if (std::string(route.interfaceName) == "RS232")
+        {
+            pPty = &serialWorld.AddDevice("COM1", line);
+        }
+        else if (std::string(route.interfaceName) == "USB")
+        {
+            usbWorld.AddFtdi("usb-a", "FT000001", 0x1011, line);
+            portName = "USB0";
+        }
+        else
+        {
+            UseSimulatedDrivers();
+            zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
+            zunasim::CanOpenNetwork::Instance().AddNode(0, 0, zunasim::NodeFamily::Orim2, 1);
+            pCanObjects = zunasim::CanOpenNetwork::Instance().GetDictionary(0, 0, 1);
+            pCanObjects->AddUnsigned(0x2007, 0, zunasim::TableDictionary::ReadWrite, 0, 2);
+            portName = "CAN0";
+        }
+
+        CProtocolStackManager stacks(0x7300);
+        CErrorInfo error;
+        ASSERT_TRUE(stacks.InitProtocolStack(route.stack, route.interfaceName, &error));
+        const std::string interfaceName = pCanObjects ? "IXXAT_USB-to-CAN compact 0"
+                                                      : route.interfaceName;
+        HANDLE hComm = stacks.OpenProtocolStack(route.stack, interfaceName, portName, &error);
+        ASSERT_TRUE(hComm) << std::hex << error.GetErrorCode();
+        ASSERT_TRUE(stacks.InitGatewayProtocolStack("CANopen", route.device, route.stack, &error));
+        HANDLE hRouted = stacks.OpenGateway("CANopen", route.device, hComm, &error);
+        ASSERT_TRUE(hRouted) << std::hex << error.GetErrorCode();
+
+        EXPECT_TRUE(stacks.SetProtocolStackSettings(hRouted, 0, 700, FALSE, &error))
+            << std::hex << error.GetErrorCode();
+        if (pCanObjects)
+            EXPECT_EQ(pCanObjects->Peek(0x2007, 0), (Bytes{0xBC, 0x02}));
+        for (const WORD index : {0x2005, 0x2006})
+            EXPECT_EQ(own.GetUnsigned(index, 0), index == route.index ? 700u : 0u) << index;
+        EXPECT_TRUE(stacks.CloseAllGateways(hComm, nullptr));
+        EXPECT_TRUE(stacks.CloseAllProtocolStacks(nullptr));
+        if (pPty)
+            pPty->Stop();
+        zunasim::CanOpenNetwork::Instance().Reset();
+    }
+}
