@@ -251,11 +251,14 @@ TEST_F(SerialPortOverPty, SpecialTimeoutModes)
     EXPECT_TRUE(m_port.Read(buffer, 8, got));
     EXPECT_EQ(got, 0u);
     EXPECT_GE(MillisecondsSince(start), 190);
+    start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_pty.Send({9});
     });
     EXPECT_TRUE(m_port.Read(buffer, 8, got));
+    // At once with that byte, not at the end of the constant.
+    EXPECT_LT(MillisecondsSince(start), 180);
     device.join();
     EXPECT_EQ(got, 1u);
     EXPECT_EQ(buffer[0], 9);
