@@ -72,6 +72,7 @@ public:
         m_responder->With(f);
     }
     CProtocolStackManager& Manager() { return m_manager; }
+    zsim::PtyDevice& Device() { return m_device; }
 
     zsim::MapObjectAccess objects;
     HANDLE handle = nullptr;
@@ -126,6 +127,15 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     EXPECT_FALSE(stack.Run(*pFailed));
     EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
     EXPECT_TRUE(result);
+
+    // Nothing at all comes back, not even an acknowledge: the same.
+    zsim::AnswerFaults silent;
+    silent.silent = true;
+    stack.Device().SetFaults(silent, -1);
+    std::unique_ptr<CCommandRoot> pUnanswered = make(1);
+    EXPECT_FALSE(stack.Run(*pUnanswered));
+    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
+    stack.Device().SetFaults(zsim::AnswerFaults(), 0);
 }
 } // namespace
 
