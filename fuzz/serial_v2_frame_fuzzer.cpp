@@ -76,9 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Check(answer.errorCode == 0);
-    const size_t expectedSize =
-        answer.length ? 2u * answer.length
-                      : (fallbackSize < SerialV2::k_MaxDataSize ? fallbackSize : SerialV2::k_MaxDataSize);
+    // Len 0: the whole size the caller expects, also beyond what Len could tell.
+    const size_t expectedSize = answer.length ? 2u * answer.length : fallbackSize;
     Check(answer.data.size() == expectedSize);
     std::vector<BYTE> body{answer.opCode, answer.length};
     body.insert(body.end(), answer.data.begin(), answer.data.end());

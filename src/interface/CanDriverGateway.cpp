@@ -18,6 +18,7 @@ constexpr DWORD k_CmdReceiveFiltered = 0x10003;
 constexpr DWORD k_CmdTransmitEx = 0x10004;
 constexpr DWORD k_CmdReceiveEx = 0x10005;
 constexpr DWORD k_CmdReceiveFilteredEx = 0x10006;
+constexpr DWORD k_StandardIdentifierMask = 0x7FF;
 
 bool AllDigits(const std::string& text)
 {
@@ -158,11 +159,6 @@ BOOL CGatewayCanDriver::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase
         return FALSE;
     }
 }
-
-namespace
-{
-constexpr DWORD k_StandardIdentifierMask = 0x7FF;
-} // namespace
 
 BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
 {

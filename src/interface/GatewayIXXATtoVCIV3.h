@@ -6,11 +6,10 @@
 
 #include <string>
 
-struct CanBitTimingRow;
-
 #include "interface/CanDriverGateway.h"
 #include "interface/VciV3Api.h"
 
+struct CanBitTimingRow;
 struct VciDeviceInfo;
 
 class CGatewayIXXATtoVCIV3 : public CGatewayCanDriver
