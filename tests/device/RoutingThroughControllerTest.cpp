@@ -222,7 +222,9 @@ TEST(RoutingThroughControllerTest, TheRoutedTimeOutIsWrittenToTheObjectOfTheRout
         EXPECT_TRUE(stacks.SetProtocolStackSettings(hRouted, 0, 700, FALSE, &error))
             << std::hex << error.GetErrorCode();
         if (pCanObjects)
+        {
             EXPECT_EQ(pCanObjects->Peek(0x2007, 0), (Bytes{0xBC, 0x02}));
+        }
         for (const WORD index : {0x2005, 0x2006})
             EXPECT_EQ(own.GetUnsigned(index, 0), index == route.index ? 700u : 0u) << index;
         EXPECT_TRUE(stacks.CloseAllGateways(hComm, nullptr));

@@ -41,7 +41,9 @@ SOpenPort OpenOn(int adapter, const std::string& interfaceName, const std::strin
     open.pInterface = std::make_unique<Gateway>();
     CErrorInfo error;
     if (!interfaceName.empty())
+    {
         EXPECT_TRUE(open.pInterface->OpenInterface(interfaceName, &error));
+    }
     open.pPort.reset(static_cast<CGatewayCanDriver*>(open.pInterface->Clone()));
     // Vector opens the channel its port's interface name carries.
     open.pPort->GetPortInterfaceName(nullptr, 0, 0);
