@@ -313,6 +313,13 @@ TEST_P(Drive2OnZuna2GeneralTest, TheDeviceBitrateThroughItsTables)
             ASSERT_TRUE(world->Run(set)) << std::hex << ErrorOf(set);
             EXPECT_EQ(world->Objects().GetUnsigned(0x2002, 0), index);
         }
+        // A baud rate index that cannot be read gives no rate.
+        world->Objects().FailNext(0x2002, 0, zsim::SdoAbort::kGeneral, 1, Kind::Read);
+        CCommandRoot unread = IdentityService(0x30012);
+        EXPECT_FALSE(world->Run(unread));
+        EXPECT_EQ(ErrorOf(unread), zsim::SdoAbort::kGeneral);
+        EXPECT_EQ(Returned<DWORD>(unread, 0), 0u);
+
         world->Objects().ClearJournal();
         CCommandRoot unlisted = IdentityService(0x30013);
         Set<DWORD>(unlisted, 0, 4800);

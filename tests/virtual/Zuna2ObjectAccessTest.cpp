@@ -120,6 +120,20 @@ TEST_P(Zuna2ObjectAccessTest, APartialReadCountsOnlyWhatItStoredAndConcludesTheT
         EXPECT_EQ(SegmentSizes(journal, Kind::ReadSegment), (std::vector<size_t>{63}));
     }
     ExpectHandleFree();
+    if (!OverCanOpen())
+        return;
+
+    // A segment whose answer is lost ends the loop early too: the transfer is concluded.
+    world->SetProtocolTimeout(100);
+    world->Objects().ClearJournal();
+    zunasim::CanOpenNetwork::Instance().GetBus(0, 0)->AddFault(
+        {.kind = zsim::FrameFault::Kind::Lose, .skip = 2, .count = 1, .id = 0x581});
+    auto lost = GetObject(k_LongObject, 0, 100);
+    EXPECT_FALSE(world->Run(lost));
+    EXPECT_EQ(Returned<DWORD>(lost, 1), 7u);
+    EXPECT_EQ(world->DriveJournal().back().kind, Kind::Abort);
+    EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+    ExpectHandleFree();
 }
 
 TEST_P(Zuna2ObjectAccessTest, FourBytesGoExpeditedFiveSegmentedWhateverTheObject)
@@ -227,10 +241,19 @@ TEST_P(Zuna2ObjectAccessTest, ADriveBreakingTheSegmentRulesFailsTheTransfer)
     EXPECT_EQ(ErrorOf(read), k_Error_DeviceLayer_BadDataSizeReceived);
     EXPECT_EQ(ReturnedBytes(read, 0).size(), 100u);
     if (OverCanOpen())
+    {
         EXPECT_EQ(world->DriveJournal().back().kind, Kind::Abort);
+    }
     ExpectHandleFree();
     if (OverCanOpen())
         return;
+
+    // A segment announcing more than it carries: what arrived counts.
+    world->Drive().overstatedReadSegment = 20;
+    auto overstated = GetObject(k_LongObject, 0, 300);
+    ASSERT_TRUE(world->Run(overstated)) << std::hex << ErrorOf(overstated);
+    EXPECT_EQ(Returned<DWORD>(overstated, 1), 300u);
+    EXPECT_EQ(ReturnedBytes(overstated, 0), Pattern(300));
 
     // A drive that takes nothing, or claims to have taken more than it was offered.
     for (int claimed : {0, 1})
