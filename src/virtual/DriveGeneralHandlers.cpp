@@ -48,6 +48,24 @@ BOOL RunService(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevi
     return course.Finish();
 }
 
+// The same for a service that takes nothing but the address.
+using AddressService = BOOL (CDeviceObjectAccess::*)(const SDeviceCall&, const SObjectAddress&,
+                                                     CErrorInfo*);
+BOOL RunAddressService(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                       const SDeviceCall& call, AddressService service)
+{
+    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
+        return (access.*service)(call, course.Address(), course.Error());
+    });
+}
+
+// Store and restore fail at once without a device manager, before any status is set.
+BOOL RunStoreService(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                     const SDeviceCall& call, AddressService service)
+{
+    return call.pManager ? RunAddressService(access, pCommand, call, service) : FALSE;
+}
+
 DWORD ErrorCodeOf(CHandlerCourse& course, BOOL result)
 {
     return result ? 0 : course.Error()->GetErrorCode();
@@ -88,16 +106,12 @@ BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
 
 BOOL GotoSafeState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
-        return access.SwitchToDisableState(call, course.Address(), course.Error());
-    });
+    return RunAddressService(access, pCommand, call, &CDeviceObjectAccess::SwitchToDisableState);
 }
 
 BOOL WaitForReboot(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
-        return access.WaitForDeviceReboot(call, course.Address(), course.Error());
-    });
+    return RunAddressService(access, pCommand, call, &CDeviceObjectAccess::WaitForDeviceReboot);
 }
 
 BOOL GetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
@@ -135,8 +149,8 @@ BOOL SetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
     DWORD count = 0;
     if (MakeZeroed(access, course, &buffer, length))
     {
-        const std::vector<BYTE> data = course.ParameterBytes(2, std::min(length,
-                                                                         course.ParameterLength(2)));
+        const DWORD given = std::min(length, course.ParameterLength(2));
+        const std::vector<BYTE> data = course.ParameterBytes(2, given);
         std::copy(data.begin(), data.end(), buffer.begin());
         if (course.Resolve())
         {
@@ -153,29 +167,18 @@ BOOL SetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 
 BOOL Store(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!call.pManager)
-        return FALSE;
-    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
-        return access.StoreParameters(call, course.Address(), course.Error());
-    });
+    return RunStoreService(access, pCommand, call, &CDeviceObjectAccess::StoreParameters);
 }
 
 BOOL Restore(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!call.pManager)
-        return FALSE;
-    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
-        return access.RestoreParameters(call, course.Address(), course.Error());
-    });
+    return RunStoreService(access, pCommand, call, &CDeviceObjectAccess::RestoreParameters);
 }
 
 BOOL RestoreFactory(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!call.pManager)
-        return FALSE;
-    return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
-        return access.RestoreFactoryParameters(call, course.Address(), course.Error());
-    });
+    return RunStoreService(access, pCommand, call,
+                           &CDeviceObjectAccess::RestoreFactoryParameters);
 }
 
 BOOL SendCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)

@@ -22,6 +22,7 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
+#include "device/Zuna2ObjectAccess.h"
 #include "interface/SerialWorld.h"
 #include "interface/SimDriverPath.h"
 #include "platform/Clock.h"
@@ -60,10 +61,10 @@ inline auto Zuna2Links()
 
 // ---- Commands ---------------------------------------------------------------------------------
 
-template <class T>
-void Set(CCommandRoot& command, int index, T value)
+using zuna2::Set;
+inline Bytes ReturnedBytes(CCommandRoot& command, int index)
 {
-    command.SetParameterData(index, &value, sizeof(value));
+    return zuna2::ReturnedOctets(command, index);
 }
 
 template <class T>
@@ -72,14 +73,6 @@ T Returned(CCommandRoot& command, int index)
     T value{};
     command.GetReturnParameterData(index, &value, sizeof(value));
     return value;
-}
-
-inline Bytes ReturnedBytes(CCommandRoot& command, int index)
-{
-    Bytes data(command.GetReturnParameterLength(index));
-    if (!data.empty())
-        command.GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
 }
 
 // A return parameter of up to 8 bytes as the unsigned number of its little-endian bytes.
@@ -229,7 +222,10 @@ public:
     // Null over "CANopen".
     zsim::SerialV2LineResponder* Line() const { return m_line.get(); }
 
-    BOOL Run(CCommandRoot& command) { return m_manager.ExecuteCommand(&command, m_handle, nullptr); }
+    BOOL Run(CCommandRoot& command)
+    {
+        return m_manager.ExecuteCommand(&command, m_handle, nullptr);
+    }
 
     // The device command set manager below the handle.
     CLayerManagerBase* DeviceManager()
@@ -244,7 +240,8 @@ public:
         DWORD baudrate = 0;
         DWORD previous = 0;
         ASSERT_TRUE(m_manager.GetVirtualDeviceSettings(m_handle, &baudrate, &previous, nullptr));
-        ASSERT_TRUE(m_manager.SetVirtualDeviceSettings(m_handle, baudrate, timeout, FALSE, nullptr));
+        ASSERT_TRUE(
+            m_manager.SetVirtualDeviceSettings(m_handle, baudrate, timeout, FALSE, nullptr));
     }
     DWORD ProtocolTimeout()
     {

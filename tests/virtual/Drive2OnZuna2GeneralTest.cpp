@@ -421,7 +421,8 @@ TEST_P(Drive2OnZuna2GeneralTest, CanFramesNmtAndLss)
         ASSERT_FALSE(frames.empty());
         const zunasim::CanFrame& frame = frames.back();
         EXPECT_EQ(frame.id, 0x7E5u);
-        EXPECT_EQ(Bytes(frame.data, frame.data + frame.dlc), Bytes(twelve.begin(), twelve.begin() + 8));
+        EXPECT_EQ(Bytes(frame.data, frame.data + frame.dlc),
+                  Bytes(twelve.begin(), twelve.begin() + 8));
 
         // A frame that does not come: failed, with the data as long as asked, all zeros.
         CCommand_VCS_CanOpen read(0x10012);

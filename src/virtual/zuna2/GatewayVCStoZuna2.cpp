@@ -129,13 +129,8 @@ BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddres
                                     WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (pCount)
-        *pCount = 0;
-    if (!call.pManager || !pBuffer)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
+    if (!BeginTransfer(call, pBuffer, pCount, pErrorInfo))
         return FALSE;
-    }
     const BYTE nodeId = address.nodeId;
     if (length <= k_ExpeditedLimit)
     {
@@ -200,13 +195,8 @@ BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddre
                                      WORD index, BYTE subIndex, const void* pData, DWORD length,
                                      DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (pCount)
-        *pCount = 0;
-    if (!call.pManager || !pData)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
+    if (!BeginTransfer(call, pData, pCount, pErrorInfo))
         return FALSE;
-    }
     const BYTE nodeId = address.nodeId;
     if (length <= k_ExpeditedLimit)
     {
@@ -308,6 +298,17 @@ BOOL CGatewayVCStoZuna2::WriteValue(const SDeviceCall& call, const SObjectAddres
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CGatewayVCStoZuna2::BeginTransfer(const SDeviceCall& call, const void* pBytes,
+                                       DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (pCount)
+        *pCount = 0;
+    if (call.pManager && pBytes)
+        return TRUE;
+    RaiseError(k_Error_Internal, pErrorInfo);
+    return FALSE;
 }
 
 void CGatewayVCStoZuna2::ConcludeTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,

@@ -165,6 +165,9 @@ private:
     DWORD CopyReturned(KeptCommand which, int index, void* pBuffer, DWORD capacity);
     CCommandRoot* Kept(KeptCommand which) const;
 
+    // The count zeroed; FALSE with 0x10000001 without manager or bytes.
+    BOOL BeginTransfer(const SDeviceCall& call, const void* pBytes, DWORD* pCount,
+                       CErrorInfo* pErrorInfo);
     // A transfer that ends before the device's last segment is told so at the device.
     void ConcludeTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex);
     // The device broke the transfer's rules: concluded there, then 0x51000001.
