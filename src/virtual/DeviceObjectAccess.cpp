@@ -50,7 +50,7 @@ CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessT
 
 CDeviceObjectAccess::~CDeviceObjectAccess() = default;
 
-// ---- Services a family does not offer ---------------------------------------------------------
+// ---- The defaults of the families' services: no bus, nothing offered ------------------------
 
 BOOL CDeviceObjectAccess::ResolveBus(CCommandRoot*, const SDeviceCall&, SObjectAddress* pBus,
                                      CErrorInfo*)
