@@ -9,8 +9,6 @@
 
 namespace zunasim
 {
-namespace
-{
 zsim::CanFrame ToWire(const CanFrame& frame)
 {
     zsim::CanFrame wire;
@@ -33,6 +31,8 @@ CanFrame FromWire(const zsim::CanFrame& wire)
     return frame;
 }
 
+namespace
+{
 // Trace names of the endpoints; a host channel's marks what GetSentFrames reports.
 const std::string k_HostChannelName = "host channel ";
 } // namespace

@@ -25,6 +25,7 @@ namespace zsim
 {
 class CanAdapter;
 class CanBus;
+struct CanFrame;
 } // namespace zsim
 
 namespace zunasim
@@ -167,6 +168,10 @@ private:
     std::map<std::string, int> m_callCounts;
     std::vector<std::string> m_callLog;
 };
+
+// A CANopen node's frame as the sim/core bus carries it, and back.
+zsim::CanFrame ToWire(const CanFrame& frame);
+CanFrame FromWire(const zsim::CanFrame& wire);
 
 // The bit rate an SJA1000-style controller on a 16 MHz clock runs at with these bus-timing
 // register bytes (what the IXXAT and Kvaser C200 settings are).

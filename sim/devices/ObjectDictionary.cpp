@@ -284,6 +284,12 @@ std::vector<OdJournalEntry> ObjectDictionary::Journal() const
     return m_journal;
 }
 
+void ObjectDictionary::Note(OdJournalEntry entry)
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.push_back(std::move(entry));
+}
+
 void ObjectDictionary::ClearJournal()
 {
     std::lock_guard lock(m_mutex);

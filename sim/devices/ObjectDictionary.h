@@ -54,12 +54,15 @@ struct OdEntry
 
 struct OdJournalEntry
 {
-    enum class Kind { Read, Write };
+    // Read and Write are whole accesses of the dictionary; the others are what a node's
+    // transport notes of a segmented transfer: one entry per segment, and the client's abort.
+    enum class Kind { Read, Write, ReadSegment, WriteSegment, Abort };
     Kind kind;
     uint16_t index;
     uint8_t subIndex;
-    std::vector<uint8_t> bytes; // written, or read (empty when the read failed)
-    uint32_t result;            // 0 or the abort code
+    std::vector<uint8_t> bytes; // written, or read (empty when the read failed); a segment's data
+    uint32_t result;            // 0 or the abort code (of an Abort: the code the client sent)
+    bool more = false;          // a segment: more segments follow
 };
 
 class ObjectDictionary
@@ -121,6 +124,8 @@ public:
 
     std::vector<OdJournalEntry> Journal() const;
     void ClearJournal();
+    // A transport's note of a segment or an abort, in order with the accesses.
+    void Note(OdJournalEntry entry);
 
 private:
     using Key = uint32_t;

@@ -119,6 +119,24 @@ void CGateway::SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId)
     m_lowerLayerId = lowerLayerId;
 }
 
+BOOL CGateway::HandLayerParametersDown(CCommandRoot* pCommand,
+                                       std::span<CCommandRoot* const> lowerCommands) const
+{
+    if (!pCommand)
+        return FALSE;
+    CLayerParameterStack stack;
+    if (!pCommand->GetLayerParameterStack(&stack))
+        return FALSE;
+    CLayerParameterSet ownSet;
+    stack.PopLayerParameterSet(m_upperLayerId, ownSet);
+    for (CCommandRoot* pLowerCommand : lowerCommands)
+    {
+        if (pLowerCommand)
+            pLowerCommand->SetLayerParameterStack(&stack);
+    }
+    return TRUE;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Named parameters
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/CoreTypes.h"
@@ -88,6 +89,12 @@ protected:
     BOOL EndExchange(BOOL keepLock, BOOL succeeded);
 
     void SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId);
+
+    // Copies the command's layer parameter stack, drops its top set when it belongs to this
+    // gateway's upper layer, and hands the rest to each given lower command (null ones are
+    // skipped). FALSE, touching nothing, when the command carries no stack.
+    BOOL HandLayerParametersDown(CCommandRoot* pCommand,
+                                 std::span<CCommandRoot* const> lowerCommands) const;
 
 private:
     std::unique_ptr<CErrorHandling> m_pErrorHandling;

@@ -8,7 +8,6 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/LayerManagerBase.h"
-#include "core/LayerParameter.h"
 
 IMPLEMENT_DYNCREATE(CGatewayDCStoPS, CGateway)
 
@@ -138,19 +137,8 @@ BOOL CGatewayDCStoPS::IsLastWrittenSegment(BYTE, BYTE answeredControlByte) const
 BOOL CGatewayDCStoPS::HandLayerParametersDown(CCommandRoot* pCommand,
                                               std::initializer_list<CCommandRoot*> protocolCommands)
 {
-    if (!pCommand)
-        return FALSE;
-    CLayerParameterStack stack;
-    if (!pCommand->GetLayerParameterStack(&stack))
-        return FALSE;
-    CLayerParameterSet ownSet;
-    stack.PopLayerParameterSet(DEVICE_COMMAND_SET_LAYER, ownSet);
-    for (CCommandRoot* pProtocolCommand : protocolCommands)
-    {
-        if (pProtocolCommand)
-            pProtocolCommand->SetLayerParameterStack(&stack);
-    }
-    return TRUE;
+    return CGateway::HandLayerParametersDown(
+        pCommand, std::span<CCommandRoot* const>(protocolCommands.begin(), protocolCommands.size()));
 }
 
 BOOL CGatewayDCStoPS::RegisterProducer(const char* producerName)

@@ -2,6 +2,7 @@
 
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
+#include "device/DeviceCommandCalls.h"
 
 IMPLEMENT_DYNCREATE(CGatewayVCStoDCS, CGateway)
 
@@ -26,6 +27,13 @@ CGateway* CGatewayVCStoDCS::Clone()
 BOOL CGatewayVCStoDCS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
 {
     return FALSE;
+}
+
+BOOL CGatewayVCStoDCS::GetNodeId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                 HANDLE hLowerHandle, BYTE* pNodeId, CErrorInfo* pErrorInfo)
+{
+    return GetDeviceLayerByteParameter(pCommand, pLowerManager, hLowerHandle, "NodeId", pNodeId,
+                                       pErrorInfo);
 }
 
 BOOL CGatewayVCStoDCS::RegisterProducer(const char* producerName)

@@ -49,6 +49,12 @@ public:
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
 
+    // The node id of the drives' objects: the layer-3 "NodeId" of the command (0x1000000C in the
+    // error info when it has none), else that of the device handle, whose success leaves the
+    // error info as the first lookup left it.
+    BOOL GetNodeId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                   BYTE* pNodeId, CErrorInfo* pErrorInfo);
+
 protected:
     // Hands the producer (layer 4, name) to the gateway's error handling; FALSE without one.
     BOOL RegisterProducer(const char* producerName);

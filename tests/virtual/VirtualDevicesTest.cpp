@@ -10,6 +10,7 @@
 
 #include "commands/Command_DCS.h"
 #include "commands/Command_VCS_Common.h"
+#include "commands/Command_VCS_Plc2.h"
 #include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -122,7 +123,8 @@ TEST_F(VirtualDevicesTest, ACopyRunsLikeItsPrototypeButOwnsNoDeviceManager)
 TEST_F(VirtualDevicesTest, ACommandIsBoundOnlyWhileItRuns)
 {
     CVirtualDevice_Drive2 prototype;
-    CCommand_VCS_Common command(0x21); // "GetVersion"
+    // "ColdstartPlc", a command that no "DRIVE 2" gateway takes.
+    CCommand_VCS_Plc2 command(0x400021);
     // Without a gateway nothing runs.
     std::unique_ptr<CVirtualDeviceBase> pBare(prototype.Clone());
     EXPECT_FALSE(pBare->ExecuteCommand(&command, nullptr, nullptr, nullptr));
@@ -131,7 +133,7 @@ TEST_F(VirtualDevicesTest, ACommandIsBoundOnlyWhileItRuns)
     ASSERT_TRUE(prototype.CreateGateway("ZUNA2"));
     std::unique_ptr<CVirtualDeviceBase> pCopy(prototype.Clone());
     CDeviceCommandSetManager devices(0);
-    // No handler takes the id yet: a failure that leaves the command as it was.
+    // No handler takes the id: a failure that leaves the command as it was.
     EXPECT_FALSE(pCopy->ExecuteCommand(&command, &devices, nullptr, nullptr));
     EXPECT_EQ(command.GetGateway(), nullptr);
     EXPECT_EQ(command.GetJournalManager(), nullptr);

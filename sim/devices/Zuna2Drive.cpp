@@ -1,0 +1,521 @@
+#include "sim/devices/Zuna2Drive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "sim/core/World.h"
+#include "sim/devices/CanOpenNetwork.h"
+
+namespace zsim
+{
+namespace
+{
+constexpr uint16_t k_ControlwordIndex = 0x6040;
+constexpr uint16_t k_StatuswordIndex = 0x6041;
+constexpr uint16_t k_CanBitrateIndex = 0x2001;
+constexpr uint16_t k_FaultResetBit = 0x0080;
+// The signatures a store or a restore must be given ("save", "load").
+constexpr uint32_t k_SaveSignature = 0x65766173;
+constexpr uint32_t k_LoadSignature = 0x64616F6C;
+
+uint32_t U32(const std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    for (size_t i = std::min<size_t>(bytes.size(), 4); i > 0; --i)
+        value = (value << 8) | bytes[i - 1];
+    return value;
+}
+
+uint16_t U16At(const std::vector<uint8_t>& bytes, size_t position)
+{
+    return position + 1 < bytes.size()
+               ? static_cast<uint16_t>(bytes[position] | (bytes[position + 1] << 8))
+               : 0;
+}
+
+ObjectDictionary::WriteHook Signature(uint32_t expected)
+{
+    return [expected](const OdEntry&, const std::vector<uint8_t>& value) {
+        return U32(value) == expected ? 0u : SdoAbort::kStoreFailed;
+    };
+}
+} // namespace
+
+uint16_t StatuswordOf(Cia402State state)
+{
+    switch (state)
+    {
+    case Cia402State::NotReadyToSwitchOn: return 0x0200;
+    case Cia402State::SwitchOnDisabled: return 0x0260;
+    case Cia402State::ReadyToSwitchOn: return 0x0231;
+    case Cia402State::SwitchedOn: return 0x0233;
+    case Cia402State::OperationEnabled: return 0x0237;
+    case Cia402State::QuickStopActive: return 0x0217;
+    case Cia402State::FaultReactionActive: return 0x021F;
+    case Cia402State::Fault: return 0x0228;
+    }
+    return 0;
+}
+
+// ---- Zuna2Drive -----------------------------------------------------------------------------
+
+Zuna2Drive::Zuna2Drive()
+{
+    using A = OdAccess;
+    ObjectDictionary& od = m_objects;
+    od.Add(0x1000, 0, A::ReadOnly, 4, 0x00020192, "Device type");
+    od.Add(0x1001, 0, A::ReadOnly, 1, 0, "Error register");
+    od.Add(0x1003, 0, A::ReadWrite, 1, 2, "Number of errors");
+    od.Add(0x1003, 1, A::ReadOnly, 4, 0x00008130, "Error history 1");
+    od.Add(0x1003, 2, A::ReadOnly, 4, 0x00005530, "Error history 2");
+    od.AddString(0x1008, 0, A::Const, "ZUNA2", "Device name");
+    od.Add(0x1010, 1, A::ReadWrite, 4, 1, "Store all parameters");
+    od.Add(0x1011, 1, A::ReadWrite, 4, 1, "Restore default parameters");
+    od.Add(0x1011, 4, A::ReadWrite, 4, 1, "Restore factory parameters");
+    od.Add(0x1018, 0, A::ReadOnly, 1, 4, "Identity");
+    od.Add(0x1018, 1, A::ReadOnly, 4, 0x000000FB, "Vendor id");
+    od.Add(0x1018, 2, A::ReadOnly, 4, 0x00020000, "Product code");
+    od.Add(0x1018, 3, A::ReadOnly, 4, 0x00010002, "Revision number");
+    od.Add(0x1018, 4, A::ReadOnly, 4, 0x12345678, "Serial number");
+    od.Add(0x2000, 0, A::ReadWrite, 1, 1, "Node id");
+    od.Add(0x2001, 0, A::ReadWrite, 2, 0, "CAN bit rate index");
+    od.Add(0x2002, 0, A::ReadWrite, 2, 5, "RS-232 baud rate index");
+    od.Add(0x2003, 1, A::ReadOnly, 2, 0x2120, "Software version");
+    od.Add(0x2003, 2, A::ReadOnly, 2, 0x6050, "Hardware version");
+    od.Add(0x2003, 3, A::ReadOnly, 2, 0x0001, "Application number");
+    od.Add(0x2003, 4, A::ReadOnly, 2, 0x0102, "Application version");
+    od.Add(0x2003, 5, A::ReadOnly, 2, 0x0101, "Base sector version");
+    od.Add(0x2004, 0, A::ReadOnly, 8, 0x0123456789ABCDEF, "Serial number");
+    od.Add(0x2005, 0, A::ReadWrite, 2, 500, "RS-232 time-out");
+    od.Add(0x2006, 0, A::ReadWrite, 2, 500, "USB time-out");
+    od.Add(k_ControlwordIndex, 0, A::ReadWrite, 2, 0, "Controlword");
+    od.Add(k_StatuswordIndex, 0, A::ReadOnly, 2, StatuswordOf(m_state), "Statusword");
+
+    od.OnWrite(0x1010, 1, Signature(k_SaveSignature));
+    od.OnWrite(0x1011, 1, Signature(k_LoadSignature));
+    od.OnWrite(0x1011, 4, Signature(k_LoadSignature));
+    od.OnWrite(k_CanBitrateIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        const uint32_t index = U32(value);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return index > 9 || (index == 7 && !m_acceptsIndex7) ? SdoAbort::kValueRange : 0u;
+    });
+    od.OnWrite(k_ControlwordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        OnControlword(static_cast<uint16_t>(U32(value)));
+        return 0u;
+    });
+    od.OnRead(k_StatuswordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
+        const uint16_t statusword = ReadStatusword();
+        value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
+        return 0u;
+    });
+}
+
+Cia402State Zuna2Drive::State() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state;
+}
+
+void Zuna2Drive::SetState(Cia402State state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state = state;
+    m_pending.reset();
+}
+
+void Zuna2Drive::InjectFault()
+{
+    SetState(Cia402State::Fault);
+}
+
+void Zuna2Drive::SetTransitionLag(int statuswordReads)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_transitionLag = std::max(statuswordReads, 0);
+}
+
+void Zuna2Drive::SetStuck(bool stuck)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stuck = stuck;
+}
+
+// The CiA 402 transitions by the command bits of the controlword.
+void Zuna2Drive::OnControlword(uint16_t controlword)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stuck)
+        return;
+    using S = Cia402State;
+    const S from = m_pending.value_or(m_state);
+    std::optional<S> to;
+    if (from == S::Fault || from == S::FaultReactionActive)
+    {
+        if (from == S::Fault && (controlword & k_FaultResetBit))
+            to = S::SwitchOnDisabled;
+    }
+    else if ((controlword & 0x0002) == 0) // disable voltage
+    {
+        if (from != S::NotReadyToSwitchOn)
+            to = S::SwitchOnDisabled;
+    }
+    else if ((controlword & 0x0006) == 0x0002) // quick stop
+    {
+        if (from == S::OperationEnabled)
+            to = S::QuickStopActive;
+        else if (from == S::ReadyToSwitchOn || from == S::SwitchedOn)
+            to = S::SwitchOnDisabled;
+    }
+    else if ((controlword & 0x0087) == 0x0006) // shutdown
+    {
+        if (from == S::SwitchOnDisabled || from == S::SwitchedOn || from == S::OperationEnabled)
+            to = S::ReadyToSwitchOn;
+    }
+    else if ((controlword & 0x008F) == 0x0007) // switch on, disable operation
+    {
+        if (from == S::ReadyToSwitchOn || from == S::OperationEnabled)
+            to = S::SwitchedOn;
+    }
+    else if ((controlword & 0x008F) == 0x000F) // enable operation
+    {
+        if (from == S::ReadyToSwitchOn || from == S::SwitchedOn || from == S::QuickStopActive)
+            to = S::OperationEnabled;
+    }
+    if (to && *to != from)
+        Enter(*to);
+}
+
+void Zuna2Drive::Enter(Cia402State state)
+{
+    if (m_transitionLag == 0)
+    {
+        m_state = state;
+        m_pending.reset();
+        return;
+    }
+    m_pending = state;
+    m_readsUntilPending = m_transitionLag;
+}
+
+uint16_t Zuna2Drive::ReadStatusword()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pending && --m_readsUntilPending <= 0)
+    {
+        m_state = *m_pending;
+        m_pending.reset();
+    }
+    return StatuswordOf(m_state);
+}
+
+void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nmtServices.push_back(commandSpecifier);
+    if (commandSpecifier == 0x81 || commandSpecifier == 0x82)
+    {
+        m_state = Cia402State::SwitchOnDisabled;
+        m_pending.reset();
+        m_silenceLeft = m_bootSilence;
+    }
+}
+
+std::vector<uint8_t> Zuna2Drive::NmtServices() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nmtServices;
+}
+
+void Zuna2Drive::SetBootSilence(int requests)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bootSilence = requests;
+}
+
+bool Zuna2Drive::TakeSilence()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_silenceLeft < 0)
+        return true;
+    if (m_silenceLeft == 0)
+        return false;
+    --m_silenceLeft;
+    return true;
+}
+
+void Zuna2Drive::SetAcceptsBitrateIndex7(bool accepts)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_acceptsIndex7 = accepts;
+}
+
+void Zuna2Drive::SetAnswerDelay(uint16_t index, uint8_t subIndex, int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delays[{index, subIndex}] = milliseconds;
+}
+
+int Zuna2Drive::AnswerDelayMs(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_delays.find({index, subIndex});
+    return it == m_delays.end() ? 0 : it->second;
+}
+
+// ---- Zuna2CanNode ---------------------------------------------------------------------------
+
+// The SDO server's view of the drive's objects. An expedited download without size carries four
+// bytes, of which a narrower object takes its own width.
+class Zuna2CanNode::DictionaryServer : public zunasim::SdoDictionary
+{
+public:
+    explicit DictionaryServer(ObjectDictionary& objects) : m_objects(objects) {}
+    uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override
+    {
+        return m_objects.Read(index, subIndex, *pValue);
+    }
+    uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) override
+    {
+        return m_objects.Write(index, subIndex, value, value.size() != 4);
+    }
+
+private:
+    ObjectDictionary& m_objects;
+};
+
+std::shared_ptr<Zuna2CanNode> Zuna2CanNode::Create(Zuna2Drive& drive, uint8_t nodeId)
+{
+    std::shared_ptr<Zuna2CanNode> node(new Zuna2CanNode(drive, nodeId));
+    node->m_self = node;
+    return node;
+}
+
+Zuna2CanNode::Zuna2CanNode(Zuna2Drive& drive, uint8_t nodeId)
+    : CanNode("ZUNA2 node " + std::to_string(nodeId)), m_drive(drive), m_nodeId(nodeId),
+      m_server(std::make_unique<DictionaryServer>(drive.Objects())), m_node(nodeId, m_server.get())
+{
+}
+
+bool Zuna2CanNode::IsTransferOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_node.IsTransferOpen();
+}
+
+void Zuna2CanNode::OnReceive(const CanFrame& wire)
+{
+    if (wire.extended)
+        return;
+    const zunasim::CanFrame frame = zunasim::FromWire(wire);
+    if (frame.id == 0x600u + m_nodeId && !frame.rtr && frame.dlc == 8)
+    {
+        OnSdoRequest(frame);
+        return;
+    }
+    if (frame.id == 0 && !frame.rtr && frame.dlc >= 2 &&
+        (frame.data[1] == 0 || frame.data[1] == m_nodeId))
+        m_drive.OnNmt(frame.data[0]);
+    std::vector<zunasim::CanFrame> answers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        answers = m_node.OnFrame(frame);
+    }
+    for (const zunasim::CanFrame& answer : answers)
+        Send(zunasim::ToWire(answer));
+}
+
+void Zuna2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
+{
+    const uint8_t* in = request.data;
+    const uint8_t clientCommand = in[0] >> 5;
+    const uint16_t index = static_cast<uint16_t>(in[1] | (in[2] << 8));
+    const uint8_t subIndex = in[3];
+    ObjectDictionary& journal = m_drive.Objects();
+    if (clientCommand == 4)
+    {
+        const uint32_t code = U32({in[4], in[5], in[6], in[7]});
+        journal.Note({OdJournalEntry::Kind::Abort, index, subIndex, {}, code});
+    }
+    else if (m_drive.TakeSilence())
+    {
+        return;
+    }
+    const bool emptySegment = clientCommand == 3 && m_drive.emptyReadSegments.load() > 0;
+    std::vector<zunasim::CanFrame> answers;
+    uint16_t transferIndex = 0;
+    uint8_t transferSubIndex = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (clientCommand == 1 || clientCommand == 2)
+        {
+            m_transferIndex = index;
+            m_transferSubIndex = subIndex;
+        }
+        transferIndex = m_transferIndex;
+        transferSubIndex = m_transferSubIndex;
+        if (!emptySegment)
+            answers = m_node.OnFrame(request);
+    }
+    if (emptySegment)
+    {
+        // A segment with all seven bytes unused that does not end the transfer.
+        --m_drive.emptyReadSegments;
+        zunasim::CanFrame answer;
+        answer.id = 0x580u + m_nodeId;
+        answer.dlc = 8;
+        answer.data[0] = static_cast<uint8_t>((in[0] & 0x10) | (7 << 1));
+        journal.Note(
+            {OdJournalEntry::Kind::ReadSegment, transferIndex, transferSubIndex, {}, 0, true});
+        Send(zunasim::ToWire(answer));
+        return;
+    }
+    if (answers.empty())
+        return;
+    const zunasim::CanFrame& answer = answers.front();
+    const uint8_t serverCommand = answer.data[0] >> 5;
+    const uint32_t abortCode =
+        serverCommand == 4 ? U32({answer.data[4], answer.data[5], answer.data[6], answer.data[7]})
+                           : 0;
+    if (clientCommand == 0)
+    {
+        const size_t count = 7u - ((in[0] >> 1) & 0x07);
+        journal.Note({OdJournalEntry::Kind::WriteSegment, transferIndex, transferSubIndex,
+                      std::vector<uint8_t>(&in[1], &in[1 + count]), abortCode,
+                      (in[0] & 0x01) == 0});
+    }
+    else if (clientCommand == 3 && serverCommand == 0)
+    {
+        const uint8_t* out = answer.data;
+        const size_t count = 7u - ((out[0] >> 1) & 0x07);
+        journal.Note({OdJournalEntry::Kind::ReadSegment, transferIndex, transferSubIndex,
+                      std::vector<uint8_t>(&out[1], &out[1 + count]), 0, (out[0] & 0x01) == 0});
+    }
+    const int delayMs =
+        clientCommand == 1 || clientCommand == 2 ? m_drive.AnswerDelayMs(index, subIndex) : 0;
+    for (const zunasim::CanFrame& frame : answers)
+        SendLater(frame, delayMs);
+}
+
+void Zuna2CanNode::SendLater(const zunasim::CanFrame& frame, int delayMs)
+{
+    if (delayMs <= 0)
+    {
+        Send(zunasim::ToWire(frame));
+        return;
+    }
+    std::weak_ptr<Zuna2CanNode> self = m_self;
+    World::Get().Clock().After(int64_t{delayMs} * 1000, [self, frame] {
+        if (auto node = self.lock())
+            node->Send(zunasim::ToWire(frame));
+    });
+}
+
+// ---- Zuna2SerialV2Drive ---------------------------------------------------------------------
+
+namespace
+{
+constexpr uint8_t k_OpNmt = 0x0E;
+constexpr uint8_t k_OpReadObject = 0x10;
+constexpr uint8_t k_OpWriteObject = 0x11;
+constexpr uint8_t k_OpInitiateSegmentedRead = 0x12;
+constexpr uint8_t k_OpInitiateSegmentedWrite = 0x13;
+constexpr uint8_t k_OpSegmentRead = 0x14;
+constexpr uint8_t k_OpSegmentWrite = 0x15;
+constexpr uint8_t k_SegmentLengthMask = 0x3F;
+constexpr uint8_t k_SegmentMoreBit = 0x80;
+// A reply block: the 32-bit error code, then the control byte of a segment.
+constexpr size_t k_ReplyControlByte = 4;
+constexpr size_t k_ReplySegmentData = 5;
+
+bool IsObjectRequest(uint8_t opCode)
+{
+    return opCode >= k_OpReadObject && opCode <= k_OpSegmentWrite;
+}
+} // namespace
+
+Zuna2SerialV2Drive::Zuna2SerialV2Drive(Zuna2Drive& drive)
+    : m_drive(drive), m_node(&drive.Objects())
+{
+}
+
+std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::Answer(uint8_t opCode,
+                                                               const std::vector<uint8_t>& request)
+{
+    if (opCode == k_OpNmt)
+        m_drive.OnNmt(static_cast<uint8_t>(U16At(request, 2)));
+    if (!IsObjectRequest(opCode))
+        return m_node.Answer(opCode, request);
+    if (m_drive.TakeSilence())
+        return std::nullopt;
+    if (opCode == k_OpSegmentRead)
+        return AnswerSegmentRead(request);
+    if (opCode == k_OpSegmentWrite)
+        return AnswerSegmentWrite(request);
+    // Index and sub-index lead every other object request.
+    const uint16_t index = U16At(request, 0);
+    const uint8_t subIndex = request.size() > 2 ? request[2] : 0;
+    if (opCode == k_OpInitiateSegmentedRead || opCode == k_OpInitiateSegmentedWrite)
+    {
+        m_transferIndex = index;
+        m_transferSubIndex = subIndex;
+    }
+    if (const int delayMs = m_drive.AnswerDelayMs(index, subIndex))
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    return m_node.Answer(opCode, request);
+}
+
+std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::AnswerSegmentRead(
+    const std::vector<uint8_t>& request)
+{
+    ObjectDictionary& journal = m_drive.Objects();
+    const uint8_t toggle = request.empty() ? 0 : request[0] & 0x40;
+    if (m_drive.emptyReadSegments.load() > 0)
+    {
+        --m_drive.emptyReadSegments;
+        journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex, {},
+                      0, true});
+        return std::vector<uint8_t>{0, 0, 0, 0, static_cast<uint8_t>(toggle | k_SegmentMoreBit)};
+    }
+    m_node.overstateNextSegment = m_drive.overstatedReadSegment.exchange(0);
+    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_OpSegmentRead, request);
+    if (reply && reply->size() > k_ReplyControlByte)
+    {
+        const std::vector<uint8_t>& r = *reply;
+        const uint8_t control = r[k_ReplyControlByte];
+        const size_t carried = r.size() - k_ReplySegmentData;
+        const size_t count = std::min<size_t>(control & k_SegmentLengthMask, carried);
+        journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex,
+                      std::vector<uint8_t>(r.begin() + k_ReplySegmentData,
+                                           r.begin() + static_cast<std::ptrdiff_t>(
+                                                           k_ReplySegmentData + count)),
+                      U32(r), (control & k_SegmentMoreBit) != 0});
+    }
+    return reply;
+}
+
+std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::AnswerSegmentWrite(
+    const std::vector<uint8_t>& request)
+{
+    m_node.acceptAtMost = m_drive.writeSegmentCapacity.load();
+    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_OpSegmentWrite, request);
+    if (!reply || reply->size() <= k_ReplyControlByte || request.empty())
+        return reply;
+    const uint8_t sent = request[0];
+    const size_t offered = std::min<size_t>(sent & k_SegmentLengthMask, request.size() - 1);
+    m_drive.Objects().Note({OdJournalEntry::Kind::WriteSegment, m_transferIndex,
+                            m_transferSubIndex,
+                            std::vector<uint8_t>(request.begin() + 1,
+                                                 request.begin() +
+                                                     static_cast<std::ptrdiff_t>(1 + offered)),
+                            U32(*reply), (sent & k_SegmentMoreBit) != 0});
+    if (m_drive.overclaimedWriteSegments.load() > 0)
+    {
+        --m_drive.overclaimedWriteSegments;
+        uint8_t& answered = (*reply)[k_ReplyControlByte];
+        const size_t claimed = std::min<size_t>(offered + 4, k_SegmentLengthMask);
+        answered = static_cast<uint8_t>((answered & ~k_SegmentLengthMask) | claimed);
+    }
+    return reply;
+}
+} // namespace zsim

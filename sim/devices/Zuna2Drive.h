@@ -1,0 +1,163 @@
+#pragma once
+// A simulated ZUNA2 drive, written once and reached over every transport it speaks: its object
+// dictionary (whose journal records every access, and from the transports every segment and
+// abort), the CiA 402 device state machine behind the controlword and the statusword, its NMT
+// reset, the bit-rate and serial time-out objects, store and restore, and the knobs of a drive
+// that misbehaves. Zuna2CanNode serves it over CANopen on a simulated CAN bus,
+// Zuna2SerialV2Drive over "TARLO SERIAL V2" on a byte stream (a pseudo-terminal).
+//
+//   zsim::Zuna2Drive drive;
+//   auto node = zsim::Zuna2CanNode::Create(drive, 1);
+//   zunasim::CanOpenNetwork::Instance().GetBus(0, 0)->Attach(node);
+//
+// Written from what a drive must do, apart from the library.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "sim/core/CanBus.h"
+#include "sim/devices/CanOpenNode.h"
+#include "sim/devices/ObjectDictionary.h"
+#include "sim/devices/SerialV2Nodes.h"
+
+namespace zsim
+{
+enum class Cia402State
+{
+    NotReadyToSwitchOn,
+    SwitchOnDisabled,
+    ReadyToSwitchOn,
+    SwitchedOn,
+    OperationEnabled,
+    QuickStopActive,
+    FaultReactionActive,
+    Fault,
+};
+
+// The statusword the drive shows in a state.
+uint16_t StatuswordOf(Cia402State state);
+
+class Zuna2Drive
+{
+public:
+    Zuna2Drive();
+    Zuna2Drive(const Zuna2Drive&) = delete;
+    Zuna2Drive& operator=(const Zuna2Drive&) = delete;
+
+    ObjectDictionary& Objects() { return m_objects; }
+
+    // ---- The device state machine (controlword 0x6040:00, statusword 0x6041:00)
+    Cia402State State() const;
+    void SetState(Cia402State state);
+    // A fault: the drive goes to Fault, which a fault reset (controlword bit 7) leaves.
+    void InjectFault();
+    // A commanded transition shows in the statusword only at the this-many-th statusword read
+    // after the command (0: at once), as a drive that takes its time.
+    void SetTransitionLag(int statuswordReads);
+    // The drive takes controlwords but does not follow them.
+    void SetStuck(bool stuck);
+
+    // ---- NMT
+    // An NMT service that reached the drive. A reset (0x81, 0x82) restarts it in switch on
+    // disabled, and it answers no object request while it boots (SetBootSilence).
+    void OnNmt(uint8_t commandSpecifier);
+    std::vector<uint8_t> NmtServices() const;
+    // The object requests after a reset that go unanswered (-1: it never answers again).
+    void SetBootSilence(int requests);
+    // Asked by a transport before it serves an object request: true, it gets no answer.
+    bool TakeSilence();
+
+    // ---- Objects with behaviour
+    // 0x2001:00: a drive of the compact bit-rate table refuses the index 7 (and any above 9).
+    void SetAcceptsBitrateIndex7(bool accepts);
+    // An access of the object is answered this much later (0: at once).
+    void SetAnswerDelay(uint16_t index, uint8_t subIndex, int milliseconds);
+    int AnswerDelayMs(uint16_t index, uint8_t subIndex) const;
+
+    // ---- Segments; each transport applies what its protocol can carry
+    // The next read segments carry no byte yet say that more follow.
+    std::atomic<int> emptyReadSegments{0};
+    // The next write segments are answered as if the drive took more bytes than it was sent
+    // ("TARLO SERIAL V2").
+    std::atomic<int> overclaimedWriteSegments{0};
+    // A write segment takes at most this many bytes, 0 none ("TARLO SERIAL V2").
+    std::atomic<size_t> writeSegmentCapacity{Zuna2SerialV2Node::k_MaxSegment};
+    // The next read segment announces this many bytes more than it carries ("TARLO SERIAL V2").
+    std::atomic<size_t> overstatedReadSegment{0};
+
+private:
+    void OnControlword(uint16_t controlword);
+    void Enter(Cia402State state);
+    uint16_t ReadStatusword();
+
+    ObjectDictionary m_objects;
+    mutable std::mutex m_mutex;
+    Cia402State m_state = Cia402State::SwitchOnDisabled;
+    std::optional<Cia402State> m_pending;
+    int m_readsUntilPending = 0;
+    int m_transitionLag = 0;
+    bool m_stuck = false;
+    std::vector<uint8_t> m_nmtServices;
+    int m_bootSilence = 0;
+    int m_silenceLeft = 0;
+    bool m_acceptsIndex7 = true;
+    std::map<std::pair<uint16_t, uint8_t>, int> m_delays;
+};
+
+// The drive on a CAN bus as the CANopen node of the node id: its SDO server, NMT slave and LSS
+// slave, with the drive's boot silence, answer delays (sent later on the world's clock) and
+// segment notes in the journal. Frames of other nodes pass it by.
+class Zuna2CanNode : public CanNode
+{
+public:
+    static std::shared_ptr<Zuna2CanNode> Create(Zuna2Drive& drive, uint8_t nodeId);
+
+    bool IsTransferOpen() const;
+
+protected:
+    void OnReceive(const CanFrame& frame) override;
+
+private:
+    Zuna2CanNode(Zuna2Drive& drive, uint8_t nodeId);
+    void OnSdoRequest(const zunasim::CanFrame& request);
+    void SendLater(const zunasim::CanFrame& frame, int delayMs);
+
+    class DictionaryServer;
+    Zuna2Drive& m_drive;
+    const uint8_t m_nodeId;
+    std::unique_ptr<DictionaryServer> m_server;
+    mutable std::mutex m_mutex;
+    zunasim::CanOpenNode m_node;
+    std::weak_ptr<Zuna2CanNode> m_self;
+    // The object of the transfer the segments belong to.
+    uint16_t m_transferIndex = 0;
+    uint8_t m_transferSubIndex = 0;
+};
+
+// The drive behind a "TARLO SERIAL V2" line: the ZUNA2 serial node over the drive's objects,
+// with the drive's NMT, boot silence, answer delays (the line thread waits), segment knobs and
+// segment notes in the journal. Serve it with a SerialV2LineResponder.
+class Zuna2SerialV2Drive : public SerialV2Handler
+{
+public:
+    explicit Zuna2SerialV2Drive(Zuna2Drive& drive);
+
+    std::optional<std::vector<uint8_t>> Answer(uint8_t opCode,
+                                               const std::vector<uint8_t>& request) override;
+
+private:
+    std::optional<std::vector<uint8_t>> AnswerSegmentRead(const std::vector<uint8_t>& request);
+    std::optional<std::vector<uint8_t>> AnswerSegmentWrite(const std::vector<uint8_t>& request);
+
+    Zuna2Drive& m_drive;
+    Zuna2SerialV2Node m_node;
+    uint16_t m_transferIndex = 0;
+    uint8_t m_transferSubIndex = 0;
+};
+} // namespace zsim

@@ -1,0 +1,389 @@
+#include "virtual/DeviceObjectAccess.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "platform/Clock.h"
+#include "virtual/DeviceStateAndBitrateTables.h"
+
+namespace
+{
+constexpr WORD k_ControlwordIndex = 0x6040;
+constexpr WORD k_StatuswordIndex = 0x6041;
+constexpr WORD k_ControlwordDisableVoltage = 0x0000;
+constexpr WORD k_ErrorRegisterIndex = 0x1001;
+constexpr WORD k_NmtEnterPreOperational = 0x80;
+constexpr DWORD k_TextReadLength = 256;
+
+std::atomic<CClock*> s_clock{nullptr};
+
+UINT64 FromLittleEndian(const BYTE* pBytes, DWORD width)
+{
+    UINT64 value = 0;
+    for (DWORD i = width; i > 0; --i)
+        value = (value << 8) | pBytes[i - 1];
+    return value;
+}
+
+// Reads an unsigned value of the width into *pValue; on failure *pValue is left alone.
+template <class T>
+BOOL ReadUnsigned(CDeviceObjectAccess& access, const SDeviceCall& call,
+                  const SObjectAddress& address, WORD index, BYTE subIndex, T* pValue,
+                  CErrorInfo* pErrorInfo)
+{
+    std::array<BYTE, sizeof(T)> bytes{};
+    const BOOL result = access.ReadValue(call, address, index, subIndex,
+                                         pValue ? bytes.data() : nullptr, sizeof(T), pErrorInfo);
+    if (result && pValue)
+        *pValue = static_cast<T>(FromLittleEndian(bytes.data(), sizeof(T)));
+    return result;
+}
+} // namespace
+
+CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessTraits& traits)
+    : m_gateway(gateway), m_traits(traits)
+{
+}
+
+CDeviceObjectAccess::~CDeviceObjectAccess() = default;
+
+// ---- The defaults of the families' services: no bus, nothing offered ------------------------
+
+BOOL CDeviceObjectAccess::ResolveBus(CCommandRoot*, const SDeviceCall&, SObjectAddress* pBus,
+                                     CErrorInfo*)
+{
+    if (!pBus)
+        return FALSE;
+    *pBus = SObjectAddress{};
+    return TRUE;
+}
+
+BOOL CDeviceObjectAccess::ResetNode(const SDeviceCall&, const SObjectAddress&, BOOL, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::StoreParameters(const SDeviceCall&, const SObjectAddress&, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::RestoreParameters(const SDeviceCall&, const SObjectAddress&,
+                                            CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::RestoreFactoryParameters(const SDeviceCall&, const SObjectAddress&,
+                                                   CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::GetDeviceBitrate(const SDeviceCall&, const SObjectAddress&, DWORD*,
+                                           CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::SetDeviceBitrate(const SDeviceCall&, const SObjectAddress&, DWORD,
+                                           CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::SendCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
+                                       const void*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::RequestCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
+                                          void*, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::ReadCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
+                                       void*, DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::SendNMTService(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
+                                         CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::SendLSSFrame(const SDeviceCall&, const SObjectAddress&, const void*,
+                                       DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CDeviceObjectAccess::ReadLSSFrame(const SDeviceCall&, const SObjectAddress&, WORD, void*,
+                                       DWORD, CErrorInfo*)
+{
+    return FALSE;
+}
+
+// ---- Fixed widths ---------------------------------------------------------------------------
+
+BOOL CDeviceObjectAccess::ReadUInt8(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, BYTE* pValue,
+                                    CErrorInfo* pErrorInfo)
+{
+    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ReadUInt16(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, WORD* pValue,
+                                     CErrorInfo* pErrorInfo)
+{
+    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ReadUInt32(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, DWORD* pValue,
+                                     CErrorInfo* pErrorInfo)
+{
+    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ReadUInt64(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, UINT64* pValue,
+                                     CErrorInfo* pErrorInfo)
+{
+    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteUInt8(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, BYTE value,
+                                     CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, value, 1, FALSE, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteUInt16(const SDeviceCall& call, const SObjectAddress& address,
+                                      WORD index, BYTE subIndex, WORD value,
+                                      CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, value, 2, FALSE, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteUInt32(const SDeviceCall& call, const SObjectAddress& address,
+                                      WORD index, BYTE subIndex, DWORD value,
+                                      CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, value, 4, FALSE, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteUInt64(const SDeviceCall& call, const SObjectAddress& address,
+                                      WORD index, BYTE subIndex, UINT64 value,
+                                      CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, value, 8, FALSE, pErrorInfo);
+}
+
+// The signed forms hand the value's own bytes on (two's complement, cut to the width).
+BOOL CDeviceObjectAccess::WriteInt8(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, INT8 value, CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 1, TRUE,
+                      pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteInt16(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, INT16 value,
+                                     CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 2, TRUE,
+                      pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteInt32(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, INT32 value,
+                                     CErrorInfo* pErrorInfo)
+{
+    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 4, TRUE,
+                      pErrorInfo);
+}
+
+// ---- Any length -----------------------------------------------------------------------------
+
+BOOL CDeviceObjectAccess::ReadData(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                   DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (!pBuffer)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    DWORD count = 0;
+    const BOOL result =
+        ReadObject(call, address, index, subIndex, pBuffer, length, &count, pErrorInfo);
+    if (pCount)
+        *pCount = count;
+    return result;
+}
+
+BOOL CDeviceObjectAccess::WriteData(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                    DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (!pData)
+        return FALSE;
+    DWORD count = 0;
+    const BOOL result =
+        WriteObject(call, address, index, subIndex, pData, length, &count, pErrorInfo);
+    if (pCount)
+        *pCount = count;
+    return result;
+}
+
+BOOL CDeviceObjectAccess::ReadString(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, std::string* pText,
+                                     CErrorInfo* pErrorInfo)
+{
+    if (!pText)
+        return FALSE;
+    // One byte more than is read, so the text always ends within the buffer.
+    std::vector<BYTE> buffer(k_TextReadLength + 1, 0);
+    DWORD count = 0;
+    if (!ReadObject(call, address, index, subIndex, buffer.data(), k_TextReadLength, &count,
+                    pErrorInfo))
+    {
+        if (!call.pManager)
+        {
+            RaiseError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        // A short text that the device gives only expedited.
+        buffer.assign(8, 0);
+        if (!ReadValue(call, address, index, subIndex, buffer.data(), 4, pErrorInfo))
+            return FALSE;
+    }
+    pText->assign(reinterpret_cast<const char*>(buffer.data()));
+    return TRUE;
+}
+
+// ---- The device state -----------------------------------------------------------------------
+
+BOOL CDeviceObjectAccess::ReadDeviceState(const SDeviceCall& call, const SObjectAddress& address,
+                                          WORD* pState, CErrorInfo* pErrorInfo)
+{
+    WORD statusword = 0;
+    if (!ReadUInt16(call, address, k_StatuswordIndex, 0, &statusword, pErrorInfo))
+        return FALSE;
+    if (pState)
+        *pState = DeviceStateCode(statusword);
+    return TRUE;
+}
+
+BOOL CDeviceObjectAccess::WaitForDeviceState(const SDeviceCall& call,
+                                             const SObjectAddress& address, WORD wanted,
+                                             CErrorInfo* pErrorInfo)
+{
+    // The wait compares with the state of the last read, which is 0 before the first one.
+    if (wanted == 0)
+        return TRUE;
+    CClock& clock = Clock();
+    const DWORD start = clock.TickCount();
+    for (;;)
+    {
+        WORD state = 0;
+        if (!ReadDeviceState(call, address, &state, pErrorInfo))
+            return FALSE;
+        // The state just read counts even when the limit has passed meanwhile.
+        if (state == wanted)
+            return TRUE;
+        if (static_cast<DWORD>(clock.TickCount() - start) > m_traits.stateWaitLimitMs)
+        {
+            RaiseError(k_Error_TimeoutExecutingCommand, pErrorInfo);
+            return FALSE;
+        }
+    }
+}
+
+BOOL CDeviceObjectAccess::SwitchToDisableState(const SDeviceCall& call,
+                                               const SObjectAddress& address,
+                                               CErrorInfo* pErrorInfo)
+{
+    WORD state = 0;
+    if (!ReadDeviceState(call, address, &state, pErrorInfo))
+        return FALSE;
+    switch (state)
+    {
+    case k_DeviceState_QuickStopActive:
+    case k_DeviceState_ReadyToSwitchOn:
+    case k_DeviceState_SwitchedOn:
+    case k_DeviceState_OperationEnabled:
+        if (!WriteUInt16(call, address, k_ControlwordIndex, 0, k_ControlwordDisableVoltage,
+                         pErrorInfo))
+            return FALSE;
+        return WaitForDeviceState(call, address, k_DeviceState_SwitchOnDisabled, pErrorInfo);
+    case k_DeviceState_Fault:
+    case k_DeviceState_SwitchOnDisabled:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CDeviceObjectAccess::WaitForDeviceReboot(const SDeviceCall& call,
+                                              const SObjectAddress& address,
+                                              CErrorInfo* pErrorInfo)
+{
+    CClock& clock = Clock();
+    const DWORD start = clock.TickCount();
+    DWORD now = start;
+    do
+    {
+        if (pErrorInfo)
+            pErrorInfo->Reset();
+        BYTE errorRegister = 0;
+        if (ReadValue(call, address, k_ErrorRegisterIndex, 0, &errorRegister, 1, pErrorInfo))
+            return TRUE;
+        for (BYTE i = 0; i < m_traits.rebootWakeUpCount; ++i)
+            SendNMTService(call, address, address.nodeId, k_NmtEnterPreOperational, nullptr);
+        now = clock.TickCount();
+        clock.Sleep(m_traits.rebootPollPauseMs);
+    } while (static_cast<DWORD>(now - start) < m_traits.rebootWaitLimitMs);
+    return FALSE;
+}
+
+// ---- Support --------------------------------------------------------------------------------
+
+void CDeviceObjectAccess::SetClock(CClock* pClock)
+{
+    s_clock.store(pClock);
+}
+
+CClock& CDeviceObjectAccess::Clock()
+{
+    CClock* pClock = s_clock.load();
+    return pClock ? *pClock : SystemClock();
+}
+
+std::array<BYTE, 8> CDeviceObjectAccess::LittleEndianBytes(UINT64 value)
+{
+    std::array<BYTE, 8> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * i));
+    return bytes;
+}
+
+void CDeviceObjectAccess::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const
+{
+    if (!pErrorInfo)
+        return;
+    if (const CErrorHandling* pHandling = m_gateway.GetErrorHandling())
+        pHandling->SetError(code, pErrorInfo);
+    else
+        pErrorInfo->SetErrorCode(code);
+}

@@ -1,0 +1,205 @@
+#pragma once
+// The object access that the middle classes of the translation gateways share. Every handler of
+// a pair gateway reaches its device through this interface, so a handler written over it serves
+// every family whose middle class implements it. What the families differ in is either a hook
+// below (their device commands, their addressing, their transfers) or a row of data
+// (SObjectAccessTraits); what is the same for all of them is written here once.
+//
+// Every operation returns nonzero for success and reports the reason through the caller's
+// CErrorInfo, which may be null (nothing is then reported).
+
+#include <array>
+#include <string>
+
+#include "core/CoreTypes.h"
+#include "virtual/GatewayVCStoDCS.h"
+
+class CClock;
+class CErrorInfo;
+
+// The device side of one command, as ProcessCommand received it: every device command that a
+// handler runs goes through this manager, on this device handle, under this transaction.
+struct SDeviceCall
+{
+    CLayerManagerBase* pManager = nullptr;
+    HANDLE hDevice = nullptr;
+    HANDLE hTransaction = nullptr;
+};
+
+// Where a command's objects live: the node, and for the families that need them the CAN network
+// behind a controller ("ZUNA2 P") or the controller's port ("ZUNA P"). The bus services use only
+// the network and the port.
+struct SObjectAddress
+{
+    BYTE nodeId = 0;
+    WORD networkId = 0;
+    BYTE portNumber = 0;
+};
+
+// What the families' waits differ in.
+struct SObjectAccessTraits
+{
+    // WaitForDeviceState gives up (0x1000000B) once more than this has passed.
+    DWORD stateWaitLimitMs;
+    // WaitForDeviceReboot polls the error register 0x1001:00 until the node answers, for at
+    // most this long, ...
+    DWORD rebootWaitLimitMs;
+    // ... pausing this long after each unanswered poll, ...
+    DWORD rebootPollPauseMs;
+    // ... before which it sends the node this many NMT "enter pre-operational" (0x80).
+    BYTE rebootWakeUpCount;
+};
+
+class CDeviceObjectAccess
+{
+public:
+    // The gateway's error handling carries the producer of the errors raised here.
+    CDeviceObjectAccess(CGateway& gateway, const SObjectAccessTraits& traits);
+    virtual ~CDeviceObjectAccess();
+    CDeviceObjectAccess(const CDeviceObjectAccess&) = delete;
+    CDeviceObjectAccess& operator=(const CDeviceObjectAccess&) = delete;
+
+    const SObjectAccessTraits& AccessTraits() const { return m_traits; }
+
+    // ---- The hooks of a family ------------------------------------------------------------
+
+    // The address of the command's objects, from the command's own layer-3 parameters, else from
+    // the device handle's. A failure touches no object.
+    virtual BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                SObjectAddress* pAddress, CErrorInfo* pErrorInfo) = 0;
+    // The bus of a command's CAN frames, NMT and LSS services: the network or port for the
+    // families that route them; none (an empty address) by default.
+    virtual BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
+                            CErrorInfo* pErrorInfo);
+    // The whole object, expedited or segmented by its length. *pCount (may be null) receives the
+    // bytes stored in or taken from the caller's buffer, never more than length.
+    virtual BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                            BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                            CErrorInfo* pErrorInfo) = 0;
+    virtual BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                             BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                             CErrorInfo* pErrorInfo) = 0;
+    // A value of 1, 2, 4 or 8 bytes as raw little-endian bytes; the handler gives the sign.
+    // A family whose devices are told the sign of a written value passes isSigned on.
+    virtual BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                           BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) = 0;
+    virtual BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                            BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
+                            CErrorInfo* pErrorInfo) = 0;
+
+    // ---- Device and bus services of a family; not offered: FALSE without an error ---------
+
+    // NMT reset of the node, and then, when asked, the wait for its reboot.
+    virtual BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address,
+                           BOOL waitForReboot, CErrorInfo* pErrorInfo);
+    virtual BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                 CErrorInfo* pErrorInfo);
+    virtual BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                   CErrorInfo* pErrorInfo);
+    virtual BOOL RestoreFactoryParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                          CErrorInfo* pErrorInfo);
+    // The device's own bit rate (CAN) or baud rate (RS-232), in bits per second.
+    virtual BOOL GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                  DWORD* pBitrate, CErrorInfo* pErrorInfo);
+    virtual BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                  DWORD bitrate, CErrorInfo* pErrorInfo);
+    // Raw CAN frames, NMT and LSS on the bus of the address (its network or port; the node is
+    // not used). Data buffers hold length bytes.
+    virtual BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                              WORD length, const void* pData, CErrorInfo* pErrorInfo);
+    virtual BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                                 WORD length, void* pData, CErrorInfo* pErrorInfo);
+    virtual BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                              WORD length, void* pData, DWORD timeout, CErrorInfo* pErrorInfo);
+    virtual BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
+                                WORD nodeIdentifier, WORD commandSpecifier,
+                                CErrorInfo* pErrorInfo);
+    virtual BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                              const void* pData, DWORD length, CErrorInfo* pErrorInfo);
+    virtual BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
+                              void* pData, DWORD length, CErrorInfo* pErrorInfo);
+
+    // ---- Written once over the hooks ------------------------------------------------------
+
+    BOOL ReadUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo);
+    BOOL ReadUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, WORD* pValue, CErrorInfo* pErrorInfo);
+    BOOL ReadUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, DWORD* pValue, CErrorInfo* pErrorInfo);
+    BOOL ReadUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, UINT64* pValue, CErrorInfo* pErrorInfo);
+    BOOL WriteUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, BYTE value, CErrorInfo* pErrorInfo);
+    BOOL WriteUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, WORD value, CErrorInfo* pErrorInfo);
+    BOOL WriteUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, DWORD value, CErrorInfo* pErrorInfo);
+    BOOL WriteUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, UINT64 value, CErrorInfo* pErrorInfo);
+    BOOL WriteInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, INT8 value, CErrorInfo* pErrorInfo);
+    BOOL WriteInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, INT16 value, CErrorInfo* pErrorInfo);
+    BOOL WriteInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, INT32 value, CErrorInfo* pErrorInfo);
+    // ReadObject into the caller's buffer (0x10000001 without one); the count is stored also
+    // after a failure.
+    BOOL ReadData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                  BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                  CErrorInfo* pErrorInfo);
+    // WriteObject of the caller's data (FALSE without an error when there is none).
+    BOOL WriteData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                   CErrorInfo* pErrorInfo);
+    // A text object: up to 256 bytes, up to its first zero byte; an object that cannot be read so
+    // is read once more as 4 bytes.
+    BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo);
+
+    // The statusword 0x6041:00 reduced to its device state code.
+    BOOL ReadDeviceState(const SDeviceCall& call, const SObjectAddress& address, WORD* pState,
+                         CErrorInfo* pErrorInfo);
+    // Polls the state, without pause, until it is the wanted one; 0x1000000B once more than the
+    // family's limit has passed. A wanted state of 0 is reached at once, without a read.
+    BOOL WaitForDeviceState(const SDeviceCall& call, const SObjectAddress& address, WORD wanted,
+                            CErrorInfo* pErrorInfo);
+    // To switch on disabled: from quick stop active, ready to switch on, switched on or operation
+    // enabled the controlword 0x0000 and the wait for the state; in fault or switch on disabled
+    // nothing; in any other state FALSE without an error.
+    BOOL SwitchToDisableState(const SDeviceCall& call, const SObjectAddress& address,
+                              CErrorInfo* pErrorInfo);
+    // Polls 0x1001:00 until the node answers, within the family's limit; the error info keeps
+    // the last poll's error.
+    BOOL WaitForDeviceReboot(const SDeviceCall& call, const SObjectAddress& address,
+                             CErrorInfo* pErrorInfo);
+
+    // The clock that the waits read and sleep on: the system's unless a test sets its own (null
+    // gives the system's back).
+    static void SetClock(CClock* pClock);
+    static CClock& Clock();
+
+    // Fills the error info with the code and the gateway's producer (layer 4, its name).
+    void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
+
+protected:
+    // The value's eight bytes as a device takes them, least significant first.
+    static std::array<BYTE, 8> LittleEndianBytes(UINT64 value);
+
+private:
+    CGateway& m_gateway;
+    const SObjectAccessTraits& m_traits;
+};
+
+// A handler written once over the shared object access: the command and its device side.
+using SharedCommandHandler = BOOL (*)(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                                      const SDeviceCall& call);
+
+// The row function of a shared handler in a pair gateway's table:
+//   {0x21, &RunShared<CGatewayDrive2ToZuna2, &GetVersion>}
+template <class TGateway, SharedCommandHandler Handler>
+BOOL RunShared(TGateway& gateway, CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+               HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    return Handler(gateway, pCommand, SDeviceCall{pLowerManager, hLowerHandle, hTransaction});
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The handlers of the commands that every drive shares, written once over the shared object
+// access: device reset, device errors, safe state, reboot wait, raw object access, store and
+// restore, raw CAN frames, NMT and LSS, and the identity and communication services. The reads
+// of single objects (versions, identity, device type) are object rows in the family's table
+// (ReadsToReturns, HandlerCourse.h), since the families keep them in different objects.
+
+#include "virtual/DeviceObjectAccess.h"
+
+namespace DriveGeneralHandlers
+{
+// "ResetDevice": 0 waitForReboot. Only the NMT command's outcome is reported.
+BOOL ResetDevice(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// The reset of the identity services: the wait flag is parameter 1 (parameter 0 is not used).
+BOOL ResetNode(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// "GetDeviceErrorCode": 0 errorNumber selects the entry 0x1003:(errorNumber), 32-bit.
+BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                        const SDeviceCall& call);
+// "GotoSafeState": the transition to switch on disabled.
+BOOL GotoSafeState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// "WaitForReboot".
+BOOL WaitForReboot(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+
+// "GetObject": 0 objectIndex, 1 objectSubIndex, 2 nbOfBytesToRead; returns 0 data (all
+// nbOfBytesToRead bytes, zero behind what was read; empty when the address was not found) and
+// 1 nbOfBytesRead.
+BOOL GetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// "SetObject": 0 objectIndex, 1 objectSubIndex, 2 data, 3 nbOfBytesToWrite (data shorter than
+// that is written with zeros behind it); returns 0 nbOfBytesWritten.
+BOOL SetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+
+// "Store", "Restore", "RestoreFactory": without a device manager they fail at once and set no
+// status.
+BOOL Store(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL Restore(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL RestoreFactory(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+
+// CAN frames, NMT and LSS address the bus, not a node.
+BOOL SendCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL RequestCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                     const SDeviceCall& call);
+BOOL ReadCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL SendNMTService(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// Return parameter 0 of both is 0 on success, else the error's code.
+BOOL SendLSSFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL ReadLSSFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+
+// The identity and communication services: the device name (0x1008:00) as bytes without
+// terminator, and the device's own bit rate read and written (parameter 0).
+BOOL GetDeviceName(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+BOOL GetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                      const SDeviceCall& call);
+BOOL SetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                      const SDeviceCall& call);
+} // namespace DriveGeneralHandlers

@@ -1,0 +1,158 @@
+#include "virtual/HandlerCourse.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+UINT64 FromLittleEndian(const BYTE* pBytes, DWORD width)
+{
+    UINT64 value = 0;
+    for (DWORD i = std::min<DWORD>(width, 8); i > 0; --i)
+        value = (value << 8) | pBytes[i - 1];
+    return value;
+}
+
+std::array<BYTE, 8> ToLittleEndian(UINT64 value)
+{
+    std::array<BYTE, 8> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * i));
+    return bytes;
+}
+
+// The value of `width` bytes with its sign carried into the upper bytes.
+UINT64 SignExtended(UINT64 value, DWORD width)
+{
+    if (width == 0 || width >= 8)
+        return value;
+    const UINT64 signBit = UINT64{1} << (8 * width - 1);
+    return (value & signBit) ? value | ~((signBit << 1) - 1) : value;
+}
+} // namespace
+
+CHandlerCourse::CHandlerCourse(CDeviceObjectAccess& access, CCommandRoot& command,
+                               const SDeviceCall& call)
+    : m_access(access), m_command(command), m_call(call)
+{
+}
+
+std::vector<BYTE> CHandlerCourse::ParameterBytes(int index, DWORD length) const
+{
+    std::vector<BYTE> bytes(length, 0);
+    const DWORD count = std::min(m_command.GetParameterLength(index), length);
+    if (count > 0)
+        m_command.GetParameterData(index, bytes.data(), count);
+    return bytes;
+}
+
+DWORD CHandlerCourse::ParameterLength(int index) const
+{
+    return m_command.GetParameterLength(index);
+}
+
+BOOL CHandlerCourse::Resolve()
+{
+    return Step(m_access.ResolveAddress(&m_command, m_call, &m_address, &m_error));
+}
+
+BOOL CHandlerCourse::ResolveBus()
+{
+    return Step(m_access.ResolveBus(&m_command, m_call, &m_address, &m_error));
+}
+
+BOOL CHandlerCourse::Step(BOOL result)
+{
+    m_ok = m_ok && result;
+    return m_ok;
+}
+
+BOOL CHandlerCourse::Finish()
+{
+    m_command.SetStatus(m_ok, &m_error);
+    return m_ok;
+}
+
+void CHandlerCourse::ReturnBytes(int index, const std::vector<BYTE>& bytes)
+{
+    m_command.SetReturnParameterData(index, bytes.empty() ? nullptr : bytes.data(),
+                                     static_cast<DWORD>(bytes.size()));
+}
+
+BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                    std::span<const SObjectValue> reads)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    std::vector<UINT64> values(reads.size(), 0);
+    if (course.Resolve())
+    {
+        for (size_t i = 0; i < reads.size() && course.Ok(); ++i)
+        {
+            const SObjectValue& read = reads[i];
+            std::array<BYTE, 8> bytes{};
+            if (course.Step(access.ReadValue(call, course.Address(), read.index, read.subIndex,
+                                             bytes.data(), read.width, course.Error())))
+            {
+                values[i] = FromLittleEndian(bytes.data(), read.width);
+                if (read.isSigned)
+                    values[i] = SignExtended(values[i], read.width);
+            }
+        }
+    }
+    const BOOL result = course.Finish();
+    for (size_t i = 0; i < reads.size(); ++i)
+    {
+        const std::array<BYTE, 8> bytes = ToLittleEndian(values[i]);
+        pCommand->SetReturnParameterData(reads[i].slot, bytes.data(),
+                                         std::min<DWORD>(reads[i].slotWidth, 8));
+    }
+    return result;
+}
+
+BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                     std::span<const SObjectValue> writes)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    // All parameters are read before the first access.
+    std::vector<UINT64> values(writes.size(), 0);
+    for (size_t i = 0; i < writes.size(); ++i)
+    {
+        std::array<BYTE, 8> bytes{};
+        pCommand->GetParameterData(writes[i].slot, bytes.data(),
+                                   std::min<DWORD>(writes[i].slotWidth, 8));
+        values[i] = FromLittleEndian(bytes.data(), writes[i].slotWidth);
+    }
+    if (course.Resolve())
+    {
+        for (size_t i = 0; i < writes.size() && course.Ok(); ++i)
+        {
+            const SObjectValue& write = writes[i];
+            course.Step(access.WriteValue(call, course.Address(), write.index, write.subIndex,
+                                          values[i], write.width, write.isSigned,
+                                          course.Error()));
+        }
+    }
+    return course.Finish();
+}
+
+BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                       const SDeviceCall& call, std::span<const SObjectConstant> writes)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    if (course.Resolve())
+    {
+        for (size_t i = 0; i < writes.size() && course.Ok(); ++i)
+        {
+            const SObjectConstant& write = writes[i];
+            course.Step(access.WriteValue(call, course.Address(), write.index, write.subIndex,
+                                          write.value, write.width, FALSE, course.Error()));
+        }
+    }
+    return course.Finish();
+}

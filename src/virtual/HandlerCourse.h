@@ -1,0 +1,132 @@
+#pragma once
+// The course that every handler of the drive gateways follows around its object accesses:
+// parameters read by index with the width of their type (a value not read stays 0), the address
+// resolved before the first access (a failure touches no object), the accesses made in order
+// until the first that fails, the command's status set with the error info of the last step,
+// and then every return parameter, also after a failure.
+//
+//   CHandlerCourse course(access, *pCommand, call);
+//   const WORD index = course.Parameter<WORD>(0);
+//   DWORD value = 0;
+//   if (course.Resolve())
+//       course.Step(access.ReadUInt32(call, course.Address(), index, 0, &value, course.Error()));
+//   const BOOL result = course.Finish();
+//   course.Return<DWORD>(0, value);
+//   return result;
+//
+// Handlers of single objects are rows: ReadsToReturns and ParametersToWrites below.
+
+#include <span>
+#include <vector>
+
+#include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
+#include "virtual/DeviceObjectAccess.h"
+
+class CHandlerCourse
+{
+public:
+    CHandlerCourse(CDeviceObjectAccess& access, CCommandRoot& command, const SDeviceCall& call);
+    CHandlerCourse(const CHandlerCourse&) = delete;
+    CHandlerCourse& operator=(const CHandlerCourse&) = delete;
+
+    // The parameter by index with the width of T (a BOOLEAN is 4 bytes); 0 when not read.
+    template <class T>
+    T Parameter(int index) const
+    {
+        T value{};
+        m_command.GetParameterData(index, &value, sizeof(value));
+        return value;
+    }
+    // A zero-filled buffer of `length` bytes with the parameter's bytes in front (at most
+    // length of them).
+    std::vector<BYTE> ParameterBytes(int index, DWORD length) const;
+    DWORD ParameterLength(int index) const;
+
+    // Resolves the address of the objects; a failure ends the course.
+    BOOL Resolve();
+    // Resolves the bus of a CAN frame, NMT or LSS service instead.
+    BOOL ResolveBus();
+    // Records one access of the sequence: a failure ends the course. Call it only while Ok().
+    BOOL Step(BOOL result);
+    // Ends the course with a failure of the handler's own (no error raised).
+    void Fail() { m_ok = FALSE; }
+    BOOL Ok() const { return m_ok; }
+
+    const SObjectAddress& Address() const { return m_address; }
+    CErrorInfo* Error() { return &m_error; }
+
+    // Sets the command's status from the course and its error info; the handler's result.
+    BOOL Finish();
+
+    template <class T>
+    void Return(int index, T value)
+    {
+        m_command.SetReturnParameterData(index, &value, sizeof(value));
+    }
+    void ReturnBytes(int index, const std::vector<BYTE>& bytes);
+
+private:
+    CDeviceObjectAccess& m_access;
+    CCommandRoot& m_command;
+    SDeviceCall m_call;
+    SObjectAddress m_address;
+    CErrorInfo m_error;
+    BOOL m_ok = TRUE;
+};
+
+// One fixed-width object of a row handler and the (return) parameter it goes with.
+struct SObjectValue
+{
+    WORD index;
+    BYTE subIndex;
+    // The object's bytes: 1, 2, 4 or 8.
+    BYTE width;
+    // The parameter (writes) or return parameter (reads) by index, with its bytes.
+    int slot;
+    BYTE slotWidth;
+    // A read into a wider return parameter extends the sign; a write tells the devices that
+    // want it that the value is signed.
+    BOOL isSigned = FALSE;
+};
+
+// A write of a fixed value.
+struct SObjectConstant
+{
+    WORD index;
+    BYTE subIndex;
+    BYTE width;
+    UINT64 value;
+};
+
+// Reads the objects in order into their return parameters; a value not read returns 0.
+BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                    std::span<const SObjectValue> reads);
+// Writes the parameters into their objects in order (a wider parameter is cut to the object).
+BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                     std::span<const SObjectValue> writes);
+// Writes fixed values in order.
+BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                       const SDeviceCall& call, std::span<const SObjectConstant> writes);
+
+// Handlers of rows, for the handler tables:
+//   constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
+//   {0x22, &RunShared<CGatewayDrive2ToZuna2, &ReadsToReturns<k_DeviceType>>}
+template <const auto& Rows>
+BOOL ReadsToReturns(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    return RunObjectReads(access, pCommand, call, Rows);
+}
+
+template <const auto& Rows>
+BOOL ParametersToWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                        const SDeviceCall& call)
+{
+    return RunObjectWrites(access, pCommand, call, Rows);
+}
+
+template <const auto& Rows>
+BOOL ConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    return RunConstantWrites(access, pCommand, call, Rows);
+}
