@@ -64,7 +64,19 @@ void SetCursorShape(ECursorShape shape)
 
 void CMenu::AppendMenu(UINT flags, UINT id, const std::string& text)
 {
-    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text});
+    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text, nullptr});
+}
+
+void CMenu::AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text)
+{
+    m_items.push_back({MF_POPUP, 0, text, std::move(popup)});
+}
+
+CMenu* CMenu::GetSubMenu(int position) const
+{
+    if (position < 0 || position >= GetMenuItemCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(position)].popup.get();
 }
 
 void CMenu::CheckMenuItem(UINT id, bool checked)
