@@ -8,25 +8,6 @@
 
 namespace
 {
-class CScreenScope
-{
-public:
-    CScreenScope() : backend(std::make_shared<CDisplayModuleBackend>()), m_previous(SetUiBackend(backend))
-    {
-        m_previousHandler = SetMessageBoxHandler(nullptr);
-    }
-    ~CScreenScope()
-    {
-        SetMessageBoxHandler(m_previousHandler);
-        SetUiBackend(m_previous);
-    }
-    std::shared_ptr<CDisplayModuleBackend> backend;
-
-private:
-    std::shared_ptr<IUiBackend> m_previous;
-    MessageBoxHandler m_previousHandler;
-};
-
 const SDialogTemplate chartTemplate = {1026, "Display Data", 536, 257, DS_RESIZABLE | DS_SYSMENU, {}};
 class CChartDlg : public CDialog
 {
@@ -54,7 +35,7 @@ public:
 TEST(ChartScreen, TheChartShowsItsOwnRasterPicture)
 {
     ZUNA_ON_SCREEN();
-    CScreenScope scope;
+    screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CChartDlg dialog;
     screen_test::CProbe probe;
@@ -83,7 +64,7 @@ TEST(ChartScreen, TheChartShowsItsOwnRasterPicture)
 TEST(ChartScreen, SetupScaleIsDrawnAndAPostedOkKeepsTheValues)
 {
     ZUNA_ON_SCREEN();
-    CScreenScope scope;
+    screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CGraphWnd graph;
     graph.SetAxes("", TRUE, "", FALSE);

@@ -128,25 +128,6 @@ bool ShowsPicture(const CRasterImage& screen, const CRect& at, const CRasterImag
     return true;
 }
 
-class CScreenScope
-{
-public:
-    CScreenScope() : backend(std::make_shared<CDisplayModuleBackend>()), m_previous(SetUiBackend(backend))
-    {
-        m_previousHandler = SetMessageBoxHandler(nullptr);
-    }
-    ~CScreenScope()
-    {
-        SetMessageBoxHandler(m_previousHandler);
-        SetUiBackend(m_previous);
-    }
-    std::shared_ptr<CDisplayModuleBackend> backend;
-
-private:
-    std::shared_ptr<IUiBackend> m_previous;
-    MessageBoxHandler m_previousHandler;
-};
-
 // The socket of this process's X connection (the display module's).
 int XConnectionSocket()
 {
@@ -174,7 +155,7 @@ int XConnectionSocket()
 TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
 {
     ZUNA_ON_SCREEN();
-    CScreenScope scope;
+    screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CEveryKindDlg dialog;
     screen_test::CProbe probe;
@@ -206,7 +187,7 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)
 {
     ZUNA_ON_SCREEN();
-    CScreenScope scope;
+    screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CEveryKindDlg dialog;
     screen_test::CProbe probe;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/MessageService.h"
 #include "platform/Module.h"
 #include "platform/ui/DisplayModuleBackend.h"
 #include "platform/ui/Window.h"
@@ -104,6 +105,26 @@ inline bool RunChild(std::string& output)
     unlink(suppressionFile);
     return passed;
 }
+
+// The display module's backend installed, and no message-box handler in its way.
+class CScreenScope
+{
+public:
+    CScreenScope() : backend(std::make_shared<CDisplayModuleBackend>()), m_previous(SetUiBackend(backend))
+    {
+        m_previousHandler = SetMessageBoxHandler(nullptr);
+    }
+    ~CScreenScope()
+    {
+        SetMessageBoxHandler(m_previousHandler);
+        SetUiBackend(m_previous);
+    }
+    std::shared_ptr<CDisplayModuleBackend> backend;
+
+private:
+    std::shared_ptr<IUiBackend> m_previous;
+    MessageBoxHandler m_previousHandler;
+};
 
 // The timer of a hidden window of the test's thread: the modal loop of whatever dialog is open
 // runs it.
