@@ -106,7 +106,25 @@ bool CDriverLibrary::Load(const std::string& libraryName)
         m_lastError = "Driver library name \"" + libraryName + "\" is not a file name";
         return false;
     }
+    return LoadFile(fileName, libraryName);
+}
 
+bool CDriverLibrary::LoadSharedObject(const std::string& fileName)
+{
+    if (m_handle && fileName == m_name)
+        return true;
+    Unload();
+    m_lastError.clear();
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..")
+    {
+        m_lastError = "Module name \"" + fileName + "\" is not a file name";
+        return false;
+    }
+    return LoadFile(fileName, fileName);
+}
+
+bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& libraryName)
+{
     std::string failures;
     std::vector<std::string> folders = SplitFolders(std::getenv("ZUNAPCMD_DRIVER_PATH"));
     folders.push_back(OwnFolder());

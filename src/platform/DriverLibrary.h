@@ -26,6 +26,9 @@ public:
     // Loads the library of that name; true when it is loaded (also when it already was).
     // On failure GetLastError tells which file was missing or why it did not load.
     bool Load(const std::string& libraryName);
+    // Loads a module of the project's own by its exact file name ("libZunaPCmdUiFltk.so"),
+    // searched for as a driver library is.
+    bool LoadSharedObject(const std::string& fileName);
     void Unload();
     bool IsLoaded() const { return m_handle != nullptr; }
 
@@ -45,6 +48,8 @@ public:
     const std::string& GetLastError() const { return m_lastError; }
 
 private:
+    bool LoadFile(const std::string& fileName, const std::string& libraryName);
+
     void* m_handle = nullptr;
     std::string m_name;
     std::string m_path;

@@ -196,6 +196,11 @@ int CListCtrl::InsertColumn(int index, const std::string& heading, int width)
     return index;
 }
 
+std::string CListCtrl::GetColumnHeading(int column) const
+{
+    return column >= 0 && column < GetColumnCount() ? m_columns[static_cast<size_t>(column)].heading : std::string();
+}
+
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     if (column < 0 || column >= GetColumnCount())

@@ -102,6 +102,7 @@ public:
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     BOOL SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
+    std::string GetColumnHeading(int column) const;
     void SetExtendedStyle(DWORD style);
     DWORD GetExtendedStyle() const { return m_extendedStyle; }
     // The width of the text in the list's font.

@@ -274,10 +274,19 @@ INT_PTR CDialog::DoModal()
     if (!m_ended)
     {
         backend->DialogOpened(*this);
+        // Posted messages first, then timers and the user's turn by turns: a timer whose handler
+        // takes longer than its period must not keep the user (and the window's drawing) waiting.
+        bool userTurn = false;
         while (!m_ended)
         {
-            if (queue->DispatchOne() || queue->DispatchDueTimers(backend->Clock()))
+            if (queue->DispatchOne())
                 continue;
+            if (!userTurn && queue->DispatchDueTimers(backend->Clock()))
+            {
+                userTurn = true;
+                continue;
+            }
+            userTurn = false;
             backend->PumpEvents(*this, *queue);
         }
         backend->DialogClosed(*this);

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DisplayModuleBackend.h"
 
 namespace
 {
@@ -42,9 +43,11 @@ std::shared_ptr<IUiBackend> SetUiBackend(std::shared_ptr<IUiBackend> backend)
 
 std::shared_ptr<IUiBackend> CurrentUiBackend()
 {
-    static const std::shared_ptr<IUiBackend> noDisplay = std::make_shared<CNoDisplayBackend>();
+    // The screen where the display module loads and a display opens; it answers as the
+    // no-display backend otherwise.
+    static const std::shared_ptr<IUiBackend> screen = std::make_shared<CDisplayModuleBackend>();
     std::lock_guard<std::mutex> lock(BackendMutex());
-    return InstalledBackend() ? InstalledBackend() : noDisplay;
+    return InstalledBackend() ? InstalledBackend() : screen;
 }
 
 CWaitCursor::CWaitCursor() : m_backend(CurrentUiBackend())
@@ -64,7 +67,19 @@ void SetCursorShape(ECursorShape shape)
 
 void CMenu::AppendMenu(UINT flags, UINT id, const std::string& text)
 {
-    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text});
+    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text, nullptr});
+}
+
+void CMenu::AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text)
+{
+    m_items.push_back({MF_POPUP, 0, text, std::move(popup)});
+}
+
+CMenu* CMenu::GetSubMenu(int position) const
+{
+    if (position < 0 || position >= GetMenuItemCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(position)].popup.get();
 }
 
 void CMenu::CheckMenuItem(UINT id, bool checked)

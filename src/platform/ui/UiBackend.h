@@ -1,9 +1,10 @@
 #pragma once
 // The one seam between the dialog models and whatever shows them. A backend runs the user's
 // side of a modal dialog, shows message boxes, file dialogs and popup menus, and follows the
-// wait cursor, the mouse capture and the cursor shape. Without an installed backend the
-// no-display backend answers: modal dialogs end as Cancel without opening, message boxes take
-// their default button (their text goes to the log).
+// wait cursor, the mouse capture and the cursor shape. Without an installed backend the screen
+// answers through the display module (DisplayModuleBackend.h); where there is no display or no
+// module it answers as the no-display backend does: modal dialogs end as Cancel without opening,
+// message boxes take their default button (their text goes to the log).
 
 #include <memory>
 #include <string>
@@ -74,7 +75,8 @@ public:
     UINT TrackPopupMenu(const CMenu&, CPoint, CWnd*) override { return 0; }
 };
 
-// Installs a backend and returns the previous one; null restores the no-display backend.
+// Installs a backend and returns the previous one; null restores the default (the screen where
+// there is one).
 std::shared_ptr<IUiBackend> SetUiBackend(std::shared_ptr<IUiBackend> backend);
 // The installed backend, never null.
 std::shared_ptr<IUiBackend> CurrentUiBackend();
@@ -94,7 +96,9 @@ private:
 
 void SetCursorShape(ECursorShape shape);
 
-// A popup menu: commands with their text and flags (MF_CHECKED, MF_GRAYED), and separators.
+// A popup menu: commands with their text and flags (MF_CHECKED, MF_GRAYED), separators, and
+// popups of their own (MF_POPUP), reached by position. A backend shows one level: the menu that
+// is tracked.
 class CMenu
 {
 public:
@@ -103,9 +107,17 @@ public:
         UINT flags = MF_STRING;
         UINT id = 0;
         std::string text;
+        std::shared_ptr<CMenu> popup;
     };
 
     void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
+    // Appends the popup as an entry with that text.
+    void AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text);
+    // The popup at that position, or null when the item there is none (or there is no item).
+    CMenu* GetSubMenu(int position) const;
+    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+    // Removes every item.
+    void DestroyMenu() { m_items.clear(); }
     // Sets or clears MF_CHECKED (or MF_GRAYED) of the item with the command id.
     void CheckMenuItem(UINT id, bool checked);
     void EnableMenuItem(UINT id, bool enabled);

@@ -173,7 +173,7 @@ TEST(DialogUnits, ConvertWithTheFixedFontsBaseUnits)
 TEST(DialogModel, WithoutDisplayNothingOpensAndBoxesTakeTheirDefault)
 {
     CQuietLog log;
-    const std::shared_ptr<IUiBackend> previous = SetUiBackend(nullptr);
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
     const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
     CSampleDlg dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);

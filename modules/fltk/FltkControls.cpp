@@ -1,0 +1,1003 @@
+#include "FltkControls.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Table_Row.H>
+#include <FL/Fl_Tree.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+std::string LabelText(const char* text)
+{
+    std::string label;
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        label += *p;
+        if (*p == '@')
+            label += '@';
+    }
+    return label;
+}
+
+namespace
+{
+// Menu entries (combo box items) show '&' as FLTK menus do, so a literal one is doubled.
+std::string MenuEntryText(const char* text)
+{
+    std::string entry;
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        entry += *p;
+        if (*p == '&' || *p == '@')
+            entry += *p;
+    }
+    return entry;
+}
+
+std::string ItemText(const ZunaUiItem& item, int column)
+{
+    return column < item.textCount && item.texts[column] ? item.texts[column] : "";
+}
+
+// Widgets that draw '&' as Windows does: the next letter underlined, "&&" as one '&'.
+template <class W>
+class CMnemonic : public W
+{
+public:
+    CMnemonic() : W(0, 0, 1, 1) { this->set_flag(Fl_Widget::SHORTCUT_LABEL); }
+};
+
+void StoreLabel(Fl_Widget& widget, std::string& store, const char* text)
+{
+    std::string label = LabelText(text);
+    if (label == store)
+        return;
+    store = std::move(label);
+    widget.label(store.c_str());
+    widget.redraw_label();
+}
+
+// ---- statics and group boxes
+
+class CStaticControl : public CFltkControl
+{
+public:
+    CStaticControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
+    {
+        m_box.box(FL_NO_BOX);
+        m_box.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
+    }
+    Fl_Widget* Widget() override { return &m_box; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override { StoreLabel(m_box, m_label, c.text); }
+
+private:
+    CMnemonic<Fl_Box> m_box;
+    std::string m_label;
+};
+
+class CGroupFrame : public Fl_Widget
+{
+public:
+    CGroupFrame() : Fl_Widget(0, 0, 1, 1) { set_flag(SHORTCUT_LABEL); }
+    void draw() override
+    {
+        fl_font(labelfont(), labelsize());
+        const int half = labelsize() / 2 + 1;
+        draw_box(FL_ENGRAVED_FRAME, x(), y() + half, w(), std::max(h() - half, 2), color());
+        if (!label() || !*label())
+            return;
+        int lw = 0, lh = 0;
+        measure_label(lw, lh);
+        fl_color(color());
+        fl_rectf(x() + 6, y(), lw + 4, lh);
+        draw_label(x() + 8, y(), lw, lh, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    }
+    int handle(int) override { return 0; }
+};
+
+class CGroupBoxControl : public CFltkControl
+{
+public:
+    CGroupBoxControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c) {}
+    Fl_Widget* Widget() override { return &m_frame; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override { StoreLabel(m_frame, m_label, c.text); }
+
+private:
+    CGroupFrame m_frame;
+    std::string m_label;
+};
+
+// ---- buttons
+
+// The library owns the check state: a click only reports, the next sync shows the result.
+class CButtonControl : public CFltkControl
+{
+public:
+    CButtonControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
+    {
+        switch (c.kind)
+        {
+        case ZUNA_UI_DEFAULT_BUTTON: m_button = std::make_unique<CMnemonic<Fl_Return_Button>>(); break;
+        case ZUNA_UI_CHECK_BOX: m_button = std::make_unique<CMnemonic<Fl_Check_Button>>(); break;
+        case ZUNA_UI_RADIO: m_button = std::make_unique<CMnemonic<Fl_Round_Button>>(); break;
+        default: m_button = std::make_unique<CMnemonic<Fl_Button>>(); break;
+        }
+        m_button->type(FL_NORMAL_BUTTON);
+        m_button->when(FL_WHEN_RELEASE);
+        m_button->callback([](Fl_Widget*, void* self) { static_cast<CButtonControl*>(self)->Report(ZUNA_UI_EVENT_CLICK); },
+                           this);
+        if (c.kind == ZUNA_UI_CHECK_BOX || c.kind == ZUNA_UI_RADIO)
+            m_button->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    }
+    Fl_Widget* Widget() override { return m_button.get(); }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        StoreLabel(*m_button, m_label, c.text);
+        if (m_kind == ZUNA_UI_CHECK_BOX || m_kind == ZUNA_UI_RADIO)
+        {
+            const int value = c.check != 0;
+            if (m_button->value() != value)
+                m_button->value(value);
+        }
+    }
+
+private:
+    std::unique_ptr<Fl_Button> m_button;
+    std::string m_label;
+};
+
+// ---- edits
+
+class CEditControl : public CFltkControl
+{
+public:
+    CEditControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
+    {
+        if (c.flags & ZUNA_UI_MULTILINE)
+            m_input = std::make_unique<Fl_Multiline_Input>(0, 0, 1, 1);
+        else if (c.flags & ZUNA_UI_PASSWORD)
+            m_input = std::make_unique<Fl_Secret_Input>(0, 0, 1, 1);
+        else
+            m_input = std::make_unique<Fl_Input>(0, 0, 1, 1);
+        m_input->when(FL_WHEN_CHANGED);
+        m_input->callback(
+            [](Fl_Widget* w, void* self) {
+                static_cast<CEditControl*>(self)->Report(ZUNA_UI_EVENT_TEXT, 0, 0, static_cast<Fl_Input*>(w)->value());
+            },
+            this);
+    }
+    Fl_Widget* Widget() override { return m_input.get(); }
+    void FocusFromModel() override
+    {
+        CFltkControl::FocusFromModel();
+        m_input->position(m_input->size(), 0); // the whole text selected, as a refusal leaves it
+    }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        const char* text = c.text ? c.text : "";
+        if (std::strcmp(m_input->value(), text) != 0)
+            m_input->value(text);
+        m_input->readonly((c.flags & ZUNA_UI_READ_ONLY) ? 1 : 0);
+        m_input->color((c.flags & ZUNA_UI_READ_ONLY) ? FL_BACKGROUND_COLOR : FL_BACKGROUND2_COLOR);
+    }
+
+private:
+    std::unique_ptr<Fl_Input> m_input;
+};
+
+// ---- combo boxes
+
+class CMenuEntries
+{
+public:
+    // True when the entries changed.
+    bool Set(const ZunaUiControl& c)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.itemCount; ++i)
+            texts.push_back(MenuEntryText(ItemText(c.items[i], 0).c_str()));
+        if (texts == m_texts)
+            return false;
+        m_texts = std::move(texts);
+        m_items.assign(m_texts.size() + 1, Fl_Menu_Item{});
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            m_items[i].text = m_texts[i].c_str();
+        return true;
+    }
+    const Fl_Menu_Item* Items() const { return m_items.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<Fl_Menu_Item> m_items;
+};
+
+class CDropDownListControl : public CFltkControl
+{
+public:
+    CDropDownListControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_choice(0, 0, 1, 1)
+    {
+        m_choice.callback(
+            [](Fl_Widget* w, void* self) {
+                static_cast<CDropDownListControl*>(self)->Report(ZUNA_UI_EVENT_SELECT, static_cast<Fl_Choice*>(w)->value());
+            },
+            this);
+    }
+    Fl_Widget* Widget() override { return &m_choice; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        if (m_entries.Set(c))
+            m_choice.menu(m_entries.Items());
+        const int selection = c.selection >= 0 && c.selection < c.itemCount ? c.selection : -1;
+        if (m_choice.value() != selection)
+        {
+            if (selection < 0)
+                m_choice.value(static_cast<const Fl_Menu_Item*>(nullptr));
+            else
+                m_choice.value(selection);
+            m_choice.redraw();
+        }
+    }
+
+private:
+    Fl_Choice m_choice;
+    CMenuEntries m_entries;
+};
+
+class CDropDownComboControl : public CFltkControl
+{
+public:
+    CDropDownComboControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_combo(0, 0, 1, 1)
+    {
+        m_combo.input()->when(FL_WHEN_CHANGED);
+        m_combo.input()->callback(
+            [](Fl_Widget* w, void* self) {
+                static_cast<CDropDownComboControl*>(self)->Report(ZUNA_UI_EVENT_TEXT, 0, 0, static_cast<Fl_Input*>(w)->value());
+            },
+            this);
+        m_combo.menubutton()->callback(
+            [](Fl_Widget* w, void* self) {
+                static_cast<CDropDownComboControl*>(self)->Report(ZUNA_UI_EVENT_SELECT, static_cast<Fl_Menu_Button*>(w)->value());
+            },
+            this);
+    }
+    Fl_Widget* Widget() override { return &m_combo; }
+    void FocusFromModel() override { m_combo.input()->take_focus(); }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        if (m_entries.Set(c))
+            m_combo.menubutton()->menu(m_entries.Items());
+        const char* text = c.text ? c.text : "";
+        if (std::strcmp(m_combo.value(), text) != 0)
+            m_combo.value(text);
+    }
+
+private:
+    Fl_Input_Choice m_combo;
+    CMenuEntries m_entries;
+};
+
+// ---- list views: rows of items, columns of texts, an optional check box before the first
+
+class CListTable : public Fl_Table_Row
+{
+public:
+    CListTable() : Fl_Table_Row(0, 0, 1, 1)
+    {
+        type(SELECT_NONE);
+        row_header(0);
+        row_height_all(18);
+        col_resize(1);
+        end();
+    }
+
+    std::vector<std::vector<std::string>> texts;
+    std::vector<uint32_t> states;
+    bool checkBoxes = false;
+    std::function<void(uint32_t type, int row)> report;
+
+protected:
+    void draw_cell(TableContext context, int R, int C, int X, int Y, int W, int H) override
+    {
+        if (context == CONTEXT_COL_HEADER)
+        {
+            fl_push_clip(X, Y, W, H);
+            fl_draw_box(FL_THIN_UP_BOX, X, Y, W, H, FL_BACKGROUND_COLOR);
+            fl_color(FL_FOREGROUND_COLOR);
+            fl_font(FL_HELVETICA, 12);
+            fl_draw(C < static_cast<int>(headings.size()) ? headings[C].c_str() : "", X + 3, Y, W - 6, H, FL_ALIGN_LEFT);
+            fl_pop_clip();
+            return;
+        }
+        if (context != CONTEXT_CELL || R >= static_cast<int>(texts.size()))
+            return;
+        const bool selected = states[R] & ZUNA_UI_ITEM_SELECTED;
+        fl_push_clip(X, Y, W, H);
+        fl_color(selected ? FL_SELECTION_COLOR : FL_BACKGROUND2_COLOR);
+        fl_rectf(X, Y, W, H);
+        int textX = X + 3;
+        if (C == 0 && checkBoxes)
+        {
+            const int size = 13, bx = X + 3, by = Y + (H - size) / 2;
+            fl_draw_box(FL_DOWN_BOX, bx, by, size, size, FL_BACKGROUND2_COLOR);
+            if (states[R] & ZUNA_UI_ITEM_CHECKED)
+            {
+                fl_color(FL_FOREGROUND_COLOR);
+                fl_line_style(FL_SOLID, 2);
+                fl_line(bx + 3, by + 6, bx + 5, by + 9, bx + 10, by + 3);
+                fl_line_style(0);
+            }
+            textX = bx + size + 4;
+        }
+        fl_color(selected ? fl_contrast(FL_FOREGROUND_COLOR, FL_SELECTION_COLOR) : FL_FOREGROUND_COLOR);
+        fl_font(FL_HELVETICA, 12);
+        const std::vector<std::string>& row = texts[R];
+        fl_draw(C < static_cast<int>(row.size()) ? row[C].c_str() : "", textX, Y, X + W - textX, H, FL_ALIGN_LEFT);
+        fl_pop_clip();
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE)
+        {
+            int R = -1, C = -1;
+            ResizeFlag resize = RESIZE_NONE;
+            if (cursor2rowcol(R, C, resize) == CONTEXT_CELL && resize == RESIZE_NONE)
+            {
+                take_focus();
+                int X = 0, Y = 0, W = 0, H = 0;
+                find_cell(CONTEXT_CELL, R, C, X, Y, W, H);
+                if (checkBoxes && C == 0 && Fl::event_x() < X + 20)
+                    report(ZUNA_UI_EVENT_TOGGLE_CHECK, R);
+                else
+                    report(ZUNA_UI_EVENT_SELECT, R);
+                return 1;
+            }
+        }
+        if (event == FL_KEYBOARD && Fl::focus() == this)
+        {
+            const int current = SelectedRow();
+            switch (Fl::event_key())
+            {
+            case FL_Up:
+                if (current > 0)
+                    report(ZUNA_UI_EVENT_SELECT, current - 1);
+                return 1;
+            case FL_Down:
+                if (current + 1 < static_cast<int>(texts.size()))
+                    report(ZUNA_UI_EVENT_SELECT, current + 1);
+                return 1;
+            case ' ':
+                if (checkBoxes && current >= 0)
+                    report(ZUNA_UI_EVENT_TOGGLE_CHECK, current);
+                return 1;
+            default: break;
+            }
+        }
+        if (event == FL_FOCUS || event == FL_UNFOCUS)
+            return 1;
+        return Fl_Table_Row::handle(event);
+    }
+
+public:
+    std::vector<std::string> headings;
+
+private:
+    int SelectedRow() const
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            if (states[i] & ZUNA_UI_ITEM_SELECTED)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+class CListViewControl : public CFltkControl
+{
+public:
+    CListViewControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_table()
+    {
+        m_table.report = [this](uint32_t type, int row) { Report(type, row); };
+    }
+    Fl_Widget* Widget() override { return &m_table; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        std::vector<std::string> headings;
+        for (int i = 0; i < c.columnCount; ++i)
+            headings.push_back(c.columns[i].heading ? c.columns[i].heading : "");
+        std::vector<std::vector<std::string>> texts;
+        std::vector<uint32_t> states;
+        for (int i = 0; i < c.itemCount; ++i)
+        {
+            std::vector<std::string> row;
+            for (int t = 0; t < c.items[i].textCount; ++t)
+                row.push_back(ItemText(c.items[i], t));
+            texts.push_back(std::move(row));
+            states.push_back(c.items[i].state);
+        }
+        const bool checkBoxes = c.flags & ZUNA_UI_CHECK_BOXES;
+        const bool header = !(c.flags & ZUNA_UI_NO_HEADER);
+        if (headings == m_table.headings && texts == m_table.texts && states == m_table.states &&
+            checkBoxes == m_table.checkBoxes && header == (m_table.col_header() != 0) && SameWidths(c))
+            return;
+        m_table.headings = std::move(headings);
+        m_table.texts = std::move(texts);
+        m_table.states = std::move(states);
+        m_table.checkBoxes = checkBoxes;
+        m_table.col_header(header ? 1 : 0);
+        m_table.col_header_height(20);
+        m_table.rows(static_cast<int>(m_table.texts.size()));
+        m_table.cols(std::max(c.columnCount, 1));
+        for (int i = 0; i < c.columnCount; ++i)
+            m_table.col_width(i, std::max(c.columns[i].width, 1));
+        if (c.columnCount == 0)
+            m_table.col_width(0, std::max(c.width - 4, 1));
+        m_table.redraw();
+    }
+
+private:
+    bool SameWidths(const ZunaUiControl& c)
+    {
+        if (m_table.cols() != std::max(c.columnCount, 1))
+            return false;
+        for (int i = 0; i < c.columnCount; ++i)
+            if (m_table.col_width(i) != std::max(c.columns[i].width, 1))
+                return false;
+        return true;
+    }
+    CListTable m_table;
+};
+
+// ---- trackbars and progress bars
+
+class CTrackbarControl : public CFltkControl
+{
+public:
+    CTrackbarControl(CFltkDialog& d, const ZunaUiControl& c)
+        : CFltkControl(d, c),
+          m_slider((c.flags & ZUNA_UI_VERTICAL) ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER, 0, 0, 1, 1, nullptr)
+    {
+        m_slider.step(1);
+        m_slider.when(FL_WHEN_CHANGED);
+        m_slider.callback(
+            [](Fl_Widget* w, void* self) {
+                static_cast<CTrackbarControl*>(self)->Report(ZUNA_UI_EVENT_POSITION,
+                                                             static_cast<int32_t>(static_cast<Fl_Slider*>(w)->value()));
+            },
+            this);
+    }
+    Fl_Widget* Widget() override { return &m_slider; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        if (m_slider.minimum() != c.minimum || m_slider.maximum() != c.maximum)
+            m_slider.bounds(c.minimum, c.maximum);
+        if (m_slider.value() != c.position)
+            m_slider.value(c.position);
+    }
+
+private:
+    Fl_Slider m_slider;
+};
+
+class CProgressControl : public CFltkControl
+{
+public:
+    CProgressControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_progress(0, 0, 1, 1)
+    {
+        m_progress.selection_color(fl_rgb_color(0, 120, 215));
+    }
+    Fl_Widget* Widget() override { return &m_progress; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        if (m_progress.minimum() != c.minimum || m_progress.maximum() != c.maximum || m_progress.value() != c.position)
+        {
+            m_progress.minimum(static_cast<float>(c.minimum));
+            m_progress.maximum(static_cast<float>(c.maximum));
+            m_progress.value(static_cast<float>(c.position));
+        }
+    }
+
+private:
+    Fl_Progress m_progress;
+};
+
+// ---- trees
+
+class CTreeControl : public CFltkControl
+{
+public:
+    CTreeControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_tree(0, 0, 1, 1)
+    {
+        m_tree.showroot(0);
+        m_tree.selectmode(FL_TREE_SELECT_SINGLE);
+        m_tree.callback([](Fl_Widget*, void* self) { static_cast<CTreeControl*>(self)->OnCallback(); }, this);
+        m_tree.end();
+    }
+    Fl_Widget* Widget() override { return &m_tree; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        std::vector<SNode> nodes;
+        for (int i = 0; i < c.itemCount; ++i)
+            nodes.push_back({ItemText(c.items[i], 0), c.items[i].depth, c.items[i].handle});
+        if (nodes != m_nodes)
+            Rebuild(std::move(nodes));
+        for (int i = 0; i < c.itemCount && i < static_cast<int>(m_items.size()); ++i)
+        {
+            Fl_Tree_Item* item = m_items[i];
+            const bool open = c.items[i].state & ZUNA_UI_ITEM_EXPANDED;
+            if (item->has_children() && open != (item->is_open() != 0))
+                open ? m_tree.open(item, 0) : m_tree.close(item, 0);
+            const bool selected = c.items[i].state & ZUNA_UI_ITEM_SELECTED;
+            if (selected != (item->is_selected() != 0))
+                selected ? m_tree.select_only(item, 0) : m_tree.deselect(item, 0);
+        }
+    }
+
+private:
+    struct SNode
+    {
+        std::string text;
+        int depth;
+        uint64_t handle;
+        bool operator==(const SNode&) const = default;
+    };
+
+    void Rebuild(std::vector<SNode> nodes)
+    {
+        m_tree.clear_children(m_tree.root()); // clear() would take the root away too
+        m_items.clear();
+        std::vector<Fl_Tree_Item*> parents;
+        for (const SNode& node : nodes)
+        {
+            const size_t depth = static_cast<size_t>(std::max(node.depth, 0));
+            if (depth < parents.size())
+                parents.resize(depth);
+            Fl_Tree_Item* parent = parents.empty() ? m_tree.root() : parents.back();
+            Fl_Tree_Item* item = m_tree.add(parent, node.text.c_str());
+            if (!item)
+                break;
+            item->close();
+            m_items.push_back(item);
+            parents.push_back(item);
+        }
+        m_nodes = std::move(nodes);
+        m_tree.redraw();
+    }
+
+    void OnCallback()
+    {
+        Fl_Tree_Item* item = m_tree.callback_item();
+        const auto it = std::find(m_items.begin(), m_items.end(), item);
+        if (it == m_items.end())
+            return;
+        const uint64_t handle = m_nodes[static_cast<size_t>(it - m_items.begin())].handle;
+        switch (m_tree.callback_reason())
+        {
+        case FL_TREE_REASON_SELECTED: Report(ZUNA_UI_EVENT_SELECT, 0, handle); break;
+        case FL_TREE_REASON_OPENED: Report(ZUNA_UI_EVENT_EXPAND, 1, handle); break;
+        case FL_TREE_REASON_CLOSED: Report(ZUNA_UI_EVENT_EXPAND, 0, handle); break;
+        default: break;
+        }
+    }
+
+    Fl_Tree m_tree;
+    std::vector<SNode> m_nodes;
+    std::vector<Fl_Tree_Item*> m_items;
+};
+
+// ---- canvases: the library's picture, and the mouse as the library's window sees it
+
+class CCanvasWidget : public Fl_Widget
+{
+public:
+    CCanvasWidget() : Fl_Widget(0, 0, 1, 1) {}
+
+    void SetPicture(const ZunaUiControl& c)
+    {
+        if (!c.pixels || c.width <= 0 || c.height <= 0)
+        {
+            m_rgb.clear();
+            m_revision = c.pixelsRevision;
+            return;
+        }
+        if (c.pixelsRevision == m_revision && m_width == c.width && m_height == c.height && !m_rgb.empty())
+            return;
+        m_width = c.width;
+        m_height = c.height;
+        m_revision = c.pixelsRevision;
+        const size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+        m_rgb.resize(count * 3);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t p = c.pixels[i];
+            m_rgb[i * 3] = static_cast<unsigned char>(p);
+            m_rgb[i * 3 + 1] = static_cast<unsigned char>(p >> 8);
+            m_rgb[i * 3 + 2] = static_cast<unsigned char>(p >> 16);
+        }
+        redraw();
+    }
+
+    std::function<void(int32_t mouse, int x, int y, uint32_t keys)> mouse;
+    std::function<void(int rootX, int rootY)> contextMenu;
+
+protected:
+    void draw() override
+    {
+        fl_push_clip(x(), y(), w(), h());
+        fl_color(FL_WHITE);
+        fl_rectf(x(), y(), w(), h());
+        if (!m_rgb.empty())
+            fl_draw_image(m_rgb.data(), x(), y(), m_width, m_height, 3);
+        fl_pop_clip();
+    }
+
+    int handle(int event) override
+    {
+        const int px = Fl::event_x() - x(), py = Fl::event_y() - y();
+        uint32_t keys = 0;
+        if (Fl::event_state(FL_BUTTON1))
+            keys |= ZUNA_UI_KEY_LEFT;
+        if (Fl::event_state(FL_BUTTON3))
+            keys |= ZUNA_UI_KEY_RIGHT;
+        switch (event)
+        {
+        case FL_ENTER:
+        case FL_LEAVE: return 1;
+        case FL_MOVE:
+        case FL_DRAG: mouse(ZUNA_UI_MOUSE_MOVE, px, py, keys); return 1;
+        case FL_PUSH:
+            if (Fl::event_button() == FL_LEFT_MOUSE)
+                mouse(Fl::event_clicks() ? ZUNA_UI_MOUSE_LEFT_DOUBLE : ZUNA_UI_MOUSE_LEFT_DOWN, px, py, keys);
+            else if (Fl::event_button() == FL_RIGHT_MOUSE)
+                mouse(ZUNA_UI_MOUSE_RIGHT_DOWN, px, py, keys);
+            return 1;
+        case FL_RELEASE:
+            if (Fl::event_button() == FL_LEFT_MOUSE)
+                mouse(ZUNA_UI_MOUSE_LEFT_UP, px, py, keys);
+            else if (Fl::event_button() == FL_RIGHT_MOUSE)
+            {
+                mouse(ZUNA_UI_MOUSE_RIGHT_UP, px, py, keys);
+                contextMenu(Fl::event_x_root(), Fl::event_y_root());
+            }
+            return 1;
+        default: return Fl_Widget::handle(event);
+        }
+    }
+
+private:
+    std::vector<unsigned char> m_rgb;
+    int m_width = 0;
+    int m_height = 0;
+    uint32_t m_revision = 0;
+};
+
+class CCanvasControl : public CFltkControl
+{
+public:
+    CCanvasControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_canvas()
+    {
+        m_canvas.mouse = [this](int32_t mouse, int x, int y, uint32_t keys) { ReportMouse(mouse, x, y, keys); };
+        m_canvas.contextMenu = [this](int x, int y) {
+            SQueuedEvent e;
+            e.event.type = ZUNA_UI_EVENT_CONTEXT_MENU;
+            e.event.id = m_id;
+            e.event.x = x;
+            e.event.y = y;
+            m_dialog.Queue(std::move(e));
+        };
+    }
+    Fl_Widget* Widget() override { return &m_canvas; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override { m_canvas.SetPicture(c); }
+
+private:
+    void ReportMouse(int32_t mouse, int x, int y, uint32_t keys)
+    {
+        SQueuedEvent e;
+        e.event.type = ZUNA_UI_EVENT_MOUSE;
+        e.event.id = m_id;
+        e.event.index = mouse;
+        e.event.x = x;
+        e.event.y = y;
+        e.event.keys = keys;
+        m_dialog.Queue(std::move(e));
+    }
+    CCanvasWidget m_canvas;
+};
+} // namespace
+
+// ---- the common part
+
+void CFltkControl::Apply(const ZunaUiControl& c)
+{
+    Fl_Widget* w = Widget();
+    // A combo box's height counts its dropped list; the field itself is one line.
+    const int height = (m_kind == ZUNA_UI_DROP_DOWN_LIST || m_kind == ZUNA_UI_DROP_DOWN_COMBO) ? std::min(c.height, 22)
+                                                                                               : c.height;
+    if (w->x() != c.x || w->y() != c.y || w->w() != c.width || w->h() != height)
+    {
+        w->resize(c.x, c.y, std::max(c.width, 1), std::max(height, 1));
+        if (w->window())
+            w->window()->redraw();
+    }
+    const bool visible = c.flags & ZUNA_UI_VISIBLE;
+    if (visible != (w->visible() != 0))
+        visible ? w->show() : w->hide();
+    const bool enabled = c.flags & ZUNA_UI_ENABLED;
+    if (enabled != (w->active() != 0))
+        enabled ? w->activate() : w->deactivate();
+    ApplyKind(c);
+}
+
+void CFltkControl::FocusFromModel()
+{
+    Widget()->take_focus();
+}
+
+void CFltkControl::Report(uint32_t type, int32_t index, uint64_t handle, const char* text)
+{
+    SQueuedEvent e;
+    e.event.type = type;
+    e.event.id = m_id;
+    e.event.index = index;
+    e.event.handle = handle;
+    if (text)
+        e.text = text;
+    m_dialog.Queue(std::move(e));
+}
+
+std::unique_ptr<CFltkControl> MakeFltkControl(CFltkDialog& dialog, const ZunaUiControl& c)
+{
+    switch (c.kind)
+    {
+    case ZUNA_UI_STATIC: return std::make_unique<CStaticControl>(dialog, c);
+    case ZUNA_UI_GROUP_BOX: return std::make_unique<CGroupBoxControl>(dialog, c);
+    case ZUNA_UI_EDIT: return std::make_unique<CEditControl>(dialog, c);
+    case ZUNA_UI_BUTTON:
+    case ZUNA_UI_DEFAULT_BUTTON:
+    case ZUNA_UI_CHECK_BOX:
+    case ZUNA_UI_RADIO: return std::make_unique<CButtonControl>(dialog, c);
+    case ZUNA_UI_DROP_DOWN_LIST: return std::make_unique<CDropDownListControl>(dialog, c);
+    case ZUNA_UI_DROP_DOWN_COMBO: return std::make_unique<CDropDownComboControl>(dialog, c);
+    case ZUNA_UI_LIST_VIEW: return std::make_unique<CListViewControl>(dialog, c);
+    case ZUNA_UI_TRACKBAR: return std::make_unique<CTrackbarControl>(dialog, c);
+    case ZUNA_UI_PROGRESS: return std::make_unique<CProgressControl>(dialog, c);
+    case ZUNA_UI_TREE: return std::make_unique<CTreeControl>(dialog, c);
+    default: return std::make_unique<CCanvasControl>(dialog, c);
+    }
+}
+
+// ---- the dialog window
+
+CFltkDialog::CFltkDialog(uint64_t key, const ZunaUiDialog& dialog)
+    : Fl_Double_Window(std::max(dialog.width, 1), std::max(dialog.height, 1)), m_key(key),
+      m_resizable(dialog.flags & ZUNA_UI_RESIZABLE)
+{
+    end();
+    // The library lays the controls out on each size change: FLTK must not stretch them.
+    resizable(nullptr);
+    copy_label(dialog.caption ? dialog.caption : "");
+    callback(&CFltkDialog::OnWindowCallback, this);
+    if (m_resizable)
+        size_range(80, 40);
+    else
+        size_range(w(), h(), w(), h());
+    position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+    Rebuild(dialog);
+}
+
+CFltkDialog::~CFltkDialog()
+{
+    // The controls own their widgets: take them out of the window first.
+    for (auto& control : m_controls)
+        remove(control->Widget());
+}
+
+void CFltkDialog::OnWindowCallback(Fl_Widget*, void* self)
+{
+    auto* dialog = static_cast<CFltkDialog*>(self);
+    if (dialog->m_blocked)
+        return;
+    SQueuedEvent e;
+    e.event.type = (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) ? ZUNA_UI_EVENT_ESCAPE : ZUNA_UI_EVENT_CLOSE;
+    dialog->Queue(std::move(e));
+}
+
+bool CFltkDialog::SameShape(const ZunaUiDialog& dialog) const
+{
+    if (static_cast<size_t>(dialog.controlCount) != m_controls.size())
+        return false;
+    for (int i = 0; i < dialog.controlCount; ++i)
+        if (!m_controls[static_cast<size_t>(i)]->Matches(dialog.controls[i]))
+            return false;
+    return true;
+}
+
+void CFltkDialog::Rebuild(const ZunaUiDialog& dialog)
+{
+    for (auto& control : m_controls)
+        remove(control->Widget());
+    m_controls.clear();
+    m_modelFocus = -1;
+    Fl_Group::current(nullptr);
+    for (int i = 0; i < dialog.controlCount; ++i)
+    {
+        m_controls.push_back(MakeFltkControl(*this, dialog.controls[i]));
+        Fl_Group::current(nullptr);
+        add(m_controls.back()->Widget());
+    }
+    redraw();
+}
+
+void CFltkDialog::Sync(const ZunaUiDialog& dialog)
+{
+    if (!SameShape(dialog))
+        Rebuild(dialog);
+    if (w() != dialog.width || h() != dialog.height)
+        size(std::max(dialog.width, 1), std::max(dialog.height, 1));
+    if (!m_resizable)
+        size_range(w(), h(), w(), h());
+    const std::string caption = dialog.caption ? dialog.caption : "";
+    if (!label() || caption != label())
+        copy_label(caption.c_str());
+    int focus = -1;
+    for (int i = 0; i < dialog.controlCount; ++i)
+    {
+        m_controls[static_cast<size_t>(i)]->Apply(dialog.controls[i]);
+        if (dialog.controls[i].flags & ZUNA_UI_FOCUSED)
+            focus = i;
+    }
+    if (!shown())
+        return;
+    if (focus >= 0 && focus != m_modelFocus)
+        m_controls[static_cast<size_t>(focus)]->FocusFromModel();
+    m_modelFocus = focus;
+}
+
+void CFltkDialog::NoteFocus()
+{
+    const Fl_Widget* focused = Fl::focus();
+    if (!focused || focused->window() != this)
+        return;
+    for (size_t i = 0; i < m_controls.size(); ++i)
+    {
+        Fl_Widget* w = m_controls[i]->Widget();
+        if (w == focused || (w->as_group() && focused->inside(w)))
+        {
+            if (static_cast<int>(i) != m_modelFocus)
+            {
+                m_modelFocus = static_cast<int>(i);
+                SQueuedEvent e;
+                e.event.type = ZUNA_UI_EVENT_FOCUS;
+                e.event.id = m_controls[i]->Id();
+                m_events.push_back(std::move(e));
+            }
+            return;
+        }
+    }
+}
+
+void CFltkDialog::Queue(SQueuedEvent event)
+{
+    if (m_blocked)
+        return;
+    // The focus moves before the click or the keys that moved it.
+    NoteFocus();
+    m_events.push_back(std::move(event));
+}
+
+std::deque<SQueuedEvent> CFltkDialog::TakeEvents()
+{
+    NoteFocus();
+    return std::exchange(m_events, {});
+}
+
+CFltkControl* CFltkDialog::ControlAt(int x, int y) const
+{
+    for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it)
+    {
+        Fl_Widget* w = (*it)->Widget();
+        if ((*it)->TakesContextMenu() && w->visible() && x >= w->x() && x < w->x() + w->w() && y >= w->y() &&
+            y < w->y() + w->h())
+            return it->get();
+    }
+    return nullptr;
+}
+
+int CFltkDialog::handle(int event)
+{
+    if (m_blocked)
+    {
+        switch (event)
+        {
+        case FL_PUSH:
+        case FL_RELEASE:
+        case FL_DRAG:
+        case FL_KEYBOARD:
+        case FL_KEYUP:
+        case FL_SHORTCUT:
+        case FL_MOUSEWHEEL: return 1;
+        default: break;
+        }
+    }
+    // A right click outside a canvas is a context menu for the control under it, or the dialog's.
+    if ((event == FL_PUSH || event == FL_RELEASE) && Fl::event_button() == FL_RIGHT_MOUSE)
+    {
+        CFltkControl* control = ControlAt(Fl::event_x(), Fl::event_y());
+        if (!control || control->Kind() != ZUNA_UI_CANVAS)
+        {
+            if (event == FL_RELEASE)
+            {
+                SQueuedEvent e;
+                e.event.type = ZUNA_UI_EVENT_CONTEXT_MENU;
+                e.event.id = control ? control->Id() : 0;
+                e.event.x = Fl::event_x_root();
+                e.event.y = Fl::event_y_root();
+                Queue(std::move(e));
+            }
+            return 1;
+        }
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+void CFltkDialog::resize(int x, int y, int w, int h)
+{
+    Fl_Double_Window::resize(x, y, w, h);
+    SQueuedEvent e;
+    e.event.type = ZUNA_UI_EVENT_GEOMETRY;
+    e.event.x = x;
+    e.event.y = y;
+    e.event.width = w;
+    e.event.height = h;
+    // Only the latest geometry counts.
+    m_events.erase(std::remove_if(m_events.begin(), m_events.end(),
+                                  [](const SQueuedEvent& q) { return q.event.type == ZUNA_UI_EVENT_GEOMETRY; }),
+                   m_events.end());
+    m_events.push_back(std::move(e));
+}
+
+void CFltkDialog::SetCursorShape(uint32_t cursor)
+{
+    switch (cursor)
+    {
+    case ZUNA_UI_CURSOR_CROSS: this->cursor(FL_CURSOR_CROSS); break;
+    case ZUNA_UI_CURSOR_WAIT: this->cursor(FL_CURSOR_WAIT); break;
+    default: this->cursor(FL_CURSOR_DEFAULT); break;
+    }
+}

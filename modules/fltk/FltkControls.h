@@ -1,0 +1,97 @@
+#pragma once
+// The widgets of the display module: one class per control kind of the dialog description, each
+// bringing its FLTK widget to the described state and reporting the user's actions as events of
+// its dialog. No dialog has code of its own here: a new dialog needs nothing in this module.
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Widget.H>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UiModuleInterface.h"
+
+class CFltkDialog;
+
+// An event waiting for the library, with its text held.
+struct SQueuedEvent
+{
+    ZunaUiEvent event{};
+    std::string text;
+};
+
+// Windows label text ("&Cancel", "Save && Export") as an FLTK label that draws it alike: FLTK
+// underlines the same way once the widget shows shortcuts; '@' would start a symbol.
+std::string LabelText(const char* text);
+
+class CFltkControl
+{
+public:
+    CFltkControl(CFltkDialog& dialog, const ZunaUiControl& control)
+        : m_dialog(dialog), m_id(control.id), m_kind(control.kind), m_widgetFlags(control.flags & widgetFlags)
+    {
+    }
+    virtual ~CFltkControl() = default;
+
+    virtual Fl_Widget* Widget() = 0;
+    // Geometry, visibility and the enabled state, then what the kind shows.
+    void Apply(const ZunaUiControl& control);
+    // Whether the control is still the one described (the kind of widget follows a few flags).
+    bool Matches(const ZunaUiControl& c) const
+    {
+        return c.id == m_id && c.kind == m_kind && (c.flags & widgetFlags) == m_widgetFlags;
+    }
+    int Id() const { return m_id; }
+    uint32_t Kind() const { return m_kind; }
+    // Whether a right click on it is the control's (statics and group boxes let it through).
+    bool TakesContextMenu() const { return m_kind != ZUNA_UI_STATIC && m_kind != ZUNA_UI_GROUP_BOX; }
+    // Called when the library moved the focus here.
+    virtual void FocusFromModel();
+
+protected:
+    virtual void ApplyKind(const ZunaUiControl& control) = 0;
+    void Report(uint32_t type, int32_t index = 0, uint64_t handle = 0, const char* text = nullptr);
+
+    static constexpr uint32_t widgetFlags = ZUNA_UI_MULTILINE | ZUNA_UI_PASSWORD | ZUNA_UI_VERTICAL;
+    CFltkDialog& m_dialog;
+    int m_id;
+    uint32_t m_kind;
+    uint32_t m_widgetFlags;
+};
+
+std::unique_ptr<CFltkControl> MakeFltkControl(CFltkDialog& dialog, const ZunaUiControl& control);
+
+class CFltkDialog : public Fl_Double_Window
+{
+public:
+    CFltkDialog(uint64_t key, const ZunaUiDialog& dialog);
+    ~CFltkDialog() override;
+
+    uint64_t Key() const { return m_key; }
+    void Sync(const ZunaUiDialog& dialog);
+    void Queue(SQueuedEvent event);
+    // Hands over the waiting events (and a focus change the user made).
+    std::deque<SQueuedEvent> TakeEvents();
+    // While blocked (a modal dialog of its own is open) the window takes no input.
+    void SetBlocked(bool blocked) { m_blocked = blocked; }
+    void SetCursorShape(uint32_t cursor);
+
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+
+private:
+    static void OnWindowCallback(Fl_Widget* widget, void* self);
+    void Rebuild(const ZunaUiDialog& dialog);
+    bool SameShape(const ZunaUiDialog& dialog) const;
+    CFltkControl* ControlAt(int x, int y) const;
+    void NoteFocus();
+
+    uint64_t m_key;
+    std::vector<std::unique_ptr<CFltkControl>> m_controls;
+    std::deque<SQueuedEvent> m_events;
+    int m_modelFocus = -1; // the position of the control that the library last gave the focus
+    bool m_blocked = false;
+    bool m_resizable = false;
+};

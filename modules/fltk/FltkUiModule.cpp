@@ -1,0 +1,607 @@
+// The display module on FLTK 1.3: dialogs, message boxes, file choosers and popup menus for the
+// library, which loads this module at run time. Every call holds one lock, so FLTK is used by one
+// thread at a time, whichever thread that is; events of a dialog wait in its own queue until the
+// thread that runs that dialog fetches them.
+//
+// Message boxes, file choosers and popup menus run their own loops and hold the lock meanwhile:
+// dialogs of other threads wait until they close.
+//
+// Nothing here may end the host: the module opens the display itself (FLTK's own opening exits
+// when there is none), and FLTK's fatal handler and the X I/O error handlers throw to the entry
+// point, which marks the display gone and never calls FLTK again.
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FltkControls.h"
+
+namespace
+{
+struct SDisplayLost
+{
+};
+
+struct SModuleState
+{
+    std::mutex mutex;
+    bool open = false;
+    bool lost = false;
+    ZunaUiHost host{};
+    int wakePipe[2] = {-1, -1};
+    // In the order they were opened (the library's keys grow).
+    std::map<uint64_t, std::unique_ptr<CFltkDialog>> dialogs;
+    std::map<uint64_t, uint64_t> owners;
+    uint32_t cursor = ZUNA_UI_CURSOR_ARROW;
+};
+
+SModuleState& State()
+{
+    static SModuleState* state = new SModuleState; // lives as long as the process: FLTK may call in at exit
+    return *state;
+}
+
+void Log(const std::string& line)
+{
+    const SModuleState& s = State();
+    if (s.host.log)
+        s.host.log(s.host.context, ("display: " + line).c_str());
+}
+
+std::string Format(const char* format, va_list args)
+{
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+void OnFltkWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Log(Format(format, args));
+    va_end(args);
+}
+
+[[noreturn]] void OnFltkFatal(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Log("fatal: " + Format(format, args));
+    va_end(args);
+    throw SDisplayLost{};
+}
+
+int OnIoError(Display*)
+{
+    throw SDisplayLost{};
+}
+
+void OnIoErrorExit(Display*, void*)
+{
+    throw SDisplayLost{};
+}
+
+// Runs f under the lock unless the display is gone; a lost display answers with failure.
+template <class F, class R>
+R Guarded(F f, R failure)
+{
+    SModuleState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.open || s.lost)
+        return failure;
+    try
+    {
+        return f();
+    }
+    catch (const SDisplayLost&)
+    {
+        s.lost = true;
+        Log("the display connection is lost; no more windows are shown");
+    }
+    catch (const std::exception& e)
+    {
+        Log(std::string("error: ") + e.what());
+    }
+    return failure;
+}
+
+CFltkDialog* FindDialog(uint64_t key)
+{
+    auto& dialogs = State().dialogs;
+    const auto it = dialogs.find(key);
+    return it == dialogs.end() ? nullptr : it->second.get();
+}
+
+void OnWakePipe(int fd, void*)
+{
+    char buffer[64];
+    while (read(fd, buffer, sizeof buffer) > 0)
+    {
+    }
+}
+
+// The window that new boxes and menus stand over: the dialog shown last.
+Fl_Window* TopWindow()
+{
+    Fl_Window* top = nullptr;
+    for (auto& [key, dialog] : State().dialogs)
+        if (dialog->shown())
+            top = dialog.get();
+    return top;
+}
+
+// Runs a modal window of the module's own until it hides itself.
+void RunModal(Fl_Window& window)
+{
+    window.set_modal();
+    window.show();
+    while (window.shown())
+        Fl::wait(0.1);
+}
+
+// ---- the table of functions
+
+int32_t OpenDialog(uint64_t key, uint64_t owner, const ZunaUiDialog* dialog)
+{
+    if (!dialog)
+        return 0;
+    return Guarded(
+        [&]() -> int32_t {
+            auto& dialogs = State().dialogs;
+            dialogs.erase(key);
+            auto made = std::make_unique<CFltkDialog>(key, *dialog);
+            if (CFltkDialog* ownerDialog = FindDialog(owner))
+            {
+                State().owners[key] = owner;
+                ownerDialog->SetBlocked(true);
+                made->position(ownerDialog->x() + (ownerDialog->w() - made->w()) / 2,
+                               ownerDialog->y() + (ownerDialog->h() - made->h()) / 2);
+            }
+            made->set_non_modal();
+            made->SetCursorShape(State().cursor);
+            CFltkDialog* shown = made.get();
+            dialogs[key] = std::move(made);
+            shown->show();
+            shown->Sync(*dialog);
+            Fl::flush();
+            return 1;
+        },
+        int32_t(0));
+}
+
+int32_t SyncDialog(uint64_t key, const ZunaUiDialog* dialog)
+{
+    if (!dialog)
+        return 0;
+    return Guarded(
+        [&]() -> int32_t {
+            CFltkDialog* window = FindDialog(key);
+            if (!window)
+                return 0;
+            window->Sync(*dialog);
+            return 1;
+        },
+        int32_t(0));
+}
+
+int32_t PumpDialog(uint64_t key, int32_t timeoutMs, ZunaUiEventSink sink, void* context)
+{
+    return Guarded(
+        [&]() -> int32_t {
+            CFltkDialog* window = FindDialog(key);
+            if (!window)
+                return 0;
+            std::deque<SQueuedEvent> events = window->TakeEvents();
+            if (events.empty())
+            {
+                Fl::wait(std::max(timeoutMs, 0) / 1000.0);
+                events = window->TakeEvents();
+            }
+            else
+                Fl::check();
+            for (SQueuedEvent& e : events)
+            {
+                e.event.text = e.text.c_str();
+                if (sink)
+                    sink(context, &e.event);
+            }
+            return 1;
+        },
+        int32_t(0));
+}
+
+void CloseDialog(uint64_t key)
+{
+    Guarded(
+        [&]() -> int {
+            auto& dialogs = State().dialogs;
+            const auto it = dialogs.find(key);
+            if (it == dialogs.end())
+                return 0;
+            it->second->hide();
+            dialogs.erase(it);
+            auto& owners = State().owners;
+            if (const auto owner = owners.find(key); owner != owners.end())
+            {
+                if (CFltkDialog* ownerDialog = FindDialog(owner->second))
+                    ownerDialog->SetBlocked(false);
+                owners.erase(owner);
+            }
+            Fl::flush();
+            return 1;
+        },
+        0);
+}
+
+int32_t CaptureDialog(uint64_t key, uint32_t* pixels, size_t pixelCount, int32_t* width, int32_t* height)
+{
+    return Guarded(
+        [&]() -> int32_t {
+            CFltkDialog* window = FindDialog(key);
+            if (!window || !window->shown() || !pixels)
+                return 0;
+            Fl::flush();
+            const int w = window->w(), h = window->h();
+            if (static_cast<size_t>(w) * static_cast<size_t>(h) > pixelCount)
+                return 0;
+            window->make_current();
+            std::unique_ptr<uchar[]> rgb(fl_read_image(nullptr, 0, 0, w, h));
+            if (!rgb)
+                return 0;
+            for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+                pixels[i] = rgb[i * 3] | static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 |
+                            static_cast<uint32_t>(rgb[i * 3 + 2]) << 16;
+            if (width)
+                *width = w;
+            if (height)
+                *height = h;
+            return 1;
+        },
+        int32_t(0));
+}
+
+void WakeUp()
+{
+    const int fd = State().wakePipe[1];
+    if (fd >= 0)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(fd, &byte, 1); // a full pipe wakes up all the same
+    }
+}
+
+void SetCursor(uint32_t cursor)
+{
+    Guarded(
+        [&]() -> int {
+            State().cursor = cursor;
+            for (auto& [key, dialog] : State().dialogs)
+                dialog->SetCursorShape(cursor);
+            Fl::flush();
+            return 1;
+        },
+        0);
+}
+
+// ---- message boxes
+
+constexpr uint32_t boxButtonMask = 0x0F, boxIconMask = 0xF0, boxDefaultMask = 0xF00;
+constexpr int32_t answerOk = 1, answerCancel = 2, answerAbort = 3, answerRetry = 4, answerIgnore = 5,
+                  answerYes = 6, answerNo = 7;
+
+struct SBoxButton
+{
+    const char* label;
+    int32_t answer;
+};
+
+std::vector<SBoxButton> BoxButtons(uint32_t type)
+{
+    switch (type & boxButtonMask)
+    {
+    case 1: return {{"OK", answerOk}, {"Cancel", answerCancel}};
+    case 2: return {{"&Abort", answerAbort}, {"&Retry", answerRetry}, {"&Ignore", answerIgnore}};
+    case 3: return {{"&Yes", answerYes}, {"&No", answerNo}, {"Cancel", answerCancel}};
+    case 4: return {{"&Yes", answerYes}, {"&No", answerNo}};
+    case 5: return {{"&Retry", answerRetry}, {"Cancel", answerCancel}};
+    default: return {{"OK", answerOk}};
+    }
+}
+
+const char* BoxIcon(uint32_t type)
+{
+    switch (type & boxIconMask)
+    {
+    case 0x10: return "X";
+    case 0x20: return "?";
+    case 0x30: return "!";
+    case 0x40: return "i";
+    default: return nullptr;
+    }
+}
+
+class CMessageBoxWindow : public Fl_Window
+{
+public:
+    CMessageBoxWindow(const char* text, const char* caption, uint32_t type) : Fl_Window(360, 130)
+    {
+        copy_label(caption ? caption : "");
+        const std::vector<SBoxButton> buttons = BoxButtons(type);
+        m_escape = 0;
+        for (const SBoxButton& b : buttons)
+            if (b.answer == answerCancel || (buttons.size() == 1 && b.answer == answerOk))
+                m_escape = b.answer;
+
+        const char* icon = BoxIcon(type);
+        const int textLeft = icon ? 64 : 16;
+        m_text = LabelText(text);
+        fl_font(FL_HELVETICA, 12);
+        int tw = 360 - textLeft - 16, th = 0;
+        fl_measure(m_text.c_str(), tw, th, 1);
+        const int buttonRow = std::max(th, 36) + 32;
+        const int width = std::max({360, textLeft + tw + 16, static_cast<int>(buttons.size()) * 90 + 16});
+        size(width, buttonRow + 44);
+        if (icon)
+        {
+            auto* box = new Fl_Box(16, 18, 36, 36, icon);
+            box->box(FL_OVAL_BOX);
+            box->labelfont(FL_TIMES_BOLD);
+            box->labelsize(24);
+            box->color((type & boxIconMask) == 0x10 ? FL_RED : FL_WHITE);
+        }
+        auto* label = new Fl_Box(textLeft, 18, width - textLeft - 16, std::max(th, 36));
+        label->label(m_text.c_str());
+        label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+        const size_t defaultIndex = std::min<size_t>((type & boxDefaultMask) >> 8, buttons.size() - 1);
+        int x = width - static_cast<int>(buttons.size()) * 90 - 8;
+        for (size_t i = 0; i < buttons.size(); ++i, x += 90)
+        {
+            Fl_Button* button = i == defaultIndex ? new Fl_Return_Button(x, buttonRow, 80, 26, buttons[i].label)
+                                                  : new Fl_Button(x, buttonRow, 80, 26, buttons[i].label);
+            m_answers.push_back(buttons[i].answer);
+            button->callback(&CMessageBoxWindow::OnButton, this);
+            m_buttons.push_back(button);
+            if (i == defaultIndex)
+                m_default = button;
+        }
+        end();
+        callback(&CMessageBoxWindow::OnClose, this);
+    }
+
+    int32_t Run()
+    {
+        const Fl_Window* over = TopWindow();
+        if (over)
+            position(over->x() + (over->w() - w()) / 2, over->y() + (over->h() - h()) / 2);
+        else
+            position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+        if (m_default)
+            m_default->take_focus();
+        RunModal(*this);
+        return m_answer;
+    }
+
+private:
+    static void OnButton(Fl_Widget* w, void* self)
+    {
+        auto* box = static_cast<CMessageBoxWindow*>(self);
+        const auto it = std::find(box->m_buttons.begin(), box->m_buttons.end(), w);
+        if (it == box->m_buttons.end())
+            return;
+        box->m_answer = box->m_answers[static_cast<size_t>(it - box->m_buttons.begin())];
+        box->hide();
+    }
+    // Escape and the close box answer Cancel where the box has it (OK in a box of one OK).
+    static void OnClose(Fl_Widget*, void* self)
+    {
+        auto* box = static_cast<CMessageBoxWindow*>(self);
+        if (box->m_escape == 0)
+            return;
+        box->m_answer = box->m_escape;
+        box->hide();
+    }
+
+    std::string m_text;
+    std::vector<int32_t> m_answers;
+    std::vector<Fl_Widget*> m_buttons;
+    Fl_Widget* m_default = nullptr;
+    int32_t m_escape = 0;
+    int32_t m_answer = 0;
+};
+
+int32_t MessageBox(const char* text, const char* caption, uint32_t type)
+{
+    return Guarded(
+        [&]() -> int32_t {
+            CMessageBoxWindow box(text, caption, type);
+            return box.Run();
+        },
+        int32_t(0));
+}
+
+// ---- file dialogs
+
+int32_t FileDialog(ZunaUiFileRequest* request)
+{
+    if (!request || !request->path || request->pathSize == 0)
+        return 0;
+    return Guarded(
+        [&]() -> int32_t {
+            Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
+                                                         : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+            if (request->title && *request->title)
+                chooser.title(request->title);
+            std::string filter;
+            for (int i = 0; i < request->filterCount; ++i)
+            {
+                if (!filter.empty())
+                    filter += '\n';
+                filter += std::string(request->filterNames[i] ? request->filterNames[i] : "") + '\t' +
+                          (request->filterPatterns[i] ? request->filterPatterns[i] : "*");
+            }
+            if (!filter.empty())
+            {
+                chooser.filter(filter.c_str());
+                chooser.filter_value(std::clamp(request->filterIndex - 1, 0, request->filterCount - 1));
+            }
+            const std::string name = request->fileName ? request->fileName : "";
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos)
+            {
+                chooser.directory(name.substr(0, slash + 1).c_str());
+                chooser.preset_file(name.substr(slash + 1).c_str());
+            }
+            else if (!name.empty())
+                chooser.preset_file(name.c_str());
+            if (!request->open && request->overwritePrompt)
+                chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
+            const int shown = chooser.show();
+            if (shown != 0 || !chooser.filename() || !*chooser.filename())
+                return 0;
+            const std::string path = chooser.filename();
+            if (path.size() >= request->pathSize)
+                return 0;
+            std::memcpy(request->path, path.c_str(), path.size() + 1);
+            request->filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : request->filterIndex;
+            return 1;
+        },
+        int32_t(-1));
+}
+
+// ---- popup menus
+
+uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_t y)
+{
+    if (!items || count <= 0)
+        return 0;
+    return Guarded(
+        [&]() -> uint32_t {
+            std::vector<std::string> labels;
+            std::vector<uint32_t> commands;
+            std::vector<int> flags;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const ZunaUiMenuItem& item = items[i];
+                if (item.flags & ZUNA_UI_MENU_SEPARATOR)
+                {
+                    // FLTK draws a separator as a line below the item before it.
+                    if (!flags.empty())
+                        flags.back() |= FL_MENU_DIVIDER;
+                    continue;
+                }
+                labels.push_back(LabelText(item.text));
+                commands.push_back(item.command);
+                int f = 0;
+                if (item.flags & ZUNA_UI_MENU_CHECKED)
+                    f |= FL_MENU_TOGGLE | FL_MENU_VALUE;
+                if (item.flags & ZUNA_UI_MENU_GRAYED)
+                    f |= FL_MENU_INACTIVE;
+                flags.push_back(f);
+            }
+            if (labels.empty())
+                return 0;
+            flags.back() &= ~FL_MENU_DIVIDER;
+            std::vector<Fl_Menu_Item> menu(labels.size() + 1, Fl_Menu_Item{});
+            for (size_t i = 0; i < labels.size(); ++i)
+            {
+                menu[i].text = labels[i].c_str();
+                menu[i].flags = flags[i];
+                menu[i].user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
+            }
+            // popup() places the menu relative to the window of the last event.
+            const int originX = Fl::event_x_root() - Fl::event_x(), originY = Fl::event_y_root() - Fl::event_y();
+            const Fl_Menu_Item* picked = menu[0].popup(x - originX, y - originY);
+            if (!picked || !picked->activevisible())
+                return 0;
+            return commands[reinterpret_cast<uintptr_t>(picked->user_data_)];
+        },
+        uint32_t(0));
+}
+
+const ZunaUiModule moduleTable = {ZUNA_UI_MODULE_VERSION, OpenDialog,  SyncDialog, PumpDialog, CloseDialog,
+                                  CaptureDialog,          WakeUp,      MessageBox, FileDialog, PopupMenu,
+                                  SetCursor};
+
+void CopyError(char* error, size_t errorSize, const std::string& text)
+{
+    if (!error || errorSize == 0)
+        return;
+    const size_t n = std::min(text.size(), errorSize - 1);
+    std::memcpy(error, text.data(), n);
+    error[n] = '\0';
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const ZunaUiModule* ZunaUiModuleOpen(uint32_t version,
+                                                                                       const ZunaUiHost* host,
+                                                                                       char* error, size_t errorSize)
+{
+    SModuleState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (version != ZUNA_UI_MODULE_VERSION)
+    {
+        CopyError(error, errorSize, "display module interface " + std::to_string(ZUNA_UI_MODULE_VERSION) +
+                                        ", the library asks for " + std::to_string(version));
+        return nullptr;
+    }
+    if (s.lost)
+    {
+        CopyError(error, errorSize, "the display connection was lost");
+        return nullptr;
+    }
+    if (host)
+        s.host = *host;
+    if (s.open)
+        return &moduleTable;
+
+    // FLTK's own opening ends the process when there is no display: open it first.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+    {
+        const char* name = XDisplayName(nullptr);
+        CopyError(error, errorSize, std::string("cannot open display \"") + (name ? name : "") + "\"");
+        return nullptr;
+    }
+    Fl::fatal = OnFltkFatal;
+    Fl::error = OnFltkWarning;
+    Fl::warning = OnFltkWarning;
+    try
+    {
+        fl_open_display(display);
+        // After FLTK's opening, which installs handlers of its own that end the process.
+        XSetIOErrorHandler(OnIoError);
+        XSetIOErrorExitHandler(display, OnIoErrorExit, nullptr);
+        Fl::scheme("gtk+");
+        FL_NORMAL_SIZE = 12;
+        if (pipe2(s.wakePipe, O_CLOEXEC | O_NONBLOCK) == 0)
+            Fl::add_fd(s.wakePipe[0], FL_READ, OnWakePipe);
+    }
+    catch (const SDisplayLost&)
+    {
+        s.lost = true;
+        CopyError(error, errorSize, "the display connection failed while opening");
+        return nullptr;
+    }
+    s.open = true;
+    return &moduleTable;
+}

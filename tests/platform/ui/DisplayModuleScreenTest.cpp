@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <dirent.h>
+
+#include "platform/MessageService.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenTestSupport.h"
+
+namespace
+{
+enum
+{
+    idName = 100,
+    idApply,
+    idLog,
+    idModeA,
+    idModeB,
+    idList,
+    idCombo,
+    idCurves,
+    idLevel,
+    idProgress,
+    idTree,
+    idPicture,
+};
+
+const SControlTemplate everyKindControls[] = {
+    {IDC_STATIC, EControlKind::groupBox, "&Settings", {4, 4, 150, 120}},
+    {IDC_STATIC, EControlKind::staticText, "Name:", {10, 18, 30, 8}},
+    {idName, EControlKind::edit, "Drive \xB5s", {44, 16, 100, 12}, WS_TABSTOP},
+    {idLog, EControlKind::checkBox, "&Log", {10, 34, 60, 10}, WS_TABSTOP},
+    {idModeA, EControlKind::radioButton, "Mode A", {10, 48, 60, 10}, WS_GROUP | WS_TABSTOP},
+    {idModeB, EControlKind::radioButton, "Mode B", {74, 48, 60, 10}},
+    {idList, EControlKind::dropDownList, "", {10, 62, 80, 60}, WS_TABSTOP},
+    {idCombo, EControlKind::dropDownCombo, "", {10, 80, 80, 60}, WS_TABSTOP},
+    {idLevel, EControlKind::trackbar, "", {10, 96, 134, 14}, WS_TABSTOP},
+    {idProgress, EControlKind::progress, "", {10, 112, 134, 8}},
+    {idCurves, EControlKind::listView, "", {160, 4, 100, 60}, WS_TABSTOP | LVS_REPORT},
+    {idTree, EControlKind::tree, "", {160, 68, 100, 56}, WS_TABSTOP},
+    {idPicture, EControlKind::custom, "", {4, 128, 120, 40}},
+    {idApply, EControlKind::pushButton, "&Apply", {150, 150, 50, 14}, WS_TABSTOP},
+    {IDOK, EControlKind::defaultButton, "OK", {210, 150, 50, 14}, WS_TABSTOP},
+};
+const SDialogTemplate everyKindTemplate = {900, "Every Kind", 268, 170, DS_MODALFRAME | DS_SYSMENU, everyKindControls};
+
+// A window that the library paints: four coloured bands and a line of text.
+class CPictureWnd : public CWnd
+{
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message != WM_PAINT || !w)
+            return CWnd::OnWndMsg(message, w, l, result);
+        CCanvas& dc = *reinterpret_cast<CCanvas*>(w);
+        const CRect r = GetClientRect();
+        const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 220), RGB(250, 250, 0)};
+        for (int i = 0; i < 4; ++i)
+            dc.FillSolidRect(CRect(r.Width() * i / 4, 0, r.Width() * (i + 1) / 4, r.Height()), colours[i]);
+        dc.SetBkMode(EBackMode::transparent);
+        dc.TextOut(CPoint(4, 4), "Chart 123");
+        return TRUE;
+    }
+};
+
+class CEveryKindDlg : public CDialog
+{
+public:
+    CEveryKindDlg() : CDialog(everyKindTemplate) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        CheckDlgButton(idLog, BST_CHECKED);
+        CheckRadioButton(idModeA, idModeB, idModeB);
+        auto* list = GetControl<CComboBox>(idList);
+        list->AddString("RS232");
+        list->AddString("USB && HID");
+        list->SetCurSel(1);
+        GetControl<CComboBox>(idCombo)->SetWindowText("1000000");
+        auto* curves = GetControl<CListCtrl>(idCurves);
+        curves->SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+        curves->InsertColumn(0, "Curve", 90);
+        curves->InsertItem(0, "Position");
+        curves->InsertItem(1, "Velocity");
+        curves->SetCheck(0, true);
+        curves->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        auto* level = GetControl<CSliderCtrl>(idLevel);
+        level->SetRange(0, 170);
+        level->SetPos(85);
+        GetControl<CProgressCtrl>(idProgress)->SetPos(40);
+        auto* tree = GetControl<CTreeCtrl>(idTree);
+        const HTREEITEM root = tree->InsertItem("ZUNA2");
+        tree->InsertItem("CANopen", root);
+        tree->Expand(root, TVE_EXPAND);
+        tree->SelectItem(root);
+        // The custom control of the template is a placeholder: the picture window takes its place.
+        CWnd* placeholder = GetDlgItem(idPicture);
+        const CRect where = placeholder->GetWindowRect();
+        placeholder->DestroyWindow();
+        m_picture.CreateChild(this, idPicture, where, "Picture");
+        return TRUE;
+    }
+    CPictureWnd m_picture;
+};
+
+// The picture the window paints itself, as the backend hands it over.
+CRasterImage OwnPicture(CWnd& window)
+{
+    const CSize size = window.GetWindowRect().Size();
+    CRasterCanvas canvas(size);
+    canvas.FillSolidRect(CRect(0, 0, size.cx, size.cy), RGB(255, 255, 255));
+    window.Paint(canvas);
+    return canvas.Image();
+}
+
+bool ShowsPicture(const CRasterImage& screen, const CRect& at, const CRasterImage& picture)
+{
+    if (screen.width < at.right || screen.height < at.bottom)
+        return false;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (screen.Pixel(at.left + x, at.top + y) != picture.Pixel(x, y))
+                return false;
+    return true;
+}
+
+// The socket of this process's X connection (the display module's).
+int XConnectionSocket()
+{
+    int found = -1;
+    DIR* fds = opendir("/proc/self/fd");
+    while (dirent* entry = fds ? readdir(fds) : nullptr)
+    {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (entry->d_name[0] == '.' || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            peer.sun_family != AF_UNIX)
+            continue;
+        // An abstract address starts with a NUL byte.
+        const std::string path(peer.sun_path + (peer.sun_path[0] == '\0' ? 1 : 0));
+        if (path.find(".X11-unix") != std::string::npos)
+            found = fd;
+    }
+    if (fds)
+        closedir(fds);
+    return found;
+}
+} // namespace
+
+TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    screen_test::CProbe probe;
+    bool pictureShown = false;
+    size_t editColours = 0, dialogColours = 0;
+    CRect placed;
+    probe.step = [&] {
+        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
+        if (screen.pixels.empty() || !ShowsPicture(screen, dialog.m_picture.GetWindowRect(), OwnPicture(dialog.m_picture)))
+            return false;
+        pictureShown = true;
+        editColours = screen_test::ColourCount(screen, dialog.GetDlgItem(idName)->GetWindowRect());
+        dialogColours = screen_test::ColourCount(screen, dialog.GetClientRect());
+        placed = dialog.GetWindowRect();
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(pictureShown) << "the picture window never showed its raster picture";
+    EXPECT_GT(editColours, 2u) << "the edit shows no text";
+    EXPECT_GT(dialogColours, 8u);
+    // The model follows where the window was placed on the screen.
+    EXPECT_EQ(placed.Size(), CSize(DluToPixelsX(268), DluToPixelsY(170)));
+    EXPECT_TRUE(placed.left > 0 || placed.top > 0);
+}
+
+TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    screen_test::CProbe probe;
+    bool cut = false;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        const int fd = XConnectionSocket();
+        cut = fd >= 0 && shutdown(fd, SHUT_RDWR) == 0;
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_TRUE(cut) << "no X connection found to cut";
+    EXPECT_FALSE(scope.backend->IsAvailable());
+    // From now on the backend answers as without a display.
+    EXPECT_EQ(MessageBox("Overwrite?", "Data Recorder", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    CEveryKindDlg again;
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_FALSE(again.IsWindow());
+}

@@ -1,0 +1,203 @@
+#pragma once
+// Smoke tests on a real screen: the test runs again in a child process under xvfb-run (Debian
+// xvfb), where the display module shows its windows on a virtual X server. A probe window's
+// timer, run by the dialog's own modal loop, reads what the screen shows and then closes the
+// dialog by a posted command, as a user's click would.
+//
+//   TEST(Screen, Something)
+//   {
+//       ZUNA_ON_SCREEN();           // skips without xvfb-run or the module; the parent ends here
+//       ... the body, run in the child with the display module installed ...
+//   }
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/MessageService.h"
+#include "platform/Module.h"
+#include "platform/ui/DisplayModuleBackend.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/UiModuleInterface.h"
+
+namespace screen_test
+{
+inline bool IsChild()
+{
+    const char* flag = std::getenv("ZUNA_SCREEN_TEST_CHILD");
+    return flag && std::string(flag) == "1";
+}
+
+inline std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        const size_t end = folders.find(':', start);
+        const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The module beside the test program, where the library's loader looks for it.
+inline std::string ModulePath()
+{
+    const std::string self = GetOwnModulePath();
+    return self.substr(0, self.rfind('/') + 1) + ZUNA_UI_MODULE_FILE;
+}
+
+inline std::string CurrentTestFilter()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Runs the current test in a child under xvfb-run; true when it passed there.
+inline bool RunChild(std::string& output)
+{
+    const std::string xvfb = FindProgram("xvfb-run");
+    // FLTK and the X libraries keep their caches for the life of the process.
+    const char* suppressions = "leak:libfltk\nleak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libXft\n"
+                               "leak:libXcursor\nleak:libXrender\nleak:libfreetype\nleak:libXinerama\n";
+    char suppressionFile[] = "/tmp/zuna-screen-lsan-XXXXXX";
+    const int fd = mkstemp(suppressionFile);
+    if (fd >= 0)
+    {
+        [[maybe_unused]] const ssize_t n = write(fd, suppressions, std::char_traits<char>::length(suppressions));
+        close(fd);
+    }
+    const std::string command = "ZUNA_SCREEN_TEST_CHILD=1 LSAN_OPTIONS=suppressions=" + std::string(suppressionFile) +
+                                " timeout 300 " + xvfb + " -a -s '-screen 0 1280x1024x24' '" + GetOwnModulePath() +
+                                "' --gtest_filter=" + CurrentTestFilter() + " 2>&1";
+    bool passed = false;
+    // Two xvfb-run at once may pick the same server number: one of them tries again.
+    for (int attempt = 0; attempt < 3 && !passed; ++attempt)
+    {
+        output.clear();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            break;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
+        if (output.find("Server is already active") == std::string::npos &&
+            output.find("Xvfb failed to start") == std::string::npos)
+            break;
+    }
+    unlink(suppressionFile);
+    return passed;
+}
+
+// The display module's backend installed, and no message-box handler in its way.
+class CScreenScope
+{
+public:
+    CScreenScope() : backend(std::make_shared<CDisplayModuleBackend>()), m_previous(SetUiBackend(backend))
+    {
+        m_previousHandler = SetMessageBoxHandler(nullptr);
+    }
+    ~CScreenScope()
+    {
+        SetMessageBoxHandler(m_previousHandler);
+        SetUiBackend(m_previous);
+    }
+    std::shared_ptr<CDisplayModuleBackend> backend;
+
+private:
+    std::shared_ptr<IUiBackend> m_previous;
+    MessageBoxHandler m_previousHandler;
+};
+
+// The timer of a hidden window of the test's thread: the modal loop of whatever dialog is open
+// runs it.
+class CProbe : public CWnd
+{
+public:
+    // Called every 50 ms until it returns true or the time is up; then the dialog (or the one
+    // holding the focus) is cancelled, so that a test never hangs.
+    std::function<bool()> step;
+    CWnd* dialog = nullptr;
+    bool done = false;
+
+    void Start(DWORD timeoutMs = 10000)
+    {
+        CreateChild(nullptr, 0, CRect(), "probe", WS_HIDDEN);
+        m_left = timeoutMs / 50;
+        SetTimer(1, 50);
+    }
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message != WM_TIMER)
+            return CWnd::OnWndMsg(message, w, l, result);
+        if (done)
+            return TRUE;
+        if (step())
+            done = true;
+        else if (--m_left == 0)
+        {
+            done = true;
+            CWnd* target = dialog ? dialog : (GetFocus() ? GetFocus()->GetTopLevel() : nullptr);
+            if (target)
+                target->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        }
+        if (done)
+            KillTimer(1);
+        return TRUE;
+    }
+
+private:
+    DWORD m_left = 0;
+};
+
+// How many different colours the picture has inside the rectangle.
+inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
+{
+    std::vector<COLORREF> seen;
+    for (int y = std::max<LONG>(rect.top, 0); y < std::min<LONG>(rect.bottom, image.height); ++y)
+        for (int x = std::max<LONG>(rect.left, 0); x < std::min<LONG>(rect.right, image.width); ++x)
+            if (std::find(seen.begin(), seen.end(), image.Pixel(x, y)) == seen.end())
+            {
+                seen.push_back(image.Pixel(x, y));
+                if (seen.size() > 16)
+                    return seen.size();
+            }
+    return seen.size();
+}
+} // namespace screen_test
+
+#define ZUNA_ON_SCREEN()                                                                                            \
+    do                                                                                                              \
+    {                                                                                                               \
+        if (!screen_test::IsChild())                                                                                \
+        {                                                                                                           \
+            if (screen_test::FindProgram("xvfb-run").empty())                                                       \
+                GTEST_SKIP() << "xvfb-run not found (Debian package xvfb): no screen to test on";                   \
+            struct stat moduleInfo{};                                                                               \
+            if (stat(screen_test::ModulePath().c_str(), &moduleInfo) != 0)                                          \
+                GTEST_SKIP() << "the display module " << screen_test::ModulePath()                                  \
+                             << " is not built (Debian package libfltk1.3-dev)";                                    \
+            std::string childOutput;                                                                                \
+            EXPECT_TRUE(screen_test::RunChild(childOutput)) << childOutput;                                          \
+            return;                                                                                                 \
+        }                                                                                                           \
+    } while (false)
