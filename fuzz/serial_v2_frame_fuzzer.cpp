@@ -32,8 +32,11 @@ SAnswer Receive(const std::vector<BYTE>& line, DWORD fallbackSize)
     size_t position = 0;
     DWORD now = 0;
     const SerialV2ReadFunction read = [&](DWORD count, std::vector<BYTE>* pBytes) {
-        // The loop asks for what the frame still needs, never more than the largest frame.
-        Check(count >= 1 && count <= SerialV2::k_MaxDataSize + 4);
+        // The loop asks for what the frame still needs, never more than the largest frame: that
+        // Len can tell, or the caller's whole size for an answer with Len 0.
+        const DWORD largestData =
+            fallbackSize > SerialV2::k_MaxDataSize ? fallbackSize : SerialV2::k_MaxDataSize;
+        Check(count >= 1 && count <= largestData + 4);
         if (line.size() - position < count)
         {
             position = line.size();
