@@ -9,7 +9,7 @@
 #include "core/ErrorProducerNames.h"
 #include "core/HandleRegistrationMap_DCS.h"
 #include "device/Devices.h"
-#include "device/NameCompare.h"
+#include "core/TextMatch.h"
 #include "protocol/ProtocolStackFamily.h"
 
 IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
@@ -80,7 +80,7 @@ CDeviceBase_DCS* CDeviceCommandSetManager::FindDevice(const std::string& deviceN
 {
     for (const auto& pDevice : m_devices)
     {
-        if (EqualsIgnoringCase(pDevice->GetType().name, deviceName))
+        if (EqualNoCase(pDevice->GetType().name, deviceName))
             return pDevice.get();
     }
     return nullptr;
@@ -789,19 +789,19 @@ BOOL CDeviceCommandSetManager::GetHandle(const std::string& deviceName,
             continue;
         const HANDLE handle = pRecord->GetHandle();
         std::string name;
-        if (!pDevice->GetName(&name) || !EqualsIgnoringCase(name, deviceName))
+        if (!pDevice->GetName(&name) || !EqualNoCase(name, deviceName))
             continue;
         furthest = std::max(furthest, 1);
         if (!pManager->GetProtocolStackName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualsIgnoringCase(name, protocolStackName))
+            !EqualNoCase(name, protocolStackName))
             continue;
         furthest = std::max(furthest, 2);
         if (!pManager->GetInterfaceName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualsIgnoringCase(name, interfaceName))
+            !EqualNoCase(name, interfaceName))
             continue;
         furthest = std::max(furthest, 3);
         if (!pManager->GetPortName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualsIgnoringCase(name, portName))
+            !EqualNoCase(name, portName))
             continue;
         furthest = 4;
         found = handle; // the last full match wins

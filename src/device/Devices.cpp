@@ -10,7 +10,7 @@
 #include "core/ErrorProducerNames.h"
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
-#include "device/NameCompare.h"
+#include "core/TextMatch.h"
 #include "protocol/ProtocolStackManager.h"
 
 IMPLEMENT_DYNCREATE(CDevice_Zuna, CDeviceBase)
@@ -150,7 +150,7 @@ BOOL CDeviceBase_DCS::GetProtocolStackNameSelection(CStringArray* pNames, CError
         for (const std::string& name : names)
         {
             const bool known = std::any_of(pNames->begin(), pNames->end(), [&](const std::string& held) {
-                return EqualsIgnoringCase(held, name);
+                return EqualNoCase(held, name);
             });
             if (!known)
                 pNames->push_back(name);
@@ -344,7 +344,7 @@ BOOL CDeviceBase_DCS::CreateGateway(const std::string& protocolStackName)
     m_pGateway.reset();
     for (const SDeviceGatewayRow& row : m_type.gateways)
     {
-        if (!EqualsIgnoringCase(row.protocolStackName, protocolStackName))
+        if (!EqualNoCase(row.protocolStackName, protocolStackName))
             continue;
         m_pGateway = CreateGatewayByClassName(row.gatewayClassName);
         if (!m_pGateway)
@@ -512,7 +512,7 @@ BOOL CDeviceBase_DCS::IsProtocolStackSupported(const std::string& protocolStackN
 {
     return std::any_of(m_type.gateways.begin(), m_type.gateways.end(),
                        [&](const SDeviceGatewayRow& row) {
-                           return EqualsIgnoringCase(row.protocolStackName, protocolStackName);
+                           return EqualNoCase(row.protocolStackName, protocolStackName);
                        })
                ? TRUE
                : FALSE;

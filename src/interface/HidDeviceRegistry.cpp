@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/TextMatch.h"
 #include "interface/Ports.h"
 #include "interface/UsbDeviceRegistry.h"
 #include "platform/Registry.h"
@@ -151,7 +152,7 @@ std::string CHidDeviceInfoHandling::NewIdentifier() const
     for (int number = 0;; ++number)
     {
         const std::string candidate = FormatString("HID%i", number);
-        auto taken = [&](const CHidDeviceInfo& record) { return EqualsNoCase(record.identifier, candidate); };
+        auto taken = [&](const CHidDeviceInfo& record) { return EqualNoCase(record.identifier, candidate); };
         if (std::none_of(m_free.begin(), m_free.end(), taken) &&
             std::none_of(m_locked.begin(), m_locked.end(), taken))
             return candidate;

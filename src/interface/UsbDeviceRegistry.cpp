@@ -4,6 +4,7 @@
 #include <cctype>
 #include <typeinfo>
 
+#include "core/TextMatch.h"
 #include "interface/Ports.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
@@ -194,15 +195,6 @@ bool IsRecordedProcessRunning(const SProcessIdentity& recorded)
     if (recorded.startTime == 0)
         return IsProcessRunning(recorded.processId);
     return IsSameProcessRunning(recorded);
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // ---- Records --------------------------------------------------------------------------------
@@ -455,7 +447,7 @@ std::string CUsbDeviceInfoHandling::NewIdentifier() const
     {
         const std::string candidate = FormatString("USB%i", number);
         const bool taken = std::any_of(m_records.begin(), m_records.end(), [&](const auto& pRecord) {
-            return EqualsNoCase(pRecord->identifier, candidate);
+            return EqualNoCase(pRecord->identifier, candidate);
         });
         if (!taken)
             return candidate;

@@ -165,5 +165,3 @@ UINT64 ReadProcessStartTime(const CRegistryKey& key, const std::string& startTim
 // The recorded process still runs: a running process has the id and the start time. Without a
 // recorded start time, any running process with the id counts.
 bool IsRecordedProcessRunning(const SProcessIdentity& recorded);
-// Case-insensitive comparison of ASCII letters, as port names are compared.
-bool EqualsNoCase(const std::string& a, const std::string& b);
