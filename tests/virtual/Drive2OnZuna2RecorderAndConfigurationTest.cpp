@@ -11,6 +11,8 @@
 
 #include "commands/Command_VCS_DataRecorder.h"
 #include "commands/Command_VCS_Drive2.h"
+#include "core/ErrorCodes.h"
+#include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2.h"
 
 using namespace zuna2test;
@@ -286,6 +288,20 @@ TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, ReadDataBufferReturnsWhatCameA
     EXPECT_EQ(refusedAccesses[0].index, 0x201B);
     EXPECT_EQ(ReturnedBytes(refused, 0), Bytes(4, 0));
     EXPECT_EQ(Returned<DWORD>(refused, 1), 0u);
+
+    // A node found nowhere: no buffer is made, nothing is read, every count is 0.
+    CGatewayDrive2ToZuna2 gateway;
+    CCommand_VCS_DataRecorder lost(0x20030);
+    Set<DWORD>(lost, 0, 16);
+    world->Objects().ClearJournal();
+    EXPECT_FALSE(gateway.ProcessCommand(&lost, world->DeviceManager(),
+                                        reinterpret_cast<HANDLE>(UINT_PTR{0x3FFFF}), nullptr));
+    EXPECT_EQ(lost.GetStatus(), COMMAND_FAILED);
+    EXPECT_EQ(ErrorOf(lost), k_Error_BadParameter);
+    EXPECT_EQ(lost.GetReturnParameterLength(0), 0u);
+    for (int index : {1, 2, 3, 4})
+        EXPECT_EQ(ReturnedUnsigned(lost, index), 0u) << index;
+    EXPECT_TRUE(world->DriveJournal().empty());
 }
 
 TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, VectorSizeAndTheUnhandledVectorRead)
