@@ -6,6 +6,7 @@
 
 #include "sim/core/World.h"
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
 namespace zsim
 {
@@ -15,6 +16,7 @@ constexpr uint16_t k_ControlwordIndex = 0x6040;
 constexpr uint16_t k_StatuswordIndex = 0x6041;
 constexpr uint16_t k_CanBitrateIndex = 0x2001;
 constexpr uint16_t k_FaultResetBit = 0x0080;
+constexpr uint16_t k_RecorderStopWord = 0xFFFE;
 // The signatures a store or a restore must be given ("save", "load").
 constexpr uint32_t k_SaveSignature = 0x65766173;
 constexpr uint32_t k_LoadSignature = 0x64616F6C;
@@ -91,6 +93,8 @@ Zuna2Drive::Zuna2Drive()
     od.Add(0x2006, 0, A::ReadWrite, 2, 500, "USB time-out");
     od.Add(k_ControlwordIndex, 0, A::ReadWrite, 2, 0, "Controlword");
     od.Add(k_StatuswordIndex, 0, A::ReadOnly, 2, StatuswordOf(m_state), "Statusword");
+    AddRecorderObjects(od, k_RecorderStopWord);
+    AddConfigurationObjects(od);
 
     od.OnWrite(0x1010, 1, Signature(k_SaveSignature));
     od.OnWrite(0x1011, 1, Signature(k_LoadSignature));
@@ -109,6 +113,11 @@ Zuna2Drive::Zuna2Drive()
         value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
         return 0u;
     });
+}
+
+void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)
+{
+    zsim::SetRecordedData(m_objects, std::move(bytes));
 }
 
 Cia402State Zuna2Drive::State() const

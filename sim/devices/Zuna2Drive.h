@@ -80,6 +80,10 @@ public:
     void SetAnswerDelay(uint16_t index, uint8_t subIndex, int milliseconds);
     int AnswerDelayMs(uint16_t index, uint8_t subIndex) const;
 
+    // ---- The data recorder (0x2010 to 0x201B; it stops at the control word 0xFFFE)
+    // What 0x201B:00 holds, and so its size.
+    void SetRecordedData(std::vector<uint8_t> bytes);
+
     // ---- Segments; each transport applies what its protocol can carry
     // The next read segments carry no byte yet say that more follow.
     std::atomic<int> emptyReadSegments{0};

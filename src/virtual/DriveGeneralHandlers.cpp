@@ -72,6 +72,18 @@ DWORD ErrorCodeOf(CHandlerCourse& course, BOOL result)
 }
 } // namespace
 
+BOOL ReadObjectBytes(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
+                     WORD index, BYTE subIndex, DWORD length, std::vector<BYTE>* pBuffer,
+                     DWORD* pCount)
+{
+    if (!MakeZeroed(access, course, pBuffer, length))
+        return FALSE;
+    BYTE none = 0;
+    return course.Step(access.ReadData(call, course.Address(), index, subIndex,
+                                       pBuffer->empty() ? &none : pBuffer->data(), length, pCount,
+                                       course.Error()));
+}
+
 BOOL ResetDevice(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
     return RunService(access, pCommand, call, [&](CHandlerCourse& course) {
@@ -124,13 +136,8 @@ BOOL GetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
     const DWORD length = course.Parameter<DWORD>(2);
     std::vector<BYTE> buffer;
     DWORD count = 0;
-    if (course.Resolve() && MakeZeroed(access, course, &buffer, length))
-    {
-        BYTE none = 0;
-        course.Step(access.ReadData(call, course.Address(), index, subIndex,
-                                    buffer.empty() ? &none : buffer.data(), length, &count,
-                                    course.Error()));
-    }
+    if (course.Resolve())
+        ReadObjectBytes(access, course, call, index, subIndex, length, &buffer, &count);
     const BOOL result = course.Finish();
     course.ReturnBytes(0, buffer);
     course.Return<DWORD>(1, count);

@@ -5,10 +5,21 @@
 // of single objects (versions, identity, device type) are object rows in the family's table
 // (ReadsToReturns, HandlerCourse.h), since the families keep them in different objects.
 
+#include <vector>
+
 #include "virtual/DeviceObjectAccess.h"
+
+class CHandlerCourse;
 
 namespace DriveGeneralHandlers
 {
+// One step of a course after its address: the object read whole into a zero-filled buffer of
+// `length` bytes, a size the host gave (*pBuffer; a buffer the machine cannot make fails with
+// 0x10000001 and stays empty); *pCount the bytes stored, never more than length.
+BOOL ReadObjectBytes(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
+                     WORD index, BYTE subIndex, DWORD length, std::vector<BYTE>* pBuffer,
+                     DWORD* pCount);
+
 // "ResetDevice": 0 waitForReboot. Only the NMT command's outcome is reported.
 BOOL ResetDevice(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
 // The reset of the identity services: the wait flag is parameter 1 (parameter 0 is not used).

@@ -67,6 +67,36 @@ BOOL CHandlerCourse::Step(BOOL result)
     return m_ok;
 }
 
+BOOL CHandlerCourse::ReadWord(const SObjectBits& bits, UINT64* pValue)
+{
+    std::array<BYTE, 8> bytes{};
+    if (!m_ok || !Step(m_access.ReadValue(m_call, m_address, bits.index, bits.subIndex,
+                                          bytes.data(), bits.width, &m_error)))
+        return FALSE;
+    *pValue = FromLittleEndian(bytes.data(), bits.width);
+    return TRUE;
+}
+
+BOOL CHandlerCourse::ReadBits(const SObjectBits& bits, BOOL* pSet)
+{
+    UINT64 word = 0;
+    if (!ReadWord(bits, &word))
+        return FALSE;
+    if (pSet)
+        *pSet = (word & bits.mask) ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CHandlerCourse::UpdateBits(const SObjectBits& bits, BOOL set)
+{
+    UINT64 word = 0;
+    if (!ReadWord(bits, &word))
+        return FALSE;
+    const UINT64 value = set ? word | bits.mask : word & ~bits.mask;
+    return Step(m_access.WriteValue(m_call, m_address, bits.index, bits.subIndex, value,
+                                    bits.width, FALSE, &m_error));
+}
+
 BOOL CHandlerCourse::Finish()
 {
     m_command.SetStatus(m_ok, &m_error);
@@ -154,5 +184,31 @@ BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                                           write.value, write.width, FALSE, course.Error()));
         }
     }
+    return course.Finish();
+}
+
+BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                 const SObjectBits& bits)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    BOOL set = FALSE;
+    if (course.Resolve())
+        course.ReadBits(bits, &set);
+    const BOOL result = course.Finish();
+    course.Return<BOOL>(0, set);
+    return result;
+}
+
+BOOL RunBitsWrite(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                  const SObjectBits& bits)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    const BOOL set = course.Parameter<BOOL>(0) ? TRUE : FALSE;
+    if (course.Resolve())
+        course.UpdateBits(bits, set);
     return course.Finish();
 }

@@ -14,7 +14,8 @@
 //   course.Return<DWORD>(0, value);
 //   return result;
 //
-// Handlers of single objects are rows: ReadsToReturns and ParametersToWrites below.
+// Handlers of single objects are rows: ReadsToReturns and ParametersToWrites below, and of the
+// bits of one object BitsToReturn and ParameterToBits.
 
 #include <span>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "virtual/DeviceObjectAccess.h"
+
+struct SObjectBits;
 
 class CHandlerCourse
 {
@@ -49,6 +52,11 @@ public:
     BOOL ResolveBus();
     // Records one access of the sequence: a failure ends the course. Call it only while Ok().
     BOOL Step(BOOL result);
+    // Reads the object; *pSet is TRUE when any of the bits is set. One step of the course.
+    BOOL ReadBits(const SObjectBits& bits, BOOL* pSet);
+    // Reads the object and writes it back with the bits set or cleared and every other bit as
+    // read: two steps, no write when the read fails.
+    BOOL UpdateBits(const SObjectBits& bits, BOOL set);
     // Ends the course with a failure of the handler's own (no error raised).
     void Fail() { m_ok = FALSE; }
     BOOL Ok() const { return m_ok; }
@@ -67,6 +75,9 @@ public:
     void ReturnBytes(int index, const std::vector<BYTE>& bytes);
 
 private:
+    // The object of the bits as a number: one step.
+    BOOL ReadWord(const SObjectBits& bits, UINT64* pValue);
+
     CDeviceObjectAccess& m_access;
     CCommandRoot& m_command;
     SDeviceCall m_call;
@@ -90,6 +101,16 @@ struct SObjectValue
     BOOL isSigned = FALSE;
 };
 
+// Bits of an object: a flag, or a group of bits set or cleared together.
+struct SObjectBits
+{
+    WORD index;
+    BYTE subIndex;
+    // The object's bytes: 1, 2, 4 or 8.
+    BYTE width;
+    UINT64 mask;
+};
+
 // A write of a fixed value.
 struct SObjectConstant
 {
@@ -108,6 +129,13 @@ BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const 
 // Writes fixed values in order.
 BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                        const SDeviceCall& call, std::span<const SObjectConstant> writes);
+
+// Return parameter 0 (BOOLEAN) is 1 when any of the bits is set, else 0 (also when not read).
+BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                 const SObjectBits& bits);
+// Parameter 0 (BOOLEAN) sets the bits, or clears them, in a read-modify-write of the object.
+BOOL RunBitsWrite(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                  const SObjectBits& bits);
 
 // Handlers of rows, for the handler tables:
 //   constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
@@ -129,4 +157,17 @@ template <const auto& Rows>
 BOOL ConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
     return RunConstantWrites(access, pCommand, call, Rows);
+}
+
+template <const SObjectBits& Bits>
+BOOL BitsToReturn(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    return RunBitsRead(access, pCommand, call, Bits);
+}
+
+template <const SObjectBits& Bits>
+BOOL ParameterToBits(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                     const SDeviceCall& call)
+{
+    return RunBitsWrite(access, pCommand, call, Bits);
 }

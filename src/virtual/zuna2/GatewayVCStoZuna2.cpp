@@ -134,10 +134,15 @@ BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddres
     const BYTE nodeId = address.nodeId;
     if (length <= k_ExpeditedLimit)
     {
-        // The count is what came, which may be less than asked for.
+        // Read aside: the answer of a failed read (an error's value field, such as the length of
+        // an object that must be read in segments) is not the caller's data.
+        std::array<BYTE, k_ExpeditedLimit> value{};
         DWORD received = 0;
-        if (!DCS_ReadObject(call, nodeId, index, subIndex, pBuffer, length, &received, pErrorInfo))
+        if (!DCS_ReadObject(call, nodeId, index, subIndex, value.data(), length, &received,
+                            pErrorInfo))
             return FALSE;
+        // The count is what came, which may be less than asked for.
+        std::copy_n(value.begin(), received, static_cast<BYTE*>(pBuffer));
         if (pCount)
             *pCount = received;
         return TRUE;
