@@ -24,13 +24,20 @@ constexpr WORD k_HomingMethodIndex = 0x6098;
 constexpr WORD k_TargetPositionIndex = 0x607A;
 constexpr WORD k_TargetVelocityIndex = 0x60FF;
 
-// The homing parameters in parameter order; the same objects are read and written.
-constexpr SObjectValue k_HomingParameters[] = {
-    {0x609A, 0x00, 4, 0, 4}, {0x6099, 0x01, 4, 1, 4}, {0x6099, 0x02, 4, 2, 4},
-    {0x607C, 0x00, 4, 3, 4}, {0x2080, 0x00, 2, 4, 2}, {0x2081, 0x00, 4, 5, 4},
+// The homing parameters that come before the current threshold, in parameter order, four bytes
+// each; the same objects are read and written.
+struct SObjectOf
+{
+    WORD index;
+    BYTE subIndex;
 };
-constexpr size_t k_CurrentThreshold = 4;
-constexpr size_t k_HomePosition = 5;
+constexpr SObjectOf k_HomingObjects[] = {{0x609A, 0x00}, {0x6099, 0x01}, {0x6099, 0x02},
+                                         {0x607C, 0x00}};
+// Then the threshold (two bytes) and the home position (four).
+constexpr WORD k_CurrentThresholdIndex = 0x2080;
+constexpr WORD k_HomePositionIndex = 0x2081;
+constexpr int k_CurrentThresholdSlot = 4;
+constexpr int k_HomePositionSlot = 5;
 
 constexpr WORD k_IpmRecordIndex = 0x20C1;
 constexpr UINT64 k_IpmVelocityMask = 0x00FFFFFF;
@@ -38,32 +45,16 @@ constexpr int k_IpmVelocityShift = 32;
 constexpr int k_IpmTimeShift = 56;
 
 constexpr WORD k_EncoderInputIndex = 0x2300;
+constexpr BYTE k_EncoderNumerator = 0x02;
+constexpr BYTE k_EncoderDenominator = 0x03;
 constexpr BYTE k_EncoderPolarity = 0x04;
-// The encoder input's objects in parameter order, around the polarity (parameter 2).
-constexpr SObjectValue k_EncoderScaling[] = {{0x2300, 0x02, 2, 0, 2}, {0x2300, 0x03, 2, 1, 2}};
-constexpr SObjectValue k_EncoderLimits[] = {{0x607F, 0x00, 4, 3, 4}, {0x60C5, 0x00, 4, 4, 4}};
-constexpr int k_EncoderPolaritySlot = 2;
+constexpr WORD k_MaxProfileVelocityIndex = 0x607F;
+constexpr WORD k_MaxAccelerationIndex = 0x60C5;
 
 constexpr WORD k_AnalogInputConfigurationIndex = 0x207B;
 constexpr BYTE k_ScalingNumerator = 0x01;
 constexpr BYTE k_ScalingOffset = 0x02;
 constexpr BYTE k_ScalingNotation = 0x03;
-
-UINT64 Unsigned(const std::array<BYTE, 8>& bytes, DWORD width)
-{
-    UINT64 value = 0;
-    for (DWORD i = width; i > 0; --i)
-        value = (value << 8) | bytes[i - 1];
-    return value;
-}
-
-std::array<BYTE, 8> LittleEndian(UINT64 value)
-{
-    std::array<BYTE, 8> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * i));
-    return bytes;
-}
 
 // A failed access of the home position that a family lets pass as the drive lacking it.
 BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCourse& course)
@@ -84,31 +75,6 @@ DWORD CommunicationTimeout(const SDeviceCall& call)
     if (!pManager || !pManager->GetProtocolStackSettings(call.hDevice, &baudrate, &timeout, nullptr))
         return 0;
     return timeout;
-}
-
-// Writes the parameters of the rows in order (the caller has read them into values).
-BOOL WriteRows(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
-               std::span<const SObjectValue> rows, const UINT64* values)
-{
-    for (size_t i = 0; i < rows.size() && course.Ok(); ++i)
-        course.Step(access.WriteValue(call, course.Address(), rows[i].index, rows[i].subIndex,
-                                      values[i], rows[i].width, rows[i].isSigned,
-                                      course.Error()));
-    return course.Ok();
-}
-
-template <size_t N>
-std::array<UINT64, N> ParametersOf(CHandlerCourse& course, const SObjectValue (&rows)[N])
-{
-    std::array<UINT64, N> values{};
-    for (size_t i = 0; i < N; ++i)
-    {
-        std::array<BYTE, 8> bytes{};
-        const std::vector<BYTE> given = course.ParameterBytes(rows[i].slot, rows[i].slotWidth);
-        std::copy(given.begin(), given.end(), bytes.begin());
-        values[i] = Unsigned(bytes, rows[i].slotWidth);
-    }
-    return values;
 }
 
 // The scaling as numerator and decimal notation (scaling = numerator * 10^notation), from its
@@ -171,37 +137,30 @@ BOOL RunGetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
     if (!pCommand)
         return FALSE;
     CHandlerCourse course(access, *pCommand, call);
-    std::array<UINT64, std::size(k_HomingParameters)> values{};
+    std::array<DWORD, std::size(k_HomingObjects)> values{};
+    WORD threshold = 0;
+    DWORD home = 0;
     if (course.Resolve())
     {
         for (size_t i = 0; i < values.size() && course.Ok(); ++i)
+            course.Step(access.ReadUInt32(call, course.Address(), k_HomingObjects[i].index,
+                                          k_HomingObjects[i].subIndex, &values[i],
+                                          course.Error()));
+        if (course.Ok())
         {
-            const SObjectValue& row = k_HomingParameters[i];
-            std::array<BYTE, 8> bytes{};
-            if (i == k_CurrentThreshold)
-            {
-                // A drive without the threshold still tells the rest.
-                if (access.ReadValue(call, course.Address(), row.index, row.subIndex,
-                                     bytes.data(), row.width, nullptr))
-                    values[i] = Unsigned(bytes, row.width);
-                continue;
-            }
-            BOOL result = access.ReadValue(call, course.Address(), row.index, row.subIndex,
-                                           bytes.data(), row.width, course.Error());
-            if (result)
-                values[i] = Unsigned(bytes, row.width);
-            if (i == k_HomePosition)
-                result = HomePositionOutcome(traits, result, course);
-            course.Step(result);
+            // A drive without the threshold still tells the rest.
+            access.ReadUInt16(call, course.Address(), k_CurrentThresholdIndex, 0, &threshold,
+                              nullptr);
+            const BOOL result = access.ReadUInt32(call, course.Address(), k_HomePositionIndex, 0,
+                                                  &home, course.Error());
+            course.Step(HomePositionOutcome(traits, result, course));
         }
     }
     const BOOL result = course.Finish();
     for (size_t i = 0; i < values.size(); ++i)
-    {
-        const std::array<BYTE, 8> bytes = LittleEndian(values[i]);
-        pCommand->SetReturnParameterData(k_HomingParameters[i].slot, bytes.data(),
-                                         k_HomingParameters[i].slotWidth);
-    }
+        course.Return<DWORD>(static_cast<int>(i), values[i]);
+    course.Return<WORD>(k_CurrentThresholdSlot, threshold);
+    course.Return<DWORD>(k_HomePositionSlot, home);
     return result;
 }
 
@@ -211,16 +170,25 @@ BOOL RunSetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
     if (!pCommand)
         return FALSE;
     CHandlerCourse course(access, *pCommand, call);
-    const auto values = ParametersOf(course, k_HomingParameters);
-    if (course.Resolve() &&
-        WriteRows(access, course, call, std::span(k_HomingParameters).first(k_HomePosition),
-                  values.data()))
+    std::array<DWORD, std::size(k_HomingObjects)> values{};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = course.Parameter<DWORD>(static_cast<int>(i));
+    const WORD threshold = course.Parameter<WORD>(k_CurrentThresholdSlot);
+    const DWORD home = course.Parameter<DWORD>(k_HomePositionSlot);
+    if (course.Resolve())
     {
-        const SObjectValue& home = k_HomingParameters[k_HomePosition];
-        const BOOL result = access.WriteValue(call, course.Address(), home.index, home.subIndex,
-                                              values[k_HomePosition], home.width, FALSE,
-                                              course.Error());
-        course.Step(HomePositionOutcome(traits, result, course));
+        for (size_t i = 0; i < values.size() && course.Ok(); ++i)
+            course.Step(access.WriteUInt32(call, course.Address(), k_HomingObjects[i].index,
+                                           k_HomingObjects[i].subIndex, values[i],
+                                           course.Error()));
+        if (course.Ok() && course.Step(access.WriteUInt16(call, course.Address(),
+                                                          k_CurrentThresholdIndex, 0, threshold,
+                                                          course.Error())))
+        {
+            const BOOL result = access.WriteUInt32(call, course.Address(), k_HomePositionIndex, 0,
+                                                   home, course.Error());
+            course.Step(HomePositionOutcome(traits, result, course));
+        }
     }
     return course.Finish();
 }
@@ -231,11 +199,10 @@ BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
     if (!pCommand)
         return FALSE;
     CHandlerCourse course(access, *pCommand, call);
-    const SObjectValue& home = k_HomingParameters[k_HomePosition];
     const DWORD position = course.Parameter<DWORD>(0);
     if (course.Resolve())
     {
-        const BOOL result = access.WriteUInt32(call, course.Address(), home.index, home.subIndex,
+        const BOOL result = access.WriteUInt32(call, course.Address(), k_HomePositionIndex, 0,
                                                position, course.Error());
         course.Step(HomePositionOutcome(traits, result, course));
     }
@@ -323,20 +290,30 @@ BOOL SetMasterEncoderParameter(CDeviceObjectAccess& access, CCommandRoot* pComma
     if (!pCommand)
         return FALSE;
     CHandlerCourse course(access, *pCommand, call);
-    const auto scaling = ParametersOf(course, k_EncoderScaling);
-    const BYTE polarity = course.Parameter<BYTE>(k_EncoderPolaritySlot);
-    const auto limits = ParametersOf(course, k_EncoderLimits);
-    if (course.Resolve() && WriteRows(access, course, call, k_EncoderScaling, scaling.data()))
+    const WORD numerator = course.Parameter<WORD>(0);
+    const WORD denominator = course.Parameter<WORD>(1);
+    const BYTE polarity = course.Parameter<BYTE>(2);
+    const DWORD maxVelocity = course.Parameter<DWORD>(3);
+    const DWORD maxAcceleration = course.Parameter<DWORD>(4);
+    const SObjectAddress& address = course.Address();
+    if (course.Resolve() &&
+        course.Step(access.WriteUInt16(call, address, k_EncoderInputIndex, k_EncoderNumerator,
+                                       numerator, course.Error())) &&
+        course.Step(access.WriteUInt16(call, address, k_EncoderInputIndex, k_EncoderDenominator,
+                                       denominator, course.Error())))
     {
         BYTE held = 0;
         // A polarity that cannot be read is left as it is, and the command goes on.
-        if (access.ReadUInt8(call, course.Address(), k_EncoderInputIndex, k_EncoderPolarity,
-                             &held, nullptr) &&
+        if (access.ReadUInt8(call, address, k_EncoderInputIndex, k_EncoderPolarity, &held,
+                             nullptr) &&
             held != polarity)
-            course.Step(access.WriteUInt8(call, course.Address(), k_EncoderInputIndex,
-                                          k_EncoderPolarity, polarity, course.Error()));
-        if (course.Ok())
-            WriteRows(access, course, call, k_EncoderLimits, limits.data());
+            course.Step(access.WriteUInt8(call, address, k_EncoderInputIndex, k_EncoderPolarity,
+                                          polarity, course.Error()));
+        if (course.Ok() &&
+            course.Step(access.WriteUInt32(call, address, k_MaxProfileVelocityIndex, 0,
+                                           maxVelocity, course.Error())))
+            course.Step(access.WriteUInt32(call, address, k_MaxAccelerationIndex, 0,
+                                           maxAcceleration, course.Error()));
     }
     return course.Finish();
 }
@@ -351,9 +328,8 @@ BOOL RunActivateAnalogSetpoint(const SAnalogSetpoint& setpoint, CDeviceObjectAcc
     CHandlerCourse course(access, *pCommand, call);
     const BYTE input = static_cast<BYTE>(course.Parameter<WORD>(0));
     const float scaling = course.Parameter<float>(1);
-    const std::vector<BYTE> offsetBytes = course.ParameterBytes(2, setpoint.offsetWidth);
-    std::array<BYTE, 8> offset{};
-    std::copy(offsetBytes.begin(), offsetBytes.end(), offset.begin());
+    const INT32 offset =
+        setpoint.offsetWidth == 2 ? course.Parameter<INT16>(2) : course.Parameter<INT32>(2);
     WORD numerator = 0;
     INT8 notation = 0;
     if (course.Resolve())
@@ -374,8 +350,8 @@ BOOL RunActivateAnalogSetpoint(const SAnalogSetpoint& setpoint, CDeviceObjectAcc
             course.Step(access.WriteUInt16(call, address, setpoint.scalingIndex,
                                            k_ScalingNumerator, numerator, course.Error())))
             course.Step(access.WriteValue(call, address, setpoint.scalingIndex, k_ScalingOffset,
-                                          Unsigned(offset, setpoint.offsetWidth),
-                                          setpoint.offsetWidth, TRUE, course.Error()));
+                                          static_cast<UINT64>(offset), setpoint.offsetWidth,
+                                          TRUE, course.Error()));
     }
     return course.Finish();
 }

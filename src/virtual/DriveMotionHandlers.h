@@ -141,19 +141,22 @@ inline constexpr SAnalogSetpoint k_AnalogPositionSetpoint{2, 0x0004, 0x2303, 4};
 inline constexpr DriveIoHandlers::SFunctionalityAssignment k_DeactivateAnalogSetpoint{
     0x207B, DriveIoHandlers::EAssignment::Release, 0, {}};
 
-// Enable and disable: the setpoint's bit of the execution mask.
-inline constexpr DriveIoHandlers::SBitChange k_EnableAnalogCurrentSetpoint{0x207D, 0x00, 0x0001,
-                                                                           TRUE};
-inline constexpr DriveIoHandlers::SBitChange k_DisableAnalogCurrentSetpoint{0x207D, 0x00, 0x0001,
-                                                                            FALSE};
-inline constexpr DriveIoHandlers::SBitChange k_EnableAnalogVelocitySetpoint{0x207D, 0x00, 0x0002,
-                                                                            TRUE};
-inline constexpr DriveIoHandlers::SBitChange k_DisableAnalogVelocitySetpoint{0x207D, 0x00,
-                                                                             0x0002, FALSE};
-inline constexpr DriveIoHandlers::SBitChange k_EnableAnalogPositionSetpoint{0x207D, 0x00, 0x0004,
-                                                                            TRUE};
-inline constexpr DriveIoHandlers::SBitChange k_DisableAnalogPositionSetpoint{0x207D, 0x00,
-                                                                             0x0004, FALSE};
+// Enable and disable: the setpoint's bit of the execution mask 0x207D:00.
+constexpr DriveIoHandlers::SBitChange MaskBitChange(const SAnalogSetpoint& setpoint, BOOL set)
+{
+    return {0x207D, 0x00, setpoint.maskBit, set};
+}
+inline constexpr auto k_EnableAnalogCurrentSetpoint = MaskBitChange(k_AnalogCurrentSetpoint, TRUE);
+inline constexpr auto k_DisableAnalogCurrentSetpoint =
+    MaskBitChange(k_AnalogCurrentSetpoint, FALSE);
+inline constexpr auto k_EnableAnalogVelocitySetpoint =
+    MaskBitChange(k_AnalogVelocitySetpoint, TRUE);
+inline constexpr auto k_DisableAnalogVelocitySetpoint =
+    MaskBitChange(k_AnalogVelocitySetpoint, FALSE);
+inline constexpr auto k_EnableAnalogPositionSetpoint =
+    MaskBitChange(k_AnalogPositionSetpoint, TRUE);
+inline constexpr auto k_DisableAnalogPositionSetpoint =
+    MaskBitChange(k_AnalogPositionSetpoint, FALSE);
 
 // ---- The single objects: (object, width, (return) parameter, width, signed) ---------------
 
