@@ -93,4 +93,26 @@ inline Accesses WritesOf(const Journal& journal)
             writes.push_back(access);
     return writes;
 }
+
+// Tests that run a command on a cleared journal and compare the accesses it made.
+class Drive2OnZuna2AccessTest : public Drive2OnZuna2Test
+{
+protected:
+    BOOL RunFresh(CCommandRoot& command)
+    {
+        world->Objects().ClearJournal();
+        return world->Run(command);
+    }
+    Accesses Journaled() { return AccessesOf(world->DriveJournal()); }
+    Accesses Writes() { return WritesOf(world->DriveJournal()); }
+    // Sets an object as the drive itself would, without a journal entry.
+    void Preset(WORD index, BYTE subIndex, UINT64 value)
+    {
+        ASSERT_TRUE(world->Objects().SetUnsigned(index, subIndex, value));
+    }
+    UINT64 Held(WORD index, BYTE subIndex)
+    {
+        return world->Objects().GetUnsigned(index, subIndex).value_or(0xDEADBEEF);
+    }
+};
 } // namespace zuna2test

@@ -21,20 +21,9 @@ namespace
 constexpr WORD k_Controlword = 0x6040;
 constexpr WORD k_Statusword = 0x6041;
 
-class Drive2OnZuna2MotionTest : public Drive2OnZuna2Test
+class Drive2OnZuna2MotionTest : public Drive2OnZuna2AccessTest
 {
 protected:
-    BOOL RunFresh(CCommandRoot& command)
-    {
-        world->Objects().ClearJournal();
-        return world->Run(command);
-    }
-    Accesses Journaled() { return AccessesOf(world->DriveJournal()); }
-    Accesses Writes() { return WritesOf(world->DriveJournal()); }
-    void Preset(WORD index, BYTE subIndex, UINT64 value)
-    {
-        ASSERT_TRUE(world->Objects().SetUnsigned(index, subIndex, value));
-    }
     // The two BOOLEANs of "GetHomingState".
     std::pair<BOOL, BOOL> HomingState()
     {

@@ -18,25 +18,8 @@ namespace
 constexpr WORD k_Controlword = 0x6040;
 constexpr WORD k_Statusword = 0x6041;
 
-class Drive2OnZuna2StateAndIoTest : public Drive2OnZuna2Test
+class Drive2OnZuna2StateAndIoTest : public Drive2OnZuna2AccessTest
 {
-protected:
-    // Runs the command on a cleared journal.
-    BOOL RunFresh(CCommandRoot& command)
-    {
-        world->Objects().ClearJournal();
-        return world->Run(command);
-    }
-    Accesses Journaled() { return AccessesOf(world->DriveJournal()); }
-    Accesses Writes() { return WritesOf(world->DriveJournal()); }
-    void Preset(WORD index, BYTE subIndex, UINT64 value)
-    {
-        ASSERT_TRUE(world->Objects().SetUnsigned(index, subIndex, value));
-    }
-    UINT64 Held(WORD index, BYTE subIndex)
-    {
-        return world->Objects().GetUnsigned(index, subIndex).value_or(0xDEADBEEF);
-    }
 };
 
 Accesses Controlwords(std::initializer_list<WORD> values)
@@ -79,7 +62,9 @@ TEST_P(Drive2OnZuna2StateAndIoTest, EnableTakesEachStateTheRestOfTheWay)
         EXPECT_EQ(ErrorOf(enable), 0u);
         EXPECT_EQ(Writes(), Controlwords(c.controlwords));
         if (c.succeeds)
+        {
             EXPECT_EQ(world->Drive().State(), Cia402State::OperationEnabled);
+        }
     }
 
     // Each controlword is followed by the wait for its state, which polls until the drive shows
