@@ -6,10 +6,9 @@
 //   EXPECT_EQ(AccessesOf(world->DriveJournal()),
 //             (Accesses{R(0x6041, 0), W(0x6040, 0, 0x0006), R(0x6041, 0)}));
 //
-// A written value is the number of the bytes that went on the wire, least significant first:
-// an expedited write carries four bytes whatever the object's width (the drive takes its own
-// width of them), so a narrower value shows with its zero padding, a sign that should not be
-// there as 0xFF bytes.
+// A written value is the number made of the bytes the drive received, least significant first:
+// zero bytes that a transport adds above the object's width do not change it, a sign carried
+// where it should not be shows as 0xFF bytes.
 
 #include <gtest/gtest.h>
 
