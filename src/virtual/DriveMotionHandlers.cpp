@@ -26,12 +26,12 @@ constexpr WORD k_TargetVelocityIndex = 0x60FF;
 
 // The homing parameters that come before the current threshold, in parameter order, four bytes
 // each; the same objects are read and written.
-struct SObjectOf
+struct SHomingObject
 {
     WORD index;
     BYTE subIndex;
 };
-constexpr SObjectOf k_HomingObjects[] = {{0x609A, 0x00}, {0x6099, 0x01}, {0x6099, 0x02},
+constexpr SHomingObject k_HomingObjects[] = {{0x609A, 0x00}, {0x6099, 0x01}, {0x6099, 0x02},
                                          {0x607C, 0x00}};
 // Then the threshold (two bytes) and the home position (four).
 constexpr WORD k_CurrentThresholdIndex = 0x2080;
