@@ -106,13 +106,15 @@ Zuna2Drive::Zuna2Drive()
     });
     od.OnWrite(k_ControlwordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
         OnControlword(static_cast<uint16_t>(U32(value)));
+        m_motion.OnControlword(static_cast<uint16_t>(U32(value)));
         return 0u;
     });
     od.OnRead(k_StatuswordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
-        const uint16_t statusword = ReadStatusword();
+        const uint16_t statusword = ReadStatusword() | m_motion.NextStatusBits();
         value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
         return 0u;
     });
+    m_motion.AddObjects();
 }
 
 void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)

@@ -25,6 +25,7 @@
 #include "sim/devices/CanOpenNode.h"
 #include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/SerialV2Nodes.h"
+#include "sim/devices/Zuna2DriveMotion.h"
 
 namespace zsim
 {
@@ -51,6 +52,8 @@ public:
     Zuna2Drive& operator=(const Zuna2Drive&) = delete;
 
     ObjectDictionary& Objects() { return m_objects; }
+    // The objects of motion and inputs/outputs, and the statusword bits of motion.
+    Zuna2DriveMotion& Motion() { return m_motion; }
 
     // ---- The device state machine (controlword 0x6040:00, statusword 0x6041:00)
     Cia402State State() const;
@@ -101,6 +104,7 @@ private:
     uint16_t ReadStatusword();
 
     ObjectDictionary m_objects;
+    Zuna2DriveMotion m_motion{m_objects};
     mutable std::mutex m_mutex;
     Cia402State m_state = Cia402State::SwitchOnDisabled;
     std::optional<Cia402State> m_pending;

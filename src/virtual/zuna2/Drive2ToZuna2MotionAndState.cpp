@@ -1,9 +1,133 @@
 // The handlers of the operation modes and motion, the state machine, the inputs and outputs,
 // position compare and marker of "DRIVE 2" on the drive "ZUNA2".
 
+#include "virtual/DriveGeneralHandlers.h"
+#include "virtual/DriveIoHandlers.h"
+#include "virtual/DriveMotionHandlers.h"
+#include "virtual/DriveStateMachineHandlers.h"
+#include "virtual/HandlerCourse.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
+
+namespace
+{
+using namespace DriveIoHandlers;
+using namespace DriveMotionHandlers;
+using namespace DriveStateMachineHandlers;
+
+template <SharedCommandHandler Handler>
+constexpr auto Shared = &RunShared<CGatewayDrive2ToZuna2, Handler>;
+
+// The ZUNA2 polls the controlword before a homing start and always has its home position.
+constexpr SHomingTraits k_Zuna2Homing{
+    .pollControlwordBeforeStart = TRUE,
+    .homePositionMayBeMissing = FALSE,
+};
+
+// The fault reset, then the drive's error history cleared.
+constexpr SObjectConstant k_ClearFault[] = {{0x6040, 0x00, 2, 0x0080}, {0x1003, 0x00, 1, 0}};
+
+constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
+    // Current mode: the analog current setpoint.
+    {0x200052, Shared<&ActivateAnalogSetpoint<k_AnalogCurrentSetpoint>>},
+    {0x200053, Shared<&AssignFunctionality<k_DeactivateAnalogSetpoint>>},
+    {0x200054, Shared<&ChangeBit<k_EnableAnalogCurrentSetpoint>>},
+    {0x200055, Shared<&ChangeBit<k_DisableAnalogCurrentSetpoint>>},
+    // Homing.
+    {0x200060, Shared<&FindHome<k_Zuna2Homing>>},
+    {0x200061, Shared<&GetHomingParameter<k_Zuna2Homing>>},
+    {0x200062, Shared<&SetHomingParameter<k_Zuna2Homing>>},
+    {0x200063, Shared<&ConstantWrites<k_StopHoming>>},
+    {0x200064, Shared<&DefinePosition<k_Zuna2Homing>>},
+    {0x200065, Shared<&StatusBitsToReturns<k_HomingState>>},
+    // Inputs and outputs.
+    {0x200070, Shared<&AssignFunctionality<k_DigitalInputConfiguration>>},
+    {0x200071, Shared<&AssignFunctionality<k_DigitalOutputConfiguration>>},
+    {0x200072, Shared<&AssignFunctionality<k_AnalogInputConfiguration>>},
+    {0x200073, Shared<&ReadsToReturns<k_AllDigitalInputs>>},
+    {0x200074, Shared<&ReadsToReturns<k_AllDigitalOutputs>>},
+    {0x200075, Shared<&GetAnalogInput>},
+    {0x200076, Shared<&ParametersToWrites<k_AllDigitalOutputs>>},
+    {0x200077, Shared<&ParametersToWrites<k_AnalogOutput>>},
+    // Position compare.
+    {0x200080, Shared<&SetPositionCompareParameter>},
+    {0x200081, Shared<&GetPositionCompareParameter>},
+    {0x200082, Shared<&AssignFunctionality<k_ActivatePositionCompare>>},
+    {0x200083, Shared<&AssignFunctionality<k_DeactivatePositionCompare>>},
+    {0x200084, Shared<&ChangeBit<k_EnablePositionCompare>>},
+    {0x200085, Shared<&ChangeBit<k_DisablePositionCompare>>},
+    {0x200086, Shared<&ParametersToWrites<k_PositionCompareReference>>},
+    // Position marker.
+    {0x200090, Shared<&ParametersToWrites<k_PositionMarkerParameter>>},
+    {0x200091, Shared<&ReadsToReturns<k_PositionMarkerParameter>>},
+    {0x200092, Shared<&AssignFunctionality<k_ActivatePositionMarker>>},
+    {0x200093, Shared<&AssignFunctionality<k_DeactivatePositionMarker>>},
+    {0x200094, Shared<&ReadsToReturns<k_PositionMarkerCounter>>},
+    {0x200095, Shared<&ReadPositionMarkerCapturedPosition>},
+    {0x200096, Shared<&ConstantWrites<k_ResetPositionMarkerCounter>>},
+    // Actual values.
+    {0x200100, Shared<&ReadsToReturns<k_CurrentIs>>},
+    {0x200101, Shared<&StatusBitsToReturns<k_MovementState>>},
+    {0x200102, Shared<&ReadsToReturns<k_PositionIs>>},
+    {0x200103, Shared<&ReadsToReturns<k_VelocityIs>>},
+    {0x200104, Shared<&ReadsToReturns<k_VelocityIsAveraged>>},
+    {0x200105, Shared<&ReadsToReturns<k_CurrentIsAveraged>>},
+    // Position mode and the analog position setpoint.
+    {0x200110, Shared<&ReadsToReturns<k_PositionMust>>},
+    {0x200111, Shared<&ParametersToWrites<k_PositionMust>>},
+    {0x200112, Shared<&ActivateAnalogSetpoint<k_AnalogPositionSetpoint>>},
+    {0x200113, Shared<&AssignFunctionality<k_DeactivateAnalogSetpoint>>},
+    {0x200114, Shared<&ChangeBit<k_EnableAnalogPositionSetpoint>>},
+    {0x200115, Shared<&ChangeBit<k_DisableAnalogPositionSetpoint>>},
+    // Profile position mode.
+    {0x200120, Shared<&ReadsToReturns<k_PositionProfile>>},
+    {0x200121, Shared<&ReadsToReturns<k_TargetPosition>>},
+    {0x200122, Shared<&ConstantWrites<k_Halt>>},
+    {0x200123, Shared<&MoveToPosition>},
+    {0x200124, Shared<&ParametersToWrites<k_PositionProfile>>},
+    {0x200125, Shared<&ParametersToWrites<k_PositionWindow>>},
+    {0x200126, Shared<&ConstantWrites<k_DisablePositionWindow>>},
+    // Profile velocity mode.
+    {0x200130, Shared<&ReadsToReturns<k_TargetVelocity>>},
+    {0x200131, Shared<&ReadsToReturns<k_VelocityProfile>>},
+    {0x200132, Shared<&ConstantWrites<k_Halt>>},
+    {0x200133, Shared<&MoveWithVelocity>},
+    {0x200134, Shared<&ParametersToWrites<k_VelocityProfile>>},
+    {0x200135, Shared<&ParametersToWrites<k_VelocityWindow>>},
+    {0x200136, Shared<&ConstantWrites<k_DisableVelocityWindow>>},
+    // Interpolated position mode.
+    {0x200140, Shared<&ParametersToWrites<k_IpmBufferLimits>>},
+    {0x200141, Shared<&ReadsToReturns<k_IpmBufferParameter>>},
+    {0x200142, Shared<&ConstantWrites<k_ClearIpmBuffer>>},
+    {0x200143, Shared<&ReadsToReturns<k_FreeIpmBufferSize>>},
+    {0x200144, Shared<&AddPvtValueToIpmBuffer>},
+    {0x200145, Shared<&ConstantWrites<k_StartIpmTrajectory>>},
+    {0x200146, Shared<&ConstantWrites<k_Halt>>},
+    {0x200147, Shared<&StatusBitsToReturns<k_IpmStatus>>},
+    // Master encoder and step/direction share the drive's encoder input.
+    {0x200150, Shared<&SetMasterEncoderParameter>},
+    {0x200151, Shared<&ReadsToReturns<k_MasterEncoderParameter>>},
+    {0x200160, Shared<&SetMasterEncoderParameter>},
+    {0x200161, Shared<&ReadsToReturns<k_MasterEncoderParameter>>},
+    // State machine; "SetDisableState" is the way to the safe state.
+    {0x200170, Shared<&ConstantWrites<k_ClearFault>>},
+    {0x200171, Shared<&StateQuery<k_IsDisabled>>},
+    {0x200172, Shared<&StateQuery<k_IsEnabled>>},
+    {0x200173, Shared<&StateQuery<k_IsInFault>>},
+    {0x200174, Shared<&ReadsToReturns<k_OperationModeDisplay>>},
+    {0x200175, Shared<&StateQuery<k_IsQuickStopped>>},
+    {0x200176, Shared<&DriveGeneralHandlers::GotoSafeState>},
+    {0x200177, Shared<&SetEnableState>},
+    {0x200178, Shared<&ParametersToWrites<k_OperationMode>>},
+    {0x200179, Shared<&SetQuickStopState>},
+    // Velocity mode: the analog velocity setpoint.
+    {0x200202, Shared<&ActivateAnalogSetpoint<k_AnalogVelocitySetpoint>>},
+    {0x200203, Shared<&AssignFunctionality<k_DeactivateAnalogSetpoint>>},
+    {0x200204, Shared<&ChangeBit<k_EnableAnalogVelocitySetpoint>>},
+    {0x200205, Shared<&ChangeBit<k_DisableAnalogVelocitySetpoint>>},
+};
+} // namespace
 
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2MotionAndStateHandlers()
 {
-    return {};
+    return k_Handlers;
 }

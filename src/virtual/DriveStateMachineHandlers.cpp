@@ -1,0 +1,99 @@
+#include "virtual/DriveStateMachineHandlers.h"
+
+#include <array>
+
+#include "virtual/DeviceStateAndBitrateTables.h"
+
+namespace DriveStateMachineHandlers
+{
+namespace
+{
+constexpr WORD k_ControlwordIndex = 0x6040;
+constexpr WORD k_ControlwordQuickStop = 0x0002;
+
+// One step of the way to operation enabled: the controlword and the state to wait for.
+struct SEnableStep
+{
+    WORD controlword;
+    WORD state;
+};
+// Shutdown, switch on with enable operation, and enable operation with the halt bit, so that
+// the drive ends in operation enabled without moving.
+constexpr std::array<SEnableStep, 3> k_EnableSteps = {{
+    {0x0006, k_DeviceState_ReadyToSwitchOn},
+    {0x000F, k_DeviceState_OperationEnabled},
+    {0x010F, k_DeviceState_OperationEnabled},
+}};
+
+// Where in the steps a state starts; a state that is not listed cannot be enabled.
+struct SEnableStart
+{
+    WORD state;
+    size_t firstStep;
+};
+constexpr SEnableStart k_EnableStarts[] = {
+    {k_DeviceState_SwitchOnDisabled, 0}, {k_DeviceState_ReadyToSwitchOn, 1},
+    {k_DeviceState_SwitchedOn, 2},       {k_DeviceState_QuickStopActive, 2},
+    {k_DeviceState_OperationEnabled, k_EnableSteps.size()},
+};
+} // namespace
+
+BOOL RunStateQuery(const SStateQuery& query, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                   const SDeviceCall& call)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    WORD state = 0;
+    if (course.Resolve())
+        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error()));
+    const BOOL result = course.Finish();
+    course.Return<BOOL>(0, result && (state & query.mask) == query.value ? TRUE : FALSE);
+    return result;
+}
+
+BOOL SetEnableState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    WORD state = 0;
+    if (course.Resolve() &&
+        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())))
+    {
+        const SEnableStart* pStart = nullptr;
+        for (const SEnableStart& start : k_EnableStarts)
+        {
+            if (start.state == state)
+                pStart = &start;
+        }
+        if (!pStart)
+            course.Fail();
+        for (size_t i = pStart ? pStart->firstStep : k_EnableSteps.size();
+             i < k_EnableSteps.size() && course.Ok(); ++i)
+        {
+            const SEnableStep& step = k_EnableSteps[i];
+            if (course.Step(access.WriteUInt16(call, course.Address(), k_ControlwordIndex, 0,
+                                               step.controlword, course.Error())))
+                course.Step(
+                    access.WaitForDeviceState(call, course.Address(), step.state, course.Error()));
+        }
+    }
+    return course.Finish();
+}
+
+BOOL SetQuickStopState(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                       const SDeviceCall& call)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    WORD state = 0;
+    if (course.Resolve() &&
+        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())) &&
+        (state & k_DeviceState_OperationEnabled) == k_DeviceState_OperationEnabled)
+        course.Step(access.WriteUInt16(call, course.Address(), k_ControlwordIndex, 0,
+                                       k_ControlwordQuickStop, course.Error()));
+    return course.Finish();
+}
+} // namespace DriveStateMachineHandlers
