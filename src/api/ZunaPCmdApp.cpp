@@ -1,0 +1,105 @@
+#include "api/ZunaPCmdApp.h"
+
+#include <cstdlib>
+
+#include "api/CommunicationModelComm.h"
+#include "api/WinCommunication.h"
+
+namespace
+{
+// Defined before the application object, so that they outlive it.
+CWinCommunication g_winCommunication;
+CZunaPCmdApp g_app;
+// Constant-initialised, so it can be read at any time of the unload.
+bool g_appAlive = false;
+} // namespace
+
+CZunaPCmdApp& TheApp()
+{
+    return g_app;
+}
+
+CWinCommunication& WinCommunication()
+{
+    return g_winCommunication;
+}
+
+CZunaPCmdApp::CZunaPCmdApp()
+{
+    g_appAlive = true;
+}
+
+CZunaPCmdApp::~CZunaPCmdApp()
+{
+    g_appAlive = false;
+}
+
+BOOL CZunaPCmdApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CZunaPCmdApp::ExitInstance()
+{
+    // One code for the whole sequence; nobody reads it.
+    DWORD errorCode = 0;
+    g_winCommunication.CloseAllCommunication(&errorCode);
+    DeleteDataRecorderManager();
+    DeleteCommunicationModel();
+    return 0;
+}
+
+std::shared_ptr<CCommunicationModelComm> CZunaPCmdApp::GetCommunicationModel()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_pCommunicationModel)
+    {
+        m_pCommunicationModel = std::make_shared<CCommunicationModelComm>();
+        RunAtExit();
+    }
+    return m_pCommunicationModel;
+}
+
+BOOL CZunaPCmdApp::DeleteCommunicationModel()
+{
+    std::shared_ptr<CCommunicationModelComm> model;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        model.swap(m_pCommunicationModel);
+    }
+    // Deleted here unless a call on another thread still uses it; outside the lock, since its
+    // destruction joins the device plug-in watch.
+    model.reset();
+    return TRUE;
+}
+
+CDataRecorderManager* CZunaPCmdApp::GetDataRecorderManager()
+{
+    return m_pDataRecorderManager;
+}
+
+BOOL CZunaPCmdApp::DeleteDataRecorderManager()
+{
+    m_pDataRecorderManager = nullptr;
+    return TRUE;
+}
+
+void CZunaPCmdApp::RunAtExit()
+{
+    // At process exit the static objects of the layers go before the library's unload hook runs;
+    // an exit handler registered now runs before the objects that were made until now.
+    std::call_once(m_atExit, [] {
+        std::atexit([] {
+            if (g_appAlive)
+                g_app.ExitInstance();
+        });
+    });
+}
+
+// Unloading the library (dlclose) runs this before the static objects go. At process exit the
+// exit handler above has done the work already, or nothing was ever made.
+__attribute__((destructor)) static void UnloadLibrary()
+{
+    if (g_appAlive)
+        g_app.ExitInstance();
+}
