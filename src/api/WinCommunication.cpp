@@ -47,6 +47,15 @@ CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
     return stack;
 }
 
+// The layers' parameter operations fail without a code for a handle that no record holds;
+// the handle's name query tells that case apart and gives its code.
+void ExplainSilentFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    std::string name;
+    if (pErrorInfo->GetErrorCode() == k_Error_NoError)
+        model.GetProtocolStackName(handle, &name, pErrorInfo);
+}
+
 // A name query's text under the text rule: copied when it fits, else 0x1000000C.
 template <class Query>
 BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWORD* pErrorCode,
@@ -250,6 +259,8 @@ BOOL CWinCommunication::SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD re
         model->SetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
         model->SetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
                             sizeof(remoteNetworkId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hGateway, &error);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
 }
@@ -270,6 +281,8 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
         model->GetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
         model->GetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
                             sizeof(remoteNetworkId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hGateway, &error);
     *pNodeId = nodeId;
     *pRemoteNetworkId = remoteNetworkId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
