@@ -4,6 +4,7 @@
 #include "api/ExportAlias.h"
 #include "api/ExportSupport.h"
 #include "api/WinCommunication.h"
+#include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
 
 static_assert(ZUNAPCMD_ERROR_INTERNAL == k_Error_Internal &&
@@ -191,6 +192,20 @@ BOOL ZUNAPCMD_CALL VCM_GetGatewayHandle(const char* ProtocolStackName, const cha
     return Guarded<BOOL>(pErrorCode, [&] {
         return WinCommunication().GetGatewayHandle(ProtocolStackName, DeviceName, NodeId, pHandle, pErrorCode);
     });
+}
+
+ZUNA_EXPORT_ALIAS(VCM_GetDeviceCommunicationHandle);
+BOOL ZUNAPCMD_CALL VCM_GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode,
+                         [&] { return WinDevices().GetDeviceCommunicationHandle(hDevice, pHandle, pErrorCode); });
+}
+
+ZUNA_EXPORT_ALIAS(VCM_GetDeviceGatewayHandle);
+BOOL ZUNAPCMD_CALL VCM_GetDeviceGatewayHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode,
+                         [&] { return WinDevices().GetDeviceCommunicationHandle(hDevice, pHandle, pErrorCode); });
 }
 
 ZUNA_EXPORT_ALIAS(VCM_GetProtocolStackName);

@@ -3,12 +3,15 @@
 #include <cstdlib>
 
 #include "api/CommunicationModelComm.h"
+#include "api/CommunicationModelDevice.h"
 #include "api/WinCommunication.h"
+#include "api/WinDevices.h"
 
 namespace
 {
 // Defined before the application object, so that they outlive it.
 CWinCommunication g_winCommunication;
+CWinDevices g_winDevices;
 CZunaPCmdApp g_app;
 // Constant-initialised, so it can be read at any time of the unload.
 bool g_appAlive = false;
@@ -22,6 +25,11 @@ CZunaPCmdApp& TheApp()
 CWinCommunication& WinCommunication()
 {
     return g_winCommunication;
+}
+
+CWinDevices& WinDevices()
+{
+    return g_winDevices;
 }
 
 CZunaPCmdApp::CZunaPCmdApp()
@@ -43,8 +51,13 @@ int CZunaPCmdApp::ExitInstance()
 {
     // One code for the whole sequence; nobody reads it.
     DWORD errorCode = 0;
+    // Drives and PLCs share one close-all: the second call finds nothing left.
+    g_winDevices.CloseAllDrives(&errorCode);
+    g_winDevices.CloseAllDrives(&errorCode);
+    // The communications opened over an interface; gateways are not closed here.
     g_winCommunication.CloseAllCommunication(&errorCode);
     DeleteDataRecorderManager();
+    DeleteDeviceModel();
     DeleteCommunicationModel();
     return 0;
 }
@@ -69,6 +82,28 @@ BOOL CZunaPCmdApp::DeleteCommunicationModel()
     }
     // Deleted here unless a call on another thread still uses it; outside the lock, since its
     // destruction joins the device plug-in watch.
+    model.reset();
+    return TRUE;
+}
+
+std::shared_ptr<CCommunicationModelDevice> CZunaPCmdApp::GetDeviceModel()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_pDeviceModel)
+    {
+        m_pDeviceModel = std::make_shared<CCommunicationModelDevice>();
+        RunAtExit();
+    }
+    return m_pDeviceModel;
+}
+
+BOOL CZunaPCmdApp::DeleteDeviceModel()
+{
+    std::shared_ptr<CCommunicationModelDevice> model;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        model.swap(m_pDeviceModel);
+    }
     model.reset();
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
+class CCommunicationModelDevice;
 class CDataRecorderManager;
 
 class CZunaPCmdApp
@@ -31,6 +32,8 @@ public:
     // The model, constructed when there is none; not initialised (the facade does that).
     std::shared_ptr<CCommunicationModelComm> GetCommunicationModel();
     BOOL DeleteCommunicationModel();
+    std::shared_ptr<CCommunicationModelDevice> GetDeviceModel();
+    BOOL DeleteDeviceModel();
 
     // The recorder manager is not built yet: the slot stays empty.
     CDataRecorderManager* GetDataRecorderManager();
@@ -43,6 +46,7 @@ private:
 
     std::mutex m_mutex;
     std::shared_ptr<CCommunicationModelComm> m_pCommunicationModel;
+    std::shared_ptr<CCommunicationModelDevice> m_pDeviceModel;
     CDataRecorderManager* m_pDataRecorderManager = nullptr;
     std::once_flag m_atExit;
 };
@@ -51,3 +55,5 @@ private:
 CZunaPCmdApp& TheApp();
 class CWinCommunication;
 CWinCommunication& WinCommunication();
+class CWinDevices;
+CWinDevices& WinDevices();

@@ -137,3 +137,18 @@ TEST_F(CommunicationTest, CallsThatOnlyTestTheModelAnswerInternalErrorWithoutOne
     EXPECT_FALSE(HasCommunicationModel()) << "they make none";
 }
 } // namespace
+
+namespace
+{
+TEST_F(CommunicationTest, TheCommunicationBeneathAnUnknownDeviceIsNone)
+{
+    HANDLE below = reinterpret_cast<HANDLE>(0x77);
+    DWORD code = 0;
+    EXPECT_FALSE(VCM_GetDeviceCommunicationHandle(reinterpret_cast<HANDLE>(0x40001), &below, &code));
+    EXPECT_EQ(code, 0x10000003u) << "Handle is not valid";
+    EXPECT_FALSE(VCM_GetDeviceGatewayHandle(reinterpret_cast<HANDLE>(0x40001), &below, &code));
+    EXPECT_EQ(code, 0x10000003u);
+    EXPECT_FALSE(VCM_GetDeviceCommunicationHandle(reinterpret_cast<HANDLE>(0x40001), nullptr, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
+}
+} // namespace

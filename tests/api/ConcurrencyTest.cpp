@@ -72,11 +72,15 @@ TEST_F(ConcurrencyTest, FramesSentWhileTheLastCommunicationClosesCompleteOrFail)
         threads.emplace_back(SendUntilStopped, hCan, std::cref(stop), &senders[0]);
         threads.emplace_back(SendUntilStopped, hCan, std::cref(stop), &senders[1]);
         threads.emplace_back(QueryUntilStopped, hCan, std::cref(stop), &queries);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
+        // The close comes while both senders are under way.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((senders[0].sent < 5 + round || senders[1].sent < 5 + round) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         DWORD code = kUntouched;
         EXPECT_TRUE(VCM_CloseCommunication(hCan, &code)) << std::hex << code;
         // Each thread goes on until its calls fail too.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while ((senders[0].failed == 0 || senders[1].failed == 0 || queries.failed == 0) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,7 +92,8 @@ TEST_F(ConcurrencyTest, FramesSentWhileTheLastCommunicationClosesCompleteOrFail)
             EXPECT_EQ(pOutcome->inconsistent, 0) << "round " << round;
             EXPECT_GT(pOutcome->failed, 0) << "round " << round << ": calls after the close fail";
         }
-        EXPECT_GT(senders[0].sent + senders[1].sent, 0) << "round " << round;
+        EXPECT_GT(senders[0].sent, 0) << "round " << round;
+        EXPECT_GT(senders[1].sent, 0) << "round " << round;
         EXPECT_FALSE(HasCommunicationModel());
     }
 }
