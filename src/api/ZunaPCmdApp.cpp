@@ -1,6 +1,6 @@
 #include "api/ZunaPCmdApp.h"
 
-#include <cstdlib>
+#include "platform/Module.h"
 
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
@@ -122,12 +122,14 @@ BOOL CZunaPCmdApp::DeleteDataRecorderManager()
 void CZunaPCmdApp::RunAtExit()
 {
     // At process exit the static objects of the layers go before the library's unload hook runs;
-    // an exit handler registered now runs before the objects that were made until now.
+    // a handler registered now runs before the objects that were made until now.
     std::call_once(m_atExit, [] {
-        std::atexit([] {
-            if (g_appAlive)
-                g_app.ExitInstance();
-        });
+        CallAtModuleExit(
+            [](void*) {
+                if (g_appAlive)
+                    g_app.ExitInstance();
+            },
+            nullptr);
     });
 }
 

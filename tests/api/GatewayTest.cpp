@@ -111,7 +111,10 @@ TEST_F(GatewayTest, NmtServicesThroughAControllerOnASerialLineReachTheController
     ASSERT_TRUE(VCM_GetProtocolStackSettings(hGateway, &baudrate, &timeout, &code));
     EXPECT_EQ(timeout, 500u);
 
+    const size_t answered = device.AnswerCount();
     ASSERT_TRUE(VCM_SendNMTServiceEx(hGateway, 5, 1, &code)) << std::hex << code;
+    // The simulated controller notes the service before it answers.
+    ASSERT_TRUE(device.WaitAnswers(answered + 1, 1000));
     ASSERT_EQ(controller->nmtServices.size(), 1u);
     EXPECT_EQ(controller->nmtServices[0], (std::pair<uint8_t, uint8_t>{5, 1}));
 

@@ -5,6 +5,7 @@
      zuna_unload_host LIBRARY [use] */
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -25,9 +26,18 @@ static int CountThreads(void)
 
 typedef BOOL(ZUNAPCMD_CALL* Selection)(BOOL, char*, WORD, BOOL*, DWORD*);
 
+static void* Nothing(void* argument)
+{
+    return argument;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
+        return 2;
+    // A first thread makes a sanitizer start its own helper threads now, not during the count.
+    pthread_t first;
+    if (pthread_create(&first, NULL, Nothing, NULL) != 0 || pthread_join(first, NULL) != 0)
         return 2;
     const int before = CountThreads();
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
