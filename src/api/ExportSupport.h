@@ -26,7 +26,7 @@ inline BOOL Fail(DWORD* pErrorCode, DWORD code)
 }
 
 // Copies the text with its terminating zero when it is shorter than the buffer's size; the
-// buffer is not touched otherwise. Only the low 16 bits of a size count, as WORD sizes do.
+// buffer is not touched otherwise (nor when it is null).
 bool CopyTextToHost(const std::string& text, char* pBuffer, WORD size);
 
 // One selection export's list and cursor. Not tied to a handle or a model: they live as long as
@@ -37,7 +37,9 @@ template <class Entry>
 class CSelection
 {
 public:
-    // Refill is BOOL(std::vector<Entry>*, CErrorInfo*).
+    // The entry at the cursor, and whether the cursor is at the end after it; a start first
+    // refills the list through refill: BOOL(std::vector<Entry>*, CErrorInfo*), whose code a
+    // failure writes. Past the end: 0x1000000C. Without advance the cursor stays.
     template <class Refill>
     BOOL Next(BOOL start, Refill&& refill, Entry* pEntry, bool advance, bool* pAtEnd, DWORD* pErrorCode);
 
@@ -56,6 +58,22 @@ using CNumberSelection = CSelection<DWORD>;
 template <class Refill>
 BOOL SelectName(CNameSelection& selection, BOOL start, Refill&& refill, char* pBuffer, WORD size,
                 BOOL* pEndOfSelection, DWORD* pErrorCode);
+
+// The body of an export: nothing thrown below crosses the interface. A failure that escapes as
+// an exception (memory) answers as an internal error.
+template <class Result, class Body>
+Result Guarded(DWORD* pErrorCode, Body&& body) noexcept
+{
+    try
+    {
+        return body();
+    }
+    catch (...)
+    {
+        WriteErrorCode(pErrorCode, k_Error_Internal);
+        return Result{};
+    }
+}
 
 // ---- Implementation
 
@@ -99,18 +117,3 @@ BOOL SelectName(CNameSelection& selection, BOOL start, Refill&& refill, char* pB
     return TRUE;
 }
 
-// The body of an export: nothing thrown below crosses the interface. A failure that escapes as
-// an exception (memory) answers as an internal error.
-template <class Result, class Body>
-Result Guarded(DWORD* pErrorCode, Body&& body) noexcept
-{
-    try
-    {
-        return body();
-    }
-    catch (...)
-    {
-        WriteErrorCode(pErrorCode, k_Error_Internal);
-        return Result{};
-    }
-}

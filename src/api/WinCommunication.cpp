@@ -505,78 +505,64 @@ BOOL CWinCommunication::GetDriverErrorInfo(DWORD errorCode, char* pErrorInfo, WO
 
 // ---- CAN frames and NMT services: the device-command frame on the communication model
 
-BOOL CWinCommunication::SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
-                                     DWORD* pErrorCode)
+BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
+                                              std::initializer_list<SCommandArgument> arguments,
+                                              const CLayerParameterStack* pLayerParameters)
 {
     const ModelPtr model = CurrentModel();
     if (!model)
         return FALSE;
-    if (!pData && length)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_PS_CANopen command(kSendCanFrame);
+    for (const SCommandArgument& argument : arguments)
+        if (argument.size && !(argument.out ? argument.pOut : argument.pIn))
+            return Fail(pErrorCode, k_Error_NullPointer);
+    CCommand_PS_CANopen command(commandId);
     return RunCommandFrame(
-        command, {In(cobId), In(length), InBytes(pData, length)},
-        [&](CCommandRoot& c) { return model->ExecuteCommand(&c, hCommunication, nullptr); }, pErrorCode);
-}
-
-BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
-                                        DWORD* pErrorCode)
-{
-    const ModelPtr model = CurrentModel();
-    if (!model)
-        return FALSE;
-    if (!pData && length)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_PS_CANopen command(kRequestCanFrame);
-    return RunCommandFrame(
-        command, {In(cobId), In(length), OutBytes(pData, length)},
-        [&](CCommandRoot& c) { return model->ExecuteCommand(&c, hCommunication, nullptr); }, pErrorCode);
-}
-
-BOOL CWinCommunication::ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
-                                     DWORD timeout, DWORD* pErrorCode)
-{
-    const ModelPtr model = CurrentModel();
-    if (!model)
-        return FALSE;
-    if (!pData && length)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_PS_CANopen command(kReadCanFrame);
-    return RunCommandFrame(
-        command, {In(cobId), In(length), In(timeout), OutBytes(pData, length)},
-        [&](CCommandRoot& c) { return model->ExecuteCommand(&c, hCommunication, nullptr); }, pErrorCode);
-}
-
-BOOL CWinCommunication::SendNMTService(HANDLE hCommunication, WORD commandSpecifier, DWORD* pErrorCode)
-{
-    const ModelPtr model = CurrentModel();
-    if (!model)
-        return FALSE;
-    // "nodeId" keeps the value of the command's definition.
-    CCommand_PS_CANopen command(kSendNmtService);
-    return RunCommandFrame(
-        command, {In(commandSpecifier)},
-        [&](CCommandRoot& c) { return model->ExecuteCommand(&c, hCommunication, nullptr); }, pErrorCode);
-}
-
-BOOL CWinCommunication::SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
-                                         DWORD* pErrorCode)
-{
-    const ModelPtr model = CurrentModel();
-    if (!model)
-        return FALSE;
-    CCommand_PS_CANopen command(kSendNmtService);
-    return RunCommandFrame(
-        command, {In(commandSpecifier), In(nodeId)},
+        command, arguments,
         [&](CCommandRoot& c) {
+            if (!pLayerParameters)
+                return model->ExecuteCommand(&c, hCommunication, nullptr);
             // The layer parameters of this one execution.
             CLayerParameterStack previous;
             c.GetLayerParameterStack(&previous);
-            const CLayerParameterStack remote = ByteOnDeviceLayer("RemoteNodeId", kNmtRemoteNodeId);
-            c.SetLayerParameterStack(&remote);
+            c.SetLayerParameterStack(pLayerParameters);
             const BOOL result = model->ExecuteCommand(&c, hCommunication, nullptr);
             c.SetLayerParameterStack(&previous);
             return result;
         },
         pErrorCode);
+}
+
+BOOL CWinCommunication::SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
+                                     DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kSendCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), InBytes(pData, length)});
+}
+
+BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
+                                        DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kRequestCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), OutBytes(pData, length)});
+}
+
+BOOL CWinCommunication::ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
+                                     DWORD timeout, DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kReadCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), In(timeout), OutBytes(pData, length)});
+}
+
+BOOL CWinCommunication::SendNMTService(HANDLE hCommunication, WORD commandSpecifier, DWORD* pErrorCode)
+{
+    // "nodeId" keeps the value of the command's definition.
+    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode, {In(commandSpecifier)});
+}
+
+BOOL CWinCommunication::SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
+                                         DWORD* pErrorCode)
+{
+    const CLayerParameterStack remote = ByteOnDeviceLayer("RemoteNodeId", kNmtRemoteNodeId);
+    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode,
+                                 {In(commandSpecifier), In(nodeId)}, &remote);
 }

@@ -12,16 +12,19 @@
 // whole call; the settings of a communication, the name queries, the selections, the handle
 // queries and the CAN and NMT operations take none and rely on the layers' own locks.
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "api/CommandFrame.h"
 #include "api/ExportSupport.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
 class CErrorInfo;
+class CLayerParameterStack;
 
 class CWinCommunication
 {
@@ -104,6 +107,13 @@ public:
 private:
     // Releases the model when it is still the facade's and none of its handles is left.
     void ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelComm>& model);
+    // The device-command frame of a CANopen stack command on the communication model: without a
+    // model FALSE and the code untouched; a byte buffer that is null while bytes are due is
+    // refused (0x10000002) before anything is sent. The layer parameters, when given, replace the
+    // command's own for the execution.
+    BOOL ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
+                               std::initializer_list<SCommandArgument> arguments,
+                               const CLayerParameterStack* pLayerParameters = nullptr);
     // A new gateway's time-out becomes 500 ms; the errors of this step go to the error info.
     void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);
 

@@ -1,11 +1,10 @@
 #include "api/ZunaPCmdApp.h"
 
-#include "platform/Module.h"
-
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
 #include "api/WinCommunication.h"
 #include "api/WinDevices.h"
+#include "platform/Module.h"
 
 namespace
 {
@@ -15,6 +14,21 @@ CWinDevices g_winDevices;
 CZunaPCmdApp g_app;
 // Constant-initialised, so it can be read at any time of the unload.
 bool g_appAlive = false;
+
+// The unload sequence, when the application object is still there; nothing escapes it.
+void RunUnload() noexcept
+{
+    if (!g_appAlive)
+        return;
+    try
+    {
+        g_app.ExitInstance();
+    }
+    catch (...)
+    {
+        // An unload cannot report; what it did not close goes with the process.
+    }
+}
 } // namespace
 
 CZunaPCmdApp& TheApp()
@@ -35,6 +49,7 @@ CWinDevices& WinDevices()
 CZunaPCmdApp::CZunaPCmdApp()
 {
     g_appAlive = true;
+    InitInstance();
 }
 
 CZunaPCmdApp::~CZunaPCmdApp()
@@ -124,12 +139,7 @@ void CZunaPCmdApp::RunAtExit()
     // At process exit the static objects of the layers go before the library's unload hook runs;
     // a handler registered now runs before the objects that were made until now.
     std::call_once(m_atExit, [] {
-        CallAtModuleExit(
-            [](void*) {
-                if (g_appAlive)
-                    g_app.ExitInstance();
-            },
-            nullptr);
+        CallAtModuleExit([](void*) { RunUnload(); }, nullptr);
     });
 }
 
@@ -137,6 +147,5 @@ void CZunaPCmdApp::RunAtExit()
 // exit handler above has done the work already, or nothing was ever made.
 __attribute__((destructor)) static void UnloadLibrary()
 {
-    if (g_appAlive)
-        g_app.ExitInstance();
+    RunUnload();
 }
