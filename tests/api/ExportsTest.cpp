@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -71,11 +72,15 @@ TEST(ExportsTest, TheDecoratedNameCleansItsArgumentsOffTheStack)
 }
 #endif
 
-// Runs the host that loads and unloads the library on its own; its four numbers.
+// Runs the host that loads and unloads the library on its own; its four numbers. The host looks
+// for no leaks: the platform's system clock and device-change source are made never to be
+// destroyed, and an unload leaves them behind unreachable.
 std::string RunUnloadHost(const char* mode)
 {
-    std::string command = std::string(ZUNA_HOST_EMULATOR) + " " + ZUNA_UNLOAD_HOST + " " + ZUNA_LIBRARY_FILE +
-                          " " + mode;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    std::string command = "ASAN_OPTIONS='" + options + "' " + ZUNA_HOST_EMULATOR + " " + ZUNA_UNLOAD_HOST + " " +
+                          ZUNA_LIBRARY_FILE + " " + mode;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return "popen failed";
