@@ -90,7 +90,8 @@ std::string RunUnloadHost(const char* mode)
     return read && status == 0 ? std::string(line) : "host failed with status " + std::to_string(status);
 }
 
-// In the api world, so that the host uses the private registry folder.
+// In the api world, so that the host uses the private registry folder. The counts are compared
+// as "no more than": an emulator's own threads may end during the run, none of them starts.
 using UnloadTest = apitest::ApiTest;
 
 TEST_F(UnloadTest, UnloadingWithoutACallLeavesNothing)
@@ -98,8 +99,8 @@ TEST_F(UnloadTest, UnloadingWithoutACallLeavesNothing)
     int before = 0, during = 0, after = 0, mapped = 1;
     const std::string report = RunUnloadHost("");
     ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d", &before, &during, &after, &mapped), 4) << report;
-    EXPECT_EQ(during, before) << "loading starts no thread";
-    EXPECT_EQ(after, before);
+    EXPECT_LE(during, before) << "loading starts no thread";
+    EXPECT_LE(after, before);
     EXPECT_EQ(mapped, 0) << "the library is unloaded";
 }
 
@@ -109,7 +110,8 @@ TEST_F(UnloadTest, UnloadingJoinsThePlugInWatchOfTheModel)
     const std::string report = RunUnloadHost("use");
     ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d", &before, &during, &after, &mapped), 4) << report;
     EXPECT_GT(during, before) << "the model's serial stack watches for devices";
-    EXPECT_EQ(after, before) << "its thread has ended before the library went";
+    EXPECT_LT(after, during) << "its thread has ended before the library went";
+    EXPECT_LE(after, before);
     EXPECT_EQ(mapped, 0);
 }
 } // namespace
