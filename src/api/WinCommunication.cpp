@@ -80,33 +80,17 @@ BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWO
 
 std::shared_ptr<CCommunicationModelComm> CWinCommunication::CurrentModel() const
 {
-    std::lock_guard<std::mutex> guard(m_modelMutex);
-    return m_pModel.lock();
+    return m_model.Current();
 }
 
 BOOL CWinCommunication::EnsureCommunicationModel()
 {
-    std::lock_guard<std::mutex> ensure(m_ensureMutex);
-    if (CurrentModel())
-        return FALSE;
-    ModelPtr model = TheApp().GetCommunicationModel();
-    if (!model)
-        return FALSE;
-    // Initialised before other threads can see it.
-    const BOOL initialised = model->Init();
-    std::lock_guard<std::mutex> guard(m_modelMutex);
-    m_pModel = model;
-    return initialised;
+    return m_model.Ensure([] { return TheApp().GetCommunicationModel(); });
 }
 
 void CWinCommunication::ReleaseCommunicationModel()
 {
-    std::lock_guard<std::mutex> ensure(m_ensureMutex);
-    {
-        std::lock_guard<std::mutex> guard(m_modelMutex);
-        m_pModel.reset();
-    }
-    TheApp().DeleteCommunicationModel();
+    m_model.Release([] { TheApp().DeleteCommunicationModel(); });
 }
 
 std::shared_ptr<CCommunicationModelComm> CWinCommunication::GetModel()
@@ -117,8 +101,7 @@ std::shared_ptr<CCommunicationModelComm> CWinCommunication::GetModel()
 
 void CWinCommunication::ReleaseIfAllHandlesFree(const ModelPtr& model)
 {
-    if (model && CurrentModel() == model && model->AreAllHandlesFree())
-        ReleaseCommunicationModel();
+    m_model.ReleaseIfAllHandlesFree(model, [] { TheApp().DeleteCommunicationModel(); });
 }
 
 void CWinCommunication::SetGatewayTimeout(Model& model, HANDLE hGateway, CErrorInfo* pErrorInfo)

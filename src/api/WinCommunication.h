@@ -3,10 +3,8 @@
 // names, the name selections, library information, CAN frames and NMT services. Each operation
 // bears its export's name without "VCM_" and takes the export's arguments.
 //
-// The facade holds no model of its own. Every operation that needs the communication model
-// takes a share of it from the application object for the whole call, so a release by a close
-// on another thread never frees a model that a running call still uses: that call finishes on
-// the old model, the next call finds the new one (or none).
+// The facade holds no model of its own: every operation that needs the communication model
+// takes a share of it for the whole call (api/ModelShare.h).
 //
 // Locks: the opening, closing and gateway settings operations hold the facade lock for the
 // whole call; the settings of a communication, the name queries, the selections, the handle
@@ -19,6 +17,7 @@
 
 #include "api/CommandFrame.h"
 #include "api/ExportSupport.h"
+#include "api/ModelShare.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
@@ -118,9 +117,7 @@ private:
     void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);
 
     CCriticalSection m_lock; // the facade lock
-    std::mutex m_ensureMutex; // one thread makes or releases the model at a time
-    mutable std::mutex m_modelMutex;
-    std::weak_ptr<CCommunicationModelComm> m_pModel;
+    CModelShare<CCommunicationModelComm> m_model;
 
     CNameSelection m_protocolStackNames;
     CNameSelection m_interfaceNames;

@@ -4,37 +4,34 @@
 #include "api/ZunaPCmdApp.h"
 #include "core/ErrorInfo.h"
 
+namespace
+{
+// The recorder manager goes first: it is bound to the device model.
+void EraseDeviceModel()
+{
+    TheApp().DeleteDataRecorderManager();
+    TheApp().DeleteDeviceModel();
+}
+} // namespace
+
 std::shared_ptr<CCommunicationModelDevice> CWinDevices::CurrentModel() const
 {
-    std::lock_guard<std::mutex> guard(m_modelMutex);
-    return m_pModel.lock();
+    return m_model.Current();
 }
 
 BOOL CWinDevices::EnsureDeviceModel()
 {
-    std::lock_guard<std::mutex> ensure(m_ensureMutex);
-    if (CurrentModel())
-        return FALSE;
-    std::shared_ptr<CCommunicationModelDevice> model = TheApp().GetDeviceModel();
-    if (!model)
-        return FALSE;
-    // The recorder manager is bound to the model the application holds now.
-    TheApp().GetDataRecorderManager();
-    const BOOL initialised = model->Init();
-    std::lock_guard<std::mutex> guard(m_modelMutex);
-    m_pModel = model;
-    return initialised;
+    return m_model.Ensure([] {
+        std::shared_ptr<CCommunicationModelDevice> model = TheApp().GetDeviceModel();
+        // The recorder manager is bound to the model the application holds now.
+        TheApp().GetDataRecorderManager();
+        return model;
+    });
 }
 
 void CWinDevices::ReleaseDeviceModel()
 {
-    std::lock_guard<std::mutex> ensure(m_ensureMutex);
-    {
-        std::lock_guard<std::mutex> guard(m_modelMutex);
-        m_pModel.reset();
-    }
-    TheApp().DeleteDataRecorderManager();
-    TheApp().DeleteDeviceModel();
+    m_model.Release(EraseDeviceModel);
 }
 
 std::shared_ptr<CCommunicationModelDevice> CWinDevices::GetModel()
@@ -45,8 +42,7 @@ std::shared_ptr<CCommunicationModelDevice> CWinDevices::GetModel()
 
 void CWinDevices::ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelDevice>& model)
 {
-    if (model && CurrentModel() == model && model->AreAllHandlesFree())
-        ReleaseDeviceModel();
+    m_model.ReleaseIfAllHandlesFree(model, EraseDeviceModel);
 }
 
 BOOL CWinDevices::Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice)

@@ -21,6 +21,7 @@
 
 #include "api/CommandFrame.h"
 #include "api/ExportSupport.h"
+#include "api/ModelShare.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
@@ -61,9 +62,7 @@ private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
 
     CCriticalSection m_lock; // the facade lock
-    std::mutex m_ensureMutex;
-    mutable std::mutex m_modelMutex;
-    std::weak_ptr<CCommunicationModelDevice> m_pModel;
+    CModelShare<CCommunicationModelDevice> m_model;
 };
 
 template <class Command>
