@@ -19,7 +19,7 @@ for tree in "${@:-release x86}"; do
       release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZUNA_BENCH=ON ;;
       x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
       asan)    configure asan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=address,undefined ;;
-      tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim" ;;
+      tsan)    configure tsan -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=thread "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;api" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac
     echo "== building $t"

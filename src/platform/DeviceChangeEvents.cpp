@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "platform/Module.h"
+
 struct CDeviceChangeSource::SSubscription
 {
     DWORD id = 0;
@@ -22,9 +24,14 @@ struct CDeviceChangeSource::SSubscription
 CDeviceChangeSource& CDeviceChangeSource::Instance()
 {
     // Never destroyed: subscribers kept in static storage (a host's application object) end
-    // after the function-local statics of this module and unsubscribe then. The kernel watch,
-    // where it runs, ends with the process.
-    static CDeviceChangeSource* const pSource = new CDeviceChangeSource;
+    // after the function-local statics of this module and unsubscribe then. The kernel watch
+    // ends with the module: its thread runs this module's code, which an unload takes away.
+    static CDeviceChangeSource* const pSource = [] {
+        auto* pNew = new CDeviceChangeSource;
+        CallAtModuleExit([](void* pThis) { static_cast<CDeviceChangeSource*>(pThis)->StopKernelWatch(); },
+                         pNew);
+        return pNew;
+    }();
     return *pSource;
 }
 

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// The C++ runtime's exit registration and the handle of the module this code is linked into.
+extern "C" int __cxa_atexit(void (*pFunction)(void*), void* pArgument, void* pDso);
+extern "C" void* __dso_handle;
+
 namespace
 {
 // Any function of this module serves as the address that dladdr looks up.
@@ -45,4 +49,9 @@ bool IsSameFile(const std::string& first, const std::string& second)
     if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void CallAtModuleExit(void (*pFunction)(void*), void* pArgument)
+{
+    __cxa_atexit(pFunction, pArgument, &__dso_handle);
 }

@@ -86,12 +86,13 @@ TEST(NamedLock, ObjectsOfOneNameExcludeEachOtherInOneProcess)
     EXPECT_FALSE(second.Acquire(50));
 
     // Held once, like a semaphore of count one: the same object's second take waits for a
-    // release, which another thread may give.
+    // release, which another thread may give. The wait is timed from before the thread starts,
+    // since the thread's sleep may begin well before this thread runs on.
+    const auto start = Clock::now();
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(first.Release());
     });
-    const auto start = Clock::now();
     EXPECT_TRUE(first.Acquire(3000));
     EXPECT_GE(MillisecondsSince(start), 90);
     releaser.join();

@@ -1,0 +1,430 @@
+/*
+ * ZunaPCmd: the command library for ZUNA and ZUNA2 drives and the ZUNA P and ZUNA2 P controllers.
+ *
+ * A host opens a communication (a protocol stack over an interface port, or a gateway through a
+ * controller on its CAN network), opens a drive or PLC on it and sends it commands. Every
+ * function runs to completion on the caller's thread.
+ *
+ * Conventions shared by all functions:
+ * - Every function returns a BOOL (nonzero: success) or a HANDLE (0: failure) and, unless told
+ *   otherwise, reports the reason through its last argument, a pointer to a 32-bit error code.
+ *   That pointer may be null. VCM_GetErrorInfo spells out any code.
+ * - Some functions leave the error code untouched on success, and a few fail with code 0; they
+ *   are marked below. Test the result first, then read the code.
+ * - Output text buffers come with a 16-bit size that counts the terminating zero: a text is
+ *   copied only when it is shorter than the size, otherwise the function fails with
+ *   ZUNAPCMD_ERROR_BAD_PARAMETER and the buffer stays as it was.
+ * - A null name or output argument fails with ZUNAPCMD_ERROR_NULL_POINTER and sends nothing (a
+ *   selection answers a null buffer with ZUNAPCMD_ERROR_BAD_PARAMETER).
+ * - Name selections deliver one entry per call: a nonzero StartOfSelection refills the list and
+ *   returns its first entry, each later call with StartOfSelection 0 the next one; the end flag
+ *   is 1 with the last entry. Reading past the end fails with ZUNAPCMD_ERROR_BAD_PARAMETER. Each
+ *   function has one list for the whole process. These functions leave the code untouched on
+ *   success.
+ * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
+ *   untouched while nothing has been opened yet; afterwards they always write the code and fill
+ *   their out arguments even when the command failed.
+ * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
+ *   0x20001, drives and PLCs from 0x40001.
+ *
+ * In the 32-bit library every function uses the standard calling convention (the callee removes
+ * its arguments) and is exported under its plain name and under its decorated name, an
+ * underscore, the name, "@" and the argument bytes: _VCM_OpenDrive@12.
+ */
+#ifndef ZUNAPCMD_H
+#define ZUNAPCMD_H
+
+#include <stdint.h>
+
+#if defined(__i386__)
+#define ZUNAPCMD_CALL __attribute__((stdcall))
+#else
+#define ZUNAPCMD_CALL
+#endif
+
+#if defined(ZUNAPCMD_BUILDING_LIBRARY)
+#define ZUNAPCMD_API __attribute__((visibility("default")))
+#else
+#define ZUNAPCMD_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void* HANDLE;
+typedef int32_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+/* Error codes that the functions of this interface write themselves; all others come from the
+   layers below (VCM_GetErrorInfo gives their texts). */
+#define ZUNAPCMD_ERROR_INTERNAL 0x10000001u          /* "Internal Error": nothing is open yet */
+#define ZUNAPCMD_ERROR_NULL_POINTER 0x10000002u      /* "Null Pointer" */
+#define ZUNAPCMD_ERROR_TIMEOUT 0x1000000Bu           /* "Timeout executing Command" */
+#define ZUNAPCMD_ERROR_BAD_PARAMETER 0x1000000Cu     /* "Bad Parameter": text too long, selection past its end */
+#define ZUNAPCMD_ERROR_NO_SETTINGS_FOUND 0x1000000Fu /* "No communication settings found!" */
+#define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
+
+/* Device states of VCM_SetState and VCM_GetState. */
+#define ZUNAPCMD_STATE_DISABLED 0
+#define ZUNAPCMD_STATE_ENABLED 1
+#define ZUNAPCMD_STATE_QUICKSTOP 2
+#define ZUNAPCMD_STATE_FAULT 3
+
+/* Operation modes of VCM_SetOperationMode and VCM_GetOperationMode. */
+#define ZUNAPCMD_MODE_PROFILE_POSITION 1
+#define ZUNAPCMD_MODE_PROFILE_VELOCITY 3
+#define ZUNAPCMD_MODE_HOMING 6
+#define ZUNAPCMD_MODE_INTERPOLATED_POSITION 7
+#define ZUNAPCMD_MODE_POSITION (-1)
+#define ZUNAPCMD_MODE_VELOCITY (-2)
+#define ZUNAPCMD_MODE_CURRENT (-3)
+#define ZUNAPCMD_MODE_MASTER_ENCODER (-5)
+#define ZUNAPCMD_MODE_STEP_DIRECTION (-6)
+
+/* Trigger types of VCM_EnableTrigger. */
+#define ZUNAPCMD_TRIGGER_MOVEMENT 1
+#define ZUNAPCMD_TRIGGER_ERROR 2
+#define ZUNAPCMD_TRIGGER_DIGITAL_INPUT 4
+#define ZUNAPCMD_TRIGGER_END_OF_PROFILE 8
+
+/* ---- Communications and gateways ---------------------------------------------------------- */
+
+/* Opens ProtocolStackName ("CANopen", "TARLO SERIAL V2") on a port of an interface; the same
+   names again give the same handle. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunication(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, DWORD* pErrorCode);
+/* The open-communication dialog; a cancel gives 0 with code 0. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunicationDlg(DWORD* pErrorCode);
+/* Baud rate and time-out (ms) of a communication or gateway. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProtocolStackSettings(HANDLE hCommunication, DWORD Baudrate, DWORD Timeout, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode);
+/* Leaves the code untouched on success. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode);
+/* Closes every communication opened on an interface; gateways stay open. Leaves the code
+   untouched on success. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllCommunication(DWORD* pErrorCode);
+/* Opens ProtocolStackName ("CANopen") through the controller DeviceName ("ZUNA2 P") reached on
+   hCommunication, with a time-out of 500 ms. The code is that of the time-out step when the
+   gateway opened but its settings could not be made. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGateway(const char* ProtocolStackName, const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
+/* The open-gateway dialog; a cancel gives 0 with code 0. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode);
+/* Node id of the controller and the remote network behind it. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetGatewaySettings(HANDLE hGateway, BYTE NodeId, WORD RemoteNetworkId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseGateway(HANDLE hGateway, DWORD* pErrorCode);
+/* Closes every gateway of every communication; the handle is not read. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode);
+
+/* ---- Names, selections and handles (selections leave the code untouched on success) ------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pInterfaceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortNameSelection(const char* ProtocolStackName, const char* InterfaceName, BOOL StartOfSelection, char* pPortNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* A null pBaudrateSel reads the end flag without taking the entry. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetBaudrateSelection(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, BOOL StartOfSelection, DWORD* pBaudrateSel, BOOL* pEndOfSelection, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The controllers that can serve as gateway for ProtocolStackName. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pGatewayNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The handle of an open communication. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCommunicationHandle(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, HANDLE* pHandle, DWORD* pErrorCode);
+/* The handle of an open gateway through the controller with that node id. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayHandle(const char* ProtocolStackName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
+/* The communication or gateway beneath a drive or PLC; the two functions are one. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceGatewayHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode);
+/* The names of a communication or gateway; the two stack-name functions are one. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackName(HANDLE hCommunication, char* pProtocolStackName, WORD MaxStrSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayProtocolStackName(HANDLE hCommunication, char* pProtocolStackName, WORD MaxStrSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceName(HANDLE hCommunication, char* pInterfaceName, WORD MaxStrSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortName(HANDLE hCommunication, char* pPortName, WORD MaxStrSize, DWORD* pErrorCode);
+/* The controller beneath a gateway. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayName(HANDLE hGateway, char* pGatewayName, WORD MaxStrSize, DWORD* pErrorCode);
+
+/* ---- Library information ------------------------------------------------------------------- */
+
+/* The library's product name and version ("1.0.0.0"). Leaves the code untouched on success; when
+   only the version does not fit, the name has been copied. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxStrNameSize, char* pLibraryVersion, WORD MaxStrVersionSize, DWORD* pErrorCode);
+/* The text of a code of the library or a CANopen abort code; FALSE (with "Unknown Error" copied)
+   for a code it does not know. No error-code argument. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
+
+/* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, const void* pData, DWORD* pErrorCode);
+/* Sends a remote request and copies at most Length bytes of the answer to pData. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_RequestCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, void* pData, DWORD* pErrorCode);
+/* Waits up to Timeout ms for a frame of CobID and copies at most Length bytes of it to pData. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, void* pData, DWORD Timeout, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTService(HANDLE hCommunication, WORD CommandSpecifier, DWORD* pErrorCode);
+/* The NMT service for one node (0: all nodes). */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTServiceEx(HANDLE hCommunication, WORD NodeId, WORD CommandSpecifier, DWORD* pErrorCode);
+
+/* ---- Drives and PLCs ------------------------------------------------------------------------ */
+
+/* Opens the drive DeviceName ("ZUNA2") on a communication or gateway. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDrive(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
+/* Opens the PLC DeviceName ("ZUNA2 P") on a communication or gateway. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlc(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
+/* The open-drive and open-PLC dialogs; a cancel gives 0 with code 0. */
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode);
+ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode);
+/* The node id under which a drive or PLC handle addresses its device. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDriveSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPlcSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseDrive(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClosePlc(HANDLE hDevice, DWORD* pErrorCode);
+/* Both close every drive and every PLC. Leave the code untouched on success. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllDrives(DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllPlc(DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The handle of an open drive or PLC with that device name and node id; pReservedName is not read. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveHandle(const char* pReservedName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcHandle(const char* pReservedName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
+/* The device beneath a drive or PLC handle ("ZUNA2", "ZUNA2 P"). */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceName(HANDLE hDevice, char* pDeviceName, WORD MaxStrSize, DWORD* pErrorCode);
+/* The text of any code, drive and PLC fault codes included; FALSE (with "Unknown Error") for a
+   code it does not know. No error-code argument. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
+
+/* ---- Data recorder -------------------------------------------------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetRecorderParameter(HANDLE hDevice, WORD SamplingPeriod, WORD NbOfPrecedingSamples, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* pSamplingPeriod, WORD* pNbOfPrecedingSamples, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAllTriggers(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateChannel(HANDLE hDevice, BYTE ChannelNumber, WORD ObjectIndex, BYTE ObjectSubIndex, BYTE ObjectSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAllChannels(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StartRecorder(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopRecorder(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ForceTrigger(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderRunning(HANDLE hDevice, BOOL* pRunning, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderTriggered(HANDLE hDevice, BOOL* pTriggered, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD* pVectorSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadDataBuffer(HANDLE hDevice, BYTE* pDataBuffer, DWORD BufferSizeToRead, DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataBuffer, DWORD BufferSize, BYTE* pDataVector, DWORD VectorSize, WORD VectorStartOffset, WORD MaxNbOfSamples, WORD NbOfRecordedSamples, DWORD* pErrorCode);
+
+/* ---- PLC program download, parameter export and import -------------------------------------- */
+
+/* A download that ran and failed gives FALSE with code 0. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWORD* pErrorCode);
+/* Both fail with the code untouched for a device other than "ZUNA2" and "ZUNA2 P". */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFileName, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
+
+/* ---- Communication search (the name buffers give the wanted names and receive the found ones;
+        on success the code is left as earlier steps wrote it) ---------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindCommunicationSettings(HANDLE* pDeviceHandle, char* pDeviceName, char* pProtocolStackName, char* pInterfaceName, char* pPortName, WORD SizeName, HANDLE* pCommunicationHandle, DWORD DialogMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindGatewayCommunicationSettings(HANDLE* pGatewayHandle, char* pGatewayProtocolStackName, char* pGatewayName, char* pProtocolStackName, char* pInterfaceName, char* pPortName, WORD SizeName, HANDLE* pCommunicationHandle, DWORD DialogMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindDriveCommunicationSettings(HANDLE* pDriveHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindPlcCommunicationSettings(HANDLE* pPlcHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
+
+/* ---- Drive configuration -------------------------------------------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMotorType(HANDLE hDevice, WORD MotorType, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMotorType(HANDLE hDevice, WORD* pMotorType, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDcMotorParameter(HANDLE hDevice, WORD NominalCurrent, WORD MaxOutputCurrent, WORD ThermalTimeConstant, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDcMotorParameter(HANDLE hDevice, WORD* pNominalCurrent, WORD* pMaxOutputCurrent, WORD* pThermalTimeConstant, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEcMotorParameter(HANDLE hDevice, WORD NominalCurrent, WORD MaxOutputCurrent, WORD ThermalTimeConstant, BYTE NbOfPolePairs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEcMotorParameter(HANDLE hDevice, WORD* pNominalCurrent, WORD* pMaxOutputCurrent, WORD* pThermalTimeConstant, BYTE* pNbOfPolePairs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetSensorType(HANDLE hDevice, WORD SensorType, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetSensorType(HANDLE hDevice, WORD* pSensorType, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetIncEncoderParameter(HANDLE hDevice, DWORD EncoderResolution, BOOL InvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIncEncoderParameter(HANDLE hDevice, DWORD* pEncoderResolution, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetHallSensorParameter(HANDLE hDevice, BOOL InvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHallSensorParameter(HANDLE hDevice, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetSsiAbsEncoderParameter(HANDLE hDevice, WORD DataRate, WORD NbOfMultiTurnDataBits, WORD NbOfSingleTurnDataBits, BOOL InvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetSsiAbsEncoderParameter(HANDLE hDevice, WORD* pDataRate, WORD* pNbOfMultiTurnDataBits, WORD* pNbOfSingleTurnDataBits, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxFollowingError(HANDLE hDevice, DWORD MaxFollowingError, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxFollowingError(HANDLE hDevice, DWORD* pMaxFollowingError, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxProfileVelocity(HANDLE hDevice, DWORD MaxProfileVelocity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxProfileVelocity(HANDLE hDevice, DWORD* pMaxProfileVelocity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxAcceleration(HANDLE hDevice, DWORD MaxAcceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxAcceleration(HANDLE hDevice, DWORD* pMaxAcceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionRegulatorGain(HANDLE hDevice, WORD P, WORD I, WORD D, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, WORD* pD, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionRegulatorFeedForward(HANDLE hDevice, WORD VelocityFeedForward, WORD AccelerationFeedForward, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionRegulatorFeedForward(HANDLE hDevice, WORD* pVelocityFeedForward, WORD* pAccelerationFeedForward, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityRegulatorGain(HANDLE hDevice, WORD P, WORD I, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityRegulatorFeedForward(HANDLE hDevice, WORD VelocityFeedForward, WORD AccelerationFeedForward, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityRegulatorFeedForward(HANDLE hDevice, WORD* pVelocityFeedForward, WORD* pAccelerationFeedForward, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetCurrentRegulatorGain(HANDLE hDevice, WORD P, WORD I, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DigitalInputConfiguration(HANDLE hDevice, WORD InputNb, WORD Configuration, BOOL Mask, BOOL Polarity, BOOL ExecutionMask, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DigitalOutputConfiguration(HANDLE hDevice, WORD OutputNb, WORD Configuration, BOOL State, BOOL Mask, BOOL Polarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_AnalogInputConfiguration(HANDLE hDevice, WORD InputNb, WORD Configuration, BOOL ExecutionMask, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityUnits(HANDLE hDevice, BYTE VelocityDimensionIndex, int8_t VelocityNotationIndex, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityUnits(HANDLE hDevice, BYTE* pVelocityDimension, BYTE* pVelocityNotation, DWORD* pErrorCode);
+
+/* ---- State machine and actual values -------------------------------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetDevice(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEnableState(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDisableState(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEnableState(HANDLE hDevice, BOOL* pIsEnabled, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDisableState(HANDLE hDevice, BOOL* pIsDisabled, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetQuickStopState(HANDLE hDevice, BOOL* pIsQuickStopped, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetFaultState(HANDLE hDevice, BOOL* pIsInFault, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMovementState(HANDLE hDevice, BOOL* pTargetReached, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionIs(HANDLE hDevice, int32_t* pPositionIs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityIs(HANDLE hDevice, int32_t* pVelocityIs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityIsAveraged(HANDLE hDevice, int32_t* pVelocityIsAveraged, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIs(HANDLE hDevice, int16_t* pCurrentIs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIsAveraged(HANDLE hDevice, int16_t* pCurrentIsAveraged, DWORD* pErrorCode);
+/* ZUNAPCMD_STATE_DISABLED, _ENABLED or _QUICKSTOP; another state fails with the code untouched. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetState(HANDLE hDevice, WORD State, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
+
+/* ---- Operation modes and motion ------------------------------------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateProfilePositionMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateProfileVelocityMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateHomingMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateInterpolatedPositionMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateVelocityMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateCurrentMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateMasterEncoderMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateStepDirectionMode(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetOperationMode(HANDLE hDevice, int8_t Mode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetOperationMode(HANDLE hDevice, int8_t* pMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionProfile(HANDLE hDevice, DWORD ProfileVelocity, DWORD ProfileAcceleration, DWORD ProfileDeceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionProfile(HANDLE hDevice, DWORD* pProfileVelocity, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetPosition(HANDLE hDevice, int32_t* pTargetPosition, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltPositionMovement(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnablePositionWindow(HANDLE hDevice, DWORD PositionWindow, WORD PositionWindowTime, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisablePositionWindow(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityProfile(HANDLE hDevice, DWORD ProfileAcceleration, DWORD ProfileDeceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityProfile(HANDLE hDevice, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetVelocity(HANDLE hDevice, int32_t* pTargetVelocity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltVelocityMovement(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableVelocityWindow(HANDLE hDevice, DWORD VelocityWindow, WORD VelocityWindowTime, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableVelocityWindow(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetHomingParameter(HANDLE hDevice, DWORD HomingAcceleration, DWORD SpeedSwitch, DWORD SpeedIndex, int32_t HomeOffset, WORD CurrentThreshold, int32_t HomePosition, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingParameter(HANDLE hDevice, DWORD* pHomingAcceleration, DWORD* pSpeedSwitch, DWORD* pSpeedIndex, int32_t* pHomeOffset, WORD* pCurrentThreshold, int32_t* pHomePosition, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindHome(HANDLE hDevice, int8_t HomingMethod, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingState(HANDLE hDevice, BOOL* pHomingAttained, BOOL* pHomingError, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetIpmBufferParameter(HANDLE hDevice, WORD UnderflowWarningLimit, WORD OverflowWarningLimit, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIpmBufferParameter(HANDLE hDevice, WORD* pUnderflowWarningLimit, WORD* pOverflowWarningLimit, DWORD* pMaxBufferSize, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearIpmBuffer(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetFreeIpmBufferSize(HANDLE hDevice, DWORD* pBufferSize, DWORD* pErrorCode);
+/* Position and velocity are signed values whose four bytes pass unchanged. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_AddPvtValueToIpmBuffer(HANDLE hDevice, DWORD Position, DWORD Velocity, BYTE Time, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIpmStatus(HANDLE hDevice, BOOL* pTrajectoryRunning, BOOL* pIsUnderflowWarning, BOOL* pIsOverflowWarning, BOOL* pIsVelocityWarning, BOOL* pIsAccelerationWarning, BOOL* pIsUnderflowError, BOOL* pIsOverflowError, BOOL* pIsVelocityError, BOOL* pIsAccelerationError, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionMust(HANDLE hDevice, int32_t PositionMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionMust(HANDLE hDevice, int32_t* pPositionMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogPositionSetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int32_t Offset, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogPositionSetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogPositionSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogPositionSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityMust(HANDLE hDevice, int32_t VelocityMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityMust(HANDLE hDevice, int32_t* pVelocityMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogVelocitySetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int32_t Offset, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogVelocitySetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogVelocitySetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogVelocitySetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetCurrentMust(HANDLE hDevice, int16_t CurrentMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentMust(HANDLE hDevice, int16_t* pCurrentMust, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogCurrentSetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int16_t Offset, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogCurrentSetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogCurrentSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogCurrentSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMasterEncoderParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMasterEncoderParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
+/* Reads the movement state until the target is reached or Timeout ms have passed
+   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
+/* Reads the homing state until homing is attained, the drive reports a homing error
+   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
+/* Makes the current position HomePosition by homing on it; on a disabled drive it fails with
+   code 0. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
+
+/* ---- Inputs, outputs, position compare and marker ------------------------------------------- */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAllDigitalInputs(HANDLE hDevice, WORD* pInputs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAllDigitalOutputs(HANDLE hDevice, WORD* pOutputs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetAllDigitalOutputs(HANDLE hDevice, WORD Outputs, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAnalogInput(HANDLE hDevice, WORD Number, WORD* pAnalog, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetAnalogOutput(HANDLE hDevice, WORD Number, WORD OutputValue, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionCompareParameter(HANDLE hDevice, BYTE OperationalMode, BYTE IntervalMode, BYTE DirectionDependency, WORD IntervalWidth, WORD IntervalRepetitions, WORD PulseWidth, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionCompareParameter(HANDLE hDevice, BYTE* pOperationalMode, BYTE* pIntervalMode, BYTE* pDirectionDependency, WORD* pIntervalWidth, WORD* pIntervalRepetitions, WORD* pPulseWidth, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionCompare(HANDLE hDevice, WORD Number, BOOL Polarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivatePositionCompare(HANDLE hDevice, WORD Number, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnablePositionCompare(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisablePositionCompare(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionCompareReferencePosition(HANDLE hDevice, int32_t ReferencePosition, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionMarkerParameter(HANDLE hDevice, BYTE PositionMarkerEdgeType, BYTE PositionMarkerMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionMarkerParameter(HANDLE hDevice, BYTE* pPositionMarkerEdgeType, BYTE* pPositionMarkerMode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionMarker(HANDLE hDevice, WORD Number, BOOL Polarity, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivatePositionMarker(HANDLE hDevice, WORD Number, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadPositionMarkerCounter(HANDLE hDevice, WORD* pCounter, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadPositionMarkerCapturedPosition(HANDLE hDevice, WORD CounterIndex, int32_t* pCapturedPosition, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetPositionMarkerCounter(HANDLE hDevice, DWORD* pErrorCode);
+
+/* ---- PLC commands (the process image is 224 bytes) ------------------------------------------ */
+
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetBootupBehavior(HANDLE hDevice, WORD ProgramControl, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetBootupBehavior(HANDLE hDevice, WORD* pProgramControl, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ColdstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WarmstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HotstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopPlc(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcStatus(HANDLE hDevice, BOOL* pIsProgramRunning, BOOL* pIsProgramAvailable, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutput(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputBit(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, BYTE BitNumber, BYTE BitState, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputBit(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, BYTE BitNumber, BYTE* pBitState, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputImage(HANDLE hDevice, const void* pData, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* pData, DWORD* pErrorCode);
+
+/* ---- Object access, version and device errors ----------------------------------------------- */
+
+/* Copies at most NbOfBytesToRead bytes, never more than the device returned. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_Restore(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_Store(HANDLE hDevice, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVersion(HANDLE hDevice, WORD* pHardwareVersion, WORD* pSoftwareVersion, WORD* pApplicationNumber, WORD* pApplicationVersion, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetNbOfDeviceErrors(HANDLE hDevice, BYTE* pNbOfDeviceError, DWORD* pErrorCode);
+/* ErrorNumber counts from 1 to the number VCM_GetNbOfDeviceErrors reports. */
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceErrorCode(HANDLE hDevice, BYTE ErrorNumber, DWORD* pDeviceErrorCode, DWORD* pErrorCode);
+ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearDeviceErrors(HANDLE hDevice, DWORD* pErrorCode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZUNAPCMD_H */

@@ -1,0 +1,19 @@
+#pragma once
+// The communication model behind the communication facade: it owns the protocol stack manager
+// and decides at initialisation which stacks, interfaces and gateway combinations the library
+// offers.
+
+#include "api/ProtocolStackCommunicationModel.h"
+
+class CCommunicationModelComm : public CProtocolStackCommunicationModel
+{
+public:
+    CCommunicationModelComm() = default;
+    ~CCommunicationModelComm() override;
+
+    // Makes a new manager with the registrations below and, when at least one of them holds,
+    // the dialog manager. The manager makes a stack object by name the first time a
+    // registration names it, so afterwards it holds only "TARLO SERIAL V2" (on "USB" and
+    // "RS232") and "CANopen" (on the CAN interfaces, and as gateway stack through "ZUNA2 P").
+    BOOL Init();
+};

@@ -1,0 +1,42 @@
+#include "api/CommunicationModelDevice.h"
+
+#include "core/ErrorInfo.h"
+#include "dialogs/VirtualCommandSetDialogManager.h"
+#include "virtual/VirtualCommandSetManager.h"
+
+namespace
+{
+struct SRegistration
+{
+    const char* virtualDevice;
+    const char* device;
+    const char* protocolStack;
+};
+
+// In this order, each on any interface.
+const SRegistration kRegistrations[] = {
+    {"PLC 2", "ZUNA2 P", "TARLO SERIAL V2"},
+    {"PLC 2", "ZUNA2 P", "CANopen"},
+    {"DRIVE 2", "ZUNA2", "CANopen"},
+};
+} // namespace
+
+CCommunicationModelDevice::~CCommunicationModelDevice()
+{
+    m_pDialogManager.reset();
+    m_pManager.reset();
+}
+
+BOOL CCommunicationModelDevice::Init()
+{
+    CErrorInfo error;
+    m_pManager = std::make_unique<CVirtualCommandSet_Manager>();
+    BOOL anyRegistered = FALSE;
+    for (const SRegistration& r : kRegistrations)
+        anyRegistered = m_pManager->InitVirtualDevice(r.virtualDevice, r.device, r.protocolStack, "", &error) ||
+                        anyRegistered;
+    if (!anyRegistered)
+        return FALSE;
+    m_pDialogManager = std::make_unique<CVirtualCommandSet_DialogManager>();
+    return TRUE;
+}

@@ -1,0 +1,673 @@
+#include "api/VirtualDeviceCommunicationModel.h"
+
+#include "commands/Command_VCS_Common.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorTexts.h"
+#include "core/FileVersionInformation.h"
+#include "core/JournalManager.h"
+#include "core/JournalManagerWrapper.h"
+#include "core/LayerParameter.h"
+#include "dialogs/SearchCommunicationDlg.h"
+#include "dialogs/VirtualCommandSetDialogManager.h"
+#include "virtual/VirtualCommandSetManager.h"
+
+namespace
+{
+// The stack name of the USB serial devices of earlier versions of the library.
+const char* const kLegacyUsbStackName = "ZUNA2_USB";
+const char* const kSerialV2StackName = "TARLO SERIAL V2";
+// The module whose version record GetVersionInfo reads.
+const char* const kVersionModule = "CommonLib.lib";
+constexpr DWORD kGetDeviceType = 0x22;
+
+BOOL Deliver(HANDLE handle, HANDLE* pHandle)
+{
+    if (!handle)
+        return FALSE;
+    *pHandle = handle;
+    return TRUE;
+}
+
+CStringArray FourNames(const std::string& a, const std::string& b, const std::string& c, const std::string& d)
+{
+    return {a, b, c, d};
+}
+} // namespace
+
+CVirtualDeviceCommunicationModelBase::CVirtualDeviceCommunicationModelBase() = default;
+
+CVirtualDeviceCommunicationModelBase::~CVirtualDeviceCommunicationModelBase()
+{
+    if (m_pManager)
+        m_pManager->CloseAllVirtualDevicesAndLowerLayers(nullptr);
+    m_pManager.reset();
+    m_pDialogManager.reset();
+    m_pJournalManager.reset();
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::OpenVirtualDevice(const std::string& virtualDeviceName,
+                                                             const std::string& deviceName,
+                                                             HANDLE hCommunication, HANDLE* pHandle,
+                                                             CErrorInfo* pErrorInfo)
+{
+    if (!m_pManager || !pHandle)
+        return FALSE;
+    return Deliver(m_pManager->OpenVirtualDevice(virtualDeviceName, deviceName, hCommunication, pErrorInfo),
+                   pHandle);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::OpenVirtualDeviceByNames(
+    const std::string& virtualDeviceName, const std::string& deviceName, const std::string& protocolStackName,
+    const std::string& interfaceName, const std::string& portName, HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    if (!m_pManager || !pHandle)
+        return FALSE;
+    const std::string& stack = protocolStackName == kLegacyUsbStackName ? kSerialV2StackName : protocolStackName;
+    return Deliver(
+        m_pManager->OpenVirtualDevice(virtualDeviceName, deviceName, stack, interfaceName, portName, pErrorInfo),
+        pHandle);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::CloseVirtualDevice(HANDLE handle, HANDLE value, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseVirtualDevice(handle, value, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseVirtualDeviceAndLowerLayers(handle, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseAllVirtualDevices(value, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseAllVirtualDevicesAndLowerLayers(pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::AreAllHandlesFree()
+{
+    return m_pManager ? m_pManager->AreAllHandlesFree() : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetHandle(const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const CLayerParameterStack& layerParameters,
+                                                     HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetHandle(virtualDeviceName, deviceName, layerParameters, pHandle, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetHandleByNames(const std::string& virtualDeviceName,
+                                                            const std::string& deviceName,
+                                                            const std::string& protocolStackName,
+                                                            const std::string& interfaceName,
+                                                            const std::string& portName, HANDLE* pHandle,
+                                                            CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetHandle(virtualDeviceName, deviceName, protocolStackName, interfaceName,
+                                              portName, pHandle, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetLowerHandle(HANDLE handle, HANDLE* pCommunication,
+                                                          CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetProtocolStackHandle(handle, pCommunication, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetErrorText(DWORD errorCode, std::string* pText)
+{
+    return ::GetErrorText(errorCode, pText);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetVersionInfo(std::string* pProductName, std::string* pVersion)
+{
+    if (!pProductName || !pVersion)
+        return FALSE;
+    const CFileVersionInformation record(kVersionModule);
+    *pProductName = record.GetProductName();
+    if (pProductName->empty())
+        return FALSE;
+    *pVersion = record.GetProductVersion();
+    return pVersion->empty() ? FALSE : TRUE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetDefaultPortSettings(const std::string& virtualDeviceName,
+                                                                  const std::string& deviceName,
+                                                                  const std::string& protocolStackName,
+                                                                  const std::string& interfaceName,
+                                                                  DWORD* pBaudrate, DWORD* pTimeout,
+                                                                  CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetDefaultPortSettings(virtualDeviceName, deviceName, protocolStackName,
+                                                           interfaceName, pBaudrate, pTimeout, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetVirtualDeviceNameSelection(CStringArray* pNames,
+                                                                         CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetVirtualDeviceNameSelection(pNames, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetDeviceNameSelection(const std::string& virtualDeviceName,
+                                                                  CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetDeviceNameSelection(virtualDeviceName, pNames, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetProtocolStackNameSelection(const std::string& virtualDeviceName,
+                                                                         const std::string& deviceName,
+                                                                         CStringArray* pNames,
+                                                                         CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetProtocolStackNameSelection(virtualDeviceName, deviceName, pNames, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetInterfaceNameSelection(const std::string& virtualDeviceName,
+                                                                     const std::string& deviceName,
+                                                                     const std::string& protocolStackName,
+                                                                     CStringArray* pNames,
+                                                                     CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetInterfaceNameSelection(virtualDeviceName, deviceName, protocolStackName,
+                                                              pNames, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetPortNameSelection(const std::string& virtualDeviceName,
+                                                                const std::string& deviceName,
+                                                                const std::string& protocolStackName,
+                                                                const std::string& interfaceName,
+                                                                CStringArray* pNames, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetPortNameSelection(virtualDeviceName, deviceName, protocolStackName,
+                                                         interfaceName, pNames, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetBaudrateSelection(const std::string& virtualDeviceName,
+                                                                const std::string& deviceName,
+                                                                const std::string& protocolStackName,
+                                                                const std::string& interfaceName,
+                                                                const std::string& portName,
+                                                                CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetBaudrateSelection(virtualDeviceName, deviceName, protocolStackName,
+                                                         interfaceName, portName, pBaudrates, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate,
+                                                                    DWORD* pTimeout, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetVirtualDeviceSettings(handle, pBaudrate, pTimeout, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                                                    BOOL onlyIfChanged, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->SetVirtualDeviceSettings(handle, baudrate, timeout, onlyIfChanged, pErrorInfo)
+                      : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetVirtualDeviceName(HANDLE handle, std::string* pName,
+                                                                CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetVirtualDeviceName(handle, pName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetDeviceName(handle, pName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetProtocolStackName(HANDLE handle, std::string* pName,
+                                                                CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetProtocolStackName(handle, pName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetInterfaceName(HANDLE handle, std::string* pName,
+                                                            CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetInterfaceName(handle, pName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetPortName(handle, pName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
+                                                          HANDLE hTransaction)
+{
+    return m_pManager ? m_pManager->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetCommandInfo(HANDLE handle, LayerId layerId,
+                                                          std::string* pCommandInfo)
+{
+    return m_pManager ? m_pManager->GetCommandInfo(handle, layerId, pCommandInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SetLockTimeout(HANDLE handle, LONG value, CErrorInfo*)
+{
+    return m_pManager ? m_pManager->SetAbort(handle, value) : TRUE;
+}
+
+// ---- Journal
+
+CJournalManagerBase* CVirtualDeviceCommunicationModelBase::EnsureJournalManager()
+{
+    if (!m_pJournalManager)
+    {
+        if (m_pHostJournal)
+        {
+            auto pWrapper = std::make_unique<CJournalManagerWrapper>();
+            if (!pWrapper->Attach(m_pHostJournal))
+                return nullptr;
+            m_pJournalManager = std::move(pWrapper);
+        }
+        else
+            m_pJournalManager = std::make_unique<CJournalManager>();
+    }
+    return m_pJournalManager.get();
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::ExecuteJournalCommand(CCommandRoot* pCommand, HANDLE handle,
+                                                                 HANDLE hJournal)
+{
+    if (!m_pJournalManager || !m_pManager)
+        return FALSE;
+    const HANDLE hTransaction = m_pJournalManager->BeginTransaction(handle, hJournal);
+    const BOOL result = m_pManager->ExecuteCommand(pCommand, handle, hTransaction);
+    m_pJournalManager->EndTransaction(hTransaction);
+    return result;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager)
+{
+    return m_pManager ? m_pManager->InitJournalManager(handle, pJournalManager) : FALSE;
+}
+
+HANDLE CVirtualDeviceCommunicationModelBase::OpenJournal(HANDLE handle, const std::string& fileName)
+{
+    CJournalManagerBase* pJournalManager = m_pManager ? EnsureJournalManager() : nullptr;
+    if (!pJournalManager || fileName.empty() || !m_pManager->InitJournalManager(handle, pJournalManager))
+        return nullptr;
+    return pJournalManager->OpenFileJournal(handle, fileName);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::CloseJournal(HANDLE handle, HANDLE hJournal)
+{
+    if (!m_pJournalManager)
+        return FALSE;
+    const BOOL closed = m_pJournalManager->CloseJournal(hJournal);
+    if (m_pManager)
+        m_pManager->ResetJournalManager(handle);
+    return closed;
+}
+
+HANDLE CVirtualDeviceCommunicationModelBase::BeginTransaction(HANDLE handle, HANDLE hJournal)
+{
+    return m_pJournalManager ? m_pJournalManager->BeginTransaction(handle, hJournal) : nullptr;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::EndTransaction(HANDLE hTransaction)
+{
+    return m_pJournalManager ? m_pJournalManager->EndTransaction(hTransaction) : FALSE;
+}
+
+HANDLE CVirtualDeviceCommunicationModelBase::OpenEventJournal(HANDLE handle, IJournalEventSink* pEventSink)
+{
+    return m_pJournalManager ? m_pJournalManager->OpenEventJournal(handle, pEventSink) : nullptr;
+}
+
+HANDLE CVirtualDeviceCommunicationModelBase::OpenCallbackJournal(HANDLE handle, JournalCallback callback)
+{
+    return m_pJournalManager ? m_pJournalManager->OpenCallbackJournal(handle, callback) : nullptr;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::IsJournalListEmpty()
+{
+    return m_pJournalManager ? m_pJournalManager->IsJournalListEmpty() : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::ResetJournalTime()
+{
+    return m_pJournalManager ? m_pJournalManager->ResetJournalTime() : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::StartJournalTime()
+{
+    return m_pJournalManager ? m_pJournalManager->StartJournalTime() : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::AddJournalEntry(HANDLE hTransaction, const std::string& text)
+{
+    return m_pJournalManager ? m_pJournalManager->AddCommand_VCS(hTransaction, text) : FALSE;
+}
+
+// ---- Layer parameters
+
+BOOL CVirtualDeviceCommunicationModelBase::SetParameterString(LayerId layerId, HANDLE handle,
+                                                              const std::string& name, const std::string& text,
+                                                              CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->SetParameterString(layerId, handle, name, text, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                                                        const void* pData, DWORD size, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->SetParameter(layerId, handle, name, pData, size, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetParameterString(LayerId, HANDLE, const std::string&, std::string*,
+                                                              CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                                                        void* pBuffer, DWORD size, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo) : FALSE;
+}
+
+// ---- Tracing
+
+BOOL CVirtualDeviceCommunicationModelBase::StartTracing(HANDLE handle, const std::string& fileName,
+                                                        CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->StartTracing(handle, fileName, pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::StopTracing(HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->StopTracing(handle, pErrorInfo) : FALSE;
+}
+
+// ---- Searches and dialogs
+
+BOOL CVirtualDeviceCommunicationModelBase::SearchVirtualDevice(HANDLE* pHandle,
+                                                               const CLayerParameterStack& layerParameters,
+                                                               const std::string& virtualDeviceName,
+                                                               const std::string& deviceName,
+                                                               const std::string& protocolStackName,
+                                                               const std::string& interfaceName, BOOL flag)
+{
+    CCommand_VCS_Common probe(kGetDeviceType);
+    probe.SetLayerParameterStack(&layerParameters);
+    return SearchCommunicationDlg(pHandle, &probe, virtualDeviceName, deviceName, protocolStackName,
+                                  interfaceName, flag);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
+                                                                  const std::string& virtualDeviceName,
+                                                                  const std::string& deviceName,
+                                                                  const std::string& protocolStackName,
+                                                                  const std::string& interfaceName, BOOL flag)
+{
+    if (!m_pManager || !pProbe || !pHandle)
+        return FALSE;
+    CSearchCommunicationDlg dialog;
+    dialog.Init(m_pManager.get(), *pHandle, pProbe,
+                FourNames(virtualDeviceName, deviceName, protocolStackName, interfaceName), flag);
+    const BOOL found = dialog.DoModal();
+    *pHandle = dialog.GetHandle();
+    return found;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CCommandRoot* pProbe,
+                                                                       const CStringArray& names, HANDLE* pHandle,
+                                                                       BOOL flag)
+{
+    if (!m_pManager || !pProbe || !pHandle)
+        return FALSE;
+    CSearchCommunicationDlg dialog;
+    dialog.Init(m_pManager.get(), nullptr, pProbe, names, flag);
+    if (!dialog.DoModal())
+        return FALSE;
+    *pHandle = dialog.GetHandle();
+    return TRUE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CCommandRoot* pProbe,
+                                                                    const CStringArray& names, BYTE* pNodeId,
+                                                                    HANDLE* pHandle, BOOL flag)
+{
+    if (!m_pManager || !pProbe || !pHandle || !pNodeId)
+        return FALSE;
+    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    dialog.Init(m_pManager.get(), nullptr, pProbe, names, flag);
+    if (!dialog.DoModal())
+        return FALSE;
+    *pNodeId = dialog.GetNodeId();
+    *pHandle = dialog.GetHandle();
+    return TRUE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::OpenDeviceDlg(const CStringArray& virtualDeviceNames, HANDLE* pHandle,
+                                                         CErrorInfo* pErrorInfo)
+{
+    if (!m_pManager || !m_pDialogManager || !pHandle)
+        return FALSE;
+    return Deliver(m_pDialogManager->OpenDeviceDlg(m_pManager.get(), virtualDeviceNames, pErrorInfo), pHandle);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::OpenDriveDlg(const std::string& virtualDeviceName,
+                                                        const CStringArray& deviceNames, HANDLE hCommunication,
+                                                        HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    if (!m_pManager || !m_pDialogManager || !pHandle)
+        return FALSE;
+    return Deliver(m_pDialogManager->OpenDriveDlg(m_pManager.get(), virtualDeviceName, deviceNames,
+                                                  hCommunication, pErrorInfo),
+                   pHandle);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::OpenPlcDlg(const std::string& virtualDeviceName,
+                                                      const CStringArray& deviceNames, HANDLE hCommunication,
+                                                      HANDLE* pHandle, CErrorInfo* pErrorInfo)
+{
+    if (!m_pManager || !m_pDialogManager || !pHandle)
+        return FALSE;
+    return Deliver(m_pDialogManager->OpenPlcDlg(m_pManager.get(), virtualDeviceName, deviceNames, hCommunication,
+                                                pErrorInfo),
+                   pHandle);
+}
+
+// ---- The current handle
+
+CVirtualDeviceCommunicationModel::~CVirtualDeviceCommunicationModel()
+{
+    if (m_hCurrent)
+        CloseVirtualDeviceAndLowerLayers(m_hCurrent, nullptr);
+    m_hCurrent = nullptr;
+}
+
+BOOL CVirtualDeviceCommunicationModel::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo)
+{
+    const BOOL closed = CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevicesAndLowerLayers(pErrorInfo);
+    if (closed)
+        m_hCurrent = nullptr;
+    return closed;
+}
+
+BOOL CVirtualDeviceCommunicationModel::OpenCurrentVirtualDevice(const std::string& virtualDeviceName,
+                                                                const std::string& deviceName,
+                                                                const std::string& protocolStackName,
+                                                                const std::string& interfaceName,
+                                                                const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    return m_hCurrent ? FALSE
+                      : OpenVirtualDeviceByNames(virtualDeviceName, deviceName, protocolStackName, interfaceName,
+                                                 portName, &m_hCurrent, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::CloseCurrentVirtualDevice(CErrorInfo* pErrorInfo)
+{
+    if (!CloseVirtualDeviceAndLowerLayers(m_hCurrent, pErrorInfo))
+        return FALSE;
+    m_hCurrent = nullptr;
+    return TRUE;
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
+                                                                       CErrorInfo* pErrorInfo)
+{
+    return GetProtocolStackSettings(m_hCurrent, pBaudrate, pTimeout, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout,
+                                                                       BOOL onlyIfChanged, CErrorInfo* pErrorInfo)
+{
+    return SetProtocolStackSettings(m_hCurrent, baudrate, timeout, onlyIfChanged, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentVirtualDeviceName(std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return GetVirtualDeviceName(m_hCurrent, pName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentDeviceName(std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return GetDeviceName(m_hCurrent, pName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return GetProtocolStackName(m_hCurrent, pName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return GetInterfaceName(m_hCurrent, pName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo)
+{
+    return GetPortName(m_hCurrent, pName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::IsCurrentVirtualDeviceOpen()
+{
+    return m_hCurrent ? TRUE : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModel::SetCurrentHandle(HANDLE handle)
+{
+    m_hCurrent = handle;
+    return TRUE;
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentHandle(HANDLE* pHandle)
+{
+    if (!pHandle)
+        return FALSE;
+    *pHandle = m_hCurrent;
+    return TRUE;
+}
+
+CLayerParameterStack* CVirtualDeviceCommunicationModel::GetParameterStackHook()
+{
+    return nullptr;
+}
+
+CLayerParameterStack* CVirtualDeviceCommunicationModel::GetSearchParameterStackHook()
+{
+    return nullptr;
+}
+
+CLayerParameterStack* CVirtualDeviceCommunicationModel::GetOptionParameterStackHook()
+{
+    return nullptr;
+}
+
+BOOL CVirtualDeviceCommunicationModel::ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction)
+{
+    return ExecuteCommand(pCommand, m_hCurrent, hTransaction);
+}
+
+BOOL CVirtualDeviceCommunicationModel::GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo)
+{
+    return GetCommandInfo(m_hCurrent, layerId, pCommandInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SetCurrentLockTimeout(LONG value, CErrorInfo* pErrorInfo)
+{
+    return SetLockTimeout(m_hCurrent, value, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::ExecuteCurrentJournalCommand(CCommandRoot* pCommand, HANDLE hJournal)
+{
+    return ExecuteJournalCommand(pCommand, m_hCurrent, hJournal);
+}
+
+HANDLE CVirtualDeviceCommunicationModel::OpenCurrentJournal(const std::string& fileName)
+{
+    return OpenJournal(m_hCurrent, fileName);
+}
+
+BOOL CVirtualDeviceCommunicationModel::CloseCurrentJournal(HANDLE hJournal)
+{
+    return CloseJournal(m_hCurrent, hJournal);
+}
+
+HANDLE CVirtualDeviceCommunicationModel::BeginCurrentTransaction(HANDLE hJournal)
+{
+    return BeginTransaction(m_hCurrent, hJournal);
+}
+
+BOOL CVirtualDeviceCommunicationModel::StartCurrentTracing(const std::string& fileName, CErrorInfo* pErrorInfo)
+{
+    return StartTracing(m_hCurrent, fileName, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::StopCurrentTracing(CErrorInfo* pErrorInfo)
+{
+    return StopTracing(m_hCurrent, pErrorInfo);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SearchCurrentVirtualDevice(const std::string& virtualDeviceName,
+                                                                  const std::string& deviceName,
+                                                                  const std::string& protocolStackName,
+                                                                  const std::string& interfaceName, BOOL flag)
+{
+    const CLayerParameterStack* pLayerParameters = GetParameterStackHook();
+    if (!pLayerParameters)
+        return FALSE;
+    return SearchVirtualDevice(&m_hCurrent, *pLayerParameters, virtualDeviceName, deviceName, protocolStackName,
+                               interfaceName, flag);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SearchCurrentCommunicationDlg(CCommandRoot* pProbe,
+                                                                     const std::string& virtualDeviceName,
+                                                                     const std::string& deviceName,
+                                                                     const std::string& protocolStackName,
+                                                                     const std::string& interfaceName, BOOL flag)
+{
+    return SearchCommunicationDlg(&m_hCurrent, pProbe, virtualDeviceName, deviceName, protocolStackName,
+                                  interfaceName, flag);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SearchCurrentCommunicationRangeDlg(void* pParent, CCommandRoot* pProbe,
+                                                                          const CStringArray& names, BOOL flag)
+{
+    return SearchCommunicationRangeDlg(pParent, pProbe, names, &m_hCurrent, flag);
+}
+
+BOOL CVirtualDeviceCommunicationModel::SearchCurrentWholeCanIdRangeDlg(void* pParent, CCommandRoot* pProbe,
+                                                                       const CStringArray& names, BYTE* pNodeId,
+                                                                       BOOL flag)
+{
+    return SearchWholeCanIdRangeDlg(pParent, pProbe, names, pNodeId, &m_hCurrent, flag);
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The device model's forwarding layers: the operations through which the device facade, the
+// data recorder, the parameter export and import and the connection dialogs reach the virtual
+// command set manager. Nearly every operation forwards to one manager operation and answers
+// FALSE (0), leaving the error info untouched, while the model has no manager. The virtual
+// operations keep this order; the concrete model (CCommunicationModelDevice) decides which
+// virtual devices the library offers.
+//
+// The model takes no lock: management calls are serialised by the device facade, and
+// ExecuteCommand relies on the per-handle lock that the manager takes, so commands on different
+// handles run in parallel.
+
+#include <memory>
+#include <string>
+
+#include "core/CoreTypes.h"
+#include "core/JournalManagerBase.h"
+#include "platform/Collections.h"
+#include "platform/Types.h"
+
+class CCommandRoot;
+class CErrorInfo;
+class CLayerParameterStack;
+class CVirtualCommandSet_DialogManager;
+class CVirtualCommandSet_Manager;
+struct IJournalHostObject;
+
+class CVirtualDeviceCommunicationModelBase
+{
+public:
+    CVirtualDeviceCommunicationModelBase();
+    // Closes what the manager still holds (the manager, deleted by a derived model first, is
+    // usually gone by then), then deletes the manager, the dialog manager and the journal
+    // manager.
+    virtual ~CVirtualDeviceCommunicationModelBase();
+    CVirtualDeviceCommunicationModelBase(const CVirtualDeviceCommunicationModelBase&) = delete;
+    CVirtualDeviceCommunicationModelBase& operator=(const CVirtualDeviceCommunicationModelBase&) = delete;
+
+    // ---- Opening and closing. An open writes the out handle only when a handle came back.
+    virtual BOOL OpenVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
+                                   HANDLE hCommunication, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    // A protocol stack name "ZUNA2_USB" (exactly so) is taken as "TARLO SERIAL V2".
+    virtual BOOL OpenVirtualDeviceByNames(const std::string& virtualDeviceName,
+                                          const std::string& deviceName,
+                                          const std::string& protocolStackName,
+                                          const std::string& interfaceName, const std::string& portName,
+                                          HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    // The communication stays open. The second argument is handed on; no layer reads it.
+    virtual BOOL CloseVirtualDevice(HANDLE handle, HANDLE value, CErrorInfo* pErrorInfo);
+    // Also closes the communication when no other device uses it.
+    virtual BOOL CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
+    virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
+    virtual BOOL AreAllHandlesFree();
+
+    // ---- Lookups
+    virtual BOOL GetHandle(const std::string& virtualDeviceName, const std::string& deviceName,
+                           const CLayerParameterStack& layerParameters, HANDLE* pHandle,
+                           CErrorInfo* pErrorInfo);
+    virtual BOOL GetHandleByNames(const std::string& virtualDeviceName, const std::string& deviceName,
+                                  const std::string& protocolStackName, const std::string& interfaceName,
+                                  const std::string& portName, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    // The protocol stack handle beneath a drive or PLC: its communication or gateway.
+    virtual BOOL GetLowerHandle(HANDLE handle, HANDLE* pCommunication, CErrorInfo* pErrorInfo);
+    // Needs no manager.
+    virtual BOOL GetErrorText(DWORD errorCode, std::string* pText);
+    // The product name and version of the version record of "CommonLib.lib"; FALSE when the
+    // name is empty, which it is here: no such record is compiled in.
+    virtual BOOL GetVersionInfo(std::string* pProductName, std::string* pVersion);
+    virtual BOOL GetDefaultPortSettings(const std::string& virtualDeviceName, const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, DWORD* pBaudrate,
+                                        DWORD* pTimeout, CErrorInfo* pErrorInfo);
+
+    // ---- Name selections
+    virtual BOOL GetVirtualDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceNameSelection(const std::string& virtualDeviceName, CStringArray* pNames,
+                                        CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackNameSelection(const std::string& virtualDeviceName,
+                                               const std::string& deviceName, CStringArray* pNames,
+                                               CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceNameSelection(const std::string& virtualDeviceName,
+                                           const std::string& deviceName,
+                                           const std::string& protocolStackName, CStringArray* pNames,
+                                           CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortNameSelection(const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, CStringArray* pNames,
+                                      CErrorInfo* pErrorInfo);
+    virtual BOOL GetBaudrateSelection(const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName,
+                                      CDWordArray* pBaudrates, CErrorInfo* pErrorInfo);
+
+    // ---- By handle
+    virtual BOOL GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout,
+                                          BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
+    virtual BOOL GetVirtualDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
+    // The result, the return parameters and the error stay in the command.
+    virtual BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction);
+    virtual BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo);
+    // TRUE also without a manager.
+    virtual BOOL SetLockTimeout(HANDLE handle, LONG value, CErrorInfo* pErrorInfo);
+
+    // ---- Journal: no export reaches these.
+    virtual BOOL ExecuteJournalCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hJournal);
+    virtual BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager);
+    virtual BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                                    const std::string& text, CErrorInfo* pErrorInfo);
+    virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
+                              const void* pData, DWORD size, CErrorInfo* pErrorInfo);
+    // The manager reads parameters into buffers only; FALSE.
+    virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                                    std::string* pText, CErrorInfo* pErrorInfo);
+    virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
+                              DWORD size, CErrorInfo* pErrorInfo);
+    // A file journal of the handle's commands; null on any failure.
+    virtual HANDLE OpenJournal(HANDLE handle, const std::string& fileName);
+    virtual BOOL CloseJournal(HANDLE handle, HANDLE hJournal);
+    virtual HANDLE BeginTransaction(HANDLE handle, HANDLE hJournal);
+    virtual BOOL EndTransaction(HANDLE hTransaction);
+    virtual HANDLE OpenEventJournal(HANDLE handle, IJournalEventSink* pEventSink);
+    virtual HANDLE OpenCallbackJournal(HANDLE handle, JournalCallback callback);
+    virtual BOOL IsJournalListEmpty();
+    virtual BOOL ResetJournalTime();
+    virtual BOOL StartJournalTime();
+    virtual BOOL AddJournalEntry(HANDLE hTransaction, const std::string& text);
+
+    // ---- Tracing, carried down to the interface of the handle
+    virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
+
+    // ---- Searches and dialogs. The search dialogs end as finding nothing until they are built.
+    // Probes with "GetDeviceType" under the given layer parameters.
+    virtual BOOL SearchVirtualDevice(HANDLE* pHandle, const CLayerParameterStack& layerParameters,
+                                     const std::string& virtualDeviceName, const std::string& deviceName,
+                                     const std::string& protocolStackName, const std::string& interfaceName,
+                                     BOOL flag);
+    virtual BOOL SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
+                                        const std::string& virtualDeviceName, const std::string& deviceName,
+                                        const std::string& protocolStackName,
+                                        const std::string& interfaceName, BOOL flag);
+    virtual BOOL SearchCommunicationRangeDlg(void* pParent, CCommandRoot* pProbe, const CStringArray& names,
+                                             HANDLE* pHandle, BOOL flag);
+    virtual BOOL SearchWholeCanIdRangeDlg(void* pParent, CCommandRoot* pProbe, const CStringArray& names,
+                                          BYTE* pNodeId, HANDLE* pHandle, BOOL flag);
+    virtual BOOL OpenDeviceDlg(const CStringArray& virtualDeviceNames, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL OpenDriveDlg(const std::string& virtualDeviceName, const CStringArray& deviceNames,
+                              HANDLE hCommunication, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+    virtual BOOL OpenPlcDlg(const std::string& virtualDeviceName, const CStringArray& deviceNames,
+                            HANDLE hCommunication, HANDLE* pHandle, CErrorInfo* pErrorInfo);
+
+    CVirtualCommandSet_Manager* GetVirtualCommandSetManager() const { return m_pManager.get(); }
+
+protected:
+    CJournalManagerBase* EnsureJournalManager();
+
+    std::unique_ptr<CVirtualCommandSet_Manager> m_pManager;
+    std::unique_ptr<CVirtualCommandSet_DialogManager> m_pDialogManager;
+    std::unique_ptr<CJournalManagerBase> m_pJournalManager;
+    // A host's journal object, wrapped instead of an own journal manager; nothing sets it.
+    IJournalHostObject* m_pHostJournal = nullptr;
+};
+
+// Adds a current handle: one drive or PLC that the model can open and then use without naming
+// it. No export uses it.
+class CVirtualDeviceCommunicationModel : public CVirtualDeviceCommunicationModelBase
+{
+public:
+    CVirtualDeviceCommunicationModel() = default;
+    // Closes the current device with the communication beneath it.
+    ~CVirtualDeviceCommunicationModel() override;
+
+    BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo) override;
+
+    // Only while no current handle is set; FALSE without an error otherwise.
+    virtual BOOL OpenCurrentVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
+                                          const std::string& protocolStackName,
+                                          const std::string& interfaceName, const std::string& portName,
+                                          CErrorInfo* pErrorInfo);
+    virtual BOOL CloseCurrentVirtualDevice(CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout, CErrorInfo* pErrorInfo);
+    virtual BOOL SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                                 CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentVirtualDeviceName(std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentDeviceName(std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo);
+    virtual BOOL IsCurrentVirtualDeviceOpen();
+    virtual BOOL SetCurrentHandle(HANDLE handle);
+    virtual BOOL GetCurrentHandle(HANDLE* pHandle);
+    // The layer parameters of the current device; there are none: 0.
+    virtual CLayerParameterStack* GetParameterStackHook();
+    virtual CLayerParameterStack* GetSearchParameterStackHook();
+    virtual CLayerParameterStack* GetOptionParameterStackHook();
+    virtual BOOL ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction);
+    virtual BOOL GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo);
+    virtual BOOL SetCurrentLockTimeout(LONG value, CErrorInfo* pErrorInfo);
+    virtual BOOL ExecuteCurrentJournalCommand(CCommandRoot* pCommand, HANDLE hJournal);
+    virtual HANDLE OpenCurrentJournal(const std::string& fileName);
+    virtual BOOL CloseCurrentJournal(HANDLE hJournal);
+    virtual HANDLE BeginCurrentTransaction(HANDLE hJournal);
+    virtual BOOL StartCurrentTracing(const std::string& fileName, CErrorInfo* pErrorInfo);
+    virtual BOOL StopCurrentTracing(CErrorInfo* pErrorInfo);
+    // Asks GetParameterStackHook for the layer parameters; without them there is no search.
+    virtual BOOL SearchCurrentVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
+                                            const std::string& protocolStackName,
+                                            const std::string& interfaceName, BOOL flag);
+    // The search dialogs, the handle found becoming the current handle.
+    virtual BOOL SearchCurrentCommunicationDlg(CCommandRoot* pProbe, const std::string& virtualDeviceName,
+                                               const std::string& deviceName,
+                                               const std::string& protocolStackName,
+                                               const std::string& interfaceName, BOOL flag);
+    virtual BOOL SearchCurrentCommunicationRangeDlg(void* pParent, CCommandRoot* pProbe,
+                                                    const CStringArray& names, BOOL flag);
+    virtual BOOL SearchCurrentWholeCanIdRangeDlg(void* pParent, CCommandRoot* pProbe, const CStringArray& names,
+                                                 BYTE* pNodeId, BOOL flag);
+
+protected:
+    HANDLE m_hCurrent = nullptr;
+};

@@ -1,0 +1,551 @@
+#include "api/WinCommunication.h"
+
+#include "ZunaPCmdVersion.h"
+#include "api/CommandFrame.h"
+#include "api/CommunicationModelComm.h"
+#include "api/ZunaPCmdApp.h"
+#include "commands/Command_PS.h"
+#include "core/ErrorInfo.h"
+#include "core/ErrorTexts.h"
+#include "core/FileVersionInformation.h"
+#include "core/LayerParameter.h"
+
+namespace
+{
+using Model = CCommunicationModelComm;
+using ModelPtr = std::shared_ptr<CCommunicationModelComm>;
+
+constexpr DWORD kGatewayTimeoutMs = 500;
+constexpr LayerId kDeviceLayer = DEVICE_COMMAND_SET_LAYER;
+
+// The CANopen stack's commands behind the CAN and NMT exports.
+constexpr DWORD kSendNmtService = 16;
+constexpr DWORD kSendCanFrame = 32;
+constexpr DWORD kRequestCanFrame = 33;
+constexpr DWORD kReadCanFrame = 34;
+// The node id that a service for one node carries to a gateway below the communication.
+constexpr BYTE kNmtRemoteNodeId = 127;
+
+// The stacks that the open-communication dialog offers, in this order.
+const CStringArray kDialogProtocolStacks = {"CANopen", "TARLO SERIAL V2"};
+
+// The model of the call, or null with 0x10000001 written.
+ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
+{
+    if (!model)
+        WriteErrorCode(pErrorCode, k_Error_Internal);
+    return model;
+}
+
+// A layer parameter stack of one layer-3 set with one byte under the name.
+CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
+{
+    CLayerParameterSet set(kDeviceLayer);
+    set.AddParameter(pName, &value, sizeof(value), 0);
+    CLayerParameterStack stack;
+    stack.PushLayerParameterSet(set);
+    return stack;
+}
+
+// The layers' parameter operations fail without a code for a handle that no record holds;
+// the handle's name query tells that case apart and gives its code.
+void ExplainSilentFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    std::string name;
+    if (pErrorInfo->GetErrorCode() == k_Error_NoError)
+        model.GetProtocolStackName(handle, &name, pErrorInfo);
+}
+
+// A name query's text under the text rule: copied when it fits, else 0x1000000C.
+template <class Query>
+BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWORD* pErrorCode,
+               Query&& query)
+{
+    if (!pName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    if (!Require(model, pErrorCode))
+        return FALSE;
+    CErrorInfo error;
+    std::string name;
+    if (!query(*model, handle, &name, &error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    if (!CopyTextToHost(name, pName, size))
+        return Fail(pErrorCode, k_Error_BadParameter);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return TRUE;
+}
+} // namespace
+
+// ---- The model
+
+std::shared_ptr<CCommunicationModelComm> CWinCommunication::CurrentModel() const
+{
+    return m_model.Current();
+}
+
+BOOL CWinCommunication::EnsureCommunicationModel()
+{
+    return m_model.Ensure([] { return TheApp().GetCommunicationModel(); });
+}
+
+void CWinCommunication::ReleaseCommunicationModel()
+{
+    m_model.Release([] { TheApp().DeleteCommunicationModel(); });
+}
+
+std::shared_ptr<CCommunicationModelComm> CWinCommunication::GetModel()
+{
+    EnsureCommunicationModel();
+    return CurrentModel();
+}
+
+void CWinCommunication::ReleaseIfAllHandlesFree(const ModelPtr& model)
+{
+    m_model.ReleaseIfAllHandlesFree(model, [] { TheApp().DeleteCommunicationModel(); });
+}
+
+void CWinCommunication::SetGatewayTimeout(Model& model, HANDLE hGateway, CErrorInfo* pErrorInfo)
+{
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    // Without the baud rate there is nothing to keep it at.
+    if (model.GetProtocolStackSettings(hGateway, &baudrate, &timeout, pErrorInfo))
+        model.SetProtocolStackSettings(hGateway, baudrate, kGatewayTimeoutMs, TRUE, pErrorInfo);
+}
+
+// ---- Opening, closing and settings
+
+HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, const char* pInterfaceName,
+                                            const char* pPortName, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pProtocolStackName || !pInterfaceName || !pPortName)
+        return Fail(pErrorCode, k_Error_NullPointer), nullptr;
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    if (!model->OpenProtocolStack(pProtocolStackName, pInterfaceName, pPortName, &handle, &error))
+        ReleaseIfAllHandlesFree(model);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
+}
+
+HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    if (!model->OpenCommunicationDlg(kDialogProtocolStacks, &handle, &error))
+        ReleaseIfAllHandlesFree(model);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
+}
+
+BOOL CWinCommunication::SetProtocolStackSettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout,
+                                                 DWORD* pErrorCode)
+{
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->SetProtocolStackSettings(hCommunication, baudrate, timeout, FALSE, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate,
+                                                 DWORD* pTimeout, DWORD* pErrorCode)
+{
+    if (!pBaudrate || !pTimeout)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->GetProtocolStackSettings(hCommunication, pBaudrate, pTimeout, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    if (!model->CloseProtocolStack(hCommunication, &error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    ReleaseIfAllHandlesFree(model);
+    return TRUE;
+}
+
+BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    if (!model->CloseAllProtocolStacks(&error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    // Gateways stay open, and with them the model.
+    ReleaseIfAllHandlesFree(model);
+    return TRUE;
+}
+
+HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char* pDeviceName,
+                                      HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pProtocolStackName || !pDeviceName)
+        return Fail(pErrorCode, k_Error_NullPointer), nullptr;
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE hGateway = nullptr;
+    if (model->OpenGateway(pProtocolStackName, pDeviceName, hCommunication, &hGateway, &error))
+        SetGatewayTimeout(*model, hGateway, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return hGateway;
+}
+
+HANDLE CWinCommunication::OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = hCommunication ? GetModel() : nullptr;
+    if (!model)
+        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound), nullptr;
+    CErrorInfo error;
+    HANDLE hGateway = nullptr;
+    if (model->OpenGatewayDlg(hCommunication, &hGateway, &error))
+        SetGatewayTimeout(*model, hGateway, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return hGateway;
+}
+
+BOOL CWinCommunication::SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD remoteNetworkId,
+                                           DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result =
+        model->SetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
+        model->SetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
+                            sizeof(remoteNetworkId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hGateway, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId,
+                                           DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pNodeId || !pRemoteNetworkId)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    BYTE nodeId = 0;
+    WORD remoteNetworkId = 0;
+    const BOOL result =
+        model->GetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
+        model->GetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
+                            sizeof(remoteNetworkId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hGateway, &error);
+    *pNodeId = nodeId;
+    *pRemoteNetworkId = remoteNetworkId;
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    HANDLE hCommunication = nullptr;
+    const BOOL result = model->GetGatewayCommunicationHandle(hGateway, &hCommunication, &error) &&
+                        model->CloseGateway(hGateway, hCommunication, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->CloseAllGateways(hCommunication, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+// ---- Names, selections and handles
+
+BOOL CWinCommunication::GetProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
+                                                      DWORD* pErrorCode)
+{
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(m_protocolStackNames, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetProtocolStackNameSelection(pNames, pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinCommunication::GetInterfaceNameSelection(const char* pProtocolStackName, BOOL start,
+                                                  char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
+{
+    if (!pProtocolStackName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(m_interfaceNames, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetInterfaceNameSelection(pProtocolStackName, pNames, pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinCommunication::GetPortNameSelection(const char* pProtocolStackName, const char* pInterfaceName,
+                                             BOOL start, char* pName, WORD size, BOOL* pEnd,
+                                             DWORD* pErrorCode)
+{
+    if (!pProtocolStackName || !pInterfaceName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(m_portNames, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetPortNameSelection(pProtocolStackName, pInterfaceName, pNames,
+                                                             pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, const char* pInterfaceName,
+                                             const char* pPortName, BOOL start, DWORD* pBaudrate,
+                                             BOOL* pEnd, DWORD* pErrorCode)
+{
+    if (!pProtocolStackName || !pInterfaceName || !pPortName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    DWORD baudrate = 0;
+    bool atEnd = false;
+    // Without a place for the entry the cursor stays: the call only tells whether one is left.
+    if (!m_baudrates.Next(start,
+                          [&](CDWordArray* pBaudrates, CErrorInfo* pError) {
+                              return model->GetBaudrateSelection(pProtocolStackName, pInterfaceName,
+                                                                 pPortName, pBaudrates, pError);
+                          },
+                          &baudrate, pBaudrate != nullptr, &atEnd, pErrorCode))
+        return FALSE;
+    if (pBaudrate)
+        *pBaudrate = baudrate;
+    if (pEnd)
+        *pEnd = atEnd ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CWinCommunication::GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size,
+                                                             BOOL* pEnd, DWORD* pErrorCode)
+{
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(m_gatewayProtocolStackNames, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetGatewayProtocolStackNameSelection(pNames, pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinCommunication::GetGatewayNameSelection(const char* pProtocolStackName, BOOL start, char* pName,
+                                                WORD size, BOOL* pEnd, DWORD* pErrorCode)
+{
+    if (!pProtocolStackName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(m_gatewayNames, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetDeviceNameSelection(pProtocolStackName, pNames, pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinCommunication::GetCommunicationHandle(const char* pProtocolStackName, const char* pInterfaceName,
+                                               const char* pPortName, HANDLE* pHandle, DWORD* pErrorCode)
+{
+    if (!pProtocolStackName || !pInterfaceName || !pPortName || !pHandle)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->GetHandle(pProtocolStackName, pInterfaceName, pPortName, pHandle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::GetGatewayHandle(const char* pProtocolStackName, const char* pDeviceName,
+                                         BYTE nodeId, HANDLE* pHandle, DWORD* pErrorCode)
+{
+    if (!pProtocolStackName || !pDeviceName || !pHandle)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->GetGatewayHandle(pProtocolStackName, pDeviceName,
+                                                ByteOnDeviceLayer("NodeId", nodeId), pHandle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinCommunication::GetProtocolStackName(HANDLE hCommunication, char* pName, WORD size,
+                                             DWORD* pErrorCode)
+{
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
+                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetProtocolStackName(handle, pText, pError);
+                     });
+}
+
+BOOL CWinCommunication::GetInterfaceName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode)
+{
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
+                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetInterfaceName(handle, pText, pError);
+                     });
+}
+
+BOOL CWinCommunication::GetPortName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode)
+{
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
+                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetPortName(handle, pText, pError);
+                     });
+}
+
+BOOL CWinCommunication::GetGatewayName(HANDLE hGateway, char* pName, WORD size, DWORD* pErrorCode)
+{
+    return NameQuery(CurrentModel(), hGateway, pName, size, pErrorCode,
+                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetGatewayName(handle, pText, pError);
+                     });
+}
+
+// ---- Library information
+
+BOOL CWinCommunication::GetDriverInfo(char* pLibraryName, WORD nameSize, char* pLibraryVersion,
+                                      WORD versionSize, DWORD* pErrorCode)
+{
+    if (!pLibraryName || !pLibraryVersion)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    // The version record of the library's own file, by the name hosts know it under.
+    const CFileVersionInformation version(ZUNA_MODULE_FILE_NAME);
+    const std::string name = version.GetProductName();
+    if (name.empty() || !CopyTextToHost(name, pLibraryName, nameSize))
+        return Fail(pErrorCode, k_Error_BadParameter);
+    const std::string number = version.GetProductVersion();
+    if (number.empty() || !CopyTextToHost(number, pLibraryVersion, versionSize))
+        return Fail(pErrorCode, k_Error_BadParameter);
+    return TRUE;
+}
+
+BOOL CWinCommunication::GetDriverErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)
+{
+    std::string text;
+    const BOOL known = GetErrorText(errorCode, &text);
+    return CopyTextToHost(text, pErrorInfo, size) ? known : FALSE;
+}
+
+// ---- CAN frames and NMT services: the device-command frame on the communication model
+
+BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
+                                              std::initializer_list<SCommandArgument> arguments,
+                                              const CLayerParameterStack* pLayerParameters)
+{
+    const ModelPtr model = CurrentModel();
+    if (!model)
+        return FALSE;
+    for (const SCommandArgument& argument : arguments)
+        if (argument.size && !(argument.out ? argument.pOut : argument.pIn))
+            return Fail(pErrorCode, k_Error_NullPointer);
+    CCommand_PS_CANopen command(commandId);
+    return RunCommandFrame(
+        command, arguments,
+        [&](CCommandRoot& c) {
+            if (!pLayerParameters)
+                return model->ExecuteCommand(&c, hCommunication, nullptr);
+            // The layer parameters of this one execution.
+            CLayerParameterStack previous;
+            c.GetLayerParameterStack(&previous);
+            c.SetLayerParameterStack(pLayerParameters);
+            const BOOL result = model->ExecuteCommand(&c, hCommunication, nullptr);
+            c.SetLayerParameterStack(&previous);
+            return result;
+        },
+        pErrorCode);
+}
+
+BOOL CWinCommunication::SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
+                                     DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kSendCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), InBytes(pData, length)});
+}
+
+BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
+                                        DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kRequestCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), OutBytes(pData, length)});
+}
+
+BOOL CWinCommunication::ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
+                                     DWORD timeout, DWORD* pErrorCode)
+{
+    return ExecuteCanOpenCommand(kReadCanFrame, hCommunication, pErrorCode,
+                                 {In(cobId), In(length), In(timeout), OutBytes(pData, length)});
+}
+
+BOOL CWinCommunication::SendNMTService(HANDLE hCommunication, WORD commandSpecifier, DWORD* pErrorCode)
+{
+    // "nodeId" keeps the value of the command's definition.
+    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode, {In(commandSpecifier)});
+}
+
+BOOL CWinCommunication::SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
+                                         DWORD* pErrorCode)
+{
+    const CLayerParameterStack remote = ByteOnDeviceLayer("RemoteNodeId", kNmtRemoteNodeId);
+    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode,
+                                 {In(commandSpecifier), In(nodeId)}, &remote);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The facade behind the communication exports: communications, gateways, their settings and
+// names, the name selections, library information, CAN frames and NMT services. Each operation
+// bears its export's name without "VCM_" and takes the export's arguments.
+//
+// The facade holds no model of its own: every operation that needs the communication model
+// takes a share of it for the whole call (api/ModelShare.h).
+//
+// Locks: the opening, closing and gateway settings operations hold the facade lock for the
+// whole call; the settings of a communication, the name queries, the selections, the handle
+// queries and the CAN and NMT operations take none and rely on the layers' own locks.
+
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api/CommandFrame.h"
+#include "api/ExportSupport.h"
+#include "api/ModelShare.h"
+#include "platform/CriticalSection.h"
+#include "platform/Types.h"
+
+class CCommunicationModelComm;
+class CErrorInfo;
+class CLayerParameterStack;
+
+class CWinCommunication
+{
+public:
+    CWinCommunication() = default;
+    CWinCommunication(const CWinCommunication&) = delete;
+    CWinCommunication& operator=(const CWinCommunication&) = delete;
+
+    // ---- Opening, closing and settings
+    HANDLE OpenCommunication(const char* pProtocolStackName, const char* pInterfaceName,
+                             const char* pPortName, DWORD* pErrorCode);
+    HANDLE OpenCommunicationDlg(DWORD* pErrorCode);
+    BOOL SetProtocolStackSettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout,
+                                  DWORD* pErrorCode);
+    BOOL GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate, DWORD* pTimeout,
+                                  DWORD* pErrorCode);
+    BOOL CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode);
+    BOOL CloseAllCommunication(DWORD* pErrorCode);
+    HANDLE OpenGateway(const char* pProtocolStackName, const char* pDeviceName,
+                       HANDLE hCommunication, DWORD* pErrorCode);
+    HANDLE OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode);
+    BOOL SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD remoteNetworkId, DWORD* pErrorCode);
+    BOOL GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId,
+                            DWORD* pErrorCode);
+    BOOL CloseGateway(HANDLE hGateway, DWORD* pErrorCode);
+    BOOL CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode);
+
+    // ---- Names, selections and handles
+    BOOL GetProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
+                                       DWORD* pErrorCode);
+    BOOL GetInterfaceNameSelection(const char* pProtocolStackName, BOOL start, char* pName,
+                                   WORD size, BOOL* pEnd, DWORD* pErrorCode);
+    BOOL GetPortNameSelection(const char* pProtocolStackName, const char* pInterfaceName,
+                              BOOL start, char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode);
+    BOOL GetBaudrateSelection(const char* pProtocolStackName, const char* pInterfaceName,
+                              const char* pPortName, BOOL start, DWORD* pBaudrate, BOOL* pEnd,
+                              DWORD* pErrorCode);
+    BOOL GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
+                                              DWORD* pErrorCode);
+    BOOL GetGatewayNameSelection(const char* pProtocolStackName, BOOL start, char* pName,
+                                 WORD size, BOOL* pEnd, DWORD* pErrorCode);
+    BOOL GetCommunicationHandle(const char* pProtocolStackName, const char* pInterfaceName,
+                                const char* pPortName, HANDLE* pHandle, DWORD* pErrorCode);
+    BOOL GetGatewayHandle(const char* pProtocolStackName, const char* pDeviceName, BYTE nodeId,
+                          HANDLE* pHandle, DWORD* pErrorCode);
+    // Also behind VCM_GetGatewayProtocolStackName.
+    BOOL GetProtocolStackName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode);
+    BOOL GetInterfaceName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode);
+    BOOL GetPortName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode);
+    BOOL GetGatewayName(HANDLE hGateway, char* pName, WORD size, DWORD* pErrorCode);
+
+    // ---- Library information
+    BOOL GetDriverInfo(char* pLibraryName, WORD nameSize, char* pLibraryVersion, WORD versionSize,
+                       DWORD* pErrorCode);
+    BOOL GetDriverErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size);
+
+    // ---- CAN frames and NMT services
+    BOOL SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
+                      DWORD* pErrorCode);
+    BOOL RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
+                         DWORD* pErrorCode);
+    BOOL ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData, DWORD timeout,
+                      DWORD* pErrorCode);
+    BOOL SendNMTService(HANDLE hCommunication, WORD commandSpecifier, DWORD* pErrorCode);
+    BOOL SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
+                          DWORD* pErrorCode);
+
+    // ---- The model
+    // When the facade has none: takes the application's model and initialises it (the result
+    // is the initialisation's); the model is kept whatever the result. FALSE when a model is
+    // held already or none can be made. Callers look at the model afterwards, not at the result.
+    BOOL EnsureCommunicationModel();
+    // Lets the application delete the model; calls running on it finish first.
+    void ReleaseCommunicationModel();
+    // The model, ensured first; null when none can be made. For the search.
+    std::shared_ptr<CCommunicationModelComm> GetModel();
+    // The model as it is, without making one.
+    std::shared_ptr<CCommunicationModelComm> CurrentModel() const;
+
+private:
+    // Releases the model when it is still the facade's and none of its handles is left.
+    void ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelComm>& model);
+    // The device-command frame of a CANopen stack command on the communication model: without a
+    // model FALSE and the code untouched; a byte buffer that is null while bytes are due is
+    // refused (0x10000002) before anything is sent. The layer parameters, when given, replace the
+    // command's own for the execution.
+    BOOL ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
+                               std::initializer_list<SCommandArgument> arguments,
+                               const CLayerParameterStack* pLayerParameters = nullptr);
+    // A new gateway's time-out becomes 500 ms; the errors of this step go to the error info.
+    void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);
+
+    CCriticalSection m_lock; // the facade lock
+    CModelShare<CCommunicationModelComm> m_model;
+
+    CNameSelection m_protocolStackNames;
+    CNameSelection m_interfaceNames;
+    CNameSelection m_portNames;
+    CNumberSelection m_baudrates;
+    CNameSelection m_gatewayProtocolStackNames;
+    CNameSelection m_gatewayNames;
+};

@@ -1,0 +1,151 @@
+#include "api/ZunaPCmdApp.h"
+
+#include "api/CommunicationModelComm.h"
+#include "api/CommunicationModelDevice.h"
+#include "api/WinCommunication.h"
+#include "api/WinDevices.h"
+#include "platform/Module.h"
+
+namespace
+{
+// Defined before the application object, so that they outlive it.
+CWinCommunication g_winCommunication;
+CWinDevices g_winDevices;
+CZunaPCmdApp g_app;
+// Constant-initialised, so it can be read at any time of the unload.
+bool g_appAlive = false;
+
+// The unload sequence, when the application object is still there; nothing escapes it.
+void RunUnload() noexcept
+{
+    if (!g_appAlive)
+        return;
+    try
+    {
+        g_app.ExitInstance();
+    }
+    catch (...)
+    {
+        // An unload cannot report; what it did not close goes with the process.
+    }
+}
+} // namespace
+
+CZunaPCmdApp& TheApp()
+{
+    return g_app;
+}
+
+CWinCommunication& WinCommunication()
+{
+    return g_winCommunication;
+}
+
+CWinDevices& WinDevices()
+{
+    return g_winDevices;
+}
+
+CZunaPCmdApp::CZunaPCmdApp()
+{
+    g_appAlive = true;
+    InitInstance();
+}
+
+CZunaPCmdApp::~CZunaPCmdApp()
+{
+    g_appAlive = false;
+}
+
+BOOL CZunaPCmdApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CZunaPCmdApp::ExitInstance()
+{
+    // One code for the whole sequence; nobody reads it.
+    DWORD errorCode = 0;
+    // Drives and PLCs share one close-all: the second call finds nothing left.
+    g_winDevices.CloseAllDrives(&errorCode);
+    g_winDevices.CloseAllDrives(&errorCode);
+    // The communications opened over an interface; gateways are not closed here.
+    g_winCommunication.CloseAllCommunication(&errorCode);
+    DeleteDataRecorderManager();
+    DeleteDeviceModel();
+    DeleteCommunicationModel();
+    return 0;
+}
+
+std::shared_ptr<CCommunicationModelComm> CZunaPCmdApp::GetCommunicationModel()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_pCommunicationModel)
+    {
+        m_pCommunicationModel = std::make_shared<CCommunicationModelComm>();
+        RunAtExit();
+    }
+    return m_pCommunicationModel;
+}
+
+BOOL CZunaPCmdApp::DeleteCommunicationModel()
+{
+    std::shared_ptr<CCommunicationModelComm> model;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        model.swap(m_pCommunicationModel);
+    }
+    // Deleted here unless a call on another thread still uses it; outside the lock, since its
+    // destruction joins the device plug-in watch.
+    model.reset();
+    return TRUE;
+}
+
+std::shared_ptr<CCommunicationModelDevice> CZunaPCmdApp::GetDeviceModel()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_pDeviceModel)
+    {
+        m_pDeviceModel = std::make_shared<CCommunicationModelDevice>();
+        RunAtExit();
+    }
+    return m_pDeviceModel;
+}
+
+BOOL CZunaPCmdApp::DeleteDeviceModel()
+{
+    std::shared_ptr<CCommunicationModelDevice> model;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        model.swap(m_pDeviceModel);
+    }
+    model.reset();
+    return TRUE;
+}
+
+CDataRecorderManager* CZunaPCmdApp::GetDataRecorderManager()
+{
+    return m_pDataRecorderManager;
+}
+
+BOOL CZunaPCmdApp::DeleteDataRecorderManager()
+{
+    m_pDataRecorderManager = nullptr;
+    return TRUE;
+}
+
+void CZunaPCmdApp::RunAtExit()
+{
+    // At process exit the static objects of the layers go before the library's unload hook runs;
+    // a handler registered now runs before the objects that were made until now.
+    std::call_once(m_atExit, [] {
+        CallAtModuleExit([](void*) { RunUnload(); }, nullptr);
+    });
+}
+
+// Unloading the library (dlclose) runs this before the static objects go. At process exit the
+// exit handler above has done the work already, or nothing was ever made.
+__attribute__((destructor)) static void UnloadLibrary()
+{
+    RunUnload();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The application object: owner of the communication model, the device model and the data
+// recorder manager. It makes each on first request and deletes each on request; at unload it
+// closes what the host left open and deletes all three. The facades hold no model of their own:
+// a call that uses one takes a share of it for the call's duration, so a model deleted on one
+// thread lives on until the calls still running on others are done with it.
+
+#include <memory>
+#include <mutex>
+
+#include "platform/Types.h"
+
+class CCommunicationModelComm;
+class CCommunicationModelDevice;
+class CDataRecorderManager;
+
+class CZunaPCmdApp
+{
+public:
+    CZunaPCmdApp();
+    ~CZunaPCmdApp();
+    CZunaPCmdApp(const CZunaPCmdApp&) = delete;
+    CZunaPCmdApp& operator=(const CZunaPCmdApp&) = delete;
+
+    // Nothing of the layers is made at load.
+    BOOL InitInstance();
+    // The unload sequence: close all drives, then all PLCs, then the communications opened over
+    // an interface; delete the recorder manager, the device model and the communication model.
+    // Makes nothing when nothing was made; a second run finds nothing to do.
+    int ExitInstance();
+
+    // The model, constructed when there is none; not initialised (the facade does that).
+    std::shared_ptr<CCommunicationModelComm> GetCommunicationModel();
+    BOOL DeleteCommunicationModel();
+    std::shared_ptr<CCommunicationModelDevice> GetDeviceModel();
+    BOOL DeleteDeviceModel();
+
+    // The recorder manager is not built yet: the slot stays empty.
+    CDataRecorderManager* GetDataRecorderManager();
+    BOOL DeleteDataRecorderManager();
+
+private:
+    // Makes sure the unload sequence runs before the library's static objects go at process
+    // exit, which happens before the library's own unload hook would run.
+    void RunAtExit();
+
+    std::mutex m_mutex;
+    std::shared_ptr<CCommunicationModelComm> m_pCommunicationModel;
+    std::shared_ptr<CCommunicationModelDevice> m_pDeviceModel;
+    CDataRecorderManager* m_pDataRecorderManager = nullptr;
+    std::once_flag m_atExit;
+};
+
+// The one application object of the library, and the two facades. All three are made at load.
+CZunaPCmdApp& TheApp();
+class CWinCommunication;
+CWinCommunication& WinCommunication();
+class CWinDevices;
+CWinDevices& WinDevices();

@@ -1,0 +1,100 @@
+// Calls without the facade lock racing a close on another thread: a running call finishes on
+// the model it started with, so each one completes or fails cleanly (run under the address and
+// thread sanitizers).
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ApiWorld.h"
+
+namespace
+{
+using apitest::ApiTest;
+using apitest::kUntouched;
+
+using ConcurrencyTest = ApiTest;
+
+struct Outcome
+{
+    std::atomic<int> sent{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> inconsistent{0}; // a success with a code, or a failure without one
+};
+
+void SendUntilStopped(HANDLE hCan, const std::atomic<bool>& stop, Outcome* pOutcome)
+{
+    const BYTE data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    while (!stop.load())
+    {
+        DWORD code = kUntouched;
+        if (VCM_SendCANFrame(hCan, 0x181, 8, data, &code))
+        {
+            ++pOutcome->sent;
+            pOutcome->inconsistent += code != 0;
+        }
+        else
+        {
+            // Untouched only when the model was gone before the call began.
+            ++pOutcome->failed;
+            pOutcome->inconsistent += code == 0;
+        }
+    }
+}
+
+void QueryUntilStopped(HANDLE hCan, const std::atomic<bool>& stop, Outcome* pOutcome)
+{
+    while (!stop.load())
+    {
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        DWORD code = kUntouched;
+        char name[32];
+        const BOOL settings = VCM_GetProtocolStackSettings(hCan, &baudrate, &timeout, &code);
+        pOutcome->inconsistent += settings ? code != 0 : code == 0;
+        const BOOL named = VCM_GetPortName(hCan, name, sizeof name, &code);
+        pOutcome->inconsistent += named ? code != 0 : code == 0;
+        (settings ? pOutcome->sent : pOutcome->failed)++;
+    }
+}
+
+TEST_F(ConcurrencyTest, FramesSentWhileTheLastCommunicationClosesCompleteOrFail)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        const HANDLE hCan = OpenCan();
+        ASSERT_NE(hCan, nullptr);
+        std::atomic<bool> stop{false};
+        Outcome senders[2];
+        Outcome queries;
+        std::vector<std::thread> threads;
+        threads.emplace_back(SendUntilStopped, hCan, std::cref(stop), &senders[0]);
+        threads.emplace_back(SendUntilStopped, hCan, std::cref(stop), &senders[1]);
+        threads.emplace_back(QueryUntilStopped, hCan, std::cref(stop), &queries);
+        // The close comes while both senders are under way.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((senders[0].sent < 5 + round || senders[1].sent < 5 + round) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DWORD code = kUntouched;
+        EXPECT_TRUE(VCM_CloseCommunication(hCan, &code)) << std::hex << code;
+        // Each thread goes on until its calls fail too.
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((senders[0].failed == 0 || senders[1].failed == 0 || queries.failed == 0) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop = true;
+        for (auto& thread : threads)
+            thread.join();
+        for (const Outcome* pOutcome : {&senders[0], &senders[1], &queries})
+        {
+            EXPECT_EQ(pOutcome->inconsistent, 0) << "round " << round;
+            EXPECT_GT(pOutcome->failed, 0) << "round " << round << ": calls after the close fail";
+        }
+        EXPECT_GT(senders[0].sent, 0) << "round " << round;
+        EXPECT_GT(senders[1].sent, 0) << "round " << round;
+        EXPECT_FALSE(HasCommunicationModel());
+    }
+}
+} // namespace

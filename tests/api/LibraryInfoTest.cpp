@@ -1,0 +1,79 @@
+// The library's own name and version, and the texts of error codes: exports that need no model.
+
+#include <cstring>
+#include <string>
+
+#include "ApiWorld.h"
+
+namespace
+{
+using apitest::kUntouched;
+
+TEST(LibraryInfoTest, NameAndVersionComeFromTheCompiledInRecord)
+{
+    char name[64] = {};
+    char version[32] = {};
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_GetDriverInfo(name, sizeof name, version, sizeof version, &code));
+    EXPECT_STREQ(name, "ZunaPCmd");
+    EXPECT_STREQ(version, "1.0.0.0");
+    EXPECT_EQ(code, kUntouched) << "success leaves the code as it was";
+}
+
+TEST(LibraryInfoTest, AVersionThatDoesNotFitFailsAfterTheNameWasCopied)
+{
+    char name[64] = {};
+    char version[3] = {'x', 'y', 'z'};
+    DWORD code = 0;
+    EXPECT_FALSE(VCM_GetDriverInfo(name, 64, version, 3, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_PARAMETER);
+    EXPECT_STREQ(name, "ZunaPCmd");
+    EXPECT_EQ(std::string(version, 3), "xyz");
+
+    // The name needs its length plus the terminating zero.
+    char shortName[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
+    EXPECT_FALSE(VCM_GetDriverInfo(shortName, 8, version, 3, &code));
+    EXPECT_EQ(std::string(shortName, 8), "--------");
+}
+
+TEST(LibraryInfoTest, NullBuffersAreNullPointers)
+{
+    char buffer[64];
+    DWORD code = 0;
+    EXPECT_FALSE(VCM_GetDriverInfo(nullptr, 64, buffer, 64, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
+    code = 0;
+    EXPECT_FALSE(VCM_GetDriverInfo(buffer, 64, nullptr, 64, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
+    EXPECT_FALSE(VCM_GetDriverInfo(nullptr, 64, nullptr, 64, nullptr)) << "a null code pointer is allowed";
+}
+
+TEST(LibraryInfoTest, ErrorTextsFitTheirBufferOrAreNotCopied)
+{
+    struct Case
+    {
+        DWORD code;
+        WORD size;
+        BOOL result;
+        const char* text; // null: the buffer stays as it was
+    };
+    const Case cases[] = {
+        {0x10000001, 15, TRUE, "Internal Error"},
+        {0x10000001, 14, FALSE, nullptr},
+        {0x06020000, 64, TRUE, "Object does not exist"},
+        {0x7FFF1234, 64, FALSE, "Unknown Error"},
+        {0x7FFF1234, 13, FALSE, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(VCM_GetDriverErrorInfo(c.code, buffer, c.size), c.result) << std::hex << c.code << " " << c.size;
+        if (c.text)
+            EXPECT_STREQ(buffer, c.text);
+        else
+            EXPECT_EQ(buffer[0], '#');
+    }
+    EXPECT_FALSE(VCM_GetDriverErrorInfo(0x10000001, nullptr, 64));
+}
+} // namespace
