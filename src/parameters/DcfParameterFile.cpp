@@ -1,6 +1,7 @@
 #include "parameters/DcfParameterFile.h"
 
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/DataConversion.h"
@@ -53,6 +54,15 @@ std::string ObjectSectionName(WORD index)
 std::string SubObjectSectionName(WORD index, unsigned subIndex)
 {
     return FormatString("%.4Xsub%X", static_cast<unsigned>(index), subIndex);
+}
+
+// Section names compare without the case of ASCII letters.
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 // ---- header keys as table rows --------------------------------------------------------------
@@ -877,6 +887,13 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
         ReportObjectError(OBJECT_ERROR_WRITING_FILE, "Failed Extracting Compact Objects!");
         return FALSE;
     }
+    // The names held, so that the sub-object section that a plain object does not have is known
+    // missing without a search through the whole model.
+    CStringArray names;
+    m_pModel->GetSectionNames(std::string(), &names);
+    std::unordered_set<std::string> sections;
+    for (const std::string& name : names)
+        sections.insert(LowerCase(name));
     const std::unique_ptr<CObjectEntryIterator> entries = dictionary.CreateEntryIterator();
     bool failed = false;
     for (entries->MoveFirst(); !entries->IsEnd(); entries->MoveNext())
@@ -884,7 +901,7 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
         if (failed || !IsRunning(pRunning))
             return FALSE;
         const CObjectEntry* entry = entries->GetCurrent();
-        if (entry && !WriteEntryValue(*entry))
+        if (entry && !WriteEntryValue(*entry, sections))
         {
             ReportObjectError(OBJECT_ERROR_WRITING_FILE, entry, k_InternalError);
             failed = true;
@@ -893,11 +910,14 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
     return failed ? FALSE : TRUE;
 }
 
-BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry)
+BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections)
 {
+    const auto find = [&](const std::string& name, CSection** section) {
+        return sections.count(LowerCase(name)) != 0 && m_pModel->FindSection(name, section);
+    };
     CSection* section = nullptr;
-    if (!m_pModel->FindSection(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section) &&
-        (entry.GetSubIndex() != 0 || !m_pModel->FindSection(ObjectSectionName(entry.GetIndex()), &section)))
+    if (!find(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section) &&
+        (entry.GetSubIndex() != 0 || !find(ObjectSectionName(entry.GetIndex()), &section)))
         return FALSE;
     std::string value;
     if (!entry.GetValueText(&value))

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "parameters/CANopenParameterFile.h"
 #include "parameters/IniFileParser.h"
@@ -103,7 +104,7 @@ private:
     BOOL ReadEntry(CSection* section, WORD index, BYTE subIndex, CObjectEntry& entry,
                    const ParameterRunFlag* pRunning);
 
-    BOOL WriteEntryValue(const CObjectEntry& entry);
+    BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
     BOOL ExpandCompactObjects(const ParameterRunFlag* pRunning);
     BOOL ExpandCompactObject(const std::string& name, BYTE count, const ParameterRunFlag* pRunning);
 
