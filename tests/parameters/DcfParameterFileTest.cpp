@@ -650,6 +650,52 @@ TEST(DcfParameterFile, ValuesWithoutTheirSectionAndCompactObjectsThatCannotExpan
                         "AccessType=ro", "DefaultValue=0", "PDOMapping=0", ""}));
 }
 
+// Each step that finds the run flag cleared before it starts: what it gives and what it leaves.
+TEST(DcfParameterFile, StepsThatFindTheRunFlagCleared)
+{
+    const std::string text = DcfLines({"[DeviceInfo]", "VendorName=maker", "[Comments]", "Lines=1", "Line1=a",
+                                       "[DummyUsage]", "Dummy0001=1", "[OptionalObjects]", "SupportedObjects=1",
+                                       "1=0x1600", "[1600]", "CompactSubObj=2", "ParameterName=M", "ObjectType=8",
+                                       "[DeviceComissioning]", "NodeID=3"});
+    CTestJob job;
+    CDcfParameterFile file;
+    file.SetReportHandling(&job.report);
+    ASSERT_TRUE(LoadDcf(file, text));
+    const ParameterRunFlag stopped{0};
+
+    // The readers succeed and leave the records as they were.
+    CDeviceInfo info;
+    info.SetVendorName("kept");
+    EXPECT_TRUE(file.ReadDeviceInfo(nullptr, info, &stopped));
+    EXPECT_EQ(info.GetVendorName(), "kept");
+    CComments comments;
+    comments.SetLineCount(7);
+    EXPECT_TRUE(file.ReadComments(nullptr, comments, &stopped));
+    EXPECT_EQ(comments.GetLineTotal(), 0u);
+    EXPECT_EQ(comments.GetLineCount(), 7);
+    CDummyUsage usage;
+    EXPECT_TRUE(file.ReadDummyUsage(nullptr, usage, &stopped));
+    EXPECT_EQ(usage.GetDummy0001(), 0);
+    // The dictionary is emptied before the first list, which is not read.
+    CObjectDictionary dictionary;
+    CObjectEntry old = Entry(0x2000, 0, "Old", CObjectEntry::DT_UNSIGNED8, "rw", "", "1");
+    dictionary.AddEntry(&old);
+    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &stopped));
+    EXPECT_TRUE(Describe(dictionary).empty());
+
+    // Writing values expands nothing; with an entry to write it fails, without one it succeeds.
+    CObjectDictionary values;
+    CObjectEntry value = Entry(0x1600, 0, "M", CObjectEntry::DT_UNSIGNED8, "rw", "", "1");
+    values.AddEntry(&value);
+    EXPECT_FALSE(file.WriteObjectDictionary(nullptr, values, &stopped));
+    EXPECT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &stopped));
+    EXPECT_TRUE(job.Reported().empty());
+    // The commissioning writer writes no key but still adds its empty line.
+    CDeviceCommissioning commissioning;
+    EXPECT_TRUE(file.WriteDeviceCommissioning(nullptr, commissioning, &stopped));
+    EXPECT_EQ(DcfBytes(file), text + "\r\n");
+}
+
 // ---- header records ---------------------------------------------------------------------------
 
 TEST(DcfParameterFile, HeaderRecordsAreReadKeyByKey)

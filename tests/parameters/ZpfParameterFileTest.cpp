@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,48 @@
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/ZpfParameterFile.h"
 #include "platform/StringFormat.h"
+
+namespace
+{
+// The largest single allocation on this thread while a load is watched, so that a test sees
+// whether a length from the file was trusted before it was checked.
+thread_local bool t_watchingAllocations = false;
+thread_local size_t t_largestAllocation = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (t_watchingAllocations && size > t_largestAllocation)
+        t_largestAllocation = size;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -85,6 +129,7 @@ struct SLoaded
     bool ok = false;
     std::vector<std::string> objects;
     std::vector<std::string> reported;
+    size_t largestAllocation = 0; // of the load
 };
 
 std::string DescribeEntry(const CObjectEntry& entry)
@@ -114,7 +159,11 @@ SLoaded Load(CZpfParameterFile& file, const std::string& bytes, const std::strin
     CTestJob job;
     file.SetReportHandling(&job.report);
     SLoaded loaded;
+    t_largestAllocation = 0;
+    t_watchingAllocations = true;
     loaded.ok = file.Load(&job, path, &job.running) != FALSE;
+    t_watchingAllocations = false;
+    loaded.largestAllocation = t_largestAllocation;
     CObjectDictionary dictionary;
     if (file.ReadObjectDictionary(nullptr, dictionary, &k_Running))
         loaded.objects = Describe(dictionary);
@@ -278,6 +327,9 @@ TEST(ZpfParameterFile, ShortFilesAndLengthsBeyondTheFileFail)
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.reported, std::vector<std::string>{"file 1 " + path + " Failed Loading Binary Format"});
         EXPECT_EQ(loaded.objects, c.objects);
+        // No length is trusted beyond the bytes that remain: nothing near the claimed size is
+        // allocated.
+        EXPECT_LT(loaded.largestAllocation, 4096u);
         CToolInfos tool;
         file.ReadToolInfos(nullptr, tool, nullptr);
         EXPECT_EQ(tool.GetToolVersion(), c.tool);
