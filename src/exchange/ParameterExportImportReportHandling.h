@@ -14,12 +14,16 @@
 // narrow text is the page's UTF-8 as well.
 //
 // No lock: the worker writes the report while it runs, the caller reads it after the worker ended.
+//
+// The parameter files of a run write their file and object errors to it as their report
+// (IParameterFileReport).
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "exchange/ParameterExportImportNetwork.h"
+#include "parameters/ParameterFileJob.h"
 #include "platform/Types.h"
 
 class CFile;
@@ -27,7 +31,7 @@ class CXmlDocumentBuilder;
 
 constexpr WORD k_ReportStylesheetResource = 1069;
 
-class CParameterExportImportReportHandling
+class CParameterExportImportReportHandling : public IParameterFileReport
 {
 public:
     CParameterExportImportReportHandling();
@@ -40,11 +44,11 @@ public:
     BOOL ClearNetworkName();
 
     // FALSE, changing nothing, when the report holds a file (device) error already.
-    BOOL AddFileError(LONG kind, std::string fileName, std::string description);
+    BOOL AddFileError(LONG kind, std::string fileName, std::string description) override;
     BOOL AddDeviceError(LONG kind, std::string description);
 
     BOOL AddObjectError(LONG kind, WORD index, BYTE subIndex, std::string parameterName, std::string value,
-                        DWORD errorCode, std::string description);
+                        DWORD errorCode, std::string description) override;
     void SetSoftwareVersions(WORD oldVersion, WORD newVersion);
     BOOL AddObjectConversion(WORD index, BYTE subIndex, std::string parameterName, WORD oldVersion, WORD newVersion,
                              std::string oldValue, std::string newValue);

@@ -12,6 +12,9 @@
 // and stores its final state before it posts that it finished.
 //
 // Every derived destructor stops the thread first: the body may still use the derived members.
+//
+// The parameter files of a run see the process as their job (IParameterFileJob): its status
+// texts and progress.
 
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "core/ThreadBase.h"
+#include "parameters/ParameterFileJob.h"
 #include "platform/CriticalSection.h"
 #include "platform/File.h"
 #include "platform/Types.h"
@@ -55,7 +59,7 @@ struct IParameterProcessSink
     virtual bool OnStatusText(DWORD textId) = 0;
 };
 
-class CParameterProcessBase : public CThreadBase
+class CParameterProcessBase : public CThreadBase, public IParameterFileJob
 {
 public:
     // Status texts of one run have the ids 1 to 65535; later ones are dropped.
@@ -107,10 +111,10 @@ public:
     void ResetProgress();
     void AddProgressTotal(DWORD count);
     void AddProgressOffset(DWORD count);
-    BOOL PostProgress(DWORD position);
+    BOOL PostProgress(DWORD position) override;
     // Only with a progress window: stores the text (prefixed "prefix: text" when the process has
     // a prefix) under the next id and announces the id.
-    BOOL PostStatusText(const std::string& text);
+    BOOL PostStatusText(const std::string& text) override;
     BOOL GetStatusText(DWORD id, std::string* pText);
     void ClearStatusTexts();
 

@@ -57,6 +57,7 @@ public:
     BOOL SetIndex(WORD index);
     BOOL GetParameterName(std::string* name) const;
     BOOL SetParameterName(const std::string& name);
+    BYTE GetObjectType() const { return m_objectType; }
     BOOL SetObjectType(BYTE objectType);
     BOOL GetObjectTypeText(std::string* text) const;
     // Hexadecimal, at most 4 digits; decimal below 256. On failure the field becomes 0.

@@ -9,6 +9,9 @@
 // leaves undefined included).
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
+// UTF-16 text (as the class library's archives store wide strings) in the narrow code page; an
+// unpaired surrogate becomes '?' as well.
+std::string Utf16ToAnsi(std::u16string_view text);
 
 // Any bytes as well-formed UTF-8: each ill-formed part (the longest start of a valid sequence,
 // or else one byte) becomes U+FFFD; NUL bytes stay.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -119,6 +121,49 @@ std::string CFile::GetFileName() const
 {
     const size_t slash = m_path.find_last_of("/\\");
     return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+}
+
+bool CFile::OpenTemporaryBeside(const std::string& targetPath)
+{
+    Close();
+    if (targetPath.empty())
+        return false;
+    struct stat target{};
+    const bool targetExists = ::stat(targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    // Unique within the process by the counter and between processes by the process id; O_EXCL
+    // keeps a file of that name that is there already untouched.
+    static std::atomic<unsigned> s_counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string path = targetPath + ".~" + std::to_string(static_cast<long>(::getpid())) + "-" +
+                                 std::to_string(s_counter.fetch_add(1));
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (targetExists)
+            ::fchmod(fd, target.st_mode & 07777);
+        m_fd = fd;
+        m_path = path;
+        return true;
+    }
+    return false;
+}
+
+bool CFile::Rename(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CFile::Remove(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }
 
 CMemFile::CMemFile(UINT growBytes) : m_growBytes(growBytes ? growBytes : 1024)

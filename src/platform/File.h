@@ -53,6 +53,15 @@ public:
     // The path's last part, after the last '/' or '\'.
     std::string GetFileName() const;
 
+    // Creates and opens for reading and writing a new file in the folder of the target path,
+    // named after the target, for a store that takes the target's place by Rename only once it
+    // is complete. The new file gets the permissions of the target when the target exists.
+    // False when no such file can be created.
+    bool OpenTemporaryBeside(const std::string& targetPath);
+    // Replaces (or creates) the file to with the file from, in one step.
+    static bool Rename(const std::string& from, const std::string& to);
+    static bool Remove(const std::string& path);
+
 private:
     int m_fd = -1;
     std::string m_path;

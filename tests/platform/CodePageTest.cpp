@@ -55,3 +55,15 @@ TEST(CodePage, LenientDecodingReplacesEachIllFormedPart)
     for (const Case& c : cases)
         EXPECT_EQ(DecodeUtf8Leniently(c.bytes), c.text);
 }
+
+TEST(CodePage, Utf16ToTheNarrowCodePage)
+{
+    EXPECT_EQ(Utf16ToAnsi(u"ZPF"), "ZPF");
+    EXPECT_EQ(Utf16ToAnsi(u"\u00B5s \u20AC\u00E4"), "\xB5s \x80\xE4");
+    // Outside the code page, an unpaired surrogate, a pair outside it.
+    EXPECT_EQ(Utf16ToAnsi(u"a\u0100b"), "a?b");
+    const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
+    EXPECT_EQ(Utf16ToAnsi(lone), "x?y?");
+    EXPECT_EQ(Utf16ToAnsi(u"\U0001F600."), "?.");
+    EXPECT_EQ(Utf16ToAnsi(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,5 +87,47 @@ TEST(DiskFile, FileNameIsThePartAfterEitherSeparator)
     EXPECT_EQ(file.GetFilePath(), path);
     file.Close();
     unlink(path.c_str());
+    rmdir(folder);
+}
+
+TEST(DiskFile, TemporaryBesideATargetReplacesItByRename)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/target.dcf";
+    {
+        CFile old;
+        ASSERT_TRUE(old.Open(target, CFile::modeCreate | CFile::modeWrite));
+        EXPECT_TRUE(old.Write("old", 3));
+    }
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+
+    CFile first, second;
+    ASSERT_TRUE(first.OpenTemporaryBeside(target));
+    ASSERT_TRUE(second.OpenTemporaryBeside(target));
+    EXPECT_NE(first.GetFilePath(), second.GetFilePath());
+    EXPECT_EQ(first.GetFilePath().rfind(target + ".", 0), 0u);
+    EXPECT_EQ(first.GetLength(), 0u);
+    struct stat info{};
+    ASSERT_EQ(stat(first.GetFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    EXPECT_TRUE(first.Write("new", 3));
+    const std::string firstPath = first.GetFilePath();
+    const std::string secondPath = second.GetFilePath();
+    first.Close();
+    second.Close();
+    EXPECT_TRUE(CFile::Rename(firstPath, target));
+    CFile check;
+    ASSERT_TRUE(check.Open(target, CFile::modeRead));
+    EXPECT_EQ(ReadAll(check), "new");
+    EXPECT_TRUE(CFile::Remove(secondPath));
+    EXPECT_FALSE(CFile::Remove(secondPath));
+
+    CFile nowhere;
+    EXPECT_FALSE(nowhere.OpenTemporaryBeside(std::string(folder) + "/missing/target.dcf"));
+    EXPECT_FALSE(nowhere.OpenTemporaryBeside(""));
+    EXPECT_FALSE(nowhere.IsOpen());
+    unlink(target.c_str());
     rmdir(folder);
 }

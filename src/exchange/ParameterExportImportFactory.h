@@ -1,0 +1,21 @@
+#pragma once
+// The factory that chooses the processes, parameter files and parameter device of an export,
+// import or conversion by device and file format, and keeps one object of each file format.
+//
+// STAND-IN: the export/import issues build the factory (and the XDC and XML formats that its
+// format list holds). Until then it holds no format, selects nothing and every operation fails.
+
+#include <string>
+
+#include "platform/Types.h"
+
+class CParameterExportImportFactory
+{
+public:
+    CParameterExportImportFactory();
+    virtual ~CParameterExportImportFactory();
+    CParameterExportImportFactory(const CParameterExportImportFactory&) = delete;
+    CParameterExportImportFactory& operator=(const CParameterExportImportFactory&) = delete;
+
+    BOOL SelectDevice(const std::string& deviceName);
+};

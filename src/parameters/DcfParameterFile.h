@@ -1,0 +1,131 @@
+#pragma once
+// CANopen device configuration files (DCF): INI-syntax text with the sections and keys of CiA 306
+// as this system uses them, held in an INI model (CIniFileParser).
+//
+// Two ways of use:
+// - update mode: a loaded template (the device's description with every object) gets the header
+//   records and the object values written into it and is saved again; only the keys written
+//   change, everything else (comments, sections, keys, order) is written back as it was read;
+// - build mode: BuildFile makes a complete new file from records and an object dictionary.
+//
+// Object sections are named by the index ("%.4X", as 1018), sub-object sections by index and
+// sub-index ("%.4Xsub%X", as 1A00sub1A). A record or array is read by probing its sub-object
+// sections; a compact array (CompactSubObj=N, no sub-object sections) is read as N sub-entries and
+// expanded into explicit sub-object sections before values are written into it.
+//
+// Every operation but LoadFromMemFile and BuildFile fails while there is no model. Values read
+// from the file convert without message boxes, and the model's own message boxes are off.
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "parameters/CANopenParameterFile.h"
+#include "parameters/IniFileParser.h"
+#include "parameters/ObjectEntry.h"
+#include "parameters/StructuredObjectEntry.h"
+
+class CDcfParameterFile : public CCANopenParameterFile
+{
+    DECLARE_DYNCREATE(CDcfParameterFile)
+
+public:
+    CDcfParameterFile();
+    ~CDcfParameterFile() override;
+
+    // A new model parsed from the file; a file that does not parse reports the parser's text with
+    // the file's path (the partly filled model stays).
+    BOOL LoadFromMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag* pRunning) override;
+    // The model written in place of the file's content.
+    BOOL StoreToMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag* pRunning) override;
+
+    // The header records. A reader stops with FALSE at the first missing key (the fields read
+    // before it keep their values); once the run flag is found cleared, the remaining fields get
+    // defaults (empty, 0, the time value 0) and the result is TRUE.
+    BOOL ReadFileInfo(IParameterFileJob* process, CFileInfo& fileInfo, const ParameterRunFlag* pRunning) override;
+    BOOL ReadToolInfos(IParameterFileJob* process, CToolInfos& toolInfos, const ParameterRunFlag* pRunning) override;
+    BOOL ReadDeviceCommissioning(IParameterFileJob* process, CDeviceCommissioning& commissioning,
+                                 const ParameterRunFlag* pRunning) override;
+    // A writer finds its section or inserts it ([FileInfo] first in the file, [ToolInfos] after
+    // [FileInfo], [DeviceComissioning] after [DeviceInfo]; first in the file when that one is
+    // missing), gives existing keys their new values in place and adds missing keys after the
+    // section's last key line. The run flag found cleared stops the writing with TRUE.
+    BOOL WriteFileInfo(IParameterFileJob* process, const CFileInfo& fileInfo,
+                       const ParameterRunFlag* pRunning) override;
+    // Both add one empty line at the end of their section on each call.
+    BOOL WriteToolInfos(IParameterFileJob* process, const CToolInfos& toolInfos,
+                        const ParameterRunFlag* pRunning) override;
+    BOOL WriteDeviceCommissioning(IParameterFileJob* process, const CDeviceCommissioning& commissioning,
+                                  const ParameterRunFlag* pRunning) override;
+
+    // The objects of [MandatoryObjects], [OptionalObjects] and [ManufacturerObjects], in list
+    // order, in place of the dictionary's entries. A run flag cleared inside a list fails; found
+    // cleared between two lists it ends with TRUE and the objects read so far.
+    BOOL ReadObjectDictionary(IParameterFileJob* process, CObjectDictionary& dictionary,
+                              const ParameterRunFlag* pRunning) override;
+    // The values of the dictionary's visible entries as ParameterValue of their sections, after
+    // the compact objects have been expanded.
+    BOOL WriteObjectDictionary(IParameterFileJob* process, const CObjectDictionary& dictionary,
+                               const ParameterRunFlag* pRunning) override;
+
+    // The device-description sections.
+    BOOL ReadDeviceInfo(IParameterFileJob* process, CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
+    BOOL ReadComments(IParameterFileJob* process, CComments& comments, const ParameterRunFlag* pRunning);
+    BOOL ReadDummyUsage(IParameterFileJob* process, CDummyUsage& dummyUsage, const ParameterRunFlag* pRunning);
+    // The version numbers of the comment lines that an XDC file makes ("Software Version: 0x2126"),
+    // read as hexadecimal; a result without its line is left as it was. FALSE without [Comments].
+    BOOL ReadVersionInfo(WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber,
+                         WORD* applicationVersion);
+
+    // A complete new file in place of the model: banner, header sections, device description,
+    // object lists and one section per object and sub-object. An empty Description of the file
+    // information becomes "Device Configuration File".
+    BOOL BuildFile(IParameterFileJob* process, CFileInfo& fileInfo, const CComments& comments,
+                   const CToolInfos& toolInfos, const CDeviceInfo& deviceInfo, const CDummyUsage& dummyUsage,
+                   const CDeviceCommissioning& commissioning, const CObjectDictionary& dictionary,
+                   const ParameterRunFlag* pRunning);
+
+    // The model, null before a load or a build.
+    const CIniFileParser* GetModel() const { return m_pModel.get(); }
+
+private:
+    using CSection = CIniFileParser::CSection;
+    struct SObjectListState;
+
+    BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
+                        DWORD* progress, const ParameterRunFlag* pRunning);
+    BOOL ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning);
+    BOOL ReadRecord(CSection* section, WORD index, BYTE subNumber, CObjectDictionary& dictionary,
+                    const ParameterRunFlag* pRunning);
+    BOOL ReadCompactObject(CSection* section, WORD index, BYTE count, CObjectDictionary& dictionary,
+                           const ParameterRunFlag* pRunning);
+    BOOL ReadPlainObject(CSection* section, WORD index, CObjectDictionary& dictionary,
+                         const ParameterRunFlag* pRunning);
+    BOOL ReadEntry(CSection* section, WORD index, BYTE subIndex, CObjectEntry& entry,
+                   const ParameterRunFlag* pRunning);
+
+    BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
+    BOOL ExpandCompactObjects(const ParameterRunFlag* pRunning);
+    BOOL ExpandCompactObject(const std::string& name, BYTE count, const ParameterRunFlag* pRunning);
+
+    BOOL BuildBanner();
+    BOOL BuildFileInfo(CFileInfo& fileInfo);
+    BOOL BuildToolInfos(const CToolInfos& toolInfos);
+    BOOL BuildComments(const CComments& comments);
+    BOOL BuildDeviceInfo(const CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
+    BOOL BuildDeviceCommissioning(const CDeviceCommissioning& commissioning);
+    BOOL BuildDummyUsage(const CDummyUsage& dummyUsage, const ParameterRunFlag* pRunning);
+    BOOL BuildObjectDictionary(const CObjectDictionary& dictionary, const ParameterRunFlag* pRunning);
+    BOOL BuildObjectList(const char* listName, int list, const CObjectDictionary& dictionary,
+                         const ParameterRunFlag* pRunning);
+    BOOL BuildEntrySection(const std::string& name, const CObjectEntry& entry);
+
+    // The section of that name, inserted after the section of the other name (at the head when
+    // that one is missing) when the model has none.
+    CSection* FindOrInsertSection(const std::string& name, const std::string& previousSectionName);
+
+    std::unique_ptr<CIniFileParser> m_pModel;
+    // Scratch entries of the object reader.
+    CObjectEntry m_entry;
+    CStructuredObjectEntry m_structuredEntry;
+};

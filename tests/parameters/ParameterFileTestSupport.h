@@ -1,0 +1,173 @@
+#pragma once
+// Shared by the parameter-file tests: a temporary folder, the job a file reports to (a real
+// export process with a progress window and a real report), a run flag that the job clears at a
+// chosen progress post, DCF text from lines, and the model of a DCF file as its bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "XmlTestSupport.h"
+#include "exchange/ParameterExportImportReportHandling.h"
+#include "exchange/ParameterProcessBase.h"
+#include "parameters/DcfParameterFile.h"
+#include "platform/ui/Window.h"
+
+class CTemporaryFolder
+{
+public:
+    CTemporaryFolder()
+    {
+        char pattern[] = "/tmp/zuna-parameters-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_folder = made ? made : "";
+    }
+    ~CTemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    CTemporaryFolder(const CTemporaryFolder&) = delete;
+    CTemporaryFolder& operator=(const CTemporaryFolder&) = delete;
+
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_folder;
+};
+
+inline void WriteDiskFile(const std::string& path, const std::string& bytes)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Write(bytes.data(), static_cast<UINT>(bytes.size())));
+}
+
+inline std::string ReadDiskFile(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return "<missing>";
+    return FileBytes(file);
+}
+
+// Lines joined with CR LF, each one ended.
+inline std::string DcfLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The progress window of a job: what the process posts to it (progress in per mille, status
+// text ids).
+class CJobWindow : public CWnd
+{
+public:
+    std::vector<DWORD> progress;
+    std::vector<DWORD> textIds;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message == WM_PARAMETER_PROCESS_PROGRESS)
+            progress.push_back(static_cast<DWORD>(w));
+        else if (message == WM_PARAMETER_PROCESS_STATUS_TEXT)
+            textIds.push_back(static_cast<DWORD>(w));
+        else
+            return CWnd::OnWndMsg(message, w, l, result);
+        return TRUE;
+    }
+};
+
+// The job that runs a file: an export process whose progress goes to a window, with the run
+// flag that the files are handed. When stopAtProgress is set, the job clears the flag once the
+// file has posted that progress position.
+class CTestJob : public CParameterExport
+{
+public:
+    CTestJob()
+    {
+        EXPECT_TRUE(window.CreateChild(nullptr, 0, CRect(), "progress"));
+        SetProgressWindow(&window);
+        SetReportHandling(&report);
+    }
+    ~CTestJob() override { StopThread(); }
+
+    BOOL PostProgress(DWORD position) override
+    {
+        positions.push_back(position);
+        const BOOL posted = CParameterExport::PostProgress(position);
+        if (stopAtProgress != 0 && position == stopAtProgress)
+            running.store(0);
+        return posted;
+    }
+
+    // The status texts shown so far, in order.
+    std::vector<std::string> StatusTexts()
+    {
+        PumpPostedMessages();
+        std::vector<std::string> texts;
+        for (DWORD id : window.textIds)
+        {
+            std::string text;
+            GetStatusText(id, &text);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    // The file errors and object errors of the report, one line each: "file <kind> <path>
+    // <text>" and "object <kind> <index> <sub-index> <name> [<value>] <code> <text>".
+    std::vector<std::string> Reported() const
+    {
+        std::vector<std::string> lines;
+        if (const CParameterExportImportFileError* error = report.GetFileError())
+            lines.push_back("file " + std::to_string(error->kind) + " " + error->fileName + " " + error->description);
+        for (const CParameterExportImportNetwork& network : report.GetNetworks())
+            for (const CParameterExportImportObjectError& error : network.GetObjectErrors())
+                lines.push_back("object " + std::to_string(error.kind) + " " + ReportIndexText(error.index) + " " +
+                                ReportSubIndexText(error.subIndex) + " " + error.parameterName + " [" + error.value +
+                                "] " + ReportErrorCodeText(error.errorCode) + " " + error.errorDescription);
+        return lines;
+    }
+
+    CJobWindow window;
+    CParameterExportImportReportHandling report;
+    ParameterRunFlag running{1};
+    DWORD stopAtProgress = 0;
+    std::vector<DWORD> positions;
+};
+
+// A DCF file object whose model was parsed from the text.
+inline bool LoadDcf(CDcfParameterFile& file, const std::string& text, IParameterFileJob* job = nullptr)
+{
+    CMemFile memory;
+    FillFile(memory, text);
+    const ParameterRunFlag running{1};
+    return file.LoadFromMemFile(job, memory, &running) != FALSE;
+}
+
+// The model as StoreToMemFile writes it.
+inline std::string DcfBytes(CDcfParameterFile& file)
+{
+    CMemFile memory;
+    const ParameterRunFlag running{1};
+    EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &running));
+    return FileBytes(memory);
+}
