@@ -437,6 +437,8 @@ Orim2SerialV2Controller::AnswerSegmentRead(const std::vector<uint8_t>& request)
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex,
                       std::vector<uint8_t>(data, data + static_cast<std::ptrdiff_t>(count)),
                       ReplyCode(r), (r[k_ReplyFields + 1] & k_SegmentLastBit) == 0});
+        if (const int more = m_controller.overstatedReadSegment.exchange(0); more > 0)
+            (*reply)[k_ReplyFields] = static_cast<uint8_t>(std::min<size_t>(count + more, 255));
     }
     return reply;
 }

@@ -73,6 +73,9 @@ public:
     std::atomic<int64_t> declaredLength{-1};
     // The next read segments carry no byte yet do not end the transfer.
     std::atomic<int> emptyReadSegments{0};
+    // The next read segment's length byte claims this many bytes more than it carries
+    // ("TARLO SERIAL V2").
+    std::atomic<int> overstatedReadSegment{0};
     // A write segment takes at most this many bytes ("TARLO SERIAL V2").
     std::atomic<size_t> writeSegmentCapacity{Orim2SerialV2Node::k_MaxSegment};
     // The next write segments are answered as if more bytes were taken than were sent

@@ -284,6 +284,14 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, AControllerBreakingTheSegmentRulesFailsTheTr
         return;
     }
 
+    // A segment whose length byte claims more than it carries: what arrived counts, and the next
+    // segment lands behind it.
+    world->Controller().overstatedReadSegment = 20;
+    auto overstated = GetObject(k_LongObject, 0, 0);
+    ASSERT_TRUE(world->Run(overstated)) << std::hex << ErrorOf(overstated);
+    EXPECT_EQ(Returned<DWORD>(overstated, 1), 300u);
+    EXPECT_EQ(ReturnedBytes(overstated, 0), Pattern(300));
+
     // A controller that takes nothing of a segment, or claims more than it was offered.
     for (int claimed : {0, 1})
     {
