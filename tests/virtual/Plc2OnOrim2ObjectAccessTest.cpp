@@ -165,6 +165,11 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, AReadOfUnknownLengthTakesNoMoreThanTheBuffer
     const Bytes object = Pattern(300);
     EXPECT_EQ(ReturnedBytes(part, 0), Bytes(object.begin(), object.begin() + 64));
     EXPECT_EQ(Returned<DWORD>(part, 1), 64u);
+    if (OverCanOpen())
+    {
+        EXPECT_EQ(world->ControllerJournal().back().kind, Kind::Abort);
+        EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+    }
 
     // A declared length of 4 GiB with no buffer of the caller's: refused before anything is
     // allocated, the transfer aborted.
