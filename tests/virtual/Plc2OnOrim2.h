@@ -200,7 +200,10 @@ public:
     // Null over "CANopen".
     zsim::SerialV2LineResponder* Line() const { return m_line.get(); }
 
-    BOOL Run(CCommandRoot& command) { return m_manager.ExecuteCommand(&command, m_handle, nullptr); }
+    BOOL Run(CCommandRoot& command)
+    {
+        return m_manager.ExecuteCommand(&command, m_handle, nullptr);
+    }
 
     void SetProtocolTimeout(DWORD timeout)
     {
