@@ -171,20 +171,24 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, AReadOfUnknownLengthTakesNoMoreThanTheBuffer
         EXPECT_FALSE(world->CanNode()->IsTransferOpen());
     }
 
-    // A declared length of 4 GiB with no buffer of the caller's: refused before anything is
-    // allocated, the transfer aborted.
-    world->ClearJournals();
-    world->Controller().declaredLength = 0xFFFFFFFF;
-    auto huge = GetObject(k_LongObject, 0, 0);
-    EXPECT_FALSE(world->Run(huge));
-    EXPECT_EQ(ErrorOf(huge), k_Error_DeviceLayer_BadDataSizeReceived);
-    EXPECT_TRUE(ReturnedBytes(huge, 0).empty());
-    EXPECT_EQ(Returned<DWORD>(huge, 1), 0u);
-    EXPECT_TRUE(SegmentSizes(world->ControllerJournal(), Kind::ReadSegment).empty());
-    if (OverCanOpen())
+    // With no buffer of the caller's, a declared length of 4 GiB (or of nothing) is refused
+    // before anything is allocated or read, and the transfer aborted.
+    for (int64_t declared : {INT64_C(0xFFFFFFFF), INT64_C(0)})
     {
-        EXPECT_EQ(EntriesOf(world->ControllerJournal(), Kind::Abort).size(), 1u);
-        EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+        SCOPED_TRACE(declared);
+        world->ClearJournals();
+        world->Controller().declaredLength = declared;
+        auto refused = GetObject(k_LongObject, 0, 0);
+        EXPECT_FALSE(world->Run(refused));
+        EXPECT_EQ(ErrorOf(refused), k_Error_DeviceLayer_BadDataSizeReceived);
+        EXPECT_TRUE(ReturnedBytes(refused, 0).empty());
+        EXPECT_EQ(Returned<DWORD>(refused, 1), 0u);
+        EXPECT_TRUE(SegmentSizes(world->ControllerJournal(), Kind::ReadSegment).empty());
+        if (OverCanOpen())
+        {
+            EXPECT_EQ(EntriesOf(world->ControllerJournal(), Kind::Abort).size(), 1u);
+            EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+        }
     }
 
     // A start that fails: nothing allocated, no segment read.
