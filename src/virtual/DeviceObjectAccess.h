@@ -153,8 +153,8 @@ public:
                    BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                    CErrorInfo* pErrorInfo);
     // A text object: up to 256 bytes, up to its first zero byte; an object that cannot be read so
-    // is read once more as 4 bytes.
-    BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+    // is read once more as 4 bytes. A family that reads texts otherwise gives its own.
+    virtual BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo);
 
     // The statusword 0x6041:00 reduced to its device state code.

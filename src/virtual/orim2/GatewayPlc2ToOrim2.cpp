@@ -1,18 +1,34 @@
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
+#include "plc/VariableInfoFile.h"
+
 IMPLEMENT_DYNCREATE(CGatewayPlc2ToOrim2, CGatewayVCStoDCS)
 
 namespace
 {
-CommandHandlers<CGatewayPlc2ToOrim2> Handlers()
-{
-    return {};
-}
-
-constexpr CommandHandlerGroup<CGatewayPlc2ToOrim2> k_HandlerGroups[] = {&Handlers};
+constexpr CommandHandlerGroup<CGatewayPlc2ToOrim2> k_HandlerGroups[] = {
+    &Plc2ToOrim2GeneralHandlers,
+    &Plc2ToOrim2PlcAndProcessImageHandlers,
+};
 } // namespace
+
+CGatewayPlc2ToOrim2::CGatewayPlc2ToOrim2() = default;
+
+CGatewayPlc2ToOrim2::~CGatewayPlc2ToOrim2()
+{
+    if (m_pVariableTable)
+        m_pVariableTable->RemoveAll();
+}
 
 std::span<const CommandHandlerGroup<CGatewayPlc2ToOrim2>> CGatewayPlc2ToOrim2::HandlerGroups()
 {
     return k_HandlerGroups;
+}
+
+CVariableInfoFile& CGatewayPlc2ToOrim2::RenewVariableTable()
+{
+    if (m_pVariableTable)
+        m_pVariableTable->RemoveAll();
+    m_pVariableTable = std::make_unique<CVariableInfoFile>();
+    return *m_pVariableTable;
 }

@@ -1,13 +1,211 @@
 #pragma once
-// The middle class of the translation gateways to the controller "ZUNA2 P" and the drives on its
-// CAN networks: it keeps the ORIM2 device commands that its pair gateways reuse and does the
-// object access of the family.
+// The middle class of the translation gateways to the controller "ZUNA2 P" (ORIM2) and the
+// devices on its CAN networks: it keeps the thirteen ORIM2 device commands that its pair gateway
+// reuses and does the object access of the family (the hooks of CDeviceObjectAccess), on top of
+// which the shared operations and handlers run.
+//
+// Every object is addressed by a network and a node: network 0 is the controller's own
+// dictionary, a nonzero network a node on that CAN network of the controller, which routes the
+// access. Whole objects go expedited up to 4 bytes and segmented above, in segments of up to 255
+// bytes; a read of unknown length first tries an expedited read, which a long object answers with
+// "Segmented Transfer Required" and its length. The abort flag is looked at before a segmented
+// transfer and between segments. A transfer that ends before the device's last segment is
+// concluded with "AbortSegmentedTransfer", so that no lock of the layers below stays with the
+// thread.
 
-#include "virtual/GatewayVCStoDCS.h"
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
-class CGatewayVCStoOrim2 : public CGatewayVCStoDCS
+#include "device/Orim2CommandCalls.h"
+#include "virtual/DeviceObjectAccess.h"
+
+class CCommand_DCS_Orim2;
+class CDeviceCommandSetManagerBase;
+
+class CGatewayVCStoOrim2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
 {
 public:
-    CGatewayVCStoOrim2() = default;
-    ~CGatewayVCStoOrim2() override = default;
+    CGatewayVCStoOrim2();
+    ~CGatewayVCStoOrim2() override;
+
+    // Gives the command's layer parameters below layer 4 to every kept device command.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+    // ---- The address ---------------------------------------------------------------------
+
+    // From the command's layer-3 "RemoteNodeId" with "RemoteNetworkId", else its "NodeId" on
+    // network 0, else the same names of the device handle. No error is left on success;
+    // 0x1000000C when none gives a node.
+    BOOL GetNetworkAndNodeId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                             HANDLE hLowerHandle, WORD* pNetworkId, BYTE* pNodeId,
+                             CErrorInfo* pErrorInfo);
+    // The network of CAN frames, NMT and LSS: "RemoteNetworkId" of the command, else of the
+    // device handle, else 0.
+    BOOL GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, WORD* pNetworkId, CErrorInfo* pErrorInfo);
+
+    // ---- The hooks of the shared object access -------------------------------------------
+    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
+                        CErrorInfo* pErrorInfo) override;
+    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
+                    CErrorInfo* pErrorInfo) override;
+    // Into the caller's buffer of length bytes: 1 to 4 expedited; otherwise the expedited try,
+    // then segments until the device's last one or a full buffer.
+    BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    CErrorInfo* pErrorInfo) override;
+    BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                     CErrorInfo* pErrorInfo) override;
+    // Succeeds only when the device gave exactly the width (else 0x10000001).
+    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
+    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
+                    CErrorInfo* pErrorInfo) override;
+    // The whole object, into a buffer of its own length; when that fails, up to 99 bytes. The
+    // text ends at its first zero byte.
+    BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo) override;
+
+    // NMT 0x81 under a 100 ms protocol time-out, a 100 ms pause, then the reboot wait when asked
+    // (its outcome is not looked at); the result is the NMT command's.
+    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
+                   CErrorInfo* pErrorInfo) override;
+    // "save" to 0x1010:01 under a 5000 ms protocol time-out.
+    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                         CErrorInfo* pErrorInfo) override;
+    // "load" to 0x1011:01 under a 5000 ms protocol time-out and a 5000 ms device communication
+    // time-out, both set back afterwards (the device's only when it could be read).
+    BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                           CErrorInfo* pErrorInfo) override;
+    // "load" to 0x1011:04 under the same time-outs; only the protocol time-out is set back.
+    BOOL RestoreFactoryParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                  CErrorInfo* pErrorInfo) override;
+    // 0x2001:00 through the full CAN table over "CANopen", 0x2002:00 through the RS-232 table
+    // over "TARLO SERIAL V2" on "RS232"; any other pairing fails without an error. A rate that
+    // no table lists is refused with 0x1000000C before anything is written.
+    BOOL GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD* pBitrate,
+                          CErrorInfo* pErrorInfo) override;
+    BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
+                          CErrorInfo* pErrorInfo) override;
+    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      const void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
+    // The node identifier and the command specifier go as one byte each.
+    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
+                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
+    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
+                      DWORD length, CErrorInfo* pErrorInfo) override;
+    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
+                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
+
+    // ---- ORIM2 particulars ---------------------------------------------------------------
+
+    // The whole object into *pData, which takes the length the device declares (refused above
+    // 16 MiB with 0x51000001). *pCount (may be null): the bytes read.
+    BOOL ReadWholeObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                         BYTE subIndex, std::vector<BYTE>* pData, DWORD* pCount,
+                         CErrorInfo* pErrorInfo);
+    // After a program-control command: every 500 ms a read of 0x1001:00 until it answers, then
+    // 500 ms more; FALSE once the time-out has passed (at once for 0) with the last read's error.
+    BOOL WaitForDeviceResponse(const SDeviceCall& call, const SObjectAddress& address,
+                               DWORD timeout, CErrorInfo* pErrorInfo);
+    // The device's communication time-out over the stack in use (0x2007:00 over "CANopen",
+    // 0x2005:00 or 0x2006:00 over "TARLO SERIAL V2" on "RS232" or "USB"), in ms. No error is
+    // reported.
+    BOOL ReadCommunicationTimeout(const SDeviceCall& call, const SObjectAddress& address,
+                                  DWORD* pValue);
+    BOOL WriteCommunicationTimeout(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD value);
+
+    // ---- The wrappers of the kept device commands (Orim2CommandCalls.h) ------------------
+
+    BOOL DCS_WriteObject(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                         const void* pData, DWORD length, CErrorInfo* pErrorInfo);
+    BOOL DCS_ReadObject(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                        void* pBuffer, DWORD bufferSize, DWORD* pCount, CErrorInfo* pErrorInfo);
+    BOOL DCS_InitiateSegmentedRead(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                                   DWORD* pObjectLength, CErrorInfo* pErrorInfo);
+    BOOL DCS_InitiateSegmentedWrite(const SDeviceCall& call,
+                                    const Orim2Commands::SAddress& address, DWORD objectLength,
+                                    CErrorInfo* pErrorInfo);
+    BOOL DCS_SegmentRead(const SDeviceCall& call, BYTE toggle, BOOL* pLast, void* pBuffer,
+                         DWORD capacity, DWORD* pCount, CErrorInfo* pErrorInfo);
+    BOOL DCS_SegmentWrite(const SDeviceCall& call, BYTE toggle, BOOL last, const void* pData,
+                          DWORD length, DWORD* pWritten, CErrorInfo* pErrorInfo);
+    BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call,
+                                    const Orim2Commands::SAddress& address, DWORD abortCode,
+                                    CErrorInfo* pErrorInfo);
+    BOOL DCS_SendCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
+                          const void* pData, CErrorInfo* pErrorInfo);
+    BOOL DCS_RequestCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
+                             void* pBuffer, CErrorInfo* pErrorInfo);
+    BOOL DCS_ReadCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
+                          void* pBuffer, DWORD timeout, CErrorInfo* pErrorInfo);
+    BOOL DCS_SendNMTService(const SDeviceCall& call, WORD networkId, BYTE nodeIdentifier,
+                            BYTE commandSpecifier, CErrorInfo* pErrorInfo);
+    BOOL DCS_SendLSSFrame(const SDeviceCall& call, WORD networkId, const void* pData, DWORD length,
+                          CErrorInfo* pErrorInfo);
+    BOOL DCS_ReadLSSFrame(const SDeviceCall& call, WORD networkId, WORD timeout, void* pBuffer,
+                          DWORD bufferSize, CErrorInfo* pErrorInfo);
+
+private:
+    // The kept device commands, in member order.
+    enum KeptCommand : size_t
+    {
+        k_WriteObject,
+        k_InitiateSegmentedWrite,
+        k_SegmentWrite,
+        k_ReadObject,
+        k_InitiateSegmentedRead,
+        k_SegmentRead,
+        k_AbortSegmentedTransfer,
+        k_SendCANFrame,
+        k_RequestCANFrame,
+        k_ReadCANFrame,
+        k_SendNMTService,
+        k_SendLSSFrame,
+        k_ReadLSSFrame,
+        k_KeptCommandCount
+    };
+    // The objects of the stack and interface the device handle runs on; 0 where it has none.
+    struct SProtocolObjects
+    {
+        WORD communicationTimeout = 0;
+        WORD bitrate = 0;
+        BOOL canTable = FALSE;
+    };
+
+    Orim2Commands::SRun Kept(KeptCommand which, const SDeviceCall& call) const;
+
+    // The read of any length: into the caller's buffer of size bytes, or, without one, into
+    // *pOwn sized by the device.
+    BOOL Read(const SDeviceCall& call, const Orim2Commands::SAddress& address, BYTE* pBuffer,
+              DWORD size, std::vector<BYTE>* pOwn, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The expedited read into a caller's buffer of 1 to 4 bytes.
+    BOOL ReadExpedited(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                       BYTE* pBuffer, DWORD size, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The segments of a read begun on the device, into the buffer.
+    BOOL ReadSegments(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                      BYTE* pBuffer, DWORD remaining, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // A transfer that ends before the device's last segment is told so at the device.
+    void ConcludeTransfer(const SDeviceCall& call, const Orim2Commands::SAddress& address);
+    // The device declared or moved a size the transfer cannot take: concluded, 0x51000001.
+    BOOL FailTransfer(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                      CErrorInfo* pErrorInfo);
+    // Between segments: with the abort flag set and the abort accepted below, 0x1000000D.
+    BOOL AbortedBetweenSegments(const SDeviceCall& call, const Orim2Commands::SAddress& address,
+                                CErrorInfo* pErrorInfo);
+    BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
+                 BOOL writeTimeoutBack, CErrorInfo* pErrorInfo);
+    SProtocolObjects ProtocolObjectsOf(const SDeviceCall& call) const;
+    static CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
+
+    std::array<std::unique_ptr<CCommand_DCS_Orim2>, k_KeptCommandCount> m_commands;
 };

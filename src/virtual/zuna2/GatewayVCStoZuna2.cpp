@@ -10,6 +10,7 @@
 #include "device/DeviceCommandCalls.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/ProtocolTimeout.h"
 
 namespace
 {
@@ -66,36 +67,6 @@ constexpr SSerialTimeoutObject k_SerialTimeoutObjects[] = {{"RS232", 0x2005}, {"
 constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
 constexpr char k_CanOpenStack[] = "CANopen";
 constexpr char k_Rs232Interface[] = "RS232";
-
-// The protocol time-out of the device handle raised for a long access and set back after it,
-// whatever its outcome. A time-out that could not be read is left alone.
-class CProtocolTimeout
-{
-public:
-    CProtocolTimeout(CDeviceCommandSetManagerBase* pManager, HANDLE hDevice, DWORD timeout)
-        : m_pManager(pManager), m_hDevice(hDevice)
-    {
-        m_read = m_pManager &&
-                 m_pManager->GetProtocolStackSettings(m_hDevice, &m_baudrate, &m_timeout, nullptr);
-        if (m_read)
-            m_pManager->SetProtocolStackSettings(m_hDevice, m_baudrate, timeout, TRUE, nullptr);
-    }
-    ~CProtocolTimeout()
-    {
-        if (m_read)
-            m_pManager->SetProtocolStackSettings(m_hDevice, m_baudrate, m_timeout, TRUE, nullptr);
-    }
-    CProtocolTimeout(const CProtocolTimeout&) = delete;
-    CProtocolTimeout& operator=(const CProtocolTimeout&) = delete;
-
-private:
-    CDeviceCommandSetManagerBase* m_pManager;
-    HANDLE m_hDevice;
-    DWORD m_baudrate = 0;
-    DWORD m_timeout = 0;
-    BOOL m_read = FALSE;
-};
-
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2() : CDeviceObjectAccess(*this, k_Zuna2Traits)

@@ -1,0 +1,818 @@
+#include "virtual/orim2/GatewayVCStoOrim2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "commands/Command_DCS.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
+#include "platform/Clock.h"
+#include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/ProtocolTimeout.h"
+
+using Orim2Commands::SAddress;
+
+namespace
+{
+// The ORIM2 device commands kept, in member order.
+constexpr DWORD k_KeptCommandIds[] = {0x30011, 0x30013, 0x30015, 0x30010, 0x30012,
+                                      0x30014, 0x30016, 0x30020, 0x30021, 0x30022,
+                                      0x3000E, 0x30030, 0x30031};
+
+constexpr SObjectAccessTraits k_Orim2Traits = {
+    .stateWaitLimitMs = 5000,
+    .rebootWaitLimitMs = 8000,
+    .rebootPollPauseMs = 10,
+    .rebootWakeUpCount = 1,
+};
+
+constexpr DWORD k_ExpeditedLimit = 4;
+constexpr DWORD k_MaxSegment = 255;
+// A device may declare any 32-bit length; the library makes no buffer larger than this.
+constexpr DWORD k_LargestObject = 16u << 20;
+constexpr DWORD k_AbortCodeByUser = 0xFFFFFFFF;
+constexpr DWORD k_AbortCodeBadSize = k_Error_DeviceLayer_BadDataSizeReceived;
+
+constexpr BYTE k_NmtResetNode = 0x81;
+constexpr DWORD k_ResetTimeoutMs = 100;
+constexpr DWORD k_ResetPauseMs = 100;
+constexpr DWORD k_StoreTimeoutMs = 5000;
+constexpr WORD k_RestoreCommunicationTimeoutMs = 5000;
+
+constexpr WORD k_StoreIndex = 0x1010;
+constexpr BYTE k_StoreAllSubIndex = 0x01;
+constexpr WORD k_RestoreIndex = 0x1011;
+constexpr BYTE k_RestoreAllSubIndex = 0x01;
+constexpr BYTE k_RestoreFactorySubIndex = 0x04;
+constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
+constexpr BYTE k_LoadSignature[] = {'l', 'o', 'a', 'd'};
+
+constexpr WORD k_ErrorRegisterIndex = 0x1001;
+constexpr DWORD k_ResponsePollMs = 500;
+// What ReadString reads when the object cannot be read at its own length.
+constexpr DWORD k_TextFallbackBuffer = 100;
+constexpr DWORD k_TextFallbackLength = 99;
+
+// The objects of the device's communication by the stack (and, for the serial one, the
+// interface) the handle runs on. A null interface matches any.
+struct SProtocolRow
+{
+    const char* stack;
+    const char* interfaceName;
+    WORD communicationTimeout;
+    WORD bitrate;
+    BOOL canTable;
+};
+constexpr SProtocolRow k_ProtocolRows[] = {
+    {"CANopen", nullptr, 0x2007, 0x2001, TRUE},
+    {"TARLO SERIAL V2", "RS232", 0x2005, 0x2002, FALSE},
+    {"TARLO SERIAL V2", "USB", 0x2006, 0, FALSE},
+};
+
+SAddress At(const SObjectAddress& address, WORD index, BYTE subIndex)
+{
+    return SAddress{address.networkId, address.nodeId, index, subIndex};
+}
+
+DWORD ErrorCodeOf(const CErrorInfo& error)
+{
+    return error.GetErrorCode();
+}
+
+DWORD LittleEndian32(const BYTE* pBytes)
+{
+    return pBytes[0] | pBytes[1] << 8 | pBytes[2] << 16 | static_cast<DWORD>(pBytes[3]) << 24;
+}
+} // namespace
+
+CGatewayVCStoOrim2::CGatewayVCStoOrim2() : CDeviceObjectAccess(*this, k_Orim2Traits)
+{
+    for (size_t i = 0; i < m_commands.size(); ++i)
+    {
+        m_commands[i] = std::make_unique<CCommand_DCS_Orim2>();
+        m_commands[i]->InitCommand(k_KeptCommandIds[i]);
+    }
+}
+
+CGatewayVCStoOrim2::~CGatewayVCStoOrim2() = default;
+
+BOOL CGatewayVCStoOrim2::InitSubCommands(CCommandRoot* pCommand)
+{
+    std::array<CCommandRoot*, k_KeptCommandCount> commands{};
+    for (size_t i = 0; i < m_commands.size(); ++i)
+        commands[i] = m_commands[i].get();
+    return HandLayerParametersDown(pCommand, commands);
+}
+
+// ---- The address ----------------------------------------------------------------------------
+
+BOOL CGatewayVCStoOrim2::GetNetworkAndNodeId(CCommandRoot* pCommand,
+                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                             WORD* pNetworkId, BYTE* pNodeId,
+                                             CErrorInfo* pErrorInfo)
+{
+    if (!pCommand || !pLowerManager || !pNetworkId || !pNodeId)
+    {
+        RaiseError(k_Error_BadParameter, pErrorInfo);
+        return FALSE;
+    }
+    // A name that one source lacks is no error when a later one gives the value.
+    auto onCommand = [&](const char* name, void* pValue, DWORD size)
+    { return pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, name, pValue, size, nullptr); };
+    auto onHandle = [&](const char* name, void* pValue, DWORD size)
+    {
+        return pLowerManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hLowerHandle, name, pValue,
+                                           size, nullptr);
+    };
+    BYTE node = 0;
+    WORD network = 0;
+    BOOL found = FALSE;
+    if (onCommand("RemoteNodeId", &node, 1))
+        found = onCommand("RemoteNetworkId", &network, 2);
+    else if (onCommand("NodeId", &node, 1))
+        found = TRUE;
+    if (!found)
+    {
+        network = 0;
+        if (onHandle("RemoteNodeId", &node, 1))
+            found = onHandle("RemoteNetworkId", &network, 2);
+        else
+            found = onHandle("NodeId", &node, 1);
+    }
+    if (!found)
+    {
+        RaiseError(k_Error_BadParameter, pErrorInfo);
+        return FALSE;
+    }
+    *pNetworkId = network;
+    *pNodeId = node;
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                      HANDLE hLowerHandle, WORD* pNetworkId,
+                                      CErrorInfo* pErrorInfo)
+{
+    if (!pCommand || !pLowerManager || !pNetworkId)
+    {
+        RaiseError(k_Error_BadParameter, pErrorInfo);
+        return FALSE;
+    }
+    WORD network = 0;
+    if (!pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "RemoteNetworkId", &network, 2,
+                                     nullptr) &&
+        !pLowerManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hLowerHandle, "RemoteNetworkId",
+                                     &network, 2, nullptr))
+        network = 0;
+    *pNetworkId = network;
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+{
+    if (!pAddress)
+        return FALSE;
+    *pAddress = SObjectAddress{};
+    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &pAddress->networkId,
+                               &pAddress->nodeId, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                    SObjectAddress* pBus, CErrorInfo* pErrorInfo)
+{
+    if (!pBus)
+        return FALSE;
+    *pBus = SObjectAddress{};
+    return GetNetworkId(pCommand, call.pManager, call.hDevice, &pBus->networkId, pErrorInfo);
+}
+
+// ---- Whole objects --------------------------------------------------------------------------
+
+BOOL CGatewayVCStoOrim2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                    DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (pCount)
+        *pCount = 0;
+    if (!pBuffer)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return Read(call, At(address, index, subIndex), static_cast<BYTE*>(pBuffer), length, nullptr,
+                pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectAddress& address,
+                                         WORD index, BYTE subIndex, std::vector<BYTE>* pData,
+                                         DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (pCount)
+        *pCount = 0;
+    if (!pData)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    pData->clear();
+    return Read(call, At(address, index, subIndex), nullptr, 0, pData, pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, BYTE* pBuffer,
+                              DWORD size, std::vector<BYTE>* pOwn, DWORD* pCount,
+                              CErrorInfo* pErrorInfo)
+{
+    if (pCount)
+        *pCount = 0;
+    if (!call.pManager)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    if (pBuffer && size >= 1 && size <= k_ExpeditedLimit)
+        return ReadExpedited(call, address, pBuffer, size, pCount, pErrorInfo);
+    if (IsAborted())
+    {
+        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+        return FALSE;
+    }
+
+    // An object of up to 4 bytes comes at once; a longer one answers with its length and the
+    // device goes on with segments.
+    BYTE probe[k_ExpeditedLimit] = {};
+    DWORD probed = 0;
+    CErrorInfo probeError;
+    if (DCS_ReadObject(call, address, probe, sizeof(probe), &probed, &probeError))
+    {
+        if (!pBuffer)
+            pOwn->assign(probe, probe + probed);
+        else
+            probed = std::min(probed, size);
+        if (pBuffer && probed > 0)
+            std::memcpy(pBuffer, probe, probed);
+        if (pCount)
+            *pCount = probed;
+        if (pErrorInfo)
+            *pErrorInfo = probeError;
+        return TRUE;
+    }
+    DWORD declared = 0;
+    if (ErrorCodeOf(probeError) == k_Error_Device_SegmentedTransferRequired)
+    {
+        // The device has begun the transfer; the first four bytes of its answer are the length.
+        if (probed == k_ExpeditedLimit)
+            declared = LittleEndian32(probe);
+    }
+    else
+    {
+        if (!DCS_InitiateSegmentedRead(call, address, &declared, pErrorInfo))
+            return FALSE;
+        // A caller's buffer takes what the device gives, up to its size.
+        if (declared == 0)
+            declared = pBuffer ? size : 0;
+    }
+    // Nothing to read, or more than the library gives room to: the transfer is refused.
+    if (declared == 0 || (!pBuffer && declared > k_LargestObject))
+        return FailTransfer(call, address, pErrorInfo);
+    if (!pBuffer)
+    {
+        try
+        {
+            pOwn->assign(declared, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ConcludeTransfer(call, address);
+            RaiseError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        pBuffer = pOwn->data();
+        size = declared;
+    }
+    return ReadSegments(call, address, pBuffer, std::min(size, declared), pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& address,
+                                       BYTE* pBuffer, DWORD size, DWORD* pCount,
+                                       CErrorInfo* pErrorInfo)
+{
+    CErrorInfo error;
+    DWORD count = 0;
+    const BOOL result = DCS_ReadObject(call, address, pBuffer, size, &count, &error);
+    if (result && pCount)
+        *pCount = count;
+    if (!result && ErrorCodeOf(error) == k_Error_Device_SegmentedTransferRequired)
+    {
+        // The device has begun a transfer the caller has no room for.
+        DCS_AbortSegmentedTransfer(call, address, k_AbortCodeBadSize, nullptr);
+        RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, &error);
+    }
+    if (pErrorInfo)
+        *pErrorInfo = error;
+    return result;
+}
+
+BOOL CGatewayVCStoOrim2::ReadSegments(const SDeviceCall& call, const SAddress& address,
+                                      BYTE* pBuffer, DWORD remaining, DWORD* pCount,
+                                      CErrorInfo* pErrorInfo)
+{
+    BYTE* pPosition = pBuffer;
+    DWORD total = 0;
+    BYTE toggle = 0;
+    BOOL last = FALSE;
+    BOOL result = TRUE;
+    while (!last && remaining > 0)
+    {
+        if (AbortedBetweenSegments(call, address, pErrorInfo))
+            return FALSE;
+        DWORD got = 0;
+        result = DCS_SegmentRead(call, toggle, &last, pPosition, remaining, &got, pErrorInfo);
+        if (!result)
+            break;
+        if (got == 0 && !last)
+        {
+            // No progress and no end: the loop would never finish.
+            if (pCount)
+                *pCount = total;
+            return FailTransfer(call, address, pErrorInfo);
+        }
+        toggle ^= 1;
+        total += got;
+        pPosition += got;
+        remaining -= got;
+    }
+    // A full buffer (still success) or a failure before the device's last segment.
+    if (!last)
+        ConcludeTransfer(call, address);
+    if (pCount)
+        *pCount = total;
+    return result;
+}
+
+BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddress& objectAddress,
+                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                     DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (pCount)
+        *pCount = 0;
+    if (!call.pManager || (!pData && length > 0))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    const SAddress address = At(objectAddress, index, subIndex);
+    if (length <= k_ExpeditedLimit)
+    {
+        if (!DCS_WriteObject(call, address, pData, length, pErrorInfo))
+            return FALSE;
+        if (pCount)
+            *pCount = length;
+        return TRUE;
+    }
+    if (IsAborted())
+    {
+        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+        return FALSE;
+    }
+    if (!DCS_InitiateSegmentedWrite(call, address, length, pErrorInfo))
+        return FALSE;
+
+    const BYTE* pPosition = static_cast<const BYTE*>(pData);
+    DWORD total = 0;
+    DWORD remaining = length;
+    DWORD offered = std::min(length, k_MaxSegment);
+    BOOL last = offered == length;
+    BYTE toggle = 0;
+    BOOL result = TRUE;
+    BOOL concluded = FALSE;
+    do
+    {
+        if (AbortedBetweenSegments(call, address, pErrorInfo))
+            return FALSE;
+        DWORD written = 0;
+        result = DCS_SegmentWrite(call, toggle, last, pPosition, offered, &written, pErrorInfo);
+        if (!result)
+            break;
+        if (written == 0 || written > offered)
+        {
+            // Taking nothing never ends; taking more than was sent would move past the data.
+            if (pCount)
+                *pCount = total;
+            return FailTransfer(call, address, pErrorInfo);
+        }
+        concluded = last && written == offered;
+        pPosition += written;
+        total += written;
+        toggle ^= 1;
+        remaining -= written;
+        // The next segment offers as many bytes as the device took of this one.
+        last = remaining <= written;
+        offered = std::min(last ? remaining : written, k_MaxSegment);
+    } while (total < length);
+    if (!concluded)
+        ConcludeTransfer(call, address);
+    if (pCount)
+        *pCount = total;
+    return result;
+}
+
+BOOL CGatewayVCStoOrim2::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                   CErrorInfo* pErrorInfo)
+{
+    if (!pValue || (width != 1 && width != 2 && width != 4 && width != 8))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    DWORD count = 0;
+    if (!Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
+              &count, pErrorInfo))
+        return FALSE;
+    if (count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, UINT64 value, DWORD width, BOOL,
+                                    CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
+    if (width <= k_ExpeditedLimit)
+        return DCS_WriteObject(call, At(address, index, subIndex), bytes.data(), width,
+                               pErrorInfo);
+    DWORD count = 0;
+    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, &count, pErrorInfo))
+        return FALSE;
+    if (count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, std::string* pText,
+                                    CErrorInfo* pErrorInfo)
+{
+    if (!pText)
+        return FALSE;
+    std::vector<BYTE> text;
+    DWORD count = 0;
+    if (!ReadWholeObject(call, address, index, subIndex, &text, &count, pErrorInfo))
+    {
+        text.assign(k_TextFallbackBuffer, 0);
+        if (!Read(call, At(address, index, subIndex), text.data(), k_TextFallbackLength, nullptr,
+                  &count, pErrorInfo))
+            return FALSE;
+    }
+    const auto end = text.begin() + std::min<size_t>(count, text.size());
+    pText->assign(text.begin(), std::find(text.begin(), end, BYTE{0}));
+    return TRUE;
+}
+
+void CGatewayVCStoOrim2::ConcludeTransfer(const SDeviceCall& call, const SAddress& address)
+{
+    DCS_AbortSegmentedTransfer(call, address, k_AbortCodeByUser, nullptr);
+}
+
+BOOL CGatewayVCStoOrim2::FailTransfer(const SDeviceCall& call, const SAddress& address,
+                                      CErrorInfo* pErrorInfo)
+{
+    DCS_AbortSegmentedTransfer(call, address, k_AbortCodeBadSize, nullptr);
+    RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CGatewayVCStoOrim2::AbortedBetweenSegments(const SDeviceCall& call, const SAddress& address,
+                                                CErrorInfo* pErrorInfo)
+{
+    // An abort that does not reach the device leaves the transfer going on.
+    if (!IsAborted() || !DCS_AbortSegmentedTransfer(call, address, k_AbortCodeByUser, nullptr))
+        return FALSE;
+    RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+    return TRUE;
+}
+
+// ---- Device services ------------------------------------------------------------------------
+
+BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
+                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    BOOL result = FALSE;
+    {
+        // A resetting node does not answer: its NMT command is not to be waited for long.
+        CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
+        result = DCS_SendNMTService(call, address.networkId, address.nodeId, k_NmtResetNode,
+                                    pErrorInfo);
+        Clock().Sleep(k_ResetPauseMs);
+    }
+    if (result && waitForReboot)
+        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
+    return result;
+}
+
+BOOL CGatewayVCStoOrim2::WaitForDeviceResponse(const SDeviceCall& call,
+                                               const SObjectAddress& address, DWORD timeout,
+                                               CErrorInfo* pErrorInfo)
+{
+    CClock& clock = Clock();
+    const DWORD start = clock.TickCount();
+    if (timeout == 0)
+        return FALSE;
+    do
+    {
+        clock.Sleep(k_ResponsePollMs);
+        BYTE errorRegister = 0;
+        if (ReadValue(call, address, k_ErrorRegisterIndex, 0, &errorRegister, 1, pErrorInfo))
+        {
+            clock.Sleep(k_ResponsePollMs);
+            return TRUE;
+        }
+    } while (static_cast<DWORD>(clock.TickCount() - start) < timeout);
+    return FALSE;
+}
+
+BOOL CGatewayVCStoOrim2::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                         CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
+    return DCS_WriteObject(call, At(address, k_StoreIndex, k_StoreAllSubIndex), k_SaveSignature,
+                           sizeof(k_SaveSignature), pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                           CErrorInfo* pErrorInfo)
+{
+    return Restore(call, address, k_RestoreAllSubIndex, TRUE, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::RestoreFactoryParameters(const SDeviceCall& call,
+                                                  const SObjectAddress& address,
+                                                  CErrorInfo* pErrorInfo)
+{
+    return Restore(call, address, k_RestoreFactorySubIndex, FALSE, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& address,
+                                 BYTE subIndex, BOOL writeTimeoutBack, CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    DWORD savedTimeout = 0;
+    // A time-out that could not be read is not written back: 0 would be no time-out at all.
+    const BOOL timeoutRead =
+        writeTimeoutBack && ReadCommunicationTimeout(call, address, &savedTimeout);
+    BOOL result = FALSE;
+    {
+        CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
+        WriteCommunicationTimeout(call, address, k_RestoreCommunicationTimeoutMs);
+        result = DCS_WriteObject(call, At(address, k_RestoreIndex, subIndex), k_LoadSignature,
+                                 sizeof(k_LoadSignature), pErrorInfo);
+    }
+    if (timeoutRead)
+        WriteCommunicationTimeout(call, address, static_cast<WORD>(savedTimeout));
+    return result;
+}
+
+// ---- The objects of the protocol in use -----------------------------------------------------
+
+CGatewayVCStoOrim2::SProtocolObjects
+CGatewayVCStoOrim2::ProtocolObjectsOf(const SDeviceCall& call) const
+{
+    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
+    std::string stack;
+    std::string interfaceName;
+    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
+        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
+        return {};
+    for (const SProtocolRow& row : k_ProtocolRows)
+    {
+        if (stack == row.stack && (!row.interfaceName || interfaceName == row.interfaceName))
+            return {row.communicationTimeout, row.bitrate, row.canTable};
+    }
+    return {};
+}
+
+BOOL CGatewayVCStoOrim2::ReadCommunicationTimeout(const SDeviceCall& call,
+                                                  const SObjectAddress& address, DWORD* pValue)
+{
+    const WORD index = ProtocolObjectsOf(call).communicationTimeout;
+    WORD value = 0;
+    if (index == 0 || !pValue || !ReadUInt16(call, address, index, 0, &value, nullptr))
+        return FALSE;
+    *pValue = value;
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::WriteCommunicationTimeout(const SDeviceCall& call,
+                                                   const SObjectAddress& address, WORD value)
+{
+    const WORD index = ProtocolObjectsOf(call).communicationTimeout;
+    return index != 0 && WriteUInt16(call, address, index, 0, value, nullptr);
+}
+
+BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD* pBitrate, CErrorInfo* pErrorInfo)
+{
+    const SProtocolObjects objects = ProtocolObjectsOf(call);
+    WORD index = 0;
+    if (objects.bitrate == 0 || !pBitrate ||
+        !ReadUInt16(call, address, objects.bitrate, 0, &index, pErrorInfo))
+        return FALSE;
+    *pBitrate = objects.canTable ? CanIndexToBitrate(index) : Rs232IndexToBaudrate(index);
+    return TRUE;
+}
+
+BOOL CGatewayVCStoOrim2::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD bitrate, CErrorInfo* pErrorInfo)
+{
+    const SProtocolObjects objects = ProtocolObjectsOf(call);
+    if (objects.bitrate == 0)
+        return FALSE;
+    // A rate without an index of its own would be written as index 0, which is 1 Mbit/s or
+    // 9600 baud: the controller would be lost at its next start.
+    const BOOL listed =
+        objects.canTable ? IsListedCanBitrate(bitrate) : IsListedRs232Baudrate(bitrate);
+    if (!listed)
+    {
+        RaiseError(k_Error_BadParameter, pErrorInfo);
+        return FALSE;
+    }
+    const WORD index =
+        objects.canTable ? CanBitrateToIndex(bitrate) : Rs232BaudrateToIndex(bitrate);
+    return WriteUInt16(call, address, objects.bitrate, 0, index, pErrorInfo);
+}
+
+// ---- Bus services ---------------------------------------------------------------------------
+
+BOOL CGatewayVCStoOrim2::SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                                      WORD cobId, WORD length, const void* pData,
+                                      CErrorInfo* pErrorInfo)
+{
+    return DCS_SendCANFrame(call, bus.networkId, cobId, length, pData, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                                         WORD cobId, WORD length, void* pData,
+                                         CErrorInfo* pErrorInfo)
+{
+    return DCS_RequestCANFrame(call, bus.networkId, cobId, length, pData, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                                      WORD cobId, WORD length, void* pData, DWORD timeout,
+                                      CErrorInfo* pErrorInfo)
+{
+    return DCS_ReadCANFrame(call, bus.networkId, cobId, length, pData, timeout, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
+                                        WORD nodeIdentifier, WORD commandSpecifier,
+                                        CErrorInfo* pErrorInfo)
+{
+    return DCS_SendNMTService(call, bus.networkId, static_cast<BYTE>(nodeIdentifier),
+                              static_cast<BYTE>(commandSpecifier), pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                                      const void* pData, DWORD length, CErrorInfo* pErrorInfo)
+{
+    return DCS_SendLSSFrame(call, bus.networkId, pData, length, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
+                                      WORD timeout, void* pData, DWORD length,
+                                      CErrorInfo* pErrorInfo)
+{
+    return DCS_ReadLSSFrame(call, bus.networkId, timeout, pData, length, pErrorInfo);
+}
+
+// ---- The wrappers ---------------------------------------------------------------------------
+
+Orim2Commands::SRun CGatewayVCStoOrim2::Kept(KeptCommand which, const SDeviceCall& call) const
+{
+    return {m_commands[which].get(), call.pManager, call.hDevice, call.hTransaction};
+}
+
+CDeviceCommandSetManagerBase* CGatewayVCStoOrim2::DeviceManagerOf(const SDeviceCall& call)
+{
+    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_WriteObject(const SDeviceCall& call, const SAddress& address,
+                                         const void* pData, DWORD length, CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_WriteObject(Kept(k_WriteObject, call), address, pData, length,
+                                          pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_ReadObject(const SDeviceCall& call, const SAddress& address,
+                                        void* pBuffer, DWORD bufferSize, DWORD* pCount,
+                                        CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_ReadObject(Kept(k_ReadObject, call), address, pBuffer, bufferSize,
+                                         pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_InitiateSegmentedRead(const SDeviceCall& call,
+                                                   const SAddress& address, DWORD* pObjectLength,
+                                                   CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_InitiateSegmentedRead(Kept(k_InitiateSegmentedRead, call), address,
+                                                    pObjectLength, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_InitiateSegmentedWrite(const SDeviceCall& call,
+                                                    const SAddress& address, DWORD objectLength,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_InitiateSegmentedWrite(Kept(k_InitiateSegmentedWrite, call), address,
+                                                     objectLength, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_SegmentRead(const SDeviceCall& call, BYTE toggle, BOOL* pLast,
+                                         void* pBuffer, DWORD capacity, DWORD* pCount,
+                                         CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_SegmentRead(Kept(k_SegmentRead, call), toggle, pLast, pBuffer,
+                                          capacity, pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_SegmentWrite(const SDeviceCall& call, BYTE toggle, BOOL last,
+                                          const void* pData, DWORD length, DWORD* pWritten,
+                                          CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_SegmentWrite(Kept(k_SegmentWrite, call), toggle, last, pData, length,
+                                           pWritten, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_AbortSegmentedTransfer(const SDeviceCall& call,
+                                                    const SAddress& address, DWORD abortCode,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
+                                                     abortCode, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_SendCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
+                                          WORD length, const void* pData, CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_SendCANFrame(Kept(k_SendCANFrame, call), networkId, cobId, length,
+                                           pData, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_RequestCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
+                                             WORD length, void* pBuffer, CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_RequestCANFrame(Kept(k_RequestCANFrame, call), networkId, cobId,
+                                              length, pBuffer, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_ReadCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
+                                          WORD length, void* pBuffer, DWORD timeout,
+                                          CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_ReadCANFrame(Kept(k_ReadCANFrame, call), networkId, cobId, length,
+                                           pBuffer, timeout, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_SendNMTService(const SDeviceCall& call, WORD networkId,
+                                            BYTE nodeIdentifier, BYTE commandSpecifier,
+                                            CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_SendNMTService(Kept(k_SendNMTService, call), networkId,
+                                             nodeIdentifier, commandSpecifier, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_SendLSSFrame(const SDeviceCall& call, WORD networkId,
+                                          const void* pData, DWORD length, CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_SendLSSFrame(Kept(k_SendLSSFrame, call), networkId, pData, length,
+                                           pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::DCS_ReadLSSFrame(const SDeviceCall& call, WORD networkId, WORD timeout,
+                                          void* pBuffer, DWORD bufferSize, CErrorInfo* pErrorInfo)
+{
+    return Orim2Commands::DCS_ReadLSSFrame(Kept(k_ReadLSSFrame, call), networkId, timeout, pBuffer,
+                                           bufferSize, pErrorInfo);
+}
