@@ -266,6 +266,23 @@ BOOL CGateway::EndExchange(BOOL keepLock, BOOL succeeded)
     return Unlock();
 }
 
+BOOL CGateway::BeginOperation(CCommandRoot* pCommand)
+{
+    const bool held = IsLocked() != FALSE;
+    if (!LockForCommand(pCommand))
+        return FALSE;
+    m_insideTransfer = held;
+    return TRUE;
+}
+
+BOOL CGateway::BeginTransferStep(CCommandRoot* pCommand)
+{
+    if (!CheckLockForCommand(pCommand))
+        return FALSE;
+    m_insideTransfer = false;
+    return TRUE;
+}
+
 BOOL CGateway::CheckLayers(const CCommandRoot* pCommand, const CLayerManagerBase* pLowerManager) const
 {
     if (pCommand && pCommand->GetLayerId() != m_upperLayerId)

@@ -88,6 +88,38 @@ protected:
     // it: the caller's sequence is broken, and other threads must not wait for it.
     BOOL EndExchange(BOOL keepLock, BOOL succeeded);
 
+    // The lock rule of the gateways that keep their lock across the commands of a segmented
+    // transfer. A transfer keeps the gateway lock, and the locks of the layers below it, on the
+    // thread that opened it; an operation that finds the lock already held by its thread runs
+    // inside that open transfer. When such an operation fails or is refused, it leaves every
+    // lock as it stands: the transfer stays open, and its owner goes on with its segments or
+    // aborts it. Ending the transfer instead would free locks the failed operation did not take.
+    // When it succeeds, it ends the transfer: the gateway's release step runs before the gateway
+    // lock goes, so that no lock below outlives the gateway's (a lower lock held by the thread
+    // would keep the lower handle from every other upper handle, while the upper handle itself
+    // looked free, and deadlock the owner's abort with the next thread's command). A failing
+    // step of the transfer itself (a segment) ends the transfer.
+    //
+    // Every operation begins with one of the two: an operation of its own takes the gateway lock
+    // within the command's time-out, a step of an open transfer requires that the thread holds
+    // it. FALSE: the operation ends at once, setting nothing.
+    BOOL BeginOperation(CCommandRoot* pCommand);
+    BOOL BeginTransferStep(CCommandRoot* pCommand);
+    // The end of an operation that does not keep the lock for a transfer: nothing where the rule
+    // leaves the open transfer as it stands; else the gateway's release step,
+    // releaseStep(insideTransfer) (insideTransfer: the operation ends an open transfer, whose
+    // locks below must go too), then the gateway lock.
+    template <class ReleaseStep>
+    void EndOperation(BOOL success, ReleaseStep&& releaseStep)
+    {
+        const bool insideTransfer = m_insideTransfer;
+        m_insideTransfer = false;
+        if (insideTransfer && !success)
+            return;
+        releaseStep(insideTransfer);
+        Unlock();
+    }
+
     void SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId);
 
     // Copies the command's layer parameter stack, drops its top set when it belongs to this
@@ -104,4 +136,7 @@ private:
     // Written by an aborting thread, read by the working thread between its steps.
     std::atomic<LONG> m_abort{0};
     std::unique_ptr<CCriticalSectionEx> m_pLock;
+    // The running operation found the gateway lock held by its thread (written only by the
+    // holder of the lock).
+    bool m_insideTransfer = false;
 };

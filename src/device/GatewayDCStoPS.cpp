@@ -166,34 +166,14 @@ BOOL CGatewayDCStoPS::AbortSegmentedTransfer(CLayerManagerBase* pLowerManager,
     return result;
 }
 
-BOOL CGatewayDCStoPS::BeginOperation(CCommandRoot* pCommand)
-{
-    const bool held = IsLocked() != FALSE;
-    if (!LockForCommand(pCommand))
-        return FALSE;
-    m_insideTransfer = held;
-    return TRUE;
-}
-
-BOOL CGatewayDCStoPS::BeginTransferStep(CCommandRoot* pCommand)
-{
-    if (!CheckLockForCommand(pCommand))
-        return FALSE;
-    m_insideTransfer = false;
-    return TRUE;
-}
-
 void CGatewayDCStoPS::EndOperation(BOOL success, BOOL sentWithKeepLock,
                                    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                    HANDLE hTransaction)
 {
-    const bool insideTransfer = m_insideTransfer;
-    m_insideTransfer = false;
-    if (insideTransfer && !success)
-        return;
-    if ((sentWithKeepLock || insideTransfer) && pLowerManager)
-        ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
-    Unlock();
+    CGateway::EndOperation(success, [&](bool insideTransfer) {
+        if ((sentWithKeepLock || insideTransfer) && pLowerManager)
+            ReleaseProtocolLock(pLowerManager, hLowerHandle, hTransaction);
+    });
 }
 
 // ---- Drive-family operations ----------------------------------------------------------------

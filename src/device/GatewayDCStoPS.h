@@ -146,35 +146,14 @@ protected:
     BOOL AbortSegmentedTransfer(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                 HANDLE hTransaction);
 
-    // The lock rule of every device gateway. A segmented transfer keeps the gateway lock, and the
-    // protocol layer's lock below it, on the thread that opened it; an operation that finds the
-    // lock already held by its thread runs inside that open transfer. When such an operation
-    // fails or is refused, it leaves every lock as it stands: the transfer stays open, and its
-    // owner goes on with its segments or ends it with "AbortSegmentedTransfer". Ending the
-    // transfer instead would free locks the failed operation did not take. When it succeeds, it
-    // ends the transfer: the release step runs before the gateway lock goes, so that no lock
-    // below outlives the gateway's (the protocol layer's lock, held by the thread, would keep
-    // the protocol stack handle from every other device handle while the device handle itself
-    // looked free). A failing step of the transfer itself (a segment) ends the transfer.
-    //
-    // Every operation begins with one of the two: an operation of its own takes the gateway lock
-    // within the command's time-out, a step of an open transfer requires that the thread holds
-    // it. FALSE: the operation ends at once, setting nothing.
-    BOOL BeginOperation(CCommandRoot* pCommand);
-    BOOL BeginTransferStep(CCommandRoot* pCommand);
-    // The end of an operation that does not keep its locks for a transfer: the release step
-    // (where the exchange was sent with keep-lock 1, or the operation ran inside a transfer),
-    // then the gateway lock; nothing where the rule above leaves the transfer open. A gateway
-    // whose protocol layer has no release command passes no lower manager.
+    // The end of an operation by the base's lock rule (BeginOperation, BeginTransferStep),
+    // whose release step here frees the protocol layer's lock where the exchange was sent with
+    // keep-lock 1 or the operation ended an open transfer. A gateway whose protocol layer has no
+    // release command passes no lower manager.
     void EndOperation(BOOL success, BOOL sentWithKeepLock, CLayerManagerBase* pLowerManager,
                       HANDLE hLowerHandle, HANDLE hTransaction);
 
     friend class CSerialOperation;
-
-private:
-    // The running operation found the gateway lock held by its thread (written only by the
-    // holder of the lock).
-    bool m_insideTransfer = false;
 };
 
 // The frame of one serial operation. Usage: Lock (or CheckLock for a segment), Exchange, read
