@@ -186,6 +186,9 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
             m_transfer.open = false;
             return ReplyBlock(k_DeviceToggleError).U8(0).Take();
         }
+        m_transfer.expectedToggle ^= 1;
+        if (emptyNextSegment.exchange(false))
+            return ReplyBlock(0).U8(static_cast<uint8_t>((toggle << 6) | 0x80)).Take();
         const size_t left = m_transfer.data.size() - m_transfer.position;
         const size_t count = std::min(left, k_MaxSegment);
         const bool more = left > count;
@@ -194,7 +197,6 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position),
             m_transfer.data.begin() + static_cast<std::ptrdiff_t>(m_transfer.position + count));
         m_transfer.position += count;
-        m_transfer.expectedToggle ^= 1;
         if (!more)
             m_transfer.open = false;
         return ReplyBlock(0)

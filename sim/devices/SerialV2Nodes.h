@@ -84,6 +84,8 @@ public:
     std::atomic<size_t> overstateNextSegment{0};
     // Knob: a segment write takes at most this many bytes and answers the count it took.
     std::atomic<size_t> acceptAtMost{k_MaxSegment};
+    // Knob: the next segment read carries no bytes and says that more follow.
+    std::atomic<bool> emptyNextSegment{false};
     // The NMT services received, as (node, command specifier).
     std::vector<std::pair<uint16_t, uint16_t>> nmtServices;
 

@@ -337,14 +337,26 @@ BOOL CGatewayCANopenToDevice::Raise(DWORD errorCode)
 BOOL CGatewayCANopenToDevice::Finish(CCommandRoot* pCommand, BOOL result, BOOL keepLock)
 {
     pCommand->SetStatus(result, &m_error);
+    // The device's own locks of an open transfer went with the device command that succeeded
+    // inside it (the device gateways follow the same rule), or with the device's abort.
     if (!keepLock)
-        Unlock();
+        EndOperation(result, [this](bool) { EndTransfer(); });
     return result;
+}
+
+void CGatewayCANopenToDevice::OpenTransfer(const STransferTarget& target)
+{
+    m_buffer.Clear();
+    m_transferOpen = true;
+    m_target = target;
+    m_deviceToggle = 0;
+    m_segmentSize = m_family.defaultSegmentSize;
 }
 
 void CGatewayCANopenToDevice::EndTransfer()
 {
     m_buffer.Clear();
+    m_transferOpen = false;
     m_hasOwner = false;
 }
 
@@ -412,12 +424,11 @@ BOOL CGatewayCANopenToDevice::SdoTarget(const Call& call, DWORD cobId, WORD* pAd
     return NodeOf(cobId, pNode) && AddressOf(call, pAddress);
 }
 
-BOOL CGatewayCANopenToDevice::LockInitiate(CCommandRoot* pCommand)
+BOOL CGatewayCANopenToDevice::BeginInitiate(CCommandRoot* pCommand)
 {
-    // The owner of a network indication goes on under the lock it kept.
-    if (IsOwnerThread())
-        return CheckLockForCommand(pCommand);
-    return LockForCommand(pCommand);
+    if (IsOwnerThread() && !m_transferOpen)
+        return BeginTransferStep(pCommand);
+    return BeginOperation(pCommand);
 }
 
 BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
@@ -450,9 +461,8 @@ BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
 BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockInitiate(p))
+    if (!BeginInitiate(p))
         return FALSE;
-    m_buffer.Clear();
     const DWORD cobId = GetUnsigned(p, 0);
     const DWORD serverToClient = GetUnsigned(p, 1);
     const BOOL expedited = GetUnsigned(p, 2) != 0;
@@ -490,14 +500,12 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
                     data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
         result = ExecuteDevice(call, pDevice);
         segmented = result;
-        m_deviceToggle = 0;
-        m_segmentSize = m_family.defaultSegmentSize;
+        if (segmented)
+            OpenTransfer({address, node, index, subIndex});
     }
     else
         result = Raise(k_Error_Internal);
 
-    if (!segmented)
-        EndTransfer();
     SetReturnUnsigned(p, 0, serverToClient);
     SetReturnUnsigned(p, 1, index);
     SetReturnUnsigned(p, 2, subIndex);
@@ -545,7 +553,7 @@ BOOL CGatewayCANopenToDevice::WriteDeviceSegment(const Call& call, BYTE node, WO
 BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!CheckLockForCommand(p))
+    if (!BeginTransferStep(p))
         return FALSE;
     const DWORD cobId = GetUnsigned(p, 0);
     const DWORD serverToClient = GetUnsigned(p, 1);
@@ -560,6 +568,8 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
     m_error.Reset();
     BOOL result = TRUE;
     BOOL ended = FALSE;
+    // The device ends its side itself with its last segment or a failed one.
+    bool deviceTransferOpen = true;
     BYTE node = 0;
     WORD address = 0;
     if (!m_buffer.Append(segment.data(), count, noMoreSegments))
@@ -593,6 +603,7 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
         {
             result = FALSE;
             ended = TRUE;
+            deviceTransferOpen = false;
             break;
         }
         if (accepted == 0 && !piece.empty())
@@ -613,11 +624,12 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
         if (last)
         {
             ended = TRUE;
+            deviceTransferOpen = false;
             break;
         }
     }
-    if (ended)
-        EndTransfer();
+    if (ended && deviceTransferOpen)
+        AbortDeviceTransfer(call, k_Error_SdoGeneral);
     SetReturnUnsigned(p, 0, serverToClient);
     SetReturnUnsigned(p, 1, toggle);
     SetReturnUnsigned(p, 2, m_error.GetErrorCode());
@@ -627,9 +639,8 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
 BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockInitiate(p))
+    if (!BeginInitiate(p))
         return FALSE;
-    m_buffer.Clear();
     const DWORD cobId = GetUnsigned(p, 0);
     const DWORD serverToClient = GetUnsigned(p, 1);
     const WORD index = static_cast<WORD>(GetUnsigned(p, 2));
@@ -666,7 +677,6 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
             m_error.Reset();
             sizeIndicated = 1;
             segmented = result = TRUE;
-            m_deviceToggle = 0;
         }
         else
         {
@@ -682,12 +692,11 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
                         data[i] = static_cast<BYTE>(length >> (8 * i));
                 }
                 segmented = result = TRUE;
-                m_deviceToggle = 0;
             }
         }
     }
-    if (!segmented)
-        EndTransfer();
+    if (segmented)
+        OpenTransfer({address, node, index, subIndex});
     SetReturnUnsigned(p, 0, serverToClient);
     SetReturnUnsigned(p, 1, expedited);
     SetReturnUnsigned(p, 2, sizeIndicated);
@@ -699,7 +708,8 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
     return Finish(p, result, segmented);
 }
 
-BOOL CGatewayCANopenToDevice::ReadDeviceSegment(const Call& call, BYTE node, WORD address)
+BOOL CGatewayCANopenToDevice::ReadDeviceSegment(const Call& call, BYTE node, WORD address,
+                                                BOOL* pLast)
 {
     CCommand_DCS* pDevice = Device(FC_SEGMENT_READ);
     int dataField = 2;
@@ -749,13 +759,37 @@ BOOL CGatewayCANopenToDevice::ReadDeviceSegment(const Call& call, BYTE node, WOR
     // An empty piece adds nothing; the take that follows then fails the request.
     if (count > 0)
         m_buffer.Append(read.data(), count, last);
+    *pLast = last;
     return TRUE;
+}
+
+BOOL CGatewayCANopenToDevice::AbortDevice(const Call& call, const STransferTarget& target,
+                                          DWORD abortCode)
+{
+    CCommand_DCS* pDevice = Device(FC_ABORT_SEGMENTED_TRANSFER);
+    if (!pDevice)
+        return Raise(k_Error_Internal);
+    int field = 0;
+    if (m_family.device == ERoutingDevice::Orim2)
+        SetUnsigned(pDevice, field++, target.address);
+    SetUnsigned(pDevice, field++, target.node);
+    SetUnsigned(pDevice, field++, target.index);
+    SetUnsigned(pDevice, field++, target.subIndex);
+    SetUnsigned(pDevice, field, abortCode);
+    return ExecuteDevice(call, pDevice);
+}
+
+void CGatewayCANopenToDevice::AbortDeviceTransfer(const Call& call, DWORD abortCode)
+{
+    const CErrorInfo failure = m_error;
+    AbortDevice(call, m_target, abortCode);
+    m_error = failure;
 }
 
 BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!CheckLockForCommand(p))
+    if (!BeginTransferStep(p))
         return FALSE;
     const DWORD cobId = GetUnsigned(p, 0);
     const DWORD serverToClient = GetUnsigned(p, 1);
@@ -773,16 +807,19 @@ BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
             NodeOf(cobId, &node);
         else if (m_family.device == ERoutingDevice::Orim)
             AddressOf(call, &address, true); // a segment is read from port 0 when none is found
-        if (ReadDeviceSegment(call, node, address))
+        BOOL deviceLast = FALSE;
+        if (ReadDeviceSegment(call, node, address, &deviceLast))
         {
             result = m_buffer.Take(k_SdoSegmentSize, &piece, &last);
             if (!result)
+            {
                 Raise(k_Error_Internal);
+                if (!deviceLast)
+                    AbortDeviceTransfer(call, k_Error_SdoGeneral);
+            }
         }
     }
     const BOOL ended = !result || last;
-    if (ended)
-        EndTransfer();
     const size_t count = result ? piece.size() : 0;
     piece.resize(count);
     SetReturnUnsigned(p, 0, serverToClient);
@@ -809,22 +846,17 @@ BOOL CGatewayCANopenToDevice::AbortTransfer(const Call& call)
                                : SdoTarget(call, cobId, &address, &node);
     BOOL result = FALSE;
     if (addressed)
-    {
-        CCommand_DCS* pDevice = Device(FC_ABORT_SEGMENTED_TRANSFER);
-        int field = 0;
-        if (m_family.device == ERoutingDevice::Orim2)
-            SetUnsigned(pDevice, field++, address);
-        SetUnsigned(pDevice, field++, node);
-        SetUnsigned(pDevice, field++, index);
-        SetUnsigned(pDevice, field++, subIndex);
-        SetUnsigned(pDevice, field, abortCode);
-        result = ExecuteDevice(call, pDevice);
-    }
+        result = AbortDevice(call, {address, node, index, subIndex}, abortCode);
+    else if (m_transferOpen && IsLocked())
+        AbortDeviceTransfer(call, abortCode); // the request fails, but the transfer still ends
     m_hasOwner = false;
     p->SetStatus(result, &m_error);
     // Nothing is held when the abort comes from another thread or after the transfer ended.
     if (IsLocked())
+    {
+        m_transferOpen = false;
         Unlock();
+    }
     return result;
 }
 
@@ -849,7 +881,7 @@ BOOL CGatewayCANopenToDevice::NetworkIndication(const Call& call)
 BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockForCommand(p))
+    if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
     const DWORD commandSpecifier = GetUnsigned(p, 0);
@@ -872,7 +904,7 @@ BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
 BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockForCommand(p))
+    if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
     const DWORD cobId = GetUnsigned(p, 0);
@@ -896,7 +928,7 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
 BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockForCommand(p))
+    if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
     const DWORD cobId = GetUnsigned(p, 0);
@@ -923,7 +955,7 @@ BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
 BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockForCommand(p))
+    if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
     CCommand_DCS* pDevice = Device(FC_SEND_LSS_FRAME);
@@ -941,7 +973,7 @@ BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
 BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!LockForCommand(p))
+    if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
     CCommand_DCS* pDevice = Device(FC_READ_LSS_FRAME);

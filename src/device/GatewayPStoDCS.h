@@ -6,8 +6,10 @@
 // onto the device's object commands, and the 7-byte SDO segments are buffered and passed on in
 // the device's own segment size, in both directions.
 //
-// A segmented transfer keeps the gateway lock from its initiate to its last piece (or a failure,
-// or an abort) on the thread that opened it; only that thread can send its segments.
+// A segmented transfer keeps the gateway lock, and the device's locks below it, from its initiate
+// to its last piece (or a failing segment, or an abort) on the thread that opened it; only that
+// thread can send its segments. Commands inside an open transfer follow the lock rule of
+// CGateway::BeginOperation.
 
 #include <memory>
 #include <thread>
@@ -83,6 +85,14 @@ private:
         HANDLE hDevice;
         HANDLE hTransaction;
     };
+    // Where the open transfer's object is, for the device's abort.
+    struct STransferTarget
+    {
+        WORD address = 0;
+        BYTE node = 0;
+        WORD index = 0;
+        BYTE subIndex = 0;
+    };
 
     CCommand_DCS* Device(WORD functionCode) const;
     BOOL ExecuteDevice(const Call& call, CCommand_DCS* pDevice);
@@ -99,13 +109,24 @@ private:
     // One device segment of a download; the count the device took.
     BOOL WriteDeviceSegment(const Call& call, BYTE node, WORD address,
                             const std::vector<BYTE>& piece, BOOL last, size_t* pAccepted);
-    // One device segment of an upload, appended to the buffer.
-    BOOL ReadDeviceSegment(const Call& call, BYTE node, WORD address);
+    // One device segment of an upload, appended to the buffer; *pLast: the device's last one.
+    BOOL ReadDeviceSegment(const Call& call, BYTE node, WORD address, BOOL* pLast);
+    // The device's "AbortSegmentedTransfer" of the object at the target.
+    BOOL AbortDevice(const Call& call, const STransferTarget& target, DWORD abortCode);
+    // The open transfer ends without a device segment that failed (the gateway's own failure,
+    // or an abort that names no node): the device's abort ends it there and frees the device's
+    // locks before the gateway's go. The request's error stays.
+    void AbortDeviceTransfer(const Call& call, DWORD abortCode);
     BOOL Raise(DWORD errorCode);
-    // Status, then the lock released unless keepLock.
+    // Status, then, unless keepLock, the end of the operation by the lock rule; its release
+    // step forgets the routed transfer.
     BOOL Finish(CCommandRoot* pCommand, BOOL result, BOOL keepLock);
+    void OpenTransfer(const STransferTarget& target);
     void EndTransfer();
-    BOOL LockInitiate(CCommandRoot* pCommand);
+    // An initiate of the thread that a network indication named goes on under the lock the
+    // indication kept, as a step of that exchange, unless a transfer is open; any other is an
+    // operation of its own.
+    BOOL BeginInitiate(CCommandRoot* pCommand);
 
     BOOL InitiateDownload(const Call& call);
     BOOL DownloadSegment(const Call& call);
@@ -123,6 +144,9 @@ private:
     std::vector<std::unique_ptr<CCommand_DCS>> m_commands;
     CErrorInfo m_error; // the device error, or the gateway's own
     CRoutedTransferBuffer m_buffer;
+    // A segmented transfer is open (the lock is held for it).
+    bool m_transferOpen = false;
+    STransferTarget m_target;
     int m_deviceToggle = 0;
     size_t m_segmentSize = 0;
     // ORIM2: the target of a network indication, for its thread's next transfer.

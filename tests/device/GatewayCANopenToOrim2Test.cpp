@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "RoutedSdoClient.h"
+#include "commands/Command_DCS.h"
+#include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device/GatewayPStoDCS.h"
@@ -142,5 +146,43 @@ TEST_F(GatewayCANopenToOrim2Test, NodeMustComeFromAnSdoCobIdUnlessAnIndicationNa
     // Network 3 and the drive's node, from the indication.
     EXPECT_EQ(Requests(0x40).back(), (Bytes{3, 0, k_Drive, 0x08, 0x10, 0x00}));
     EXPECT_FALSE(gateway.IsLocked());
+}
+
+// The controller's open read keeps its device handle with this thread. An abort whose COB-ID
+// names no node fails, but still ends the transfer at the controller, so that the handle is free
+// for another thread when the gateway lock goes.
+TEST_F(GatewayCANopenToOrim2Test, AnAbortThatNamesNoNodeStillEndsTheControllersTransfer)
+{
+    ASSERT_TRUE(handle);
+    CCommand_PS_CANopen initiate(0x03);
+    ASSERT_TRUE(client->InitiateUpload(0x1008, 0, &initiate)) << std::hex << client->abortCode;
+    ASSERT_TRUE(gateway.IsLocked());
+
+    CCommand_PS_CANopen abort(0x05);
+    routed::Put<DWORD>(abort, 0, 0x700);
+    routed::Put<WORD>(abort, 1, 0x1008);
+    routed::Put<BYTE>(abort, 2, 0);
+    routed::Put<DWORD>(abort, 3, 0x08000000);
+    EXPECT_FALSE(client->Run(abort));
+    EXPECT_EQ(routed::CodeOf(abort), k_Error_BadParameter);
+    EXPECT_FALSE(gateway.IsLocked());
+
+    // Any answer will do, even the controller's "no such object".
+    auto other = std::async(std::launch::async, [&] {
+        CCommand_DCS_Orim2 read(0x30010);
+        routed::Put<WORD>(read, 0, 0);
+        routed::Put<BYTE>(read, 1, 1);
+        routed::Put<WORD>(read, 2, 0x1000);
+        routed::Put<BYTE>(read, 3, 0);
+        read.SetTimeout(1000);
+        return manager.ExecuteCommand(&read, handle, nullptr);
+    });
+    if (other.wait_for(std::chrono::milliseconds(1500)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the controller's handle stays with the aborting thread";
+        manager.SetAbort(handle, 1);
+        Await(other, "the other thread after the lock abort");
+        manager.SetAbort(handle, 0);
+    }
 }
 } // namespace
