@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceCommandSpec.h"
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
@@ -29,7 +30,7 @@
 
 namespace
 {
-using Bytes = std::vector<BYTE>;
+using namespace commandspec;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -37,53 +38,6 @@ LONG NextKey()
 {
     static std::atomic<LONG> key{0x6E00};
     return ++key;
-}
-
-Bytes U8(BYTE value) { return {value}; }
-Bytes U16(WORD value) { return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)}; }
-Bytes U32(DWORD value)
-{
-    return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-            static_cast<BYTE>(value >> 24)};
-}
-
-// A device command by id, its parameters in order.
-struct SCommand
-{
-    DWORD id = 0;
-    std::vector<Bytes> parameters;
-};
-
-std::unique_ptr<CCommandRoot> Make(const SCommand& spec)
-{
-    std::unique_ptr<CCommandRoot> command;
-    switch (spec.id >> 16)
-    {
-    case 0: command = std::make_unique<CCommand_DCS_Zuna>(spec.id); break;
-    case 1: command = std::make_unique<CCommand_DCS_Orim>(spec.id); break;
-    case 2: command = std::make_unique<CCommand_DCS_Zuna2>(spec.id); break;
-    default: command = std::make_unique<CCommand_DCS_Orim2>(spec.id); break;
-    }
-    for (size_t i = 0; i < spec.parameters.size(); ++i)
-        command->SetParameterData(static_cast<int>(i), spec.parameters[i].data(),
-                                  static_cast<DWORD>(spec.parameters[i].size()));
-    command->SetTimeout(2000);
-    return command;
-}
-
-struct SOutcome
-{
-    BOOL result = FALSE;
-    DWORD errorCode = 0;
-};
-
-SOutcome Execute(CDeviceCommandSetManager& manager, HANDLE handle, const SCommand& spec)
-{
-    std::unique_ptr<CCommandRoot> command = Make(spec);
-    SOutcome outcome;
-    outcome.result = manager.ExecuteCommand(command.get(), handle, nullptr);
-    command->GetErrorCode(&outcome.errorCode);
-    return outcome;
 }
 
 // Waits for a thread of the test. Where it runs out, the lock abort of the handle ends every

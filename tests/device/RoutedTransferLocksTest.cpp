@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceCommandSpec.h"
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
@@ -31,7 +32,7 @@
 
 namespace
 {
-using Bytes = std::vector<BYTE>;
+using namespace commandspec;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -39,40 +40,6 @@ LONG NextKey()
 {
     static std::atomic<LONG> key{0x7400};
     return ++key;
-}
-
-Bytes U8(BYTE value) { return {value}; }
-Bytes U16(WORD value) { return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)}; }
-Bytes U32(DWORD value)
-{
-    return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-            static_cast<BYTE>(value >> 24)};
-}
-
-// A ZUNA2 command by id, its parameters in order.
-struct SCommand
-{
-    DWORD id = 0;
-    std::vector<Bytes> parameters;
-};
-
-struct SOutcome
-{
-    BOOL result = FALSE;
-    DWORD errorCode = 0;
-};
-
-SOutcome Execute(CDeviceCommandSetManager& manager, HANDLE handle, const SCommand& spec)
-{
-    CCommand_DCS_Zuna2 command(spec.id);
-    for (size_t i = 0; i < spec.parameters.size(); ++i)
-        command.SetParameterData(static_cast<int>(i), spec.parameters[i].data(),
-                                 static_cast<DWORD>(spec.parameters[i].size()));
-    command.SetTimeout(2000);
-    SOutcome outcome;
-    outcome.result = manager.ExecuteCommand(&command, handle, nullptr);
-    command.GetErrorCode(&outcome.errorCode);
-    return outcome;
 }
 
 constexpr BYTE k_Owner = 2; // the owner's drive
