@@ -258,7 +258,8 @@ BOOL CExportImportCommunicationWrapper::GetErrorText(DWORD errorCode, std::strin
 
 BOOL CExportImportCommunicationWrapper::GetNodeId(WORD* pNodeId)
 {
-    if (!pNodeId)
+    // Without a device model the layer parameters address nothing.
+    if (!pNodeId || !m_pDeviceModel)
         return FALSE;
     BYTE nodeId = 0;
     BOOL found = FALSE;
@@ -277,7 +278,7 @@ BOOL CExportImportCommunicationWrapper::GetRemoteNetworkId(DWORD* pNetworkId)
     if (!pNetworkId)
         return FALSE;
     WORD networkId = 0;
-    const CLayerParameterStack* pSource = LayerParameterSource();
+    const CLayerParameterStack* pSource = m_pDeviceModel ? LayerParameterSource() : nullptr;
     if (!pSource || !pSource->GetParameter(DEVICE_COMMAND_SET_LAYER, k_RemoteNetworkId, &networkId, sizeof(networkId)))
         networkId = 0;
     *pNetworkId = networkId;

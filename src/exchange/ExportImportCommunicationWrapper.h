@@ -79,6 +79,7 @@ public:
     // Layer 3 "NodeId" (1 byte) from exactly one source: the temporary layer parameters when
     // they hold a set, else the own ones when they hold a set, else the device model's
     // parameter of the handle. A miss in the chosen source is final: FALSE, output untouched.
+    // Without a device model nothing is found.
     BOOL GetNodeId(WORD* pNodeId) override;
     // Layer 3 "RemoteNetworkId" (2 bytes) from the same one source, without the device model's
     // parameter; 0 when there is none. Always TRUE.

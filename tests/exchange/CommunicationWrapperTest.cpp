@@ -329,16 +329,22 @@ TEST_P(CommunicationWrapperTest, VersionAndServicesAreOneCommandEach)
     EXPECT_EQ(stores[0].bytes, Bytes({'s', 'a', 'v', 'e'}));
 }
 
-TEST_P(CommunicationWrapperTest, HandleZeroIsTheModelsCurrentDevice)
+TEST_P(CommunicationWrapperTest, WithoutAModelNothingIsReachedAndHandleZeroIsTheCurrentDevice)
 {
+    // Without a device model nothing is reached, not even the layer parameters.
     CExportImportCommunicationWrapper wrapper;
+    wrapper.SetDeviceHandle(world->Handle(), LayerParameters(3, 2));
     WORD hardware = 0;
-    EXPECT_FALSE(wrapper.GetHardwareVersion(&hardware, nullptr)) << "no device model";
+    EXPECT_FALSE(wrapper.GetHardwareVersion(&hardware, nullptr));
     std::string name = "unchanged";
     EXPECT_FALSE(wrapper.GetDeviceName(&name));
     EXPECT_EQ(name, "unchanged");
+    WORD nodeId = 0x5555;
+    EXPECT_FALSE(wrapper.GetNodeId(&nodeId));
+    EXPECT_EQ(nodeId, 0x5555);
     EXPECT_TRUE(wrapper.GetNetworkName(&name));
     EXPECT_EQ(name, "Network 0");
+    EXPECT_TRUE(world->DeviceJournal().empty());
 
     wrapper.SetDeviceModel(&world->Model());
     wrapper.SetDeviceHandle(nullptr, CLayerParameterStack());
