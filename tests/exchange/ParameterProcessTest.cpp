@@ -13,6 +13,7 @@
 #include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "exchange/ParameterProcessBase.h"
+#include "exchange/ReportTestSupport.h"
 #include "parameters/ParameterFileRecords.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
@@ -396,14 +397,7 @@ public:
 
 TEST(ParameterProcess, HeaderRecordsAreFilledWhileTheRunLasts)
 {
-    LocalTimeFields fields;
-    fields.year = 2025;
-    fields.month = 12;
-    fields.day = 31;
-    fields.hour = 23;
-    fields.minute = 59;
-    fields.second = 59;
-    ASSERT_TRUE(MakeLocalTime(fields, &g_lastSecondOfTheYear));
+    g_lastSecondOfTheYear = LocalTimeOf(2025, 12, 31, 23, 59, 59);
 
     CParameterExportImportFactory factory;
     factory.SetCreatedBy("Jane");
