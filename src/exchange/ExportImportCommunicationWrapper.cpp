@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
