@@ -3,7 +3,8 @@
 // import or conversion by device and file format, and keeps one object of each file format.
 //
 // STAND-IN: the export/import issues build the factory (and the XDC and XML formats that its
-// format list holds). Until then it holds no format, selects nothing and every operation fails.
+// format list holds). Until then it holds no format and selects nothing; it keeps only the
+// export's header texts.
 
 #include <string>
 
@@ -18,4 +19,14 @@ public:
     CParameterExportImportFactory& operator=(const CParameterExportImportFactory&) = delete;
 
     BOOL SelectDevice(const std::string& deviceName);
+
+    // The header texts of exported files: the user who made them and their description.
+    BOOL SetCreatedBy(const std::string& createdBy);
+    BOOL GetCreatedBy(std::string* pCreatedBy) const;
+    BOOL SetDescription(const std::string& description);
+    BOOL GetDescription(std::string* pDescription) const;
+
+private:
+    std::string m_createdBy;
+    std::string m_description;
 };

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ZunaPCmdVersion.h"
+#include "core/FileVersionInformation.h"
+#include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportReportHandling.h"
+#include "parameters/ParameterFileRecords.h"
+#include "platform/LocalTime.h"
 #include "platform/ui/Window.h"
 
 CParameterProcessBase::CParameterProcessBase() = default;
@@ -262,6 +267,62 @@ void CParameterProcessBase::ClearStatusTexts()
     std::lock_guard<CCriticalSection> lock(m_stateLock);
     m_statusTexts.clear();
 }
+
+// ---- Header records
+
+BOOL CParameterProcessBase::FillFileInfo(CFileInfo* pRecord, const std::string& path)
+{
+    if (!pRecord || !m_pFactory || !IsRunFlagSet())
+        return FALSE;
+    const size_t separator = path.find_last_of("/\\");
+    pRecord->SetFileName(separator == std::string::npos ? std::string() : path.substr(separator + 1));
+    std::string description;
+    m_pFactory->GetDescription(&description);
+    pRecord->SetDescription(description);
+    std::string createdBy;
+    m_pFactory->GetCreatedBy(&createdBy);
+    pRecord->SetCreatedBy(createdBy);
+    pRecord->SetModifiedBy(createdBy);
+    const TIME64 now = CurrentTime();
+    pRecord->SetCreationTime(&now);
+    pRecord->SetCreationDate(&now);
+    pRecord->SetModificationTime(&now);
+    pRecord->SetModificationDate(&now);
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::FillToolInfos(CToolInfos* pRecord)
+{
+    if (!pRecord || !IsRunFlagSet())
+        return FALSE;
+    const CFileVersionInformation version(ZUNA_MODULE_FILE_NAME);
+    pRecord->SetToolVersion(version.GetFileDescription() + " " + version.GetFileVersion());
+    return TRUE;
+}
+
+BOOL CParameterProcessBase::FillDeviceCommissioning(CDeviceCommissioning* pRecord)
+{
+    if (!pRecord || !IsRunFlagSet())
+        return FALSE;
+    BYTE nodeId = 0;
+    if (GetNodeId(&nodeId))
+        pRecord->SetNodeId(nodeId);
+    std::string text;
+    if (GetNodeName(&text))
+        pRecord->SetNodeName(text);
+    DWORD number = 0;
+    if (GetBaudrate(&number))
+        pRecord->SetBaudrate(number);
+    if (GetNetNumber(&number))
+        pRecord->SetNetNumber(number);
+    if (GetNetworkName(&text))
+        pRecord->SetNetworkName(text);
+    pRecord->SetCANopenManager(0);
+    pRecord->SetLssSerialNumber(0);
+    return TRUE;
+}
+
+// ---- The frame of a body
 
 DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
 {

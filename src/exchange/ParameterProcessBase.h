@@ -29,6 +29,9 @@
 #include "platform/ui/Messages.h"
 
 class CWnd;
+class CDeviceCommissioning;
+class CFileInfo;
+class CToolInfos;
 class CParameterExportImportFactory;
 class CParameterExportImportReportHandling;
 class CCANopenParameterDevice;
@@ -117,6 +120,17 @@ public:
     BOOL PostStatusText(const std::string& text) override;
     BOOL GetStatusText(DWORD id, std::string* pText);
     void ClearStatusTexts();
+
+    // The header records of a parameter file. Each sets fields only while the run flag is set
+    // and answers whether it still is.
+    // File name (after the last '/' or '\', empty for a path without either), the factory's
+    // description and user (creator and modifier alike), and one reading of the clock for the
+    // four stamps, so that no two of them straddle midnight. FALSE without a factory.
+    BOOL FillFileInfo(CFileInfo* pRecord, const std::string& path);
+    // The description and file version of this library's version record.
+    BOOL FillToolInfos(CToolInfos* pRecord);
+    // What the getters of the device side deliver; no CANopen manager, no LSS serial number.
+    BOOL FillDeviceCommissioning(CDeviceCommissioning* pRecord);
 
     CMemFile* GetTemplateFile() const { return m_pTemplateFile.get(); }
 

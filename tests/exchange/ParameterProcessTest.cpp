@@ -9,9 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "ZunaPCmdVersion.h"
+#include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "exchange/ParameterProcessBase.h"
+#include "exchange/ReportTestSupport.h"
+#include "parameters/ParameterFileRecords.h"
 #include "platform/Clock.h"
+#include "platform/LocalTime.h"
 #include "platform/ui/Window.h"
 
 namespace
@@ -361,4 +366,106 @@ TEST(ParameterProcess, StatusTextsArePrefixedNumberedFromOneAndEndAt65535)
     EXPECT_EQ(text, "kept");
     process.ClearStatusTexts();
     EXPECT_FALSE(process.GetStatusText(1, &text));
+}
+
+namespace
+{
+// A clock one second later at every reading, from 31.12.2025 23:59:59 local time on.
+std::atomic<int> g_readings{0};
+TIME64 g_lastSecondOfTheYear = 0;
+TIME64 TickingClock()
+{
+    return g_lastSecondOfTheYear + g_readings++;
+}
+
+// An export whose device side knows its node id and network name, and nothing else.
+class CCommissionedExport : public CScriptedExport
+{
+public:
+    BOOL GetNodeId(BYTE* pNodeId) override
+    {
+        *pNodeId = 5;
+        return TRUE;
+    }
+    BOOL GetNetworkName(std::string* pName) override
+    {
+        *pName = "Network 2";
+        return TRUE;
+    }
+};
+} // namespace
+
+TEST(ParameterProcess, HeaderRecordsAreFilledWhileTheRunLasts)
+{
+    g_lastSecondOfTheYear = LocalTimeOf(2025, 12, 31, 23, 59, 59);
+
+    CParameterExportImportFactory factory;
+    factory.SetCreatedBy("Jane");
+    factory.SetDescription("Axis 1");
+    CCommissionedExport process;
+    process.SetFactory(&factory);
+    struct Case
+    {
+        const char* path;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"C:\\Projects\\axis.dcf", "axis.dcf"},
+        {"/home/jane/axis.xdc", "axis.xdc"},
+        {"/home/jane\\axis.dcf", "axis.dcf"},
+        {"axis.dcf", ""},
+    };
+    std::vector<CFileInfo> files(std::size(cases));
+    std::vector<int> readings;
+    CToolInfos tool;
+    CDeviceCommissioning commissioning;
+    commissioning.SetBaudrate(1234);
+    commissioning.SetCANopenManager(1);
+    process.steps = {[&](CScriptedExport& p) {
+        bool filled = true;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            g_readings = 0; // each record is filled a second before midnight
+            filled = p.FillFileInfo(&files[i], cases[i].path) && filled;
+            readings.push_back(g_readings);
+        }
+        return p.FillToolInfos(&tool) && p.FillDeviceCommissioning(&commissioning) && filled;
+    }};
+    const CurrentTimeSource previous = SetCurrentTimeSource(&TickingClock);
+    ASSERT_TRUE(process.StartProcess());
+    WaitForEnd(process);
+    SetCurrentTimeSource(previous);
+    LONG state = 0;
+    process.GetState(&state);
+    EXPECT_EQ(state, PROCESS_STATE_SUCCESSFUL);
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].path);
+        const CFileInfo& file = files[i];
+        EXPECT_EQ(file.GetFileName(), cases[i].fileName);
+        EXPECT_EQ(file.GetDescription(), "Axis 1");
+        EXPECT_EQ(file.GetCreatedBy(), "Jane");
+        EXPECT_EQ(file.GetModifiedBy(), "Jane");
+        // All four stamps from one reading: a second reading would be in the new year.
+        LocalTimeFields created;
+        ASSERT_TRUE(BreakLocalTime(file.GetCreationTime(), &created));
+        EXPECT_EQ(created.year, 2025);
+        EXPECT_EQ(created.day, 31);
+        EXPECT_EQ(created.hour, 23);
+        EXPECT_EQ(created.minute, 59);
+        EXPECT_EQ(file.GetModificationTime(), file.GetCreationTime());
+    }
+    EXPECT_EQ(readings, std::vector<int>(files.size(), 1));
+    EXPECT_EQ(tool.GetToolVersion(), ZUNA_FILE_DESCRIPTION " " ZUNA_VERSION_TEXT);
+    EXPECT_EQ(commissioning.GetNodeId(), 5);
+    EXPECT_EQ(commissioning.GetNetworkName(), "Network 2");
+    EXPECT_EQ(commissioning.GetBaudrate(), 1234u) << "not delivered: kept";
+    EXPECT_EQ(commissioning.GetCANopenManager(), 0);
+
+    // After the run nothing is filled.
+    CFileInfo late;
+    EXPECT_FALSE(process.FillFileInfo(&late, "/a/b.dcf"));
+    EXPECT_EQ(late.GetFileName(), "");
+    EXPECT_FALSE(process.FillToolInfos(&tool));
 }

@@ -12,6 +12,21 @@
 #include "platform/File.h"
 #include "platform/LocalTime.h"
 
+// The time value of a local calendar time.
+inline TIME64 LocalTimeOf(int year, int month, int day, int hour, int minute, int second)
+{
+    LocalTimeFields fields;
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.hour = hour;
+    fields.minute = minute;
+    fields.second = second;
+    TIME64 time = 0;
+    MakeLocalTime(fields, &time);
+    return time;
+}
+
 // While it lives, the current time is 4 March 2011 05:06:07 local time, shown "04.03.2011 05:06".
 class CFixedReportTime
 {
@@ -21,19 +36,7 @@ public:
     CFixedReportTime(const CFixedReportTime&) = delete;
     CFixedReportTime& operator=(const CFixedReportTime&) = delete;
 
-    static TIME64 Now()
-    {
-        LocalTimeFields fields;
-        fields.year = 2011;
-        fields.month = 3;
-        fields.day = 4;
-        fields.hour = 5;
-        fields.minute = 6;
-        fields.second = 7;
-        TIME64 time = 0;
-        MakeLocalTime(fields, &time);
-        return time;
-    }
+    static TIME64 Now() { return LocalTimeOf(2011, 3, 4, 5, 6, 7); }
 
 private:
     CurrentTimeSource m_previous = nullptr;
