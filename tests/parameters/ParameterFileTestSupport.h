@@ -15,6 +15,9 @@
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/DcfParameterFile.h"
+#include "parameters/ObjectDictionary.h"
+#include "platform/LocalTime.h"
+#include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
 
 class CTemporaryFolder
@@ -170,4 +173,56 @@ inline std::string DcfBytes(CDcfParameterFile& file)
     const ParameterRunFlag running{1};
     EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &running));
     return FileBytes(memory);
+}
+
+// One line per entry: "IIII name" for a record or array with its sub-entries indented below,
+// "IIIIsubS name|type|access|default|pdo|flags|value" for a plain entry or sub-entry.
+inline std::string DescribeFileEntry(const CObjectEntry& entry)
+{
+    std::string name, access, defaultValue, flags, value;
+    entry.GetParameterName(&name);
+    entry.GetAccessTypeDcfText(&access);
+    entry.GetDefaultValue(&defaultValue);
+    entry.GetObjFlagsText(&flags);
+    if (!entry.GetValueText(&value))
+        value = "-";
+    return FormatString("%.4Xsub%X %s|%d|%s|%s|%d|%s|%s", entry.GetIndex(), entry.GetSubIndex(), name.c_str(),
+                        entry.GetDataType(), access.c_str(), defaultValue.c_str(), entry.IsPdoMappable() ? 1 : 0,
+                        flags.c_str(), value.c_str());
+}
+
+inline std::vector<std::string> DescribeFileEntries(const CObjectDictionary& dictionary)
+{
+    std::vector<std::string> lines;
+    const auto cursor = dictionary.CreateListCursor();
+    for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
+    {
+        const CObjectEntryBase* object = cursor->GetCurrent();
+        if (!object->IsKindOf(RUNTIME_CLASS(CStructuredObjectEntry)))
+        {
+            lines.push_back(DescribeFileEntry(static_cast<const CObjectEntry&>(*object)));
+            continue;
+        }
+        std::string name;
+        object->GetParameterName(&name);
+        lines.push_back(FormatString("%.4X %s (%d)", object->GetIndex(), name.c_str(), object->GetObjectType()));
+        CObjectEntry* child = const_cast<CObjectEntryBase*>(object)->GetFirstSubEntry(FALSE);
+        for (; child; child = const_cast<CObjectEntryBase*>(object)->GetNextSubEntry(FALSE))
+            lines.push_back("  " + DescribeFileEntry(*child));
+    }
+    return lines;
+}
+
+// A local time to the minute.
+inline TIME64 Local(int year, int month, int day, int hour, int minute)
+{
+    LocalTimeFields fields;
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.hour = hour;
+    fields.minute = minute;
+    TIME64 time = 0;
+    EXPECT_TRUE(MakeLocalTime(fields, &time));
+    return time;
 }
