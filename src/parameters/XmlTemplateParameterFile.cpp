@@ -55,6 +55,7 @@ BOOL CXmlTemplateParameterFile::LoadFromMemFile(IParameterFileJob* process, CFil
     m_pDocument.reset();
     file.SeekToBegin();
     m_pDocument = std::make_unique<XML_PARSER>();
+    m_reader.Attach(m_pDocument.get());
     SetStatusText(process, "Loading File");
     if (m_pDocument->Load_From_File(&file))
         return TRUE;
@@ -82,10 +83,8 @@ bool CXmlTemplateParameterFile::EnterLeaf(const SObjectListFormat& format, SLeaf
         return false;
     if (document.GetName() == format.object)
     {
-        CXmlDocumentHelper reader;
-        reader.Attach(&document);
         WORD index = 0;
-        if (reader.GetAttributeHex16("index", index))
+        if (m_reader.GetAttributeHex16("index", index))
         {
             cursor.objectIndex = index;
             document.Move_To_Child(format.subObject);
@@ -114,18 +113,16 @@ bool CXmlTemplateParameterFile::AdvanceLeaf(const SObjectListFormat& format, SLe
 bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, const SLeafCursor& cursor, WORD* index,
                                              BYTE* subIndex)
 {
-    XML_PARSER& document = *m_pDocument;
-    CXmlDocumentHelper reader;
-    reader.Attach(&document);
+    const XML_PARSER& document = *m_pDocument;
     if (document.GetName() == format.object)
     {
         *subIndex = 0;
-        return reader.GetAttributeHex16("index", *index);
+        return m_reader.GetAttributeHex16("index", *index);
     }
     if (document.GetName() == format.subObject)
     {
         *index = cursor.objectIndex;
-        return reader.GetAttributeHex8("subIndex", *subIndex);
+        return m_reader.GetAttributeHex8("subIndex", *subIndex);
     }
     return false;
 }
@@ -226,8 +223,7 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
                                                                              const ParameterRunFlag* pRunning)
 {
     XML_PARSER& document = *m_pDocument;
-    CXmlDocumentHelper reader;
-    reader.Attach(&document);
+    CXmlDocumentHelper& reader = m_reader;
     WORD index = 0;
     std::string name;
     BYTE objectType = 0;
@@ -298,8 +294,7 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
 
 bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& format, CObjectEntry& entry)
 {
-    CXmlDocumentHelper reader;
-    reader.Attach(m_pDocument.get());
+    CXmlDocumentHelper& reader = m_reader;
     std::string name;
     BYTE objectType = 0;
     if (!reader.GetAttribute("name", name) || !reader.GetAttributeInt8("objectType", objectType))

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "parameters/CANopenParameterFile.h"
+#include "parameters/XmlDocumentHelper.h"
 #include "parameters/XmlParser.h"
 
 class CObjectEntry;
@@ -79,6 +80,8 @@ protected:
     void LeaveLeaf(const SObjectListFormat& format);
 
     std::unique_ptr<XML_PARSER> m_pDocument;
+    // The typed reader on the document, attached by each load.
+    CXmlDocumentHelper m_reader;
 
 private:
     enum class EReadResult
