@@ -669,7 +669,8 @@ BOOL CXdcParameterFile::WriteBaudrates(const CDeviceInfo& deviceInfo, const Para
             // A rate whose element cannot be added is left out.
             if (!document.Add_Child_Element("supportedBaudRate"))
                 continue;
-            document.Put_Attribute("value", FormatString("%i Kbps", static_cast<int>(deviceInfo.GetBaudrateAt(i))).c_str());
+            const std::string rate = FormatString("%i Kbps", static_cast<int>(deviceInfo.GetBaudrateAt(i)));
+            document.Put_Attribute("value", rate.c_str());
             document.Move_To_Parent();
         }
         document.Move_To_Parent();
@@ -844,8 +845,9 @@ BOOL CXdcParameterFile::WriteDummies(const CDummyUsage& dummyUsage)
         {
             if (!document.Add_Child_Element("dummy"))
                 continue;
-            document.Put_Attribute(
-                "entry", FormatString("%s=%i", k_DummyNames[type - 1], static_cast<int>(dummyUsage.GetDummy(type))).c_str());
+            const std::string entry =
+                FormatString("%s=%i", k_DummyNames[type - 1], static_cast<int>(dummyUsage.GetDummy(type)));
+            document.Put_Attribute("entry", entry.c_str());
             document.Move_To_Parent();
         }
         document.Move_To_Parent();

@@ -277,7 +277,9 @@ TEST(XdcParameterFile, FileInformation)
     ASSERT_TRUE(file.WriteNetworkFileInfo(nullptr, 1, written, &k_Running));
     // Existing attributes change in place, missing ones are added behind them.
     EXPECT_EQ(Stored(file),
-              Replaced(Template(), "fileName=\"net1.xdc\" fileCreator=\"Net Tool\" fileCreationDate=\"2020-03-04\" fileVersion=\"3\"",
+              Replaced(Template(),
+                       "fileName=\"net1.xdc\" fileCreator=\"Net Tool\" fileCreationDate=\"2020-03-04\" "
+                       "fileVersion=\"3\"",
                        "fileName=\"out.xdc\" fileCreator=\"exporter\" fileCreationDate=\"2024-02-29\" fileVersion=\"9\" "
                        "fileCreationTime=\"17:45:00\" fileModifiedBy=\"importer\" fileModificationDate=\"2025-12-31\" "
                        "fileModificationTime=\"06:07:00\""));
@@ -337,7 +339,8 @@ TEST(XdcParameterFile, ReadsObjectsWithAccessMappingAndDisplayFormat)
     // A document in another profile is read from there; the network's own list.
     CObjectDictionary network;
     ASSERT_TRUE(file.ReadNetworkObjectDictionary(&job, 1, network, &job.running));
-    EXPECT_EQ(DescribeFileEntries(network), (std::vector<std::string>{"1017sub0 Producer Heartbeat Time|6|rw|0|0|0|0"}));
+    EXPECT_EQ(DescribeFileEntries(network),
+              (std::vector<std::string>{"1017sub0 Producer Heartbeat Time|6|rw|0|0|0|0"}));
 }
 
 TEST(XdcParameterFile, ObjectsThatDoNotReadFailTheList)
