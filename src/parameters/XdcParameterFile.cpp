@@ -6,6 +6,7 @@
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
+#include "parameters/ParameterFileValue.h"
 #include "parameters/XmlDocumentBuilder.h"
 #include "parameters/XmlDocumentHelper.h"
 #include "platform/StringFormat.h"
@@ -36,47 +37,10 @@ enum class EForm
     timeOfDay // "HH:MM:SS"
 };
 
-struct SValue
-{
-    std::string text;
-    DWORD number = 0;
-    TIME64 time = 0;
-};
-
-SValue Text(const std::string& text)
-{
-    SValue value;
-    value.text = text;
-    return value;
-}
-
-SValue Number(DWORD number)
-{
-    SValue value;
-    value.number = number;
-    return value;
-}
-
-SValue Time(TIME64 time)
-{
-    SValue value;
-    value.time = time;
-    return value;
-}
-
-bool IsCaseless(const std::string& text, const char* other)
-{
-    const size_t length = std::strlen(other);
-    if (text.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(other[i]))
-            return false;
-    }
-    return true;
-}
+using SValue = SParameterFileValue;
+constexpr auto Text = &SParameterFileValue::Text;
+constexpr auto Number = &SParameterFileValue::Number;
+constexpr auto Time = &SParameterFileValue::Time;
 
 // The value of the current element's attribute in its form; false when it is absent or, for a
 // date or time, out of range. present tells the two apart.
@@ -323,9 +287,9 @@ unsigned CXdcParameterFile::ProfileKinds()
     {
         const std::string identification = document.Get_TextValue();
         Leave(2);
-        if (IsCaseless(identification, "CAN device profile"))
+        if (EqualsNoCase(identification, "CAN device profile"))
             return PROFILE_DEVICE;
-        if (!IsCaseless(identification, "CAN Comm Net Profile"))
+        if (!EqualsNoCase(identification, "CAN Comm Net Profile"))
             return 0;
         if (Enter({k_ProfileBody, k_ApplicationLayers}))
         {

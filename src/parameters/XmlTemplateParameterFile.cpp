@@ -15,7 +15,24 @@ namespace
 constexpr char k_FailedReading[] = "Failed Reading Parameter!";
 constexpr char k_InternalError[] = "Internal Error!";
 
-bool EqualsNoCase(const std::string& text, const char* other)
+// The text stored as the access type: a read-write object mapped into a PDO says in which
+// direction ("rwr" read by a TPDO, "rww" written by an RPDO).
+std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)
+{
+    const auto same = &CXmlTemplateParameterFile::EqualsNoCase;
+    if (!canOpenAttributes)
+        return same(access, "RWC") ? std::string("RW") : access;
+    if (same(access, "rw") && same(mapping, "TPDO"))
+        return "rwr";
+    if (same(access, "rw") && same(mapping, "RPDO"))
+        return "rww";
+    return access;
+}
+} // namespace
+
+CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
+
+bool CXmlTemplateParameterFile::EqualsNoCase(const std::string& text, const char* other)
 {
     const size_t length = std::strlen(other);
     if (text.size() != length)
@@ -32,21 +49,6 @@ bool EqualsNoCase(const std::string& text, const char* other)
     return true;
 }
 
-// The text stored as the access type: a read-write object mapped into a PDO says in which
-// direction ("rwr" read by a TPDO, "rww" written by an RPDO).
-std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)
-{
-    if (!canOpenAttributes)
-        return EqualsNoCase(access, "RWC") ? std::string("RW") : access;
-    if (EqualsNoCase(access, "rw") && EqualsNoCase(mapping, "TPDO"))
-        return "rwr";
-    if (EqualsNoCase(access, "rw") && EqualsNoCase(mapping, "RPDO"))
-        return "rww";
-    return access;
-}
-} // namespace
-
-CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
 
 CXmlTemplateParameterFile::~CXmlTemplateParameterFile() = default;
 

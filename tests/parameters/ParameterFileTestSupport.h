@@ -16,6 +16,7 @@
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/ObjectDictionary.h"
+#include "parameters/XmlTemplateParameterFile.h"
 #include "platform/LocalTime.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
@@ -225,4 +226,49 @@ inline TIME64 Local(int year, int month, int day, int hour, int minute)
     TIME64 time = 0;
     EXPECT_TRUE(MakeLocalTime(fields, &time));
     return time;
+}
+
+// The text of a template document kept beside the tests.
+inline std::string TemplateText(const char* name)
+{
+    return ReadDiskFile(std::string(ZUNA_PARAMETER_TEMPLATES) + "/" + name);
+}
+
+// The text with the n-th occurrence (from 0) of from replaced by to; from must be there.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to, int n = 0)
+{
+    size_t at = text.find(from);
+    for (int i = 0; i < n && at != std::string::npos; ++i)
+        at = text.find(from, at + 1);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// An XML parameter file whose document was parsed from the text.
+inline bool LoadTemplate(CXmlTemplateParameterFile& file, const std::string& text)
+{
+    CMemFile memory;
+    FillFile(memory, text);
+    const ParameterRunFlag running{1};
+    return file.LoadFromMemFile(nullptr, memory, &running) != FALSE;
+}
+
+// The document as StoreToMemFile writes it.
+inline std::string StoredText(CXmlTemplateParameterFile& file)
+{
+    CMemFile memory;
+    const ParameterRunFlag running{1};
+    EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &running));
+    return FileBytes(memory);
+}
+
+// "YYYY-MM-DD HH:MM:SS" in local time.
+inline std::string LocalText(TIME64 time)
+{
+    LocalTimeFields fields;
+    EXPECT_TRUE(BreakLocalTime(time, &fields));
+    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", fields.year, fields.month, fields.day, fields.hour,
+                        fields.minute, fields.second);
 }

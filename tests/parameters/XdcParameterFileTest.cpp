@@ -13,11 +13,6 @@ namespace
 {
 const ParameterRunFlag k_Running{1};
 
-std::string TemplateText(const char* name)
-{
-    return ReadDiskFile(std::string(ZUNA_PARAMETER_TEMPLATES) + "/" + name);
-}
-
 // The device description used as the template: an interconnection profile, the device profile,
 // the "slave" profile and a second interconnection profile.
 const std::string& Template()
@@ -26,61 +21,17 @@ const std::string& Template()
     return text;
 }
 
-// The text with the first occurrence of from replaced by to; from must be there.
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// The text with the n-th occurrence (from 0) of from replaced by to.
-std::string ReplacedAt(std::string text, const std::string& from, const std::string& to, int n)
-{
-    size_t at = text.find(from);
-    for (int i = 0; i < n && at != std::string::npos; ++i)
-        at = text.find(from, at + 1);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-bool Load(CXdcParameterFile& file, const std::string& text)
-{
-    CMemFile memory;
-    FillFile(memory, text);
-    return file.LoadFromMemFile(nullptr, memory, &k_Running) != FALSE;
-}
-
-std::string Stored(CXdcParameterFile& file)
-{
-    CMemFile memory;
-    EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &k_Running));
-    return FileBytes(memory);
-}
-
 std::string Commissioning(const CDeviceCommissioning& c)
 {
     return FormatString("%u %s %u %u %s %u", c.GetNodeId(), c.GetNodeName().c_str(), c.GetBaudrate(),
                         c.GetNetNumber(), c.GetNetworkName().c_str(), c.GetCANopenManager());
 }
 
-std::string Time(TIME64 time)
-{
-    LocalTimeFields fields;
-    EXPECT_TRUE(BreakLocalTime(time, &fields));
-    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", fields.year, fields.month, fields.day, fields.hour,
-                        fields.minute, fields.second);
-}
-
 std::string FileInfo(const CFileInfo& f)
 {
     return FormatString("%s|%s|%s|%s|%s|%u|%s", f.GetFileName().c_str(), f.GetCreatedBy().c_str(),
-                        Time(f.GetCreationTime()).c_str(), f.GetModifiedBy().c_str(),
-                        Time(f.GetModificationTime()).c_str(), f.GetFileVersion(), f.GetEDSVersion().c_str());
+                        LocalText(f.GetCreationTime()).c_str(), f.GetModifiedBy().c_str(),
+                        LocalText(f.GetModificationTime()).c_str(), f.GetFileVersion(), f.GetEDSVersion().c_str());
 }
 
 std::vector<DWORD> Baudrates(const CDeviceInfo& info)
@@ -171,7 +122,7 @@ TEST(XdcParameterFile, WithoutADocumentEverythingButTheCountFails)
     EXPECT_EQ(job.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Parsing File"}));
     EXPECT_FALSE(file.ReadFileInfo(&job, fileInfo, &k_Running));
     CToolInfos tools;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     EXPECT_FALSE(file.ReadToolInfos(&job, tools, &k_Running));
     EXPECT_FALSE(file.WriteToolInfos(&job, tools, &k_Running));
 }
@@ -179,7 +130,7 @@ TEST(XdcParameterFile, WithoutADocumentEverythingButTheCountFails)
 TEST(XdcParameterFile, ProfilesAreFoundByKindAndNetworksCountedInDocumentOrder)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     DWORD count = 0;
     ASSERT_TRUE(file.GetNetworkCount(&count));
     EXPECT_EQ(count, 2u);
@@ -196,10 +147,10 @@ TEST(XdcParameterFile, ProfilesAreFoundByKindAndNetworksCountedInDocumentOrder)
 
     net1.SetNodeId(5);
     ASSERT_TRUE(file.WriteNetworkDeviceCommissioning(nullptr, 1, net1, &k_Running));
-    EXPECT_EQ(Stored(file), Replaced(Template(), "nodeID=\"9\"", "nodeID=\"5\""));
+    EXPECT_EQ(StoredText(file), Replaced(Template(), "nodeID=\"9\"", "nodeID=\"5\""));
     slave.SetCANopenManager(0);
     ASSERT_TRUE(file.WriteDeviceCommissioning(nullptr, slave, &k_Running));
-    EXPECT_EQ(Stored(file), Replaced(Replaced(Template(), "nodeID=\"9\"", "nodeID=\"5\""), "CANopenManager=\"true\"",
+    EXPECT_EQ(StoredText(file), Replaced(Replaced(Template(), "nodeID=\"9\"", "nodeID=\"5\""), "CANopenManager=\"true\"",
                                      "CANopenManager=\"FALSE\""));
 }
 
@@ -220,7 +171,7 @@ TEST(XdcParameterFile, EntityTypesMatchWithTheirLetterCase)
     {
         SCOPED_TRACE(c.slaveType);
         CXdcParameterFile file;
-        ASSERT_TRUE(Load(file, Replaced(Template(), "\"slave\"", std::string("\"") + c.slaveType + "\"")));
+        ASSERT_TRUE(LoadTemplate(file, Replaced(Template(), "\"slave\"", std::string("\"") + c.slaveType + "\"")));
         CDeviceCommissioning commissioning;
         EXPECT_EQ(file.ReadDeviceCommissioning(nullptr, commissioning, &k_Running) != FALSE, c.slaveFound);
         DWORD count = 0;
@@ -230,15 +181,15 @@ TEST(XdcParameterFile, EntityTypesMatchWithTheirLetterCase)
 
     // The profile that is both is network 1, between the other two.
     CXdcParameterFile both;
-    ASSERT_TRUE(Load(both, Replaced(Template(), "\"slave\"", "\"slave interconnection\"")));
+    ASSERT_TRUE(LoadTemplate(both, Replaced(Template(), "\"slave\"", "\"slave interconnection\"")));
     CDeviceCommissioning commissioning;
     ASSERT_TRUE(both.ReadNetworkDeviceCommissioning(nullptr, 1, commissioning, &k_Running));
     EXPECT_EQ(commissioning.GetNodeId(), 2);
 
     // Without interconnection profiles every network operation fails.
     CXdcParameterFile none;
-    ASSERT_TRUE(Load(none, ReplacedAt(Replaced(Template(), "\"interconnection\"", "\"other\""), "\"interconnection\"",
-                                      "\"other\"", 0)));
+    ASSERT_TRUE(LoadTemplate(none, Replaced(Replaced(Template(), "\"interconnection\"", "\"other\""), "\"interconnection\"",
+                                      "\"other\"")));
     DWORD count = 9;
     EXPECT_TRUE(none.GetNetworkCount(&count));
     EXPECT_EQ(count, 0u);
@@ -254,7 +205,7 @@ TEST(XdcParameterFile, EntityTypesMatchWithTheirLetterCase)
 TEST(XdcParameterFile, FileInformation)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CFileInfo slave, net1;
     ASSERT_TRUE(file.ReadFileInfo(nullptr, slave, &k_Running));
     // Seconds are dropped; a fileVersion of 300 keeps its low 8 bits.
@@ -276,7 +227,7 @@ TEST(XdcParameterFile, FileInformation)
     written.SetFileVersion(9);
     ASSERT_TRUE(file.WriteNetworkFileInfo(nullptr, 1, written, &k_Running));
     // Existing attributes change in place, missing ones are added behind them.
-    EXPECT_EQ(Stored(file),
+    EXPECT_EQ(StoredText(file),
               Replaced(Template(),
                        "fileName=\"net1.xdc\" fileCreator=\"Net Tool\" fileCreationDate=\"2020-03-04\" "
                        "fileVersion=\"3\"",
@@ -292,7 +243,7 @@ TEST(XdcParameterFile, FileInformation)
     {
         SCOPED_TRACE(date);
         CXdcParameterFile bad;
-        ASSERT_TRUE(Load(bad, Replaced(Template(), "\"2021-06-07\"", std::string("\"") + date + "\"")));
+        ASSERT_TRUE(LoadTemplate(bad, Replaced(Template(), "\"2021-06-07\"", std::string("\"") + date + "\"")));
         CFileInfo info;
         EXPECT_FALSE(bad.ReadFileInfo(nullptr, info, &k_Running));
         EXPECT_EQ(info.GetCreatedBy(), "Maker");
@@ -311,7 +262,7 @@ TEST(XdcParameterFile, ReadsObjectsWithAccessMappingAndDisplayFormat)
     CTestJob job;
     CXdcParameterFile file;
     file.SetReportHandling(&job.report);
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.ReadObjectDictionary(&job, dictionary, &job.running));
     EXPECT_EQ(DescribeFileEntries(dictionary),
@@ -375,7 +326,7 @@ TEST(XdcParameterFile, ObjectsThatDoNotReadFailTheList)
         CTestJob job;
         CXdcParameterFile file;
         file.SetReportHandling(&job.report);
-        ASSERT_TRUE(Load(file, Replaced(Template(), c.from, c.to)));
+        ASSERT_TRUE(LoadTemplate(file, Replaced(Template(), c.from, c.to)));
         CObjectDictionary dictionary;
         EXPECT_FALSE(file.ReadObjectDictionary(&job, dictionary, &job.running));
         EXPECT_EQ(DescribeFileEntries(dictionary), c.objects);
@@ -386,7 +337,7 @@ TEST(XdcParameterFile, ObjectsThatDoNotReadFailTheList)
 TEST(XdcParameterFile, WritesActualValuesAndNothingElse)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
     dictionary.FindEntry(0x1000, 0)->SetValueFromText("0x00030192", FALSE);
@@ -394,7 +345,7 @@ TEST(XdcParameterFile, WritesActualValuesAndNothingElse)
     ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &k_Running));
     const std::string expected = Replaced(Replaced(Template(), "actualValue=\"0x00020192\"", "actualValue=\"0x00030192\""),
                                           "actualValue=\"2.25\"", "actualValue=\"2.250\"");
-    EXPECT_EQ(Stored(file), expected);
+    EXPECT_EQ(StoredText(file), expected);
 
     // Out of document order: sub-index 1 before sub-index 0 still finds both.
     CStructuredObjectEntry identity;
@@ -407,7 +358,7 @@ TEST(XdcParameterFile, WritesActualValuesAndNothingElse)
     CObjectDictionary shuffled;
     shuffled.AddEntry(&identity);
     ASSERT_TRUE(file.WriteObjectDictionary(nullptr, shuffled, &k_Running));
-    EXPECT_EQ(Stored(file),
+    EXPECT_EQ(StoredText(file),
               Replaced(Replaced(expected, "actualValue=\"0x0000001A\"", "actualValue=\"0x0000001B\""),
                        "defaultValue=\"2\"/>", "defaultValue=\"2\" actualValue=\"1\"/>"));
 }
@@ -417,7 +368,7 @@ TEST(XdcParameterFile, AnEntryTheDocumentLacksFailsTheWriting)
     CTestJob job;
     CXdcParameterFile file;
     file.SetReportHandling(&job.report);
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CObjectDictionary dictionary;
     const CObjectEntry first = ValueEntry(0x1000, 0, CObjectEntry::DT_UNSIGNED32, "0x00000007", "0x0");
     const CObjectEntry missing = ValueEntry(0x3000, 0, CObjectEntry::DT_UNSIGNED16, "12", "1");
@@ -425,7 +376,7 @@ TEST(XdcParameterFile, AnEntryTheDocumentLacksFailsTheWriting)
     dictionary.AddEntry(&missing);
     EXPECT_FALSE(file.WriteObjectDictionary(&job, dictionary, &job.running));
     EXPECT_EQ(job.Reported(), (std::vector<std::string>{"object 3 0x3000 0x00 entry [12] 0x00000000 Internal Error!"}));
-    EXPECT_EQ(Stored(file), Replaced(Template(), "actualValue=\"0x00020192\"", "actualValue=\"0x00000007\""));
+    EXPECT_EQ(StoredText(file), Replaced(Template(), "actualValue=\"0x00020192\"", "actualValue=\"0x00000007\""));
 }
 
 TEST(XdcParameterFile, EmptyListsAndTheRunFlag)
@@ -438,7 +389,7 @@ TEST(XdcParameterFile, EmptyListsAndTheRunFlag)
     empty.replace(from, to - from, "<CANopenObjectList/>");
 
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, empty));
+    ASSERT_TRUE(LoadTemplate(file, empty));
     CObjectDictionary dictionary;
     const CObjectEntry old = ValueEntry(0x1000, 0, CObjectEntry::DT_UNSIGNED32, "1", "1");
     dictionary.AddEntry(&old);
@@ -447,14 +398,14 @@ TEST(XdcParameterFile, EmptyListsAndTheRunFlag)
     EXPECT_TRUE(DescribeFileEntries(dictionary).empty());
     dictionary.AddEntry(&old);
     EXPECT_TRUE(file.WriteNetworkObjectDictionary(nullptr, 1, dictionary, &k_Running));
-    EXPECT_EQ(Stored(file), empty);
+    EXPECT_EQ(StoredText(file), empty);
 
     // The flag cleared once the writing has begun fails it before the first value.
     CStoppingJob stopWriting("Writing ObjectDictionary to File");
     CXdcParameterFile stopped;
-    ASSERT_TRUE(Load(stopped, Template()));
+    ASSERT_TRUE(LoadTemplate(stopped, Template()));
     EXPECT_FALSE(stopped.WriteObjectDictionary(&stopWriting, dictionary, &stopWriting.running));
-    EXPECT_EQ(Stored(stopped), Template());
+    EXPECT_EQ(StoredText(stopped), Template());
     // Reading stopped so ends with success and what was read.
     CStoppingJob stopReading("Reading ObjectDictionary from File");
     EXPECT_TRUE(stopped.ReadObjectDictionary(&stopReading, dictionary, &stopReading.running));
@@ -464,7 +415,7 @@ TEST(XdcParameterFile, EmptyListsAndTheRunFlag)
 TEST(XdcParameterFile, DeviceInformation)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CDeviceInfo info;
     ASSERT_TRUE(file.ReadDeviceInfo(nullptr, info, &k_Running));
     EXPECT_EQ(FormatString("%s 0x%08X %s 0x%08X %u %s", info.GetVendorName().c_str(), info.GetVendorNumber(),
@@ -489,9 +440,9 @@ TEST(XdcParameterFile, DeviceInformation)
         "groupMessaging=\"false\" dynamicChannels=\"0\" granularity=\"8\" bootUpSlave=\"true\" nrOfTxPDO=\"4\" "
         "nrOfRxPDO=\"4\"");
     ASSERT_TRUE(file.WriteDeviceInfo(nullptr, info, &k_Running));
-    EXPECT_EQ(Stored(file), expected);
+    EXPECT_EQ(StoredText(file), expected);
     ASSERT_TRUE(file.WriteDeviceInfo(nullptr, info, &k_Running));
-    EXPECT_EQ(Stored(file), expected);
+    EXPECT_EQ(StoredText(file), expected);
 
     // Rates already listed are appended again.
     ASSERT_TRUE(file.ReadDeviceInfo(nullptr, info, &k_Running));
@@ -499,7 +450,7 @@ TEST(XdcParameterFile, DeviceInformation)
 
     // A value without leading digits is a rate of 0; written, it reads "0 Kbps".
     CXdcParameterFile automatic;
-    ASSERT_TRUE(Load(automatic, Replaced(Template(), "\"1000 Kbps\"", "\"auto-baudrate\"")));
+    ASSERT_TRUE(LoadTemplate(automatic, Replaced(Template(), "\"1000 Kbps\"", "\"auto-baudrate\"")));
     CDeviceInfo rates;
     ASSERT_TRUE(automatic.ReadDeviceInfo(nullptr, rates, &k_Running));
     EXPECT_EQ(Baudrates(rates), (std::vector<DWORD>{125, 0}));
@@ -517,7 +468,7 @@ TEST(XdcParameterFile, CommissioningIsAddedWhereMissing)
     const std::string withoutAtAll = Replaced(without, "<NetworkManagement>\n\t\t\t</NetworkManagement>",
                                               "<NetworkManagement/>");
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, withoutAtAll));
+    ASSERT_TRUE(LoadTemplate(file, withoutAtAll));
     CDeviceCommissioning record;
     EXPECT_FALSE(file.ReadNetworkDeviceCommissioning(nullptr, 1, record, &k_Running));
     record.SetNodeId(9);
@@ -526,13 +477,13 @@ TEST(XdcParameterFile, CommissioningIsAddedWhereMissing)
     record.SetNetNumber(2);
     record.SetNetworkName("Net1");
     ASSERT_TRUE(file.WriteNetworkDeviceCommissioning(nullptr, 1, record, &k_Running));
-    EXPECT_EQ(Stored(file), Template());
+    EXPECT_EQ(StoredText(file), Template());
 }
 
 TEST(XdcParameterFile, DummyUsage)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CDummyUsage usage;
     ASSERT_TRUE(file.ReadDummyUsage(nullptr, usage));
     EXPECT_EQ(Dummies(usage), "0001000");
@@ -543,7 +494,7 @@ TEST(XdcParameterFile, DummyUsage)
     const std::string expected =
         Replaced(Template(), "\t\t\t\t\t<dummy entry=\"Dummy0004=1\"/>\n\t\t\t\t\t<dummy entry=\"Other=1\"/>\n", entries);
     ASSERT_TRUE(file.WriteDummyUsage(nullptr, usage));
-    EXPECT_EQ(Stored(file), expected);
+    EXPECT_EQ(StoredText(file), expected);
 
     CDummyUsage ends;
     ends.SetDummy0001(1);
@@ -553,7 +504,7 @@ TEST(XdcParameterFile, DummyUsage)
     ASSERT_TRUE(file.ReadDummyUsage(nullptr, back));
     EXPECT_EQ(Dummies(back), "1000001");
     // Still one dummyUsage.
-    const std::string text = Stored(file);
+    const std::string text = StoredText(file);
     EXPECT_EQ(text.find("<dummyUsage>"), text.rfind("<dummyUsage>"));
 
     // Networks 0 and 1 have none to read, but take one on writing.
@@ -565,7 +516,7 @@ TEST(XdcParameterFile, DummyUsage)
 TEST(XdcParameterFile, VersionTexts)
 {
     CXdcParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CComments comments;
     comments.AddLine("old");
     ASSERT_TRUE(file.ReadVersionInfo(nullptr, comments));

@@ -15,46 +15,15 @@ const ParameterRunFlag k_Running{1};
 // A device configuration with a tool version, no file information and three objects.
 const std::string& Template()
 {
-    static const std::string text = ReadDiskFile(std::string(ZUNA_PARAMETER_TEMPLATES) + "/device.xml");
+    static const std::string text = TemplateText("device.xml");
     return text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-bool Load(CXmlParameterFile& file, const std::string& text)
-{
-    CMemFile memory;
-    FillFile(memory, text);
-    return file.LoadFromMemFile(nullptr, memory, &k_Running) != FALSE;
-}
-
-std::string Stored(CXmlParameterFile& file)
-{
-    CMemFile memory;
-    EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &k_Running));
-    return FileBytes(memory);
-}
-
-std::string Minutes(TIME64 time)
-{
-    LocalTimeFields fields;
-    EXPECT_TRUE(BreakLocalTime(time, &fields));
-    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", fields.year, fields.month, fields.day, fields.hour,
-                        fields.minute, fields.second);
 }
 
 std::string FileInfo(const CFileInfo& f)
 {
     return FormatString("%s|%s|%s|%s|%s|%u.%u|%s", f.GetFileName().c_str(), f.GetCreatedBy().c_str(),
-                        Minutes(f.GetCreationTime()).c_str(), f.GetModifiedBy().c_str(),
-                        Minutes(f.GetModificationTime()).c_str(), f.GetFileVersion(), f.GetFileRevision(),
+                        LocalText(f.GetCreationTime()).c_str(), f.GetModifiedBy().c_str(),
+                        LocalText(f.GetModificationTime()).c_str(), f.GetFileVersion(), f.GetFileRevision(),
                         f.GetEDSVersion().c_str());
 }
 
@@ -96,13 +65,13 @@ TEST(XmlParameterFile, FileInformationReadsBackWhatItWrites)
     std::string title, extension;
     file.GetFormatInfo(&title, &extension);
     EXPECT_EQ(title + " " + extension, "VELOR Device Configuration xml");
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CFileInfo info;
     EXPECT_FALSE(file.ReadFileInfo(nullptr, info, &k_Running));
 
     ASSERT_TRUE(file.WriteFileInfo(nullptr, Written(), &k_Running));
     const std::string once = Replaced(Template(), "\t\t</Tool>\n", std::string("\t\t</Tool>\n") + k_WrittenFile);
-    EXPECT_EQ(Stored(file), once);
+    EXPECT_EQ(StoredText(file), once);
     ASSERT_TRUE(file.ReadFileInfo(nullptr, info, &k_Running));
     EXPECT_EQ(FileInfo(info), "out.xml|me|2024-02-29 17:45:00|you|2025-12-31 06:07:00|9.2|4.0");
 
@@ -110,7 +79,7 @@ TEST(XmlParameterFile, FileInformationReadsBackWhatItWrites)
     CFileInfo other = Written();
     other.SetFileName("second.xml");
     ASSERT_TRUE(file.WriteFileInfo(nullptr, other, &k_Running));
-    EXPECT_EQ(Stored(file), Replaced(once, "\t\t</File>\n",
+    EXPECT_EQ(StoredText(file), Replaced(once, "\t\t</File>\n",
                                      std::string("\t\t</File>\n") + Replaced(k_WrittenFile, "out.xml", "second.xml")));
     ASSERT_TRUE(file.ReadFileInfo(nullptr, info, &k_Running));
     EXPECT_EQ(info.GetFileName(), "out.xml");
@@ -150,7 +119,7 @@ TEST(XmlParameterFile, FileInformationFormsAndMissingElements)
     {
         SCOPED_TRACE(c.to);
         CXmlParameterFile file;
-        ASSERT_TRUE(Load(file, Replaced(written, c.from, c.to)));
+        ASSERT_TRUE(LoadTemplate(file, Replaced(written, c.from, c.to)));
         CFileInfo info;
         const TIME64 zero = 0;
         info.SetCreationDate(&zero);
@@ -165,14 +134,14 @@ TEST(XmlParameterFile, FileInformationFormsAndMissingElements)
 TEST(XmlParameterFile, ToolInformation)
 {
     CXmlParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CToolInfos tools;
     ASSERT_TRUE(file.ReadToolInfos(nullptr, tools, &k_Running));
     EXPECT_EQ(tools.GetToolVersion(), "1.2.3");
     CToolInfos newer;
     newer.SetToolVersion("2.0");
     ASSERT_TRUE(file.WriteToolInfos(nullptr, newer, &k_Running));
-    EXPECT_EQ(Stored(file), Replaced(Template(), "\t\t</Tool>\n", "\t\t</Tool>\n\t\t<Tool>\n\t\t\t<Version>2.0</Version>\n\t\t</Tool>\n"));
+    EXPECT_EQ(StoredText(file), Replaced(Template(), "\t\t</Tool>\n", "\t\t</Tool>\n\t\t<Tool>\n\t\t\t<Version>2.0</Version>\n\t\t</Tool>\n"));
     ASSERT_TRUE(file.ReadToolInfos(nullptr, tools, &k_Running));
     EXPECT_EQ(tools.GetToolVersion(), "1.2.3");
 
@@ -185,7 +154,7 @@ TEST(XmlParameterFile, ToolInformation)
 TEST(XmlParameterFile, ObjectListByTypeNames)
 {
     CXmlParameterFile file;
-    ASSERT_TRUE(Load(file, Template()));
+    ASSERT_TRUE(LoadTemplate(file, Template()));
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
     // "rwc" reads as read-write; a type name in small letters is no type; no PDO mapping or flags.
@@ -199,11 +168,11 @@ TEST(XmlParameterFile, ObjectListByTypeNames)
 
     dictionary.FindEntry(0x2010, 1)->SetValueFromText("7", FALSE);
     ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &k_Running));
-    EXPECT_EQ(Stored(file), Replaced(Template(), "actualValue=\"-5\"", "actualValue=\"7\""));
+    EXPECT_EQ(StoredText(file), Replaced(Template(), "actualValue=\"-5\"", "actualValue=\"7\""));
 
     // Without Application both fail and the dictionary stays.
     CXmlParameterFile bare;
-    ASSERT_TRUE(Load(bare, Replaced(Replaced(Template(), "<Application>", "<Other>"), "</Application>", "</Other>")));
+    ASSERT_TRUE(LoadTemplate(bare, Replaced(Replaced(Template(), "<Application>", "<Other>"), "</Application>", "</Other>")));
     EXPECT_FALSE(bare.ReadObjectDictionary(nullptr, dictionary, &k_Running));
     EXPECT_EQ(DescribeFileEntries(dictionary).size(), 5u);
     EXPECT_FALSE(bare.WriteObjectDictionary(nullptr, dictionary, &k_Running));
