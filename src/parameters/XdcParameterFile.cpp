@@ -404,7 +404,7 @@ BOOL CXdcParameterFile::ReadFileAttributes(CFileInfo& fileInfo, const ParameterR
     if (!Enter({k_ProfileBody}))
         return FALSE;
     const BOOL result = ReadAttributes(*m_pDocument, k_FileAttributes, fileInfo, pRunning);
-    if (result)
+    if (result && IsRunning(pRunning))
         fileInfo.SetEDSVersion("4.0");
     Leave(1);
     return result;

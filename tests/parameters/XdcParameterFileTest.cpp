@@ -254,7 +254,7 @@ TEST(XdcParameterFile, FileInformation)
     CFileInfo untouched;
     untouched.SetFileName("kept");
     EXPECT_TRUE(file.ReadFileInfo(nullptr, untouched, &stopped));
-    EXPECT_EQ(untouched.GetFileName(), "kept");
+    EXPECT_EQ(untouched.GetFileName() + " " + untouched.GetEDSVersion(), "kept 0.0");
 }
 
 TEST(XdcParameterFile, ReadsObjectsWithAccessMappingAndDisplayFormat)
