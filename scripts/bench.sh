@@ -85,11 +85,13 @@ for objects in 200 2000; do
   awk -v o="$objects" -v n="$(field "DcfReadKeysInFileOrder/$objects/real_time" 4)" 'BEGIN {
     printf "  %-56s %9.1f ns per lookup\n", sprintf("every key in file order, %d objects", o), 1e9 / n }'
 done
-echo "Parameter files (DCF of 2,000 objects, ZPF of 10,000 records)"
+echo "Parameter files (DCF and XDC of 2,000 objects, ZPF of 10,000 records)"
 for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
            "DcfWriteValuesIntoTemplate/2000:DCF values written into its template" \
            "DcfBuildAndStore/2000:DCF built from the dictionary and stored" \
-           "ZpfLoad/10000:ZPF loaded and copied into a dictionary"; do
+           "ZpfLoad/10000:ZPF loaded and copied into a dictionary" \
+           "XdcWriteValuesInOrder/2000:XDC values written into its template, in order" \
+           "XdcWriteValuesShuffled/2000:XDC values written into its template, shuffled"; do
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done

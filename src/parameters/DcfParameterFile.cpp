@@ -8,6 +8,7 @@
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
+#include "parameters/ParameterFileValue.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
 
@@ -82,12 +83,10 @@ enum class EForm
 
 // One key's value on its way between a record and the model; the defaults are what a field gets
 // when the run flag stops a reader before it.
-struct SValue
-{
-    std::string text;
-    DWORD number = 0;
-    TIME64 time = 0;
-};
+using SValue = SParameterFileValue;
+constexpr auto Text = &SParameterFileValue::Text;
+constexpr auto Number = &SParameterFileValue::Number;
+constexpr auto Time = &SParameterFileValue::Time;
 
 template <class Record>
 struct SKey
@@ -98,27 +97,6 @@ struct SKey
     void (*store)(Record& record, const SValue& value, DWORD argument);
     SValue (*load)(const Record& record, DWORD argument);
 };
-
-SValue Text(const std::string& text)
-{
-    SValue value;
-    value.text = text;
-    return value;
-}
-
-SValue Number(DWORD number)
-{
-    SValue value;
-    value.number = number;
-    return value;
-}
-
-SValue Time(TIME64 time)
-{
-    SValue value;
-    value.time = time;
-    return value;
-}
 
 const SKey<CFileInfo> k_FileInfoKeys[] = {
     {"FileName", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetFileName(v.text); },

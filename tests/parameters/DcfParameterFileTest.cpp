@@ -15,44 +15,6 @@ namespace
 {
 const ParameterRunFlag k_Running{1};
 
-// One line per entry: "IIII name" for a record or array with its sub-entries indented below,
-// "IIIIsubS name|type|access|default|pdo|flags|value" for a plain entry or sub-entry.
-std::string DescribeEntry(const CObjectEntry& entry)
-{
-    std::string name, access, defaultValue, flags, value;
-    entry.GetParameterName(&name);
-    entry.GetAccessTypeDcfText(&access);
-    entry.GetDefaultValue(&defaultValue);
-    entry.GetObjFlagsText(&flags);
-    if (!entry.GetValueText(&value))
-        value = "-";
-    return FormatString("%.4Xsub%X %s|%d|%s|%s|%d|%s|%s", entry.GetIndex(), entry.GetSubIndex(), name.c_str(),
-                        entry.GetDataType(), access.c_str(), defaultValue.c_str(), entry.IsPdoMappable() ? 1 : 0,
-                        flags.c_str(), value.c_str());
-}
-
-std::vector<std::string> Describe(const CObjectDictionary& dictionary)
-{
-    std::vector<std::string> lines;
-    const auto cursor = dictionary.CreateListCursor();
-    for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
-    {
-        const CObjectEntryBase* object = cursor->GetCurrent();
-        if (!object->IsKindOf(RUNTIME_CLASS(CStructuredObjectEntry)))
-        {
-            lines.push_back(DescribeEntry(static_cast<const CObjectEntry&>(*object)));
-            continue;
-        }
-        std::string name;
-        object->GetParameterName(&name);
-        lines.push_back(FormatString("%.4X %s (%d)", object->GetIndex(), name.c_str(), object->GetObjectType()));
-        CObjectEntry* child = const_cast<CObjectEntryBase*>(object)->GetFirstSubEntry(FALSE);
-        for (; child; child = const_cast<CObjectEntryBase*>(object)->GetNextSubEntry(FALSE))
-            lines.push_back("  " + DescribeEntry(*child));
-    }
-    return lines;
-}
-
 // The object lists of a template holding the given objects in [OptionalObjects], the others
 // empty.
 std::string OptionalList(const std::vector<std::string>& indexes)
@@ -81,7 +43,7 @@ SReadResult ReadObjects(const std::string& text)
     CObjectDictionary dictionary;
     SReadResult result;
     result.ok = file.ReadObjectDictionary(&job, dictionary, &job.running) != FALSE;
-    result.objects = Describe(dictionary);
+    result.objects = DescribeFileEntries(dictionary);
     result.reported = job.Reported();
     return result;
 }
@@ -90,19 +52,6 @@ TIME64 s_now = 0;
 TIME64 Now()
 {
     return s_now;
-}
-
-TIME64 Local(int year, int month, int day, int hour, int minute)
-{
-    LocalTimeFields fields;
-    fields.year = year;
-    fields.month = month;
-    fields.day = day;
-    fields.hour = hour;
-    fields.minute = minute;
-    TIME64 time = 0;
-    EXPECT_TRUE(MakeLocalTime(fields, &time));
-    return time;
 }
 
 CObjectEntry Entry(WORD index, BYTE subIndex, const char* name, INT32 dataType, const char* access,
@@ -543,7 +492,7 @@ TEST(DcfParameterFile, ReadingReportsItsProgressAndStopsWhereTheRunFlagIsCleared
         ASSERT_TRUE(LoadDcf(file, text, &job));
         CObjectDictionary dictionary;
         EXPECT_EQ(file.ReadObjectDictionary(&job, dictionary, &job.running) != FALSE, c.ok);
-        EXPECT_EQ(Describe(dictionary).size(), c.objects);
+        EXPECT_EQ(DescribeFileEntries(dictionary).size(), c.objects);
         if (c.stopAt == 0)
         {
             EXPECT_EQ(job.positions, (std::vector<DWORD>{1, 2, 3, 4, 5}));
@@ -681,7 +630,7 @@ TEST(DcfParameterFile, StepsThatFindTheRunFlagCleared)
     CObjectEntry old = Entry(0x2000, 0, "Old", CObjectEntry::DT_UNSIGNED8, "rw", "", "1");
     dictionary.AddEntry(&old);
     EXPECT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &stopped));
-    EXPECT_TRUE(Describe(dictionary).empty());
+    EXPECT_TRUE(DescribeFileEntries(dictionary).empty());
 
     // Writing values expands nothing; with an entry to write it fails, without one it succeeds.
     CObjectDictionary values;
@@ -1015,7 +964,7 @@ TEST(DcfParameterFile, BuildFileSortsTheObjectsIntoTheThreeLists)
     CObjectDictionary read;
     EXPECT_TRUE(reread.ReadObjectDictionary(nullptr, read, &k_Running));
     std::vector<std::string> indexes;
-    for (const std::string& object : Describe(read))
+    for (const std::string& object : DescribeFileEntries(read))
         indexes.push_back(object.substr(0, 4));
     EXPECT_EQ(indexes, (std::vector<std::string>{"1000", "1018", "1001", "6040", "1400", "6000", "2000", "5FFF"}));
 }
@@ -1089,5 +1038,5 @@ TEST(DcfParameterFile, ABuiltFileReadsBackTheSameRecordsAndObjects)
         "1008sub0 Manufacturer Device Name|9|const||0|0|ZUNA2",
         "2100sub0 Manufacturer Parameter|6|rw|0x0010|1|1|0x0020",
     };
-    EXPECT_EQ(Describe(dictionary), expected);
+    EXPECT_EQ(DescribeFileEntries(dictionary), expected);
 }

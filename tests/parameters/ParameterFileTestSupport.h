@@ -15,6 +15,10 @@
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/DcfParameterFile.h"
+#include "parameters/ObjectDictionary.h"
+#include "parameters/XmlTemplateParameterFile.h"
+#include "platform/LocalTime.h"
+#include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
 
 class CTemporaryFolder
@@ -170,4 +174,101 @@ inline std::string DcfBytes(CDcfParameterFile& file)
     const ParameterRunFlag running{1};
     EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &running));
     return FileBytes(memory);
+}
+
+// One line per entry: "IIII name" for a record or array with its sub-entries indented below,
+// "IIIIsubS name|type|access|default|pdo|flags|value" for a plain entry or sub-entry.
+inline std::string DescribeFileEntry(const CObjectEntry& entry)
+{
+    std::string name, access, defaultValue, flags, value;
+    entry.GetParameterName(&name);
+    entry.GetAccessTypeDcfText(&access);
+    entry.GetDefaultValue(&defaultValue);
+    entry.GetObjFlagsText(&flags);
+    if (!entry.GetValueText(&value))
+        value = "-";
+    return FormatString("%.4Xsub%X %s|%d|%s|%s|%d|%s|%s", entry.GetIndex(), entry.GetSubIndex(), name.c_str(),
+                        entry.GetDataType(), access.c_str(), defaultValue.c_str(), entry.IsPdoMappable() ? 1 : 0,
+                        flags.c_str(), value.c_str());
+}
+
+inline std::vector<std::string> DescribeFileEntries(const CObjectDictionary& dictionary)
+{
+    std::vector<std::string> lines;
+    const auto cursor = dictionary.CreateListCursor();
+    for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
+    {
+        const CObjectEntryBase* object = cursor->GetCurrent();
+        if (!object->IsKindOf(RUNTIME_CLASS(CStructuredObjectEntry)))
+        {
+            lines.push_back(DescribeFileEntry(static_cast<const CObjectEntry&>(*object)));
+            continue;
+        }
+        std::string name;
+        object->GetParameterName(&name);
+        lines.push_back(FormatString("%.4X %s (%d)", object->GetIndex(), name.c_str(), object->GetObjectType()));
+        CObjectEntry* child = const_cast<CObjectEntryBase*>(object)->GetFirstSubEntry(FALSE);
+        for (; child; child = const_cast<CObjectEntryBase*>(object)->GetNextSubEntry(FALSE))
+            lines.push_back("  " + DescribeFileEntry(*child));
+    }
+    return lines;
+}
+
+// A local time to the minute.
+inline TIME64 Local(int year, int month, int day, int hour, int minute)
+{
+    LocalTimeFields fields;
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.hour = hour;
+    fields.minute = minute;
+    TIME64 time = 0;
+    EXPECT_TRUE(MakeLocalTime(fields, &time));
+    return time;
+}
+
+// The text of a template document kept beside the tests.
+inline std::string TemplateText(const char* name)
+{
+    return ReadDiskFile(std::string(ZUNA_PARAMETER_TEMPLATES) + "/" + name);
+}
+
+// The text with the n-th occurrence (from 0) of from replaced by to; from must be there.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to, int n = 0)
+{
+    size_t at = text.find(from);
+    for (int i = 0; i < n && at != std::string::npos; ++i)
+        at = text.find(from, at + 1);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// An XML parameter file whose document was parsed from the text.
+inline bool LoadTemplate(CXmlTemplateParameterFile& file, const std::string& text)
+{
+    CMemFile memory;
+    FillFile(memory, text);
+    const ParameterRunFlag running{1};
+    return file.LoadFromMemFile(nullptr, memory, &running) != FALSE;
+}
+
+// The document as StoreToMemFile writes it.
+inline std::string StoredText(CXmlTemplateParameterFile& file)
+{
+    CMemFile memory;
+    const ParameterRunFlag running{1};
+    EXPECT_TRUE(file.StoreToMemFile(nullptr, memory, &running));
+    return FileBytes(memory);
+}
+
+// "YYYY-MM-DD HH:MM:SS" in local time.
+inline std::string LocalText(TIME64 time)
+{
+    LocalTimeFields fields;
+    EXPECT_TRUE(BreakLocalTime(time, &fields));
+    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", fields.year, fields.month, fields.day, fields.hour,
+                        fields.minute, fields.second);
 }

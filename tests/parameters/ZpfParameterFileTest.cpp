@@ -172,18 +172,6 @@ SLoaded Load(CZpfParameterFile& file, const std::string& bytes, const std::strin
     return loaded;
 }
 
-TIME64 Local(int year, int month, int day, int hour, int minute)
-{
-    LocalTimeFields fields;
-    fields.year = year;
-    fields.month = month;
-    fields.day = day;
-    fields.hour = hour;
-    fields.minute = minute;
-    TIME64 time = 0;
-    EXPECT_TRUE(MakeLocalTime(fields, &time));
-    return time;
-}
 } // namespace
 
 TEST(ZpfParameterFile, HeaderAndRecordsInEveryStringForm)

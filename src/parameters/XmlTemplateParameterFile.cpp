@@ -1,0 +1,352 @@
+#include "parameters/XmlTemplateParameterFile.h"
+
+#include <cstring>
+
+#include "parameters/ObjectDictionary.h"
+#include "parameters/ObjectEntry.h"
+#include "parameters/StructuredObjectEntry.h"
+#include "parameters/XmlDocumentHelper.h"
+#include "platform/File.h"
+
+IMPLEMENT_DYNAMIC(CXmlTemplateParameterFile, CCANopenParameterFile)
+
+namespace
+{
+constexpr char k_FailedReading[] = "Failed Reading Parameter!";
+constexpr char k_InternalError[] = "Internal Error!";
+
+// The text stored as the access type: a read-write object mapped into a PDO says in which
+// direction ("rwr" read by a TPDO, "rww" written by an RPDO).
+std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)
+{
+    const auto same = &CXmlTemplateParameterFile::EqualsNoCase;
+    if (!canOpenAttributes)
+        return same(access, "RWC") ? std::string("RW") : access;
+    if (same(access, "rw") && same(mapping, "TPDO"))
+        return "rwr";
+    if (same(access, "rw") && same(mapping, "RPDO"))
+        return "rww";
+    return access;
+}
+} // namespace
+
+CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
+
+bool CXmlTemplateParameterFile::EqualsNoCase(const std::string& text, const char* other)
+{
+    const size_t length = std::strlen(other);
+    if (text.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        char a = text[i];
+        char b = other[i];
+        a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
+        b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+
+CXmlTemplateParameterFile::~CXmlTemplateParameterFile() = default;
+
+BOOL CXmlTemplateParameterFile::LoadFromMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag*)
+{
+    m_pDocument.reset();
+    file.SeekToBegin();
+    m_pDocument = std::make_unique<XML_PARSER>();
+    m_reader.Attach(m_pDocument.get());
+    SetStatusText(process, "Loading File");
+    if (m_pDocument->Load_From_File(&file))
+        return TRUE;
+    // A document that failed to parse is no template: what the parser made of it goes.
+    m_pDocument->Clear_Document();
+    ReportFileError(FILE_ERROR_LOADING, ReportedPath(file), "Failed Parsing File");
+    return FALSE;
+}
+
+BOOL CXmlTemplateParameterFile::StoreToMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag*)
+{
+    if (!m_pDocument)
+        return FALSE;
+    SetStatusText(process, "Storing File");
+    if (m_pDocument->Save_To_File(&file))
+        return TRUE;
+    ReportFileError(FILE_ERROR_STORING, ReportedPath(file), "Error Storing File");
+    return FALSE;
+}
+
+bool CXmlTemplateParameterFile::EnterLeaf(const SObjectListFormat& format, SLeafCursor& cursor)
+{
+    XML_PARSER& document = *m_pDocument;
+    if (document.GetName() == format.list && !document.Move_To_Child(format.object))
+        return false;
+    if (document.GetName() == format.object)
+    {
+        WORD index = 0;
+        if (m_reader.GetAttributeHex16("index", index))
+        {
+            cursor.objectIndex = index;
+            document.Move_To_Child(format.subObject);
+        }
+    }
+    return true;
+}
+
+bool CXmlTemplateParameterFile::AdvanceLeaf(const SObjectListFormat& format, SLeafCursor& cursor)
+{
+    XML_PARSER& document = *m_pDocument;
+    if (document.GetName() == format.subObject)
+    {
+        if (document.Move_To_Next(format.subObject))
+            return true;
+        document.Move_To_Parent();
+    }
+    if (document.GetName() != format.object)
+        return false;
+    // After the last object the list element, from which the walk enters the first one again.
+    if (!document.Move_To_Next(format.object))
+        document.Move_To_Parent();
+    return EnterLeaf(format, cursor);
+}
+
+bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, const SLeafCursor& cursor, WORD* index,
+                                             BYTE* subIndex)
+{
+    const XML_PARSER& document = *m_pDocument;
+    if (document.GetName() == format.object)
+    {
+        *subIndex = 0;
+        return m_reader.GetAttributeHex16("index", *index);
+    }
+    if (document.GetName() == format.subObject)
+    {
+        *index = cursor.objectIndex;
+        return m_reader.GetAttributeHex8("subIndex", *subIndex);
+    }
+    return false;
+}
+
+bool CXmlTemplateParameterFile::FindLeaf(const SObjectListFormat& format, WORD index, BYTE subIndex,
+                                         SLeafCursor& cursor, const ParameterRunFlag* pRunning)
+{
+    WORD startIndex = 0;
+    BYTE startSubIndex = 0;
+    if (!LeafIdentity(format, cursor, &startIndex, &startSubIndex))
+        return false;
+    if (startIndex == index && startSubIndex == subIndex)
+        return true;
+    for (;;)
+    {
+        if (!IsRunning(pRunning) || !AdvanceLeaf(format, cursor))
+            return false;
+        WORD leafIndex = 0;
+        BYTE leafSubIndex = 0;
+        if (!LeafIdentity(format, cursor, &leafIndex, &leafSubIndex))
+            return false;
+        if (leafIndex == index && leafSubIndex == subIndex)
+            return true;
+        if (leafIndex == startIndex && leafSubIndex == startSubIndex)
+            return false;
+    }
+}
+
+void CXmlTemplateParameterFile::LeaveLeaf(const SObjectListFormat& format)
+{
+    XML_PARSER& document = *m_pDocument;
+    if (document.GetName() == format.subObject)
+        document.Move_To_Parent();
+    if (document.GetName() == format.object)
+        document.Move_To_Parent();
+}
+
+BOOL CXmlTemplateParameterFile::WriteObjectValues(IParameterFileJob* process, const SObjectListFormat& format,
+                                                  const CObjectDictionary& dictionary,
+                                                  const ParameterRunFlag* pRunning)
+{
+    SLeafCursor cursor;
+    if (!EnterLeaf(format, cursor))
+        return TRUE;
+    SetStatusText(process, "Writing ObjectDictionary to File");
+    bool failed = false;
+    const auto entries = dictionary.CreateEntryIterator();
+    for (entries->MoveFirst(); !entries->IsEnd(); entries->MoveNext())
+    {
+        if (failed || !IsRunning(pRunning))
+        {
+            failed = true;
+            break;
+        }
+        const CObjectEntry* entry = entries->GetCurrent();
+        if (!entry)
+            continue;
+        std::string value;
+        if (FindLeaf(format, entry->GetIndex(), entry->GetSubIndex(), cursor, pRunning))
+        {
+            if (!entry->GetValueText(&value))
+                continue;
+            if (m_pDocument->Put_Attribute("actualValue", value.c_str()))
+                continue;
+        }
+        ReportObjectError(OBJECT_ERROR_WRITING_FILE, entry, k_InternalError);
+        failed = true;
+    }
+    LeaveLeaf(format);
+    return failed ? FALSE : TRUE;
+}
+
+BOOL CXmlTemplateParameterFile::ReadObjectList(IParameterFileJob* process, const SObjectListFormat& format,
+                                               CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
+{
+    XML_PARSER& document = *m_pDocument;
+    SetStatusText(process, "Reading ObjectDictionary from File");
+    dictionary.DeleteAllEntries();
+    if (!document.Move_To_Child(format.object))
+        return FALSE;
+    BOOL result = TRUE;
+    do
+    {
+        if (!IsRunning(pRunning))
+            break;
+        const EReadResult read = ReadObject(format, dictionary, pRunning);
+        if (read == EReadResult::failed)
+            result = FALSE;
+        if (read != EReadResult::read)
+            break;
+    } while (document.Move_To_Next(format.object));
+    document.Move_To_Parent();
+    return result;
+}
+
+CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(const SObjectListFormat& format,
+                                                                             CObjectDictionary& dictionary,
+                                                                             const ParameterRunFlag* pRunning)
+{
+    XML_PARSER& document = *m_pDocument;
+    CXmlDocumentHelper& reader = m_reader;
+    WORD index = 0;
+    std::string name;
+    BYTE objectType = 0;
+    if (!reader.GetAttributeHex16("index", index) || !reader.GetAttribute("name", name) ||
+        !reader.GetAttributeInt8("objectType", objectType))
+        return EReadResult::failed;
+
+    if (!document.Move_To_Child(format.subObject))
+    {
+        if (!IsRunning(pRunning))
+            return EReadResult::stopped;
+        CObjectEntry entry;
+        entry.SetIndex(index);
+        entry.SetSubIndex(0);
+        if (!ReadEntryAttributes(format, entry))
+        {
+            ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_FailedReading);
+            return EReadResult::failed;
+        }
+        if (!dictionary.AddEntry(&entry))
+        {
+            ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_InternalError);
+            return EReadResult::failed;
+        }
+        return EReadResult::read;
+    }
+
+    CStructuredObjectEntry structured;
+    structured.SetIndex(index);
+    structured.SetParameterName(name);
+    structured.SetObjectType(objectType);
+    EReadResult result = EReadResult::read;
+    do
+    {
+        if (!IsRunning(pRunning))
+        {
+            result = EReadResult::stopped;
+            break;
+        }
+        CObjectEntry entry;
+        entry.SetIndex(index);
+        BYTE subIndex = 0;
+        const bool read = reader.GetAttributeHex8("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
+                          ReadEntryAttributes(format, entry);
+        if (!read)
+        {
+            ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_FailedReading);
+            result = EReadResult::failed;
+            break;
+        }
+        if (!structured.AddChild(&entry))
+        {
+            ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_InternalError);
+            result = EReadResult::failed;
+            break;
+        }
+    } while (document.Move_To_Next(format.subObject));
+    document.Move_To_Parent();
+    if (result != EReadResult::read)
+        return result;
+    if (!dictionary.AddEntry(&structured))
+    {
+        ReportObjectError(OBJECT_ERROR_READING_FILE, &structured, k_InternalError);
+        return EReadResult::failed;
+    }
+    return EReadResult::read;
+}
+
+bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& format, CObjectEntry& entry)
+{
+    CXmlDocumentHelper& reader = m_reader;
+    std::string name;
+    BYTE objectType = 0;
+    if (!reader.GetAttribute("name", name) || !reader.GetAttributeInt8("objectType", objectType))
+        return false;
+    entry.SetParameterName(name);
+    entry.SetObjectType(objectType);
+
+    std::string dataTypeText;
+    const bool hasDataType = reader.GetAttribute("dataType", dataTypeText);
+    if (format.canOpenAttributes)
+    {
+        DWORD dataType = 0;
+        reader.GetAttributeHex32("dataType", dataType);
+        entry.SetDataType(static_cast<INT32>(dataType));
+    }
+    else
+        entry.SetDataTypeFromName(dataTypeText);
+
+    std::string text;
+    entry.SetLowLimit(reader.GetAttribute("lowLimit", text) ? text : std::string());
+    entry.SetHighLimit(reader.GetAttribute("highLimit", text) ? text : std::string());
+
+    std::string mapping = "no";
+    if (format.canOpenAttributes)
+    {
+        reader.GetAttribute("PDOmapping", mapping);
+        if (!entry.SetPdoMappingFromKeyword(mapping))
+            return false;
+    }
+    std::string access = "ro";
+    reader.GetAttribute("accessType", access);
+    if (!entry.SetAccessTypeFromText(AccessTypeText(access, mapping, format.canOpenAttributes)))
+        return false;
+
+    std::string defaultValue;
+    const bool hasDefault = reader.GetAttribute("defaultValue", defaultValue);
+    entry.SetDefaultValue(defaultValue);
+    std::string actualValue;
+    reader.GetAttribute("actualValue", actualValue);
+    // Values read from a file convert without message boxes.
+    if (!actualValue.empty() && !entry.SetValueFromText(actualValue, FALSE))
+        return false;
+    if (format.canOpenAttributes)
+    {
+        DWORD flags = 0;
+        reader.GetAttributeHex32("objFlags", flags);
+        entry.SetObjFlags(static_cast<INT32>(flags));
+    }
+
+    if (!(hasDefault && entry.SetDisplayFormatFromText(defaultValue)) && hasDataType)
+        entry.SetDisplayFormatFromText(dataTypeText);
+    return true;
+}
