@@ -64,6 +64,8 @@ public:
     std::vector<NmtService> NmtServices() const;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
+    // Leaves the next object requests unanswered (-1: all), from now on.
+    void StartSilence(int requests);
     // Asked by a transport before it serves an object request: true, it gets no answer.
     bool TakeSilence();
 
