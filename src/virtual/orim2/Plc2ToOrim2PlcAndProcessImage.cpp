@@ -341,66 +341,67 @@ BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
     return result;
 }
 
-// The element's value read with its width: one step.
-BOOL ReadElement(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call,
-                 WORD index, BYTE element, BYTE width, UINT64* pValue)
+// The element of a bit command (0 type, 1 element, 2 bit) in the input or the output object
+// of its type: read with its width, then the bit checked against that width (0x1000000C at or
+// above it).
+struct SElementBit
 {
-    std::array<BYTE, 8> bytes{};
-    if (!course.Step(gateway.ReadValue(call, course.Address(), index, element, bytes.data(),
-                                       width, course.Error())))
-        return FALSE;
-    *pValue = 0;
-    for (size_t i = width; i > 0; --i)
-        *pValue = (*pValue << 8) | bytes[i - 1];
-    return TRUE;
-}
+    WORD index = 0;
+    BYTE element = 0;
+    BYTE width = 0;
+    BYTE bit = 0;
+    UINT64 value = 0;
+};
 
-// A bit of the element, checked after the read: 0x1000000C at or above the element's bits.
-BOOL CheckBit(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, BYTE bit, BYTE width)
+BOOL ReadElementBit(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call,
+                    WORD SProcessType::*object, SElementBit* pBit)
 {
-    if (bit >= width * 8u)
+    const WORD type = course.Parameter<WORD>(0);
+    pBit->element = course.Parameter<BYTE>(1);
+    pBit->bit = course.Parameter<BYTE>(2);
+    const SProcessType* pType = ResolveProcessValue(gateway, course, type, pBit->element);
+    if (!pType)
+        return FALSE;
+    pBit->index = pType->*object;
+    pBit->width = pType->width;
+    std::array<BYTE, 8> bytes{};
+    if (!course.Step(gateway.ReadValue(call, course.Address(), pBit->index, pBit->element,
+                                       bytes.data(), pBit->width, course.Error())))
+        return FALSE;
+    for (size_t i = pBit->width; i > 0; --i)
+        pBit->value = (pBit->value << 8) | bytes[i - 1];
+    if (pBit->bit >= pBit->width * 8u)
         Refuse(gateway, course, k_Error_BadParameter);
     return course.Ok();
 }
 
-// "SetProcessInputBit": 0 processInputType, 1 elementNumber, 2 bitNumber, 3 bitState. The
-// input object is read and written back with the one bit changed, for every type.
+// "SetProcessInputBit": 3 bitState. The input object is read and written back with the one bit
+// changed, for every type.
 BOOL SetProcessInputBit(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
                         const SDeviceCall& call)
 {
     CHandlerCourse course(gateway, command, call);
-    const WORD type = course.Parameter<WORD>(0);
-    const BYTE element = course.Parameter<BYTE>(1);
-    const BYTE bit = course.Parameter<BYTE>(2);
     const BOOL set = course.Parameter<BYTE>(3) != 0;
-    UINT64 value = 0;
-    if (const SProcessType* pType = ResolveProcessValue(gateway, course, type, element);
-        pType && ReadElement(gateway, course, call, pType->input, element, pType->width, &value) &&
-        CheckBit(gateway, course, bit, pType->width))
+    SElementBit element;
+    if (ReadElementBit(gateway, course, call, &SProcessType::input, &element))
     {
-        const UINT64 mask = UINT64{1} << bit;
-        value = set ? value | mask : value & ~mask;
-        course.Step(gateway.WriteValue(call, course.Address(), pType->input, element, value,
-                                       pType->width, FALSE, course.Error()));
+        const UINT64 mask = UINT64{1} << element.bit;
+        const UINT64 value = set ? element.value | mask : element.value & ~mask;
+        course.Step(gateway.WriteValue(call, course.Address(), element.index, element.element,
+                                       value, element.width, FALSE, course.Error()));
     }
     return course.Finish();
 }
 
-// "GetProcessOutputBit": 0 processOutputType, 1 elementNumber, 2 bitNumber; 0 bitState.
+// "GetProcessOutputBit": 0 bitState, 0 when not read.
 BOOL GetProcessOutputBit(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
                          const SDeviceCall& call)
 {
     CHandlerCourse course(gateway, command, call);
-    const WORD type = course.Parameter<WORD>(0);
-    const BYTE element = course.Parameter<BYTE>(1);
-    const BYTE bit = course.Parameter<BYTE>(2);
-    UINT64 value = 0;
+    SElementBit element;
     BYTE state = 0;
-    if (const SProcessType* pType = ResolveProcessValue(gateway, course, type, element);
-        pType &&
-        ReadElement(gateway, course, call, pType->output, element, pType->width, &value) &&
-        CheckBit(gateway, course, bit, pType->width))
-        state = static_cast<BYTE>((value >> bit) & 1);
+    if (ReadElementBit(gateway, course, call, &SProcessType::output, &element))
+        state = static_cast<BYTE>((element.value >> element.bit) & 1);
     const BOOL result = course.Finish();
     course.Return<BYTE>(0, state);
     return result;
