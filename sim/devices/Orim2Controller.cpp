@@ -109,6 +109,12 @@ void Orim2Controller::SetBootSilence(int requests)
     m_bootSilence = requests;
 }
 
+void Orim2Controller::StartSilence(int requests)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silenceLeft = requests;
+}
+
 bool Orim2Controller::TakeSilence()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -30,6 +30,7 @@
 #include "sim/core/CanBus.h"
 #include "sim/devices/CanOpenNode.h"
 #include "sim/devices/ObjectDictionary.h"
+#include "sim/devices/Orim2PlcObjects.h"
 #include "sim/devices/SerialV2Nodes.h"
 
 namespace zsim
@@ -42,6 +43,8 @@ public:
     Orim2Controller& operator=(const Orim2Controller&) = delete;
 
     ObjectDictionary& Objects() { return m_objects; }
+    // Its programmable side: program control, process images, variables (Orim2PlcObjects.h).
+    Orim2PlcObjects& Plc() { return m_plc; }
 
     // ---- The CAN networks behind the controller (ids from 1)
     void AddRemoteNode(uint16_t networkId, uint8_t nodeId, ObjectDictionary* pObjects);
@@ -64,6 +67,8 @@ public:
     std::vector<NmtService> NmtServices() const;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
+    // Leaves the next object requests unanswered (-1: all), from now on.
+    void StartSilence(int requests);
     // Asked by a transport before it serves an object request: true, it gets no answer.
     bool TakeSilence();
 
@@ -87,6 +92,7 @@ public:
 
 private:
     ObjectDictionary m_objects;
+    Orim2PlcObjects m_plc{m_objects, *this};
     mutable std::mutex m_mutex;
     std::map<std::pair<uint16_t, uint8_t>, ObjectDictionary*> m_remotes;
     std::vector<NmtService> m_nmtServices;
