@@ -4,7 +4,9 @@
 // "TARLO SERIAL V2" on a pseudo-terminal ("COM1"), opened as "PLC 2". The dictionaries' journals
 // tell what reached each node: an access per entry, with the bytes written or read.
 
+#include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "ApiWorld.h"
