@@ -241,7 +241,7 @@ TEST_F(DriveApiTest, EachModeActivationWritesItsModeAndNothingElse)
 {
     const struct
     {
-        BOOL (*activate)(HANDLE, DWORD*);
+        BOOL(ZUNAPCMD_CALL* activate)(HANDLE, DWORD*);
         BYTE mode;
     } rows[] = {
         {VCM_ActivateProfilePositionMode, 1}, {VCM_ActivateProfileVelocityMode, 3},
