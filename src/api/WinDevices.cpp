@@ -185,7 +185,7 @@ BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCod
     return result;
 }
 
-BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
+BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pNodeId)
@@ -194,7 +194,7 @@ BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorC
     if (!model)
         return FALSE;
     CErrorInfo error;
-    BYTE nodeId = 0;
+    BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
     const BOOL result = model->GetParameter(kDeviceLayer, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
     if (!result)
         ExplainSilentFailure(*model, hDevice, &error);
@@ -203,20 +203,14 @@ BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorC
     return result;
 }
 
+BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
+{
+    return GetNodeId(hDevice, pNodeId, true, pErrorCode);
+}
+
 BOOL CWinDevices::GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!pNodeId)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->GetParameter(kDeviceLayer, hDevice, kNodeId, pNodeId, sizeof(*pNodeId), &error);
-    if (!result)
-        ExplainSilentFailure(*model, hDevice, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return GetNodeId(hDevice, pNodeId, false, pErrorCode);
 }
 
 BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
@@ -291,19 +285,10 @@ BOOL CWinDevices::GetPlcHandle(const char*, const char* pDeviceName, BYTE nodeId
 
 BOOL CWinDevices::GetDeviceName(HANDLE hDevice, char* pName, WORD size, DWORD* pErrorCode)
 {
-    if (!pName)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    std::string name;
-    if (!model->GetDeviceName(hDevice, &name, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    if (!CopyTextToHost(name, pName, size))
-        return Fail(pErrorCode, k_Error_BadParameter);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return TRUE;
+    return NameQuery(CurrentModel(), hDevice, pName, size, pErrorCode,
+                     [](CCommunicationModelDevice& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetDeviceName(handle, pText, pError);
+                     });
 }
 
 BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)

@@ -118,6 +118,9 @@ private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
+    // The node id of the handle: into a byte that starts at 0 and is then written, or (not
+    // zeroWhenUnread) straight into *pNodeId, which keeps its value when nothing is read.
+    BOOL GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode);
     BOOL GetVirtualDeviceHandle(const char* pVirtualDeviceName, const char* pDeviceName, BYTE nodeId,
                                 HANDLE* pHandle, DWORD* pErrorCode);
     BOOL SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,
