@@ -12,7 +12,7 @@
 // sends "GetAnalogInput" with parameter 0 set from the two bytes of Number and copies two bytes
 // of return parameter 0 into *pAnalog. A constant takes the place of an argument where the
 // export always sends the same value. The facade methods (api/WinDevices.h) and the exports
-// (api/DeviceCommandExports.cpp) are both made from these rows, so a signature that differs
+// (api/DeviceExports.cpp) are both made from these rows, so a signature that differs
 // from the public header's does not compile.
 //
 // The byte counts are those of the parameters they fill, with two exceptions kept from the
