@@ -23,7 +23,8 @@
  *   success.
  * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
  *   untouched while nothing has been opened yet; afterwards they always write the code and fill
- *   their out arguments even when the command failed.
+ *   their out arguments even when the command failed. A null out argument of a device command
+ *   is skipped; a null name (a variable name, the variable table's path) is refused.
  * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
  *   0x20001, drives and PLCs from 0x40001.
  *

@@ -56,6 +56,12 @@ awk -v d="$direct" -v l="$library" -v rt="$round_trip_us" 'BEGIN {
   printf "  %-56s %9.2f us\n", "library cost per command (difference)", c
   printf "  %-56s %9.2f %%   (goal < 5 %%)\n", "share of one 1 Mbit/s round trip (2 x 135 bits, 270 us)", 100 * c / rt
 }'
+echo "Device-command frame of the exports (GetObject of 0x1000/0, 4 bytes, node answering at once)"
+awk -v e="$(micros ExportGetObject/real_time)" -v m="$(micros ManagerGetObject/real_time)" 'BEGIN {
+  printf "  %-56s %9.2f us\n", "VCM_GetObject through the export", e
+  printf "  %-56s %9.2f us\n", "the same command through the virtual command set manager", m
+  printf "  %-56s %9.3f us   (goal: well under 1 us)\n", "the frame per call (difference)", e - m
+}'
 echo "Bus-timed expedited SDO reads through the library"
 for rate in 1000000 125000; do
   name="BusTimedSdoReads/$rate/real_time"

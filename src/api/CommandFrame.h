@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the exports that send one command: the arguments fill the command's parameters
 // and take its return parameters, the command runs once, and its error code goes to the caller.
-// An export is one call of RunCommandFrame with its arguments in their order:
+// An export is one call of RunCommandFrame with its arguments:
 //
 //   return RunCommandFrame(command, {In(CobID), In(Length), InBytes(pData, Length)}, execute,
 //                          pErrorCode);
@@ -10,7 +10,14 @@
 // parameters 0, 1, 2, ... in theirs. The byte count of In and Out is the size of the caller's
 // type: a parameter of another width keeps the bytes that fit (the low ones) and an out argument
 // receives no more than its own size.
+//
+// The device-command table (api/DeviceCommandTable.h) names each argument's parameter index and
+// byte count instead: In<1, 2>(value), Out<0, 4>(pValue), InBytes<3>(pData, size),
+// OutBytes<0>(pData, size), and a text as TextLength<0>(pText), TextBytes<1>(pText): its
+// length with the terminating zero (4 bytes) and its bytes with that zero. A null text is
+// refused before anything is sent.
 
+#include <cstring>
 #include <initializer_list>
 
 #include "core/CommandRoot.h"
@@ -23,6 +30,21 @@ struct SCommandArgument
     const void* pIn; // the bytes of a value argument
     void* pOut;      // the caller's variable of an out argument; null: skipped
     DWORD size;
+    // The parameter (or return parameter) it fills; -1: the one after the previous argument's.
+    int index = -1;
+    // A null pIn is refused with 0x10000002 and the command is not run.
+    bool required = false;
+    // A value the frame computed (a text's length): pIn is ignored and these bytes are set.
+    bool computed = false;
+    DWORD value = 0;
+};
+
+// Where the frame writes the command's error code: after the out arguments or before them.
+// A host sees no difference unless it passes one variable for both.
+enum class ECodeCopy
+{
+    CodeLast,  // after the out arguments
+    CodeFirst, // before them
 };
 
 template <class T>
@@ -44,30 +66,88 @@ inline SCommandArgument OutBytes(void* pData, DWORD size)
     return {true, nullptr, pData, size};
 }
 
-// Sets the parameters, runs execute() -> BOOL, copies the return parameters into the out
-// arguments (a null one is skipped; they are copied after a failure too, holding what the
-// command holds then) and writes the command's error code (0 without one). The result is the
-// execution's.
+// ---- By parameter index and byte count
+template <int Index, DWORD Bytes, class T>
+SCommandArgument In(const T& value)
+{
+    static_assert(Bytes <= sizeof(T), "no more bytes than the argument has");
+    return {false, &value, nullptr, Bytes, Index};
+}
+template <int Index>
+SCommandArgument InBytes(const void* pData, DWORD size)
+{
+    return {false, pData, nullptr, size, Index};
+}
+template <int Index, DWORD Bytes, class T>
+SCommandArgument Out(T* pValue)
+{
+    static_assert(Bytes <= sizeof(T), "no more bytes than the caller's variable holds");
+    return {true, nullptr, pValue, Bytes, Index};
+}
+template <int Index>
+SCommandArgument OutBytes(void* pData, DWORD size)
+{
+    return {true, nullptr, pData, size, Index};
+}
+// The length of a text counted with its terminating zero, as 4 bytes (0 for a null text, which
+// its TextBytes refuses).
+template <int Index>
+SCommandArgument TextLength(const char* pText)
+{
+    const DWORD length = pText ? static_cast<DWORD>(std::strlen(pText)) + 1 : 0;
+    return {false, nullptr, nullptr, sizeof(DWORD), Index, false, true, length};
+}
+template <int Index>
+SCommandArgument TextBytes(const char* pText)
+{
+    const DWORD length = pText ? static_cast<DWORD>(std::strlen(pText)) + 1 : 0;
+    return {false, pText, nullptr, length, Index, true};
+}
+
+// Refuses a missing required argument (0x10000002, nothing run), sets the parameters, runs
+// execute() -> BOOL, copies the return parameters into the out arguments (a null one is
+// skipped; they are copied after a failure too, holding what the command holds then) and writes
+// the command's error code (0 without one) where codeCopy says. The result is the execution's.
 template <class Execute>
 BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgument> arguments,
-                     Execute&& execute, DWORD* pErrorCode)
+                     Execute&& execute, DWORD* pErrorCode,
+                     ECodeCopy codeCopy = ECodeCopy::CodeLast)
 {
+    for (const SCommandArgument& argument : arguments)
+        if (argument.required && !argument.pIn)
+        {
+            if (pErrorCode)
+                *pErrorCode = k_Error_NullPointer;
+            return FALSE;
+        }
     int parameter = 0;
     for (const SCommandArgument& argument : arguments)
         if (!argument.out)
-            command.SetParameterData(parameter++, argument.pIn, argument.size);
+        {
+            const int index = argument.index >= 0 ? argument.index : parameter;
+            command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
+                                     argument.size);
+            parameter = index + 1;
+        }
     const BOOL result = execute(command);
+    const auto copyCode = [&] {
+        DWORD code = k_Error_NoError;
+        command.GetErrorCode(&code);
+        if (pErrorCode)
+            *pErrorCode = code;
+    };
+    if (codeCopy == ECodeCopy::CodeFirst)
+        copyCode();
     int returned = 0;
     for (const SCommandArgument& argument : arguments)
         if (argument.out)
         {
+            const int index = argument.index >= 0 ? argument.index : returned;
             if (argument.pOut)
-                command.GetReturnParameterData(returned, argument.pOut, argument.size);
-            ++returned;
+                command.GetReturnParameterData(index, argument.pOut, argument.size);
+            returned = index + 1;
         }
-    DWORD code = k_Error_NoError;
-    command.GetErrorCode(&code);
-    if (pErrorCode)
-        *pErrorCode = code;
+    if (codeCopy == ECodeCopy::CodeLast)
+        copyCode();
     return result;
 }

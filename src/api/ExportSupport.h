@@ -59,6 +59,26 @@ template <class Refill>
 BOOL SelectName(CNameSelection& selection, BOOL start, Refill&& refill, char* pBuffer, WORD size,
                 BOOL* pEndOfSelection, DWORD* pErrorCode);
 
+// A name query of a model by handle under the text rule: a null buffer is 0x10000002, no model
+// 0x10000001, the query's failure its code, a name that does not fit 0x1000000C; the name is
+// copied only when it fits. query: BOOL(Model&, HANDLE, std::string*, CErrorInfo*).
+template <class ModelPtr, class Query>
+BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWORD* pErrorCode, Query&& query)
+{
+    if (!pName)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    if (!model)
+        return Fail(pErrorCode, k_Error_Internal);
+    CErrorInfo error;
+    std::string name;
+    if (!query(*model, handle, &name, &error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    if (!CopyTextToHost(name, pName, size))
+        return Fail(pErrorCode, k_Error_BadParameter);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return TRUE;
+}
+
 // The body of an export: nothing thrown below crosses the interface. A failure that escapes as
 // an exception (memory) answers as an internal error.
 template <class Result, class Body>

@@ -56,24 +56,6 @@ void ExplainSilentFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
         model.GetProtocolStackName(handle, &name, pErrorInfo);
 }
 
-// A name query's text under the text rule: copied when it fits, else 0x1000000C.
-template <class Query>
-BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWORD* pErrorCode,
-               Query&& query)
-{
-    if (!pName)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    if (!Require(model, pErrorCode))
-        return FALSE;
-    CErrorInfo error;
-    std::string name;
-    if (!query(*model, handle, &name, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    if (!CopyTextToHost(name, pName, size))
-        return Fail(pErrorCode, k_Error_BadParameter);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return TRUE;
-}
 } // namespace
 
 // ---- The model

@@ -1,11 +1,51 @@
 #include "api/WinDevices.h"
 
+#include <cstring>
+#include <string>
+
+#include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
+#include "api/FoundNames.h"
+#include "api/WinCommunication.h"
 #include "api/ZunaPCmdApp.h"
+#include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"
+#include "core/ErrorTexts.h"
+#include "core/LayerParameter.h"
+#include "dialogs/SearchManager.h"
 
 namespace
 {
+using ModelPtr = std::shared_ptr<CCommunicationModelDevice>;
+
+constexpr const char* kDrive = "DRIVE 2";
+constexpr const char* kPlc = "PLC 2";
+constexpr const char* kNodeId = "NodeId";
+constexpr LayerId kDeviceLayer = DEVICE_COMMAND_SET_LAYER;
+
+// The probe of every search, and the time-out it gets behind a gateway.
+constexpr DWORD kGetDeviceType = 0x22;
+constexpr LONG kGatewayProbeTimeoutMs = 500;
+// What the drive and PLC searches read the names of their communication with.
+constexpr WORD kNameQuerySize = 200;
+
+// The model of the call, or null with 0x10000001 written.
+ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
+{
+    if (!model)
+        WriteErrorCode(pErrorCode, k_Error_Internal);
+    return model;
+}
+
+// The layers' parameter operations fail without a code for a handle that no record holds;
+// the handle's name query tells that case apart and gives its code.
+void ExplainSilentFailure(CCommunicationModelDevice& model, HANDLE handle, CErrorInfo* pErrorInfo)
+{
+    std::string name;
+    if (pErrorInfo->GetErrorCode() == k_Error_NoError)
+        model.GetDeviceName(handle, &name, pErrorInfo);
+}
+
 // The recorder manager goes first: it is bound to the device model.
 void EraseDeviceModel()
 {
@@ -74,4 +114,322 @@ BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
         return Fail(pErrorCode, error.GetErrorCode());
     ReleaseIfAllHandlesFree(model);
     return TRUE;
+}
+
+// ---- Drives and PLCs
+
+HANDLE CWinDevices::OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
+                                      HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pDeviceName)
+        return Fail(pErrorCode, k_Error_NullPointer), nullptr;
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    // A failed open releases nothing.
+    model->OpenVirtualDevice(pVirtualDeviceName, pDeviceName, hCommunication, &handle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
+}
+
+HANDLE CWinDevices::OpenDrive(const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode)
+{
+    return OpenVirtualDevice(kDrive, pDeviceName, hCommunication, pErrorCode);
+}
+
+HANDLE CWinDevices::OpenPlc(const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode)
+{
+    return OpenVirtualDevice(kPlc, pDeviceName, hCommunication, pErrorCode);
+}
+
+HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    model->OpenDriveDlg(kDrive, CStringArray{"ZUNA2"}, hCommunication, &handle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
+}
+
+HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    model->OpenPlcDlg(kPlc, CStringArray{"ZUNA2 P"}, hCommunication, &handle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
+}
+
+BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    const BOOL result = model->SetParameter(kDeviceLayer, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hDevice, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pNodeId)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
+    const BOOL result = model->GetParameter(kDeviceLayer, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+    if (!result)
+        ExplainSilentFailure(*model, hDevice, &error);
+    *pNodeId = nodeId;
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
+{
+    return GetNodeId(hDevice, pNodeId, true, pErrorCode);
+}
+
+BOOL CWinDevices::GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
+{
+    return GetNodeId(hDevice, pNodeId, false, pErrorCode);
+}
+
+BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CErrorInfo error;
+    HANDLE hCommunication = nullptr;
+    if (!model->GetLowerHandle(hDevice, &hCommunication, &error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    if (!model->CloseVirtualDevice(hDevice, hCommunication, &error))
+        return Fail(pErrorCode, error.GetErrorCode());
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    ReleaseIfAllHandlesFree(model);
+    return TRUE;
+}
+
+BOOL CWinDevices::SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,
+                                   char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
+{
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(selection, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) {
+                          return model->GetDeviceNameSelection(pVirtualDeviceName, pNames, pError);
+                      },
+                      pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinDevices::GetDriveDeviceNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
+{
+    return SelectDeviceName(m_driveDeviceNames, kDrive, start, pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinDevices::GetPlcDeviceNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
+{
+    return SelectDeviceName(m_plcDeviceNames, kPlc, start, pName, size, pEnd, pErrorCode);
+}
+
+BOOL CWinDevices::GetVirtualDeviceHandle(const char* pVirtualDeviceName, const char* pDeviceName, BYTE nodeId,
+                                         HANDLE* pHandle, DWORD* pErrorCode)
+{
+    if (!pDeviceName || !pHandle)
+        return Fail(pErrorCode, k_Error_NullPointer);
+    const ModelPtr model = Require(GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    CLayerParameterSet set(kDeviceLayer);
+    set.AddParameter(kNodeId, &nodeId, sizeof(nodeId), 0);
+    CLayerParameterStack stack;
+    stack.PushLayerParameterSet(set);
+    CErrorInfo error;
+    const BOOL result = model->GetHandle(pVirtualDeviceName, pDeviceName, stack, pHandle, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
+}
+
+BOOL CWinDevices::GetDriveHandle(const char*, const char* pDeviceName, BYTE nodeId, HANDLE* pHandle,
+                                 DWORD* pErrorCode)
+{
+    return GetVirtualDeviceHandle(kDrive, pDeviceName, nodeId, pHandle, pErrorCode);
+}
+
+BOOL CWinDevices::GetPlcHandle(const char*, const char* pDeviceName, BYTE nodeId, HANDLE* pHandle,
+                               DWORD* pErrorCode)
+{
+    return GetVirtualDeviceHandle(kPlc, pDeviceName, nodeId, pHandle, pErrorCode);
+}
+
+BOOL CWinDevices::GetDeviceName(HANDLE hDevice, char* pName, WORD size, DWORD* pErrorCode)
+{
+    return NameQuery(CurrentModel(), hDevice, pName, size, pErrorCode,
+                     [](CCommunicationModelDevice& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
+                         return model.GetDeviceName(handle, pText, pError);
+                     });
+}
+
+BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)
+{
+    std::string text;
+    const BOOL known = ::GetErrorText(errorCode, &text) || GetDeviceErrorText(errorCode, &text);
+    return CopyTextToHost(text, pErrorInfo, size) ? known : FALSE;
+}
+
+// ---- Communication search
+
+BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName, char* pProtocolStackName,
+                                            char* pInterfaceName, char* pPortName, WORD sizeName,
+                                            HANDLE* phCommunication, DWORD dialogMode, DWORD* pErrorCode)
+{
+    CFoundNames names(sizeName, {pDeviceName, pProtocolStackName, pInterfaceName, pPortName});
+    if (!names.Valid())
+        return Fail(pErrorCode, k_Error_NullPointer);
+    CCommand_VCS_Common probe(kGetDeviceType);
+    const ModelPtr model = GetModel();
+    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
+    if (!model || !communication)
+        return Fail(pErrorCode, k_Error_Internal);
+    SearchManager().Init(model.get(), communication.get());
+    std::string virtualDevice;
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    BYTE nodeId = 0;
+    CErrorInfo error;
+    if (!SearchManager().FindDeviceCommunication(phCommunication, &probe, &virtualDevice, &names[0], &names[1],
+                                                 &names[2], &names[3], &baudrate, &timeout, &nodeId, phDevice,
+                                                 dialogMode, &error))
+        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+    return names.CopyBack(pErrorCode);
+}
+
+BOOL CWinDevices::FindGatewayCommunicationSettings(HANDLE* phGateway, char* pGatewayProtocolStackName,
+                                                   char* pGatewayName, char* pProtocolStackName,
+                                                   char* pInterfaceName, char* pPortName, WORD sizeName,
+                                                   HANDLE* phCommunication, DWORD dialogMode, DWORD* pErrorCode)
+{
+    CFoundNames names(sizeName,
+                      {pGatewayProtocolStackName, pGatewayName, pProtocolStackName, pInterfaceName, pPortName});
+    if (!names.Valid())
+        return Fail(pErrorCode, k_Error_NullPointer);
+    CCommand_VCS_Common probe(kGetDeviceType);
+    probe.SetTimeout(kGatewayProbeTimeoutMs);
+    const ModelPtr model = GetModel();
+    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
+    if (!model || !communication || !phCommunication)
+        return Fail(pErrorCode, k_Error_Internal);
+    if (*phCommunication)
+    {
+        // The search starts from the communication given; a name it cannot tell stays as given.
+        CErrorInfo error;
+        std::string name;
+        if (communication->GetProtocolStackName(*phCommunication, &name, &error))
+            names[2] = name;
+        if (communication->GetInterfaceName(*phCommunication, &name, &error))
+            names[3] = name;
+        if (communication->GetPortName(*phCommunication, &name, &error))
+            names[4] = name;
+    }
+    SearchManager().Init(model.get(), communication.get());
+    std::string virtualDevice = kDrive;
+    std::string device = "ZUNA2";
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    CErrorInfo error;
+    if (!SearchManager().FindGatewayCommunication(phCommunication, &probe, &virtualDevice, &device, &names[0],
+                                                  &names[1], &names[2], &names[3], &names[4], &baudrate,
+                                                  &timeout, phGateway, dialogMode, &error))
+        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+    return names.CopyBack(pErrorCode);
+}
+
+BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDevice, HANDLE hCommunication,
+                                    char* pDeviceName, WORD sizeName, DWORD dialogMode, DWORD* pErrorCode)
+{
+    CFoundNames names(sizeName, {pDeviceName});
+    if (!names.Valid())
+        return Fail(pErrorCode, k_Error_NullPointer);
+    CCommand_VCS_Common probe(kGetDeviceType);
+    const ModelPtr model = GetModel();
+    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
+    if (!model || !communication)
+        return Fail(pErrorCode, k_Error_Internal);
+    SearchManager().Init(model.get(), communication.get());
+
+    // The names of the communication, each in a buffer of its own; one that cannot be read
+    // stays empty, its query having written its code.
+    using Query = BOOL (CWinCommunication::*)(HANDLE, char*, WORD, DWORD*);
+    const auto nameOf = [&](Query query) {
+        char buffer[kNameQuerySize] = {};
+        return (WinCommunication().*query)(hCommunication, buffer, kNameQuerySize, pErrorCode) ? std::string(buffer)
+                                                                                                : std::string();
+    };
+    std::string protocolStack = nameOf(&CWinCommunication::GetProtocolStackName);
+    std::string interfaceName = nameOf(&CWinCommunication::GetInterfaceName);
+    std::string port = nameOf(&CWinCommunication::GetPortName);
+    std::string gatewayProtocolStack = nameOf(&CWinCommunication::GetProtocolStackName);
+    std::string gateway = nameOf(&CWinCommunication::GetGatewayName);
+
+    std::string virtualDevice = pVirtualDeviceName;
+    const bool drive = virtualDevice == kDrive;
+    // The search may replace the communication it starts from; the caller's stays.
+    HANDLE hStart = hCommunication;
+    CErrorInfo error;
+    BOOL found = FALSE;
+    if (!gatewayProtocolStack.empty() && !gateway.empty())
+        found = drive ? SearchManager().FindDriveCommunicationViaGateway(&hStart, &probe, &virtualDevice,
+                                                                         &names[0], &gatewayProtocolStack,
+                                                                         &gateway, phDevice, dialogMode, &error)
+                      : SearchManager().FindPlcCommunicationViaGateway(&hStart, &probe, &virtualDevice,
+                                                                       &names[0], &gatewayProtocolStack,
+                                                                       &gateway, phDevice, dialogMode, &error);
+    else
+    {
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        BYTE nodeId = 0;
+        found = drive ? SearchManager().FindDriveCommunication(&hStart, &probe, &virtualDevice, &names[0],
+                                                               &protocolStack, &interfaceName, &port, &baudrate,
+                                                               &timeout, &nodeId, phDevice, dialogMode, &error)
+                      : SearchManager().FindPlcCommunication(&hStart, &probe, &virtualDevice, &names[0],
+                                                             &protocolStack, &interfaceName, &port, &baudrate,
+                                                             &timeout, &nodeId, phDevice, dialogMode, &error);
+    }
+    if (!found)
+        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+    return names.CopyBack(pErrorCode);
+}
+
+BOOL CWinDevices::FindDriveCommunicationSettings(HANDLE* phDrive, HANDLE hCommunication, char* pDeviceName,
+                                                 WORD sizeName, DWORD dialogMode, DWORD* pErrorCode)
+{
+    return FindDeviceBeneath(kDrive, phDrive, hCommunication, pDeviceName, sizeName, dialogMode, pErrorCode);
+}
+
+BOOL CWinDevices::FindPlcCommunicationSettings(HANDLE* phPlc, HANDLE hCommunication, char* pDeviceName,
+                                               WORD sizeName, DWORD dialogMode, DWORD* pErrorCode)
+{
+    return FindDeviceBeneath(kPlc, phPlc, hCommunication, pDeviceName, sizeName, dialogMode, pErrorCode);
 }

@@ -1,0 +1,460 @@
+// A host drives the simulated ZUNA2 through the device-command exports: "DRIVE 2" over
+// "CANopen" on the simulated IXXAT adapter. What reached the drive is read from its journal; the
+// drive's gateway writes objects expedited without a size, so a value shows in the low bytes of
+// four.
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "DriveWorld.h"
+
+namespace
+{
+using apitest::ApiTest;
+using apitest::BytesOf;
+using apitest::DriveApiTest;
+using apitest::kUntouched;
+using apitest::Rd;
+using apitest::SNodeAccess;
+using apitest::Wr;
+using Bytes = std::vector<BYTE>;
+using Accesses = std::vector<SNodeAccess>;
+
+constexpr DWORD kHandleNotValid = 0x10000003;
+const HANDLE kClosedHandle = reinterpret_cast<HANDLE>(0x4FFFF);
+
+DWORD TickCount()
+{
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+Bytes Four(DWORD value)
+{
+    return BytesOf(value);
+}
+
+TEST_F(DriveApiTest, HomingParametersGoOutEachToItsObjectAndComeBack)
+{
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_SetHomingParameter(hDrive, 1000, 200, 10, -5, 300, 0, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(JournaledWrites(), (Accesses{Wr(0x609A, 0, Four(1000)), Wr(0x6099, 1, Four(200)), Wr(0x6099, 2, Four(10)),
+                                  Wr(0x607C, 0, Four(0xFFFFFFFB)), Wr(0x2080, 0, Four(300)),
+                                  Wr(0x2081, 0, Four(0))}));
+
+    DWORD acceleration = 0, speedSwitch = 0, speedIndex = 0;
+    int32_t offset = 0, position = 99;
+    WORD threshold = 0;
+    ASSERT_TRUE(VCM_GetHomingParameter(hDrive, &acceleration, &speedSwitch, &speedIndex, &offset, &threshold,
+                                       &position, &code));
+    EXPECT_EQ(acceleration, 1000u);
+    EXPECT_EQ(speedSwitch, 200u);
+    EXPECT_EQ(speedIndex, 10u);
+    EXPECT_EQ(offset, -5);
+    EXPECT_EQ(threshold, 300);
+    EXPECT_EQ(position, 0);
+}
+
+// Set and read back through each pair of exports: a wrong id, parameter index, byte count or
+// order of the out arguments in either row shows as a value that does not come back.
+struct SRoundTrip
+{
+    const char* name;
+    std::function<BOOL(HANDLE, DWORD*)> set;
+    std::function<BOOL(HANDLE, std::vector<int64_t>*, DWORD*)> get;
+    std::vector<int64_t> values;
+};
+
+template <class... T>
+std::vector<int64_t> Values(T... values)
+{
+    return {static_cast<int64_t>(values)...};
+}
+
+const SRoundTrip kRoundTrips[] = {
+    {"DcMotor", [](HANDLE h, DWORD* c) { return VCM_SetDcMotorParameter(h, 1200, 2400, 41, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD a = 0, b = 0, d = 0;
+         const BOOL r = VCM_GetDcMotorParameter(h, &a, &b, &d, c);
+         *v = Values(a, b, d);
+         return r;
+     },
+     Values(1200, 2400, 41)},
+    {"EcMotor", [](HANDLE h, DWORD* c) { return VCM_SetEcMotorParameter(h, 1100, 2200, 42, 7, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD a = 0, b = 0, d = 0;
+         BYTE poles[2] = {0, 0x5A};
+         const BOOL r = VCM_GetEcMotorParameter(h, &a, &b, &d, poles, c);
+         // One byte only through the pole pairs.
+         *v = Values(a, b, d, poles[0], poles[1]);
+         return r;
+     },
+     Values(1100, 2200, 42, 7, 0x5A)},
+    {"IncEncoder", [](HANDLE h, DWORD* c) { return VCM_SetIncEncoderParameter(h, 2048, TRUE, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         DWORD a = 0;
+         BOOL b = FALSE;
+         const BOOL r = VCM_GetIncEncoderParameter(h, &a, &b, c);
+         *v = Values(a, b);
+         return r;
+     },
+     Values(2048, 1)},
+    {"PositionRegulator", [](HANDLE h, DWORD* c) { return VCM_SetPositionRegulatorGain(h, 11, 22, 33, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD p = 0, i = 0, d = 0;
+         const BOOL r = VCM_GetPositionRegulatorGain(h, &p, &i, &d, c);
+         *v = Values(p, i, d);
+         return r;
+     },
+     Values(11, 22, 33)},
+    {"VelocityRegulator", [](HANDLE h, DWORD* c) { return VCM_SetVelocityRegulatorGain(h, 44, 55, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD p = 0, i = 0;
+         const BOOL r = VCM_GetVelocityRegulatorGain(h, &p, &i, c);
+         *v = Values(p, i);
+         return r;
+     },
+     Values(44, 55)},
+    {"CurrentRegulator", [](HANDLE h, DWORD* c) { return VCM_SetCurrentRegulatorGain(h, 66, 77, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD p = 0, i = 0;
+         const BOOL r = VCM_GetCurrentRegulatorGain(h, &p, &i, c);
+         *v = Values(p, i);
+         return r;
+     },
+     Values(66, 77)},
+    {"MaxFollowingError", [](HANDLE h, DWORD* c) { return VCM_SetMaxFollowingError(h, 4321, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         DWORD a = 0;
+         const BOOL r = VCM_GetMaxFollowingError(h, &a, c);
+         *v = Values(a);
+         return r;
+     },
+     Values(4321)},
+    {"PositionProfile", [](HANDLE h, DWORD* c) { return VCM_SetPositionProfile(h, 500, 600, 700, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         DWORD a = 0, b = 0, d = 0;
+         const BOOL r = VCM_GetPositionProfile(h, &a, &b, &d, c);
+         *v = Values(a, b, d);
+         return r;
+     },
+     Values(500, 600, 700)},
+    {"VelocityProfile", [](HANDLE h, DWORD* c) { return VCM_SetVelocityProfile(h, 800, 900, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         DWORD a = 0, b = 0;
+         const BOOL r = VCM_GetVelocityProfile(h, &a, &b, c);
+         *v = Values(a, b);
+         return r;
+     },
+     Values(800, 900)},
+    {"VelocityUnits", [](HANDLE h, DWORD* c) { return VCM_SetVelocityUnits(h, 0xA4, -3, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         BYTE dimension = 0, notation = 0;
+         const BOOL r = VCM_GetVelocityUnits(h, &dimension, &notation, c);
+         *v = Values(dimension, notation);
+         return r;
+     },
+     Values(0xA4, 0xFD)},
+    {"OperationMode", [](HANDLE h, DWORD* c) { return VCM_SetOperationMode(h, -6, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         int8_t mode = 0;
+         const BOOL r = VCM_GetOperationMode(h, &mode, c);
+         *v = Values(mode);
+         return r;
+     },
+     Values(-6)},
+    {"MasterEncoder", [](HANDLE h, DWORD* c) { return VCM_SetMasterEncoderParameter(h, 3, 4, 1, 5000, 6000, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD n = 0, d = 0;
+         BYTE polarity = 0;
+         DWORD velocity = 0, acceleration = 0;
+         const BOOL r = VCM_GetMasterEncoderParameter(h, &n, &d, &polarity, &velocity, &acceleration, c);
+         *v = Values(n, d, polarity, velocity, acceleration);
+         return r;
+     },
+     Values(3, 4, 1, 5000, 6000)},
+    {"StepDirection", [](HANDLE h, DWORD* c) { return VCM_SetStepDirectionParameter(h, 5, 6, 0, 7000, 8000, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD n = 0, d = 0;
+         BYTE polarity = 9;
+         DWORD velocity = 0, acceleration = 0;
+         const BOOL r = VCM_GetStepDirectionParameter(h, &n, &d, &polarity, &velocity, &acceleration, c);
+         *v = Values(n, d, polarity, velocity, acceleration);
+         return r;
+     },
+     Values(5, 6, 0, 7000, 8000)},
+    {"PositionMarker", [](HANDLE h, DWORD* c) { return VCM_SetPositionMarkerParameter(h, 1, 2, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         BYTE edge = 0, mode = 0;
+         const BOOL r = VCM_GetPositionMarkerParameter(h, &edge, &mode, c);
+         *v = Values(edge, mode);
+         return r;
+     },
+     Values(1, 2)},
+    {"IpmBuffer", [](HANDLE h, DWORD* c) { return VCM_SetIpmBufferParameter(h, 3, 29, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         WORD underflow = 0, overflow = 0;
+         DWORD size = 0;
+         const BOOL r = VCM_GetIpmBufferParameter(h, &underflow, &overflow, &size, c);
+         *v = Values(underflow, overflow, size);
+         return r;
+     },
+     Values(3, 29, 32)},
+    {"PositionMust", [](HANDLE h, DWORD* c) { return VCM_SetPositionMust(h, -123456, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         int32_t value = 0;
+         const BOOL r = VCM_GetPositionMust(h, &value, c);
+         *v = Values(value);
+         return r;
+     },
+     Values(-123456)},
+    {"CurrentMust", [](HANDLE h, DWORD* c) { return VCM_SetCurrentMust(h, -321, c); },
+     [](HANDLE h, std::vector<int64_t>* v, DWORD* c) {
+         int16_t value = 0;
+         const BOOL r = VCM_GetCurrentMust(h, &value, c);
+         *v = Values(value);
+         return r;
+     },
+     Values(-321)},
+};
+
+TEST_F(DriveApiTest, WhatIsSetComesBack)
+{
+    for (const SRoundTrip& row : kRoundTrips)
+    {
+        SCOPED_TRACE(row.name);
+        DWORD code = kUntouched;
+        EXPECT_TRUE(row.set(hDrive, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        std::vector<int64_t> values;
+        code = kUntouched;
+        EXPECT_TRUE(row.get(hDrive, &values, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(values, row.values);
+    }
+}
+
+TEST_F(DriveApiTest, EachModeActivationWritesItsModeAndNothingElse)
+{
+    const struct
+    {
+        BOOL(ZUNAPCMD_CALL* activate)(HANDLE, DWORD*);
+        BYTE mode;
+    } rows[] = {
+        {VCM_ActivateProfilePositionMode, 1}, {VCM_ActivateProfileVelocityMode, 3},
+        {VCM_ActivateHomingMode, 6},          {VCM_ActivateInterpolatedPositionMode, 7},
+        {VCM_ActivatePositionMode, 0xFF},     {VCM_ActivateVelocityMode, 0xFE},
+        {VCM_ActivateCurrentMode, 0xFD},      {VCM_ActivateMasterEncoderMode, 0xFB},
+        {VCM_ActivateStepDirectionMode, 0xFA},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(int(row.mode));
+        drive.Objects().ClearJournal();
+        DWORD code = kUntouched;
+        EXPECT_TRUE(row.activate(hDrive, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(JournaledWrites(), (Accesses{Wr(0x6060, 0, Bytes{row.mode, 0, 0, 0})}));
+    }
+}
+
+TEST_F(DriveApiTest, TheStateIsReadOneStateAtATimeUpToTheFirstThatHolds)
+{
+    const struct
+    {
+        zsim::Cia402State state;
+        WORD expected;
+        size_t statuswordReads;
+    } rows[] = {
+        {zsim::Cia402State::SwitchOnDisabled, ZUNAPCMD_STATE_DISABLED, 1},
+        {zsim::Cia402State::OperationEnabled, ZUNAPCMD_STATE_ENABLED, 2},
+        {zsim::Cia402State::QuickStopActive, ZUNAPCMD_STATE_QUICKSTOP, 3},
+        {zsim::Cia402State::Fault, ZUNAPCMD_STATE_FAULT, 4},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.expected);
+        drive.SetState(row.state);
+        drive.Objects().ClearJournal();
+        WORD state = 0x5A5A;
+        DWORD code = kUntouched;
+        EXPECT_TRUE(VCM_GetState(hDrive, &state, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(state, row.expected);
+        EXPECT_EQ(Journaled(), Accesses(row.statuswordReads, Rd(0x6041, 0)));
+    }
+
+    // A state that is no target sends nothing and writes no code.
+    drive.SetState(zsim::Cia402State::SwitchOnDisabled);
+    drive.Objects().ClearJournal();
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_SetState(hDrive, ZUNAPCMD_STATE_FAULT, &code));
+    EXPECT_EQ(code, kUntouched);
+    EXPECT_TRUE(Journaled().empty());
+    EXPECT_TRUE(VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, &code)) << std::hex << code;
+    EXPECT_EQ(drive.State(), zsim::Cia402State::OperationEnabled);
+}
+
+TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
+{
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    drive.Objects().SetUnsigned(0x6060, 0, 1);
+    drive.Objects().SetUnsigned(0x6061, 0, 1);
+    drive.Objects().ClearJournal();
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_DefinePosition(hDrive, 1234, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    // The enable-state read, the mode read, mode 6, the home position, method 35 and its start,
+    // the homing-state reads up to the attained one, mode 1 again.
+    EXPECT_EQ(Journaled(),
+              (Accesses{Rd(0x6041, 0), Rd(0x6061, 0), Wr(0x6060, 0, Four(6)), Wr(0x2081, 0, Four(1234)),
+                        Wr(0x6098, 0, Four(35)), Wr(0x6040, 0, Four(0x0F)), Rd(0x6040, 0),
+                        Wr(0x6040, 0, Four(0x1F)), Rd(0x6041, 0), Rd(0x6041, 0), Wr(0x6060, 0, Four(1))}));
+
+    // Already homing: no activation, and homing is set again at the end.
+    drive.Objects().SetUnsigned(0x6061, 0, 6);
+    drive.Objects().ClearJournal();
+    ASSERT_TRUE(VCM_DefinePosition(hDrive, 5, &code)) << std::hex << code;
+    const Accesses writes = JournaledWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), Wr(0x2081, 0, Four(5)));
+    EXPECT_EQ(writes.back(), Wr(0x6060, 0, Four(6)));
+
+    // A disabled drive: only the enable-state read, and FALSE with code 0.
+    drive.SetState(zsim::Cia402State::SwitchOnDisabled);
+    drive.Objects().ClearJournal();
+    code = kUntouched;
+    EXPECT_FALSE(VCM_DefinePosition(hDrive, 1234, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Journaled(), (Accesses{Rd(0x6041, 0)}));
+}
+
+TEST_F(DriveApiTest, TheHomingWaitEndsAtTheFirstHomingError)
+{
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    drive.Motion().SetHomingOutcome(0x2000);
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_ActivateHomingMode(hDrive, &code));
+    ASSERT_TRUE(VCM_FindHome(hDrive, 35, &code)) << std::hex << code;
+    drive.Objects().ClearJournal();
+    const DWORD start = TickCount();
+    EXPECT_FALSE(VCM_WaitForHomingAttained(hDrive, 5000, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_HOMING);
+    EXPECT_EQ(Journaled(), Accesses(2, Rd(0x6041, 0))) << "the error shows at the second read";
+    EXPECT_LT(TickCount() - start, 2000u) << "without waiting for the time-out";
+}
+
+TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
+{
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 0, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
+    EXPECT_TRUE(Journaled().empty()) << "no time, no read";
+
+    // A drive that stands still has reached its target.
+    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 1000, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+
+    // A move that does not end within the time: the code of the time-out.
+    drive.Motion().SetMotionLag(1000000);
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code));
+    ASSERT_TRUE(VCM_MoveToPosition(hDrive, 1000, TRUE, TRUE, &code)) << std::hex << code;
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, nullptr));
+
+    // Reads that all fail: the code of the last one.
+    StopAnswering();
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, &code));
+    EXPECT_NE(code, ZUNAPCMD_ERROR_TIMEOUT);
+    EXPECT_NE(code, 0u);
+}
+
+TEST_F(DriveApiTest, AFailedCommandStillFillsItsOutArgumentsWithTheInitialValues)
+{
+    BOOL outputs[9];
+    std::memset(outputs, 0x5A, sizeof outputs);
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_GetIpmStatus(kClosedHandle, &outputs[0], &outputs[1], &outputs[2], &outputs[3], &outputs[4],
+                                  &outputs[5], &outputs[6], &outputs[7], &outputs[8], &code));
+    EXPECT_EQ(code, kHandleNotValid);
+    for (BOOL output : outputs)
+        EXPECT_EQ(output, 0);
+
+    WORD motorType = 0, sensorType = 0, analog = 0x5A5A;
+    EXPECT_FALSE(VCM_GetMotorType(kClosedHandle, &motorType, &code));
+    EXPECT_EQ(motorType, 10);
+    EXPECT_FALSE(VCM_GetSensorType(kClosedHandle, &sensorType, &code));
+    EXPECT_EQ(sensorType, 1);
+    // Null out arguments are skipped.
+    EXPECT_FALSE(VCM_GetHomingState(kClosedHandle, nullptr, nullptr, &code));
+    EXPECT_EQ(code, kHandleNotValid);
+
+    // A drive that stops answering: the layer's code, and the reading as the command holds it.
+    StopAnswering();
+    EXPECT_FALSE(VCM_GetAnalogInput(hDrive, 1, &analog, &code));
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, kHandleNotValid);
+    EXPECT_EQ(analog, 0);
+}
+
+TEST_F(DriveApiTest, ObjectsAreReadAndWrittenByTheBytesTheHostGives)
+{
+    BYTE data[8];
+    std::memset(data, 0xEE, sizeof data);
+    DWORD read = 0;
+    DWORD code = kUntouched;
+    // The bytes asked for come, and not one more.
+    ASSERT_TRUE(VCM_GetObject(hDrive, 0x1000, 0, data, 4, &read, &code)) << std::hex << code;
+    EXPECT_EQ(read, 4u);
+    EXPECT_EQ(Bytes(data + 4, data + 8), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
+    const auto stored = drive.Objects().GetUnsigned(0x1000, 0);
+    ASSERT_TRUE(stored.has_value());
+    DWORD value = 0;
+    std::memcpy(&value, data, 4);
+    EXPECT_EQ(value, *stored);
+
+    const BYTE written[4] = {0x78, 0x56, 0x34, 0x12};
+    DWORD count = 0;
+    drive.Objects().ClearJournal();
+    ASSERT_TRUE(VCM_SetObject(hDrive, 0x607A, 0, written, 4, &count, &code)) << std::hex << code;
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(JournaledWrites(), (Accesses{Wr(0x607A, 0, Four(0x12345678))}));
+
+    // The error history counts from 1.
+    ASSERT_TRUE(drive.Objects().SetUnsigned(0x1003, 0, 1));
+    ASSERT_TRUE(drive.Objects().SetUnsigned(0x1003, 1, 0x8110));
+    BYTE errors = 0;
+    DWORD deviceCode = 0;
+    ASSERT_TRUE(VCM_GetNbOfDeviceErrors(hDrive, &errors, &code)) << std::hex << code;
+    EXPECT_EQ(errors, 1);
+    ASSERT_TRUE(VCM_GetDeviceErrorCode(hDrive, 1, &deviceCode, &code)) << std::hex << code;
+    EXPECT_EQ(deviceCode, 0x8110u);
+    char text[64];
+    EXPECT_TRUE(VCM_GetErrorInfo(deviceCode, text, sizeof text));
+    EXPECT_STREQ(text, "CAN Overrun (Objects lost)");
+}
+
+using NothingOpenTest = ApiTest;
+
+TEST_F(NothingOpenTest, DeviceCommandsBeforeAnyOpenLeaveTheCodeAsItWas)
+{
+    const HANDLE hDrive = reinterpret_cast<HANDLE>(0x40001);
+    WORD value = 0x1234;
+    WORD state = 0x1234;
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_GetMotorType(hDrive, &value, &code));
+    EXPECT_FALSE(VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, &code));
+    EXPECT_FALSE(VCM_GetState(hDrive, &state, &code));
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 0, &code));
+    EXPECT_FALSE(VCM_DefinePosition(hDrive, 0, &code));
+    EXPECT_FALSE(VCM_InitVariableTable(hDrive, nullptr, &code));
+    EXPECT_EQ(code, kUntouched);
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_EQ(state, 0x1234);
+}
+} // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// A host's view of one simulated ZUNA2 drive (node 1) on the simulated IXXAT adapter, opened as
+// "DRIVE 2" over "CANopen" through the exports, and of one simulated ZUNA2 P controller behind
+// "TARLO SERIAL V2" on a pseudo-terminal ("COM1"), opened as "PLC 2". The dictionaries' journals
+// tell what reached each node: an access per entry, with the bytes written or read.
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "ApiWorld.h"
+#include "sim/devices/Orim2Controller.h"
+#include "sim/devices/SerialV2LineResponder.h"
+#include "sim/devices/Zuna2Drive.h"
+
+namespace apitest
+{
+using Bytes = std::vector<BYTE>;
+using zsim::OdJournalEntry;
+
+// One whole access of a node's dictionary: read or written, the object and its bytes (for a
+// read, those the node answered with), so the width shows as the number of bytes.
+struct SNodeAccess
+{
+    bool write;
+    WORD index;
+    BYTE subIndex;
+    Bytes bytes;
+    bool operator==(const SNodeAccess&) const = default;
+};
+
+inline void PrintTo(const SNodeAccess& a, std::ostream* pOut)
+{
+    *pOut << (a.write ? "W " : "R ") << std::hex << "0x" << a.index << ":" << int(a.subIndex) << " [";
+    for (BYTE b : a.bytes)
+        *pOut << " " << int(b);
+    *pOut << " ]" << std::dec;
+}
+
+// Writes with their bytes; a read compares by object only when its bytes are left empty.
+inline SNodeAccess Wr(WORD index, BYTE subIndex, Bytes bytes)
+{
+    return {true, index, subIndex, std::move(bytes)};
+}
+inline SNodeAccess Rd(WORD index, BYTE subIndex)
+{
+    return {false, index, subIndex, {}};
+}
+
+inline std::vector<SNodeAccess> AccessesIn(const std::vector<OdJournalEntry>& journal, bool withReadBytes = false)
+{
+    std::vector<SNodeAccess> accesses;
+    for (const OdJournalEntry& entry : journal)
+        if (entry.kind == OdJournalEntry::Kind::Write || entry.kind == OdJournalEntry::Kind::Read)
+        {
+            const bool write = entry.kind == OdJournalEntry::Kind::Write;
+            accesses.push_back({write, entry.index, entry.subIndex,
+                                write || withReadBytes ? Bytes(entry.bytes.begin(), entry.bytes.end()) : Bytes{}});
+        }
+    return accesses;
+}
+
+template <class T>
+Bytes BytesOf(T value)
+{
+    Bytes bytes(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+class DriveApiTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        // The bus gets the full drive in place of the plain nodes of the api world.
+        Bus().Reset();
+        Bus().AddAdapter("USB-to-CAN compact", 1);
+        node = zsim::Zuna2CanNode::Create(drive, kDriveNode);
+        Bus().GetBus(0, 0)->Attach(node);
+        hCan = OpenCan();
+        DWORD code = 0;
+        // A node that stops answering fails soon.
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hCan, 1000000, 50, &code)) << std::hex << code;
+        hDrive = VCM_OpenDrive("ZUNA2", hCan, &code);
+        ASSERT_NE(hDrive, nullptr) << std::hex << code;
+        ASSERT_TRUE(VCM_SetDriveSettings(hDrive, kDriveNode, &code)) << std::hex << code;
+        drive.Objects().ClearJournal();
+    }
+    void TearDown() override
+    {
+        DWORD code = 0;
+        VCM_CloseAllDrives(&code);
+        ApiTest::TearDown();
+        if (auto bus = node->Bus())
+            bus->Detach(node.get());
+    }
+
+    std::vector<SNodeAccess> Journaled() { return AccessesIn(drive.Objects().Journal()); }
+    std::vector<SNodeAccess> JournaledWrites()
+    {
+        std::vector<SNodeAccess> writes;
+        for (const SNodeAccess& a : Journaled())
+            if (a.write)
+                writes.push_back(a);
+        return writes;
+    }
+    void StopAnswering()
+    {
+        if (auto bus = node->Bus())
+            bus->Detach(node.get());
+    }
+
+    zsim::Zuna2Drive drive;
+    std::shared_ptr<zsim::Zuna2CanNode> node;
+    HANDLE hCan = nullptr;
+    HANDLE hDrive = nullptr;
+};
+
+class PlcApiTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        line = std::make_shared<zsim::SerialV2LineResponder>(
+            std::make_shared<zsim::Orim2SerialV2Controller>(controller, kPlcNode));
+        device = &serial.AddDevice("COM1", line);
+        DWORD code = 0;
+        hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
+        ASSERT_NE(hSerial, nullptr) << std::hex << code;
+        hPlc = VCM_OpenPlc("ZUNA2 P", hSerial, &code);
+        ASSERT_NE(hPlc, nullptr) << std::hex << code;
+        ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kPlcNode, &code)) << std::hex << code;
+        controller.Objects().ClearJournal();
+    }
+    void TearDown() override
+    {
+        DWORD code = 0;
+        VCM_CloseAllPlc(&code);
+        ApiTest::TearDown();
+        device->Stop();
+    }
+
+    // The requests that reached the controller's line so far.
+    size_t LineRequests() const { return line->Requests().size(); }
+
+    static constexpr BYTE kPlcNode = 1;
+    zsim::Orim2Controller controller;
+    std::shared_ptr<zsim::SerialV2LineResponder> line;
+    zsim::PtyDevice* device = nullptr;
+    HANDLE hSerial = nullptr;
+    HANDLE hPlc = nullptr;
+};
+} // namespace apitest
