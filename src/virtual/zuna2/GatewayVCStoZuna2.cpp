@@ -9,7 +9,7 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "platform/Clock.h"
-#include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/DeviceSettingAccess.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
@@ -50,13 +50,6 @@ constexpr BYTE k_RestoreFactorySubIndex = 0x04;
 constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr DWORD k_LoadSignature = 0x64616F6C;
 
-constexpr WORD k_CanBitrateIndex = 0x2001;
-constexpr WORD k_Rs232BaudrateIndex = 0x2002;
-constexpr WORD k_ProbeBitrateIndex = 7;
-// From this rate down the two CAN tables part.
-constexpr DWORD k_CompactTablesFrom = 125000;
-constexpr WORD k_FirstCompactIndex = 5;
-
 // The device's serial time-out objects by the interface the serial stack runs on.
 struct SSerialTimeoutObject
 {
@@ -65,8 +58,6 @@ struct SSerialTimeoutObject
 };
 constexpr SSerialTimeoutObject k_SerialTimeoutObjects[] = {{"RS232", 0x2005}, {"USB", 0x2006}};
 constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
-constexpr char k_CanOpenStack[] = "CANopen";
-constexpr char k_Rs232Interface[] = "RS232";
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2() : CDeviceObjectAccess(*this, k_Zuna2Traits)
@@ -413,108 +404,16 @@ BOOL CGatewayVCStoZuna2::WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId
 
 // ---- Bit rates ------------------------------------------------------------------------------
 
-CGatewayVCStoZuna2::SettingObject CGatewayVCStoZuna2::BitrateObjectOf(const SDeviceCall& call) const
-{
-    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
-    std::string stack;
-    std::string interfaceName;
-    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
-        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
-        return SettingObject::None;
-    if (stack == k_CanOpenStack)
-        return SettingObject::Can;
-    return interfaceName == k_Rs232Interface ? SettingObject::Rs232 : SettingObject::None;
-}
-
-BOOL CGatewayVCStoZuna2::ProbeCanBitrateTable(const SDeviceCall& call, BYTE nodeId,
-                                              BOOL* pAccepted, CErrorInfo* pErrorInfo)
-{
-    const SObjectAddress address{.nodeId = nodeId};
-    BOOL accepted = FALSE;
-    WORD held = 0;
-    if (ReadUInt16(call, address, k_CanBitrateIndex, 0, &held, nullptr))
-    {
-        accepted = WriteUInt16(call, address, k_CanBitrateIndex, 0, k_ProbeBitrateIndex, nullptr);
-        // The device must not be left at the probe's index: that would change its bit rate at
-        // its next start.
-        CErrorInfo restoreError;
-        if (!WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError) &&
-            !WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError))
-        {
-            if (pErrorInfo)
-                *pErrorInfo = restoreError;
-            return FALSE;
-        }
-    }
-    if (pAccepted)
-        *pAccepted = accepted;
-    return TRUE;
-}
-
 BOOL CGatewayVCStoZuna2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
                                           DWORD* pBitrate, CErrorInfo* pErrorInfo)
 {
-    if (!call.pManager || !pBitrate)
-        return FALSE;
-    const SettingObject setting = BitrateObjectOf(call);
-    WORD index = 0;
-    switch (setting)
-    {
-    case SettingObject::Rs232:
-        if (!ReadUInt16(call, address, k_Rs232BaudrateIndex, 0, &index, pErrorInfo))
-            return FALSE;
-        *pBitrate = Rs232IndexToBaudrate(index);
-        return TRUE;
-    case SettingObject::Can:
-    {
-        if (!ReadUInt16(call, address, k_CanBitrateIndex, 0, &index, pErrorInfo))
-            return FALSE;
-        BOOL fullTable = TRUE;
-        if (index >= k_FirstCompactIndex &&
-            !ProbeCanBitrateTable(call, address.nodeId, &fullTable, pErrorInfo))
-            return FALSE;
-        *pBitrate = fullTable ? CanIndexToBitrate(index) : CanIndexToBitrateCompact(index);
-        return TRUE;
-    }
-    case SettingObject::None:
-    default:
-        return FALSE;
-    }
+    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
                                           DWORD bitrate, CErrorInfo* pErrorInfo)
 {
-    if (!call.pManager)
-        return FALSE;
-    const SettingObject setting = BitrateObjectOf(call);
-    if (setting == SettingObject::None)
-        return FALSE;
-    // A rate without an index of its own would be written as index 0, which is 1 Mbit/s or
-    // 9600 baud: the device would be lost at its next start.
-    const BOOL listed = setting == SettingObject::Can ? IsListedCanBitrate(bitrate)
-                                                      : IsListedRs232Baudrate(bitrate);
-    if (!listed)
-    {
-        RaiseError(k_Error_BadParameter, pErrorInfo);
-        return FALSE;
-    }
-    WORD index = 0;
-    WORD object = k_Rs232BaudrateIndex;
-    if (setting == SettingObject::Rs232)
-    {
-        index = Rs232BaudrateToIndex(bitrate);
-    }
-    else
-    {
-        object = k_CanBitrateIndex;
-        BOOL fullTable = TRUE;
-        if (bitrate < k_CompactTablesFrom &&
-            !ProbeCanBitrateTable(call, address.nodeId, &fullTable, pErrorInfo))
-            return FALSE;
-        index = fullTable ? CanBitrateToIndex(bitrate) : CanBitrateToIndexCompact(bitrate);
-    }
-    return WriteUInt16(call, address, object, 0, index, pErrorInfo);
+    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
 }
 
 // ---- Bus services ---------------------------------------------------------------------------
@@ -564,11 +463,6 @@ BOOL CGatewayVCStoZuna2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddr
 CCommandRoot* CGatewayVCStoZuna2::Kept(KeptCommand which) const
 {
     return m_commands[which].get();
-}
-
-CDeviceCommandSetManagerBase* CGatewayVCStoZuna2::DeviceManagerOf(const SDeviceCall& call)
-{
-    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
 }
 
 BOOL CGatewayVCStoZuna2::Run(KeptCommand which, const SDeviceCall& call,

@@ -14,7 +14,6 @@
 #include "virtual/DeviceObjectAccess.h"
 
 class CCommand_DCS_Zuna2;
-class CDeviceCommandSetManagerBase;
 
 class CGatewayVCStoZuna2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
 {
@@ -80,11 +79,6 @@ public:
     // "USB", over "TARLO_RS232" and "TARLO SERIAL V2" only), in ms. No error is reported.
     BOOL ReadSerialTimeout(const SDeviceCall& call, BYTE nodeId, DWORD* pValue);
     BOOL WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId, WORD value);
-    // Whether the device takes the index 7 in 0x2001:00 (the full CAN table) or refuses it (the
-    // compact one). The index it held is written back, once more when that fails; FALSE, with
-    // that write's error, when it cannot be.
-    BOOL ProbeCanBitrateTable(const SDeviceCall& call, BYTE nodeId, BOOL* pAccepted,
-                              CErrorInfo* pErrorInfo);
 
     // ---- The wrappers of the kept device commands ----------------------------------------
     // Each resets its command, sets the parameters, executes it on the device handle, copies
@@ -149,14 +143,6 @@ private:
         const void* pData;
         DWORD size;
     };
-    // Which device object keeps a setting over the pairing of the handle, if any.
-    enum class SettingObject
-    {
-        None,
-        Rs232,
-        Can
-    };
-
     // Resets the kept command, sets the arguments, executes it and copies its error info; the
     // caller then reads its return parameters. FALSE without command or manager.
     BOOL Run(KeptCommand which, const SDeviceCall& call, std::initializer_list<SArgument> arguments,
@@ -179,13 +165,8 @@ private:
 
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeSerialTimeoutBack, CErrorInfo* pErrorInfo);
-    // Which rate the device's setting holds over the handle's stack and interface: the CAN bit
-    // rate over "CANopen", the RS-232 baud rate over "RS232"; None when the names are not given
-    // or fit neither.
-    SettingObject BitrateObjectOf(const SDeviceCall& call) const;
     // 0x2005:00 or 0x2006:00 over a serial stack; 0 when none.
     WORD SerialTimeoutObjectOf(const SDeviceCall& call) const;
-    static CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
 
     std::array<std::unique_ptr<CCommand_DCS_Zuna2>, k_KeptCommandCount> m_commands;
 };
