@@ -103,7 +103,10 @@ public:
     // Null over "CANopen".
     zsim::ZunaSerialV1Drive* Line() const { return m_line.get(); }
 
-    BOOL Run(CCommandRoot& command) { return m_manager.ExecuteCommand(&command, m_handle, nullptr); }
+    BOOL Run(CCommandRoot& command)
+    {
+        return m_manager.ExecuteCommand(&command, m_handle, nullptr);
+    }
 
 private:
     const ZunaLink m_link;

@@ -182,7 +182,9 @@ TEST_P(ZunaObjectAccessTest, TheAbortFlagStopsSegmentedTransfersAndTheFallback)
     EXPECT_EQ(Returned<DWORD>(eight, 1), 0u);
     EXPECT_TRUE(world->DriveJournal().empty());
     if (!OverCanOpen())
+    {
         EXPECT_TRUE(OpCodes().empty());
+    }
 
     // Two bytes still go expedited, once: a failure is not retried.
     auto two = GetObject(0x5555, 0, 2);
@@ -190,7 +192,9 @@ TEST_P(ZunaObjectAccessTest, TheAbortFlagStopsSegmentedTransfersAndTheFallback)
     EXPECT_EQ(ErrorOf(two), zsim::SdoAbort::kNoObject);
     EXPECT_EQ(EntriesOf(world->DriveJournal(), Kind::Read).size(), 1u);
     if (!OverCanOpen())
+    {
         EXPECT_EQ(OpCodes(), (std::vector<uint8_t>{0x10}));
+    }
     ASSERT_TRUE(world->Manager().SetAbort(world->Handle(), 0));
     ExpectHandleFree();
 }
