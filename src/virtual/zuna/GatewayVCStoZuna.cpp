@@ -8,6 +8,7 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "virtual/DeviceSettingAccess.h"
+#include "virtual/ProtocolTimeout.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ CObjectTransfer::Commands TransferCommands()
 } // namespace
 
 CGatewayVCStoZuna::CGatewayVCStoZuna()
-    : CDeviceObjectAccess(*this, k_ZunaTraits), m_transfer(*this, *this, TransferCommands())
+    : CGatewayVCStoDrive(k_ZunaTraits, TransferCommands())
 {
     for (size_t i = 0; i < m_odCommands.size(); ++i)
         m_odCommands[i] = std::make_unique<CCommand_DCS_Zuna>(k_OdCommandIds[i]);
@@ -63,22 +64,9 @@ CGatewayVCStoZuna::~CGatewayVCStoZuna() = default;
 
 BOOL CGatewayVCStoZuna::InitSubCommands(CCommandRoot* pCommand)
 {
-    std::array<CCommandRoot*, size_t{k_OdCommandCount} + CObjectTransfer::k_RoleCount> commands{};
-    size_t i = 0;
-    for (const auto& pCommand : m_odCommands)
-        commands[i++] = pCommand.get();
-    for (size_t role = 0; role < CObjectTransfer::k_RoleCount; ++role)
-        commands[i++] = m_transfer.Command(static_cast<CObjectTransfer::Role>(role));
-    return HandLayerParametersDown(pCommand, commands);
-}
-
-BOOL CGatewayVCStoZuna::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                       SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
-{
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
+    return HandLayerParametersDownWith(pCommand,
+                                       {Od(k_WriteODObject), Od(k_WriteODObjectNextSegment),
+                                        Od(k_ReadODObject), Od(k_ReadODObjectNextSegment)});
 }
 
 // ---- Whole objects, with the fallback between the modes -------------------------------------
@@ -119,7 +107,7 @@ BOOL CGatewayVCStoZuna::ReadObject(const SDeviceCall& call, const SObjectAddress
                             return mode == k_OdTransfer
                                        ? ReadODObjectTransfer(c, address.nodeId, index, subIndex,
                                                               pBuffer, length, pN, pError)
-                                       : m_transfer.ReadObject(c, address.nodeId, index, subIndex,
+                                       : ObjectTransfer().ReadObject(c, address.nodeId, index, subIndex,
                                                             pBuffer, length, pN, pError);
                         });
 }
@@ -140,7 +128,7 @@ BOOL CGatewayVCStoZuna::WriteObject(const SDeviceCall& call, const SObjectAddres
                             return mode == k_OdTransfer
                                        ? WriteODObjectTransfer(c, address.nodeId, index, subIndex,
                                                                pData, length, isSigned, pN, pError)
-                                       : m_transfer.WriteObject(c, address.nodeId, index, subIndex,
+                                       : ObjectTransfer().WriteObject(c, address.nodeId, index, subIndex,
                                                              pData, length, pN, pError);
                         });
 }
@@ -193,7 +181,7 @@ BOOL CGatewayVCStoZuna::ReadODObjectTransfer(const SDeviceCall& call, BYTE nodeI
                                              BYTE subIndex, void* pBuffer, DWORD length,
                                              DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (!m_transfer.BeginTransfer(call, pBuffer, pCount, pErrorInfo))
+    if (!ObjectTransfer().BeginTransfer(call, pBuffer, pCount, pErrorInfo))
         return FALSE;
     // Counted in 32 bits, so that no total wraps; every count is of bytes stored.
     DWORD remaining = std::min(length, k_OdTransferLimit);
@@ -207,26 +195,26 @@ BOOL CGatewayVCStoZuna::ReadODObjectTransfer(const SDeviceCall& call, BYTE nodeI
     pPosition += stored;
     while (result && segmented)
     {
-        if (m_transfer.AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
+        if (ObjectTransfer().AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
             return FALSE;
         if (remaining == 0)
         {
             // The caller's buffer is full: the rest of the object is not asked for.
-            m_transfer.ConcludeTransfer(call, nodeId, index, subIndex);
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
             break;
         }
         result = DCS_ReadODObjectNextSegment(call, nodeId, pPosition, static_cast<WORD>(remaining),
                                              &stored, &segmented, pErrorInfo);
         if (!result)
         {
-            m_transfer.ConcludeTransfer(call, nodeId, index, subIndex);
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
             break;
         }
         if (stored == 0 && segmented)
         {
             if (pCount)
                 *pCount = total;
-            return m_transfer.FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
         }
         total += stored;
         remaining -= stored;
@@ -242,7 +230,7 @@ BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE node
                                               BOOL isSigned, DWORD* pCount,
                                               CErrorInfo* pErrorInfo)
 {
-    if (!m_transfer.BeginTransfer(call, pData, pCount, pErrorInfo))
+    if (!ObjectTransfer().BeginTransfer(call, pData, pCount, pErrorInfo))
         return FALSE;
     DWORD remaining = std::min(length, k_OdTransferLimit);
     const BYTE* pPosition = static_cast<const BYTE*>(pData);
@@ -261,27 +249,27 @@ BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE node
             // More taken than was sent would move past the data; nothing taken never ends.
             if (pCount)
                 *pCount = total;
-            return m_transfer.FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
         }
         total += taken;
         remaining -= taken;
         pPosition += taken;
         if (!segmented)
             break;
-        if (m_transfer.AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
+        if (ObjectTransfer().AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
             return FALSE;
         if (remaining == 0)
         {
             // The device wants more than it was told of.
             if (pCount)
                 *pCount = total;
-            return m_transfer.FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
         }
         offered = std::min(remaining, taken);
         result = DCS_WriteODObjectNextSegment(call, nodeId, pPosition, static_cast<WORD>(offered),
                                               isSigned, &taken, &segmented, pErrorInfo);
         if (!result)
-            m_transfer.ConcludeTransfer(call, nodeId, index, subIndex);
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
     }
     if (pCount)
         *pCount = total;
@@ -293,7 +281,7 @@ BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE node
 BOOL CGatewayVCStoZuna::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
 {
-    if (!m_transfer.DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo))
+    if (!ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo))
         return FALSE;
     if (waitForReboot)
         WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
@@ -305,7 +293,7 @@ BOOL CGatewayVCStoZuna::StoreParameters(const SDeviceCall& call, const SObjectAd
 {
     if (!call.pManager)
         return FALSE;
-    CProtocolTimeout slow(call, k_StoreTimeoutMs);
+    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
     return WriteUInt32(call, address, k_StoreIndex, k_AllParametersSubIndex, k_SaveSignature,
                        pErrorInfo);
 }
@@ -315,7 +303,7 @@ BOOL CGatewayVCStoZuna::RestoreParameters(const SDeviceCall& call, const SObject
 {
     if (!call.pManager)
         return FALSE;
-    CProtocolTimeout restoring(call, k_RestoreTimeoutMs);
+    CProtocolTimeout restoring(DeviceManagerOf(call), call.hDevice, k_RestoreTimeoutMs);
     return WriteUInt32(call, address, k_RestoreIndex, k_AllParametersSubIndex, k_LoadSignature,
                        pErrorInfo);
 }
@@ -330,47 +318,6 @@ BOOL CGatewayVCStoZuna::SetDeviceBitrate(const SDeviceCall& call, const SObjectA
                                          DWORD bitrate, CErrorInfo* pErrorInfo)
 {
     return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
-}
-
-// ---- Bus services ---------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
-                                     WORD length, const void* pData, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendCANFrame(call, cobId, length, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::RequestCANFrame(const SDeviceCall& call, const SObjectAddress&,
-                                        WORD cobId, WORD length, void* pData,
-                                        CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_RequestCANFrame(call, cobId, length, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::ReadCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
-                                     WORD length, void* pData, DWORD timeout,
-                                     CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_ReadCANFrame(call, cobId, length, timeout, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::SendNMTService(const SDeviceCall& call, const SObjectAddress&,
-                                       WORD nodeIdentifier, WORD commandSpecifier,
-                                       CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendNMTService(call, nodeIdentifier, commandSpecifier, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::SendLSSFrame(const SDeviceCall& call, const SObjectAddress&,
-                                     const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendLSSFrame(call, pData, length, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress&, WORD timeout,
-                                     void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_ReadLSSFrame(call, timeout, pData, length, pErrorInfo);
 }
 
 // ---- The wrappers of the OD transfer --------------------------------------------------------

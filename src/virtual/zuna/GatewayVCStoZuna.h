@@ -16,12 +16,11 @@
 #include <array>
 #include <memory>
 
-#include "virtual/DeviceObjectAccess.h"
-#include "virtual/ObjectTransfer.h"
+#include "virtual/GatewayVCStoDrive.h"
 
 class CCommand_DCS_Zuna;
 
-class CGatewayVCStoZuna : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoZuna : public CGatewayVCStoDrive
 {
 public:
     // The transfer modes, numbered as the device layer's users know them.
@@ -38,8 +37,6 @@ public:
     BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
     // With the fallback between the transfer modes; the count is that of the last transfer run.
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
@@ -70,18 +67,6 @@ public:
                           CErrorInfo* pErrorInfo) override;
     BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
                           CErrorInfo* pErrorInfo) override;
-    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      const void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
-    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
-                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
-    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
-                      DWORD length, CErrorInfo* pErrorInfo) override;
-    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
-                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
     // ---- ZUNA particulars ----------------------------------------------------------------
 
@@ -101,8 +86,6 @@ public:
     BOOL WriteODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
                                const void* pData, DWORD length, BOOL isSigned, DWORD* pCount,
                                CErrorInfo* pErrorInfo);
-    // The object transfer and the CAN frame, NMT and LSS commands, shared with ZUNA2.
-    CObjectTransfer& ObjectTransfer() { return m_transfer; }
 
     // ---- The wrappers of the OD-transfer commands ----------------------------------------
     // As those of CObjectTransfer. *pWritten: the bytes the device took, *pStored: the bytes
@@ -140,5 +123,4 @@ private:
 
     LONG m_transferMode = k_ObjectTransfer;
     std::array<std::unique_ptr<CCommand_DCS_Zuna>, k_OdCommandCount> m_odCommands;
-    CObjectTransfer m_transfer;
 };

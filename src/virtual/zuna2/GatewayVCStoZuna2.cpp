@@ -63,28 +63,11 @@ CObjectTransfer::Commands TransferCommands()
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CDeviceObjectAccess(*this, k_Zuna2Traits), m_transfer(*this, *this, TransferCommands())
+    : CGatewayVCStoDrive(k_Zuna2Traits, TransferCommands())
 {
 }
 
 CGatewayVCStoZuna2::~CGatewayVCStoZuna2() = default;
-
-BOOL CGatewayVCStoZuna2::InitSubCommands(CCommandRoot* pCommand)
-{
-    std::array<CCommandRoot*, CObjectTransfer::k_RoleCount> commands{};
-    for (size_t role = 0; role < commands.size(); ++role)
-        commands[role] = m_transfer.Command(static_cast<CObjectTransfer::Role>(role));
-    return HandLayerParametersDown(pCommand, commands);
-}
-
-BOOL CGatewayVCStoZuna2::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
-{
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
-}
 
 // ---- Whole objects --------------------------------------------------------------------------
 
@@ -92,7 +75,7 @@ BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddres
                                     WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    return m_transfer.ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
+    return ObjectTransfer().ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
                                  pErrorInfo);
 }
 
@@ -100,7 +83,7 @@ BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddre
                                      WORD index, BYTE subIndex, const void* pData, DWORD length,
                                      DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    return m_transfer.WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
+    return ObjectTransfer().WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
                                   pErrorInfo);
 }
 
@@ -114,7 +97,7 @@ BOOL CGatewayVCStoZuna2::ReadValue(const SDeviceCall& call, const SObjectAddress
         return FALSE;
     }
     if (width <= k_ExpeditedLimit)
-        return m_transfer.DCS_ReadObject(call, address.nodeId, index, subIndex, pValue, width, nullptr,
+        return ObjectTransfer().DCS_ReadObject(call, address.nodeId, index, subIndex, pValue, width, nullptr,
                               pErrorInfo);
     DWORD count = 0;
     if (!ReadObject(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
@@ -138,7 +121,7 @@ BOOL CGatewayVCStoZuna2::WriteValue(const SDeviceCall& call, const SObjectAddres
     }
     const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
     if (width <= k_ExpeditedLimit)
-        return m_transfer.DCS_WriteObject(call, address.nodeId, index, subIndex, bytes.data(), width,
+        return ObjectTransfer().DCS_WriteObject(call, address.nodeId, index, subIndex, bytes.data(), width,
                                pErrorInfo);
     DWORD count = 0;
     if (!WriteObject(call, address, index, subIndex, bytes.data(), width, &count, pErrorInfo))
@@ -162,7 +145,7 @@ BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress
     {
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = m_transfer.DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo);
+        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -176,7 +159,7 @@ BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return m_transfer.DCS_WriteObject(call, address.nodeId, k_StoreIndex, k_StoreAllSubIndex,
+    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, k_StoreIndex, k_StoreAllSubIndex,
                            k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
 }
 
@@ -262,46 +245,4 @@ BOOL CGatewayVCStoZuna2::SetDeviceBitrate(const SDeviceCall& call, const SObject
                                           DWORD bitrate, CErrorInfo* pErrorInfo)
 {
     return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
-}
-
-// ---- Bus services ---------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna2::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
-                                      WORD length, const void* pData, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendCANFrame(call, cobId, length, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::RequestCANFrame(const SDeviceCall& call, const SObjectAddress&,
-                                         WORD cobId, WORD length, void* pData,
-                                         CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_RequestCANFrame(call, cobId, length, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::ReadCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
-                                      WORD length, void* pData, DWORD timeout,
-                                      CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_ReadCANFrame(call, cobId, length, timeout, pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::SendNMTService(const SDeviceCall& call, const SObjectAddress&,
-                                        WORD nodeIdentifier, WORD commandSpecifier,
-                                        CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendNMTService(call, nodeIdentifier, commandSpecifier, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::SendLSSFrame(const SDeviceCall& call, const SObjectAddress&,
-                                      const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_SendLSSFrame(call, pData, length, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress&,
-                                      WORD timeout, void* pData, DWORD length,
-                                      CErrorInfo* pErrorInfo)
-{
-    return m_transfer.DCS_ReadLSSFrame(call, timeout, pData, length, pErrorInfo);
 }

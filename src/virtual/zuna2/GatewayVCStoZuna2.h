@@ -7,23 +7,17 @@
 // Objects of a ZUNA2 are addressed by node id alone and moved by the object transfer
 // (CObjectTransfer): expedited up to 4 bytes and segmented above.
 
-#include "virtual/DeviceObjectAccess.h"
-#include "virtual/ObjectTransfer.h"
+#include "virtual/GatewayVCStoDrive.h"
 
 class CCommand_DCS_Zuna2;
 
-class CGatewayVCStoZuna2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoZuna2 : public CGatewayVCStoDrive
 {
 public:
     CGatewayVCStoZuna2();
     ~CGatewayVCStoZuna2() override;
 
-    // Gives the command's layer parameters below layer 4 to every kept device command.
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
@@ -57,18 +51,6 @@ public:
                           CErrorInfo* pErrorInfo) override;
     BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
                           CErrorInfo* pErrorInfo) override;
-    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      const void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
-    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
-                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
-    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
-                      DWORD length, CErrorInfo* pErrorInfo) override;
-    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
-                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
     // ---- ZUNA2 particulars ---------------------------------------------------------------
 
@@ -77,14 +59,10 @@ public:
     BOOL ReadSerialTimeout(const SDeviceCall& call, BYTE nodeId, DWORD* pValue);
     BOOL WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId, WORD value);
 
-    // The object transfer and the CAN frame, NMT and LSS commands, shared with ZUNA.
-    CObjectTransfer& ObjectTransfer() { return m_transfer; }
-
 private:
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeSerialTimeoutBack, CErrorInfo* pErrorInfo);
     // 0x2005:00 or 0x2006:00 over a serial stack; 0 when none.
     WORD SerialTimeoutObjectOf(const SDeviceCall& call) const;
 
-    CObjectTransfer m_transfer;
 };
