@@ -195,7 +195,10 @@ void ZunaSerialV1Drive::OnServed(const std::vector<uint8_t>& request, uint8_t op
     case k_OpReadOdNext:
     case k_OpWriteOdNext:
     {
-        OdTransferEntry entry{opCode, m_transferIndex, m_transferSubIndex};
+        OdTransferEntry entry;
+        entry.opCode = opCode;
+        entry.index = m_transferIndex;
+        entry.subIndex = m_transferSubIndex;
         entry.more = U16At(reply, 2) != 0;
         if (opCode == k_OpWriteOd || opCode == k_OpWriteOdNext)
         {

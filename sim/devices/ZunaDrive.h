@@ -54,9 +54,9 @@ enum class ZunaTransfer
 // a write (the pad byte of an odd count shows the sign the PC gave), or of a read's answer.
 struct OdTransferEntry
 {
-    uint8_t opCode;
-    uint16_t index;
-    uint8_t subIndex;
+    uint8_t opCode = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
     // "WriteODObject": the object's size in words as announced.
     uint16_t totalWords = 0;
     std::vector<uint8_t> words;
