@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "sim/devices/SerialObjectAccess.h"
@@ -50,6 +51,22 @@ public:
     int refuseOpCodes = 0;      // answer the next op-codes with 'F'
     int corruptAnswerCrcs = 0;  // send the next answers with a wrong CRC
     int dropAnswers = 0;        // accept the next requests and never answer
+    // Services the node does not have: answered as an illegal command (0xFFBF).
+    std::set<uint8_t> refusedServices;
+    // A write segment (0x15) takes at most this many of the bytes it carries.
+    size_t segmentWriteCapacity = 63;
+    // The next write segments are answered as if the node took 4 bytes more than it was sent.
+    int overclaimedWriteSegments = 0;
+    // The next read segments (0x14) and OD next segments (0x0B, 0x0D) move no byte yet say that
+    // more follow.
+    int emptySegments = 0;
+
+    // Asked before a request that gets an answer is served: true, it gets none (a node that
+    // boots). Told after every request, with the reply block (empty for the send-only ones).
+    std::function<bool(uint8_t opCode)> isSilent;
+    std::function<void(const std::vector<uint8_t>& request, uint8_t opCode,
+                       const std::vector<uint8_t>& reply)>
+        onServed;
 
     // What the PC sent, frame by frame: op-code then the data words (for tests).
     struct Request
@@ -146,7 +163,10 @@ private:
         std::vector<uint8_t> data(body.begin() + 2, body.end());
         requests.push_back({opCode, data});
         std::vector<uint8_t> reply;
-        if (!Serve(opCode, data, &reply))
+        const bool answered = Serve(opCode, data, &reply);
+        if (onServed)
+            onServed(data, opCode, reply);
+        if (!answered)
             return; // a send-only service
         if (dropAnswers > 0)
         {
@@ -212,10 +232,20 @@ private:
             Put32(pReply, 0x0F00FFBDu); // "Length Error"
             return true;
         }
+        if (opCode == 0x0E || opCode == 0x20 || opCode == 0x30)
+            return false;
+        if (isSilent && isSilent(opCode))
+        {
+            ++dropAnswers;
+            return true;
+        }
+        if (refusedServices.count(opCode))
+        {
+            RefuseService(opCode, pReply);
+            return true;
+        }
         switch (opCode)
         {
-        case 0x0E: case 0x20: case 0x30:
-            return false;
         case 0x10: // ReadObject: index, subIndex, nodeId
         {
             std::vector<uint8_t> value;
@@ -261,6 +291,12 @@ private:
         case 0x14: // SegmentRead: control byte (toggle in bit 6), 0
         {
             const uint8_t toggle = d.empty() ? 0 : (d[0] & 0x40);
+            if (TakeEmptySegment())
+            {
+                Put32(pReply, 0);
+                pReply->push_back(static_cast<uint8_t>(toggle | 0x80));
+                return true;
+            }
             const size_t count = std::min<size_t>(63, m_segmentData.size() - m_segmentPos);
             const bool more = m_segmentPos + count < m_segmentData.size();
             Put32(pReply, 0);
@@ -272,13 +308,23 @@ private:
         case 0x15: // SegmentWrite: control byte, data
         {
             const uint8_t control = d.empty() ? 0 : d[0];
-            const size_t count = std::min<size_t>(control & 0x3F, d.size() - 1);
+            const size_t offered = std::min<size_t>(control & 0x3F, d.size() - 1);
+            const size_t count = std::min(offered, segmentWriteCapacity);
             m_segmentData.insert(m_segmentData.end(), d.begin() + 1, d.begin() + 1 + count);
             uint32_t abort = 0;
-            if (!(control & 0x80))
+            // The last segment is the one sent without the more bit and taken whole.
+            if (!(control & 0x80) && count == offered)
                 abort = m_pObjects->Write(m_segmentNode, m_segmentIndex, m_segmentSub, m_segmentData);
+            size_t answered = count;
+            if (overclaimedWriteSegments > 0)
+            {
+                --overclaimedWriteSegments;
+                answered = std::min<size_t>(count + 4, 0x3F);
+            }
             Put32(pReply, abort);
-            pReply->push_back(control);
+            pReply->push_back(count == (control & 0x3F) && answered == count
+                                  ? control
+                                  : static_cast<uint8_t>((control & 0xC0) | answered));
             pReply->push_back(0);
             return true;
         }
@@ -301,6 +347,13 @@ private:
             return true;
         }
         case 0x0B: // ReadODObjectNextSegment
+            if (TakeEmptySegment())
+            {
+                Put16(pReply, 0);
+                Put16(pReply, 1);
+                Put16(pReply, 0);
+                return true;
+            }
             FirstGenerationReadSegment(0, pReply);
             return true;
         case 0x0C: // WriteODObject: nodeId, index, subIndex, total words, segment words, data
@@ -314,12 +367,43 @@ private:
             return true;
         }
         case 0x0D: // WriteODObjectNextSegment: segment words, data
+            if (TakeEmptySegment())
+            {
+                Put16(pReply, 0);
+                Put16(pReply, 1);
+                Put16(pReply, 0);
+                return true;
+            }
             FirstGenerationWriteSegment(d, 0, pReply);
             return true;
         default:
             Put32(pReply, 0x0F000000u | k_IllegalCommand);
             return true;
         }
+    }
+
+    bool TakeEmptySegment()
+    {
+        if (emptySegments <= 0)
+            return false;
+        --emptySegments;
+        return true;
+    }
+
+    // An illegal command in the reply of the service's own size: the first generation's word
+    // reply, or the 32-bit code in a block as long as the service's answer.
+    static void RefuseService(uint8_t opCode, std::vector<uint8_t>* pReply)
+    {
+        if (opCode >= 0x0A && opCode <= 0x0D)
+        {
+            Put16(pReply, k_IllegalCommand);
+            Put16(pReply, 0);
+            Put16(pReply, 0);
+            return;
+        }
+        Put32(pReply, 0x0F000000u | k_IllegalCommand);
+        const size_t size = opCode == 0x10 ? 8 : opCode == 0x14 ? 5 : opCode == 0x15 ? 6 : 4;
+        pReply->resize(size, 0);
     }
 
     static size_t MinimumRequest(uint8_t opCode)

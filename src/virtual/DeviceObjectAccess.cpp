@@ -263,9 +263,10 @@ BOOL CDeviceObjectAccess::ReadString(const SDeviceCall& call, const SObjectAddre
             RaiseError(k_Error_Internal, pErrorInfo);
             return FALSE;
         }
-        // A short text that the device gives only expedited.
+        // A short text that the device gives only expedited, of up to 4 bytes: a family that
+        // refuses a typed read of a shorter object must still give it.
         buffer.assign(8, 0);
-        if (!ReadValue(call, address, index, subIndex, buffer.data(), 4, pErrorInfo))
+        if (!ReadObject(call, address, index, subIndex, buffer.data(), 4, &count, pErrorInfo))
             return FALSE;
     }
     pText->assign(reinterpret_cast<const char*>(buffer.data()));

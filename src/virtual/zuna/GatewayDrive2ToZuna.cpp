@@ -1,15 +1,16 @@
 #include "virtual/zuna/GatewayDrive2ToZuna.h"
 
+#include "virtual/zuna/ZunaCommonHandlers.h"
+
 IMPLEMENT_DYNCREATE(CGatewayDrive2ToZuna, CGatewayVCStoDCS)
 
 namespace
 {
-CommandHandlers<CGatewayDrive2ToZuna> Handlers()
-{
-    return {};
-}
-
-constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {&Handlers};
+constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
+    &ZunaCommonHandlers<CGatewayDrive2ToZuna>,
+    &Drive2ToZunaGeneralHandlers,
+    &Drive2ToZunaRecorderHandlers,
+};
 } // namespace
 
 std::span<const CommandHandlerGroup<CGatewayDrive2ToZuna>> CGatewayDrive2ToZuna::HandlerGroups()

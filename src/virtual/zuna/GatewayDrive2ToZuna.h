@@ -12,3 +12,7 @@ public:
     static constexpr const char* k_ProducerName = k_Producer_GatewayDrive2ToZuna;
     static std::span<const CommandHandlerGroup<CGatewayDrive2ToZuna>> HandlerGroups();
 };
+
+// The handler groups, each defined in the source of its commands.
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaGeneralHandlers();
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaRecorderHandlers();

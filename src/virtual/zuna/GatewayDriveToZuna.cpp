@@ -1,15 +1,15 @@
 #include "virtual/zuna/GatewayDriveToZuna.h"
 
+#include "virtual/zuna/ZunaCommonHandlers.h"
+
 IMPLEMENT_DYNCREATE(CGatewayDriveToZuna, CGatewayVCStoDCS)
 
 namespace
 {
-CommandHandlers<CGatewayDriveToZuna> Handlers()
-{
-    return {};
-}
-
-constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {&Handlers};
+constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
+    &ZunaCommonHandlers<CGatewayDriveToZuna>,
+    &DriveToZunaGeneralHandlers,
+};
 } // namespace
 
 std::span<const CommandHandlerGroup<CGatewayDriveToZuna>> CGatewayDriveToZuna::HandlerGroups()

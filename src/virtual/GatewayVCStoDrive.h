@@ -1,0 +1,49 @@
+#pragma once
+// What the middle classes of the drives ZUNA2 and ZUNA share: objects addressed by node id, the
+// object transfer with its kept device commands (CObjectTransfer), and the raw CAN frames, NMT
+// and LSS services through its commands. Each family adds its own transfers, waits (a traits
+// row) and device services.
+
+#include <initializer_list>
+
+#include "virtual/DeviceObjectAccess.h"
+#include "virtual/ObjectTransfer.h"
+
+class CGatewayVCStoDrive : public CGatewayVCStoDCS, public CDeviceObjectAccess
+{
+public:
+    ~CGatewayVCStoDrive() override;
+
+    // Gives the command's layer parameters below layer 4 to every kept device command.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+    // The layer-3 "NodeId" of the command, else of the device handle.
+    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
+                        CErrorInfo* pErrorInfo) override;
+    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      const void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
+    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
+                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
+    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
+                      DWORD length, CErrorInfo* pErrorInfo) override;
+    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
+                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
+
+    // The object transfer and the CAN frame, NMT and LSS commands.
+    CObjectTransfer& ObjectTransfer() { return m_transfer; }
+
+protected:
+    // The family's waits, and the commands of the object transfer of its command class.
+    CGatewayVCStoDrive(const SObjectAccessTraits& traits, CObjectTransfer::Commands commands);
+
+    // InitSubCommands for the transfer's commands and the family's further ones.
+    BOOL HandLayerParametersDownWith(CCommandRoot* pCommand,
+                                     std::initializer_list<CCommandRoot*> familyCommands);
+
+private:
+    CObjectTransfer m_transfer;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// The object transfer that the drives ZUNA2 and ZUNA share: whole objects expedited up to 4
+// bytes and segmented above (segments of at most 59 bytes when writing, later ones no larger
+// than what the device took of the one before), the abort flag looked at between segments, and
+// a transfer that ends before the device's last segment concluded with
+// "AbortSegmentedTransfer", so that no lock of the layers below stays with the thread. A device
+// that takes more than it was sent, or whose segment moves nothing yet does not end the
+// transfer, gets an abort and 0x51000001. Counts are of the bytes stored in or taken from the
+// caller's buffer.
+//
+// The two families' device commands of this transfer, of the CAN frames, NMT and LSS have the
+// same parameters; each middle class builds its own (of its command class, with its ids) and
+// hands them to this object, which keeps them and runs them on the device handle of the call.
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+
+#include "virtual/DeviceObjectAccess.h"
+
+class CObjectTransfer
+{
+public:
+    // The kept device commands, in the families' member order.
+    enum Role : size_t
+    {
+        k_WriteObject,
+        k_InitiateSegmentedWrite,
+        k_SegmentWrite,
+        k_ReadObject,
+        k_InitiateSegmentedRead,
+        k_SegmentRead,
+        k_AbortSegmentedTransfer,
+        k_SendCANFrame,
+        k_RequestCANFrame,
+        k_ReadCANFrame,
+        k_SendNMTService,
+        k_SendLSSFrame,
+        k_ReadLSSFrame,
+        k_RoleCount
+    };
+    using Commands = std::array<std::unique_ptr<CCommandRoot>, k_RoleCount>;
+
+    // The gateway's abort flag and the access's error producer apply to every transfer.
+    CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access, Commands commands);
+    ~CObjectTransfer();
+    CObjectTransfer(const CObjectTransfer&) = delete;
+    CObjectTransfer& operator=(const CObjectTransfer&) = delete;
+
+    CCommandRoot* Command(Role role) const { return m_commands[role].get(); }
+
+    // The whole object; *pCount (may be null) receives the bytes stored or taken, never more
+    // than length. 0x10000001 without manager or buffer.
+    BOOL ReadObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                    void* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
+    BOOL WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                     const void* pData, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
+
+    // The end of a segmented transfer, also for the families' other transfers.
+    // The count zeroed; FALSE with 0x10000001 without manager or bytes.
+    BOOL BeginTransfer(const SDeviceCall& call, const void* pBytes, DWORD* pCount,
+                       CErrorInfo* pErrorInfo);
+    // A transfer that ends before the device's last segment is told so at the device.
+    void ConcludeTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex);
+    // The device broke the transfer's rules: concluded there, then 0x51000001.
+    BOOL FailTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                      CErrorInfo* pErrorInfo);
+    // Between segments: with the abort flag set and the abort accepted below, 0x1000000D.
+    BOOL AbortedBetweenSegments(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                                CErrorInfo* pErrorInfo);
+
+    // ---- The wrappers of the kept device commands ----------------------------------------
+    // Each resets its command, sets the parameters, executes it on the device handle, copies
+    // returned data into the caller's buffer (never more than its size) and the command's error
+    // info into the caller's. FALSE without command or manager.
+
+    BOOL DCS_WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                         const void* pData, DWORD length, CErrorInfo* pErrorInfo);
+    BOOL DCS_InitiateSegmentedWrite(const SDeviceCall& call, BYTE nodeId, WORD index,
+                                    BYTE subIndex, DWORD objectLength, CErrorInfo* pErrorInfo);
+    // The control byte sent: more << 7 | toggle << 6 | length; *pTaken: the bytes the device took.
+    BOOL DCS_SegmentWrite(const SDeviceCall& call, WORD nodeId, BYTE toggle, BOOL more,
+                          const void* pData, DWORD length, DWORD* pTaken, CErrorInfo* pErrorInfo);
+    // *pReceived (may be null): the bytes copied into the buffer.
+    BOOL DCS_ReadObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                        void* pBuffer, DWORD length, DWORD* pReceived, CErrorInfo* pErrorInfo);
+    BOOL DCS_InitiateSegmentedRead(const SDeviceCall& call, BYTE nodeId, WORD index,
+                                   BYTE subIndex, CErrorInfo* pErrorInfo);
+    // The control byte sent: toggle << 6. From the answer's: *pLength its data bytes (bits 0-5),
+    // *pMore whether more segments follow (bit 7); *pCopied the bytes copied into the buffer.
+    BOOL DCS_SegmentRead(const SDeviceCall& call, WORD nodeId, BYTE toggle, void* pBuffer,
+                         DWORD capacity, DWORD* pLength, BOOL* pMore, DWORD* pCopied,
+                         CErrorInfo* pErrorInfo);
+    BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call, WORD nodeId, WORD index,
+                                    BYTE subIndex, DWORD abortCode, CErrorInfo* pErrorInfo);
+    BOOL DCS_SendCANFrame(const SDeviceCall& call, WORD cobId, WORD length, const void* pData,
+                          CErrorInfo* pErrorInfo);
+    BOOL DCS_RequestCANFrame(const SDeviceCall& call, WORD cobId, WORD length, void* pData,
+                             CErrorInfo* pErrorInfo);
+    BOOL DCS_ReadCANFrame(const SDeviceCall& call, WORD cobId, WORD length, DWORD timeout,
+                          void* pData, CErrorInfo* pErrorInfo);
+    BOOL DCS_SendNMTService(const SDeviceCall& call, WORD nodeIdentifier, WORD commandSpecifier,
+                            CErrorInfo* pErrorInfo);
+    BOOL DCS_SendLSSFrame(const SDeviceCall& call, const void* pData, DWORD length,
+                          CErrorInfo* pErrorInfo);
+    BOOL DCS_ReadLSSFrame(const SDeviceCall& call, WORD timeout, void* pData, DWORD length,
+                          CErrorInfo* pErrorInfo);
+
+    // ---- Any kept device command ---------------------------------------------------------
+
+    // One parameter value of a device command.
+    struct SArgument
+    {
+        int index;
+        const void* pData;
+        DWORD size;
+    };
+    // Resets the command, sets the arguments, executes it and copies its error info; the caller
+    // then reads its return parameters. FALSE without command or manager.
+    static BOOL Run(CCommandRoot* pCommand, const SDeviceCall& call,
+                    std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo);
+    // Copies at most capacity bytes of a returned value; the count copied.
+    static DWORD CopyReturned(CCommandRoot* pCommand, int index, void* pBuffer, DWORD capacity);
+
+private:
+    CGateway& m_gateway;
+    CDeviceObjectAccess& m_access;
+    Commands m_commands;
+};

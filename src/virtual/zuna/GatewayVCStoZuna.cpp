@@ -1,0 +1,404 @@
+#include "virtual/zuna/GatewayVCStoZuna.h"
+
+#include <algorithm>
+
+#include "commands/Command_DCS.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
+#include "device/DeviceCommandCalls.h"
+#include "virtual/DeviceSettingAccess.h"
+#include "virtual/ProtocolTimeout.h"
+
+namespace
+{
+// The ZUNA device commands kept (device family 0: the id is the number): those of the OD
+// transfer, and those of the object transfer, CAN frames, NMT and LSS in CObjectTransfer's order.
+constexpr DWORD k_OdCommandIds[] = {0x0C, 0x0D, 0x0A, 0x0B};
+constexpr DWORD k_TransferCommandIds[] = {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16,
+                                          0x20, 0x21, 0x22, 0x0E, 0x30, 0x31};
+
+// A ZUNA waits for a state for a second and for its reboot eight, and needs no NMT to answer.
+constexpr SObjectAccessTraits k_ZunaTraits = {
+    .stateWaitLimitMs = 1000,
+    .rebootWaitLimitMs = 8000,
+    .rebootPollPauseMs = 10,
+    .rebootWakeUpCount = 0,
+};
+
+// The OD transfer counts in 16 bits: it is asked for at most this much.
+constexpr DWORD k_OdTransferLimit = 0xFFFF;
+
+constexpr WORD k_NmtResetNode = 0x81;
+constexpr DWORD k_StoreTimeoutMs = 5000;
+constexpr DWORD k_RestoreTimeoutMs = 1000;
+constexpr WORD k_StoreIndex = 0x1010;
+constexpr WORD k_RestoreIndex = 0x1011;
+constexpr BYTE k_AllParametersSubIndex = 0x01;
+// The signatures "save" and "load" as the devices read them, little-endian.
+constexpr DWORD k_SaveSignature = 0x65766173;
+constexpr DWORD k_LoadSignature = 0x64616F6C;
+
+BOOL IsValueWidth(DWORD width)
+{
+    return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
+CObjectTransfer::Commands TransferCommands()
+{
+    CObjectTransfer::Commands commands;
+    for (size_t i = 0; i < commands.size(); ++i)
+        commands[i] = std::make_unique<CCommand_DCS_Zuna>(k_TransferCommandIds[i]);
+    return commands;
+}
+} // namespace
+
+CGatewayVCStoZuna::CGatewayVCStoZuna()
+    : CGatewayVCStoDrive(k_ZunaTraits, TransferCommands())
+{
+    for (size_t i = 0; i < m_odCommands.size(); ++i)
+        m_odCommands[i] = std::make_unique<CCommand_DCS_Zuna>(k_OdCommandIds[i]);
+}
+
+CGatewayVCStoZuna::~CGatewayVCStoZuna() = default;
+
+BOOL CGatewayVCStoZuna::InitSubCommands(CCommandRoot* pCommand)
+{
+    return HandLayerParametersDownWith(pCommand,
+                                       {Od(k_WriteODObject), Od(k_WriteODObjectNextSegment),
+                                        Od(k_ReadODObject), Od(k_ReadODObjectNextSegment)});
+}
+
+// ---- Whole objects, with the fallback between the modes -------------------------------------
+
+template <class Transfer>
+BOOL CGatewayVCStoZuna::WithFallback(const SDeviceCall& call, DWORD* pCount,
+                                     CErrorInfo* pErrorInfo, Transfer&& transfer)
+{
+    DWORD count = 0;
+    CErrorInfo firstError;
+    BOOL result = transfer(m_transferMode, call, &count, &firstError);
+    // An access the user aborted is not tried once more.
+    if (!result && !IsAborted())
+    {
+        const LONG otherMode = m_transferMode == k_ObjectTransfer ? k_OdTransfer : k_ObjectTransfer;
+        CErrorInfo secondError;
+        result = transfer(otherMode, SDeviceCall{call.pManager, call.hDevice, nullptr}, &count,
+                          &secondError);
+        if (result)
+        {
+            m_transferMode = otherMode;
+            firstError = secondError;
+        }
+    }
+    if (pErrorInfo)
+        *pErrorInfo = firstError;
+    if (pCount)
+        *pCount = count;
+    return result;
+}
+
+BOOL CGatewayVCStoZuna::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                   DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return WithFallback(call, pCount, pErrorInfo,
+                        [&](LONG mode, const SDeviceCall& c, DWORD* pN, CErrorInfo* pError) {
+                            return mode == k_OdTransfer
+                                       ? ReadODObjectTransfer(c, address.nodeId, index, subIndex,
+                                                              pBuffer, length, pN, pError)
+                                       : ObjectTransfer().ReadObject(c, address.nodeId, index, subIndex,
+                                                            pBuffer, length, pN, pError);
+                        });
+}
+
+BOOL CGatewayVCStoZuna::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                    DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return WriteObject(call, address, index, subIndex, pData, length, FALSE, pCount, pErrorInfo);
+}
+
+BOOL CGatewayVCStoZuna::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                    BOOL isSigned, DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return WithFallback(call, pCount, pErrorInfo,
+                        [&](LONG mode, const SDeviceCall& c, DWORD* pN, CErrorInfo* pError) {
+                            return mode == k_OdTransfer
+                                       ? WriteODObjectTransfer(c, address.nodeId, index, subIndex,
+                                                               pData, length, isSigned, pN, pError)
+                                       : ObjectTransfer().WriteObject(c, address.nodeId, index, subIndex,
+                                                             pData, length, pN, pError);
+                        });
+}
+
+BOOL CGatewayVCStoZuna::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
+                                  WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                  CErrorInfo* pErrorInfo)
+{
+    if (!pValue || !IsValueWidth(width))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    DWORD count = 0;
+    if (!ReadObject(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
+        return FALSE;
+    if (count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGatewayVCStoZuna::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD index, BYTE subIndex, UINT64 value, DWORD width,
+                                   BOOL isSigned, CErrorInfo* pErrorInfo)
+{
+    if (!IsValueWidth(width))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
+    DWORD count = 0;
+    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, isSigned, &count,
+                     pErrorInfo))
+        return FALSE;
+    if (count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- The OD transfer (mode 0) ---------------------------------------------------------------
+
+BOOL CGatewayVCStoZuna::ReadODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,
+                                             BYTE subIndex, void* pBuffer, DWORD length,
+                                             DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    if (!ObjectTransfer().BeginTransfer(call, pBuffer, pCount, pErrorInfo))
+        return FALSE;
+    // Counted in 32 bits, so that no total wraps; every count is of bytes stored.
+    DWORD remaining = std::min(length, k_OdTransferLimit);
+    BYTE* pPosition = static_cast<BYTE*>(pBuffer);
+    DWORD stored = 0;
+    BOOL segmented = FALSE;
+    BOOL result = DCS_ReadODObject(call, nodeId, index, subIndex, pPosition,
+                                   static_cast<WORD>(remaining), &stored, &segmented, pErrorInfo);
+    DWORD total = stored;
+    remaining -= stored;
+    pPosition += stored;
+    while (result && segmented)
+    {
+        if (ObjectTransfer().AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
+            return FALSE;
+        if (remaining == 0)
+        {
+            // The caller's buffer is full: the rest of the object is not asked for.
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
+            break;
+        }
+        result = DCS_ReadODObjectNextSegment(call, nodeId, pPosition, static_cast<WORD>(remaining),
+                                             &stored, &segmented, pErrorInfo);
+        if (!result)
+        {
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
+            break;
+        }
+        if (stored == 0 && segmented)
+        {
+            if (pCount)
+                *pCount = total;
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+        }
+        total += stored;
+        remaining -= stored;
+        pPosition += stored;
+    }
+    if (pCount)
+        *pCount = total;
+    return result;
+}
+
+BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,
+                                              BYTE subIndex, const void* pData, DWORD length,
+                                              BOOL isSigned, DWORD* pCount,
+                                              CErrorInfo* pErrorInfo)
+{
+    if (!ObjectTransfer().BeginTransfer(call, pData, pCount, pErrorInfo))
+        return FALSE;
+    DWORD remaining = std::min(length, k_OdTransferLimit);
+    const BYTE* pPosition = static_cast<const BYTE*>(pData);
+    DWORD taken = 0;
+    BOOL segmented = FALSE;
+    // The device layer sends what of the whole it can carry in the first segment.
+    DWORD offered = remaining;
+    BOOL result = DCS_WriteODObject(call, nodeId, index, subIndex, pPosition,
+                                    static_cast<WORD>(remaining), isSigned, &taken, &segmented,
+                                    pErrorInfo);
+    DWORD total = 0;
+    while (result)
+    {
+        if (taken > offered || (taken == 0 && segmented))
+        {
+            // More taken than was sent would move past the data; nothing taken never ends.
+            if (pCount)
+                *pCount = total;
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+        }
+        total += taken;
+        remaining -= taken;
+        pPosition += taken;
+        if (!segmented)
+            break;
+        if (ObjectTransfer().AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
+            return FALSE;
+        if (remaining == 0)
+        {
+            // The device wants more than it was told of.
+            if (pCount)
+                *pCount = total;
+            return ObjectTransfer().FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
+        }
+        offered = std::min(remaining, taken);
+        result = DCS_WriteODObjectNextSegment(call, nodeId, pPosition, static_cast<WORD>(offered),
+                                              isSigned, &taken, &segmented, pErrorInfo);
+        if (!result)
+            ObjectTransfer().ConcludeTransfer(call, nodeId, index, subIndex);
+    }
+    if (pCount)
+        *pCount = total;
+    return result;
+}
+
+// ---- Device services ------------------------------------------------------------------------
+
+BOOL CGatewayVCStoZuna::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
+                                  BOOL waitForReboot, CErrorInfo* pErrorInfo)
+{
+    if (!ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo))
+        return FALSE;
+    if (waitForReboot)
+        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
+    return TRUE;
+}
+
+BOOL CGatewayVCStoZuna::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                        CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
+    return WriteUInt32(call, address, k_StoreIndex, k_AllParametersSubIndex, k_SaveSignature,
+                       pErrorInfo);
+}
+
+BOOL CGatewayVCStoZuna::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                          CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    CProtocolTimeout restoring(DeviceManagerOf(call), call.hDevice, k_RestoreTimeoutMs);
+    return WriteUInt32(call, address, k_RestoreIndex, k_AllParametersSubIndex, k_LoadSignature,
+                       pErrorInfo);
+}
+
+BOOL CGatewayVCStoZuna::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                         DWORD* pBitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
+}
+
+BOOL CGatewayVCStoZuna::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                         DWORD bitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
+}
+
+// ---- The wrappers of the OD transfer --------------------------------------------------------
+
+CCommandRoot* CGatewayVCStoZuna::Od(OdCommand which) const
+{
+    return m_odCommands[which].get();
+}
+
+WORD CGatewayVCStoZuna::ReturnedWord(OdCommand which, int index) const
+{
+    WORD value = 0;
+    CObjectTransfer::CopyReturned(Od(which), index, &value, sizeof(value));
+    return value;
+}
+
+BOOL CGatewayVCStoZuna::DCS_WriteODObject(const SDeviceCall& call, WORD nodeId, WORD index,
+                                          WORD subIndex, const void* pData, WORD length,
+                                          BOOL isSigned, DWORD* pWritten, BOOL* pSegmented,
+                                          CErrorInfo* pErrorInfo)
+{
+    const LONG signedDataType = isSigned ? 1 : 0;
+    const BOOL result = CObjectTransfer::Run(Od(k_WriteODObject), call,
+                                             {{0, &nodeId, 2},
+                                              {1, &index, 2},
+                                              {2, &subIndex, 2},
+                                              {3, &length, 2},
+                                              {4, &length, 2},
+                                              {5, pData, length},
+                                              {6, &signedDataType, 4}},
+                                             pErrorInfo);
+    if (pSegmented)
+        *pSegmented = ReturnedWord(k_WriteODObject, 1) != 0;
+    if (pWritten)
+        *pWritten = ReturnedWord(k_WriteODObject, 2);
+    return result;
+}
+
+BOOL CGatewayVCStoZuna::DCS_WriteODObjectNextSegment(const SDeviceCall& call, WORD nodeId,
+                                                     const void* pData, WORD length, BOOL isSigned,
+                                                     DWORD* pWritten, BOOL* pSegmented,
+                                                     CErrorInfo* pErrorInfo)
+{
+    const LONG signedDataType = isSigned ? 1 : 0;
+    const BOOL result = CObjectTransfer::Run(
+        Od(k_WriteODObjectNextSegment), call,
+        {{0, &nodeId, 2}, {1, &length, 2}, {2, pData, length}, {3, &signedDataType, 4}},
+        pErrorInfo);
+    if (pSegmented)
+        *pSegmented = ReturnedWord(k_WriteODObjectNextSegment, 1) != 0;
+    if (pWritten)
+        *pWritten = ReturnedWord(k_WriteODObjectNextSegment, 2);
+    return result;
+}
+
+BOOL CGatewayVCStoZuna::DCS_ReadODObject(const SDeviceCall& call, WORD nodeId, WORD index,
+                                         WORD subIndex, void* pBuffer, WORD length, DWORD* pStored,
+                                         BOOL* pSegmented, CErrorInfo* pErrorInfo)
+{
+    const BOOL result = CObjectTransfer::Run(
+        Od(k_ReadODObject), call,
+        {{0, &nodeId, 2}, {1, &index, 2}, {2, &subIndex, 2}, {3, &length, 2}}, pErrorInfo);
+    if (pSegmented)
+        *pSegmented = ReturnedWord(k_ReadODObject, 1) != 0;
+    const DWORD stored = CObjectTransfer::CopyReturned(Od(k_ReadODObject), 3, pBuffer, length);
+    if (pStored)
+        *pStored = stored;
+    return result;
+}
+
+BOOL CGatewayVCStoZuna::DCS_ReadODObjectNextSegment(const SDeviceCall& call, WORD nodeId,
+                                                    void* pBuffer, WORD length, DWORD* pStored,
+                                                    BOOL* pSegmented, CErrorInfo* pErrorInfo)
+{
+    const BOOL result = CObjectTransfer::Run(Od(k_ReadODObjectNextSegment), call,
+                                             {{0, &nodeId, 2}, {1, &length, 2}}, pErrorInfo);
+    if (pSegmented)
+        *pSegmented = ReturnedWord(k_ReadODObjectNextSegment, 1) != 0;
+    const DWORD stored =
+        CObjectTransfer::CopyReturned(Od(k_ReadODObjectNextSegment), 3, pBuffer, length);
+    if (pStored)
+        *pStored = stored;
+    return result;
+}
