@@ -364,8 +364,11 @@ private:
     std::unique_ptr<TMap> m_pMap;
     std::vector<const CLayerManagerBase*> m_users;
 
+    // Neither is ever destroyed: a manager kept in static storage may release its map while the
+    // program's statics are destroyed, after these would be. The table itself goes with its last
+    // user.
     inline static std::mutex s_tableGuard;
-    inline static std::unique_ptr<Table> s_pTable;
+    inline static Table* s_pTable = nullptr;
 };
 
 // ---- CHandleRegistrationMapBase -------------------------------------------------------------
@@ -822,7 +825,7 @@ TMap* CHandleRegistrationSingleton<TMap>::GetHandleRegistrationMap(
     try
     {
         if (!s_pTable)
-            s_pTable = std::make_unique<Table>();
+            s_pTable = new Table;
         std::unique_ptr<CHandleRegistrationSingleton>& pSingleton = (*s_pTable)[instanceKey];
         if (!pSingleton)
             pSingleton = std::make_unique<CHandleRegistrationSingleton>();
@@ -840,7 +843,10 @@ TMap* CHandleRegistrationSingleton<TMap>::GetHandleRegistrationMap(
             if (it != s_pTable->end() && (!it->second || it->second->m_users.empty()))
                 s_pTable->erase(it);
             if (s_pTable->empty())
-                s_pTable.reset();
+            {
+                delete s_pTable;
+                s_pTable = nullptr;
+            }
         }
         return nullptr;
     }
@@ -872,7 +878,10 @@ BOOL CHandleRegistrationSingleton<TMap>::ReleaseHandleRegistrationMap(
             pDeleted = std::move(it->second);
             s_pTable->erase(it);
             if (s_pTable->empty())
-                pDeletedTable = std::move(s_pTable);
+            {
+                pDeletedTable.reset(s_pTable);
+                s_pTable = nullptr;
+            }
         }
     }
     return wasUser;
