@@ -6,7 +6,9 @@
 // library's cost per command.
 //
 // Bus-timed throughput: with the simulated bus delivering each frame after its bit time, the
-// reads per second against the physical limit of the exchange at the bus's bit rate.
+// reads per second through the library and of the direct exchange, against the physical limit
+// of the exchange at the bus's bit rate. The limit and the round trip come from the bus's own
+// frame time of the frames exchanged, the formula by which it delivers them.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -15,11 +17,11 @@
 #include <cstring>
 #include <string>
 
-#include "bench/CanFrameTime.h"
 #include "commands/Command_DCS.h"
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/VciV3Api.h"
+#include "sim/core/CanBus.h"
 #include "sim/devices/CanOpenNetwork.h"
 
 namespace
@@ -41,8 +43,72 @@ void SetUpWorld()
     (void)done;
 }
 
-// The journal of sent frames grows with every request; both loops empty it now and then.
+// The bus's journal of frames grows with every exchange; every loop empties it now and then, in
+// the same way, so that its growth costs none of them more than another.
 void ClearJournal() { zunasim::CanOpenNetwork::Instance().ClearSentFrames(0, 0); }
+
+class JournalKeeper
+{
+public:
+    void Count()
+    {
+        if(++m_exchanges % 4096 == 0)
+            ClearJournal();
+    }
+    ~JournalKeeper() { ClearJournal(); }
+
+private:
+    int64_t m_exchanges = 0;
+};
+
+// The bus time of the frames of one exchange, in microseconds, as the simulated bus itself
+// delivers them at its bit rate: `exchange` runs once on an empty journal and every frame it put
+// on the bus is counted. 0 when it failed or put nothing on the bus.
+template <class Exchange>
+double ExchangeBusTimeUs(Exchange&& exchange)
+{
+    const auto bus = zunasim::CanOpenNetwork::Instance().GetBus(0, 0);
+    ClearJournal();
+    if(!bus || !exchange())
+        return 0;
+    int64_t microseconds = 0;
+    for(const zsim::TraceEntry& entry : bus->Trace())
+        microseconds += bus->FrameTimeUs(entry.frame);
+    ClearJournal();
+    return static_cast<double>(microseconds);
+}
+
+// Switches the bus to timed delivery at a bit rate for the life of the object.
+class TimedBus
+{
+public:
+    explicit TimedBus(DWORD bitRate) : m_network(zunasim::CanOpenNetwork::Instance())
+    {
+        m_network.SetBitRate(0, 0, bitRate);
+        m_network.SetTimedDelivery(0, 0, true);
+        m_ok = m_network.GetBitRate(0, 0) == bitRate;
+    }
+    ~TimedBus() { m_network.SetTimedDelivery(0, 0, false); }
+    TimedBus(const TimedBus&) = delete;
+    TimedBus& operator=(const TimedBus&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    zunasim::CanOpenNetwork& m_network;
+    bool m_ok = false;
+};
+
+// The reads per second against the physical limit of the exchange at the bus's bit rate.
+void ReportAgainstLimit(benchmark::State& state, double exchangeUs)
+{
+    const double limit = exchangeUs > 0 ? 1e6 / exchangeUs : 0;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["exchange_us"] = exchangeUs;
+    state.counters["limit_per_s"] = limit;
+    // Reads per second over the limit: a rate of iterations / limit.
+    state.counters["share_of_limit"] = benchmark::Counter(
+        limit > 0 ? static_cast<double>(state.iterations()) / limit : 0, benchmark::Counter::kIsRate);
+}
 
 template <class T>
 void Set(CCommandRoot& command, int index, T value)
@@ -110,7 +176,8 @@ public:
     const std::string& Error() const { return m_error; }
 
     // The expedited upload request of the object and its answer; false when no answer came.
-    bool Exchange()
+    // Never inlined: scripts/bench.sh counts the instructions of an exchange over this function.
+    [[gnu::noinline]] bool Exchange()
     {
         VciCanMessage request{};
         request.identifier = 0x600 + k_NodeId;
@@ -147,7 +214,11 @@ void DirectDriverExchange(benchmark::State& state)
         state.SkipWithError(channel.Error().c_str());
         return;
     }
-    int64_t count = 0;
+    // The round trip of these two frames on a 1 Mbit/s bus, which the library's cost is set
+    // against.
+    zunasim::CanOpenNetwork::Instance().SetBitRate(0, 0, 1000000);
+    state.counters["round_trip_us"] = ExchangeBusTimeUs([&] { return channel.Exchange(); });
+    JournalKeeper journal;
     for(auto _ : state)
     {
         if(!channel.Exchange())
@@ -155,12 +226,39 @@ void DirectDriverExchange(benchmark::State& state)
             state.SkipWithError("the node did not answer");
             break;
         }
-        if(++count % 4096 == 0)
-            ClearJournal();
+        journal.Count();
     }
-    ClearJournal();
 }
 BENCHMARK(DirectDriverExchange)->UseRealTime();
+
+// The same exchange with each frame delivered after its bit time at the bit rate (the argument):
+// what the simulated bus itself lets through, the baseline of the bus-timed reads below.
+void BusTimedDirectExchange(benchmark::State& state)
+{
+    SetUpWorld();
+    DirectChannel channel;
+    if(!channel.Error().empty())
+    {
+        state.SkipWithError(channel.Error().c_str());
+        return;
+    }
+    TimedBus timed(static_cast<DWORD>(state.range(0)));
+    if(!timed.Ok())
+        state.SkipWithError("the simulated bus did not take the bit rate");
+    const double exchangeUs = ExchangeBusTimeUs([&] { return channel.Exchange(); });
+    JournalKeeper journal;
+    for(auto _ : state)
+    {
+        if(!channel.Exchange())
+        {
+            state.SkipWithError("the node did not answer");
+            break;
+        }
+        journal.Count();
+    }
+    ReportAgainstLimit(state, exchangeUs);
+}
+BENCHMARK(BusTimedDirectExchange)->Arg(1000000)->Arg(125000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the same read through the library ----------------------------------------------------------
 
@@ -198,7 +296,8 @@ public:
 
     const std::string& Error() const { return m_error; }
 
-    bool ReadObject()
+    // Never inlined: scripts/bench.sh counts the instructions of a read over this function.
+    [[gnu::noinline]] bool ReadObject()
     {
         if(!m_pManager->ExecuteCommand(&m_read, m_handle, nullptr))
             return false;
@@ -224,7 +323,7 @@ void LibraryReadObject(benchmark::State& state)
         state.SkipWithError(device.Error().c_str());
         return;
     }
-    int64_t count = 0;
+    JournalKeeper journal;
     for(auto _ : state)
     {
         if(!device.ReadObject())
@@ -232,18 +331,16 @@ void LibraryReadObject(benchmark::State& state)
             state.SkipWithError("ReadObject failed");
             break;
         }
-        if(++count % 4096 == 0)
-            ClearJournal();
+        journal.Count();
     }
-    ClearJournal();
 }
 BENCHMARK(LibraryReadObject)->UseRealTime();
 
 // ---- bus-timed reads -------------------------------------------------------------------------
 
 // Expedited SDO reads through the library with each frame delivered after its bit time at the
-// bit rate (the argument). Beside the reads per second: the physical limit of the exchange at
-// that rate (request and answer back to back) and the share of it reached.
+// bit rate (the argument), against the physical limit of the exchange at that rate (request and
+// answer back to back).
 void BusTimedSdoReads(benchmark::State& state)
 {
     SetUpWorld();
@@ -254,26 +351,21 @@ void BusTimedSdoReads(benchmark::State& state)
         state.SkipWithError(device.Error().c_str());
         return;
     }
-    auto& network = zunasim::CanOpenNetwork::Instance();
-    network.SetBitRate(0, 0, bitRate);
-    network.SetTimedDelivery(0, 0, true);
-    if(network.GetBitRate(0, 0) != bitRate)
+    TimedBus timed(bitRate);
+    if(!timed.Ok())
         state.SkipWithError("the simulated bus did not take the bit rate");
+    const double exchangeUs = ExchangeBusTimeUs([&] { return device.ReadObject(); });
+    JournalKeeper journal;
     for(auto _ : state)
+    {
         if(!device.ReadObject())
         {
             state.SkipWithError("ReadObject failed");
             break;
         }
-    network.SetTimedDelivery(0, 0, false);
-    ClearJournal();
-
-    const double limit = 1e6 / zunabench::ExchangeMicroseconds(bitRate);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["limit_per_s"] = limit;
-    // Reads per second over the limit: a rate of iterations / limit.
-    state.counters["share_of_limit"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / limit, benchmark::Counter::kIsRate);
+        journal.Count();
+    }
+    ReportAgainstLimit(state, exchangeUs);
 }
 BENCHMARK(BusTimedSdoReads)->Arg(1000000)->Arg(125000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace

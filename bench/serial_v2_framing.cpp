@@ -14,12 +14,13 @@ namespace
 {
 constexpr BYTE k_OpCode = 0x11;
 
-// Payload bytes that include the DLE value, so stuffing is exercised as on a real line.
+// Every fourth payload byte is the DLE value (0x90), which the frame doubles on the wire, so the
+// stuffing runs as often as in a dense answer; the others vary.
 std::vector<BYTE> Payload(size_t size)
 {
     std::vector<BYTE> data(size);
     for(size_t i = 0; i < size; ++i)
-        data[i] = static_cast<BYTE>(i * 37 + 11);
+        data[i] = i % 4 == 3 ? SerialV2::k_Dle : static_cast<BYTE>(i * 37 + 11);
     return data;
 }
 

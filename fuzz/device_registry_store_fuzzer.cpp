@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextMatch.h"
 #include "interface/HidDeviceRegistry.h"
 #include "interface/UsbDeviceRegistry.h"
 
@@ -71,7 +72,7 @@ std::string Describe(const CUsbDeviceInfo& record)
         auto own = [](const std::string& name) {
             for (const char* common :
                  {"", "PluggedIn", "OpenedByProcess", "OpenedByInstance", "OpenedBy"})
-                if (EqualsNoCase(name, common))
+                if (EqualNoCase(name, common))
                     return false;
             return true;
         };

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release tree, runs the benchmarks in bench/ and prints one table: what the library
-# costs per command against the CAN bus, how close bus-timed reads come to the bus's limit, and
+# costs per command against the CAN bus, how close bus-timed reads come to the bus's limit (and
+# how close the simulated driver alone comes), the instructions of a read through the layers, and
 # the serial V2 framing rate. Absolute times on a shared machine vary from run to run; the ratios
-# of one run hold. Each figure is the median of a few repetitions.
+# of one run hold. Each time is the median of a few repetitions. A figure below its goal is
+# marked MISSED; the script still exits 0 then (a busy machine misses goals), and 1 only when a
+# benchmark fails to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +16,10 @@ shopt -s nullglob
 programs=("$out"/bench_*)
 [ ${#programs[@]} -gt 0 ] || { echo "no benchmarks built (is libbenchmark-dev installed?)" >&2; exit 1; }
 
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=$work/results.tsv
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 for program in "${programs[@]}"; do
   [ -x "$program" ] || continue
   "$program" --benchmark_format=json --benchmark_repetitions="$repetitions" \
@@ -23,6 +28,7 @@ for program in "${programs[@]}"; do
            | [.run_name, (.real_time | tostring), .time_unit,
               ((.items_per_second // 0) | tostring), ((.bytes_per_second // 0) | tostring),
               ((.limit_per_s // 0) | tostring), ((.share_of_limit // 0) | tostring),
+              ((.round_trip_us // 0) | tostring), ((.exchange_us // 0) | tostring),
               ((.error_occurred // false) | tostring)] | @tsv' >>"$results"
 done
 
@@ -37,24 +43,28 @@ micros() {
 }
 if grep -q $'\ttrue$' "$results"; then
   echo "some benchmarks failed:" >&2
-  awk -F'\t' '$8 == "true" { print "  " $1 }' "$results" >&2
+  awk -F'\t' '$NF == "true" { print "  " $1 }' "$results" >&2
   exit 1
 fi
 
-# One CAN round trip at 1 Mbit/s: two 8-byte standard frames of 135 bits each at worst-case
-# stuffing (frame bits and intermission), as bench/CanFrameTime.h computes them.
-round_trip_us=270
 direct=$(micros DirectDriverExchange/real_time)
 library=$(micros LibraryReadObject/real_time)
+# The bus time of the request and its answer at 1 Mbit/s, from the simulated bus's own frame
+# time of the two frames the benchmark exchanged.
+round_trip=$(field DirectDriverExchange/real_time 8)
 
-echo "ZunaPCmd benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, medians of $repetitions runs"
-awk -v d="$direct" -v l="$library" -v rt="$round_trip_us" 'BEGIN {
+echo "ZunaPCmd benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $load," \
+     "medians of $repetitions runs"
+awk -v d="$direct" -v l="$library" -v rt="${round_trip:-0}" 'BEGIN {
   c = l - d
+  share = rt > 0 ? 100 * c / rt : -1
   print "Library overhead (ReadObject of 0x1000/0, 4 bytes)"
   printf "  %-56s %9.2f us\n", "direct driver exchange (request and answer frame)", d
   printf "  %-56s %9.2f us\n", "library: device > CANopen > CAN gateway > driver", l
   printf "  %-56s %9.2f us\n", "library cost per command (difference)", c
-  printf "  %-56s %9.2f %%   (goal < 5 %%)\n", "share of one 1 Mbit/s round trip (2 x 135 bits, 270 us)", 100 * c / rt
+  printf "  %-56s %9.2f %%   (goal < 5 %%)%s\n",
+         sprintf("share of one 1 Mbit/s round trip (%g us on the bus)", rt), share,
+         (share >= 0 && share < 5) ? "" : "  MISSED"
 }'
 echo "Device-command frame of the exports (GetObject of 0x1000/0, 4 bytes, node answering at once)"
 awk -v e="$(micros ExportGetObject/real_time)" -v m="$(micros ManagerGetObject/real_time)" 'BEGIN {
@@ -62,15 +72,70 @@ awk -v e="$(micros ExportGetObject/real_time)" -v m="$(micros ManagerGetObject/r
   printf "  %-56s %9.2f us\n", "the same command through the virtual command set manager", m
   printf "  %-56s %9.3f us   (goal: well under 1 us)\n", "the frame per call (difference)", e - m
 }'
-echo "Bus-timed expedited SDO reads through the library"
+echo "Bus-timed expedited SDO reads (the simulated bus delivers each frame after its bit time)"
+printf "  %-10s %8s   %-17s   %-17s   %s\n" "bit rate" "limit" "direct exchange" \
+       "through the library" "library / direct on the timed bus"
 for rate in 1000000 125000; do
-  name="BusTimedSdoReads/$rate/real_time"
-  awk -v r="$rate" -v n="$(field "$name" 4)" -v lim="$(field "$name" 6)" -v s="$(field "$name" 7)" 'BEGIN {
+  awk -v r="$rate" \
+      -v dn="$(field "BusTimedDirectExchange/$rate/real_time" 4)" \
+      -v ds="$(field "BusTimedDirectExchange/$rate/real_time" 7)" \
+      -v ln="$(field "BusTimedSdoReads/$rate/real_time" 4)" \
+      -v lim="$(field "BusTimedSdoReads/$rate/real_time" 6)" \
+      -v ls="$(field "BusTimedSdoReads/$rate/real_time" 7)" 'BEGIN {
     label = (r >= 1000000) ? sprintf("%g Mbit/s", r / 1e6) : sprintf("%g kbit/s", r / 1e3)
-    printf "  %-12s %9.0f reads/s of %6.0f/s limit %18s %6.1f %%   (goal >= 90 %%)\n", label, n, lim, "", 100 * s
+    printf "  %-10s %6.0f/s   %6.0f/s %6.1f %%   %6.0f/s %6.1f %%   %9.1f %%   (goal: library >= 90 %%)%s\n",
+           label, lim, dn, 100 * ds, ln, 100 * ls, (dn > 0 ? 100 * ln / dn : 0),
+           (ls >= 0.9) ? "" : "  MISSED"
   }'
 done
-echo "Serial V2 frame with CRC (payload bytes)"
+
+# Instructions of one read through the layers, counted by callgrind over the benchmark's read
+# function (and of the direct exchange over its exchange function), split by where they run:
+# the library's own code (linked into the benchmark program), the C and C++ runtime it calls,
+# and the simulated driver and bus. Also the timed locks a read takes.
+# count_instructions FILTER FUNCTION: "calls locks own runtime simulation" of that function.
+count_instructions() {
+  local profile=$work/callgrind.out
+  valgrind --tool=callgrind --callgrind-out-file="$profile" --toggle-collect="*$2(*" \
+           --compress-strings=no --compress-pos=no \
+           "$out/bench_can_path" --benchmark_filter="$1" --benchmark_min_time=0.2 >/dev/null 2>&1 ||
+    return 1
+  awk -v fname="$2(" -v program="$(realpath "$out/bench_can_path")" '
+    /^ob=/ { object = substr($0, 4); next }
+    /^cfn=/ { callee = substr($0, 5); next }
+    /^calls=/ {
+      split(substr($0, 7), c, " ")
+      if (index(callee, fname)) calls += c[1]
+      if (index(callee, "CCriticalSectionEx::LockTimed(")) locks += c[1]
+      inclusive = 1; next
+    }
+    /^[0-9]/ {
+      if (inclusive) { inclusive = 0; next }
+      if (object == program) own += $2
+      else if (object ~ /\/(libc|libm|libstdc\+\+|libgcc_s|ld-linux)[^\/]*$/) runtime += $2
+      else simulation += $2
+    }
+    END { printf "%d %d %d %d %d\n", calls, locks, own, runtime, simulation }' "$profile"
+}
+if command -v valgrind >/dev/null 2>&1 && read -r reads locks own runtime simulation < <(
+     count_instructions '^LibraryReadObject/' 'OpenDevice::ReadObject') && [ "$reads" -gt 0 ] &&
+   read -r exchanges _ d_own d_runtime d_simulation < <(
+     count_instructions '^DirectDriverExchange/' 'DirectChannel::Exchange') && [ "$exchanges" -gt 0 ]; then
+  awk -v n="$reads" -v k="$locks" -v o="$own" -v r="$runtime" -v s="$simulation" \
+      -v dn="$exchanges" -v dt="$((d_own + d_runtime + d_simulation))" 'BEGIN {
+    printf "Instructions per ReadObject (callgrind, %d reads and %d direct exchanges)\n", n, dn
+    printf "  %-56s %9.0f\n", "the library'"'"'s own code, all layers", o / n
+    printf "  %-56s %9.0f\n", "the C and C++ runtime it calls", r / n
+    printf "  %-56s %9.0f\n", "the simulated driver and bus", s / n
+    printf "  %-56s %9.0f\n", "all of a read through the library", (o + r + s) / n
+    printf "  %-56s %9.0f\n", "all of a direct driver exchange", dt / dn
+    printf "  %-56s %9.1f\n", "timed locks taken per read", k / n
+  }'
+else
+  echo "Instructions per ReadObject: skipped (needs valgrind's callgrind, not found or failed)"
+fi
+
+echo "Serial V2 frame with CRC (payload bytes, every fourth one 0x90, which the frame doubles)"
 for size in 16 510; do
   for step in Encode Decode; do
     bytes=$(field "SerialV2$step/$size" 5)
