@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib googletest qemu-user binutils file pkg-config
           libxml2-dev libxslt1-dev libxml2-dev:i386 libxslt1-dev:i386
           clang libclang-rt-14-dev locales libbenchmark-dev jq
-          libfltk1.3-dev xvfb xauth)
+          libfltk1.3-dev xvfb xauth python3-olefile)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -16,7 +16,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   # The 32-bit build links the i386 libraries of the XML packages (Debian multiarch). The display
-  # module builds on FLTK; its smoke tests run under xvfb-run, which needs xauth.
+  # module builds on FLTK; its smoke tests run under xvfb-run, which needs xauth. The compound-file
+  # tests cross-check their packages with python3-olefile.
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
