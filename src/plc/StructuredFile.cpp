@@ -360,9 +360,10 @@ BOOL CStructuredFile::FindStorages(const std::string& storagePath, const std::st
     const std::optional<DWORD> storage = OpenStoragePath(storagePath);
     if (!storage || !pList)
         return FALSE;
+    const std::string base = storagePath; // the path may be an element of the list itself
     for (const DWORD child : m_entries[*storage].children)
         if (m_entries[child].type == typeStorage && BeginsWithNoCase(m_entries[child].name, namePrefix))
-            pList->push_back(storagePath + "\\" + m_entries[child].name);
+            pList->push_back(base + "\\" + m_entries[child].name);
     return TRUE;
 }
 
