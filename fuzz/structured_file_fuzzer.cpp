@@ -1,6 +1,7 @@
-// Opens arbitrary bytes as a compound file, lists every storage and stream and reads each
-// stream. Whatever the tables say, the reader must neither crash nor loop nor allocate beyond
-// the file; a stream it lists must be readable or refused, never half-copied past its size.
+// Opens arbitrary bytes as a compound file, lists every storage and stream, reads each stream and
+// each top-level storage's summary as a firmware entry's. Whatever the tables say, the readers
+// must neither crash nor loop nor allocate beyond the file; a stream that reads leaves the memory
+// file at its start and holds no more than the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "plc/FirmwareFile.h"
 #include "plc/StructuredFile.h"
 
 namespace
@@ -43,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The tree is finite, so the list of every storage at every depth ends.
     for (size_t i = 0; i < storages.size(); ++i)
         file.FindStorages(storages[i], "", &storages);
+    // Each top-level storage taken for a firmware entry: its summary read through the INI reader.
+    for (const std::string& storage : storages)
+    {
+        CFirmwareInfo info;
+        ReadFirmwareSummary(&file, storage.substr(1), &info);
+    }
     CStringArray streams;
     file.FindStreams("", "", &streams, TRUE);
     for (const std::string& full : streams)

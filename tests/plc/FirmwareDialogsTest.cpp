@@ -11,15 +11,6 @@ using D = CSelectFirmwareInfoDlg;
 
 namespace
 {
-class CMessageScope
-{
-public:
-    CMessageScope() : m_previous(SetMessageBoxHandler(nullptr)) {}
-    ~CMessageScope() { SetMessageBoxHandler(m_previous); }
-
-private:
-    MessageBoxHandler m_previous;
-};
 
 struct SFields
 {

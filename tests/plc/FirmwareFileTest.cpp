@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "api/ApplicationAdjustment.h"
 #include "platform/File.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "plc/FirmwareFile.h"
@@ -7,20 +10,6 @@
 #include "plc/SelectFirmwareInfoDlg.h"
 
 using namespace package_test;
-
-namespace
-{
-// Message boxes go to the scripted backend, not to a handler a host may have set.
-class CMessageScope
-{
-public:
-    CMessageScope() : m_previous(SetMessageBoxHandler(nullptr)) {}
-    ~CMessageScope() { SetMessageBoxHandler(m_previous); }
-
-private:
-    MessageBoxHandler m_previous;
-};
-} // namespace
 
 TEST(FirmwareSummary, KeysListsAndWhatRejectsASummary)
 {
@@ -78,7 +67,9 @@ TEST(FirmwareSummary, KeysListsAndWhatRejectsASummary)
             EXPECT_EQ(read.GetMinGuiCompatibilityVersion(), 0);
         }
         if (std::string(c.entry) == "Gap")
+        {
             EXPECT_EQ(read.GetBinaryFiles(), (CStringArray{"a.bin", "b.bin"}));
+        }
     }
     EXPECT_FALSE(ReadFirmwareSummary(&package, "Full", nullptr));
 }
@@ -199,5 +190,48 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
         std::string name;
         EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
         SetUiBackend(previous);
+    }
+}
+
+TEST(FirmwareFile, TheParameterExportTakesItsTemplatesFromThePackage)
+{
+    CTemporaryFolder folder;
+    const std::string direct = WritePackage(
+        folder, "direct.cfb", {Entry("FW", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", "eds direct")})})});
+    // The templates only in the family storages: the drive's is found by the second attempt.
+    const std::string families = WritePackage(
+        folder, "families.cfb",
+        {Entry("FW", SummaryText(),
+               {Storage("Zuna2Firmware1", {Storage("Parameter", {Stream("ObjectDictionary.eds", Pattern(6000))})}),
+                Storage("Orim2Firmware1", {Storage("Parameter", {Stream("ObjectDictionary.xdd", "<xdd/>")})})})});
+    struct Case
+    {
+        const char* device;
+        const std::string& package;
+        std::optional<std::string> content;
+    };
+    const Case cases[] = {
+        {"ZUNA2", direct, "eds direct"},
+        {"ZUNA2", families, Pattern(6000)},
+        {"ZUNA2 P", families, "<xdd/>"},
+        {"ZUNA2 P", direct, std::nullopt},
+        {"ZUNA", direct, std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        CZunaPCmdApplicationAdjustment adjustment;
+        adjustment.SetDeviceName(c.device);
+        CMemFile file;
+        file.Write("old", 3);
+        const BOOL read = std::string(c.device) == "ZUNA2 P" ? adjustment.GetPlcObjectDictionary(c.package, &file)
+                                                               : adjustment.GetDriveObjectDictionary(c.package, &file);
+        EXPECT_EQ(read != FALSE, c.content.has_value()) << c.device << " " << c.package;
+        if (c.content)
+        {
+            std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
+            file.SeekToBegin();
+            file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+            EXPECT_EQ(bytes, *c.content) << c.device << " " << c.package;
+        }
     }
 }

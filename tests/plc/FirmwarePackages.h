@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/MessageService.h"
 #include "plc/PackageWriter.h"
 #include "recorder/TemporaryFolder.h"
 
@@ -44,6 +45,19 @@ inline std::string Without(const std::string& text, const std::string& line)
 {
     return Replaced(text, line, "");
 }
+
+// Message boxes go to the installed UI backend, not to a handler a host may have set.
+class CMessageScope
+{
+public:
+    CMessageScope() : m_previous(SetMessageBoxHandler(nullptr)) {}
+    ~CMessageScope() { SetMessageBoxHandler(m_previous); }
+    CMessageScope(const CMessageScope&) = delete;
+    CMessageScope& operator=(const CMessageScope&) = delete;
+
+private:
+    MessageBoxHandler m_previous;
+};
 
 inline SNode Entry(const std::string& name, const std::string& summary, std::vector<SNode> more = {})
 {
