@@ -519,8 +519,8 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
                 if (tab != std::string::npos)
                 {
                     const std::string key = text.substr(tab + 1);
-                    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1])) &&
-                        (key.size() == 2 || std::isdigit(static_cast<unsigned char>(key[2]))))
+                    const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(key[i])) != 0; };
+                    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && digit(1) && (key.size() == 2 || digit(2)))
                         shortcut = FL_F + std::atoi(key.c_str() + 1);
                     text.erase(tab);
                 }

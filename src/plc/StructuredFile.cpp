@@ -1,6 +1,7 @@
 #include "plc/StructuredFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/TextMatch.h"
@@ -298,7 +299,8 @@ bool CStructuredFile::ReadStreamBytes(const SEntry& stream, std::vector<BYTE>* b
     if (stream.size >= miniStreamCutoff)
     {
         // A size that no chain in this file could hold is refused before anything is read.
-        if (stream.size > m_fileSize || !Chain(m_fat, stream.start, m_sectorCount, SectorsFor(stream.size, m_sectorSize), &chain) ||
+        if (stream.size > m_fileSize ||
+            !Chain(m_fat, stream.start, m_sectorCount, SectorsFor(stream.size, m_sectorSize), &chain) ||
             !ReadChain(chain, bytes))
             return false;
         bytes->resize(static_cast<size_t>(stream.size));

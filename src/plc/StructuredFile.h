@@ -57,7 +57,10 @@ private:
     bool Load();
     bool LoadDirectory();
     bool ReadSector(DWORD sector, BYTE* buffer);
-    bool Chain(const std::vector<DWORD>& table, DWORD start, size_t limit, size_t needed, std::vector<DWORD>* chain) const;
+    // The sectors of a chain through the table: needed ones (SIZE_MAX: up to its end mark), each
+    // below the limit and met once.
+    bool Chain(const std::vector<DWORD>& table, DWORD start, size_t limit, size_t needed,
+               std::vector<DWORD>* chain) const;
     bool ReadChain(const std::vector<DWORD>& chain, std::vector<BYTE>* bytes);
     std::optional<DWORD> OpenStoragePath(const std::string& storagePath) const;
     std::optional<DWORD> FindChild(DWORD storage, const std::string& name, BYTE type) const;

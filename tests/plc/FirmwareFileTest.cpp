@@ -196,8 +196,9 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
 TEST(FirmwareFile, TheParameterExportTakesItsTemplatesFromThePackage)
 {
     CTemporaryFolder folder;
-    const std::string direct = WritePackage(
-        folder, "direct.cfb", {Entry("FW", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", "eds direct")})})});
+    const std::string direct =
+        WritePackage(folder, "direct.cfb",
+                     {Entry("FW", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", "eds direct")})})});
     // The templates only in the family storages: the drive's is found by the second attempt.
     const std::string families = WritePackage(
         folder, "families.cfb",

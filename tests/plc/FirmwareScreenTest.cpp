@@ -32,7 +32,8 @@ TEST(FirmwareScreen, SelectFirmwareShowsTheSummary)
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CTemporaryFolder folder;
-    const std::string path = WritePackage(folder, "two.cfb", {Entry("B1", SummaryText("Second")), Entry("AAA", SummaryText("First"))});
+    const std::string path =
+        WritePackage(folder, "two.cfb", {Entry("B1", SummaryText("Second")), Entry("AAA", SummaryText("First"))});
     CSelectFirmwareInfoDlg dialog;
     dialog.SetFirmwareFile(path);
     screen_test::CProbe probe;
