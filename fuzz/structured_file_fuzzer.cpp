@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CStringArray storages;
     file.FindStorages("", "", &storages);
-    // The tree is finite, so the list of every storage at every depth ends.
-    for (size_t i = 0; i < storages.size(); ++i)
+    // Storages at every depth. A path names the first storage of its name, so where names repeat
+    // the same path is listed once for each of them and the list may double at every level: it
+    // is cut off, since each listing is what this target checks, not how many there are.
+    for (size_t i = 0; i < storages.size() && storages.size() < 512; ++i)
         file.FindStorages(storages[i], "", &storages);
-    // Each top-level storage taken for a firmware entry: its summary read through the INI reader.
+    // Each storage taken for a firmware entry: its summary read through the INI reader.
     for (const std::string& storage : storages)
     {
         CFirmwareInfo info;
