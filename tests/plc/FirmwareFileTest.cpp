@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "api/ApplicationAdjustment.h"
@@ -24,7 +25,9 @@ TEST(FirmwareSummary, KeysListsAndWhatRejectsASummary)
          Entry("LateHardware", Without(full, "HardwareVersion=0x6220\r\n") + "[Extra]\r\nHardwareVersion=0x6220\r\n"),
          Entry("Gap", Without(full, "[DocFiles]\r\n") + "BinaryFile3=d.bin\r\n[DocFiles]\r\n"),
          Entry("BadNumber", Replaced(full, "ApplicationNumber=0x0000", "ApplicationNumber=0xZZ")),
-         Storage("Nested", {Entry("Inner", full)})});
+         Storage("Nested", {Entry("Inner", full)}),
+         // Larger than any summary: refused rather than read key by key for minutes.
+         Entry("Huge", full + "[Padding]\r\n" + std::string(70000, 'x') + "\r\n")});
     CStructuredFile package;
     ASSERT_TRUE(package.Open(path));
 
@@ -55,7 +58,8 @@ TEST(FirmwareSummary, KeysListsAndWhatRejectsASummary)
         bool accepted;
     };
     for (const Case c : {Case{"NoOptional", true}, Case{"NoSample", false}, Case{"LateHardware", false},
-                         Case{"Gap", true}, Case{"BadNumber", false}, Case{"Nested", false}, Case{"Missing", false}})
+                         Case{"Gap", true}, Case{"BadNumber", false}, Case{"Nested", false}, Case{"Missing", false},
+                         Case{"Huge", false}})
     {
         CFirmwareInfo read;
         read.SetBaseVersion(9);
@@ -181,6 +185,19 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
         EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
         EXPECT_EQ(name, "unchanged");
         EXPECT_FALSE(package.GetCompoundFile().IsOpen());
+    }
+    // A package gone while the dialog ran cannot be opened again: no firmware is selected.
+    {
+        const std::string copy = folder.File("copy.cfb");
+        ASSERT_TRUE(CTemporaryFolder::WriteBytes(copy, CTemporaryFolder::ReadBytes(path)));
+        CScriptedBackendScope backend;
+        CFirmwareFile package;
+        ASSERT_TRUE(package.Open(copy));
+        backend->Do([&](CDialog&) { std::remove(copy.c_str()); });
+        backend->Click(IDOK);
+        std::string name;
+        EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
+        EXPECT_EQ(package.GetSelectedFirmware(), "");
     }
     // Without a display the dialog ends as Cancel at once: the caller fails instead of waiting.
     {
