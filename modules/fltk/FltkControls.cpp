@@ -169,6 +169,47 @@ private:
 
 // ---- edits
 
+// The text with each tab replaced by blanks up to the next stop (in pixels, at the width of one
+// character); past the last stop, to the next multiple of eight characters. A line ends at its
+// LF; the CR before it would show as a control character.
+std::string ExpandTabs(const char* text, const int32_t* stops, int32_t count, double characterWidth)
+{
+    std::string out;
+    size_t column = 0;
+    for (const char* p = text; *p; ++p)
+    {
+        if (*p == '\r' && p[1] == '\n')
+            continue;
+        if (*p == '\n')
+        {
+            out += *p;
+            column = 0;
+            continue;
+        }
+        if (*p != '\t')
+        {
+            out += *p;
+            // Only the first byte of a UTF-8 character takes a column.
+            if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+                ++column;
+            continue;
+        }
+        size_t target = (column / 8 + 1) * 8;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const auto stop = static_cast<size_t>(stops[i] / characterWidth + 0.5);
+            if (stop > column)
+            {
+                target = stop;
+                break;
+            }
+        }
+        out.append(target - column, ' ');
+        column = target;
+    }
+    return out;
+}
+
 class CEditControl : public CFltkControl
 {
 public:
@@ -197,7 +238,18 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
+        std::string expanded;
         const char* text = c.text ? c.text : "";
+        // A read-only text with tab stops shows in a fixed-width font, each tab filled with
+        // blanks up to the next stop, so that its columns line up as the stops place them.
+        const bool columns = (c.flags & ZUNA_UI_READ_ONLY) && (c.flags & ZUNA_UI_MULTILINE) && c.tabStopCount > 0;
+        if (columns)
+        {
+            m_input->textfont(FL_COURIER);
+            fl_font(FL_COURIER, m_input->textsize());
+            expanded = ExpandTabs(text, c.tabStops, c.tabStopCount, std::max(1.0, fl_width("0")));
+            text = expanded.c_str();
+        }
         if (std::strcmp(m_input->value(), text) != 0)
             m_input->value(text);
         m_input->readonly((c.flags & ZUNA_UI_READ_ONLY) ? 1 : 0);

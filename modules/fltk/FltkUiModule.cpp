@@ -24,8 +24,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -499,6 +501,7 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
             std::vector<std::string> labels;
             std::vector<uint32_t> commands;
             std::vector<int> flags;
+            std::vector<int> shortcuts;
             for (int32_t i = 0; i < count; ++i)
             {
                 const ZunaUiMenuItem& item = items[i];
@@ -509,7 +512,20 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
                         flags.back() |= FL_MENU_DIVIDER;
                     continue;
                 }
-                labels.push_back(LabelText(item.text));
+                // "Text\tF1": the accelerator shows as the item's shortcut (function keys only).
+                std::string text = item.text ? item.text : "";
+                const size_t tab = text.find('\t');
+                int shortcut = 0;
+                if (tab != std::string::npos)
+                {
+                    const std::string key = text.substr(tab + 1);
+                    const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(key[i])) != 0; };
+                    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && digit(1) && (key.size() == 2 || digit(2)))
+                        shortcut = FL_F + std::atoi(key.c_str() + 1);
+                    text.erase(tab);
+                }
+                labels.push_back(LabelText(text.c_str()));
+                shortcuts.push_back(shortcut);
                 commands.push_back(item.command);
                 int f = 0;
                 if (item.flags & ZUNA_UI_MENU_CHECKED)
@@ -526,6 +542,7 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
             {
                 menu[i].text = labels[i].c_str();
                 menu[i].flags = flags[i];
+                menu[i].shortcut_ = shortcuts[i];
                 menu[i].user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
             }
             // popup() places the menu relative to the window of the last event.

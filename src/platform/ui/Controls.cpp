@@ -174,7 +174,9 @@ void CComboBox::UserSelect(int index)
     if (!IsWindowEnabled() || index < 0 || index >= GetCount())
         return;
     SetCurSel(index);
+    // A pick from the drop-down part closes it.
     NotifyParent(CBN_SELCHANGE);
+    NotifyParent(CBN_CLOSEUP);
 }
 
 void CComboBox::UserType(const std::string& text)

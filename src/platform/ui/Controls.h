@@ -49,10 +49,14 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     void SetSel(int start, int end);
     std::pair<int, int> GetSel() const { return m_selection; }
+    // Where a multi-line edit aligns the text after a tab, in dialog template units.
+    void SetTabStops(std::vector<int> stops) { m_tabStops = std::move(stops); }
+    const std::vector<int>& GetTabStops() const { return m_tabStops; }
     void UserType(const std::string& text);
 
 private:
     bool m_readOnly = false;
+    std::vector<int> m_tabStops;
     std::pair<int, int> m_selection{0, 0};
 };
 
@@ -81,6 +85,7 @@ public:
     void SetWindowText(const std::string& text) override;
     std::string GetWindowText() const override;
 
+    // Selects the item and closes the drop-down part: CBN_SELCHANGE, then CBN_CLOSEUP.
     void UserSelect(int index);
     void UserType(const std::string& text);
 

@@ -233,6 +233,11 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM w, LPARAM l)
     return CWnd::DefWindowProc(message, w, l);
 }
 
+std::unique_ptr<CWnd> CDialog::CreateControl(const SControlTemplate& row)
+{
+    return MakeControl(row.kind);
+}
+
 BOOL CDialog::CreateFromTemplate()
 {
     if (IsWindow())
@@ -243,7 +248,7 @@ BOOL CDialog::CreateFromTemplate()
     m_controls.clear();
     for (const SControlTemplate& t : m_template.controls)
     {
-        std::unique_ptr<CWnd> control = MakeControl(t.kind);
+        std::unique_ptr<CWnd> control = CreateControl(t);
         if (!control->CreateChild(this, static_cast<UINT>(t.id), DluToPixels(t.rect), t.text ? t.text : "", t.style))
         {
             DestroyWindow();

@@ -153,6 +153,9 @@ protected:
     // The base ends with IDCANCEL.
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
+    // The window object of a template row; a dialog gives a control a class of its own here
+    // (a button that handles its own messages, say).
+    virtual std::unique_ptr<CWnd> CreateControl(const SControlTemplate& row);
 
     BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     // The close box cancels.

@@ -178,13 +178,21 @@ private:
         switch (c.kind)
         {
         case ZUNA_UI_EDIT:
-            if ((style & ES_READONLY) || static_cast<CEdit&>(w).IsReadOnly())
+        {
+            auto& edit = static_cast<CEdit&>(w);
+            if ((style & ES_READONLY) || edit.IsReadOnly())
                 c.flags |= ZUNA_UI_READ_ONLY;
+            std::vector<int32_t>& stops = m_tabStopLists.emplace_back();
+            for (const int stop : edit.GetTabStops())
+                stops.push_back(DluToPixelsX(stop));
+            c.tabStops = stops.data();
+            c.tabStopCount = static_cast<int32_t>(stops.size());
             if (style & ES_MULTILINE)
                 c.flags |= ZUNA_UI_MULTILINE;
             if (style & ES_PASSWORD)
                 c.flags |= ZUNA_UI_PASSWORD;
             break;
+        }
         case ZUNA_UI_CHECK_BOX:
         case ZUNA_UI_RADIO: c.check = static_cast<CButton&>(w).GetCheck(); break;
         case ZUNA_UI_DROP_DOWN_LIST:
@@ -280,6 +288,7 @@ private:
     std::deque<std::vector<const char*>> m_textLists;
     std::deque<std::vector<ZunaUiItem>> m_itemLists;
     std::deque<std::vector<ZunaUiColumn>> m_columnLists;
+    std::deque<std::vector<int32_t>> m_tabStopLists;
     std::vector<ZunaUiControl> m_controls;
     ZunaUiDialog m_dialog{};
 };

@@ -42,6 +42,7 @@ constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_CLOSEUP = 8;
 
 // Notification codes of WM_NOTIFY (negative numbers as the system's unsigned values).
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);

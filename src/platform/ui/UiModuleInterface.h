@@ -19,7 +19,7 @@ extern "C" {
 
 #define ZUNA_UI_MODULE_FILE "libZunaPCmdUiFltk.so"
 #define ZUNA_UI_MODULE_ENTRY "ZunaUiModuleOpen"
-#define ZUNA_UI_MODULE_VERSION 1u
+#define ZUNA_UI_MODULE_VERSION 2u
 
 enum ZunaUiKind
 {
@@ -94,6 +94,9 @@ typedef struct ZunaUiControl
      * whenever the picture does. */
     const uint32_t* pixels;
     uint32_t pixelsRevision;
+    /* Multi-line edit: where the text after a tab goes, pixels from the control's left edge. */
+    const int32_t* tabStops;
+    int32_t tabStopCount;
 } ZunaUiControl;
 
 enum ZunaUiCursor
@@ -159,6 +162,7 @@ typedef void (*ZunaUiEventSink)(void* context, const ZunaUiEvent* event);
 #define ZUNA_UI_MENU_GRAYED 0x02u
 #define ZUNA_UI_MENU_SEPARATOR 0x04u
 
+/* A menu item's text may end in a tab and its accelerator text ("Help\tF1"). */
 typedef struct ZunaUiMenuItem
 {
     uint32_t flags;
