@@ -13,10 +13,12 @@
 //
 // The device-command table (api/DeviceCommandTable.h) names each argument's parameter index and
 // byte count instead: In<1, 2>(value), Out<0, 4>(pValue), InBytes<3>(pData, size),
-// OutBytes<0>(pData, size), and a text as TextLength<0>(pText), TextBytes<1>(pText): its
+// OutBytes<0>(pData, size), OutBytesRead<1, 0>(pData, size) for data read by count (here the
+// count is return parameter 0), and a text as TextLength<0>(pText), TextBytes<1>(pText): its
 // length with the terminating zero (4 bytes) and its bytes with that zero. A null text is
 // refused before anything is sent.
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -37,6 +39,9 @@ struct SCommandArgument
     // A value the frame computed (a text's length): pIn is ignored and these bytes are set.
     bool computed = false;
     DWORD value = 0;
+    // A byte string read by count: at most as many bytes as this return parameter (a 32-bit
+    // count) says came are copied, so that the host's bytes behind them stay; -1: no count.
+    int countIndex = -1;
 };
 
 // Where the frame writes the command's error code: after the out arguments or before them.
@@ -88,6 +93,11 @@ template <int Index>
 SCommandArgument OutBytes(void* pData, DWORD size)
 {
     return {true, nullptr, pData, size, Index};
+}
+template <int Index, int CountIndex>
+SCommandArgument OutBytesRead(void* pData, DWORD size)
+{
+    return {true, nullptr, pData, size, Index, false, false, 0, CountIndex};
 }
 // The length of a text counted with its terminating zero, as 4 bytes (0 for a null text, which
 // its TextBytes refuses).
@@ -144,7 +154,16 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
         {
             const int index = argument.index >= 0 ? argument.index : returned;
             if (argument.pOut)
-                command.GetReturnParameterData(index, argument.pOut, argument.size);
+            {
+                DWORD size = argument.size;
+                if (argument.countIndex >= 0)
+                {
+                    DWORD count = 0;
+                    command.GetReturnParameterData(argument.countIndex, &count, sizeof count);
+                    size = std::min(size, count);
+                }
+                command.GetReturnParameterData(index, argument.pOut, size);
+            }
             returned = index + 1;
         }
     if (codeCopy == ECodeCopy::CodeLast)

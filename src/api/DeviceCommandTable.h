@@ -460,7 +460,7 @@ constexpr DWORD kProcessImageSize = 224;
     X(GetVariable, Plc2, 0x400032, CodeFirst, \
       ((const char*, VariableName), (void*, pData), (DWORD, NbOfBytesToRead), (DWORD*, pNbOfBytesRead)), \
       TextLength<0>(VariableName), TextBytes<1>(VariableName), In<2, 4>(NbOfBytesToRead), \
-      Out<0, 4>(pNbOfBytesRead), OutBytes<1>(pData, NbOfBytesToRead)) \
+      Out<0, 4>(pNbOfBytesRead), OutBytesRead<1, 0>(pData, NbOfBytesToRead)) \
     X(SetProcessInput, Plc2, 0x400040, CodeFirst, \
       ((WORD, ProcessInputType), (BYTE, ElementNumber), (const void*, pData), \
        (DWORD, NbOfBytesToWrite), (DWORD*, pNbOfBytesWritten)), \
@@ -470,7 +470,7 @@ constexpr DWORD kProcessImageSize = 224;
       ((WORD, ProcessOutputType), (BYTE, ElementNumber), (void*, pData), (DWORD, NbOfBytesToRead), \
        (DWORD*, pNbOfBytesRead)), \
       In<0, 2>(ProcessOutputType), In<1, 1>(ElementNumber), In<2, 4>(NbOfBytesToRead), \
-      Out<0, 4>(pNbOfBytesRead), OutBytes<1>(pData, NbOfBytesToRead)) \
+      Out<0, 4>(pNbOfBytesRead), OutBytesRead<1, 0>(pData, NbOfBytesToRead)) \
     X(SetProcessInputBit, Plc2, 0x400042, CodeFirst, \
       ((WORD, ProcessInputType), (BYTE, ElementNumber), (BYTE, BitNumber), (BYTE, BitState)), \
       In<0, 2>(ProcessInputType), In<1, 1>(ElementNumber), In<2, 1>(BitNumber), In<3, 1>(BitState)) \
@@ -488,7 +488,7 @@ constexpr DWORD kProcessImageSize = 224;
       ((WORD, ObjectIndex), (BYTE, ObjectSubIndex), (void*, pData), (DWORD, NbOfBytesToRead), \
        (DWORD*, pNbOfBytesRead)), \
       In<0, 2>(ObjectIndex), In<1, 1>(ObjectSubIndex), In<2, 4>(NbOfBytesToRead), \
-      OutBytes<0>(pData, NbOfBytesToRead), Out<1, 4>(pNbOfBytesRead)) \
+      OutBytesRead<0, 1>(pData, NbOfBytesToRead), Out<1, 4>(pNbOfBytesRead)) \
     X(SetObject, CanOpen, 0x10002, CodeLast, \
       ((WORD, ObjectIndex), (BYTE, ObjectSubIndex), (const void*, pData), (DWORD, NbOfBytesToWrite), \
        (DWORD*, pNbOfBytesWritten)), \

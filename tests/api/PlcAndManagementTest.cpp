@@ -2,19 +2,29 @@
 // sees them: "PLC 2" on the simulated ZUNA2 P over "TARLO SERIAL V2" (a pseudo-terminal), and
 // "DRIVE 2" on the simulated ZUNA2 over "CANopen".
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DriveWorld.h"
 
 namespace
 {
+using apitest::AccessesIn;
 using apitest::ApiTest;
+using apitest::Bytes;
+using apitest::BytesOf;
 using apitest::DriveApiTest;
 using apitest::kDriveNode;
 using apitest::kUntouched;
 using apitest::PlcApiTest;
+using apitest::Rd;
+using apitest::SNodeAccess;
+using apitest::Wr;
 
 constexpr DWORD kHandleNotValid = 0x10000003;
 constexpr DWORD kBadDeviceName = 0x10000005;
@@ -184,6 +194,11 @@ TEST_F(PlcApiTest, ObjectsVersionsAndStoreReachTheController)
     DWORD deviceType = 0;
     std::memcpy(&deviceType, data, 4);
     EXPECT_EQ(deviceType, controller.Objects().GetUnsigned(0x1000, 0).value_or(0xFFFFFFFF));
+    // More asked than the object holds: only what came is copied, the rest stays the host's.
+    Bytes serial(12, 0x5A);
+    ASSERT_TRUE(VCM_GetObject(hPlc, 0x200B, 0, serial.data(), 12, &read, &code)) << std::hex << code;
+    EXPECT_EQ(read, 8u);
+    EXPECT_EQ(serial, (Bytes{0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0x5A, 0x5A, 0x5A, 0x5A}));
 
     WORD versions[4] = {};
     ASSERT_TRUE(VCM_GetVersion(hPlc, &versions[0], &versions[1], &versions[2], &versions[3], &code))
@@ -203,6 +218,183 @@ TEST_F(PlcApiTest, ObjectsVersionsAndStoreReachTheController)
     EXPECT_EQ(code, kHandleNotValid);
     EXPECT_EQ(versions[0], 0);
     EXPECT_EQ(versions[3], 0);
+}
+
+// The PLC command exports on the controller, row by row in one session: what the host gives,
+// what reached the controller's dictionary (reads with the bytes it answered) and what the host
+// got back. A row's outputs start as 0x5A so that a byte the export should not touch shows.
+class PlcCommandExportsTest : public PlcApiTest
+{
+protected:
+    static constexpr UINT64 kSpeed = 0x0000000100002010;
+
+    void SetUp() override
+    {
+        PlcApiTest::SetUp();
+        char pattern[] = "/tmp/zuna-api-project-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        project = pattern;
+        std::ofstream(project / "Main.VariableInfo.xml")
+            << "<?xml version=\"1.0\"?>\n<Variables>\n"
+               "<Variable Name=\"Speed\" Type=\"DINT\" SelectionAddress=\"0x0000000100002010\"/>\n"
+               "</Variables>\n";
+        controller.Plc().AddVariable(kSpeed, {0x34, 0x12, 0x00, 0x00});
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(project);
+        PlcApiTest::TearDown();
+    }
+
+    struct SRow
+    {
+        const char* name;
+        std::function<BOOL(DWORD*)> call;
+        BOOL result;
+        DWORD code;
+        std::vector<SNodeAccess> accesses;
+        std::function<void()> check;
+    };
+    void Run(const std::vector<SRow>& rows)
+    {
+        for (const SRow& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            controller.Objects().ClearJournal();
+            DWORD code = kUntouched;
+            EXPECT_EQ(row.call(&code), row.result);
+            EXPECT_EQ(code, row.code) << std::hex << code;
+            EXPECT_EQ(AccessesIn(controller.Objects().Journal(), true), row.accesses);
+            if (row.check)
+                row.check();
+        }
+    }
+
+    std::filesystem::path project;
+    WORD word = 0x5A5A;
+    BOOL running = 0x5A;
+    BOOL available = 0x5A;
+    BYTE bit = 0x5A;
+    DWORD count = 0x5A5A;
+    Bytes data = Bytes(8, 0x5A);
+};
+
+constexpr DWORD kNoProgramAbort = 0x08000022;
+constexpr DWORD kNoVariableTable = 0x10000018;
+constexpr DWORD kVariableNotFound = 0x10000019;
+
+TEST_F(PlcCommandExportsTest, BootupBehaviourAndProgramControl)
+{
+    const auto started = [](BYTE command) {
+        return std::vector<SNodeAccess>{Wr(0x1F51, 1, {command, 0, 0, 0}), SNodeAccess{false, 0x1001, 0, {0}}};
+    };
+    const auto status = [&](BYTE state) { return std::vector<SNodeAccess>{SNodeAccess{false, 0x1F51, 1, {state}}}; };
+    const auto statusIs = [&](BOOL isRunning, BOOL isAvailable) {
+        return [&, isRunning, isAvailable] {
+            EXPECT_EQ(running, isRunning);
+            EXPECT_EQ(available, isAvailable);
+            running = available = 0x5A;
+        };
+    };
+    Run({
+        {"SetBootupBehavior", [&](DWORD* c) { return VCM_SetBootupBehavior(hPlc, 0x0102, c); }, TRUE, 0,
+         {Wr(0x2F51, 0, {0x02, 0x01, 0, 0})}, nullptr},
+        {"GetBootupBehavior", [&](DWORD* c) { return VCM_GetBootupBehavior(hPlc, &word, c); }, TRUE, 0,
+         {SNodeAccess{false, 0x2F51, 0, {0x02, 0x01}}}, [&] { EXPECT_EQ(word, 0x0102); }},
+        {"StopPlc", [&](DWORD* c) { return VCM_StopPlc(hPlc, c); }, TRUE, 0, started(0x00), nullptr},
+        {"GetPlcStatus stopped", [&](DWORD* c) { return VCM_GetPlcStatus(hPlc, &running, &available, c); }, TRUE,
+         0, status(0x00), statusIs(FALSE, TRUE)},
+        {"ColdstartPlc", [&](DWORD* c) { return VCM_ColdstartPlc(hPlc, c); }, TRUE, 0, started(0x81), nullptr},
+        {"GetPlcStatus running", [&](DWORD* c) { return VCM_GetPlcStatus(hPlc, &running, &available, c); }, TRUE,
+         0, status(0x01), statusIs(TRUE, TRUE)},
+        {"WarmstartPlc", [&](DWORD* c) { return VCM_WarmstartPlc(hPlc, c); }, TRUE, 0, started(0x82), nullptr},
+        {"HotstartPlc", [&](DWORD* c) { return VCM_HotstartPlc(hPlc, c); }, TRUE, 0, started(0x83), nullptr},
+        {"ClearPlcProgram", [&](DWORD* c) { return VCM_ClearPlcProgram(hPlc, c); }, TRUE, 0, started(0x03), nullptr},
+        {"GetPlcStatus cleared", [&](DWORD* c) { return VCM_GetPlcStatus(hPlc, &running, &available, c); }, TRUE,
+         0, status(0x03), statusIs(FALSE, FALSE)},
+        // The controller refuses to start without a program; the wait does not begin.
+        {"ColdstartPlc without a program", [&](DWORD* c) { return VCM_ColdstartPlc(hPlc, c); }, FALSE,
+         kNoProgramAbort, {Wr(0x1F51, 1, {0x81, 0, 0, 0})}, nullptr},
+        {"GetPlcStatus closed handle",
+         [&](DWORD* c) { return VCM_GetPlcStatus(kClosedHandle, &running, &available, c); }, FALSE,
+         kHandleNotValid, {}, statusIs(FALSE, FALSE)},
+    });
+}
+
+TEST_F(PlcCommandExportsTest, VariablesByName)
+{
+    const std::string path = project.string();
+    const SNodeAccess selectSpeed = Wr(0x2F71, 1, BytesOf<UINT64>(kSpeed));
+    const Bytes value = {0x78, 0x56, 0x34, 0x12};
+    Run({
+        {"GetVariable without a table", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Speed", data.data(), 8, &count, c); },
+         FALSE, kNoVariableTable, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"InitVariableTable", [&](DWORD* c) { return VCM_InitVariableTable(hPlc, path.c_str(), c); }, TRUE, 0, {},
+         nullptr},
+        {"SetVariable", [&](DWORD* c) { return VCM_SetVariable(hPlc, "Speed", value.data(), 4, &count, c); }, TRUE,
+         0, {selectSpeed, Wr(0x2F71, 2, value)}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(controller.Plc().Variable(kSpeed), value);
+         }},
+        // Asked for more than the variable holds: only what came is copied and counted.
+        {"GetVariable", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Speed", data.data(), 8, &count, c); }, TRUE, 0,
+         {selectSpeed, SNodeAccess{false, 0x2F71, 2, value}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x78, 0x56, 0x34, 0x12, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
+        {"GetVariable unknown name", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Ramp", data.data(), 8, &count, c); },
+         FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
+        // An empty path goes as its terminating zero alone: the table is made anew and finds
+        // nothing to load.
+        {"InitVariableTable empty path", [&](DWORD* c) { return VCM_InitVariableTable(hPlc, "", c); }, FALSE, 0, {},
+         nullptr},
+        {"GetVariable after the empty path",
+         [&](DWORD* c) { return VCM_GetVariable(hPlc, "Speed", data.data(), 8, &count, c); }, FALSE,
+         kVariableNotFound, {}, nullptr},
+    });
+}
+
+TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
+{
+    controller.Objects().SetUnsigned(0xA680, 1, 0x44332211);
+    controller.Objects().SetUnsigned(0xA580, 1, 0x0200);
+    controller.Objects().SetUnsigned(0xA040, 3, 0x81);
+    Bytes input(224);
+    Bytes output(224);
+    for (size_t i = 0; i < 224; ++i)
+    {
+        input[i] = static_cast<BYTE>(i);
+        output[i] = static_cast<BYTE>(0xFF - i);
+    }
+    controller.Plc().SetOutputImage(output);
+    Bytes image(224, 0x5A);
+    const Bytes fullImage = BytesOf<DWORD>(224);
+    Run({
+        {"SetProcessInput", [&](DWORD* c) { return VCM_SetProcessInput(hPlc, 3, 2, "\x34\x12", 2, &count, c); },
+         TRUE, 0, {Wr(0xA100, 2, {0x34, 0x12, 0, 0})}, [&] { EXPECT_EQ(count, 2u); }},
+        // Asked for 8 bytes of a 32-bit output.
+        {"GetProcessOutput", [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 5, 1, data.data(), 8, &count, c); },
+         TRUE, 0, {SNodeAccess{false, 0xA680, 1, {0x11, 0x22, 0x33, 0x44}}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
+        {"GetProcessOutput element 0", [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 5, 0, data.data(), 4, &count, c); },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"SetProcessInputBit", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 2, 1, c); }, TRUE, 0,
+         {SNodeAccess{false, 0xA040, 3, {0x81}}, Wr(0xA040, 3, {0x85, 0, 0, 0})}, nullptr},
+        {"SetProcessInputBit beyond the width", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 8, 1, c); },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {SNodeAccess{false, 0xA040, 3, {0x85}}}, nullptr},
+        {"GetProcessOutputBit", [&](DWORD* c) { return VCM_GetProcessOutputBit(hPlc, 3, 1, 9, &bit, c); }, TRUE, 0,
+         {SNodeAccess{false, 0xA580, 1, {0x00, 0x02}}}, [&] { EXPECT_EQ(bit, 1); }},
+        // The images move whole, from their first byte.
+        {"SetProcessInputImage", [&](DWORD* c) { return VCM_SetProcessInputImage(hPlc, input.data(), c); }, TRUE, 0,
+         {Wr(0x2F70, 1, fullImage), Wr(0x2F70, 3, input)}, [&] { EXPECT_EQ(controller.Plc().InputImage(), input); }},
+        {"GetProcessOutputImage", [&](DWORD* c) { return VCM_GetProcessOutputImage(hPlc, image.data(), c); }, TRUE,
+         0, {Wr(0x2F70, 2, fullImage), SNodeAccess{false, 0x2F70, 3, output}}, [&] { EXPECT_EQ(image, output); }},
+        {"GetProcessOutputImage closed handle",
+         [&](DWORD* c) { return VCM_GetProcessOutputImage(kClosedHandle, image.data(), c); }, FALSE,
+         kHandleNotValid, {}, nullptr},
+    });
 }
 
 // ---- Searches (the search finds nothing yet)
