@@ -40,6 +40,22 @@ template <typename F> void ForEachEntry(const CObjectDictionary& dictionary, F&&
             if (!f(pEntry))
                 return;
 }
+// A fresh progress phase over the entries that pass the test, announced with the text; the
+// number of those entries.
+DWORD BeginWalk(CParameterProcessBase& process, const CObjectDictionary& dictionary,
+                BOOL (CObjectEntry::*passes)() const, const char* text)
+{
+    process.ResetProgress();
+    DWORD count = 0;
+    ForEachEntry(dictionary, [&](CObjectEntry* pEntry) {
+        if ((pEntry->*passes)())
+            ++count;
+        return true;
+    });
+    process.AddProgressTotal(count);
+    process.PostStatusText(text);
+    return count;
+}
 } // namespace
 
 CCANopenParameterDevice::CCANopenParameterDevice(CClock* pClock) : m_pClock(pClock ? pClock : &SystemClock()) {}
@@ -117,16 +133,7 @@ void CCANopenParameterDevice::DeleteDataConverters() { m_converters.clear(); }
 
 void CCANopenParameterDevice::RecordObjectFailure(LONG kind, const CObjectEntry* pEntry, DWORD errorCode)
 {
-    if (!m_pReportHandling || !m_pWrapper || !pEntry)
-        return;
-    std::string name;
-    pEntry->GetParameterName(&name);
-    std::string value;
-    if (kind == 1)
-        pEntry->GetValueText(&value);
-    std::string text;
-    m_pWrapper->GetErrorText(errorCode, &text);
-    m_pReportHandling->AddObjectError(kind, pEntry->GetIndex(), pEntry->GetSubIndex(), name, value, errorCode, text);
+    RecordObjectError(m_pReportHandling, m_pWrapper, kind, pEntry, errorCode);
 }
 
 void CCANopenParameterDevice::RecordDeviceFailure(LONG kind, DWORD errorCode)
@@ -150,15 +157,7 @@ BOOL CCANopenParameterDevice::ReadObjectDictionaryFromDevice(CParameterProcessBa
 {
     if (!pProcess || !pDictionary)
         return FALSE;
-    pProcess->ResetProgress();
-    DWORD count = 0;
-    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
-        if (pEntry->IsReadable())
-            ++count;
-        return true;
-    });
-    pProcess->AddProgressTotal(count);
-    pProcess->PostStatusText("Reading ObjectDictionary from Device");
+    const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsReadable, "Reading ObjectDictionary from Device");
 
     BOOL result = TRUE;
     DWORD position = 0;
@@ -193,15 +192,7 @@ BOOL CCANopenParameterDevice::WriteObjectDictionaryToDevice(CParameterProcessBas
 {
     if (!pProcess || !pDictionary)
         return FALSE;
-    pProcess->ResetProgress();
-    DWORD count = 0;
-    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
-        if (pEntry->IsWritable())
-            ++count;
-        return true;
-    });
-    pProcess->AddProgressTotal(count);
-    pProcess->PostStatusText("Writing ObjectDictionary to Device");
+    const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsWritable, "Writing ObjectDictionary to Device");
 
     BOOL result = TRUE;
     LONG position = 0;

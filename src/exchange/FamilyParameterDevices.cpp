@@ -46,8 +46,6 @@ BOOL COrim2ParameterDevice::GetNetworkName(std::string* pName)
     return TRUE;
 }
 
-BOOL COrim2ParameterDevice::InitExceptions() { return CCANopenParameterDevice::InitExceptions(); }
-
 CZuna2ParameterDevice::CZuna2ParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x2003, pClock)
 {
     InitDataConverters();
@@ -59,9 +57,6 @@ std::unique_ptr<CCANopenParameterDevice> CZuna2ParameterDevice::Clone() const
     return std::make_unique<CZuna2ParameterDevice>(m_pClock);
 }
 
-BOOL CZuna2ParameterDevice::InitExceptions() { return CCANopenParameterDevice::InitExceptions(); }
-BOOL CZuna2ParameterDevice::InitDataConverters() { return CCANopenParameterDevice::InitDataConverters(); }
-
 COrimParameterDevice::COrimParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x5003, pClock)
 {
     InitExceptions();
@@ -71,8 +66,6 @@ std::unique_ptr<CCANopenParameterDevice> COrimParameterDevice::Clone() const
 {
     return std::make_unique<COrimParameterDevice>(m_pClock);
 }
-
-BOOL COrimParameterDevice::InitExceptions() { return CCANopenParameterDevice::InitExceptions(); }
 
 CZunaParameterDevice::CZunaParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x2003, pClock)
 {
@@ -85,5 +78,3 @@ std::unique_ptr<CCANopenParameterDevice> CZunaParameterDevice::Clone() const
     return std::make_unique<CZunaParameterDevice>(m_pClock);
 }
 
-BOOL CZunaParameterDevice::InitExceptions() { return CCANopenParameterDevice::InitExceptions(); }
-BOOL CZunaParameterDevice::InitDataConverters() { return CCANopenParameterDevice::InitDataConverters(); }

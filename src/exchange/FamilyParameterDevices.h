@@ -32,7 +32,6 @@ public:
     explicit COrim2ParameterDevice(CClock* pClock = nullptr);
     // "Master Network", "Internal Network", "Slave Network", "Slave Network 2", ...
     BOOL GetNetworkName(std::string* pName) override;
-    BOOL InitExceptions() override;
 };
 
 // "ZUNA2"
@@ -41,8 +40,6 @@ class CZuna2ParameterDevice : public CFamilyParameterDevice
 public:
     explicit CZuna2ParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
-    BOOL InitExceptions() override;
-    BOOL InitDataConverters() override;
 };
 
 // "ZUNA P"
@@ -51,7 +48,6 @@ class COrimParameterDevice : public CFamilyParameterDevice
 public:
     explicit COrimParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
-    BOOL InitExceptions() override;
     // It has no converters.
     BOOL InitDataConverters() override { return TRUE; }
 };
@@ -62,6 +58,4 @@ class CZunaParameterDevice : public CFamilyParameterDevice
 public:
     explicit CZunaParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
-    BOOL InitExceptions() override;
-    BOOL InitDataConverters() override;
 };

@@ -59,9 +59,10 @@ BOOL CParameterException::ReportProgress(CParameterProcessBase* pProcess, LONG p
     return pProcess->PostProgress(static_cast<DWORD>(position));
 }
 
-BOOL CParameterException::ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode)
+BOOL RecordObjectError(CParameterExportImportReportHandling* pReport, CExportImportCommunicationWrapperBase* pWrapper,
+                       LONG kind, const CObjectEntry* pEntry, DWORD errorCode)
 {
-    if (!m_pReportHandling || !m_pWrapper || !pEntry)
+    if (!pReport || !pWrapper || !pEntry)
         return FALSE;
     std::string name;
     pEntry->GetParameterName(&name);
@@ -69,9 +70,13 @@ BOOL CParameterException::ReportObjectError(LONG kind, const CObjectEntry* pEntr
     if (kind == 1)
         pEntry->GetValueText(&value);
     std::string text;
-    m_pWrapper->GetErrorText(errorCode, &text);
-    return m_pReportHandling->AddObjectError(kind, pEntry->GetIndex(), pEntry->GetSubIndex(), name, value, errorCode,
-                                             text);
+    pWrapper->GetErrorText(errorCode, &text);
+    return pReport->AddObjectError(kind, pEntry->GetIndex(), pEntry->GetSubIndex(), name, value, errorCode, text);
+}
+
+BOOL CParameterException::ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode)
+{
+    return RecordObjectError(m_pReportHandling, m_pWrapper, kind, pEntry, errorCode);
 }
 
 CPdoParameterException::CPdoMappingException::CPdoMappingException(WORD mappingIndex,

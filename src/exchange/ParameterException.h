@@ -15,6 +15,11 @@ class CObjectEntry;
 class CParameterExportImportReportHandling;
 class CParameterProcessBase;
 
+// An object error of the entry in the report: its address and name, for kind 1 (a write) its
+// value, the error code and the code's text. Needs report, wrapper and entry.
+BOOL RecordObjectError(CParameterExportImportReportHandling* pReport, CExportImportCommunicationWrapperBase* pWrapper,
+                       LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
+
 class CParameterException
 {
 public:
