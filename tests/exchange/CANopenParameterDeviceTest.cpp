@@ -254,6 +254,7 @@ class ParameterDeviceOnController : public ParameterDeviceTest
 // Bits 16-31 of the list entry name the network, bits 8-15 the node; bits 0-7 do not count.
 TEST_P(ParameterDeviceOnController, SelectRemoteNodeRoutesToTheListedNode)
 {
+    world->Objects().Add(0x1F2C, 0, A::ReadOnly, 1, 1);
     world->Objects().Add(0x1F2C, 1, A::ReadOnly, 4, 0x0002'05'77);
     world->Remote().Add(0x3000, 0, A::ReadWrite, 2, 0x4321);
     Add(0x3000, 0, CObjectEntry::DT_UNSIGNED16, "");
@@ -270,8 +271,10 @@ TEST_P(ParameterDeviceOnController, SelectRemoteNodeRoutesToTheListedNode)
     EXPECT_TRUE(device.ResetLayerParameters());
     EXPECT_TRUE(device.GetNetworkNumber(&network));
     EXPECT_EQ(network, 0u);
-    // A node the list does not hold selects nothing.
+    // A node the list does not hold selects nothing; nor does 255, whose sub-index would wrap
+    // to the list's count.
     EXPECT_FALSE(device.SelectRemoteNode(5));
+    EXPECT_FALSE(device.SelectRemoteNode(255));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zuna2P, ParameterDeviceOnController, ::testing::Values(Target::Plc2OverSerialV2),
