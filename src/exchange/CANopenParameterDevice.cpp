@@ -1,0 +1,416 @@
+#include "exchange/CANopenParameterDevice.h"
+
+#include <cstdio>
+
+#include "core/CoreTypes.h"
+#include "core/LayerParameter.h"
+#include "exchange/ExportImportCommunicationWrapper.h"
+#include "exchange/ParameterException.h"
+#include "exchange/ParameterExportImportReportHandling.h"
+#include "exchange/ParameterProcessBase.h"
+#include "parameters/ObjectDictionary.h"
+#include "parameters/ObjectEntry.h"
+#include "platform/Clock.h"
+#include "platform/ui/UiBackend.h"
+
+namespace
+{
+constexpr INT32 k_DataTypeOctetString = 10;
+constexpr INT32 k_DataTypeDomain = 15;
+constexpr DWORD k_StepPauseMs = 1;
+constexpr DWORD k_RestartPauseMs = 333;
+constexpr WORD k_RemoteNodeList = 0x1F2C;
+const char* const k_ConversionFailed = "Failed Converting  Parameters!";
+
+bool Running(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
+
+bool MovesAsValue(const CObjectEntry& entry)
+{
+    return entry.GetDataType() != k_DataTypeDomain && entry.GetDataType() != k_DataTypeOctetString;
+}
+
+// Calls f on every visible entry of the dictionary in walk order.
+template <typename F> void ForEachEntry(const CObjectDictionary& dictionary, F&& f)
+{
+    auto iterator = dictionary.CreateEntryIterator();
+    if (!iterator)
+        return;
+    for (iterator->MoveFirst(); !iterator->IsEnd(); iterator->MoveNext())
+        if (CObjectEntry* pEntry = iterator->GetCurrent())
+            if (!f(pEntry))
+                return;
+}
+// A fresh progress phase over the entries that pass the test, announced with the text; the
+// number of those entries.
+DWORD BeginWalk(CParameterProcessBase& process, const CObjectDictionary& dictionary,
+                BOOL (CObjectEntry::*passes)() const, const char* text)
+{
+    process.ResetProgress();
+    DWORD count = 0;
+    ForEachEntry(dictionary, [&](CObjectEntry* pEntry) {
+        if ((pEntry->*passes)())
+            ++count;
+        return true;
+    });
+    process.AddProgressTotal(count);
+    process.PostStatusText(text);
+    return count;
+}
+} // namespace
+
+CCANopenParameterDevice::CCANopenParameterDevice(CClock* pClock) : m_pClock(pClock ? pClock : &SystemClock()) {}
+
+CCANopenParameterDevice::~CCANopenParameterDevice()
+{
+    DeleteDataConverters();
+    DeleteExceptions();
+}
+
+std::unique_ptr<CCANopenParameterDevice> CCANopenParameterDevice::Clone() const
+{
+    auto pClone = std::make_unique<CCANopenParameterDevice>(m_pClock);
+    pClone->SetCommunicationWrapper(m_pWrapper);
+    pClone->SetReportHandling(m_pReportHandling);
+    return pClone;
+}
+
+BOOL CCANopenParameterDevice::GetNetworkName(std::string* pName)
+{
+    return m_pWrapper ? m_pWrapper->GetNetworkName(pName) : FALSE;
+}
+
+BOOL CCANopenParameterDevice::InitExceptions()
+{
+    DeleteExceptions();
+    AddException(std::make_unique<CPdoParameterException>());
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::InitDataConverters()
+{
+    DeleteDataConverters();
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::GetVersionFromEntry(const CObjectEntry*, FirmwareVersion*) { return TRUE; }
+
+BOOL CCANopenParameterDevice::SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper)
+{
+    m_pWrapper = pWrapper;
+    for (auto& exception : m_exceptions)
+        exception->SetCommunicationWrapper(pWrapper);
+    for (auto& converter : m_converters)
+        converter->SetCommunicationWrapper(pWrapper);
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::SetReportHandling(CParameterExportImportReportHandling* pReport)
+{
+    m_pReportHandling = pReport;
+    for (auto& exception : m_exceptions)
+        exception->SetReportHandling(pReport);
+    for (auto& converter : m_converters)
+        converter->SetReportHandling(pReport);
+    return TRUE;
+}
+
+void CCANopenParameterDevice::AddException(std::unique_ptr<CParameterException> pException)
+{
+    pException->SetCommunicationWrapper(m_pWrapper);
+    pException->SetReportHandling(m_pReportHandling);
+    m_exceptions.push_back(std::move(pException));
+}
+
+void CCANopenParameterDevice::AddDataConverter(std::unique_ptr<CParameterDataConverter> pConverter)
+{
+    pConverter->SetCommunicationWrapper(m_pWrapper);
+    pConverter->SetReportHandling(m_pReportHandling);
+    m_converters.push_back(std::move(pConverter));
+}
+
+void CCANopenParameterDevice::DeleteExceptions() { m_exceptions.clear(); }
+void CCANopenParameterDevice::DeleteDataConverters() { m_converters.clear(); }
+
+void CCANopenParameterDevice::RecordObjectFailure(LONG kind, const CObjectEntry* pEntry, DWORD errorCode)
+{
+    RecordObjectError(m_pReportHandling, m_pWrapper, kind, pEntry, errorCode);
+}
+
+void CCANopenParameterDevice::RecordDeviceFailure(LONG kind, DWORD errorCode)
+{
+    if (!m_pReportHandling || !m_pWrapper)
+        return;
+    std::string text;
+    m_pWrapper->GetErrorText(errorCode, &text);
+    m_pReportHandling->AddDeviceError(kind, text);
+}
+
+void CCANopenParameterDevice::RecordGeneralFailure(LONG kind, const std::string& text)
+{
+    if (m_pReportHandling)
+        m_pReportHandling->AddObjectError(kind, 0xFFFF, 0xFF, "", "", 0xFFFFFFFF, text);
+}
+
+BOOL CCANopenParameterDevice::ReadObjectDictionaryFromDevice(CParameterProcessBase* pProcess,
+                                                             CObjectDictionary* pDictionary,
+                                                             const std::atomic<LONG>* pRunFlag)
+{
+    if (!pProcess || !pDictionary)
+        return FALSE;
+    const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsReadable, "Reading ObjectDictionary from Device");
+
+    BOOL result = TRUE;
+    DWORD position = 0;
+    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
+        if (!pEntry->IsReadable())
+            return true;
+        if (MovesAsValue(*pEntry))
+        {
+            if (!Running(pRunFlag))
+            {
+                result = FALSE;
+                return false;
+            }
+            DWORD errorCode = 0;
+            if (!m_pWrapper || !m_pWrapper->ReadObject(pEntry, &errorCode))
+            {
+                RecordObjectFailure(2, pEntry, errorCode);
+                result = FALSE;
+            }
+        }
+        pProcess->PostProgress(++position);
+        m_pClock->Sleep(k_StepPauseMs);
+        return true;
+    });
+    pProcess->AddProgressOffset(count);
+    return result;
+}
+
+BOOL CCANopenParameterDevice::WriteObjectDictionaryToDevice(CParameterProcessBase* pProcess,
+                                                            CObjectDictionary* pDictionary,
+                                                            const std::atomic<LONG>* pRunFlag)
+{
+    if (!pProcess || !pDictionary)
+        return FALSE;
+    const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsWritable, "Writing ObjectDictionary to Device");
+
+    BOOL result = TRUE;
+    LONG position = 0;
+    auto step = [&] {
+        pProcess->PostProgress(static_cast<DWORD>(++position));
+        m_pClock->Sleep(k_StepPauseMs);
+    };
+    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
+        if (!pEntry->IsWritable())
+            return true;
+        if (!MovesAsValue(*pEntry))
+        {
+            step();
+            return true;
+        }
+        if (!Running(pRunFlag))
+        {
+            result = FALSE;
+            return false;
+        }
+        // Every handler is asked, also after one has claimed.
+        bool claimed = false;
+        for (auto& exception : m_exceptions)
+            if (exception->ClaimObject(pEntry))
+                claimed = true;
+        if (claimed)
+            return true;
+        DWORD errorCode = 0;
+        if (!m_pWrapper || !m_pWrapper->WriteObject(pEntry, &errorCode))
+        {
+            RecordObjectFailure(1, pEntry, errorCode);
+            result = FALSE;
+            return true;
+        }
+        step();
+        return true;
+    });
+
+    if (Running(pRunFlag))
+    {
+        for (auto& exception : m_exceptions)
+            if (!exception->Process(pProcess, &position, pRunFlag))
+                result = FALSE;
+    }
+    else
+        result = FALSE;
+    // The handlers point into this dictionary: they must forget it, stopped or not.
+    for (auto& exception : m_exceptions)
+        exception->Init();
+    pProcess->AddProgressOffset(count);
+    return result;
+}
+
+BOOL CCANopenParameterDevice::Restart(DWORD* pErrorCode)
+{
+    m_pClock->Sleep(k_RestartPauseMs);
+    CWaitCursor waitCursor;
+    const BOOL reset = m_pWrapper->ResetDevice(pErrorCode);
+    m_pWrapper->GotoSafeState(nullptr);
+    m_pWrapper->ClearDeviceErrors(nullptr);
+    return reset;
+}
+
+BOOL CCANopenParameterDevice::StoreParameters()
+{
+    if (!m_pWrapper)
+        return FALSE;
+    DWORD errorCode = 0;
+    if (!m_pWrapper->Store(&errorCode))
+    {
+        RecordDeviceFailure(1, errorCode);
+        return FALSE;
+    }
+    if (!Restart(&errorCode))
+    {
+        RecordDeviceFailure(1, errorCode);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::ResetDevice()
+{
+    if (!m_pWrapper)
+        return FALSE;
+    DWORD errorCode = 0;
+    const BOOL reset = Restart(&errorCode);
+    if (!reset)
+        RecordDeviceFailure(2, errorCode);
+    return reset;
+}
+
+BOOL CCANopenParameterDevice::ConvertParameters(CParameterProcessBase*, CObjectDictionary* pDictionary)
+{
+    FirmwareVersion fileVersion{};
+    FirmwareVersion deviceVersion{};
+    if (!m_pWrapper || !GetDictionaryVersion(pDictionary, &fileVersion) || !GetDeviceVersion(&deviceVersion))
+    {
+        RecordGeneralFailure(4, k_ConversionFailed);
+        return FALSE;
+    }
+    CParameterDataConverterQueue chain;
+    if (!FindShortestConverterChain(m_converters, fileVersion, deviceVersion, &chain))
+        return TRUE;
+    if (m_pReportHandling)
+        m_pReportHandling->SetSoftwareVersions(fileVersion[0], deviceVersion[0]);
+    if (ApplyConverterChain(pDictionary, chain))
+        return TRUE;
+    RecordGeneralFailure(4, k_ConversionFailed);
+    return FALSE;
+}
+
+BOOL CCANopenParameterDevice::SelectRemoteNode(DWORD remoteNode)
+{
+    if (!m_pWrapper)
+        return FALSE;
+    m_pWrapper->ResetLayerParameterStack();
+    // The list has 127 entries at most: a node number past it names no sub-index.
+    if (remoteNode >= 0xFF)
+        return FALSE;
+    DWORD value = 0;
+    if (!m_pWrapper->GetObjectValue(k_RemoteNodeList, static_cast<BYTE>(remoteNode + 1), &value, nullptr))
+        return FALSE;
+    WORD nodeId = 0;
+    if (!m_pWrapper->GetNodeId(&nodeId))
+        return FALSE;
+    const BYTE ownNode = static_cast<BYTE>(nodeId);
+    const WORD remoteNetwork = static_cast<WORD>(value >> 16);
+    const BYTE remoteNodeId = static_cast<BYTE>(value >> 8);
+    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
+    set.AddParameter("NodeId", &ownNode, 1, 0);
+    set.AddParameter("RemoteNetworkId", &remoteNetwork, 2, 0);
+    set.AddParameter("RemoteNodeId", &remoteNodeId, 1, 0);
+    CLayerParameterStack stack;
+    stack.PushLayerParameterSet(set);
+    return m_pWrapper->SetLayerParameterStack(stack);
+}
+
+BOOL CCANopenParameterDevice::ResetLayerParameters()
+{
+    return m_pWrapper ? m_pWrapper->ResetLayerParameterStack() : FALSE;
+}
+
+BOOL CCANopenParameterDevice::GetNodeId(BYTE* pNodeId)
+{
+    WORD nodeId = 0;
+    if (!pNodeId || !m_pWrapper || !m_pWrapper->GetNodeId(&nodeId))
+        return FALSE;
+    *pNodeId = static_cast<BYTE>(nodeId);
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::GetNetworkNumber(DWORD* pNetworkNumber)
+{
+    return m_pWrapper ? m_pWrapper->GetRemoteNetworkId(pNetworkNumber) : FALSE;
+}
+
+BOOL CCANopenParameterDevice::GetBaudrate(DWORD* pBaudrate)
+{
+    return m_pWrapper ? m_pWrapper->GetBaudrate(pBaudrate) : FALSE;
+}
+
+BOOL CCANopenParameterDevice::GetDeviceVersion(FirmwareVersion* pVersion)
+{
+    if (!pVersion || !m_pWrapper)
+        return FALSE;
+    return m_pWrapper->GetVersion(&(*pVersion)[0], &(*pVersion)[1], &(*pVersion)[2], &(*pVersion)[3], nullptr);
+}
+
+BOOL CCANopenParameterDevice::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,
+                                               WORD* pApplicationNumber, WORD* pApplicationVersion)
+{
+    return m_pWrapper ? m_pWrapper->GetVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber,
+                                               pApplicationVersion, nullptr)
+                      : FALSE;
+}
+
+BOOL CCANopenParameterDevice::GetDictionaryVersion(const CObjectDictionary* pDictionary, FirmwareVersion* pVersion)
+{
+    if (!pDictionary || !pVersion)
+        return FALSE;
+    BOOL delivered = FALSE;
+    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
+        if (GetVersionFromEntry(pEntry, pVersion))
+            delivered = TRUE;
+        return true;
+    });
+    return delivered;
+}
+
+BOOL CCANopenParameterDevice::GetDictionaryVersion(const CObjectDictionary* pDictionary, WORD* pSoftwareVersion,
+                                                   WORD* pHardwareVersion, WORD* pApplicationNumber,
+                                                   WORD* pApplicationVersion)
+{
+    FirmwareVersion version{};
+    if (!GetDictionaryVersion(pDictionary, &version))
+        return FALSE;
+    WORD* outputs[] = {pSoftwareVersion, pHardwareVersion, pApplicationNumber, pApplicationVersion};
+    for (size_t i = 0; i < version.size(); ++i)
+        if (outputs[i])
+            *outputs[i] = version[i];
+    return TRUE;
+}
+
+BOOL CCANopenParameterDevice::GetDeviceDescription(std::string* pDescription)
+{
+    if (!m_pWrapper || !pDescription)
+        return FALSE;
+    if (m_pWrapper->GetName(pDescription))
+        return TRUE;
+    std::string deviceName;
+    if (!m_pWrapper->GetDeviceName(&deviceName))
+        deviceName.clear();
+    WORD nodeId = 0;
+    if (!m_pWrapper->GetNodeId(&nodeId))
+        nodeId = 0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " [Node %i]", static_cast<int>(nodeId));
+    *pDescription = deviceName + buffer;
+    return TRUE;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The parameter devices of the four device families: where each keeps its firmware version in
+// the dictionary, which handlers and converters it uses, and how the second-generation
+// controller names its CANopen networks. The walks and everything else are the base class's.
+//
+// STAND-IN: the family handlers of special objects and the firmware data converters come with
+// their own classes; until then every family has the PDO mapping handler alone and no converter.
+
+#include <memory>
+#include <string>
+
+#include "exchange/CANopenParameterDevice.h"
+
+// A family whose version lies in sub-indices 1 to 4 of one object.
+class CFamilyParameterDevice : public CCANopenParameterDevice
+{
+public:
+    // Copies a 2-byte value of the version object's sub-index 1..4 into that word.
+    BOOL GetVersionFromEntry(const CObjectEntry* pEntry, FirmwareVersion* pVersion) override;
+
+protected:
+    CFamilyParameterDevice(WORD versionObject, CClock* pClock) : CCANopenParameterDevice(pClock), m_versionObject(versionObject) {}
+
+private:
+    WORD m_versionObject;
+};
+
+// "ZUNA2 P"
+class COrim2ParameterDevice : public CFamilyParameterDevice
+{
+public:
+    explicit COrim2ParameterDevice(CClock* pClock = nullptr);
+    // "Master Network", "Internal Network", "Slave Network", "Slave Network 2", ...
+    BOOL GetNetworkName(std::string* pName) override;
+};
+
+// "ZUNA2"
+class CZuna2ParameterDevice : public CFamilyParameterDevice
+{
+public:
+    explicit CZuna2ParameterDevice(CClock* pClock = nullptr);
+    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+};
+
+// "ZUNA P"
+class COrimParameterDevice : public CFamilyParameterDevice
+{
+public:
+    explicit COrimParameterDevice(CClock* pClock = nullptr);
+    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+    // It has no converters.
+    BOOL InitDataConverters() override { return TRUE; }
+};
+
+// "ZUNA"
+class CZunaParameterDevice : public CFamilyParameterDevice
+{
+public:
+    explicit CZunaParameterDevice(CClock* pClock = nullptr);
+    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// Handlers of objects that an import must not write in plain dictionary order. During the write
+// walk of the parameter device each handler is asked to claim every writable entry; what it
+// claims it keeps, and after the walk it writes those entries by its own rules. The entries
+// belong to the import's dictionary; no handler deletes them.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CExportImportCommunicationWrapperBase;
+class CObjectEntry;
+class CParameterExportImportReportHandling;
+class CParameterProcessBase;
+
+// An object error of the entry in the report: its address and name, for kind 1 (a write) its
+// value, the error code and the code's text. Needs report, wrapper and entry.
+BOOL RecordObjectError(CParameterExportImportReportHandling* pReport, CExportImportCommunicationWrapperBase* pWrapper,
+                       LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
+
+class CParameterException
+{
+public:
+    CParameterException() = default;
+    virtual ~CParameterException() = default;
+    CParameterException(const CParameterException&) = delete;
+    CParameterException& operator=(const CParameterException&) = delete;
+
+    virtual BOOL SetOption(DWORD option);
+    // Drops what the handler holds.
+    virtual BOOL Init();
+    virtual BOOL ClaimObject(CObjectEntry* pEntry);
+    // Writes the claimed entries; advances *pPosition by the claimed count in all.
+    virtual BOOL Process(CParameterProcessBase* pProcess, LONG* pPosition, const std::atomic<LONG>* pRunFlag);
+
+    BOOL SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper);
+    BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
+    BOOL ResetCount();
+    BOOL IncrementCount();
+    BOOL ReportProgress(CParameterProcessBase* pProcess, LONG position);
+    // An object error of the entry; needs both report handling and wrapper.
+    BOOL ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
+
+protected:
+    CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
+    CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+    LONG m_count = 0;
+};
+
+// The PDO mapping objects (0x1600-0x17FF, 0x1A00-0x1BFF): each is switched off (sub-index 0 =
+// 0), its entries written, and switched on again with the file's count, so that the device never
+// runs a half-written mapping.
+class CPdoParameterException : public CParameterException
+{
+public:
+    class CPdoMappingException
+    {
+    public:
+        CPdoMappingException(WORD mappingIndex, CExportImportCommunicationWrapperBase* pWrapper,
+                             CPdoParameterException* pOwner);
+        virtual ~CPdoMappingException() = default;
+
+        WORD GetMappingIndex() const { return m_mappingIndex; }
+        void AddEntry(CObjectEntry* pEntry) { m_entries.push_back(pEntry); }
+        // Off, entries, on; a failed entry leaves the mapping off. Advances *pPosition by the
+        // number of entries held.
+        BOOL Write(CParameterProcessBase* pProcess, LONG* pPosition, const std::atomic<LONG>* pRunFlag);
+
+    private:
+        WORD m_mappingIndex;
+        CExportImportCommunicationWrapperBase* m_pWrapper;
+        CPdoParameterException* m_pOwner;
+        std::vector<CObjectEntry*> m_entries; // in claim order
+    };
+
+    ~CPdoParameterException() override;
+    BOOL SetOption(DWORD option) override;
+    BOOL Init() override;
+    BOOL ClaimObject(CObjectEntry* pEntry) override;
+    BOOL Process(CParameterProcessBase* pProcess, LONG* pPosition, const std::atomic<LONG>* pRunFlag) override;
+
+    size_t GetMappingCount() const { return m_mappings.size(); }
+
+private:
+    std::vector<std::unique_ptr<CPdoMappingException>> m_mappings; // in order of first claim
+};
