@@ -11,4 +11,8 @@ class CGatewayDriveToOrim : public TPairGateway<CGatewayDriveToOrim, CGatewayVCS
 public:
     static constexpr const char* k_ProducerName = k_Producer_GatewayDriveToOrim;
     static std::span<const CommandHandlerGroup<CGatewayDriveToOrim>> HandlerGroups();
+
+protected:
+    // A drive is reached only through a port that the command or the handle names.
+    BOOL PortDefaultsFromNode() const override { return FALSE; }
 };

@@ -1,13 +1,138 @@
 #pragma once
-// The middle class of the translation gateways to the controller "ZUNA P" and the drives behind
-// its ports: it keeps the ORIM device commands that its pair gateways reuse and does the object
-// access of the family.
+// The middle class of the translation gateways to the controller "ZUNA P" (ORIM) and the drives
+// behind its ports: it keeps the ORIM device commands that its pair gateways reuse and does the
+// object access of the family (the hooks of CDeviceObjectAccess), on top of which the shared
+// operations and handlers run.
+//
+// Every object is addressed by a port of the controller and a node: "PLC" falls back to port 1
+// for a nonzero node (port 0, the controller itself, for node 0) when no "PortNumber" is given;
+// "DRIVE" has no fallback. Whole objects go expedited up to 4 bytes and segmented above, in
+// segments of up to 127 bytes whose control byte carries the length and, on the last segment
+// either way, bit 7; there is no toggle. The abort flag is looked at before a segmented transfer and
+// between segments. A transfer that ends before the controller's last segment is concluded with
+// "AbortSegmentedTransfer".
 
-#include "virtual/GatewayVCStoDCS.h"
+#include <array>
+#include <initializer_list>
+#include <memory>
 
-class CGatewayVCStoOrim : public CGatewayVCStoDCS
+#include "virtual/DeviceObjectAccess.h"
+
+class CCommand_DCS_Orim;
+
+class CGatewayVCStoOrim : public CGatewayVCStoDCS, public CDeviceObjectAccess
 {
 public:
-    CGatewayVCStoOrim() = default;
-    ~CGatewayVCStoOrim() override = default;
+    CGatewayVCStoOrim();
+    ~CGatewayVCStoOrim() override;
+
+    // Gives the command's layer parameters below layer 4 to every kept device command.
+    BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+    // The layer-3 "NodeId" and "PortNumber" of the command, else of the device handle. Without
+    // a "PortNumber": port 1 for a nonzero node, else 0, when the pair gateway allows it;
+    // otherwise the lookup's failure.
+    BOOL GetNodeIdAndPortNumber(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                HANDLE hLowerHandle, BYTE* pPortNumber, BYTE* pNodeId,
+                                CErrorInfo* pErrorInfo);
+
+    // ---- The hooks of the shared object access -------------------------------------------
+    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
+                        CErrorInfo* pErrorInfo) override;
+    // The port of the command, as for its objects.
+    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
+                    CErrorInfo* pErrorInfo) override;
+    BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    CErrorInfo* pErrorInfo) override;
+    BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                     CErrorInfo* pErrorInfo) override;
+    // Succeeds only when the device gave exactly the width (else 0x10000001).
+    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
+    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
+                    CErrorInfo* pErrorInfo) override;
+
+    // NMT 0x81 to the node on its port, then the reboot wait when asked (its outcome is not
+    // looked at); the result is the NMT command's.
+    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
+                   CErrorInfo* pErrorInfo) override;
+    // "save" to 0x1010:01 and "load" to 0x1011:01, under a 5000 ms protocol time-out.
+    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                         CErrorInfo* pErrorInfo) override;
+    BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                           CErrorInfo* pErrorInfo) override;
+    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      const void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
+                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
+    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
+                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
+    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
+                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
+    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
+                      DWORD length, CErrorInfo* pErrorInfo) override;
+    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
+                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
+
+protected:
+    // Whether a missing "PortNumber" falls back to the node's default port ("PLC") or fails
+    // ("DRIVE").
+    virtual BOOL PortDefaultsFromNode() const { return TRUE; }
+
+private:
+    // The kept device commands, in member order.
+    enum KeptCommand : size_t
+    {
+        k_WriteObject,
+        k_InitiateSegmentedWrite,
+        k_SegmentWrite,
+        k_ReadObject,
+        k_InitiateSegmentedRead,
+        k_SegmentRead,
+        k_AbortSegmentedTransfer,
+        k_SendCANFrame,
+        k_RequestCANFrame,
+        k_ReadCANFrame,
+        k_SendNMTService,
+        k_SendLSSFrame,
+        k_ReadLSSFrame,
+        k_KeptCommandCount
+    };
+    struct SArgument
+    {
+        int index;
+        const void* pData;
+        DWORD size;
+    };
+
+    // Resets the kept command, sets the arguments, executes it and copies its error info.
+    BOOL Run(KeptCommand which, const SDeviceCall& call, std::initializer_list<SArgument> arguments,
+             CErrorInfo* pErrorInfo);
+    // At most capacity bytes of a return parameter of the kept command; the count copied.
+    DWORD CopyReturned(KeptCommand which, int index, void* pBuffer, DWORD capacity) const;
+
+    BOOL DCS_ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                        CErrorInfo* pErrorInfo);
+    BOOL DCS_WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                         BYTE subIndex, const void* pData, DWORD length, CErrorInfo* pErrorInfo);
+    // Sends abortCode for the object; the result is whether the controller took it.
+    BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, DWORD abortCode);
+    // The abort flag between segments: with the abort accepted below, 0x1000000D.
+    BOOL AbortedBetweenSegments(const SDeviceCall& call, const SObjectAddress& address,
+                                WORD index, BYTE subIndex, CErrorInfo* pErrorInfo);
+    BOOL ReadSegments(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                      BYTE subIndex, BYTE* pBuffer, DWORD remaining, DWORD* pCount,
+                      CErrorInfo* pErrorInfo);
+    BOOL WriteSegments(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                       BYTE subIndex, const BYTE* pData, DWORD length, DWORD* pCount,
+                       CErrorInfo* pErrorInfo);
+    BOOL WriteSignature(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        const BYTE (&signature)[4], CErrorInfo* pErrorInfo);
+
+    std::array<std::unique_ptr<CCommand_DCS_Orim>, k_KeptCommandCount> m_commands;
 };
