@@ -158,6 +158,11 @@ int CComboBox::SetCurSel(int index)
     return valid ? index : CB_ERR;
 }
 
+void CEdit::OnKillFocus()
+{
+    NotifyParent(EN_KILLFOCUS);
+}
+
 void CComboBox::SetWindowText(const std::string& text)
 {
     if (m_editable)
@@ -175,6 +180,8 @@ void CComboBox::UserSelect(int index)
         return;
     SetCurSel(index);
     NotifyParent(CBN_SELCHANGE);
+    // The user's choice is final once made here (the list closes on it).
+    NotifyParent(CBN_SELENDOK);
 }
 
 void CComboBox::UserType(const std::string& text)

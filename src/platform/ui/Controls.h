@@ -51,6 +51,10 @@ public:
     std::pair<int, int> GetSel() const { return m_selection; }
     void UserType(const std::string& text);
 
+protected:
+    // Sends EN_KILLFOCUS.
+    void OnKillFocus() override;
+
 private:
     bool m_readOnly = false;
     std::pair<int, int> m_selection{0, 0};
