@@ -1,5 +1,6 @@
 #include "dialogs/OpenCommunicationDlg.h"
 
+#include "dialogs/NameList.h"
 #include "platform/ui/MessageMap.h"
 
 namespace
@@ -140,20 +141,7 @@ void COpenCommunicationDlg::FillNames(CComboBox* pList, ELevel level, std::strin
     const char* emptyText = level == ELevel::protocolStack ? noProtocolStacks
                             : level == ELevel::interfaceName ? noInterfaces
                                                              : noPorts;
-    if (pList->GetCount() == 0)
-        pList->AddString(emptyText);
-    const int preferredIndex = pList->FindStringExact(-1, preferred);
-    if (preferredIndex != CB_ERR)
-    {
-        pList->SetCurSel(preferredIndex);
-        preferred = pList->GetLBText(preferredIndex);
-        return;
-    }
-    const int index = remembered < 0 || remembered >= pList->GetCount() ? 0 : remembered;
-    pList->SetCurSel(index);
-    preferred = pList->GetLBText(index);
-    if (preferred == emptyText)
-        preferred.clear();
+    SelectPreferredName(*pList, remembered, emptyText, preferred);
 }
 
 void COpenCommunicationDlg::FillBaudrates()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/StringFormat.h"
+#include "dialogs/NameList.h"
 #include "platform/ui/MessageMap.h"
 
 namespace
@@ -93,20 +94,7 @@ void COpenGatewayDlg::FillNames(CComboBox* pList, bool gatewayNames, std::string
             pList->AddString(name);
     }
     const char* emptyText = gatewayNames ? noGateway : noGatewayProtocolStack;
-    if (pList->GetCount() == 0)
-        pList->AddString(emptyText);
-    const int preferredIndex = pList->FindStringExact(-1, preferred);
-    if (preferredIndex != CB_ERR)
-    {
-        pList->SetCurSel(preferredIndex);
-        preferred = pList->GetLBText(preferredIndex);
-        return;
-    }
-    const int index = remembered < 0 || remembered >= pList->GetCount() ? 0 : remembered;
-    pList->SetCurSel(index);
-    preferred = pList->GetLBText(index);
-    if (preferred == emptyText)
-        preferred.clear();
+    SelectPreferredName(*pList, remembered, emptyText, preferred);
 }
 
 void COpenGatewayDlg::OnSelectGateway()
