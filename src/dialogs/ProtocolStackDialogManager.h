@@ -1,7 +1,12 @@
 #pragma once
-// The dialogs through which a user opens a communication or a gateway. Until the connection
-// dialogs are built, both end as a cancel: no handle and no error.
+// The dialogs through which a user opens a communication or a gateway instead of naming it.
+// Before a dialog opens, the manager asks the protocol stack manager for every name selection
+// once and hands the dialog the answers; on confirmation it opens and configures what the user
+// chose through the same manager. It runs on the caller's thread, inside the caller's lock.
 
+#include <string>
+
+#include "dialogs/CommunicationSettings.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -15,10 +20,22 @@ public:
     virtual ~CProtocolStackDialogManager() = default;
 
     // The open-communication dialog offering the given stacks; the handle opened, 0 when
-    // cancelled or failed.
+    // cancelled or failed. The error information reaches only the open call.
     HANDLE OpenCommunicationDlg(CProtocolStackManager* pManager, const CStringArray& protocolStackNames,
                                 CErrorInfo* pErrorInfo);
-    // The open-gateway dialog over an open communication; it also stores the chosen "NodeId"
-    // and "RemoteNetworkId" on the new handle. 0 when cancelled or failed.
+    // The open-gateway dialog over an open communication; it also sets the chosen "NodeId" and
+    // "RemoteNetworkId" on the new handle, which is returned even when they are refused.
     HANDLE OpenGatewayDlg(CProtocolStackManager* pManager, HANDLE hCommunication, CErrorInfo* pErrorInfo);
+
+    // The time-out of the last confirmed communication dialog, as typed.
+    ULONGLONG GetTimeout() const { return m_timeout; }
+
+private:
+    BOOL BuildCommunicationTree(CProtocolStackManager* pManager, const CStringArray& protocolStackNames,
+                                CDeviceSettingsList* pTree) const;
+    static BOOL BuildGatewayList(CProtocolStackManager* pManager, CGatewaySettingsList* pList);
+    // The time-out as the port takes it: one too large for 32 bits is the largest it takes.
+    DWORD AppliedTimeout() const;
+
+    ULONGLONG m_timeout = 0;
 };

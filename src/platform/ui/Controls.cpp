@@ -158,6 +158,11 @@ int CComboBox::SetCurSel(int index)
     return valid ? index : CB_ERR;
 }
 
+void CEdit::OnKillFocus()
+{
+    NotifyParent(EN_KILLFOCUS);
+}
+
 void CComboBox::SetWindowText(const std::string& text)
 {
     if (m_editable)
@@ -174,8 +179,9 @@ void CComboBox::UserSelect(int index)
     if (!IsWindowEnabled() || index < 0 || index >= GetCount())
         return;
     SetCurSel(index);
-    // A pick from the drop-down part closes it.
+    // A pick from the drop-down part is final once made, and the part closes on it.
     NotifyParent(CBN_SELCHANGE);
+    NotifyParent(CBN_SELENDOK);
     NotifyParent(CBN_CLOSEUP);
 }
 

@@ -54,6 +54,10 @@ public:
     const std::vector<int>& GetTabStops() const { return m_tabStops; }
     void UserType(const std::string& text);
 
+protected:
+    // Sends EN_KILLFOCUS.
+    void OnKillFocus() override;
+
 private:
     bool m_readOnly = false;
     std::vector<int> m_tabStops;

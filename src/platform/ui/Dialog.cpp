@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/StringFormat.h"
 #include "platform/ui/UiBackend.h"
@@ -130,6 +131,23 @@ void DDX_Text(CDataExchange* dx, int id, int& value)
     value = static_cast<int>(n);
 }
 
+// The unsigned number in the control, or nothing after a refusal.
+static std::optional<unsigned long long> SavedUnsigned(CDataExchange* dx, CWnd& control, unsigned long long maximum)
+{
+    const std::string text = Trimmed(control.GetWindowText());
+    char* end = nullptr;
+    errno = 0;
+    // strtoull would take "-1" as the largest number: a sign is refused before it.
+    const bool digits = !text.empty() && text[0] != '-';
+    const unsigned long long n = digits ? std::strtoull(text.c_str(), &end, 10) : 0;
+    if (!digits || *end != '\0' || errno == ERANGE || n > maximum)
+    {
+        Refuse(dx, refuseUnsigned);
+        return std::nullopt;
+    }
+    return n;
+}
+
 void DDX_Text(CDataExchange* dx, int id, DWORD& value)
 {
     CWnd* control = TextControl(dx, id);
@@ -140,15 +158,22 @@ void DDX_Text(CDataExchange* dx, int id, DWORD& value)
         control->SetWindowText(FormatString("%lu", static_cast<unsigned long>(value)));
         return;
     }
-    const std::string text = Trimmed(control->GetWindowText());
-    char* end = nullptr;
-    errno = 0;
-    // strtoull would take "-1" as the largest number: a sign is refused before it.
-    const bool digits = !text.empty() && text[0] != '-';
-    const unsigned long long n = digits ? std::strtoull(text.c_str(), &end, 10) : 0;
-    if (!digits || *end != '\0' || errno == ERANGE || n > UINT32_MAX)
-        return Refuse(dx, refuseUnsigned);
-    value = static_cast<DWORD>(n);
+    if (const auto n = SavedUnsigned(dx, *control, UINT32_MAX))
+        value = static_cast<DWORD>(*n);
+}
+
+void DDX_Text(CDataExchange* dx, int id, ULONGLONG& value)
+{
+    CWnd* control = TextControl(dx, id);
+    if (!control)
+        return;
+    if (!dx->m_bSaveAndValidate)
+    {
+        control->SetWindowText(FormatString("%llu", static_cast<unsigned long long>(value)));
+        return;
+    }
+    if (const auto n = SavedUnsigned(dx, *control, UINT64_MAX))
+        value = *n;
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)

@@ -96,6 +96,8 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 // An unsigned 32-bit number, shown with "%lu".
 void DDX_Text(CDataExchange* dx, int id, DWORD& value);
+// An unsigned 64-bit number, shown with "%llu".
+void DDX_Text(CDataExchange* dx, int id, ULONGLONG& value);
 // Shown with 15 significant digits.
 void DDX_Text(CDataExchange* dx, int id, double& value);
 // The index of the checked radio button of the group that starts at id, -1 for none.

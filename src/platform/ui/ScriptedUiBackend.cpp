@@ -48,6 +48,11 @@ void CScriptedUiBackend::Type(int id, const std::string& text)
     });
 }
 
+void CScriptedUiBackend::Focus(int id)
+{
+    OnControl<CWnd>(id, [](CWnd& w) { w.SetFocus(); });
+}
+
 void CScriptedUiBackend::SelectComboItem(int id, int index)
 {
     OnControl<CComboBox>(id, [index](CComboBox& c) { c.UserSelect(index); });

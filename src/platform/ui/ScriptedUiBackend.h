@@ -35,6 +35,8 @@ public:
     void Mouse(int id, UINT message, CPoint point, UINT keyFlags = 0);
     // WM_CONTEXTMENU for the child with that id, at a point of its client area.
     void ContextMenu(int id, CPoint point);
+    // Moves the focus to the control, as a click into it or the Tab key does.
+    void Focus(int id);
     void PressEnter();
     void PressEscape();
     void CloseWindow();

@@ -416,6 +416,8 @@ CWnd* CWnd::SetFocus()
 {
     CWnd* previous = WindowFromHandle(t_focus);
     t_focus = m_hwnd;
+    if (previous && previous != this)
+        previous->OnKillFocus();
     return previous;
 }
 

@@ -127,6 +127,8 @@ public:
     static CWnd* FromHandle(HWND hwnd) { return WindowFromHandle(hwnd); }
 
 protected:
+    // The focus has moved on to another window; the base does nothing.
+    virtual void OnKillFocus() {}
     virtual LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
     // Returns TRUE when the message was handled; the base handles none.
     virtual BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result);

@@ -60,9 +60,9 @@ TEST(Controls, ComboBoxesKeepTheirSelectionThroughEdits)
     EXPECT_EQ(editable.GetCurSel(), -1);
     editable.UserSelect(0);
     EXPECT_EQ(editable.GetWindowText(), "1000000");
-    // A pick also closes the drop-down part (8).
-    EXPECT_EQ(parent.events,
-              (std::vector<std::string>{"command 10 1", "command 10 8", "command 11 5", "command 11 1", "command 11 8"}));
+    // A user's choice is reported changed, then confirmed (9), then the drop-down part closes (8).
+    EXPECT_EQ(parent.events, (std::vector<std::string>{"command 10 1", "command 10 9", "command 10 8", "command 11 5",
+                                                       "command 11 1", "command 11 9", "command 11 8"}));
 }
 
 TEST(Controls, TreesKeepOrderAndReportSelections)
