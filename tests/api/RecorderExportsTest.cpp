@@ -93,3 +93,27 @@ TEST_F(RecorderExportsTest, AnUnknownHandleFailsWithTheSettingsCode)
 }
 } // namespace
 } // namespace apitest
+
+namespace apitest
+{
+namespace
+{
+// Before any drive or PLC is open there is no device model, and none is made for these.
+TEST_F(ApiTest, DownloadAndParameterExportsNeedADeviceModel)
+{
+    DWORD code = 0;
+    EXPECT_FALSE(VCM_DownloadProgram(nullptr, "project", &code));
+    EXPECT_EQ(code, 0x10000001u);
+    code = 0;
+    EXPECT_FALSE(VCM_ImportParameter(nullptr, "a.dcf", FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0x10000001u);
+    code = 0;
+    EXPECT_FALSE(VCM_ExportParameter(nullptr, "a.dcf", "", "", "", FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0x10000001u);
+    // The recorder exports leave the code alone without a model.
+    code = 0xC0DE;
+    EXPECT_FALSE(VCM_StartRecorder(nullptr, &code));
+    EXPECT_EQ(code, 0xC0DEu);
+}
+} // namespace
+} // namespace apitest
