@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "api/VirtualDeviceCommunicationModel.h"
-#include "commands/Command_VCS_CanOpen.h"
 #include "core/LayerParameter.h"
 #include "platform/FolderListing.h"
 #include "platform/MessageService.h"
@@ -14,8 +12,6 @@
 
 namespace
 {
-constexpr DWORD k_GetObject = 0x10001;
-
 constexpr WORD k_ActiveChannels = 0x2014;
 constexpr WORD k_ChannelIndex = 0x2015;
 constexpr WORD k_ChannelSubIndex = 0x2016;
@@ -27,12 +23,6 @@ constexpr WORD k_Buffer = 0x201B;
 
 // "µs" in the Windows-1252 code page that the recorded data files keep.
 const std::string k_MicrosecondUnit = "\xB5s";
-
-template <class T>
-void SetParameter(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
 
 std::string Lowercase(std::string text)
 {
@@ -68,21 +58,8 @@ void CDisplayChannelDataDlg::Init(CDataRecorderManager* pManager, CVirtualDevice
 
 BOOL CDisplayChannelDataDlg::ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size, DWORD* pErrorCode)
 {
-    if (!m_pDeviceModel || !pBuffer)
-        return FALSE;
-    CCommand_VCS_CanOpen command(k_GetObject);
-    command.ResetStatus();
-    SetParameter<WORD>(command, 0, index);
-    SetParameter<BYTE>(command, 1, subIndex);
-    SetParameter<DWORD>(command, 2, size);
-    const CLayerParameterStack stack = *m_pLayerParameters;
-    command.SetLayerParameterStack(&stack);
-    const BOOL result = m_pDeviceModel->ExecuteCommand(&command, m_hDevice, nullptr);
-    if (result)
-        command.GetReturnParameterData(0, pBuffer, size);
-    if (pErrorCode)
-        command.GetErrorCode(pErrorCode);
-    return result;
+    return CRecorderConfiguration::ReadDeviceObject(m_pDeviceModel, m_hDevice, *m_pLayerParameters, index, subIndex,
+                                                    pBuffer, size, pErrorCode);
 }
 
 BOOL CDisplayChannelDataDlg::ReadRecorderState(SRecorderState& state)

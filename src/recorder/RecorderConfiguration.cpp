@@ -412,26 +412,32 @@ BOOL CRecorderConfiguration::CheckChannelTypes() const
     return anyActive;
 }
 
-BOOL CRecorderConfiguration::ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size)
+BOOL CRecorderConfiguration::ReadDeviceObject(CVirtualDeviceCommunicationModel* pModel, HANDLE hDevice,
+                                              const CLayerParameterStack& layerParameters, WORD index, BYTE subIndex,
+                                              void* pBuffer, DWORD size, DWORD* pErrorCode)
 {
-    if (!m_pDeviceModel || !pBuffer)
+    if (!pModel || !pBuffer)
         return FALSE;
     CCommand_VCS_CanOpen command(k_GetObject);
     command.ResetStatus();
     SetParameter<WORD>(command, 0, index);
     SetParameter<BYTE>(command, 1, subIndex);
     SetParameter<DWORD>(command, 2, size);
-    const CLayerParameterStack stack = *m_pLayerParameters;
+    const CLayerParameterStack stack = layerParameters;
     command.SetLayerParameterStack(&stack);
-    const BOOL result = m_pDeviceModel->ExecuteCommand(&command, m_hDevice, nullptr);
+    const BOOL result = pModel->ExecuteCommand(&command, hDevice, nullptr);
+    // What was delivered, at most size bytes.
     if (result)
         command.GetReturnParameterData(0, pBuffer, size);
-    DWORD bytesRead = 0;
-    command.GetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
-    DWORD code = 0;
-    command.GetErrorCode(&code);
-    m_lastError = code;
+    if (pErrorCode)
+        command.GetErrorCode(pErrorCode);
     return result;
+}
+
+BOOL CRecorderConfiguration::ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size)
+{
+    return ReadDeviceObject(m_pDeviceModel, m_hDevice, *m_pLayerParameters, index, subIndex, pBuffer, size,
+                            &m_lastError);
 }
 
 BOOL CRecorderConfiguration::WriteObject(WORD index, BYTE subIndex, const void* pBuffer, DWORD size)

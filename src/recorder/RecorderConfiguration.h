@@ -144,6 +144,11 @@ public:
     BOOL CheckChannelTypes() const;
 
     BOOL ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size);
+    // One "GetObject" through the model with that handle and stack; the code goes to pErrorCode
+    // when it is not null.
+    static BOOL ReadDeviceObject(CVirtualDeviceCommunicationModel* pModel, HANDLE hDevice,
+                                 const CLayerParameterStack& layerParameters, WORD index, BYTE subIndex,
+                                 void* pBuffer, DWORD size, DWORD* pErrorCode);
     BOOL WriteObject(WORD index, BYTE subIndex, const void* pBuffer, DWORD size);
     // Sends the configuration to the device (write set) or reads it from there; stops at the
     // first failing access.
