@@ -5,6 +5,7 @@
 #include "api/WinCommunication.h"
 #include "api/WinDevices.h"
 #include "platform/Module.h"
+#include "recorder/DataRecorderManager.h"
 
 namespace
 {
@@ -125,12 +126,24 @@ BOOL CZunaPCmdApp::DeleteDeviceModel()
 
 CDataRecorderManager* CZunaPCmdApp::GetDataRecorderManager()
 {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // Made with the device model it borrows; without a model there is none.
+    if (!m_pDataRecorderManager && m_pDeviceModel)
+    {
+        m_pDataRecorderManager = new CDataRecorderManager();
+        m_pDataRecorderManager->Init(m_pDeviceModel.get());
+    }
     return m_pDataRecorderManager;
 }
 
 BOOL CZunaPCmdApp::DeleteDataRecorderManager()
 {
-    m_pDataRecorderManager = nullptr;
+    CDataRecorderManager* pManager = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        std::swap(pManager, m_pDataRecorderManager);
+    }
+    delete pManager;
     return TRUE;
 }
 

@@ -29,3 +29,9 @@ bool ListFolder(const std::string& path, std::vector<SFolderEntry>* pEntries)
               [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
     return true;
 }
+
+bool FolderExists(const std::string& path)
+{
+    struct stat status{};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}

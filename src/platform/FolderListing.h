@@ -15,3 +15,6 @@ struct SFolderEntry
 
 // False, with no entries, when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<SFolderEntry>* pEntries);
+
+// True when the path names an existing folder (or a link to one).
+bool FolderExists(const std::string& path);

@@ -1,5 +1,7 @@
 #include "recorder/RecordedData.h"
 
+#include <cstring>
+
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
@@ -312,4 +314,80 @@ ERdaLoad CRecordedData::ReadRdaFile(const std::string& path)
         return ERdaLoad::malformed;
     m_channels = std::move(read.m_channels);
     return ERdaLoad::loaded;
+}
+
+namespace
+{
+// Bytes of one sample of a recorded channel's data type code; 0 for a code without samples.
+DWORD SampleSize(int dataType)
+{
+    switch (dataType)
+    {
+    case 0:
+    case 7:
+        return 1;
+    case 1:
+    case 2:
+    case 8:
+        return 2;
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+double DecodeSample(int dataType, const BYTE* p)
+{
+    const DWORD u16 = DWORD(p[0]) | DWORD(p[1]) << 8;
+    switch (dataType)
+    {
+    case 0:
+    case 7:
+        return p[0];
+    case 1:
+    case 8:
+        return u16;
+    case 2:
+        return static_cast<SHORT>(static_cast<WORD>(u16));
+    default:
+        break;
+    }
+    const DWORD u32 = u16 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+    if (dataType == 4)
+        return static_cast<LONG>(u32);
+    if (dataType == 5)
+    {
+        float value = 0;
+        std::memcpy(&value, &u32, sizeof(value));
+        return value;
+    }
+    return u32;
+}
+} // namespace
+
+void CRecordedDataChannel::AddRawData(const BYTE* pBytes, DWORD byteCount, int samplingPeriod, double scale)
+{
+    m_samplingPeriod = samplingPeriod;
+    const DWORD size = SampleSize(m_dataType);
+    if (!pBytes || size == 0)
+        return;
+    DWORD time = m_points.empty() ? 0 : m_points.back().GetTime() + static_cast<DWORD>(samplingPeriod);
+    for (DWORD offset = 0; offset + size <= byteCount; offset += size)
+    {
+        m_points.emplace_back(VARIANT::FromR8(scale * DecodeSample(m_dataType, pBytes + offset)), time);
+        time += static_cast<DWORD>(samplingPeriod);
+    }
+}
+
+BOOL CRecordedData::AddRawData(int position, const BYTE* pBytes, DWORD byteCount, int samplingPeriod)
+{
+    CRecordedDataChannel* channel = GetChannel(position);
+    if (!channel)
+        return FALSE;
+    channel->AddRawData(pBytes, byteCount, samplingPeriod, 1.0);
+    return TRUE;
 }

@@ -59,6 +59,9 @@ public:
               int displayMode);
     void ClearPoints() { m_points.clear(); }
     void AddDataPoint(const CDataPoint& point) { m_points.push_back(point); }
+    // Decodes little-endian samples of the channel's data type and appends them as doubles
+    // (times scale) after the last point's time, one period apart.
+    void AddRawData(const BYTE* pBytes, DWORD byteCount, int samplingPeriod, double scale);
 
     int GetVisible() const { return m_visible; }
     void SetVisible(int visible) { m_visible = visible; }
@@ -123,6 +126,8 @@ public:
     void ClearAllPoints();
     void SetChannelDisplayMode(int position, int mode);
     void SetChannelVisible(int position, int visible);
+    // FALSE when there is no channel at that position.
+    BOOL AddRawData(int position, const BYTE* pBytes, DWORD byteCount, int samplingPeriod);
 
     int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
     // Null when there is no channel at that position.

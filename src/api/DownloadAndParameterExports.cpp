@@ -1,0 +1,133 @@
+// The program download and parameter export and import exports: each hands the handle to the
+// service of its subsystem over the device model the facade holds, and creates no model.
+
+#include <string>
+
+#include "ZunaPCmd.h"
+#include "api/ApplicationAdjustment.h"
+#include "api/CommunicationModelDevice.h"
+#include "api/ExportAlias.h"
+#include "api/ExportSupport.h"
+#include "api/WinDevices.h"
+#include "api/ZunaPCmdApp.h"
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "core/LayerParameter.h"
+#include "exchange/ParameterExportImportManager.h"
+#include "plc/ProgramDownloadHandler.h"
+
+namespace
+{
+bool IsParameterDevice(const std::string& name)
+{
+    return name == "ZUNA2" || name == "ZUNA2 P";
+}
+
+// The manager bound to the model and the handle; the device name of the handle, or empty.
+std::string BindParameterManager(CParameterExportImportManager& manager, CCommunicationModelDevice& model,
+                                 HANDLE hDevice, CLayerParameterStack& stack)
+{
+    manager.SetDeviceModel(&model);
+    manager.SetDeviceHandle(hDevice, &stack);
+    std::string name;
+    CErrorInfo error;
+    model.GetDeviceName(hDevice, &name, &error);
+    return name;
+}
+
+// The manager's own result, when it has one; FALSE with the code untouched otherwise.
+BOOL ParameterResult(CParameterExportImportManager& manager, DWORD* pErrorCode)
+{
+    BOOL success = FALSE;
+    DWORD code = 0;
+    if (!manager.GetResult(&success, &code))
+        return FALSE;
+    if (pErrorCode)
+        *pErrorCode = code;
+    return success;
+}
+
+void SetCode(DWORD* pErrorCode, DWORD code)
+{
+    if (pErrorCode)
+        *pErrorCode = code;
+}
+} // namespace
+
+ZUNA_EXPORT_ALIAS(VCM_DownloadProgram);
+BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
+        CProgramDownloadHandler handler;
+        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        if (!model)
+        {
+            SetCode(pErrorCode, k_Error_Internal);
+            return FALSE;
+        }
+        handler.SetDeviceModel(model.get());
+        if (!handler.SetDeviceHandle(hPlc, CLayerParameterStack()))
+            return FALSE;
+        const BOOL result = handler.DownloadProgram(ProjectPath ? ProjectPath : "", TRUE, TRUE);
+        BOOL succeeded = FALSE;
+        DWORD code = 0;
+        if (!handler.GetResult(&succeeded, &code))
+            return result;
+        SetCode(pErrorCode, 0);
+        return succeeded;
+    });
+}
+
+ZUNA_EXPORT_ALIAS(VCM_ImportParameter);
+BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFileName, BOOL ShowDlg, BOOL ShowMsg,
+                                       DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
+        CParameterExportImportManager manager;
+        CLayerParameterStack stack;
+        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        if (!model)
+        {
+            SetCode(pErrorCode, k_Error_Internal);
+            return FALSE;
+        }
+        const std::string name = BindParameterManager(manager, *model, hDevice, stack);
+        if (!IsParameterDevice(name))
+            return FALSE;
+        manager.SelectDevice(name);
+        if (!manager.Import(ParameterFileName ? ParameterFileName : "", ShowDlg, ShowMsg, FALSE) && ShowMsg)
+            manager.ShowReport();
+        return ParameterResult(manager, pErrorCode);
+    });
+}
+
+ZUNA_EXPORT_ALIAS(VCM_ExportParameter);
+BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName,
+                                       const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg,
+                                       DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
+        CParameterExportImportManager manager;
+        CZunaPCmdApplicationAdjustment adjustment;
+        CLayerParameterStack stack;
+        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        if (!model)
+        {
+            SetCode(pErrorCode, k_Error_Internal);
+            return FALSE;
+        }
+        const std::string name = BindParameterManager(manager, *model, hDevice, stack);
+        adjustment.SetDeviceName(name);
+        if (!IsParameterDevice(name))
+            return FALSE;
+        adjustment.SetDeviceName(name);
+        manager.SetApplicationAdjustment(&adjustment);
+        manager.SelectDevice(name);
+        manager.SetCreatedBy(UserName ? UserName : "");
+        manager.SetDescription(Description ? Description : "");
+        manager.SetFirmwareFileName(FirmwareFileName ? FirmwareFileName : "");
+        if (!manager.Export(ParameterFileName ? ParameterFileName : "", ShowDlg, FALSE, FALSE, ShowMsg) && ShowMsg)
+            manager.ShowReport();
+        return ParameterResult(manager, pErrorCode);
+    });
+}

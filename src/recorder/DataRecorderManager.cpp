@@ -1,0 +1,354 @@
+#include "recorder/DataRecorderManager.h"
+
+#include <array>
+#include <cstring>
+
+#include "api/VirtualDeviceCommunicationModel.h"
+#include "commands/Command_VCS_DataRecorder.h"
+#include "core/LayerParameter.h"
+#include "parameters/ObjectEntry.h"
+#include "platform/MessageService.h"
+#include "recorder/DisplayChannelDataDlg.h"
+#include "recorder/RecorderConfiguration.h"
+
+namespace
+{
+constexpr DWORD k_SetRecorderParameter = 0x20000;
+constexpr DWORD k_GetRecorderParameter = 0x20001;
+constexpr DWORD k_EnableTrigger = 0x20002;
+constexpr DWORD k_DisableAllTriggers = 0x20003;
+constexpr DWORD k_ActivateChannel = 0x20004;
+constexpr DWORD k_DeactivateAllChannels = 0x20005;
+constexpr DWORD k_StartRecorder = 0x20010;
+constexpr DWORD k_StopRecorder = 0x20011;
+constexpr DWORD k_ForceTrigger = 0x20012;
+constexpr DWORD k_IsRecorderRunning = 0x20013;
+constexpr DWORD k_IsRecorderTriggered = 0x20014;
+constexpr DWORD k_ReadChannelVectorSize = 0x20020;
+constexpr DWORD k_ReadDataBuffer = 0x20030;
+
+constexpr DWORD k_RecorderBufferBytes = 1024;
+
+template <class T>
+void SetParameter(CCommandRoot& command, int index, T value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+
+// The signed type that the recorder assumes for an object of that many bytes.
+INT32 DataTypeOfSize(BYTE objectSize)
+{
+    switch (objectSize)
+    {
+    case 1:
+        return CObjectEntry::DT_INTEGER8;
+    case 2:
+        return CObjectEntry::DT_INTEGER16;
+    case 4:
+        return CObjectEntry::DT_INTEGER32;
+    case 8:
+        return CObjectEntry::DT_INTEGER64;
+    default:
+        return CObjectEntry::DT_UNKNOWN;
+    }
+}
+} // namespace
+
+// ---- CRecorderConfigurationMap ----
+
+CRecorderConfigurationMap::CRecorderConfigurationEntry::CRecorderConfigurationEntry() = default;
+CRecorderConfigurationMap::CRecorderConfigurationEntry::~CRecorderConfigurationEntry() = default;
+
+void CRecorderConfigurationMap::CRecorderConfigurationEntry::SetLayerParameterStack(HANDLE hDevice,
+                                                                                    const CLayerParameterStack& stack)
+{
+    m_hDevice = hDevice;
+    m_pStack = std::make_unique<CLayerParameterStack>(stack);
+}
+
+BOOL CRecorderConfigurationMap::CRecorderConfigurationEntry::CreateConfiguration(
+    CVirtualDeviceCommunicationModel* pModel)
+{
+    if (!m_pStack)
+        return FALSE;
+    m_pConfiguration = std::make_unique<CRecorderConfiguration>();
+    m_pConfiguration->SetDeviceAndStack(m_hDevice, *m_pStack);
+    m_pConfiguration->SetDeviceModel(pModel);
+    return TRUE;
+}
+
+BOOL CRecorderConfigurationMap::CRecorderConfigurationEntry::Matches(HANDLE hDevice,
+                                                                     const CLayerParameterStack& stack) const
+{
+    return m_hDevice == hDevice && m_pStack && m_pConfiguration && m_pStack->IsEqual(stack);
+}
+
+CRecorderConfigurationMap::~CRecorderConfigurationMap() = default;
+
+void CRecorderConfigurationMap::SetDeviceModel(CVirtualDeviceCommunicationModel* pModel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pDeviceModel = pModel;
+    for (const auto& pEntry : m_entries)
+        if (pEntry->Configuration())
+            pEntry->Configuration()->SetDeviceModel(pModel);
+}
+
+BOOL CRecorderConfigurationMap::FindLocked(HANDLE hDevice, const CLayerParameterStack& stack,
+                                           CRecorderConfiguration** ppConfiguration)
+{
+    for (const auto& pEntry : m_entries)
+        if (pEntry->Matches(hDevice, stack))
+        {
+            *ppConfiguration = pEntry->Configuration();
+            return TRUE;
+        }
+    return FALSE;
+}
+
+BOOL CRecorderConfigurationMap::FindConfiguration(HANDLE hDevice, const CLayerParameterStack& stack,
+                                                  CRecorderConfiguration** ppConfiguration)
+{
+    if (!ppConfiguration)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return FindLocked(hDevice, stack, ppConfiguration);
+}
+
+BOOL CRecorderConfigurationMap::GetConfiguration(HANDLE hDevice, const CLayerParameterStack& stack,
+                                                 CRecorderConfiguration** ppConfiguration)
+{
+    if (!ppConfiguration)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (FindLocked(hDevice, stack, ppConfiguration))
+        return TRUE;
+    auto pEntry = std::make_unique<CRecorderConfigurationEntry>();
+    pEntry->SetLayerParameterStack(hDevice, stack);
+    if (!pEntry->CreateConfiguration(m_pDeviceModel))
+        return FALSE;
+    *ppConfiguration = pEntry->Configuration();
+    m_entries.push_back(std::move(pEntry));
+    return TRUE;
+}
+
+// ---- CDataRecorderManager ----
+
+CDataRecorderManager::CDataRecorderManager() : m_pMap(std::make_unique<CRecorderConfigurationMap>()) {}
+
+CDataRecorderManager::~CDataRecorderManager() = default;
+
+BOOL CDataRecorderManager::Init(CVirtualDeviceCommunicationModel* pModel)
+{
+    m_pDeviceModel = pModel;
+    m_pMap->SetDeviceModel(pModel);
+    return TRUE;
+}
+
+BOOL CDataRecorderManager::Send(CCommandRoot& command, HANDLE h, Stack s, const std::vector<SOut>& outputs,
+                                DWORD* pErrorCode)
+{
+    const CLayerParameterStack stack = s;
+    command.SetLayerParameterStack(&stack);
+    const BOOL result = m_pDeviceModel->ExecuteCommand(&command, h, nullptr);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i].pData)
+            command.GetReturnParameterData(int(i), outputs[i].pData, outputs[i].size);
+    if (pErrorCode)
+        command.GetErrorCode(pErrorCode);
+    return result;
+}
+
+BOOL CDataRecorderManager::SendSimple(DWORD commandId, HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(commandId);
+    return Send(command, h, s, {}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::SetRecorderParameter(HANDLE h, Stack s, WORD samplingPeriod, WORD precedingSamples,
+                                                DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_SetRecorderParameter);
+    SetParameter<WORD>(command, 0, samplingPeriod);
+    SetParameter<WORD>(command, 1, precedingSamples);
+    return Send(command, h, s, {}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::GetRecorderParameter(HANDLE h, Stack s, WORD* pSamplingPeriod, WORD* pPrecedingSamples,
+                                                DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_GetRecorderParameter);
+    return Send(command, h, s, {{pSamplingPeriod, sizeof(WORD)}, {pPrecedingSamples, sizeof(WORD)}}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::EnableTrigger(HANDLE h, Stack s, BYTE triggerType, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_EnableTrigger);
+    SetParameter<BYTE>(command, 0, triggerType);
+    return Send(command, h, s, {}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::DisableAllTriggers(HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    return SendSimple(k_DisableAllTriggers, h, s, pErrorCode);
+}
+
+BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex,
+                                           BYTE objectSubIndex, BYTE objectSize, DWORD* pErrorCode)
+{
+    CRecorderConfiguration* pConfiguration = nullptr;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_ActivateChannel);
+    SetParameter<BYTE>(command, 0, channelNumber);
+    SetParameter<WORD>(command, 1, objectIndex);
+    SetParameter<BYTE>(command, 2, objectSubIndex);
+    SetParameter<BYTE>(command, 3, objectSize);
+    const BOOL result = Send(command, h, s, {}, pErrorCode);
+    if (result)
+    {
+        // GetChannel refuses numbers outside 1 to 4, so nothing is stored for them.
+        const int k = int(channelNumber) - 1;
+        pConfiguration->SetChannelIndex(k, objectIndex);
+        pConfiguration->SetChannelSubIndex(k, objectSubIndex);
+        pConfiguration->SetChannelDataType(k, DataTypeOfSize(objectSize));
+    }
+    return result;
+}
+
+BOOL CDataRecorderManager::DeactivateAllChannels(HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    return SendSimple(k_DeactivateAllChannels, h, s, pErrorCode);
+}
+
+BOOL CDataRecorderManager::StartRecorder(HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    return SendSimple(k_StartRecorder, h, s, pErrorCode);
+}
+
+BOOL CDataRecorderManager::StopRecorder(HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    return SendSimple(k_StopRecorder, h, s, pErrorCode);
+}
+
+BOOL CDataRecorderManager::ForceTrigger(HANDLE h, Stack s, DWORD* pErrorCode)
+{
+    return SendSimple(k_ForceTrigger, h, s, pErrorCode);
+}
+
+BOOL CDataRecorderManager::IsRecorderRunning(HANDLE h, Stack s, BOOL* pRunning, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_IsRecorderRunning);
+    return Send(command, h, s, {{pRunning, sizeof(BOOL)}}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::IsRecorderTriggered(HANDLE h, Stack s, BOOL* pTriggered, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_IsRecorderTriggered);
+    return Send(command, h, s, {{pTriggered, sizeof(BOOL)}}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::ReadChannelVectorSize(HANDLE h, Stack s, DWORD* pVectorSize, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_ReadChannelVectorSize);
+    return Send(command, h, s, {{pVectorSize, sizeof(DWORD)}}, pErrorCode);
+}
+
+BOOL CDataRecorderManager::ReadDataBuffer(HANDLE h, Stack s, BYTE* pDataBuffer, DWORD bufferSizeToRead,
+                                          DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples,
+                                          WORD* pNbOfRecordedSamples, DWORD* pErrorCode)
+{
+    if (!m_pDeviceModel)
+        return FALSE;
+    CCommand_VCS_DataRecorder command(k_ReadDataBuffer);
+    command.ResetStatus();
+    SetParameter<DWORD>(command, 0, bufferSizeToRead);
+    return Send(command, h, s,
+                {{pDataBuffer, bufferSizeToRead},
+                 {pBufferSizeRead, sizeof(DWORD)},
+                 {pVectorStartOffset, sizeof(WORD)},
+                 {pMaxNbOfSamples, sizeof(WORD)},
+                 {pNbOfRecordedSamples, sizeof(WORD)}},
+                pErrorCode);
+}
+
+BOOL CDataRecorderManager::ExtractChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, const BYTE* pDataBuffer,
+                                                    DWORD bufferSize, BYTE* pDataVector, DWORD vectorSize,
+                                                    WORD vectorStartOffset, WORD maxNbOfSamples,
+                                                    WORD /*nbOfRecordedSamples*/, DWORD* /*pErrorCode*/)
+{
+    CRecorderConfiguration* pConfiguration = nullptr;
+    if (!m_pMap->GetConfiguration(h, s, &pConfiguration))
+        return FALSE;
+    const int channel = int(channelNumber) - 1;
+    if (!pConfiguration->IsChannelTyped(channel) || !pDataBuffer || !pDataVector)
+        return FALSE;
+    // Offsets in 64 bits: the counts come from the host.
+    UINT64 offset = 0;
+    for (int k = 0; k < channel; ++k)
+        offset += UINT64(pConfiguration->GetChannelSizeInWords(k)) * maxNbOfSamples * 2;
+    const UINT64 w = pConfiguration->GetChannelSizeInWords(channel);
+    const UINT64 head = w * vectorStartOffset * 2;
+    const UINT64 vector = w * maxNbOfSamples * 2;
+    // The whole vector must lie in the source and fit the destination before anything is copied.
+    if (head > vector || offset + vector > bufferSize || vector > vectorSize)
+        return FALSE;
+    std::memcpy(pDataVector, pDataBuffer + offset + head, size_t(vector - head));
+    std::memcpy(pDataVector + (vector - head), pDataBuffer + offset, size_t(head));
+    return TRUE;
+}
+
+BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector,
+                                                 DWORD vectorSize, DWORD* pErrorCode)
+{
+    std::array<BYTE, k_RecorderBufferBytes> buffer{};
+    DWORD bytesRead = 0;
+    WORD startOffset = 0;
+    WORD maxSamples = 0;
+    WORD recorded = 0;
+    if (!ReadDataBuffer(h, s, buffer.data(), k_RecorderBufferBytes, &bytesRead, &startOffset, &maxSamples, &recorded,
+                        pErrorCode))
+        return FALSE;
+    return ExtractChannelDataVector(h, s, channelNumber, buffer.data(), k_RecorderBufferBytes, pDataVector,
+                                    vectorSize, startOffset, maxSamples, recorded, pErrorCode);
+}
+
+BOOL CDataRecorderManager::ShowChannelDataDlg(HANDLE h, Stack s, DWORD* /*pErrorCode*/)
+{
+    CRecorderConfiguration* pConfiguration = nullptr;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+        return FALSE;
+    if (!pConfiguration->IsChannelTyped(0))
+    {
+        AppMessageBox("No channel activated!", MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    // The dialog's window is not here yet: nothing can be shown modally.
+    return FALSE;
+}
+
+BOOL CDataRecorderManager::ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode)
+{
+    CRecorderConfiguration* pConfiguration = nullptr;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+        return FALSE;
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(this, m_pDeviceModel, pConfiguration, h, s);
+    if (!dialog.ReadRecorderData())
+        return FALSE;
+    return dialog.SaveRecordedData(fileName, FALSE, pErrorCode);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The host's way to a drive's data recorder: the recorder commands sent through the device
+// model, one recorder configuration kept per device handle and node, the extraction of a
+// channel's vector from the recorder buffer and the export of the recorded data to a file.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CCommandRoot;
+class CLayerParameterStack;
+class CRecorderConfiguration;
+class CVirtualDeviceCommunicationModel;
+
+class CRecorderConfigurationMap
+{
+public:
+    class CRecorderConfigurationEntry
+    {
+    public:
+        CRecorderConfigurationEntry();
+        virtual ~CRecorderConfigurationEntry();
+        CRecorderConfigurationEntry(const CRecorderConfigurationEntry&) = delete;
+        CRecorderConfigurationEntry& operator=(const CRecorderConfigurationEntry&) = delete;
+
+        void SetLayerParameterStack(HANDLE hDevice, const CLayerParameterStack& stack);
+        BOOL CreateConfiguration(CVirtualDeviceCommunicationModel* pModel);
+        BOOL Matches(HANDLE hDevice, const CLayerParameterStack& stack) const;
+        CRecorderConfiguration* Configuration() const { return m_pConfiguration.get(); }
+
+    private:
+        HANDLE m_hDevice = nullptr;
+        std::unique_ptr<CLayerParameterStack> m_pStack;
+        std::unique_ptr<CRecorderConfiguration> m_pConfiguration;
+    };
+
+    CRecorderConfigurationMap() = default;
+    virtual ~CRecorderConfigurationMap();
+
+    void SetDeviceModel(CVirtualDeviceCommunicationModel* pModel);
+    BOOL FindConfiguration(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
+    // Creates the configuration with its defaults on first use.
+    BOOL GetConfiguration(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
+
+private:
+    BOOL FindLocked(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
+
+    // Exports may come from several threads at once.
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CRecorderConfigurationEntry>> m_entries;
+    CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
+};
+
+class CDataRecorderManager
+{
+public:
+    CDataRecorderManager();
+    virtual ~CDataRecorderManager();
+    CDataRecorderManager(const CDataRecorderManager&) = delete;
+    CDataRecorderManager& operator=(const CDataRecorderManager&) = delete;
+
+    BOOL Init(CVirtualDeviceCommunicationModel* pModel);
+    CRecorderConfigurationMap& ConfigurationMap() { return *m_pMap; }
+
+    using Stack = const CLayerParameterStack&;
+    BOOL SetRecorderParameter(HANDLE h, Stack s, WORD samplingPeriod, WORD precedingSamples, DWORD* pErrorCode);
+    BOOL GetRecorderParameter(HANDLE h, Stack s, WORD* pSamplingPeriod, WORD* pPrecedingSamples, DWORD* pErrorCode);
+    BOOL EnableTrigger(HANDLE h, Stack s, BYTE triggerType, DWORD* pErrorCode);
+    BOOL DisableAllTriggers(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex, BYTE objectSubIndex,
+                         BYTE objectSize, DWORD* pErrorCode);
+    BOOL DeactivateAllChannels(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL StartRecorder(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL StopRecorder(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL ForceTrigger(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL IsRecorderRunning(HANDLE h, Stack s, BOOL* pRunning, DWORD* pErrorCode);
+    BOOL IsRecorderTriggered(HANDLE h, Stack s, BOOL* pTriggered, DWORD* pErrorCode);
+    BOOL ReadChannelVectorSize(HANDLE h, Stack s, DWORD* pVectorSize, DWORD* pErrorCode);
+    BOOL ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector, DWORD vectorSize,
+                               DWORD* pErrorCode);
+    BOOL ShowChannelDataDlg(HANDLE h, Stack s, DWORD* pErrorCode);
+    BOOL ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode);
+    BOOL ReadDataBuffer(HANDLE h, Stack s, BYTE* pDataBuffer, DWORD bufferSizeToRead, DWORD* pBufferSizeRead,
+                        WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples,
+                        DWORD* pErrorCode);
+    // Local: the channel's ring vector from the caller's copy of the buffer, oldest sample first.
+    BOOL ExtractChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, const BYTE* pDataBuffer, DWORD bufferSize,
+                                  BYTE* pDataVector, DWORD vectorSize, WORD vectorStartOffset, WORD maxNbOfSamples,
+                                  WORD nbOfRecordedSamples, DWORD* pErrorCode);
+
+private:
+    struct SOut
+    {
+        void* pData;
+        DWORD size;
+    };
+    // Sends a recorder command with inputs set, copies the outputs out (also after a failure)
+    // and reports the command's error code.
+    BOOL Send(CCommandRoot& command, HANDLE h, Stack s, const std::vector<SOut>& outputs, DWORD* pErrorCode);
+    BOOL SendSimple(DWORD commandId, HANDLE h, Stack s, DWORD* pErrorCode);
+
+    std::unique_ptr<CRecorderConfigurationMap> m_pMap;
+    CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
+};

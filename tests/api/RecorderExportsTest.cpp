@@ -1,0 +1,119 @@
+// The recorder exports as a host calls them, on "DRIVE 2" over "CANopen" on the simulated ZUNA2.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DriveWorld.h"
+#include "sim/devices/DriveRecorderAndConfigurationObjects.h"
+
+namespace apitest
+{
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RecorderExportsTest : public DriveApiTest
+{
+protected:
+    void SetUp() override
+    {
+        DriveApiTest::SetUp();
+        char pattern[] = "/tmp/zuna-recorder-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        DriveApiTest::TearDown();
+    }
+    std::string folder;
+};
+
+TEST_F(RecorderExportsTest, ARecordingIsExportedToATextFile)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    zsim::ObjectDictionary& od = drive.Objects();
+    od.SetUnsigned(0x2014, 0, 1);
+    od.SetUnsigned(0x2018, 0, 4);
+    od.SetUnsigned(0x2019, 0, 4);
+    od.SetUnsigned(0x201A, 0, 3);
+    od.SetUnsigned(0x2012, 0, 5);
+    std::vector<uint8_t> recorded(1024);
+    const std::array<LONG, 4> samples{100, -200, 300, 400};
+    std::memcpy(recorded.data(), samples.data(), sizeof(samples));
+    zsim::SetRecordedData(od, recorded);
+
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/rec"));
+    const std::string file = folder + "/rec/a.txt";
+    ASSERT_TRUE(VCM_ExportChannelDataToFile(hDrive, file.c_str(), &code)) << std::hex << code;
+    EXPECT_EQ(ReadText(file), "Time\t0x6064-00\t\r\n"
+                              "0.000000e+00\t4.000000e+02\t\r\n"
+                              "5.000000e-04\t1.000000e+02\t\r\n"
+                              "1.000000e-03\t-2.000000e+02\t\r\n"
+                              "1.500000e-03\t3.000000e+02\t\r\n");
+    const std::string missing = folder + "/none/a.txt";
+    EXPECT_FALSE(VCM_ExportChannelDataToFile(hDrive, missing.c_str(), &code));
+    EXPECT_EQ(code, 0x10000022u);
+
+    // A two-word channel 1 of 200 samples needs 800 bytes: a 600-byte source is refused.
+    std::vector<BYTE> source(600, 0x11);
+    std::vector<BYTE> vector(1024, 0xEE);
+    EXPECT_FALSE(VCM_ExtractChannelDataVector(hDrive, 1, source.data(), 600, vector.data(), 1024, 0, 200, 200, &code));
+    EXPECT_EQ(vector, std::vector<BYTE>(1024, 0xEE));
+}
+
+TEST_F(RecorderExportsTest, AnUnknownHandleFailsWithTheSettingsCode)
+{
+    DWORD code = 0;
+    BOOL running = 0;
+    EXPECT_FALSE(VCM_IsRecorderRunning(reinterpret_cast<HANDLE>(0x1234), &running, &code));
+    EXPECT_NE(code, 0u);
+    code = 0;
+    EXPECT_TRUE(VCM_StartRecorder(hDrive, &code)) << std::hex << code;
+    EXPECT_TRUE(VCM_IsRecorderRunning(hDrive, &running, &code)) << std::hex << code;
+    EXPECT_TRUE(running);
+}
+} // namespace
+} // namespace apitest
+
+namespace apitest
+{
+namespace
+{
+// Before any drive or PLC is open there is no device model, and none is made for these.
+TEST_F(ApiTest, DownloadAndParameterExportsNeedADeviceModel)
+{
+    DWORD code = 0;
+    EXPECT_FALSE(VCM_DownloadProgram(nullptr, "project", &code));
+    EXPECT_EQ(code, 0x10000001u);
+    code = 0;
+    EXPECT_FALSE(VCM_ImportParameter(nullptr, "a.dcf", FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0x10000001u);
+    code = 0;
+    EXPECT_FALSE(VCM_ExportParameter(nullptr, "a.dcf", "", "", "", FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0x10000001u);
+    // The recorder exports leave the code alone without a model.
+    code = 0xC0DE;
+    EXPECT_FALSE(VCM_StartRecorder(nullptr, &code));
+    EXPECT_EQ(code, 0xC0DEu);
+}
+} // namespace
+} // namespace apitest
