@@ -89,7 +89,7 @@ public:
     void SetWindowText(const std::string& text) override;
     std::string GetWindowText() const override;
 
-    // Selects the item and closes the drop-down part: CBN_SELCHANGE, then CBN_CLOSEUP.
+    // Selects the item and closes the drop-down part: CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP.
     void UserSelect(int index);
     void UserType(const std::string& text);
 
