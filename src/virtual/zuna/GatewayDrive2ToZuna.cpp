@@ -10,6 +10,7 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDrive2ToZuna>,
     &Drive2ToZunaGeneralHandlers,
     &Drive2ToZunaRecorderHandlers,
+    &Drive2ToZunaMotionAndStateHandlers,
 };
 } // namespace
 

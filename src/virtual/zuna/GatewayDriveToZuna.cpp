@@ -9,6 +9,7 @@ namespace
 constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDriveToZuna>,
     &DriveToZunaGeneralHandlers,
+    &DriveToZunaMotionAndStateHandlers,
 };
 } // namespace
 

@@ -15,3 +15,4 @@ public:
 
 // The handler groups, each defined in the source of its commands.
 CommandHandlers<CGatewayDriveToZuna> DriveToZunaGeneralHandlers();
+CommandHandlers<CGatewayDriveToZuna> DriveToZunaMotionAndStateHandlers();
