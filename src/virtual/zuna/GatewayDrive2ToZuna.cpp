@@ -11,6 +11,7 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
     &Drive2ToZunaGeneralHandlers,
     &Drive2ToZunaRecorderHandlers,
     &Drive2ToZunaMotionAndStateHandlers,
+    &Drive2ToZunaConfigurationHandlers,
 };
 } // namespace
 

@@ -17,3 +17,4 @@ public:
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaGeneralHandlers();
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaRecorderHandlers();
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaMotionAndStateHandlers();
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaConfigurationHandlers();

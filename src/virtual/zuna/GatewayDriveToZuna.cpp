@@ -10,6 +10,7 @@ constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDriveToZuna>,
     &DriveToZunaGeneralHandlers,
     &DriveToZunaMotionAndStateHandlers,
+    &DriveToZunaConfigurationHandlers,
 };
 } // namespace
 
