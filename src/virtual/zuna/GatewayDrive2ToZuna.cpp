@@ -10,6 +10,8 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDrive2ToZuna>,
     &Drive2ToZunaGeneralHandlers,
     &Drive2ToZunaRecorderHandlers,
+    &Drive2ToZunaMotionAndStateHandlers,
+    &Drive2ToZunaConfigurationHandlers,
 };
 } // namespace
 

@@ -16,3 +16,5 @@ public:
 // The handler groups, each defined in the source of its commands.
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaGeneralHandlers();
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaRecorderHandlers();
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaMotionAndStateHandlers();
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaConfigurationHandlers();

@@ -9,6 +9,8 @@ namespace
 constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDriveToZuna>,
     &DriveToZunaGeneralHandlers,
+    &DriveToZunaMotionAndStateHandlers,
+    &DriveToZunaConfigurationHandlers,
 };
 } // namespace
 

@@ -15,3 +15,5 @@ public:
 
 // The handler groups, each defined in the source of its commands.
 CommandHandlers<CGatewayDriveToZuna> DriveToZunaGeneralHandlers();
+CommandHandlers<CGatewayDriveToZuna> DriveToZunaMotionAndStateHandlers();
+CommandHandlers<CGatewayDriveToZuna> DriveToZunaConfigurationHandlers();
