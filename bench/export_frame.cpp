@@ -90,4 +90,17 @@ void ManagerGetObject(benchmark::State& state)
 BENCHMARK(ManagerGetObject)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+// The drive and its communication close before the program ends: the simulated network they
+// reach is a static of this program and may be gone when the library's own exit handling runs.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DWORD code = 0;
+    VCM_CloseAllDrives(&code);
+    VCM_CloseAllCommunication(&code);
+    return 0;
+}

@@ -152,6 +152,7 @@ bool CDeviceChangeSource::StartKernelWatch()
     try
     {
         m_watch = std::thread([this, socketFd, stopReader] { WatchKernel(socketFd, stopReader); });
+        m_watchProcess = getpid();
     }
     catch (...)
     {
@@ -167,7 +168,8 @@ bool CDeviceChangeSource::StartKernelWatch()
 void CDeviceChangeSource::StopKernelWatch()
 {
     std::lock_guard<std::mutex> lock(m_watchGuard);
-    if (!m_watch.joinable())
+    // A process forked from the one that started the watch has no such thread to wait for.
+    if (!m_watch.joinable() || getpid() != m_watchProcess)
         return;
     (void)!write(m_stopWriter, "x", 1);
     m_watch.join();

@@ -7,6 +7,8 @@
 // Tests post events directly. Where the kernel's device events can be read (a netlink uevent
 // socket), a watch thread posts them as they come.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,6 +71,7 @@ private:
 
     std::mutex m_watchGuard;
     std::thread m_watch;
+    pid_t m_watchProcess = 0; // the process whose thread m_watch is
     int m_stopWriter = -1;
 };
 
