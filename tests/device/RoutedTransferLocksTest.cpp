@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceCommandSpec.h"
+#include "DeviceCommandRows.h"
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
@@ -32,7 +32,7 @@
 
 namespace
 {
-using namespace commandspec;
+using namespace commandrows;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 

@@ -8,7 +8,7 @@
 #include "commands/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
 
-namespace commandspec
+namespace commandrows
 {
 using Bytes = std::vector<BYTE>;
 
@@ -33,29 +33,29 @@ struct SOutcome
 };
 
 // The command of the family its id names (the id's high word).
-inline std::unique_ptr<CCommandRoot> Make(const SCommand& spec)
+inline std::unique_ptr<CCommandRoot> Make(const SCommand& row)
 {
     std::unique_ptr<CCommandRoot> command;
-    switch (spec.id >> 16)
+    switch (row.id >> 16)
     {
-    case 0: command = std::make_unique<CCommand_DCS_Zuna>(spec.id); break;
-    case 1: command = std::make_unique<CCommand_DCS_Orim>(spec.id); break;
-    case 2: command = std::make_unique<CCommand_DCS_Zuna2>(spec.id); break;
-    default: command = std::make_unique<CCommand_DCS_Orim2>(spec.id); break;
+    case 0: command = std::make_unique<CCommand_DCS_Zuna>(row.id); break;
+    case 1: command = std::make_unique<CCommand_DCS_Orim>(row.id); break;
+    case 2: command = std::make_unique<CCommand_DCS_Zuna2>(row.id); break;
+    default: command = std::make_unique<CCommand_DCS_Orim2>(row.id); break;
     }
-    for (size_t i = 0; i < spec.parameters.size(); ++i)
-        command->SetParameterData(static_cast<int>(i), spec.parameters[i].data(),
-                                  static_cast<DWORD>(spec.parameters[i].size()));
+    for (size_t i = 0; i < row.parameters.size(); ++i)
+        command->SetParameterData(static_cast<int>(i), row.parameters[i].data(),
+                                  static_cast<DWORD>(row.parameters[i].size()));
     command->SetTimeout(2000);
     return command;
 }
 
-inline SOutcome Execute(CDeviceCommandSetManager& manager, HANDLE handle, const SCommand& spec)
+inline SOutcome Execute(CDeviceCommandSetManager& manager, HANDLE handle, const SCommand& row)
 {
-    std::unique_ptr<CCommandRoot> command = Make(spec);
+    std::unique_ptr<CCommandRoot> command = Make(row);
     SOutcome outcome;
     outcome.result = manager.ExecuteCommand(command.get(), handle, nullptr);
     command->GetErrorCode(&outcome.errorCode);
     return outcome;
 }
-} // namespace commandspec
+} // namespace commandrows
