@@ -5,17 +5,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-scripts/build.sh release x86 asan tsan
+scripts/build.sh release
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 status=0
-# The 64-bit tests run with the sanitizers; the 32-bit ones optimised, as shipped.
+# Each tree is built and tested in turn. The 64-bit tests run with the sanitizers; the 32-bit
+# ones optimised, as shipped. With ZUNA_PRUNE_TREES=1 (CI) a tree is removed once its tests
+# ran: the disk then holds one test tree at a time, not all of them (several GB together).
 for tree in x86 asan tsan; do
+  scripts/build.sh "$tree"
   echo "== testing $tree"
   (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
+  if [ "$tree" = x86 ]; then
+    file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
+    scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
+  fi
+  if [ "${ZUNA_PRUNE_TREES:-}" = 1 ]; then
+    rm -rf "build/$tree"
+  fi
 done
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
@@ -34,7 +44,5 @@ done
 
 scripts/fuzz.sh || status=1
 
-file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
 file build/release/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }
-scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
 exit $status
