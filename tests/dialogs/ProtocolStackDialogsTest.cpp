@@ -6,6 +6,8 @@
 #include "api/ApiWorld.h"
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
+#include "dialogs/ProtocolStackDialogManager.h"
+#include "protocol/ProtocolStackManager.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
@@ -116,10 +118,47 @@ TEST_F(ProtocolStackDialogsTest, RefusedTimeoutKeepsTheDialogAndHugeOnesAreClamp
     ASSERT_NE(handle, nullptr) << std::hex << code;
     const auto boxes = ui->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("nter a positive integer."), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, "Enter a positive integer.");
     DWORD baudrate = 0, timeout = 0;
     ASSERT_TRUE(VCM_GetProtocolStackSettings(handle, &baudrate, &timeout, &code));
     EXPECT_EQ(timeout, 4294967295u) << "not the low 32 bits (which would be 705032704)";
+}
+
+TEST_F(ProtocolStackDialogsTest, APortThatRefusesTheSettingIsClosedAgain)
+{
+    // The open itself does not reset the controller; applying the chosen rate does, and fails.
+    apitest::Bus().FailNextCall("canControlReset");
+    Choose(Dlg::IDC_PROTOCOL_STACK_NAME, "CANopen");
+    Choose(Dlg::IDC_INTERFACE_NAME, apitest::kIxxat);
+    Choose(Dlg::IDC_PORT_NAME, "CAN1");
+    ui->Click(IDOK);
+
+    DWORD code = kUntouched;
+    EXPECT_EQ(VCM_OpenCommunicationDlg(&code), nullptr);
+    EXPECT_EQ(apitest::Bus().GetCallCount("canControlReset"), 1) << "the setting was tried";
+    EXPECT_EQ(apitest::Bus().GetOpenChannelCount(), 0) << "the opened handle was closed again";
+}
+
+// The manager keeps the time-out of a confirmed run, also when the open then fails; a cancelled
+// run keeps nothing and opens nothing.
+TEST_F(ProtocolStackDialogsTest, AConfirmedTimeoutIsStoredEvenWhenTheOpenFailsAndACancelStoresNothing)
+{
+    CProtocolStackManager stacks;
+    CProtocolStackDialogManager dialogs;
+    const CStringArray offered{"CANopen"};
+    auto runWith = [&](const std::string& typed, int button, bool failChannel) {
+        ui->Type(Dlg::IDC_TIMEOUT, typed);
+        // Laid on once the lists are filled: only the open after Open is to fail.
+        if (failChannel)
+            ui->Do([](CDialog&) { apitest::Bus().FailNextCall("canChannelOpen"); });
+        ui->Click(button);
+        return dialogs.OpenCommunicationDlg(&stacks, offered, nullptr);
+    };
+    EXPECT_EQ(runWith("777", IDOK, true), nullptr) << "the channel does not open";
+    EXPECT_EQ(dialogs.GetTimeout(), 777u);
+    EXPECT_EQ(runWith("999", IDCANCEL, false), nullptr);
+    EXPECT_EQ(dialogs.GetTimeout(), 777u) << "the cancelled 999 was not stored";
+    EXPECT_EQ(apitest::Bus().GetOpenChannelCount(), 0) << "neither run left a channel open";
 }
 
 TEST_F(ProtocolStackDialogsTest, SerialStackOpensOnAPseudoTerminal)
@@ -164,5 +203,44 @@ TEST_F(ProtocolStackDialogsTest, GatewayTakesTheChosenNodeAndNetwork)
     DWORD baudrate = 0, timeout = 0;
     ASSERT_TRUE(VCM_GetProtocolStackSettings(hGateway, &baudrate, &timeout, &code));
     EXPECT_EQ(timeout, 500u);
+}
+
+// Levels that lead nowhere show their empty-list text and hand back an empty name.
+TEST(ProtocolStackDialogLists, EmptyLevelsShowTheirTextsAndGiveEmptyNames)
+{
+    CScriptedBackendScope ui;
+    CDeviceSettingsList tree;
+    auto record = std::make_unique<CDeviceSettings>();
+    record->Init("", "", "CANopen", "", "");
+    tree.push_back(std::move(record));
+    const CStringArray stacks{"CANopen"};
+    std::string shownInterface, shownPort;
+    ui->Do([&](CDialog& dialog) {
+        shownInterface = dialog.GetDlgItemText(Dlg::IDC_INTERFACE_NAME);
+        shownPort = dialog.GetDlgItemText(Dlg::IDC_PORT_NAME);
+    });
+    ui->Click(IDOK);
+    COpenCommunicationDlg communication;
+    communication.SetSettings(&tree, &stacks, "", "", "", 0, 0);
+    ASSERT_EQ(communication.DoModal(), IDOK);
+    std::string stack = "?", interfaceName = "?", port = "?";
+    communication.GetSettings(&stack, &interfaceName, &port, nullptr, nullptr);
+    EXPECT_EQ(shownInterface, "No Interfaces");
+    EXPECT_EQ(shownPort, "No Ports");
+    EXPECT_EQ(stack, "CANopen");
+    EXPECT_EQ(interfaceName, "");
+    EXPECT_EQ(port, "");
+
+    std::string shownGateway;
+    ui->Do([&](CDialog& dialog) { shownGateway = dialog.GetDlgItemText(COpenGatewayDlg::IDC_GATEWAY_NAME); });
+    ui->Click(IDOK);
+    const CGatewaySettingsList noGateways;
+    COpenGatewayDlg gateway;
+    gateway.SetGatewaySettingsList(&noGateways);
+    ASSERT_EQ(gateway.DoModal(), IDOK);
+    std::string gatewayName = "?";
+    gateway.GetSettings(&gatewayName, nullptr, nullptr, nullptr);
+    EXPECT_EQ(shownGateway, "No Gateway");
+    EXPECT_EQ(gatewayName, "");
 }
 } // namespace

@@ -174,8 +174,8 @@ TEST(SetupScaleDialog, ARefusedEditKeepsTheFocusUntilItParses)
     } cases[] = {
         {CSetupScaleDlg::IDC_LEFT_MAX, "abc", "Please enter a number."},
         {CSetupScaleDlg::IDC_RIGHT_MIN, "1e999", "Please enter a number."},
-        {CSetupScaleDlg::IDC_TIME_START, "-1", "Please enter a positive integer."},
-        {CSetupScaleDlg::IDC_TIME_END, "4294967296", "Please enter a positive integer."},
+        {CSetupScaleDlg::IDC_TIME_START, "-1", "Enter a positive integer."},
+        {CSetupScaleDlg::IDC_TIME_END, "4294967296", "Enter a positive integer."},
     };
     for (const auto& c : cases)
     {

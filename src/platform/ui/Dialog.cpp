@@ -51,7 +51,7 @@ std::string Trimmed(const std::string& text)
 
 // The standard refusals of a field that does not parse.
 constexpr const char* refuseInteger = "Please enter an integer.";
-constexpr const char* refuseUnsigned = "Please enter a positive integer.";
+constexpr const char* refuseUnsigned = "Enter a positive integer.";
 constexpr const char* refuseNumber = "Please enter a number.";
 
 void Refuse(CDataExchange* dx, const char* text)

@@ -229,8 +229,8 @@ TEST(DialogModel, RefusedTextsKeepTheDialogOpenWithTheFocusOnTheField)
         {idCount, "12x", "Please enter an integer."},
         {idCount, "", "Please enter an integer."},
         {idCount, "2147483648", "Please enter an integer."},
-        {idSize, "-1", "Please enter a positive integer."},
-        {idSize, "4294967296", "Please enter a positive integer."},
+        {idSize, "-1", "Enter a positive integer."},
+        {idSize, "4294967296", "Enter a positive integer."},
         {idFactor, "1,5", "Please enter a number."},
         {idFactor, "inf", "Please enter a number."},
     };
