@@ -50,8 +50,6 @@ constexpr BYTE k_SegmentLengthMask = 0x7F;
 constexpr BYTE k_LastSegmentBit = 0x80;
 constexpr size_t k_CanDataSize = 8;
 constexpr size_t k_CanRequestSize = 54;
-constexpr size_t k_ErrorCodeSize = 4;
-
 
 template <class T>
 void SetCommandParameter(CCommandRoot* pCommand, int index, T value)

@@ -38,9 +38,6 @@ enum : WORD
 constexpr size_t k_CanDataSize = 8;
 // The first segment of a first-generation write carries at most this many bytes.
 constexpr size_t k_FirstWriteSegmentSize = 54;
-// Error code, segmented flag, word count.
-constexpr size_t k_WordReplyHeaderSize = 6;
-
 
 bool IsResetService(WORD commandSpecifier)
 {

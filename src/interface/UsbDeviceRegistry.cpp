@@ -533,7 +533,8 @@ BOOL CUsbDeviceInfoHandling::UpdateDeviceList(const CUsbDeviceInfoList& devices,
         for (const auto& pCandidate : m_records)
         {
             // A record of another class never takes the device: it would vanish in it.
-            if (!pCandidate->pluggedIn && typeid(*pCandidate) == typeid(*pDevice))
+            const CUsbDeviceInfo& candidate = *pCandidate;
+            if (!candidate.pluggedIn && typeid(candidate) == typeid(*pDevice))
             {
                 pRecord = pCandidate.get();
                 break;

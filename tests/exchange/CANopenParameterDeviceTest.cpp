@@ -331,7 +331,9 @@ TEST(ConverterChainTest, ShortestChainBetweenFileAndDeviceVersions)
         const BOOL found = FindShortestConverterChain(converters, {c.file}, {c.device}, &chain);
         EXPECT_EQ(found != FALSE, !c.expected.empty());
         if (found)
+        {
             EXPECT_TRUE(ApplyConverterChain(nullptr, chain));
+        }
         EXPECT_EQ(runs, c.expected);
     }
 }

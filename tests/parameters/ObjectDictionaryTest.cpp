@@ -13,7 +13,7 @@ struct Top
 {
     std::string name;
     bool structured = false;
-    std::vector<std::string> children;
+    std::vector<std::string> children = {};
 };
 
 CObjectEntry Plain(WORD index, BYTE subIndex, const std::string& name)

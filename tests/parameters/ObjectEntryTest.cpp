@@ -25,7 +25,9 @@ Bytes Value(const CObjectEntry& entry)
 {
     Bytes value(entry.GetValueSize());
     if (!value.empty())
+    {
         EXPECT_TRUE(entry.GetValue(value.data(), static_cast<DWORD>(value.size())));
+    }
     return value;
 }
 
