@@ -1,5 +1,9 @@
 #include "dialogs/NameList.h"
 
+#include <cstdlib>
+
+#include "platform/StringFormat.h"
+
 void SelectPreferredName(CComboBox& list, int remembered, const char* emptyText, std::string& preferred)
 {
     if (list.GetCount() == 0)
@@ -16,4 +20,58 @@ void SelectPreferredName(CComboBox& list, int remembered, const char* emptyText,
     preferred = list.GetLBText(index);
     if (preferred == emptyText)
         preferred.clear();
+}
+
+void FillNodeIds(CComboBox& list)
+{
+    constexpr int lastNodeId = 127;
+    for (int node = 1; node <= lastNodeId; ++node)
+        list.AddString(FormatString("Node %i", node));
+    list.SetCurSel(0);
+}
+
+bool CurrentNumber(const CComboBox* pList, size_t skip, unsigned long& number)
+{
+    if (!pList || pList->GetCurSel() < 0)
+        return false;
+    const std::string text = pList->GetLBText(pList->GetCurSel());
+    number = text.size() > skip ? std::strtoul(text.c_str() + skip, nullptr, 10) : 0;
+    return true;
+}
+
+bool FillBaudrateList(CComboBox& list, const CDeviceSettings* pRecord, ULONGLONG& baudrate, ULONGLONG& timeout)
+{
+    auto find = [&list](ULONGLONG data) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.GetItemData(i) == data)
+                return i;
+        return -1;
+    };
+    const CProtocolStackSettingsList* pRates = nullptr;
+    if (pRecord && pRecord->GetProtocolStackSettingsList(&pRates))
+        for (const auto& rate : *pRates)
+        {
+            if (find(rate->GetBaudrate()) >= 0)
+                continue;
+            std::string text;
+            list.SetItemData(list.AddString(rate->GetBaudrateText(text)), rate->GetBaudrate());
+        }
+    const bool noBaudrates = list.GetCount() == 0;
+    if (noBaudrates)
+        list.SetItemData(list.AddString("0"), 0);
+
+    CProtocolStackSettings defaults;
+    if (pRecord)
+        pRecord->GetDefaultProtocolStackSettings(&defaults);
+    int current = find(baudrate);
+    if (current < 0)
+        current = pRecord ? find(defaults.GetBaudrate()) : -1;
+    if (current < 0)
+        current = list.GetCount() - 1;
+    list.SetCurSel(current);
+    baudrate = list.GetItemData(current);
+
+    if (timeout == 0 && pRecord)
+        timeout = defaults.GetTimeout();
+    return noBaudrates;
 }

@@ -150,42 +150,7 @@ void COpenCommunicationDlg::FillBaudrates()
         return;
     const CDeviceSettings* pRecord = nullptr;
     FindDeviceSettings(m_protocolStackName, m_interfaceName, m_portName, &pRecord);
-    const CProtocolStackSettingsList* pRates = nullptr;
-    if (pRecord && pRecord->GetProtocolStackSettingsList(&pRates))
-        for (const auto& rate : *pRates)
-        {
-            bool listed = false;
-            for (int i = 0; i < m_pBaudrateList->GetCount() && !listed; ++i)
-                listed = m_pBaudrateList->GetItemData(i) == rate->GetBaudrate();
-            if (listed)
-                continue;
-            std::string text;
-            const int index = m_pBaudrateList->AddString(rate->GetBaudrateText(text));
-            m_pBaudrateList->SetItemData(index, rate->GetBaudrate());
-        }
-    const bool noBaudrates = m_pBaudrateList->GetCount() == 0;
-    if (noBaudrates)
-        m_pBaudrateList->SetItemData(m_pBaudrateList->AddString("0"), 0);
-
-    CProtocolStackSettings defaults;
-    if (pRecord)
-        pRecord->GetDefaultProtocolStackSettings(&defaults);
-    auto find = [this](ULONGLONG data) {
-        for (int i = 0; i < m_pBaudrateList->GetCount(); ++i)
-            if (m_pBaudrateList->GetItemData(i) == data)
-                return i;
-        return -1;
-    };
-    int current = find(m_baudrate);
-    if (current < 0)
-        current = pRecord ? find(defaults.GetBaudrate()) : -1;
-    if (current < 0)
-        current = m_pBaudrateList->GetCount() - 1;
-    m_pBaudrateList->SetCurSel(current);
-    m_baudrate = m_pBaudrateList->GetItemData(current);
-
-    if (m_timeout == 0 && pRecord)
-        m_timeout = defaults.GetTimeout();
+    const bool noBaudrates = FillBaudrateList(*m_pBaudrateList, pRecord, m_baudrate, m_timeout);
     m_timeoutBox = noBaudrates ? 0 : m_timeout;
     if (GetSafeHwnd())
         UpdateData(FALSE);

@@ -1,7 +1,5 @@
 #include "dialogs/OpenGatewayDlg.h"
 
-#include <cstdlib>
-
 #include "platform/StringFormat.h"
 #include "dialogs/NameList.h"
 #include "platform/ui/MessageMap.h"
@@ -10,7 +8,6 @@ namespace
 {
 constexpr const char* noGateway = "No Gateway";
 constexpr const char* noGatewayProtocolStack = "No Gateway Protocol Stack";
-constexpr BYTE lastNodeId = 127;
 constexpr WORD lastRemoteNetworkId = 2;
 
 const SControlTemplate openGatewayControls[] = {
@@ -29,15 +26,6 @@ const SControlTemplate openGatewayControls[] = {
 const SDialogTemplate openGatewayTemplate = {COpenGatewayDlg::IDD, "Open Gateway Communication", 222, 103,
                                              DS_MODALFRAME | DS_SYSMENU, openGatewayControls};
 
-// The decimal number at the start of text (0 without one), or nothing without a current item.
-bool CurrentNumber(const CComboBox* pList, size_t skip, unsigned long& number)
-{
-    if (!pList || pList->GetCurSel() < 0)
-        return false;
-    const std::string text = pList->GetLBText(pList->GetCurSel());
-    number = text.size() > skip ? std::strtoul(text.c_str() + skip, nullptr, 10) : 0;
-    return true;
-}
 } // namespace
 
 const MessageEntry<COpenGatewayDlg> COpenGatewayDlg::messageMap[] = {
@@ -140,11 +128,7 @@ BOOL COpenGatewayDlg::OnInitDialog()
     FillNames(m_pGatewayList, true, m_gatewayName);
     FillNames(m_pProtocolStackList, false, m_protocolStackName);
     if (m_pNodeIdList)
-    {
-        for (int node = 1; node <= lastNodeId; ++node)
-            m_pNodeIdList->AddString(FormatString("Node %i", node));
-        m_pNodeIdList->SetCurSel(0);
-    }
+        FillNodeIds(*m_pNodeIdList);
     if (m_pRemoteNetworkIdList)
     {
         for (int network = 1; network <= lastRemoteNetworkId; ++network)

@@ -1,13 +1,18 @@
 #pragma once
-// The dialogs through which a user opens a drive, a PLC or any device. Until the connection
-// dialogs are built, every one ends as a cancel: no handle and no error.
+// The dialogs through which a user opens a drive, a PLC or any virtual device instead of naming
+// it. The drive and PLC dialogs open over a communication that is already open and then set
+// the chosen node id; the device dialog works on a tree of every setting that the virtual
+// command set manager offers, built before it opens, and opens all layers of the chosen path.
+// It runs on the caller's thread, inside the caller's lock; the manager is handed in each time.
 
 #include <string>
 
+#include "dialogs/CommunicationSettings.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
 class CErrorInfo;
+class COpenNodeDeviceDlg;
 class CVirtualCommandSet_Manager;
 
 class CVirtualCommandSet_DialogManager
@@ -16,11 +21,44 @@ public:
     CVirtualCommandSet_DialogManager() = default;
     virtual ~CVirtualCommandSet_DialogManager() = default;
 
-    // The handle opened through the manager; 0 when cancelled or failed.
+    // The handle opened through the manager; 0 when cancelled (the error information left as
+    // it was) or failed. The device dialog's handle is closed again when its baud rate and
+    // time-out are refused.
     HANDLE OpenDeviceDlg(CVirtualCommandSet_Manager* pManager, const CStringArray& virtualDeviceNames,
                          CErrorInfo* pErrorInfo);
+    // The new handle is returned even when its "NodeId" is refused; that error stays in the
+    // error information.
     HANDLE OpenDriveDlg(CVirtualCommandSet_Manager* pManager, const std::string& virtualDeviceName,
                         const CStringArray& deviceNames, HANDLE hCommunication, CErrorInfo* pErrorInfo);
     HANDLE OpenPlcDlg(CVirtualCommandSet_Manager* pManager, const std::string& virtualDeviceName,
                       const CStringArray& deviceNames, HANDLE hCommunication, CErrorInfo* pErrorInfo);
+
+    // The time-out of the last device dialog confirmed with Open, as typed.
+    ULONGLONG GetTimeout() const { return m_timeout; }
+
+private:
+    HANDLE OpenNodeDevice(COpenNodeDeviceDlg& dialog, CVirtualCommandSet_Manager* pManager,
+                          const std::string& virtualDeviceName, const CStringArray& deviceNames,
+                          HANDLE hCommunication, CErrorInfo* pErrorInfo);
+
+    // The tree builders, one per level; each appends a record for a level that offers nothing
+    // below it. FALSE only without manager or tree.
+    BOOL InitVirtualDeviceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
+                                   const std::string& virtualDeviceName) const;
+    BOOL InitDeviceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
+                            const std::string& virtualDeviceName, const std::string& deviceName) const;
+    BOOL InitProtocolStackSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
+                                   const std::string& virtualDeviceName, const std::string& deviceName,
+                                   const std::string& protocolStackName) const;
+    BOOL InitInterfaceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
+                               const std::string& virtualDeviceName, const std::string& deviceName,
+                               const std::string& protocolStackName, const std::string& interfaceName) const;
+    BOOL InitPortSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
+                          const std::string& virtualDeviceName, const std::string& deviceName,
+                          const std::string& protocolStackName, const std::string& interfaceName,
+                          const std::string& portName) const;
+    // The time-out as the port takes it: one too large for 32 bits is the largest it takes.
+    DWORD AppliedTimeout() const;
+
+    ULONGLONG m_timeout = 0;
 };
