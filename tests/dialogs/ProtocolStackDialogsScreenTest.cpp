@@ -4,34 +4,7 @@
 
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
-#include "platform/MessageService.h"
-#include "platform/ui/ScreenTestSupport.h"
-
-namespace
-{
-// Shows the dialog, waits until the control has been drawn with text in it, then confirms.
-template <class D>
-size_t ShowAndConfirm(screen_test::CScreenScope& scope, D& dialog, int controlId, INT_PTR& result)
-{
-    screen_test::CProbe probe;
-    size_t colours = 0;
-    probe.step = [&] {
-        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
-        CWnd* control = dialog.GetDlgItem(controlId);
-        if (screen.pixels.empty() || !control)
-            return false;
-        colours = screen_test::ColourCount(screen, control->GetWindowRect());
-        if (colours <= 2)
-            return false;
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        return true;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    result = dialog.DoModal();
-    return colours;
-}
-} // namespace
+#include "dialogs/DialogScreenSupport.h"
 
 TEST(ProtocolStackDialogsScreen, OpenCommunicationShowsThePortsDefaults)
 {
@@ -54,7 +27,7 @@ TEST(ProtocolStackDialogsScreen, OpenCommunicationShowsThePortsDefaults)
     COpenCommunicationDlg dialog;
     dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
     INT_PTR result = 0;
-    EXPECT_GT(ShowAndConfirm(scope, dialog, COpenCommunicationDlg::IDC_BAUDRATE, result), 2u);
+    EXPECT_GT(screen_test::ShowAndConfirm(scope, dialog, COpenCommunicationDlg::IDC_BAUDRATE, result), 2u);
     EXPECT_EQ(result, IDOK);
     std::string port;
     ULONGLONG baudrate = 0, timeout = 0;
@@ -75,7 +48,7 @@ TEST(ProtocolStackDialogsScreen, OpenGatewayShowsTheFirstGateway)
     COpenGatewayDlg dialog;
     dialog.SetGatewaySettingsList(&gateways);
     INT_PTR result = 0;
-    EXPECT_GT(ShowAndConfirm(scope, dialog, COpenGatewayDlg::IDC_NODE_ID, result), 2u);
+    EXPECT_GT(screen_test::ShowAndConfirm(scope, dialog, COpenGatewayDlg::IDC_NODE_ID, result), 2u);
     EXPECT_EQ(result, IDOK);
     std::string gateway;
     BYTE nodeId = 0;
