@@ -2,6 +2,7 @@
 // command set manager and the layers below it, down to the simulated IXXAT adapter and to
 // pseudo-terminals.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,15 @@ protected:
         CErrorInfo error;
         return dialogs.OpenDeviceDlg(&manager, {"PLC 2"}, pError ? pError : &error);
     }
+    // How many of this process's descriptors are open on the file (the simulator holds one).
+    static int DescriptorsOn(const std::string& path)
+    {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+            count += std::filesystem::read_symlink(entry.path(), error) == path ? 1 : 0;
+        return count;
+    }
     // The time-out the open dialog holds.
     void ReadTimeout(ULONGLONG& timeout)
     {
@@ -242,6 +252,7 @@ protected:
 
 TEST_F(DeviceDialogTest, OpensThePortWithTheConfirmedSettings)
 {
+    const int idle = DescriptorsOn(device->SlavePath());
     ChooseCom1("2500");
     ui->PressEnter(); // the focus still in the box
     const HANDLE handle = Open();
@@ -254,6 +265,7 @@ TEST_F(DeviceDialogTest, OpensThePortWithTheConfirmedSettings)
     std::string name;
     ASSERT_TRUE(manager.GetPortName(handle, &name, nullptr));
     EXPECT_EQ(name, "COM1");
+    EXPECT_GT(DescriptorsOn(device->SlavePath()), idle);
 }
 
 TEST_F(DeviceDialogTest, TheConfirmedTimeoutIsTheNextInitialOne)
@@ -293,6 +305,7 @@ TEST_F(DeviceDialogTest, HugeTimeoutIsAppliedAsTheLargestAndKeptAsTyped)
 
 TEST_F(DeviceDialogTest, RefusedSettingsCloseTheDeviceAndItsPort)
 {
+    const int idle = DescriptorsOn(device->SlavePath());
     ChooseCom1("900");
     // What the list shows for a port that offers no baud rate.
     ui->Do([](CDialog& dialog) {
@@ -306,10 +319,110 @@ TEST_F(DeviceDialogTest, RefusedSettingsCloseTheDeviceAndItsPort)
     EXPECT_EQ(Open(&error), nullptr);
     EXPECT_EQ(error.GetErrorCode(), 0u) << "the refusal is not reported";
     EXPECT_TRUE(manager.AreAllHandlesFree());
-    // The port is free again.
-    DWORD code = kUntouched;
-    const HANDLE hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
-    EXPECT_NE(hSerial, nullptr) << std::hex << code;
-    EXPECT_TRUE(VCM_CloseCommunication(hSerial, &code));
+    EXPECT_EQ(DescriptorsOn(device->SlavePath()), idle) << "the port is not held any more";
+}
+} // namespace
+
+namespace
+{
+// A small tree: a virtual device without devices, a device that two virtual devices offer, a
+// port whose default baud rate is not offered and one that offers none.
+CDeviceSettingsList SmallTree()
+{
+    CDeviceSettingsList tree;
+    auto add = [&tree](const char* v, const char* d, const char* port, DWORD baudrate, DWORD timeout,
+                       std::vector<DWORD> rates) {
+        tree.push_back(std::make_unique<CDeviceSettings>());
+        tree.back()->Init(v, d, d[0] ? "CANopen" : "", d[0] ? "IXXAT" : "", port);
+        CProtocolStackSettings defaults;
+        defaults.Init(baudrate, timeout);
+        tree.back()->SetDefaultProtocolStackSettings(&defaults);
+        for (DWORD rate : rates)
+        {
+            auto settings = std::make_unique<CProtocolStackSettings>();
+            settings->Init(rate, 0);
+            tree.back()->AddProtocolStackSettings(std::move(settings));
+        }
+    };
+    add("DRIVE 2", "", "", 0, 0, {});
+    add("PLC 2", "ZUNA2 P", "CAN0", 500000, 300, {250000, 1000000});
+    add("PLC 2", "ZUNA2 P", "CAN1", 125000, 400, {});
+    add("PLC 3", "ZUNA2 P", "CAN0", 0, 0, {20000});
+    add("PLC 3", "ZUNA2", "CAN0", 0, 0, {50000});
+    return tree;
+}
+
+struct SDeviceChoice
+{
+    std::string virtualDevice, device, port;
+    ULONGLONG baudrate = 0, timeout = 0;
+    std::vector<std::string> devices, baudrates;
+    std::string timeoutBox;
+};
+
+class DeviceDialogCascadeTest : public VirtualDeviceDialogsTest
+{
+protected:
+    // Runs the dialog over the small tree; the script given runs first, then Open.
+    SDeviceChoice Run(const CStringArray& virtualDevices, const std::function<void()>& script = {})
+    {
+        SDeviceChoice choice;
+        if (script)
+            script();
+        ReadItems(DeviceDlg::IDC_DEVICE_NAME, choice.devices);
+        ReadItems(DeviceDlg::IDC_BAUDRATE, choice.baudrates);
+        Read(DeviceDlg::IDC_TIMEOUT, choice.timeoutBox);
+        ui->Click(IDOK);
+        const CDeviceSettingsList tree = SmallTree();
+        COpenDeviceDlg dialog;
+        dialog.SetSettings(&tree, &virtualDevices, "", "", "", "", 0, 0);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        dialog.GetSettings(&choice.virtualDevice, &choice.device, nullptr, nullptr, &choice.port, &choice.baudrate,
+                           &choice.timeout);
+        return choice;
+    }
+};
+using Names = std::vector<std::string>;
+
+TEST_F(DeviceDialogCascadeTest, ListsFollowTheTree)
+{
+    const SDeviceChoice none = Run({});
+    EXPECT_EQ(none.devices, Names{});
+    EXPECT_EQ(none.baudrates, Names{});
+    EXPECT_EQ(none.device, "");
+    EXPECT_EQ(none.port, "");
+
+    const SDeviceChoice withoutDevice = Run({"DRIVE 2"});
+    EXPECT_EQ(withoutDevice.devices, Names{"No Devices"});
+    EXPECT_EQ(withoutDevice.device, "");
+
+    // Listed once, and resolved to the first record that has it.
+    const SDeviceChoice shared = Run({"PLC 3", "PLC 2"});
+    EXPECT_EQ(shared.devices, (Names{"ZUNA2 P", "ZUNA2"}));
+    EXPECT_EQ(shared.device, "ZUNA2 P");
+    EXPECT_EQ(shared.virtualDevice, "PLC 2");
+
+    // The default baud rate is not offered: the last offered one is taken.
+    const SDeviceChoice first = Run({"PLC 2"});
+    EXPECT_EQ(first.port, "CAN0");
+    EXPECT_EQ(first.baudrates, (Names{"250000", "1000000"}));
+    EXPECT_EQ(first.baudrate, 1000000u);
+    EXPECT_EQ(first.timeout, 300u);
+    EXPECT_EQ(first.timeoutBox, "300");
+
+    // No baud rates: "0", an empty box, yet the port's default time-out.
+    const SDeviceChoice bare = Run({"PLC 2"}, [this] { Choose(DeviceDlg::IDC_PORT_NAME, "CAN1"); });
+    EXPECT_EQ(bare.baudrates, Names{"0"});
+    EXPECT_EQ(bare.baudrate, 0u);
+    EXPECT_EQ(bare.timeoutBox, "0");
+    EXPECT_EQ(bare.timeout, 0u) << "Open takes the box's value";
+
+    // A typed time-out gives way to the next port's default.
+    const SDeviceChoice retyped = Run({"PLC 2"}, [this] {
+        ui->Type(DeviceDlg::IDC_TIMEOUT, "999");
+        Choose(DeviceDlg::IDC_PORT_NAME, "CAN1");
+        Choose(DeviceDlg::IDC_PORT_NAME, "CAN0");
+    });
+    EXPECT_EQ(retyped.timeout, 300u);
 }
 } // namespace
