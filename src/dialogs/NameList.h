@@ -1,5 +1,5 @@
 #pragma once
-// The end of filling a drop-down list of names, shared by the connection dialogs.
+// Filling the drop-down lists that the connection dialogs share: names, node ids, baud rates.
 
 #include <string>
 
