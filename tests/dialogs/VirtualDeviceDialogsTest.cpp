@@ -166,7 +166,9 @@ TEST_F(VirtualDeviceDialogsTest, NodeDialogHandsBackTheChoice)
         EXPECT_EQ(name, c.name) << c.nodeIndex;
         EXPECT_EQ(nodeId, c.nodeId) << c.nodeIndex;
         if (c.offered.empty())
+        {
             EXPECT_EQ(names, std::vector<std::string>{"No Drive"});
+        }
     }
 }
 
@@ -424,5 +426,16 @@ TEST_F(DeviceDialogCascadeTest, ListsFollowTheTree)
         Choose(DeviceDlg::IDC_PORT_NAME, "CAN0");
     });
     EXPECT_EQ(retyped.timeout, 300u);
+
+    // A text that is no number keeps the dialog open.
+    const SDeviceChoice refused = Run({"PLC 2"}, [this] {
+        ui->Type(DeviceDlg::IDC_TIMEOUT, "12a");
+        ui->Click(IDOK);
+        ui->Type(DeviceDlg::IDC_TIMEOUT, "800");
+    });
+    const auto boxes = ui->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Enter a positive integer.");
+    EXPECT_EQ(refused.timeout, 800u);
 }
 } // namespace
