@@ -133,6 +133,8 @@ BOOL CVirtualCommandSet_DialogManager::InitPortSettings(CVirtualCommandSet_Manag
 HANDLE CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Manager* pManager,
                                                        const CStringArray& virtualDeviceNames, CErrorInfo* pErrorInfo)
 {
+    if (!pManager)
+        return nullptr;
     CDeviceSettingsList tree;
     for (const std::string& virtualDeviceName : virtualDeviceNames)
         if (!InitVirtualDeviceSettings(pManager, &tree, virtualDeviceName))
