@@ -5,8 +5,11 @@
 
 #include "ZunaPCmdVersion.h"
 #include "core/FileVersionInformation.h"
+#include "exchange/CANopenParameterDevice.h"
+#include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportReportHandling.h"
+#include "parameters/CANopenParameterFile.h"
 #include "parameters/ParameterFileRecords.h"
 #include "platform/LocalTime.h"
 #include "platform/ui/Window.h"
@@ -59,6 +62,43 @@ void CParameterProcessBase::DetachProgress()
     m_pProgressWindow = nullptr;
     m_hProgressWindow = nullptr;
     released.swap(m_pSink);
+}
+
+BOOL CParameterProcessBase::LoadTemplate()
+{
+    m_pTemplateFile = std::make_unique<CMemFile>(1024);
+    return LoadTemplateByVersion();
+}
+
+BOOL CParameterProcessBase::LoadTemplateByVersion()
+{
+    WORD software = 0;
+    WORD hardware = 0;
+    WORD applicationNumber = 0;
+    WORD applicationVersion = 0;
+    if (!m_pFactory || !m_pTemplateFile ||
+        !GetDeviceVersion(&software, &hardware, &applicationNumber, &applicationVersion))
+        return FALSE;
+    return m_pFactory->GetTemplate(software, hardware, applicationNumber, applicationVersion, m_pTemplateFile.get());
+}
+
+BOOL CParameterProcessBase::InitReport(const std::string& fileName, const char* title,
+                                       std::initializer_list<CCANopenParameterFile*> files, bool deviceReports)
+{
+    if (!m_pReportHandling || !m_pParameterDevice)
+        return FALSE;
+    for (CCANopenParameterFile* pFile : files)
+        if (!pFile)
+            return FALSE;
+    m_pReportHandling->Clear();
+    std::string description;
+    m_pParameterDevice->GetDeviceDescription(&description);
+    m_pReportHandling->SetReportHeader(fileName, description, title);
+    if (deviceReports)
+        m_pParameterDevice->SetReportHandling(m_pReportHandling);
+    for (CCANopenParameterFile* pFile : files)
+        pFile->SetReportHandling(m_pReportHandling);
+    return TRUE;
 }
 
 BOOL CParameterProcessBase::GetStatusPrefix(std::string*)
@@ -350,6 +390,47 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
     m_runFlag.store(0);
     return 0;
 }
+
+// What exports and imports tell of the connected device.
+namespace
+{
+BOOL DeviceNodeId(CCANopenParameterDevice* pDevice, BYTE* pNodeId)
+{
+    return pDevice ? pDevice->GetNodeId(pNodeId) : FALSE;
+}
+
+BOOL DeviceName(CParameterExportImportFactory* pFactory, std::string* pName)
+{
+    CExportImportCommunicationWrapperBase* pWrapper = pFactory ? pFactory->GetCommunicationWrapper() : nullptr;
+    return pWrapper ? pWrapper->GetDeviceName(pName) : FALSE;
+}
+
+BOOL DeviceBaudrate(CCANopenParameterDevice* pDevice, DWORD* pBaudrate)
+{
+    return pDevice ? pDevice->GetBaudrate(pBaudrate) : FALSE;
+}
+
+BOOL DeviceNetNumber(CCANopenParameterDevice* pDevice, DWORD* pNetNumber)
+{
+    return pDevice ? pDevice->GetNetworkNumber(pNetNumber) : FALSE;
+}
+
+BOOL DeviceNetworkName(CCANopenParameterDevice* pDevice, std::string* pName)
+{
+    return pDevice ? pDevice->GetNetworkName(pName) : FALSE;
+}
+} // namespace
+
+#define ZUNA_DEVICE_GETTERS(Class)                                                                   \
+    BOOL Class::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }       \
+    BOOL Class::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }            \
+    BOOL Class::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); } \
+    BOOL Class::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); } \
+    BOOL Class::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
+
+ZUNA_DEVICE_GETTERS(CParameterExport)
+ZUNA_DEVICE_GETTERS(CParameterImport)
+#undef ZUNA_DEVICE_GETTERS
 
 CParameterExport::~CParameterExport()
 {

@@ -17,6 +17,7 @@
 // texts and progress.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/ui/Messages.h"
 
 class CWnd;
+class CCANopenParameterFile;
 class CDeviceCommissioning;
 class CFileInfo;
 class CToolInfos;
@@ -83,6 +85,9 @@ public:
     // No window and no sink any more.
     void DetachProgress();
 
+    // Runs in the caller's thread before the start; its failure stops the start. A new empty
+    // template, filled through the factory by the process's device version.
+    virtual BOOL LoadTemplate();
     virtual BOOL GetStatusPrefix(std::string* pPrefix);
     virtual BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
                                   WORD* pApplicationVersion);
@@ -133,6 +138,8 @@ public:
     BOOL FillDeviceCommissioning(CDeviceCommissioning* pRecord);
 
     CMemFile* GetTemplateFile() const { return m_pTemplateFile.get(); }
+    CParameterExportImportFactory* GetFactory() const { return m_pFactory; }
+    CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
 
 protected:
     // What one body gives the frame that every body runs in.
@@ -151,6 +158,15 @@ protected:
     // receivers, the run flag cleared. A body that is not ready fails (state 3) without steps.
     DWORD RunProcessBody(const SProcessBody& body);
     bool IsRunFlagSet() const { return m_runFlag.load() != 0; }
+    const ParameterRunFlag* RunFlag() const { return &m_runFlag; }
+
+    // The factory fills the template file by the words of GetDeviceVersion; FALSE without a
+    // factory, a version or a template.
+    BOOL LoadTemplateByVersion();
+    // The report emptied and headed with the file name, the device's description and the title,
+    // and handed to the files (and, unless only the files report, to the parameter device).
+    BOOL InitReport(const std::string& fileName, const char* title, std::initializer_list<CCANopenParameterFile*> files,
+                    bool deviceReports = true);
 
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;
     std::unique_ptr<CMemFile> m_pTemplateFile;
@@ -179,6 +195,13 @@ class CParameterExport : public CParameterProcessBase
 public:
     ~CParameterExport() override;
 
+    // The connected device's, through the parameter device and the communication wrapper.
+    BOOL GetNodeId(BYTE* pNodeId) override;
+    BOOL GetNodeName(std::string* pName) override;
+    BOOL GetBaudrate(DWORD* pBaudrate) override;
+    BOOL GetNetNumber(DWORD* pNetNumber) override;
+    BOOL GetNetworkName(std::string* pName) override;
+
     BOOL SetFileName(std::string fileName);
     const std::string& GetFileName() const { return m_fileName; }
 
@@ -191,6 +214,13 @@ class CParameterImport : public CParameterProcessBase
 {
 public:
     ~CParameterImport() override;
+
+    // The connected device's, through the parameter device and the communication wrapper.
+    BOOL GetNodeId(BYTE* pNodeId) override;
+    BOOL GetNodeName(std::string* pName) override;
+    BOOL GetBaudrate(DWORD* pBaudrate) override;
+    BOOL GetNetNumber(DWORD* pNetNumber) override;
+    BOOL GetNetworkName(std::string* pName) override;
 
     BOOL SetFileName(std::string fileName);
     const std::string& GetFileName() const { return m_fileName; }

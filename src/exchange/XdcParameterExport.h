@@ -1,0 +1,43 @@
+#pragma once
+// The export of a "ZUNA2 P" controller's parameters into a CANopen XDC file: the controller's
+// own objects into the template's device part, then, for each interconnection profile n of the
+// template, the objects of the node that the controller's remote node list names for n into the
+// network part n. Status texts carry the name of the network being read. An XDC holds no tool
+// information.
+//
+// A hard failure (template, device addressing, header records) in any part leaves no file at
+// all; objects the device refuses and failed writes into the model only make the result FALSE.
+
+#include <memory>
+#include <string>
+
+#include "exchange/NetworkPrefix.h"
+#include "exchange/ParameterProcessBase.h"
+
+class CXdcParameterFile;
+
+class CXdcParameterExport : public CParameterExport
+{
+public:
+    CXdcParameterExport();
+    ~CXdcParameterExport() override;
+
+    BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
+                          WORD* pApplicationVersion) override;
+    // "CANopen Device Configuration" / "xdc".
+    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
+    // The name of the network being read; FALSE without a parameter device.
+    BOOL GetStatusPrefix(std::string* pPrefix) override;
+
+protected:
+    DWORD Run() override;
+
+private:
+    bool Steps();
+    // One part: the device itself (network < 0) or network part n. hard is set on a failure
+    // that must leave the file unsaved.
+    bool ExportPart(int network, bool* pHard);
+
+    std::unique_ptr<CXdcParameterFile> m_pFile;
+    CNetworkPrefix m_networkPrefix;
+};
