@@ -1,0 +1,121 @@
+#include "exchange/XdcParameterExport.h"
+
+#include "exchange/CANopenParameterDevice.h"
+#include "parameters/ObjectDictionary.h"
+#include "parameters/ParameterFileRecords.h"
+#include "parameters/XdcParameterFile.h"
+
+CXdcParameterExport::CXdcParameterExport() : m_pFile(std::make_unique<CXdcParameterFile>()) {}
+
+CXdcParameterExport::~CXdcParameterExport()
+{
+    StopThread();
+}
+
+BOOL CXdcParameterExport::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
+                                           WORD* pApplicationVersion)
+{
+    return m_pParameterDevice ? m_pParameterDevice->GetDeviceVersion(pSoftwareVersion, pHardwareVersion,
+                                                                     pApplicationNumber, pApplicationVersion)
+                              : FALSE;
+}
+
+BOOL CXdcParameterExport::GetFileFormatInfo(std::string* pTitle, std::string* pExtension)
+{
+    return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
+}
+
+BOOL CXdcParameterExport::GetStatusPrefix(std::string* pPrefix)
+{
+    if (!pPrefix || !m_pParameterDevice)
+        return FALSE;
+    *pPrefix = m_networkPrefix.Get();
+    return TRUE;
+}
+
+DWORD CXdcParameterExport::Run()
+{
+    SProcessBody body;
+    body.ready = m_pParameterDevice && m_pFile && m_pTemplateFile;
+    body.renewFiles = [this] { m_pFile = std::make_unique<CXdcParameterFile>(); };
+    body.steps = [this] { return Steps(); };
+    return RunProcessBody(body);
+}
+
+bool CXdcParameterExport::Steps()
+{
+    if (!InitReport(m_fileName, "Parameter Export Report", {m_pFile.get()}))
+        return false;
+    m_pTemplateFile->SeekToBegin();
+    if (!IsRunFlagSet() || !m_pFile->LoadFromMemFile(this, *m_pTemplateFile, RunFlag()))
+        return false;
+
+    bool hard = false;
+    bool result = ExportPart(-1, &hard);
+    DWORD networks = 0;
+    if (!hard && !m_pFile->GetNetworkCount(&networks))
+        hard = true;
+    for (DWORD network = 0; !hard && network < networks && IsRunFlagSet(); ++network)
+        result = ExportPart(static_cast<int>(network), &hard) && result;
+
+    m_networkPrefix.Leave(m_pReportHandling);
+    const bool reset = m_pParameterDevice->ResetLayerParameters() != FALSE;
+    // One unreadable part would leave the others unsaved in a file that looks whole.
+    if (hard)
+        return false;
+    if (IsRunFlagSet())
+        result = m_pFile->Save(this, m_fileName, RunFlag()) && result;
+    return result && reset;
+}
+
+bool CXdcParameterExport::ExportPart(int network, bool* pHard)
+{
+    const ParameterRunFlag* pRun = RunFlag();
+    const bool device = network < 0;
+    const DWORD n = device ? 0 : static_cast<DWORD>(network);
+    CFileInfo fileInfo;
+    CDeviceCommissioning commissioning;
+    CObjectDictionary dictionary;
+    dictionary.SetHideInternalObjects(FALSE);
+
+    const BOOL addressed =
+        device ? m_pParameterDevice->ResetLayerParameters() : m_pParameterDevice->SelectRemoteNode(n);
+    if (!addressed)
+    {
+        *pHard = true;
+        return false;
+    }
+    std::string name;
+    m_pParameterDevice->GetNetworkName(&name);
+    m_networkPrefix.Enter(m_pReportHandling, name);
+
+    const bool records =
+        IsRunFlagSet() &&
+        (device ? m_pFile->ReadFileInfo(this, fileInfo, pRun) : m_pFile->ReadNetworkFileInfo(this, n, fileInfo, pRun)) &&
+        IsRunFlagSet() &&
+        (device ? m_pFile->ReadObjectDictionary(this, dictionary, pRun)
+                : m_pFile->ReadNetworkObjectDictionary(this, n, dictionary, pRun)) &&
+        FillFileInfo(&fileInfo, m_fileName) && FillDeviceCommissioning(&commissioning);
+    bool result = records;
+    if (!records)
+        *pHard = true;
+    else
+    {
+        if (IsRunFlagSet())
+            result = m_pParameterDevice->ReadObjectDictionaryFromDevice(this, &dictionary, pRun) && result;
+        if (IsRunFlagSet())
+            result = (device ? m_pFile->WriteFileInfo(this, fileInfo, pRun)
+                             : m_pFile->WriteNetworkFileInfo(this, n, fileInfo, pRun)) &&
+                     result;
+        if (IsRunFlagSet())
+            result = (device ? m_pFile->WriteDeviceCommissioning(this, commissioning, pRun)
+                             : m_pFile->WriteNetworkDeviceCommissioning(this, n, commissioning, pRun)) &&
+                     result;
+        if (IsRunFlagSet())
+            result = (device ? m_pFile->WriteObjectDictionary(this, dictionary, pRun)
+                             : m_pFile->WriteNetworkObjectDictionary(this, n, dictionary, pRun)) &&
+                     result;
+    }
+    m_networkPrefix.Leave(m_pReportHandling);
+    return result;
+}

@@ -1,0 +1,99 @@
+#include "exchange/XdcParameterImport.h"
+
+#include "exchange/CANopenParameterDevice.h"
+#include "parameters/ObjectDictionary.h"
+#include "parameters/XdcParameterFile.h"
+
+CXdcParameterImport::CXdcParameterImport() : m_pFile(std::make_unique<CXdcParameterFile>()) {}
+
+CXdcParameterImport::~CXdcParameterImport()
+{
+    StopThread();
+}
+
+BOOL CXdcParameterImport::LoadTemplate()
+{
+    return TRUE;
+}
+
+BOOL CXdcParameterImport::GetFileFormatInfo(std::string* pTitle, std::string* pExtension)
+{
+    return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
+}
+
+BOOL CXdcParameterImport::GetStatusPrefix(std::string* pPrefix)
+{
+    if (!pPrefix || !m_pParameterDevice)
+        return FALSE;
+    *pPrefix = m_networkPrefix.Get();
+    return TRUE;
+}
+
+DWORD CXdcParameterImport::Run()
+{
+    SProcessBody body;
+    body.ready = m_pParameterDevice && m_pFile;
+    body.renewFiles = [this] { m_pFile = std::make_unique<CXdcParameterFile>(); };
+    body.steps = [this] { return Steps(); };
+    return RunProcessBody(body);
+}
+
+bool CXdcParameterImport::Steps()
+{
+    if (!InitReport(m_fileName, "Parameter Import Report", {m_pFile.get()}))
+        return false;
+    const ParameterRunFlag* pRun = RunFlag();
+    if (!IsRunFlagSet() || !m_pFile->Load(this, m_fileName, pRun))
+        return false;
+
+    bool hard = false;
+    bool result = true;
+    // The device part, adapted to the controller's firmware.
+    if (IsRunFlagSet())
+    {
+        if (!m_pParameterDevice->ResetLayerParameters())
+            hard = true;
+        else
+        {
+            std::string name;
+            m_pParameterDevice->GetNetworkName(&name);
+            m_networkPrefix.Enter(m_pReportHandling, name);
+            CObjectDictionary dictionary;
+            dictionary.SetHideInternalObjects(FALSE);
+            if (!m_pFile->ReadObjectDictionary(this, dictionary, pRun) ||
+                !m_pParameterDevice->ConvertParameters(this, &dictionary))
+                hard = true;
+            else if (IsRunFlagSet())
+                result = m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun) && result;
+            m_networkPrefix.Leave(m_pReportHandling);
+        }
+    }
+    // The network parts go to the nodes as they are: their firmware is not the controller's.
+    DWORD networks = 0;
+    if (!hard && !m_pFile->GetNetworkCount(&networks))
+        hard = true;
+    for (DWORD network = 0; !hard && IsRunFlagSet() && network < networks; ++network)
+    {
+        if (!m_pParameterDevice->SelectRemoteNode(network))
+        {
+            hard = true;
+            break;
+        }
+        std::string name;
+        m_pParameterDevice->GetNetworkName(&name);
+        m_networkPrefix.Enter(m_pReportHandling, name);
+        CObjectDictionary dictionary;
+        dictionary.SetHideInternalObjects(FALSE);
+        if (!m_pFile->ReadNetworkObjectDictionary(this, network, dictionary, pRun))
+            hard = true;
+        else if (IsRunFlagSet())
+            result = m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun) && result;
+        m_networkPrefix.Leave(m_pReportHandling);
+    }
+    m_networkPrefix.Leave(m_pReportHandling);
+    const bool reset = m_pParameterDevice->ResetLayerParameters() != FALSE;
+
+    if (hard || !IsRunFlagSet())
+        return m_pParameterDevice->ResetDevice() && result && !hard && reset;
+    return m_pParameterDevice->StoreParameters() && result && reset;
+}
