@@ -47,6 +47,9 @@ public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr WORD k_RemoteNetwork = 2;
     static constexpr BYTE k_RemoteNode = 5;
+    // A second node behind the controller, on its internal network.
+    static constexpr WORD k_InternalNetwork = 1;
+    static constexpr BYTE k_InternalNode = 6;
 
     explicit CWrapperWorld(Target target)
     {
@@ -68,6 +71,7 @@ public:
             for (BYTE subIndex = 1; subIndex <= 4; ++subIndex)
                 m_remote.Add(0x2003, subIndex, zsim::OdAccess::ReadOnly, 2, 0x7070 + subIndex, "Version");
             m_controller.AddRemoteNode(k_RemoteNetwork, k_RemoteNode, &m_remote);
+            m_controller.AddRemoteNode(k_InternalNetwork, k_InternalNode, &m_internal);
             m_pDevice = &m_serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(
                                                         std::make_shared<zsim::Orim2SerialV2Controller>(m_controller,
                                                                                                         k_NodeId)));
@@ -98,11 +102,13 @@ public:
     // The dictionary of the device under the handle.
     zsim::ObjectDictionary& Objects() { return *m_pObjects; }
     zsim::ObjectDictionary& Remote() { return m_remote; }
+    zsim::ObjectDictionary& InternalRemote() { return m_internal; }
     Journal DeviceJournal() const { return m_pObjects->Journal(); }
     void ClearJournals()
     {
         m_pObjects->ClearJournal();
         m_remote.ClearJournal();
+        m_internal.ClearJournal();
     }
 
     CExportImportCommunicationWrapper wrapper;
@@ -124,6 +130,7 @@ private:
     zsim::Zuna2Drive m_drive;
     std::shared_ptr<zsim::Zuna2CanNode> m_canNode;
     zsim::ObjectDictionary m_remote;
+    zsim::ObjectDictionary m_internal;
     zsim::Orim2Controller m_controller;
     CSerialWorld m_serial;
     zsim::PtyDevice* m_pDevice = nullptr;
