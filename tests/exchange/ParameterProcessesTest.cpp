@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <typeinfo>
 
 #include "ProcessWorld.h"
@@ -240,5 +242,259 @@ TEST(DcfParameterExport, AnUnloadableTemplateWritesNoFile)
     EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
     EXPECT_EQ(result.code, 0x1000000Cu);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+// The controller's remote node list: network part 0 is the node of sub-index 1 (network 1,
+// node 6), part 1 that of sub-index 2 (network 2, node 5).
+void AddRemoteNodeList(zsim::ObjectDictionary& controller)
+{
+    controller.Add(0x1F2C, 0, A::ReadOnly, 1, 2);
+    controller.Add(0x1F2C, 1, A::ReadOnly, 4, 0x0001'06'00);
+    controller.Add(0x1F2C, 2, A::ReadOnly, 4, 0x0002'05'00);
+}
+
+struct SControllerTables
+{
+    ObjectTable device = {{0x3000, 0, 0x0006, 0x0A0A, 0x0001}, {0x3001, 0, 0x0007, 0x0B0B0B0B, 0x0002}};
+    ObjectTable internal = {{0x3000, 0, 0x0006, 0x1C1C, 0x0003}};
+    ObjectTable slave = {{0x3000, 0, 0x0006, 0x2D2D, 0x0004}, {0x3002, 0, 0x0005, 0x2E, 0x05}};
+};
+
+class XdcParameterExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AddRemoteNodeList(w.world.Objects());
+        AddToNode(w.world.Objects(), tables.device);
+        AddToNode(w.world.InternalRemote(), tables.internal);
+        AddToNode(w.world.Remote(), tables.slave);
+    }
+
+    CProcessWorld w{Target::Plc2OverSerialV2, "ZUNA2 P"};
+    SControllerTables tables;
+};
+
+// The device part holds the controller's values, network part n those of the node that the
+// list names for n; the status texts name the network being read.
+TEST_F(XdcParameterExportTest, EachPartHoldsTheValuesOfItsNode)
+{
+    w.SetTemplate(XdcText(tables.device, {tables.internal, tables.slave}));
+    w.ShowTexts();
+    const std::string path = w.File("controller.xdc");
+    const auto result = w.Export(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL);
+
+    const auto device = ReadXdc(path);
+    const auto internal = ReadXdc(path, 0);
+    const auto slave = ReadXdc(path, 1);
+    ASSERT_TRUE(device && internal && slave);
+    EXPECT_EQ(ValueIn(*device, 0x3000, 0), 0x0A0Au);
+    EXPECT_EQ(ValueIn(*device, 0x3001, 0), 0x0B0B0B0Bu);
+    EXPECT_EQ(ValueIn(*internal, 0x3000, 0), 0x1C1Cu);
+    EXPECT_EQ(ValueIn(*slave, 0x3000, 0), 0x2D2Du);
+    EXPECT_EQ(ValueIn(*slave, 0x3002, 0), 0x2Eu);
+
+    const std::vector<std::string> texts = w.StatusTexts();
+    for (const char* expected : {"Master Network: Reading ObjectDictionary from Device",
+                                 "Internal Network: Reading ObjectDictionary from Device",
+                                 "Slave Network: Reading ObjectDictionary from Device"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    // No tool information in an XDC.
+    const std::string text = ReadDiskFile(path);
+    EXPECT_EQ(text.find("ToolVersion"), std::string::npos);
+    EXPECT_EQ(text.find("ToolInfo"), std::string::npos);
+}
+
+// A part that cannot address its node fails hard: the parts already read are not saved either.
+TEST_F(XdcParameterExportTest, ANodeThatCannotBeAddressedLeavesNoFile)
+{
+    w.SetTemplate(XdcText(tables.device, {tables.internal, tables.slave}));
+    w.world.Objects().FailNext(0x1F2C, 2, 0x06020000, 1, Kind::Read);
+    const std::string path = w.File("controller.xdc");
+    const auto result = w.Export(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Without interconnection profiles the file has the device part only.
+TEST_F(XdcParameterExportTest, ATemplateWithoutNetworksGivesTheDevicePartOnly)
+{
+    w.SetTemplate(XdcText(tables.device, {}));
+    const std::string path = w.File("controller.xdc");
+    const auto result = w.Export(path);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL);
+    const auto device = ReadXdc(path);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ValueIn(*device, 0x3000, 0), 0x0A0Au);
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Remote().Journal(), Kind::Read).empty());
+}
+// ---- Imports
+
+std::vector<std::pair<WORD, uint64_t>> WritesTo(const zsim::ObjectDictionary& od, WORD firstIndex, WORD lastIndex)
+{
+    std::vector<std::pair<WORD, uint64_t>> writes;
+    for (const auto& entry : zuna2test::EntriesOf(od.Journal(), Kind::Write))
+    {
+        if (entry.index < firstIndex || entry.index > lastIndex || entry.result != 0)
+            continue;
+        uint64_t value = 0;
+        for (size_t i = entry.bytes.size(); i-- > 0;)
+            value = (value << 8) | entry.bytes[i];
+        writes.push_back({entry.index, value});
+    }
+    return writes;
+}
+
+bool Stored(const zsim::ObjectDictionary& od)
+{
+    return !zuna2test::EntriesOf(od.Journal(), Kind::Write, 0x1010).empty();
+}
+
+// The resets the drive received so far.
+size_t Resets(CWrapperWorld& world)
+{
+    const auto services = world.Drive().NmtServices();
+    return static_cast<size_t>(std::count(services.begin(), services.end(), 0x81));
+}
+
+bool Restarted(CWrapperWorld& world)
+{
+    return Resets(world) != 0;
+}
+
+class DcfParameterImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AddToNode(w.world.Objects(), table);
+        WriteDisk(path, DcfText(table));
+        w.world.ClearJournals();
+    }
+    static void WriteDisk(const std::string& path, const std::string& text)
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+    }
+
+    CProcessWorld w{Target::Drive2OverCanOpen, "ZUNA2"};
+    // A file of the drive's firmware: its version object, then the parameters.
+    ObjectTable table = {{0x2003, 1, 0x0006, 0x2126, 0x2126, A::ReadOnly}, {0x2003, 2, 0x0006, 0x6220, 0x6220, A::ReadOnly},
+                         {0x2003, 3, 0x0006, 0, 0, A::ReadOnly},           {0x2003, 4, 0x0006, 1, 1, A::ReadOnly},
+                         {0x3000, 0, 0x0006, 0x0000, 0x0101},               {0x3001, 0, 0x0007, 0, 0x02020202},
+                         {0x3002, 0, 0x0005, 0, 0x03}};
+    std::string path = w.File("drive.dcf");
+};
+
+// The file's values reach the drive, which then stores them and restarts.
+TEST_F(DcfParameterImportTest, WritesTheFileStoresAndRestarts)
+{
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    EXPECT_EQ(WritesTo(w.world.Objects(), 0x3000, 0x3FFF),
+              (std::vector<std::pair<WORD, uint64_t>>{{0x3000, 0x0101}, {0x3001, 0x02020202}, {0x3002, 0x03}}));
+    EXPECT_TRUE(Stored(w.world.Objects()));
+    EXPECT_TRUE(Restarted(w.world));
+}
+
+// A stop while writing: the drive is restarted without "Store", the run ends cancelled.
+TEST_F(DcfParameterImportTest, AStopDuringTheWriteRestartsWithoutStoring)
+{
+    ASSERT_TRUE(w.factory.SelectImportProcess(path));
+    CParameterImport* pImport = nullptr;
+    ASSERT_TRUE(w.factory.GetCurrentImport(&pImport));
+    w.world.Objects().OnWrite(0x3001, 0, [pImport](const zsim::OdEntry&, const std::vector<uint8_t>&) {
+        pImport->GetRunFlag()->store(0);
+        return 0u;
+    });
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_CANCELLED);
+    EXPECT_FALSE(Stored(w.world.Objects()));
+    EXPECT_TRUE(Restarted(w.world));
+    EXPECT_TRUE(WritesTo(w.world.Objects(), 0x3002, 0x3002).empty());
+}
+
+// A file that does not load ends the run before the drive is touched.
+TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
+{
+    const auto result = w.Import(w.File("none.dcf"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x1000000Cu);
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+    EXPECT_FALSE(Restarted(w.world));
+}
+
+// A ZPF file of the drive's objects, with the values as text.
+std::string ZpfBytes(const std::vector<std::tuple<WORD, BYTE, WORD, std::string>>& records)
+{
+    std::string bytes;
+    const auto byte = [&](unsigned v) { bytes += static_cast<char>(v & 0xFF); };
+    const auto word = [&](unsigned v) { byte(v); byte(v >> 8); };
+    const auto text = [&](const std::string& t) { byte(static_cast<unsigned>(t.size())); bytes += t; };
+    text("3.1");
+    byte(1);
+    text("07.03.2019 16.45");
+    text("second");
+    word(0); word(0);
+    for (unsigned v : {0x2126u, 0x6220u, 0x0000u, 0x0001u})
+        word(v);
+    text("tester");
+    text("Drive parameters");
+    for (const auto& [index, subIndex, dataType, value] : records)
+    {
+        word(index);
+        byte(subIndex);
+        text("Name");
+        word(dataType);
+        text("rw");
+        text(value);
+    }
+    return bytes;
+}
+
+// The ZPF's values for the ZPF's objects, merged into the template of the drive's version;
+// a ZPF object that the template lacks ends the run before any device access.
+TEST_F(DcfParameterImportTest, AZpfFileIsMergedIntoTheTemplate)
+{
+    w.SetTemplate(DcfText(table));
+    const std::string zpf = w.File("drive.zpf");
+    WriteDisk(zpf, ZpfBytes({{0x3000, 0, 0x0006, "0x1234"}, {0x3002, 0, 0x0005, "0x42"}}));
+    const auto result = w.Import(zpf);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL);
+    // The template's own value where the ZPF has none.
+    EXPECT_EQ(WritesTo(w.world.Objects(), 0x3000, 0x3FFF),
+              (std::vector<std::pair<WORD, uint64_t>>{{0x3000, 0x1234}, {0x3001, 0x02020202}, {0x3002, 0x42}}));
+    EXPECT_TRUE(Stored(w.world.Objects()));
+
+    w.world.ClearJournals();
+    const size_t resets = Resets(w.world);
+    WriteDisk(zpf, ZpfBytes({{0x3000, 0, 0x0006, "0x1234"}, {0x3ABC, 0, 0x0006, "0x1"}}));
+    const auto missing = w.Import(zpf);
+    ASSERT_TRUE(missing.started);
+    EXPECT_EQ(missing.state, PROCESS_STATE_FAILED);
+    // Only the version that chose the template was read.
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+    EXPECT_EQ(Resets(w.world), resets);
+    const auto reported = w.Reported();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NE(reported.front().find("3ABC:0"), std::string::npos) << reported.front();
+}
+
+// The entry point gives the ZPF import no template source: it does not start.
+TEST_F(DcfParameterImportTest, AZpfImportWithoutATemplateSourceDoesNotStart)
+{
+    w.factory.SetApplicationAdjustment(nullptr);
+    const std::string zpf = w.File("drive.zpf");
+    WriteDisk(zpf, ZpfBytes({{0x3000, 0, 0x0006, "0x1234"}}));
+    EXPECT_FALSE(w.Import(zpf).started);
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+    EXPECT_FALSE(Restarted(w.world));
 }
 } // namespace

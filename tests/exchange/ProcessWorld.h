@@ -241,6 +241,17 @@ inline std::string XdcText(const ObjectTable& device, const std::vector<ObjectTa
     return text + "</ISO15745ProfileContainer>\n";
 }
 
+inline std::string ReadDiskFile(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return "<missing>";
+    std::string text(static_cast<size_t>(file.GetLength()), '\0');
+    if (!text.empty())
+        file.Read(text.data(), static_cast<UINT>(text.size()));
+    return text;
+}
+
 // The parameter files as the readers see them.
 inline std::unique_ptr<CObjectDictionary> ReadDcf(const std::string& path)
 {

@@ -103,6 +103,8 @@ public:
     zsim::ObjectDictionary& Objects() { return *m_pObjects; }
     zsim::ObjectDictionary& Remote() { return m_remote; }
     zsim::ObjectDictionary& InternalRemote() { return m_internal; }
+    // The simulated drive (what reached it beyond its dictionary: the NMT services).
+    zsim::Zuna2Drive& Drive() { return m_drive; }
     Journal DeviceJournal() const { return m_pObjects->Journal(); }
     void ClearJournals()
     {
