@@ -497,4 +497,154 @@ TEST_F(DcfParameterImportTest, AZpfImportWithoutATemplateSourceDoesNotStart)
     EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
     EXPECT_FALSE(Restarted(w.world));
 }
+// The controller's part (converted, with its version object) into the controller, each network
+// part as it is into the node the list names; then the controller stores.
+TEST(XdcParameterImport, EachPartGoesToItsNodeAndTheControllerStores)
+{
+    CProcessWorld w(Target::Plc2OverSerialV2, "ZUNA2 P");
+    AddRemoteNodeList(w.world.Objects());
+    const ObjectTable device = {{0x2003, 1, 0x0006, 0x2126, 0x2126, A::ReadOnly},
+                                {0x2003, 2, 0x0006, 0x0100, 0x0100, A::ReadOnly},
+                                {0x2003, 3, 0x0006, 2, 2, A::ReadOnly},
+                                {0x2003, 4, 0x0006, 3, 3, A::ReadOnly},
+                                {0x3000, 0, 0x0006, 0, 0x0A0A}};
+    const ObjectTable internal = {{0x3000, 0, 0x0006, 0, 0x1C1C}};
+    const ObjectTable slave = {{0x3000, 0, 0x0006, 0, 0x2D2D}};
+    AddToNode(w.world.Objects(), device);
+    AddToNode(w.world.InternalRemote(), internal);
+    AddToNode(w.world.Remote(), slave);
+    const std::string path = w.File("controller.xdc");
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    const std::string text = XdcText(device, {internal, slave});
+    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+    file.Close();
+    w.world.ClearJournals();
+
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    using Writes = std::vector<std::pair<WORD, uint64_t>>;
+    EXPECT_EQ(WritesTo(w.world.Objects(), 0x3000, 0x3000), (Writes{{0x3000, 0x0A0A}}));
+    EXPECT_EQ(WritesTo(w.world.InternalRemote(), 0x3000, 0x3000), (Writes{{0x3000, 0x1C1C}}));
+    EXPECT_EQ(WritesTo(w.world.Remote(), 0x3000, 0x3000), (Writes{{0x3000, 0x2D2D}}));
+    EXPECT_TRUE(Stored(w.world.Objects()));
+}
+
+// ---- Conversions
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+}
+
+// The ZPF's values on the template of the ZPF's version; a conversion knows no device, so the
+// commissioning is all 0 or empty.
+TEST(ZpfToDcfParameterConversion, TheZpfsValuesOnTheTemplateWithoutCommissioning)
+{
+    CProcessWorld w(Target::Drive2OverCanOpen, "ZUNA2");
+    const ObjectTable table = {{0x3000, 0, 0x0006, 0, 0x0101}, {0x3001, 0, 0x0007, 0, 0x02020202}};
+    w.SetTemplate(DcfText(table));
+    const std::string source = w.File("drive.zpf");
+    const std::string target = w.File("drive.dcf");
+    WriteText(source, ZpfBytes({{0x3000, 0, 0x0006, "0x1234"}}));
+    w.world.ClearJournals();
+
+    const auto result = w.Convert(source, target);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto dictionary = ReadDcf(target);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(ValueIn(*dictionary, 0x3000, 0), 0x1234u);
+    EXPECT_EQ(ValueIn(*dictionary, 0x3001, 0), 0x02020202u);
+    const std::string text = ReadDiskFile(target);
+    const size_t section = text.find("[DeviceComissioning]");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(text.substr(section, text.find("\r\n\r\n", section) - section),
+              "[DeviceComissioning]\r\nNodeID=0\r\nNodeName=\r\nBaudrate=0\r\nNetNumber=0\r\nNetworkName=\r\n"
+              "CANopenManager=0\r\nLSS_SerialNumber=0");
+    EXPECT_TRUE(w.world.Objects().Journal().empty());
+
+    // A ZPF that does not load does not start.
+    EXPECT_FALSE(w.Convert(w.File("none.zpf"), w.File("other.dcf")).started);
+}
+
+// One DCF per part, named from the target and the part's NetworkName, or its NetNumber when
+// the name is empty. A name from the file keeps its DCF beside the target.
+TEST(XdcToDcfParameterConversion, OneDcfPerPartBesideTheTarget)
+{
+    CProcessWorld w(Target::Plc2OverSerialV2, "ZUNA2 P");
+    const ObjectTable device = {{0x3000, 0, 0x0006, 0, 0x0A0A}};
+    const ObjectTable internal = {{0x3000, 0, 0x0006, 0, 0x1C1C}};
+    const ObjectTable slave = {{0x3000, 0, 0x0006, 0, 0x2D2D}};
+    std::filesystem::create_directory(w.File("out"));
+    const std::string source = w.File("controller.xdc");
+    WriteText(source, XdcText(device, {internal, slave}, {"Master Network", "", "../x/y"}));
+
+    const auto result = w.Convert(source, w.File("out/Params.dcf"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(w.File("out")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Params-Master Network.dcf", "Params-Network1.dcf", "Params-xy.dcf"}));
+    EXPECT_FALSE(std::filesystem::exists(w.File("x")));
+    const struct
+    {
+        const char* name;
+        uint64_t value;
+    } parts[] = {{"out/Params-Master Network.dcf", 0x0A0A}, {"out/Params-Network1.dcf", 0x1C1C}, {"out/Params-xy.dcf", 0x2D2D}};
+    for (const auto& part : parts)
+    {
+        const auto dictionary = ReadDcf(w.File(part.name));
+        ASSERT_NE(dictionary, nullptr) << part.name;
+        EXPECT_EQ(ValueIn(*dictionary, 0x3000, 0), part.value) << part.name;
+    }
+}
+
+TEST(XdcToDcfParameterConversion, PartNamesKeepToTheTargetsFolder)
+{
+    const struct
+    {
+        const char* networkName;
+        DWORD netNumber;
+        const char* name;
+    } cases[] = {
+        {"Master Network", 0, "/t/Params-Master Network.dcf"},
+        {"", 2, "/t/Params-Network2.dcf"},
+        {"../x/y", 1, "/t/Params-xy.dcf"},
+        {"..\\..", 1, "/t/Params-Network1.dcf"},
+        {"a\tb\x7F", 1, "/t/Params-ab.dcf"},
+        {"...", 3, "/t/Params-..dcf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CXdcToDcfParameterConversion::PartFileName("/t/Params.dcf", c.networkName, c.netNumber), c.name)
+            << c.networkName;
+}
+
+// Two parts that would share a DCF name: the later one is not saved over the earlier one, the
+// report names the file and the run fails; the other parts are written.
+TEST(XdcToDcfParameterConversion, APartDoesNotOverwriteAnotherOfTheSameName)
+{
+    CProcessWorld w(Target::Plc2OverSerialV2, "ZUNA2 P");
+    const ObjectTable device = {{0x3000, 0, 0x0006, 0, 0x0A0A}};
+    const ObjectTable internal = {{0x3000, 0, 0x0006, 0, 0x1C1C}};
+    const ObjectTable slave = {{0x3000, 0, 0x0006, 0, 0x2D2D}};
+    const std::string source = w.File("controller.xdc");
+    WriteText(source, XdcText(device, {internal, slave}, {"Net", "Net", "Other"}));
+
+    const auto result = w.Convert(source, w.File("Params.dcf"));
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 2 " + w.File("Params-Net.dcf") +
+                                                       " File Name Used by Another Part"}));
+    const auto first = ReadDcf(w.File("Params-Net.dcf"));
+    const auto other = ReadDcf(w.File("Params-Other.dcf"));
+    ASSERT_TRUE(first && other);
+    EXPECT_EQ(ValueIn(*first, 0x3000, 0), 0x0A0Au);
+    EXPECT_EQ(ValueIn(*other, 0x3000, 0), 0x2D2Du);
+}
 } // namespace

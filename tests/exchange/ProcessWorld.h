@@ -214,7 +214,9 @@ inline std::string XdcProfile(const char* kind, const ObjectTable& table, int ne
            "<dummyUsage><dummy entry=\"Dummy0001=0\"/></dummyUsage>\n</ApplicationLayers>\n"
            "<TransportLayers><PhysicalLayer><baudRate><supportedBaudRate value=\"1000 Kbps\"/></baudRate>"
            "</PhysicalLayer></TransportLayers>\n<NetworkManagement>\n"
-           "<CANopenGeneralFeatures granularity=\"8\" nrOfTxPDO=\"4\" nrOfRxPDO=\"4\"/>\n" +
+           "<CANopenGeneralFeatures groupMessaging=\"false\" dynamicChannels=\"0\" granularity=\"8\" bootUpSlave=\"true\" "
+           "nrOfTxPDO=\"4\" nrOfRxPDO=\"4\" layerSettingServiceSlave=\"true\"/>\n"
+           "<CANopenMasterFeatures bootUpMaster=\"false\"/>\n" +
            FormatString("<deviceCommissioning nodeID=\"%d\" nodeName=\"Node\" actualBaudRate=\"1000\" "
                         "networkNumber=\"%d\" networkName=\"%s\" CANopenManager=\"false\"/>\n",
                         network + 2, network < 0 ? 0 : network + 1, networkName.c_str()) +
@@ -234,7 +236,7 @@ inline std::string XdcText(const ObjectTable& device, const std::vector<ObjectTa
                        "<productName>ZUNA2 P</productName><productID>1234</productID>"
                        "<version versionType=\"SW\">0x2126</version><version versionType=\"HW\">0x0100</version>"
                        "<version versionType=\"APPNB\">0x0002</version><version versionType=\"APPVER\">0x0003</version>"
-                       "</DeviceIdentity>\n</ProfileBody>\n</ISO15745Profile>\n";
+                       "<orderNumber>302287</orderNumber></DeviceIdentity>\n</ProfileBody>\n</ISO15745Profile>\n";
     text += XdcProfile("slave", device, -1, name(0));
     for (size_t n = 0; n < networks.size(); ++n)
         text += XdcProfile("interconnection", networks[n], static_cast<int>(n), name(n + 1));
