@@ -647,4 +647,120 @@ TEST(XdcToDcfParameterConversion, APartDoesNotOverwriteAnotherOfTheSameName)
     EXPECT_EQ(ValueIn(*first, 0x3000, 0), 0x0A0Au);
     EXPECT_EQ(ValueIn(*other, 0x3000, 0), 0x2D2Du);
 }
+// The template of the connected controller and a first-generation controller's DCF (version
+// 0x01xx on hardware 0x7xxx in 0x5003), whose one dictionary holds the objects of both
+// networks; two device INT inputs are mapped by RPDO 1 of the internal network.
+struct SFirstGeneration
+{
+    static constexpr INT32 k_Mappable = 1;
+    ObjectTable device = {{0x1F51, 0, 0x0007, 0, 0},          {0x2003, 1, 0x0006, 0, 0}, {0x2003, 2, 0x0006, 0, 0},
+                          {0x2003, 3, 0x0006, 0, 0},          {0x2003, 4, 0x0006, 0, 0}, {0x5280, 1, 0x0006, 0, 0x7777},
+                          {0x3000, 0, 0x0006, 0, 0x0A0A}};
+    ObjectTable internal = {{0x1F84, 3, 0x0007, 0, 0},
+                            {0x1600, 1, 0x0007, 0, 0},
+                            {0x1600, 2, 0x0007, 0, 0},
+                            {0xA0C0, 5, 0x0003, 0, 0, A::ReadOnly, k_Mappable},
+                            {0xA0C0, 6, 0x0003, 0, 0, A::ReadOnly, k_Mappable},
+                            {0xA0C0, 7, 0x0003, 0, 0, A::ReadOnly, k_Mappable}};
+    ObjectTable slave = {{0x1F84, 5, 0x0007, 0, 0x1234}};
+    ObjectTable dcf = {{0x5003, 1, 0x0006, 0, 0x0123},      {0x5003, 2, 0x0006, 0, 0x7001},
+                       {0x5003, 3, 0x0006, 0, 0},           {0x5003, 4, 0x0006, 0, 0},
+                       {0x4F51, 0, 0x0007, 0, 0x11111111},  {0x1F84, 5, 0x0007, 0, 0x55555555},
+                       {0x1F84, 130, 0x0007, 0, 0x82828282}, {0x5280, 1, 0x0005, 0, 5},
+                       {0xA0C0, 1, 0x0003, 0, 0, A::ReadOnly, k_Mappable},
+                       {0xA0C0, 2, 0x0003, 0, 0, A::ReadOnly, k_Mappable},
+                       {0x1700, 1, 0x0007, 0, 0xA0C00110},  {0x1700, 2, 0x0007, 0, 0xA0C00210}};
+};
+
+class DcfToXdcParameterConversionTest : public ::testing::Test
+{
+protected:
+    CProcessWorld::SResult Convert(const ObjectTable& dcf, const std::vector<ObjectTable>& networks)
+    {
+        w.SetTemplate(XdcText(tables.device, networks));
+        WriteText(source, DcfText(dcf, {"Software Version: 0x0123"}));
+        return w.Convert(source, target);
+    }
+
+    CProcessWorld w{Target::Plc2OverSerialV2, "ZUNA2 P"};
+    SFirstGeneration tables;
+    std::string source = w.File("old.dcf");
+    std::string target = w.File("new.xdc");
+};
+
+// Each object lands in its part under its new address; the node-list entry becomes a UInt16;
+// the mapped inputs move onto the first free inputs of the network's own, each move reported.
+TEST_F(DcfToXdcParameterConversionTest, AFirstGenerationFileIsSplitAndRemapped)
+{
+    const auto result = Convert(tables.dcf, {tables.internal, tables.slave});
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto device = ReadXdc(target);
+    const auto internal = ReadXdc(target, 0);
+    const auto slave = ReadXdc(target, 1);
+    ASSERT_TRUE(device && internal && slave);
+    EXPECT_EQ(ValueIn(*device, 0x1F51, 0), 0x11111111u);
+    EXPECT_EQ(ValueIn(*device, 0x2003, 1), 0x0123u);
+    EXPECT_EQ(ValueIn(*device, 0x2003, 2), 0x7001u);
+    EXPECT_EQ(ValueIn(*device, 0x5280, 1), 0x0205u);
+    EXPECT_EQ(ValueIn(*device, 0x3000, 0), 0x0A0Au); // no rule: the template's
+    EXPECT_EQ(ValueIn(*internal, 0x1F84, 3), 0x82828282u);
+    EXPECT_EQ(ValueIn(*slave, 0x1F84, 5), 0x55555555u);
+    EXPECT_EQ(ValueIn(*internal, 0x1600, 1), 0xA0C00510u);
+    EXPECT_EQ(ValueIn(*internal, 0x1600, 2), 0xA0C00610u);
+
+    std::vector<std::string> moves;
+    for (const auto& network : w.report.GetNetworks())
+        for (const auto& move : network.GetDirectAddressConversions())
+            moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
+    EXPECT_EQ(moves, (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                               "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;"}));
+}
+
+// The rule of the node-list entries: 0 is 0x0101, 1..127 are 0x0200 plus the node, 255 is 0.
+TEST(DcfToXdcParameterConversion, NodeListEntriesBecomeUInt16)
+{
+    const struct
+    {
+        unsigned value;
+        uint64_t converted;
+        size_t size;
+    } cases[] = {{0, 0x0101, 2}, {1, 0x0201, 2}, {127, 0x027F, 2}, {128, 128, 1}, {254, 254, 1}, {255, 0, 2}};
+    for (const auto& c : cases)
+    {
+        CObjectEntry entry;
+        entry.SetDataType(CObjectEntry::DT_UNSIGNED8);
+        const BYTE value = static_cast<BYTE>(c.value);
+        entry.SetValue(&value, 1);
+        EXPECT_TRUE(CDcfToXdcParameterConversion::ConvertNodeEntry(&entry));
+        EXPECT_EQ(entry.GetValueSize(), c.size) << c.value;
+        CObjectDictionary dictionary;
+        entry.SetIndex(0x5280);
+        entry.SetSubIndex(1);
+        dictionary.AddEntry(&entry);
+        EXPECT_EQ(ValueIn(dictionary, 0x5280, 1), c.converted) << c.value;
+    }
+}
+
+// A DCF without the first generation's version goes whole into the device part; the network
+// parts keep the template's content. With one network part only, a first-generation DCF has no
+// slave part to go to and nothing is written, while a second-generation one still converts.
+TEST_F(DcfToXdcParameterConversionTest, OtherFilesGoWholeIntoTheDevicePart)
+{
+    const ObjectTable secondGeneration = {{0x3000, 0, 0x0006, 0, 0x3333}, {0x1F51, 0, 0x0007, 0, 0x4444}};
+    const auto result = Convert(secondGeneration, {tables.internal, tables.slave});
+    ASSERT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto device = ReadXdc(target);
+    const auto slave = ReadXdc(target, 1);
+    ASSERT_TRUE(device && slave);
+    EXPECT_EQ(ValueIn(*device, 0x3000, 0), 0x3333u);
+    EXPECT_EQ(ValueIn(*device, 0x1F51, 0), 0x4444u);
+    EXPECT_EQ(ValueIn(*slave, 0x1F84, 5), 0x1234u);
+
+    std::filesystem::remove(target);
+    EXPECT_EQ(Convert(tables.dcf, {tables.internal}).state, PROCESS_STATE_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(Convert(secondGeneration, {tables.internal}).state, PROCESS_STATE_SUCCESSFUL);
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
 } // namespace
