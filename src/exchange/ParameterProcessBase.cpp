@@ -421,16 +421,17 @@ BOOL DeviceNetworkName(CCANopenParameterDevice* pDevice, std::string* pName)
 }
 } // namespace
 
-#define ZUNA_DEVICE_GETTERS(Class)                                                                   \
-    BOOL Class::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }       \
-    BOOL Class::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }            \
-    BOOL Class::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); } \
-    BOOL Class::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); } \
-    BOOL Class::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
+BOOL CParameterExport::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }
+BOOL CParameterExport::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }
+BOOL CParameterExport::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); }
+BOOL CParameterExport::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); }
+BOOL CParameterExport::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
 
-ZUNA_DEVICE_GETTERS(CParameterExport)
-ZUNA_DEVICE_GETTERS(CParameterImport)
-#undef ZUNA_DEVICE_GETTERS
+BOOL CParameterImport::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }
+BOOL CParameterImport::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }
+BOOL CParameterImport::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); }
+BOOL CParameterImport::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); }
+BOOL CParameterImport::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
 
 CParameterExport::~CParameterExport()
 {
