@@ -196,6 +196,7 @@ TEST(DcfParameterExport, RefusedObjectsKeepTheTemplatesValues)
     w.world.Objects().FailNext(0x3003, 2, 0x06020000, 1, Kind::Read);
     w.world.Objects().FailNext(0x3001, 0, 0x06010002, 1, Kind::Read);
     w.SetTemplate(DcfText(table));
+    w.ShowTexts();
     const std::string path = w.File("drive.dcf");
 
     const auto result = w.Export(path);
@@ -212,6 +213,9 @@ TEST(DcfParameterExport, RefusedObjectsKeepTheTemplatesValues)
     EXPECT_EQ(ValueIn(*dictionary, 0x3003, 1), 0x4444u);
     EXPECT_EQ(ValueIn(*dictionary, 0x3003, 2), 0x0005u);
     EXPECT_EQ(ValueIn(*dictionary, 0x3004, 0), 0x6666u);
+    // A DCF has one part: its texts name no network.
+    const auto texts = w.StatusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Reading ObjectDictionary from Device"), texts.end());
 
     // The header: the target's own name, the user as creator and modifier, the drive's node.
     CDcfParameterFile file;
@@ -497,12 +501,34 @@ TEST_F(DcfParameterImportTest, AZpfImportWithoutATemplateSourceDoesNotStart)
     EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
     EXPECT_FALSE(Restarted(w.world));
 }
-// The controller's part (converted, with its version object) into the controller, each network
-// part as it is into the node the list names; then the controller stores.
-TEST(XdcParameterImport, EachPartGoesToItsNodeAndTheControllerStores)
+class XdcParameterImportTest : public ::testing::Test
 {
-    CProcessWorld w(Target::Plc2OverSerialV2, "ZUNA2 P");
-    AddRemoteNodeList(w.world.Objects());
+protected:
+    void SetUp() override
+    {
+        AddRemoteNodeList(w.world.Objects());
+        AddToNode(w.world.Objects(), device);
+        AddToNode(w.world.InternalRemote(), internal);
+        AddToNode(w.world.Remote(), slave);
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+        const std::string text = XdcText(device, {internal, slave});
+        ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+        file.Close();
+        w.world.ClearJournals();
+    }
+
+    // The controller's resets of itself.
+    size_t ControllerResets()
+    {
+        size_t resets = 0;
+        for (const auto& service : w.world.Controller().NmtServices())
+            resets += service.commandSpecifier == 0x81 && service.networkId == 0 ? 1 : 0;
+        return resets;
+    }
+
+    using Writes = std::vector<std::pair<WORD, uint64_t>>;
+    CProcessWorld w{Target::Plc2OverSerialV2, "ZUNA2 P"};
     const ObjectTable device = {{0x2003, 1, 0x0006, 0x2126, 0x2126, A::ReadOnly},
                                 {0x2003, 2, 0x0006, 0x0100, 0x0100, A::ReadOnly},
                                 {0x2003, 3, 0x0006, 2, 2, A::ReadOnly},
@@ -510,25 +536,40 @@ TEST(XdcParameterImport, EachPartGoesToItsNodeAndTheControllerStores)
                                 {0x3000, 0, 0x0006, 0, 0x0A0A}};
     const ObjectTable internal = {{0x3000, 0, 0x0006, 0, 0x1C1C}};
     const ObjectTable slave = {{0x3000, 0, 0x0006, 0, 0x2D2D}};
-    AddToNode(w.world.Objects(), device);
-    AddToNode(w.world.InternalRemote(), internal);
-    AddToNode(w.world.Remote(), slave);
-    const std::string path = w.File("controller.xdc");
-    CFile file;
-    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
-    const std::string text = XdcText(device, {internal, slave});
-    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
-    file.Close();
-    w.world.ClearJournals();
+    std::string path = w.File("controller.xdc");
+};
 
+// The controller's part (converted, with its version object) into the controller, each network
+// part as it is into the node the list names; then the controller stores.
+TEST_F(XdcParameterImportTest, EachPartGoesToItsNodeAndTheControllerStores)
+{
     const auto result = w.Import(path);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
-    using Writes = std::vector<std::pair<WORD, uint64_t>>;
     EXPECT_EQ(WritesTo(w.world.Objects(), 0x3000, 0x3000), (Writes{{0x3000, 0x0A0A}}));
     EXPECT_EQ(WritesTo(w.world.InternalRemote(), 0x3000, 0x3000), (Writes{{0x3000, 0x1C1C}}));
     EXPECT_EQ(WritesTo(w.world.Remote(), 0x3000, 0x3000), (Writes{{0x3000, 0x2D2D}}));
     EXPECT_TRUE(Stored(w.world.Objects()));
+}
+
+// A stop in the first network part: the slave part is not written, the controller restarts
+// without "Store".
+TEST_F(XdcParameterImportTest, AStopRestartsTheControllerWithoutStoring)
+{
+    ASSERT_TRUE(w.factory.SelectImportProcess(path));
+    CParameterImport* pImport = nullptr;
+    ASSERT_TRUE(w.factory.GetCurrentImport(&pImport));
+    w.world.InternalRemote().OnWrite(0x3000, 0, [pImport](const zsim::OdEntry&, const std::vector<uint8_t>&) {
+        pImport->GetRunFlag()->store(0);
+        return 0u;
+    });
+    const size_t resets = ControllerResets();
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_CANCELLED);
+    EXPECT_TRUE(WritesTo(w.world.Remote(), 0x3000, 0x3000).empty());
+    EXPECT_FALSE(Stored(w.world.Objects()));
+    EXPECT_EQ(ControllerResets(), resets + 1);
 }
 
 // ---- Conversions

@@ -105,6 +105,7 @@ public:
     zsim::ObjectDictionary& InternalRemote() { return m_internal; }
     // The simulated drive (what reached it beyond its dictionary: the NMT services).
     zsim::Zuna2Drive& Drive() { return m_drive; }
+    zsim::Orim2Controller& Controller() { return m_controller; }
     Journal DeviceJournal() const { return m_pObjects->Journal(); }
     void ClearJournals()
     {
