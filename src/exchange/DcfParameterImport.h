@@ -31,8 +31,7 @@ private:
     std::unique_ptr<CDcfParameterFile> m_pFile;
 };
 
-// The end of every import once its dictionary is ready: convert (nothing written when that
-// fails), write, then store and restart, or only restart when a stop came. prepared is FALSE
-// when the dictionary could not be made, which ends the run without touching the device.
+// The end of the DCF and ZPF imports once the dictionary is ready: convert (nothing written
+// when that fails), write, then store and restart, or only restart when a stop came.
 bool WriteImportedDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice,
                              CObjectDictionary* pDictionary, const ParameterRunFlag* pRunFlag);
