@@ -44,6 +44,11 @@ public:
     BOOL ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
 
 protected:
+    static bool IsRunning(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
+    // Writes a held entry while the run flag is set; a refused write is an object error of kind
+    // 1. FALSE only for a refused write or a missing wrapper.
+    BOOL WriteHeldEntry(CObjectEntry* pEntry, const std::atomic<LONG>* pRunFlag);
+
     CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;
     LONG m_count = 0;
