@@ -39,6 +39,8 @@ public:
     BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
     BOOL ResetCount();
     BOOL IncrementCount();
+    // The entries claimed since the last reset (two per entry for a handler writing each twice).
+    LONG GetCount() const { return m_count; }
     BOOL ReportProgress(CParameterProcessBase* pProcess, LONG position);
     // An object error of the entry; needs both report handling and wrapper.
     BOOL ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
