@@ -5,143 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
-#include "FamilyWorld.h"
-#include "JournalWrites.h"
-#include "WrapperWorld.h"
-#include "exchange/CommunicationParameterException.h"
-#include "exchange/FamilyParameterDevices.h"
-#include "exchange/InputOutputParameterException.h"
+#include "FamilyImport.h"
 #include "exchange/ParameterException.h"
-#include "exchange/ParameterExportImportReportHandling.h"
-#include "exchange/ParameterProcessBase.h"
-#include "parameters/ObjectDictionary.h"
 
 namespace
 {
-using namespace familyworld;
-using namespace journalwrites;
-using A = zsim::OdAccess;
-
-enum class Link
-{
-    Zuna2OverCanOpen,
-    Zuna2POverSerialV2, // on "RS232"
-    ZunaOverCanOpen,
-    ZunaPOverCanOpen,
-    ZunaPOverInfoteamSerial,
-};
-
-std::string LinkName(const ::testing::TestParamInfo<Link>& info)
-{
-    switch (info.param)
-    {
-    case Link::Zuna2OverCanOpen: return "Zuna2OverCanOpen";
-    case Link::Zuna2POverSerialV2: return "Zuna2POverSerialV2";
-    case Link::ZunaOverCanOpen: return "ZunaOverCanOpen";
-    case Link::ZunaPOverCanOpen: return "ZunaPOverCanOpen";
-    case Link::ZunaPOverInfoteamSerial: return "ZunaPOverInfoteamSerial";
-    }
-    return "";
-}
-
-// One family device wired to its simulated node, with a file's dictionary to import.
-class FamilyImport : public ::testing::TestWithParam<Link>
-{
-protected:
-    void SetUp() override { Connect(GetParam()); }
-
-    void Connect(Link link)
-    {
-        switch (link)
-        {
-        case Link::Zuna2OverCanOpen:
-        case Link::Zuna2POverSerialV2:
-        {
-            const bool drive = link == Link::Zuna2OverCanOpen;
-            m_second = std::make_unique<CWrapperWorld>(drive ? Target::Drive2OverCanOpen : Target::Plc2OverSerialV2);
-            ASSERT_NE(m_second->Handle(), nullptr);
-            pWrapper = &m_second->wrapper;
-            pObjects = &m_second->Objects();
-            if (drive)
-                device = std::make_unique<CZuna2ParameterDevice>();
-            else
-                device = std::make_unique<COrim2ParameterDevice>();
-            break;
-        }
-        default:
-        {
-            const bool zuna = link == Link::ZunaOverCanOpen;
-            m_first = std::make_unique<CFamilyWorld>(zuna ? FamilyLink::ZunaOverCanOpen
-                                                     : link == Link::ZunaPOverCanOpen ? FamilyLink::ZunaPOverCanOpen
-                                                                                      : FamilyLink::ZunaPOverInfoteamSerial);
-            ASSERT_NE(m_first->Handle(), nullptr);
-            pWrapper = &m_first->wrapper;
-            pObjects = &m_first->Objects();
-            if (zuna)
-                device = std::make_unique<CZunaParameterDevice>();
-            else
-                device = std::make_unique<COrimParameterDevice>();
-        }
-        }
-        device->SetCommunicationWrapper(pWrapper);
-        device->SetReportHandling(&report);
-    }
-
-    // An object of the node and the file's entry for it, both 2 bytes wide unless said.
-    void Both(WORD index, BYTE subIndex, uint64_t deviceValue, const std::string& fileValue,
-              INT32 dataType = CObjectEntry::DT_UNSIGNED16)
-    {
-        const size_t width = dataType == CObjectEntry::DT_UNSIGNED8 ? 1 : dataType == CObjectEntry::DT_UNSIGNED32 ? 4 : 2;
-        pObjects->Add(index, subIndex, A::ReadWrite, width, deviceValue);
-        File(index, subIndex, fileValue, dataType);
-    }
-    void File(WORD index, BYTE subIndex, const std::string& value, INT32 dataType = CObjectEntry::DT_UNSIGNED16)
-    {
-        CObjectEntry entry = Entry(index, subIndex, dataType);
-        entry.SetParameterName("Object " + std::to_string(index) + "." + std::to_string(subIndex));
-        entry.SetValueFromText(value, FALSE);
-        dictionary.AddEntry(&entry);
-    }
-
-    BOOL Write()
-    {
-        pObjects->ClearJournal();
-        return device->WriteObjectDictionaryToDevice(&process, &dictionary, &running);
-    }
-    std::vector<Written> Writes() const { return WritesOf(pObjects->Journal()); }
-    std::vector<WORD> WrittenIndices() const
-    {
-        std::vector<WORD> indices;
-        for (const Written& w : Writes())
-            indices.push_back(w.index);
-        return indices;
-    }
-    std::vector<CParameterExportImportObjectError> ObjectErrors() const
-    {
-        std::vector<CParameterExportImportObjectError> errors;
-        for (const auto& network : report.GetNetworks())
-            errors.insert(errors.end(), network.GetObjectErrors().begin(), network.GetObjectErrors().end());
-        return errors;
-    }
-
-    CExportImportCommunicationWrapper* pWrapper = nullptr;
-    zsim::ObjectDictionary* pObjects = nullptr;
-    std::unique_ptr<CCANopenParameterDevice> device;
-    CParameterExportImportReportHandling report;
-    CParameterImport process;
-    CObjectDictionary dictionary;
-    std::atomic<LONG> running{1};
-
-private:
-    std::unique_ptr<CWrapperWorld> m_second;
-    std::unique_ptr<CFamilyWorld> m_first;
-};
+using namespace familyimport;
 
 // ---- communication objects -------------------------------------------------------------------
 
@@ -150,7 +27,7 @@ class CommunicationObjects : public FamilyImport
 };
 
 // Each family's communication objects are written after the ordinary ones, only where the
-// stack (and for the ZUNA2 P the interface) in use allows; the first of each family's list
+// stack (and for the ZUNA2 P the interface) in use allows; 0x2000 (0x5000 on the ZUNA P)
 // never.
 TEST_P(CommunicationObjects, AreWrittenOnlyWhereTheConnectionAllows)
 {
@@ -360,4 +237,115 @@ TEST_P(InputOutput, FailuresAreReportedAndStopOnlyThePlainObjects)
 
 INSTANTIATE_TEST_SUITE_P(Drives, InputOutput, ::testing::Values(Link::Zuna2OverCanOpen, Link::ZunaOverCanOpen),
                          LinkName);
+// ---- second-generation drive ----------------------------------------------------------------
+
+class OnZuna2 : public FamilyImport
+{
+};
+
+// Every handler writes after the ordinary walk, in the family's order; the configuration date
+// and time come last, right before the save.
+TEST_P(OnZuna2, ConfigurationDateAndTimeAreTheLastWritesBeforeTheSave)
+{
+    Both(0x1020, 1, 0, "0x11223344", CObjectEntry::DT_UNSIGNED32);
+    Both(0x1020, 2, 0, "0x55667788", CObjectEntry::DT_UNSIGNED32);
+    Both(0x1020, 3, 0, "9", CObjectEntry::DT_UNSIGNED32); // not claimed: the ordinary walk
+    Both(0x2002, 0, 0, "1");
+    Both(0x2070, 1, 0, "2");
+    Both(0x2220, 0, 0, "1");
+    Both(0x1600, 0, 0, "0", CObjectEntry::DT_UNSIGNED8);
+    Both(0x3000, 0, 0, "3");
+    EXPECT_TRUE(Write());
+    EXPECT_TRUE(device->StoreParameters());
+    std::vector<Written> writes = Writes();
+    // The save and what the restart sends after it.
+    const auto save = std::find_if(writes.begin(), writes.end(), [](const Written& w) { return w.index == 0x1010; });
+    ASSERT_NE(save, writes.end());
+    writes.erase(save, writes.end());
+    EXPECT_EQ(writes, (std::vector<Written>{{0x1020, 3, 9},
+                                            {0x3000, 0, 3},
+                                            {0x1600, 0, 0}, // switched off, no entries: stays off
+                                            {0x1600, 0, 0},
+                                            {0x2002, 0, 1},
+                                            {0x2220, 0, 1},
+                                            {0x2070, 1, 2},
+                                            {0x1020, 1, 0x11223344},
+                                            {0x1020, 2, 0x55667788}}));
+}
+
+// The regulation and sensor objects go in their fixed order, whatever the file's; a refused
+// one is reported and the rest still go in.
+TEST_P(OnZuna2, RegulationAndSensorObjectsKeepTheirOrderPastAFailure)
+{
+    Both(0x609A, 0, 0, "1", CObjectEntry::DT_UNSIGNED32);
+    Both(0x6081, 0, 0, "2", CObjectEntry::DT_UNSIGNED32);
+    Both(0x2230, 3, 0, "3");
+    Both(0x6402, 0, 0, "4");
+    Both(0x6410, 3, 0, "5", CObjectEntry::DT_UNSIGNED8);
+    Both(0x2220, 0, 0, "6");
+    pObjects->FailNext(0x6402, 0, zsim::SdoAbort::kGeneral, 1, Kind::Write);
+    pObjects->FailNext(0x2230, 3, zsim::SdoAbort::kGeneral, 1, Kind::Write);
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(Writes(), (std::vector<Written>{{0x2220, 0, 6},
+                                            {0x6410, 3, 5},
+                                            {0x6402, 0, 4, true},
+                                            {0x2230, 3, 3, true},
+                                            {0x6081, 0, 2},
+                                            {0x609A, 0, 1}}));
+    const auto errors = ObjectErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].index, 0x2230);
+    EXPECT_EQ(errors[1].index, 0x6402);
+}
+
+// A stop in the middle of the ordinary walk ends it there: no handler writes what it holds,
+// and each one forgets it, so the next import of another dictionary writes only its own.
+TEST_P(OnZuna2, AStopDuringTheWalkLeavesEveryHandlerWithoutWritesAndReset)
+{
+    Both(0x1020, 1, 0, "1", CObjectEntry::DT_UNSIGNED32);
+    Both(0x1600, 0, 0, "1", CObjectEntry::DT_UNSIGNED8);
+    Both(0x2002, 0, 0, "1");
+    Both(0x2070, 1, 0, "1");
+    Both(0x2071, 0, 0, "1");
+    Both(0x2220, 0, 0, "1");
+    Both(0x3000, 0, 0, "7");
+    Both(0x3001, 0, 0, "8");
+    pObjects->OnWrite(0x3000, 0, [this](const zsim::OdEntry&, const std::vector<uint8_t>&) {
+        running = 0;
+        return 0u;
+    });
+    EXPECT_FALSE(Write());
+    EXPECT_EQ(Writes(), (std::vector<Written>{{0x3000, 0, 7}}));
+    for (const auto& exception : device->GetExceptions())
+        EXPECT_EQ(exception->GetCount(), 0) << typeid(*exception).name();
+
+    // Entries of the first dictionary would be read after it is gone.
+    dictionary.DeleteAllEntries();
+    running = 1;
+    Both(0x3001, 0, 0, "9");
+    EXPECT_TRUE(Write());
+    EXPECT_EQ(Writes(), (std::vector<Written>{{0x3001, 0, 9}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zuna2, OnZuna2, ::testing::Values(Link::Zuna2OverCanOpen), LinkName);
+
+// ---- second-generation controller ------------------------------------------------------------
+
+class OnZuna2P : public FamilyImport
+{
+};
+
+// The axis objects are all cleared first (two bytes of 0), then written with the file's values,
+// in the order of the file.
+TEST_P(OnZuna2P, AxisObjectsAreClearedBeforeTheyAreWritten)
+{
+    Both(0x5281, 1, 9, "0x0102");
+    Both(0x5280, 1, 9, "0x0304");
+    Both(0x5280, 2, 9, "5"); // another sub-index: the ordinary walk
+    EXPECT_TRUE(Write());
+    EXPECT_EQ(Writes(), (std::vector<Written>{
+                            {0x5280, 2, 5}, {0x5281, 1, 0}, {0x5280, 1, 0}, {0x5281, 1, 0x0102}, {0x5280, 1, 0x0304}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zuna2P, OnZuna2P, ::testing::Values(Link::Zuna2POverSerialV2), LinkName);
 } // namespace
