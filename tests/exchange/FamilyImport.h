@@ -30,6 +30,7 @@ enum class Link
     ZunaOverCanOpen,
     ZunaPOverCanOpen,
     ZunaPOverInfoteamSerial,
+    ZunaOverTarloRs232,
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
@@ -41,6 +42,7 @@ inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
     case Link::ZunaOverCanOpen: return "ZunaOverCanOpen";
     case Link::ZunaPOverCanOpen: return "ZunaPOverCanOpen";
     case Link::ZunaPOverInfoteamSerial: return "ZunaPOverInfoteamSerial";
+    case Link::ZunaOverTarloRs232: return "ZunaOverTarloRs232";
     }
     return "";
 }
@@ -71,10 +73,10 @@ protected:
         }
         default:
         {
-            const bool zuna = link == Link::ZunaOverCanOpen;
-            m_first = std::make_unique<CFamilyWorld>(zuna ? FamilyLink::ZunaOverCanOpen
-                                                     : link == Link::ZunaPOverCanOpen ? FamilyLink::ZunaPOverCanOpen
-                                                                                      : FamilyLink::ZunaPOverInfoteamSerial);
+            const bool zuna = link == Link::ZunaOverCanOpen || link == Link::ZunaOverTarloRs232;
+            const FamilyLink links[] = {FamilyLink::ZunaOverCanOpen, FamilyLink::ZunaPOverCanOpen,
+                                        FamilyLink::ZunaPOverInfoteamSerial, FamilyLink::ZunaOverTarloRs232};
+            m_first = std::make_unique<CFamilyWorld>(links[int(link) - int(Link::ZunaOverCanOpen)]);
             ASSERT_NE(m_first->Handle(), nullptr);
             pWrapper = &m_first->wrapper;
             pObjects = &m_first->Objects();

@@ -43,6 +43,7 @@ TEST_P(CommunicationObjects, AreWrittenOnlyWhereTheConnectionAllows)
         {Link::ZunaOverCanOpen, {0x2000, 0x2001, 0x2002, 0x2005}, {0x2002, 0x2005}},
         {Link::ZunaPOverCanOpen, {0x5000, 0x5001, 0x2002, 0x5005}, {0x2002, 0x5005}},
         {Link::ZunaPOverInfoteamSerial, {0x5000, 0x5001, 0x2002, 0x5005}, {0x5001}},
+        {Link::ZunaOverTarloRs232, {0x2000, 0x2001, 0x2002, 0x2005}, {0x2001}},
     };
     for (const SCase& c : cases)
     {
@@ -61,7 +62,8 @@ TEST_P(CommunicationObjects, AreWrittenOnlyWhereTheConnectionAllows)
 
 INSTANTIATE_TEST_SUITE_P(EachStack, CommunicationObjects,
                          ::testing::Values(Link::Zuna2OverCanOpen, Link::Zuna2POverSerialV2, Link::ZunaOverCanOpen,
-                                           Link::ZunaPOverCanOpen, Link::ZunaPOverInfoteamSerial),
+                                           Link::ZunaPOverCanOpen, Link::ZunaPOverInfoteamSerial,
+                                           Link::ZunaOverTarloRs232),
                          LinkName);
 
 // ---- first-generation drive ------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // The drives and controllers of the first generation for the family parameter devices: a ZUNA
 // drive ("DRIVE") and a ZUNA P controller ("PLC") on the simulated IXXAT adapter over
-// "CANopen", and the ZUNA P over "INFOTEAM SERIAL" on a pseudo-terminal, each answering from one
-// simulated dictionary whose journal the tests read. The ZUNA2 drive and ZUNA2 P controller are
+// "CANopen", the ZUNA over "TARLO_RS232" and the ZUNA P over "INFOTEAM SERIAL" on a
+// pseudo-terminal, each answering from one simulated dictionary whose journal the tests read. The ZUNA2 drive and ZUNA2 P controller are
 // in WrapperWorld.h.
 
 #include <memory>
@@ -22,6 +22,7 @@ enum class FamilyLink
     ZunaOverCanOpen,
     ZunaPOverCanOpen,
     ZunaPOverInfoteamSerial,
+    ZunaOverTarloRs232,
 };
 
 class CFamilyWorld
@@ -31,8 +32,13 @@ public:
 
     explicit CFamilyWorld(FamilyLink link)
     {
-        const bool zuna = link == FamilyLink::ZunaOverCanOpen;
-        if (link == FamilyLink::ZunaPOverInfoteamSerial)
+        const bool zuna = link == FamilyLink::ZunaOverCanOpen || link == FamilyLink::ZunaOverTarloRs232;
+        const char* stack = link == FamilyLink::ZunaPOverInfoteamSerial ? "INFOTEAM SERIAL"
+                            : link == FamilyLink::ZunaOverTarloRs232    ? "TARLO_RS232"
+                                                                        : "CANopen";
+        if (link == FamilyLink::ZunaOverTarloRs232)
+            m_pDevice = &m_serial.AddDevice("COM1", std::make_shared<zsim::ZunaSerialV1Drive>(m_drive));
+        else if (link == FamilyLink::ZunaPOverInfoteamSerial)
         {
             m_access = std::make_unique<zsim::DictionaryObjectAccess>(m_controller.Objects());
             m_pDevice = &m_serial.AddDevice("COM1", std::make_shared<zsim::InfoteamSerialOrimResponder>(m_access.get()));
@@ -48,18 +54,17 @@ public:
         m_pObjects = zuna ? &m_drive.Objects() : &m_controller.Objects();
         EXPECT_TRUE(m_communication.Init());
         EXPECT_TRUE(m_model.Init());
-        const bool can = link != FamilyLink::ZunaPOverInfoteamSerial;
+        const bool can = std::string(stack) == "CANopen";
         CErrorInfo error;
         // The models register the second generation only; these devices as a host would add them.
         if (!can)
-            EXPECT_TRUE(m_communication.GetProtocolStackManager()->InitProtocolStack("INFOTEAM SERIAL", "RS232", &error))
+            EXPECT_TRUE(m_communication.GetProtocolStackManager()->InitProtocolStack(stack, "RS232", &error))
                 << std::hex << error.GetErrorCode();
-        EXPECT_TRUE(m_model.GetVirtualCommandSetManager()->InitVirtualDevice(
-            zuna ? "DRIVE" : "PLC", zuna ? "ZUNA" : "ZUNA P", can ? "CANopen" : "INFOTEAM SERIAL", "", &error))
+        EXPECT_TRUE(m_model.GetVirtualCommandSetManager()->InitVirtualDevice(zuna ? "DRIVE" : "PLC",
+                                                                             zuna ? "ZUNA" : "ZUNA P", stack, "", &error))
             << std::hex << error.GetErrorCode();
         HANDLE hCommunication = nullptr;
-        EXPECT_TRUE(m_communication.OpenProtocolStack(can ? "CANopen" : "INFOTEAM SERIAL",
-                                                      can ? "IXXAT_USB-to-CAN compact 0" : "RS232",
+        EXPECT_TRUE(m_communication.OpenProtocolStack(stack, can ? "IXXAT_USB-to-CAN compact 0" : "RS232",
                                                       can ? "CAN0" : "COM1", &hCommunication, &error))
             << std::hex << error.GetErrorCode();
         EXPECT_TRUE(m_model.OpenVirtualDevice(zuna ? "DRIVE" : "PLC", zuna ? "ZUNA" : "ZUNA P", hCommunication,
