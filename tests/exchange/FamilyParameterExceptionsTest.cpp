@@ -319,7 +319,10 @@ TEST_P(OnZuna2, AStopDuringTheWalkLeavesEveryHandlerWithoutWritesAndReset)
     EXPECT_FALSE(Write());
     EXPECT_EQ(Writes(), (std::vector<Written>{{0x3000, 0, 7}}));
     for (const auto& exception : device->GetExceptions())
-        EXPECT_EQ(exception->GetCount(), 0) << typeid(*exception).name();
+    {
+        const CParameterException& handler = *exception;
+        EXPECT_EQ(handler.GetCount(), 0) << typeid(handler).name();
+    }
 
     // Entries of the first dictionary would be read after it is gone.
     dictionary.DeleteAllEntries();

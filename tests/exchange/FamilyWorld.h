@@ -58,8 +58,10 @@ public:
         CErrorInfo error;
         // The models register the second generation only; these devices as a host would add them.
         if (!can)
+        {
             EXPECT_TRUE(m_communication.GetProtocolStackManager()->InitProtocolStack(stack, "RS232", &error))
                 << std::hex << error.GetErrorCode();
+        }
         EXPECT_TRUE(m_model.GetVirtualCommandSetManager()->InitVirtualDevice(zuna ? "DRIVE" : "PLC",
                                                                              zuna ? "ZUNA" : "ZUNA P", stack, "", &error))
             << std::hex << error.GetErrorCode();

@@ -22,11 +22,6 @@ struct SValue
     WORD value;
 };
 
-void PrintTo(const SValue& v, std::ostream* pOut)
-{
-    *pOut << std::hex << "0x" << v.index << ":" << int(v.subIndex) << "=" << std::dec << v.value;
-}
-
 // UNSIGNED16 entries, except 0x6410:03 (UNSIGNED8) and where a case says otherwise.
 void AddValues(CObjectDictionary* pDictionary, const std::vector<SValue>& values)
 {
