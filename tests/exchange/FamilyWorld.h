@@ -99,7 +99,8 @@ public:
 private:
     // The nodes outlive the transports and the model that reach them.
     zsim::ZunaDrive m_drive;
-    // The controller's objects: a dictionary with the simulation's drive behind its CAN node.
+    // The ZUNA P's objects, served by the simulation's CAN node over "CANopen" and by the
+    // INFOTEAM SERIAL node on its line.
     zsim::Zuna2Drive m_controller;
     std::unique_ptr<zsim::DictionaryObjectAccess> m_access;
     std::shared_ptr<zsim::Zuna2CanNode> m_canNode;
