@@ -166,3 +166,11 @@ for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done
+echo "Export read walk (1,000 UNSIGNED32 entries from a ZUNA2, bus-timed at 1 Mbit/s)"
+awk -v t="$(micros ReadDictionaryFromDevice/iterations:1/real_time)" \
+    -v rt="$(field ReadDictionaryFromDevice/iterations:1/real_time 8)" 'BEGIN {
+  floor = 1000 * (rt + 1000) / 1000
+  printf "  %-56s %9.1f ms\n", "ReadObjectDictionaryFromDevice", t / 1000
+  printf "  %-56s %9.1f ms\n", sprintf("1,000 x (one round trip of %g us + the 1 ms pause)", rt), floor
+  printf "  %-56s %9.1f %%\n", "the walk above that floor", floor > 0 ? 100 * (t / 1000 - floor) / floor : 0
+}'

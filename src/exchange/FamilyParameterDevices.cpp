@@ -2,6 +2,13 @@
 
 #include <cstdio>
 
+#include "exchange/AxisDataException.h"
+#include "exchange/CommunicationParameterException.h"
+#include "exchange/ConfigurationDateTimeException.h"
+#include "exchange/FirmwareDataConverters.h"
+#include "exchange/InputOutputParameterException.h"
+#include "exchange/SensorConfigurationExceptions.h"
+#include "exchange/SkippedParameterException.h"
 #include "parameters/ObjectEntry.h"
 
 BOOL CFamilyParameterDevice::GetVersionFromEntry(const CObjectEntry* pEntry, FirmwareVersion* pVersion)
@@ -78,3 +85,63 @@ std::unique_ptr<CCANopenParameterDevice> CZunaParameterDevice::Clone() const
     return std::make_unique<CZunaParameterDevice>(m_pClock);
 }
 
+
+// The handlers and converters of each family, in the order they are asked and run.
+
+BOOL COrim2ParameterDevice::InitExceptions()
+{
+    if (!CCANopenParameterDevice::InitExceptions())
+        return FALSE;
+    AddException(std::make_unique<CAxisDataException>());
+    AddException(std::make_unique<COrim2CommunicationParameterException>());
+    return TRUE;
+}
+
+BOOL CZuna2ParameterDevice::InitExceptions()
+{
+    if (!CCANopenParameterDevice::InitExceptions())
+        return FALSE;
+    AddException(std::make_unique<CZuna2CommunicationParameterException>());
+    AddException(std::make_unique<CZuna2RegAndSensorConfigurationException>());
+    AddException(std::make_unique<CZuna2InputOutputParameterException>());
+    AddException(std::make_unique<CConfigurationDateTimeException>());
+    return TRUE;
+}
+
+BOOL CZuna2ParameterDevice::InitDataConverters()
+{
+    CCANopenParameterDevice::InitDataConverters();
+    AddDataConverter(std::make_unique<CParameterDataConverter_2033hTo2100h>());
+    AddDataConverter(std::make_unique<CParameterDataConverter_2101hTo2110h>());
+    AddDataConverter(std::make_unique<CParameterDataConverter_2120hTo2121h>());
+    return TRUE;
+}
+
+BOOL COrimParameterDevice::InitExceptions()
+{
+    if (!CCANopenParameterDevice::InitExceptions())
+        return FALSE;
+    AddException(std::make_unique<CSkippedParameterException>());
+    AddException(std::make_unique<COrimCommunicationParameterException>());
+    return TRUE;
+}
+
+BOOL CZunaParameterDevice::InitExceptions()
+{
+    if (!CCANopenParameterDevice::InitExceptions())
+        return FALSE;
+    AddException(std::make_unique<CSkippedParameterException>());
+    AddException(std::make_unique<CZunaCommunicationParameterException>());
+    AddException(std::make_unique<CZunaInputOutputParameterException>());
+    AddException(std::make_unique<CBlockCommutationParameterException>());
+    AddException(std::make_unique<CConfigurationDateTimeException>());
+    return TRUE;
+}
+
+BOOL CZunaParameterDevice::InitDataConverters()
+{
+    CCANopenParameterDevice::InitDataConverters();
+    AddDataConverter(std::make_unique<CParameterDataConverter_2033hTo2100h>());
+    AddDataConverter(std::make_unique<CParameterDataConverter_2101hTo2110h>());
+    return TRUE;
+}

@@ -2,9 +2,6 @@
 // The parameter devices of the four device families: where each keeps its firmware version in
 // the dictionary, which handlers and converters it uses, and how the second-generation
 // controller names its CANopen networks. The walks and everything else are the base class's.
-//
-// STAND-IN: the family handlers of special objects and the firmware data converters come with
-// their own classes; until then every family has the PDO mapping handler alone and no converter.
 
 #include <memory>
 #include <string>
@@ -30,6 +27,7 @@ class COrim2ParameterDevice : public CFamilyParameterDevice
 {
 public:
     explicit COrim2ParameterDevice(CClock* pClock = nullptr);
+    BOOL InitExceptions() override;
     // "Master Network", "Internal Network", "Slave Network", "Slave Network 2", ...
     BOOL GetNetworkName(std::string* pName) override;
 };
@@ -40,6 +38,8 @@ class CZuna2ParameterDevice : public CFamilyParameterDevice
 public:
     explicit CZuna2ParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+    BOOL InitExceptions() override;
+    BOOL InitDataConverters() override;
 };
 
 // "ZUNA P"
@@ -48,6 +48,7 @@ class COrimParameterDevice : public CFamilyParameterDevice
 public:
     explicit COrimParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+    BOOL InitExceptions() override;
     // It has no converters.
     BOOL InitDataConverters() override { return TRUE; }
 };
@@ -58,4 +59,6 @@ class CZunaParameterDevice : public CFamilyParameterDevice
 public:
     explicit CZunaParameterDevice(CClock* pClock = nullptr);
     std::unique_ptr<CCANopenParameterDevice> Clone() const override;
+    BOOL InitExceptions() override;
+    BOOL InitDataConverters() override;
 };

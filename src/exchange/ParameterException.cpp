@@ -79,6 +79,19 @@ BOOL CParameterException::ReportObjectError(LONG kind, const CObjectEntry* pEntr
     return RecordObjectError(m_pReportHandling, m_pWrapper, kind, pEntry, errorCode);
 }
 
+BOOL CParameterException::WriteHeldEntry(CObjectEntry* pEntry, const std::atomic<LONG>* pRunFlag)
+{
+    if (!m_pWrapper)
+        return FALSE;
+    if (!pEntry || !IsRunning(pRunFlag))
+        return TRUE;
+    DWORD errorCode = 0;
+    if (m_pWrapper->WriteObject(pEntry, &errorCode))
+        return TRUE;
+    ReportObjectError(1, pEntry, errorCode);
+    return FALSE;
+}
+
 CPdoParameterException::CPdoMappingException::CPdoMappingException(WORD mappingIndex,
                                                                    CExportImportCommunicationWrapperBase* pWrapper,
                                                                    CPdoParameterException* pOwner)

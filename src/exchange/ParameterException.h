@@ -39,11 +39,18 @@ public:
     BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
     BOOL ResetCount();
     BOOL IncrementCount();
+    // The entries claimed since the last reset (two per entry for a handler writing each twice).
+    LONG GetCount() const { return m_count; }
     BOOL ReportProgress(CParameterProcessBase* pProcess, LONG position);
     // An object error of the entry; needs both report handling and wrapper.
     BOOL ReportObjectError(LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
 
 protected:
+    static bool IsRunning(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
+    // Writes a held entry while the run flag is set; a refused write is an object error of kind
+    // 1. FALSE only for a refused write or a missing wrapper.
+    BOOL WriteHeldEntry(CObjectEntry* pEntry, const std::atomic<LONG>* pRunFlag);
+
     CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;
     LONG m_count = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "JournalWrites.h"
 #include "WrapperWorld.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/ParameterException.h"
@@ -20,34 +21,8 @@
 namespace
 {
 using namespace wrapperworld;
+using namespace journalwrites;
 using A = zsim::OdAccess;
-
-struct Written
-{
-    WORD index;
-    BYTE subIndex;
-    uint64_t value;
-    bool refused;
-    bool operator==(const Written&) const = default;
-};
-
-void PrintTo(const Written& w, std::ostream* pOut)
-{
-    *pOut << std::hex << "0x" << w.index << ":" << int(w.subIndex) << "=" << w.value << (w.refused ? " refused" : "");
-}
-
-std::vector<Written> WritesOf(const Journal& journal)
-{
-    std::vector<Written> writes;
-    for (const auto& entry : zuna2test::EntriesOf(journal, Kind::Write))
-    {
-        uint64_t value = 0;
-        for (size_t i = entry.bytes.size(); i-- > 0;)
-            value = (value << 8) | entry.bytes[i];
-        writes.push_back({entry.index, entry.subIndex, value, entry.result != 0});
-    }
-    return writes;
-}
 
 class ParameterDeviceTest : public ::testing::TestWithParam<Target>
 {
