@@ -27,6 +27,16 @@ BOOL ResetNode(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 // "GetDeviceErrorCode": 0 errorNumber selects the entry 0x1003:(errorNumber), 32-bit.
 BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                         const SDeviceCall& call);
+// The same where the entry is errorNumber + offset, computed in 8 bits (a family that counts
+// the entries from 0).
+BOOL RunGetDeviceErrorCode(BYTE offset, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                           const SDeviceCall& call);
+template <BYTE Offset>
+BOOL GetDeviceErrorCodeFrom(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                            const SDeviceCall& call)
+{
+    return RunGetDeviceErrorCode(Offset, access, pCommand, call);
+}
 // "GotoSafeState": the transition to switch on disabled.
 BOOL GotoSafeState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
 // "WaitForReboot".

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ErrorCodes.h"
+#include "virtual/ControllerGeneralHandlers.h"
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
@@ -61,19 +62,6 @@ BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
     return result;
 }
 
-// "GotoSafeState": a controller has no safe state to go to. The address is looked up, and the
-// command succeeds whatever the lookup gave, with its error info.
-BOOL GotoSafeStateOnController(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                               const SDeviceCall& call)
-{
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    course.Resolve();
-    pCommand->SetStatus(TRUE, course.Error());
-    return TRUE;
-}
-
 // The objects of the single reads and writes: object, width, (return) parameter, its width.
 constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
 constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
@@ -96,7 +84,7 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
     {0x11, Shared<&ConstantWrites<k_ClearDeviceErrors>>},
     {0x12, Shared<&ReadsToReturns<k_NbOfDeviceErrors>>},
     {0x13, Shared<&GetDeviceErrorCode>},
-    {0x14, Shared<&GotoSafeStateOnController>},
+    {0x14, Shared<&ControllerGeneralHandlers::GotoSafeState>},
     {0x15, Shared<&WaitForReboot>},
     {0x21, Shared<&ReadsToReturns<k_Version>>},
     {0x22, Shared<&ReadsToReturns<k_DeviceType>>},
