@@ -39,7 +39,7 @@ public:
     // ---- The hooks of the shared object access -------------------------------------------
     BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
                         CErrorInfo* pErrorInfo) override;
-    // The port of the command, as for its objects.
+    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
     BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
                     CErrorInfo* pErrorInfo) override;
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -83,6 +83,11 @@ protected:
     virtual BOOL PortDefaultsFromNode() const { return TRUE; }
 
 private:
+    // The layer-3 "PortNumber" of the command, else of the device handle; 0x1000000C when
+    // neither has one and the lookup left no error.
+    BOOL GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, BYTE* pPortNumber, CErrorInfo* pErrorInfo);
+
     // The kept device commands, in member order.
     enum KeptCommand : size_t
     {
