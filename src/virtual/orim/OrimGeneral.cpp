@@ -19,22 +19,15 @@ template <class TGateway, SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<TGateway, Handler>;
 
 // The objects of the single reads and writes: object, width, (return) parameter, its width.
-constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
-constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
 // Hardware, software, application number and version, in the order the controller is asked.
 constexpr SObjectValue k_Version[] = {{0x5003, 0x02, 2, 0, 2},
                                       {0x5003, 0x01, 2, 1, 2},
                                       {0x5003, 0x03, 2, 2, 2},
                                       {0x5003, 0x04, 2, 3, 2}};
-constexpr SObjectValue k_VendorId[] = {{0x1018, 0x01, 4, 0, 4}};
-constexpr SObjectValue k_ProductCode[] = {{0x1018, 0x02, 4, 0, 4}};
-constexpr SObjectValue k_RevisionNumber[] = {{0x1018, 0x03, 4, 0, 4}};
-constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4}};
 // The controller's service byte, as an unsigned 32-bit value both ways: only its low byte goes.
 constexpr SObjectValue k_ServiceByte[] = {{0x5000, 0x00, 1, 0, 4}};
-// The controller's error history emptied; on a drive, the fault reset.
+// The controller's error history emptied.
 constexpr SObjectConstant k_ClearErrorHistory[] = {{0x1003, 0x00, 1, 0}};
-constexpr SObjectConstant k_FaultReset[] = {{0x6040, 0x00, 2, 0x0080}};
 
 template <class G>
 constexpr SCommandHandler<G> k_CommonHandlers[] = {

@@ -5,7 +5,6 @@
 // served). Where the course is that of the drives, the shared handler runs on the controller's
 // object access; objects are addressed by network and node, CAN frames, NMT and LSS by network.
 
-#include <new>
 #include <vector>
 
 #include "core/ErrorCodes.h"
@@ -22,8 +21,8 @@ template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayPlc2ToOrim2, Handler>;
 
 // "GetObject": 0 objectIndex, 1 objectSubIndex, 2 nbOfBytesToRead. The data returned is
-// nbOfBytesToRead bytes, zero behind what was read, also when nothing was; 0 bytes to read read
-// the whole object, and the data is then as long as the object.
+// nbOfBytesToRead bytes, zero behind what was read, also when nothing was (the controllers'
+// handler); 0 bytes to read read the whole object, and the data is then as long as the object.
 BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
                            CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                            HANDLE hTransaction)
@@ -31,31 +30,18 @@ BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
     if (!pCommand)
         return FALSE;
     const SDeviceCall call{pLowerManager, hLowerHandle, hTransaction};
+    DWORD length = 0;
+    pCommand->GetParameterData(2, &length, sizeof(length));
+    if (length != 0)
+        return ControllerGeneralHandlers::GetObject(gateway, pCommand, call);
     CHandlerCourse course(gateway, *pCommand, call);
     const WORD index = course.Parameter<WORD>(0);
     const BYTE subIndex = course.Parameter<BYTE>(1);
-    const DWORD length = course.Parameter<DWORD>(2);
     std::vector<BYTE> data;
     DWORD count = 0;
-    // A length the machine cannot give fails the command instead of ending the host.
-    try
-    {
-        data.assign(length, 0);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.RaiseError(k_Error_Internal, course.Error());
-        course.Fail();
-    }
-    if (course.Ok() && course.Resolve())
-    {
-        if (length == 0)
-            course.Step(gateway.ReadWholeObject(call, course.Address(), index, subIndex, &data,
-                                                &count, course.Error()));
-        else
-            course.Step(gateway.ReadData(call, course.Address(), index, subIndex, data.data(),
-                                         length, &count, course.Error()));
-    }
+    if (course.Resolve())
+        course.Step(gateway.ReadWholeObject(call, course.Address(), index, subIndex, &data, &count,
+                                            course.Error()));
     const BOOL result = course.Finish();
     course.ReturnBytes(0, data);
     course.Return<DWORD>(1, count);
@@ -63,17 +49,11 @@ BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
 }
 
 // The objects of the single reads and writes: object, width, (return) parameter, its width.
-constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
-constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
 // Hardware, software, application number and version, in the order the controller is asked.
 constexpr SObjectValue k_Version[] = {{0x2003, 0x02, 2, 0, 2},
                                       {0x2003, 0x01, 2, 1, 2},
                                       {0x2003, 0x03, 2, 2, 2},
                                       {0x2003, 0x04, 2, 3, 2}};
-constexpr SObjectValue k_VendorId[] = {{0x1018, 0x01, 4, 0, 4}};
-constexpr SObjectValue k_ProductCode[] = {{0x1018, 0x02, 4, 0, 4}};
-constexpr SObjectValue k_RevisionNumber[] = {{0x1018, 0x03, 4, 0, 4}};
-constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4}};
 // The controller's node id, as an unsigned 32-bit value both ways.
 constexpr SObjectValue k_NodeId[] = {{0x2000, 0x00, 1, 0, 4}};
 // The error history emptied.
