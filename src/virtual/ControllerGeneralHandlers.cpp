@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "core/ErrorCodes.h"
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
 
@@ -23,33 +22,22 @@ BOOL GetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 {
     if (!pCommand)
         return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD index = course.Parameter<WORD>(0);
-    const BYTE subIndex = course.Parameter<BYTE>(1);
-    const DWORD length = course.Parameter<DWORD>(2);
-    std::vector<BYTE> buffer;
-    DWORD count = 0;
-    if (course.Resolve())
+    const BOOL result = DriveGeneralHandlers::GetObject(access, pCommand, call);
+    // The drives' handler returns no data without an address; a controller returns the zeros.
+    DWORD length = 0;
+    pCommand->GetParameterData(2, &length, sizeof(length));
+    if (length > 0 && pCommand->GetReturnParameterLength(0) == 0)
     {
-        DriveGeneralHandlers::ReadObjectBytes(access, course, call, index, subIndex, length,
-                                              &buffer, &count);
-    }
-    else
-    {
-        // The zeros are returned also without an address; a length the machine cannot give
-        // keeps the lookup's failure and returns nothing.
+        // A length the machine cannot give keeps the failure and returns nothing.
         try
         {
-            buffer.assign(length, 0);
+            const std::vector<BYTE> zeros(length, 0);
+            pCommand->SetReturnParameterData(0, zeros.data(), length);
         }
         catch (const std::bad_alloc&)
         {
-            buffer.clear();
         }
     }
-    const BOOL result = course.Finish();
-    course.ReturnBytes(0, buffer);
-    course.Return<DWORD>(1, count);
     return result;
 }
 } // namespace ControllerGeneralHandlers
