@@ -10,8 +10,6 @@
 #include "virtual/DeviceObjectAccess.h"
 #include "virtual/HandlerCourse.h"
 
-class CHandlerCourse;
-
 namespace DriveGeneralHandlers
 {
 // The objects that every family keeps alike: object, width, return parameter, its width.

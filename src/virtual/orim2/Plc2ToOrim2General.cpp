@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "core/ErrorCodes.h"
 #include "virtual/ControllerGeneralHandlers.h"
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
