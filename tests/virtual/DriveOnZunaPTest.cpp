@@ -123,7 +123,9 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
         ASSERT_TRUE(RunFresh(command)) << std::hex << ErrorOf(command);
         EXPECT_EQ(Journaled(), c.accesses);
         if (c.returned)
+        {
             EXPECT_EQ(ReturnedUnsigned(command, 0), *c.returned);
+        }
     }
 }
 
