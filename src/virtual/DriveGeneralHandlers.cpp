@@ -103,10 +103,16 @@ BOOL ResetNode(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                         const SDeviceCall& call)
 {
+    return RunGetDeviceErrorCode(0, access, pCommand, call);
+}
+
+BOOL RunGetDeviceErrorCode(BYTE offset, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                           const SDeviceCall& call)
+{
     if (!pCommand)
         return FALSE;
     CHandlerCourse course(access, *pCommand, call);
-    const BYTE errorNumber = course.Parameter<BYTE>(0);
+    const BYTE errorNumber = static_cast<BYTE>(course.Parameter<BYTE>(0) + offset);
     DWORD deviceErrorCode = 0;
     if (course.Resolve())
         course.Step(access.ReadUInt32(call, course.Address(), k_ErrorHistoryIndex, errorNumber,

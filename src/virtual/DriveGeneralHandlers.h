@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "virtual/DeviceObjectAccess.h"
-
-class CHandlerCourse;
+#include "virtual/HandlerCourse.h"
 
 namespace DriveGeneralHandlers
 {
+// The objects that every family keeps alike: object, width, return parameter, its width.
+inline constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
+inline constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
+inline constexpr SObjectValue k_VendorId[] = {{0x1018, 0x01, 4, 0, 4}};
+inline constexpr SObjectValue k_ProductCode[] = {{0x1018, 0x02, 4, 0, 4}};
+inline constexpr SObjectValue k_RevisionNumber[] = {{0x1018, 0x03, 4, 0, 4}};
+inline constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4}};
+// The controlword's fault reset of a drive.
+inline constexpr SObjectConstant k_FaultReset[] = {{0x6040, 0x00, 2, 0x0080}};
+
 // One step of a course after its address: the object read whole into a zero-filled buffer of
 // `length` bytes, a size the host gave (*pBuffer; a buffer the machine cannot make fails with
 // 0x10000001 and stays empty); *pCount the bytes stored, never more than length.
@@ -27,6 +36,16 @@ BOOL ResetNode(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 // "GetDeviceErrorCode": 0 errorNumber selects the entry 0x1003:(errorNumber), 32-bit.
 BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                         const SDeviceCall& call);
+// The same where the entry is errorNumber + offset, computed in 8 bits (a family that counts
+// the entries from 0).
+BOOL RunGetDeviceErrorCode(BYTE offset, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                           const SDeviceCall& call);
+template <BYTE Offset>
+BOOL GetDeviceErrorCodeFrom(CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                            const SDeviceCall& call)
+{
+    return RunGetDeviceErrorCode(Offset, access, pCommand, call);
+}
 // "GotoSafeState": the transition to switch on disabled.
 BOOL GotoSafeState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
 // "WaitForReboot".

@@ -2,7 +2,8 @@
 // "PLC" and "DRIVE" handles on the simulated controller "ZUNA P" (ORIM) over "INFOTEAM SERIAL"
 // on a pseudo-terminal registered as "COM1", through the real virtual, device, protocol and
 // interface layers. The controller's own objects are a map; behind its port 1, node 2 is a drive
-// of its own dictionary, whose journal the tests read, as they read the requests on the line.
+// of its own dictionary and node 3 a simulated ZUNA2 drive, whose journals the tests read, as
+// they read the requests on the line.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include "core/LayerParameter.h"
 #include "sim/devices/SerialNodeResponders.h"
+#include "sim/devices/Zuna2Drive.h"
+#include "sim/devices/ZunaPControllerObjects.h"
 #include "Plc2OnOrim2.h"
 
 namespace orimtest
@@ -46,12 +49,18 @@ class CZunaPWorld
 public:
     static constexpr BYTE k_DrivePort = 1;
     static constexpr BYTE k_DriveNode = 2;
+    // A drive of the ZUNA2 profile (state machine, motion objects) on the same port.
+    static constexpr BYTE k_Zuna2Node = 3;
 
     explicit CZunaPWorld(const char* virtualDevice)
     {
         m_responder = std::make_shared<zsim::InfoteamSerialOrimResponder>(&m_objects);
-        m_responder->With([this](zsim::InfoteamSerialOrimNode& node)
-                          { node.Route(k_DrivePort, k_DriveNode, &m_drive); return 0; });
+        zsim::AddZunaPControllerObjects(m_objects);
+        m_responder->With([this](zsim::InfoteamSerialOrimNode& node) {
+            node.Route(k_DrivePort, k_DriveNode, &m_drive);
+            node.Route(k_DrivePort, k_Zuna2Node, &m_zuna2.Objects());
+            return 0;
+        });
         m_pDevice = &m_serialWorld.AddDevice("COM1", m_responder);
         CErrorInfo error;
         EXPECT_TRUE(m_manager.InitVirtualDevice(virtualDevice, "ZUNA P", "INFOTEAM SERIAL",
@@ -73,6 +82,7 @@ public:
     zsim::MapObjectAccess& Objects() { return m_objects; }
     zsim::ObjectDictionary& Drive() { return m_drive; }
     Journal DriveJournal() { return m_drive.Journal(); }
+    zsim::Zuna2Drive& Zuna2() { return m_zuna2; }
     HANDLE Handle() const { return m_handle; }
     CVirtualCommandSet_Manager& Manager() { return m_manager; }
 
@@ -80,6 +90,7 @@ public:
     void ClearJournals()
     {
         m_drive.ClearJournal();
+        m_zuna2.Objects().ClearJournal();
         m_mark = Requests().size() + m_mark;
     }
     // The request payloads since the journals were cleared: [0] 0xF1, [1] the op-code, then the
@@ -106,6 +117,7 @@ private:
     // The objects outlive the line that serves them.
     zsim::MapObjectAccess m_objects;
     zsim::ObjectDictionary m_drive;
+    zsim::Zuna2Drive m_zuna2;
     CSerialWorld m_serialWorld;
     std::shared_ptr<zsim::InfoteamSerialOrimResponder> m_responder;
     zsim::PtyDevice* m_pDevice = nullptr;

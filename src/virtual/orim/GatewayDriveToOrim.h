@@ -16,3 +16,7 @@ protected:
     // A drive is reached only through a port that the command or the handle names.
     BOOL PortDefaultsFromNode() const override { return FALSE; }
 };
+
+// The handler groups, each defined in the source of its commands.
+CommandHandlers<CGatewayDriveToOrim> DriveToOrimGeneralHandlers();
+CommandHandlers<CGatewayDriveToOrim> DriveToOrimDriveHandlers();

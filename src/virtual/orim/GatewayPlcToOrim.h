@@ -12,3 +12,6 @@ public:
     static constexpr const char* k_ProducerName = k_Producer_GatewayPlcToOrim;
     static std::span<const CommandHandlerGroup<CGatewayPlcToOrim>> HandlerGroups();
 };
+
+// The handler groups, each defined in the source of its commands.
+CommandHandlers<CGatewayPlcToOrim> PlcToOrimGeneralHandlers();

@@ -71,19 +71,28 @@ BOOL CGatewayVCStoOrim::GetNodeIdAndPortNumber(CCommandRoot* pCommand,
     if (!GetNodeId(pCommand, pLowerManager, hLowerHandle, pNodeId, pErrorInfo))
         return FALSE;
     CErrorInfo portError;
-    if (GetPortNumberParameter(pCommand, pLowerManager, hLowerHandle, pPortNumber, &portError))
+    if (GetNamedPort(pCommand, pLowerManager, hLowerHandle, pPortNumber, &portError))
         return TRUE;
     if (!PortDefaultsFromNode())
     {
         // A drive is only reached through a port that someone named.
         if (pErrorInfo)
             *pErrorInfo = portError;
-        if (pErrorInfo && pErrorInfo->GetErrorCode() == 0)
-            RaiseError(k_Error_BadParameter, pErrorInfo);
         return FALSE;
     }
     *pPortNumber = *pNodeId != 0 ? 1 : 0;
     return TRUE;
+}
+
+BOOL CGatewayVCStoOrim::GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                     HANDLE hLowerHandle, BYTE* pPortNumber,
+                                     CErrorInfo* pErrorInfo)
+{
+    if (GetPortNumberParameter(pCommand, pLowerManager, hLowerHandle, pPortNumber, pErrorInfo))
+        return TRUE;
+    if (pErrorInfo && pErrorInfo->GetErrorCode() == 0)
+        RaiseError(k_Error_BadParameter, pErrorInfo);
+    return FALSE;
 }
 
 BOOL CGatewayVCStoOrim::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
@@ -99,7 +108,11 @@ BOOL CGatewayVCStoOrim::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall
 BOOL CGatewayVCStoOrim::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
                                    SObjectAddress* pBus, CErrorInfo* pErrorInfo)
 {
-    return ResolveAddress(pCommand, call, pBus, pErrorInfo);
+    if (!pBus)
+        return FALSE;
+    *pBus = SObjectAddress{};
+    // Frames go to a port, never to a node: no node is looked up, and no port is guessed.
+    return GetNamedPort(pCommand, call.pManager, call.hDevice, &pBus->portNumber, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------

@@ -6,10 +6,11 @@
 //
 // Every object is addressed by a port of the controller and a node: "PLC" falls back to port 1
 // for a nonzero node (port 0, the controller itself, for node 0) when no "PortNumber" is given;
-// "DRIVE" has no fallback. Whole objects go expedited up to 4 bytes and segmented above, in
-// segments of up to 127 bytes whose control byte carries the length and, on the last segment
-// either way, bit 7; there is no toggle. The abort flag is looked at before a segmented transfer and
-// between segments. A transfer that ends before the controller's last segment is concluded with
+// "DRIVE" has no fallback. CAN frames, NMT and LSS go to a named port, without a node. Whole
+// objects go expedited up to 4 bytes and segmented above, in segments of up to 127 bytes whose
+// control byte carries the length and, on the last segment either way, bit 7; there is no
+// toggle. The abort flag is looked at before a segmented transfer and between segments. A
+// transfer that ends before the controller's last segment is concluded with
 // "AbortSegmentedTransfer".
 
 #include <array>
@@ -39,7 +40,7 @@ public:
     // ---- The hooks of the shared object access -------------------------------------------
     BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
                         CErrorInfo* pErrorInfo) override;
-    // The port of the command, as for its objects.
+    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
     BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
                     CErrorInfo* pErrorInfo) override;
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -83,6 +84,11 @@ protected:
     virtual BOOL PortDefaultsFromNode() const { return TRUE; }
 
 private:
+    // The layer-3 "PortNumber" of the command, else of the device handle; 0x1000000C when
+    // neither has one and the lookup left no error.
+    BOOL GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, BYTE* pPortNumber, CErrorInfo* pErrorInfo);
+
     // The kept device commands, in member order.
     enum KeptCommand : size_t
     {

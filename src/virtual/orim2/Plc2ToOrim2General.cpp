@@ -5,10 +5,9 @@
 // served). Where the course is that of the drives, the shared handler runs on the controller's
 // object access; objects are addressed by network and node, CAN frames, NMT and LSS by network.
 
-#include <new>
 #include <vector>
 
-#include "core/ErrorCodes.h"
+#include "virtual/ControllerGeneralHandlers.h"
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
@@ -21,8 +20,8 @@ template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayPlc2ToOrim2, Handler>;
 
 // "GetObject": 0 objectIndex, 1 objectSubIndex, 2 nbOfBytesToRead. The data returned is
-// nbOfBytesToRead bytes, zero behind what was read, also when nothing was; 0 bytes to read read
-// the whole object, and the data is then as long as the object.
+// nbOfBytesToRead bytes, zero behind what was read, also when nothing was (the controllers'
+// handler); 0 bytes to read read the whole object, and the data is then as long as the object.
 BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
                            CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                            HANDLE hTransaction)
@@ -30,62 +29,30 @@ BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
     if (!pCommand)
         return FALSE;
     const SDeviceCall call{pLowerManager, hLowerHandle, hTransaction};
+    DWORD length = 0;
+    pCommand->GetParameterData(2, &length, sizeof(length));
+    if (length != 0)
+        return ControllerGeneralHandlers::GetObject(gateway, pCommand, call);
     CHandlerCourse course(gateway, *pCommand, call);
     const WORD index = course.Parameter<WORD>(0);
     const BYTE subIndex = course.Parameter<BYTE>(1);
-    const DWORD length = course.Parameter<DWORD>(2);
     std::vector<BYTE> data;
     DWORD count = 0;
-    // A length the machine cannot give fails the command instead of ending the host.
-    try
-    {
-        data.assign(length, 0);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.RaiseError(k_Error_Internal, course.Error());
-        course.Fail();
-    }
-    if (course.Ok() && course.Resolve())
-    {
-        if (length == 0)
-            course.Step(gateway.ReadWholeObject(call, course.Address(), index, subIndex, &data,
-                                                &count, course.Error()));
-        else
-            course.Step(gateway.ReadData(call, course.Address(), index, subIndex, data.data(),
-                                         length, &count, course.Error()));
-    }
+    if (course.Resolve())
+        course.Step(gateway.ReadWholeObject(call, course.Address(), index, subIndex, &data, &count,
+                                            course.Error()));
     const BOOL result = course.Finish();
     course.ReturnBytes(0, data);
     course.Return<DWORD>(1, count);
     return result;
 }
 
-// "GotoSafeState": a controller has no safe state to go to. The address is looked up, and the
-// command succeeds whatever the lookup gave, with its error info.
-BOOL GotoSafeStateOnController(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                               const SDeviceCall& call)
-{
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    course.Resolve();
-    pCommand->SetStatus(TRUE, course.Error());
-    return TRUE;
-}
-
 // The objects of the single reads and writes: object, width, (return) parameter, its width.
-constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
-constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
 // Hardware, software, application number and version, in the order the controller is asked.
 constexpr SObjectValue k_Version[] = {{0x2003, 0x02, 2, 0, 2},
                                       {0x2003, 0x01, 2, 1, 2},
                                       {0x2003, 0x03, 2, 2, 2},
                                       {0x2003, 0x04, 2, 3, 2}};
-constexpr SObjectValue k_VendorId[] = {{0x1018, 0x01, 4, 0, 4}};
-constexpr SObjectValue k_ProductCode[] = {{0x1018, 0x02, 4, 0, 4}};
-constexpr SObjectValue k_RevisionNumber[] = {{0x1018, 0x03, 4, 0, 4}};
-constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4}};
 // The controller's node id, as an unsigned 32-bit value both ways.
 constexpr SObjectValue k_NodeId[] = {{0x2000, 0x00, 1, 0, 4}};
 // The error history emptied.
@@ -96,7 +63,7 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
     {0x11, Shared<&ConstantWrites<k_ClearDeviceErrors>>},
     {0x12, Shared<&ReadsToReturns<k_NbOfDeviceErrors>>},
     {0x13, Shared<&GetDeviceErrorCode>},
-    {0x14, Shared<&GotoSafeStateOnController>},
+    {0x14, Shared<&ControllerGeneralHandlers::GotoSafeState>},
     {0x15, Shared<&WaitForReboot>},
     {0x21, Shared<&ReadsToReturns<k_Version>>},
     {0x22, Shared<&ReadsToReturns<k_DeviceType>>},

@@ -18,8 +18,6 @@ template <class TGateway, SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<TGateway, Handler>;
 
 // The objects of the single reads: object, width, return parameter, its width.
-constexpr SObjectValue k_NbOfDeviceErrors[] = {{0x1003, 0x00, 1, 0, 1}};
-constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
 // Hardware, software, application number and version, in the order the drive is asked.
 constexpr SObjectValue k_Version[] = {{0x2003, 0x02, 2, 0, 2},
                                       {0x2003, 0x01, 2, 1, 2},
@@ -27,14 +25,8 @@ constexpr SObjectValue k_Version[] = {{0x2003, 0x02, 2, 0, 2},
                                       {0x2003, 0x04, 2, 3, 2}};
 constexpr SObjectValue k_BaseSectorVersion[] = {{0x2003, 0x05, 2, 0, 2}};
 constexpr SObjectValue k_SerialNumber[] = {{0x2004, 0x00, 8, 0, 8}};
-constexpr SObjectValue k_VendorId[] = {{0x1018, 0x01, 4, 0, 4}};
-constexpr SObjectValue k_ProductCode[] = {{0x1018, 0x02, 4, 0, 4}};
-constexpr SObjectValue k_RevisionNumber[] = {{0x1018, 0x03, 4, 0, 4}};
-constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4}};
 // The drive's node id, as an unsigned 32-bit value both ways.
 constexpr SObjectValue k_NodeId[] = {{0x2000, 0x00, 1, 0, 4}};
-// Fault reset.
-constexpr SObjectConstant k_FaultReset[] = {{0x6040, 0x00, 2, 0x0080}};
 
 template <class G>
 constexpr SCommandHandler<G> k_CommonHandlers[] = {
