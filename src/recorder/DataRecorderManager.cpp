@@ -8,6 +8,7 @@
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/MessageService.h"
+#include "platform/ui/UiBackend.h"
 #include "recorder/DisplayChannelDataDlg.h"
 #include "recorder/RecorderConfiguration.h"
 
@@ -337,8 +338,14 @@ BOOL CDataRecorderManager::ShowChannelDataDlg(HANDLE h, Stack s, DWORD* /*pError
         AppMessageBox("No channel activated!", MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    // The dialog's window is not here yet: nothing can be shown modally.
-    return FALSE;
+    // Without a screen nothing would be shown: the recorder is not read for nothing.
+    if (!CurrentUiBackend()->CanShowWindows())
+        return FALSE;
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(this, m_pDeviceModel, pConfiguration, h, s);
+    // A window the user closed still counts as shown; one that could not be made does not.
+    const INT_PTR result = dialog.DoModal();
+    return result != 0 && result != -1;
 }
 
 BOOL CDataRecorderManager::ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode)

@@ -8,13 +8,17 @@
 #include "core/LayerParameter.h"
 #include "platform/FolderListing.h"
 #include "platform/MessageService.h"
+#include "recorder/ConfigureRecorderObjectModeDlg.h"
+#include "recorder/DataRecorderManager.h"
 #include "recorder/RecorderConfiguration.h"
+#include "recorder/SetupScaleDlg.h"
 
 namespace
 {
 constexpr WORD k_ActiveChannels = 0x2014;
 constexpr WORD k_ChannelIndex = 0x2015;
 constexpr WORD k_ChannelSubIndex = 0x2016;
+constexpr WORD k_RecorderStatus = 0x2017;
 constexpr WORD k_SamplesPerChannel = 0x2018;
 constexpr WORD k_RecordedSamples = 0x2019;
 constexpr WORD k_StartOffset = 0x201A;
@@ -29,21 +33,528 @@ std::string Lowercase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
-} // namespace
 
-struct CDisplayChannelDataDlg::SRecorderState
-{
-    WORD channelCount = 0;
-    WORD samplesPerChannel = 0;
-    WORD recordedSamples = 0;
-    WORD startOffset = 0;
-    WORD samplingPeriodUnits = 0;
-    std::array<WORD, k_BufferWords> buffer{};
+using Dlg = CDisplayChannelDataDlg;
+constexpr DWORD hiddenButton = WS_HIDDEN | WS_TABSTOP;
+
+// The rectangles are replaced by the layout as soon as the dialog opens; they only keep the
+// controls apart until then.
+const SControlTemplate displayDataControls[] = {
+    {IDOK, EControlKind::defaultButton, "Exit", {476, 232, 50, 16}, WS_TABSTOP},
+    {Dlg::IDC_DISPLAY_MODE_GROUP, EControlKind::groupBox, "Display Mode", {421, 9, 105, 37}},
+    {Dlg::IDC_LINEAR_MODE, EControlKind::radioButton, "Linear Mode", {428, 20, 92, 10}, WS_GROUP | WS_TABSTOP},
+    {Dlg::IDC_SAMPLE_AND_HOLD, EControlKind::radioButton, "Sample && Hold", {428, 32, 92, 10}},
+    {Dlg::IDC_AVAILABLE_CURVES, EControlKind::staticText, "Available Curves", {421, 52, 105, 10}, WS_GROUP},
+    {Dlg::IDC_CURVE_LIST, EControlKind::listView, "", {421, 63, 105, 59},
+     LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP},
+    {Dlg::IDC_CURSOR_GROUP, EControlKind::groupBox, "Cursor", {421, 129, 105, 49}},
+    {Dlg::IDC_CURSOR_OFF, EControlKind::radioButton, "Off", {428, 140, 92, 10}, WS_GROUP | WS_TABSTOP},
+    {Dlg::IDC_FREE_CURSOR, EControlKind::radioButton, "Free Cursor", {428, 152, 92, 10}},
+    {Dlg::IDC_ATTACHED_CURSOR, EControlKind::radioButton, "Attached Cursor", {428, 164, 92, 10}},
+    {Dlg::IDC_UPDATE_DISPLAY, EControlKind::pushButton, "&Update Display", {421, 184, 105, 15}, hiddenButton | WS_GROUP},
+    {Dlg::IDC_CONFIGURE_RECORDER, EControlKind::pushButton, "&Configure Recorder", {421, 202, 105, 15},
+     hiddenButton},
+    {Dlg::IDC_START, EControlKind::pushButton, "St&art", {10, 232, 50, 16}, hiddenButton},
+    {Dlg::IDC_STOP, EControlKind::pushButton, "St&op", {63, 232, 50, 16}, hiddenButton},
+    {Dlg::IDC_FORCE_TRIGGER, EControlKind::pushButton, "&Force Trigger", {117, 232, 50, 16}, hiddenButton},
+    {Dlg::IDC_HIDDEN_GROUP, EControlKind::groupBox, "Static", {175, 230, 60, 20}, WS_HIDDEN},
 };
 
-CDisplayChannelDataDlg::CDisplayChannelDataDlg() : m_pLayerParameters(std::make_unique<CLayerParameterStack>()) {}
+const SDialogTemplate displayDataTemplate = {Dlg::IDD,
+                                             "Display Data",
+                                             536,
+                                             257,
+                                             DS_RESIZABLE | DS_SYSMENU | DS_MINIMIZEBOX | DS_MAXIMIZEBOX,
+                                             displayDataControls};
+
+// The graph's first place, the client size it is laid out for, and the layout's measures.
+const CRect k_GraphStart(15, 15, 621, 367);
+constexpr int k_StartWidth = 804;
+constexpr int k_StartHeight = 418;
+constexpr int k_Margin = 15;
+constexpr int k_ColumnWidth = 158;
+constexpr int k_RadioIndent = 10;
+constexpr int k_RadioHeight = 16;
+constexpr int k_ButtonWidth = 75;
+constexpr int k_BottomButtonHeight = 26;
+constexpr int k_ColumnButtonHeight = 24;
+constexpr int k_ListHeight = 96;
+// The list's column leaves room for the check box and a scroll bar.
+constexpr int k_ColumnRoom = 16;
+
+// A point's value as the chart's scale counts it; false for a type that does not count.
+bool ScaleValue(const VARIANT& v, float& value)
+{
+    switch (v.vt)
+    {
+    case VT_I1: value = float(v.cVal); return true;
+    case VT_I2: value = float(v.iVal); return true;
+    case VT_UI1: value = float(v.bVal); return true;
+    case VT_UI2: value = float(v.uiVal); return true;
+    case VT_I4: value = float(v.lVal); return true;
+    case VT_UI4: value = float(v.ulVal); return true;
+    case VT_R4: value = v.fltVal; return true;
+    case VT_R8: value = float(v.dblVal); return true;
+    default: return false;
+    }
+}
+
+struct SAxisRange
+{
+    bool seen = false;
+    float maximum = 0;
+    float minimum = 0;
+    void Take(float v)
+    {
+        maximum = seen ? std::max(maximum, v) : v;
+        minimum = seen ? std::min(minimum, v) : v;
+        seen = true;
+    }
+};
+} // namespace
+
+const MessageEntry<CDisplayChannelDataDlg> CDisplayChannelDataDlg::messageMap[] = {
+    MapSize<Dlg>(&Dlg::OnSize),
+    MapContextMenu<Dlg>(&Dlg::OnContextMenu),
+    MapCommand<Dlg>(IDOK, &Dlg::OnExit),
+    MapCommandRange<Dlg>(IDC_LINEAR_MODE, IDC_SAMPLE_AND_HOLD, &Dlg::OnDisplayMode),
+    MapCommandRange<Dlg>(IDC_CURSOR_OFF, IDC_ATTACHED_CURSOR, &Dlg::OnCursorMode),
+    MapNotify<Dlg>(LVN_ITEMCHANGED, IDC_CURVE_LIST, &Dlg::OnCurveChanged),
+    MapCommand<Dlg>(IDC_UPDATE_DISPLAY, &Dlg::OnUpdateDisplay),
+    MapCommand<Dlg>(IDC_START, &Dlg::OnStart),
+    MapCommand<Dlg>(IDC_STOP, &Dlg::OnStop),
+    MapCommand<Dlg>(IDC_FORCE_TRIGGER, &Dlg::OnForceTrigger),
+    MapCommand<Dlg>(IDC_CONFIGURE_RECORDER, &Dlg::OnConfigureRecorderMenu),
+    MapCommand<Dlg>(ID_CONFIGURE_RECORDER, &Dlg::OnConfigureRecorderMenu),
+    MapMessage<Dlg>(WM_REFRESH, &Dlg::OnRefresh),
+    MapMessage<Dlg>(WM_UPDATE_BUTTONS, &Dlg::OnUpdateButtons),
+    MapMessage<Dlg>(WM_UPDATE_BUTTONS_TOO, &Dlg::OnUpdateButtons),
+};
+
+CDisplayChannelDataDlg::CDisplayChannelDataDlg(CWnd* parent)
+    : CDialog(displayDataTemplate, parent), m_pLayerParameters(std::make_unique<CLayerParameterStack>())
+{
+    m_contextMenu.SetDialog(this);
+}
 
 CDisplayChannelDataDlg::~CDisplayChannelDataDlg() = default;
+
+BOOL CDisplayChannelDataDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
+{
+    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
+}
+
+void CDisplayChannelDataDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, IDC_CURVE_LIST, m_pCurveList);
+    DDX_Radio(dx, IDC_LINEAR_MODE, m_displayMode);
+    DDX_Radio(dx, IDC_CURSOR_OFF, m_cursorMode);
+}
+
+BOOL CDisplayChannelDataDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_graph.CreateChild(this, IDC_GRAPH, k_GraphStart, "Graph");
+    Layout(k_StartWidth, k_StartHeight);
+    if (m_pCurveList)
+    {
+        m_pCurveList->InsertColumn(0, "Curve", m_pCurveList->GetClientRect().Width() - k_ColumnRoom);
+        m_pCurveList->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    }
+    m_listNotifications = TRUE;
+    ReadRecorderData();
+    UpdateButtons();
+    FillCurveList();
+    return TRUE;
+}
+
+void CDisplayChannelDataDlg::OnSize(UINT, int cx, int cy)
+{
+    Layout(cx, cy);
+}
+
+void CDisplayChannelDataDlg::Layout(int cx, int cy)
+{
+    const auto place = [this](int id, int x, int y, int width, int height) {
+        if (CWnd* control = GetDlgItem(id))
+            control->MoveWindow(CRect(x, y, x + std::max(width, 0), y + std::max(height, 0)));
+    };
+    // Along the bottom: the recorder buttons on the left, Exit on the right.
+    const int bottom = cy - 41;
+    place(IDC_START, k_Margin, bottom, k_ButtonWidth, k_BottomButtonHeight);
+    place(IDC_STOP, k_Margin + 80, bottom, k_ButtonWidth, k_BottomButtonHeight);
+    place(IDC_FORCE_TRIGGER, k_Margin + 160, bottom, k_ButtonWidth, k_BottomButtonHeight);
+    place(IDOK, cx - 90, bottom, k_ButtonWidth, k_BottomButtonHeight);
+
+    // The right-hand column, from the top.
+    const int left = cx - k_Margin - k_ColumnWidth;
+    const int radioLeft = left + k_RadioIndent;
+    const int radioWidth = k_ColumnWidth - 2 * k_RadioIndent;
+    int y = k_Margin;
+    place(IDC_DISPLAY_MODE_GROUP, left, y, k_ColumnWidth, 60);
+    place(IDC_LINEAR_MODE, radioLeft, y + 18, radioWidth, k_RadioHeight);
+    place(IDC_SAMPLE_AND_HOLD, radioLeft, y + 38, radioWidth, k_RadioHeight);
+    y += 70;
+    place(IDC_AVAILABLE_CURVES, left, y, k_ColumnWidth, k_RadioHeight);
+    y += 18;
+    place(IDC_CURVE_LIST, left, y, k_ColumnWidth, k_ListHeight);
+    y += k_ListHeight + 10;
+    place(IDC_CURSOR_GROUP, left, y, k_ColumnWidth, 80);
+    place(IDC_CURSOR_OFF, radioLeft, y + 18, radioWidth, k_RadioHeight);
+    place(IDC_FREE_CURSOR, radioLeft, y + 38, radioWidth, k_RadioHeight);
+    place(IDC_ATTACHED_CURSOR, radioLeft, y + 58, radioWidth, k_RadioHeight);
+    y += 90;
+    place(IDC_UPDATE_DISPLAY, left, y, k_ColumnWidth, k_ColumnButtonHeight);
+    y += k_ColumnButtonHeight + 6;
+    place(IDC_CONFIGURE_RECORDER, left, y, k_ColumnWidth, k_ColumnButtonHeight);
+
+    if (m_graph.IsWindow())
+        m_graph.MoveWindow(CRect(k_Margin, k_Margin, k_Margin + std::max(left - 25, 0),
+                                 k_Margin + std::max(bottom - 25, 0)));
+}
+
+void CDisplayChannelDataDlg::OnExit()
+{
+    EndDialog(IDOK);
+}
+
+int CDisplayChannelDataDlg::ShowMessage(const std::string& text, UINT type)
+{
+    const UINT buttons = type & MB_TYPEMASK;
+    if ((type & MB_ICONMASK) == 0 &&
+        (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL || buttons == MB_YESNO))
+        type |= MB_ICONWARNING;
+    return MessageBox(text, "Data Recorder", type);
+}
+
+void CDisplayChannelDataDlg::UpdateGraph(BOOL autoScale)
+{
+    m_graph.Clear();
+    bool leftUsed = false;
+    bool rightUsed = false;
+    for (int c = 0; c < m_recordedData.GetChannelCount(); ++c)
+    {
+        leftUsed = leftUsed || m_recordedData.GetChannel(c)->GetScaleAxis() == 1;
+        rightUsed = rightUsed || m_recordedData.GetChannel(c)->GetScaleAxis() == 2;
+    }
+    m_graph.SetAxes("", leftUsed, "", rightUsed);
+
+    std::array<SAxisRange, 3> axes{}; // by axis number; 0 unused
+    bool timeSeen = false;
+    DWORD largest = 0;
+    DWORD smallest = 0;
+    int period = 0;
+    std::string timeUnit;
+    for (int c = 0; c < m_recordedData.GetChannelCount(); ++c)
+    {
+        const CRecordedDataChannel& channel = *m_recordedData.GetChannel(c);
+        const BYTE axis = channel.GetScaleAxis();
+        for (const CDataPoint& point : channel.GetDataPoints())
+        {
+            m_graph.AddPoint(static_cast<WORD>(c), axis, channel.GetName(), point);
+            float value = 0;
+            // A value of another type (only a loaded file can hold one) is drawn but not scaled for.
+            if ((axis == 1 || axis == 2) && ScaleValue(point.GetValue(), value))
+                axes[axis].Take(value);
+            const DWORD t = point.GetTime();
+            largest = timeSeen ? std::max(largest, t) : t;
+            smallest = timeSeen ? std::min(smallest, t) : t;
+            timeSeen = true;
+        }
+        m_graph.SetCurveVisible(static_cast<BYTE>(c), channel.GetVisible());
+        m_graph.SetCurveStepMode(static_cast<BYTE>(c), channel.GetDisplayMode());
+        period = std::max(period, channel.GetSamplingPeriod());
+        timeUnit = channel.GetTimeUnit();
+    }
+    if (!autoScale || !m_autoScale)
+        return;
+    for (int axis = 1; axis <= 2; ++axis)
+    {
+        const double maximum = axes[axis].seen ? axes[axis].maximum : 1000.0;
+        const double minimum = axes[axis].seen ? axes[axis].minimum : -1000.0;
+        const double margin = maximum == minimum ? 1.0 : (maximum - minimum) * 0.1;
+        m_graph.SetScale(maximum + margin, minimum - margin, axis);
+    }
+    if (!timeSeen)
+    {
+        largest = 10000;
+        smallest = 0;
+    }
+    m_graph.SetTimeRange(largest + DWORD(period != 0 ? period : 10), smallest, timeUnit);
+    m_graph.RoundAllScales();
+}
+
+void CDisplayChannelDataDlg::FillCurveList()
+{
+    if (!m_pCurveList)
+        return;
+    m_pCurveList->DeleteAllItems();
+    int width = m_pCurveList->GetClientRect().Width() - k_ColumnRoom;
+    for (int c = 0; c < m_recordedData.GetChannelCount(); ++c)
+    {
+        const CRecordedDataChannel& channel = *m_recordedData.GetChannel(c);
+        m_listNotifications = FALSE;
+        const int item = m_pCurveList->InsertItem(m_pCurveList->GetItemCount(), channel.GetName());
+        m_pCurveList->SetCheck(item, channel.GetVisible() != 0);
+        m_listNotifications = TRUE;
+        width = std::max(width, m_pCurveList->GetStringWidth(channel.GetName()));
+    }
+    m_pCurveList->SetColumnWidth(0, width + 15);
+    if (m_pCurveList->GetItemCount() > 0)
+        m_pCurveList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CDisplayChannelDataDlg::OnCurveChanged(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    // The list's own changes while it is filled are not the user's.
+    if (!m_listNotifications || !m_pCurveList)
+        return;
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+    if (change->uNewState & (LVIS_UNCHECKED | LVIS_CHECKED))
+    {
+        m_pCurveList->SetItemState(change->iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        if (change->iItem >= 0 && change->iItem < m_recordedData.GetChannelCount())
+        {
+            const bool checked = (change->uNewState & LVIS_STATEIMAGEMASK) == LVIS_CHECKED;
+            m_recordedData.SetChannelVisible(change->iItem, checked ? int(LVIS_CHECKED) : 0);
+            UpdateGraph(FALSE);
+        }
+    }
+    ApplyCursorMode();
+}
+
+void CDisplayChannelDataDlg::ApplyDisplayMode()
+{
+    UpdateData(TRUE);
+    for (int c = 0; c < m_recordedData.GetChannelCount(); ++c)
+    {
+        m_graph.SetCurveStepMode(static_cast<BYTE>(c), m_displayMode);
+        m_recordedData.SetChannelDisplayMode(c, m_displayMode);
+    }
+    m_graph.Invalidate();
+}
+
+void CDisplayChannelDataDlg::ApplyCursorMode()
+{
+    UpdateData(TRUE);
+    const int selected = m_pCurveList ? m_pCurveList->GetNextItem(-1, LVNI_SELECTED) : -1;
+    if (selected < 0)
+    {
+        m_graph.Invalidate();
+        return;
+    }
+    const int channels = m_recordedData.GetChannelCount();
+    if (m_cursorMode != 2 || m_pCurveList->GetCheck(selected))
+    {
+        const int mode = m_cursorMode == 2 && selected >= channels ? 0 : m_cursorMode;
+        m_graph.SetCursorMode(mode, selected);
+    }
+    else
+    {
+        // The attached cursor needs a shown curve: the first checked one takes the selection.
+        int checked = -1;
+        for (int i = 0; i < m_pCurveList->GetItemCount() && checked < 0; ++i)
+            if (m_pCurveList->GetCheck(i))
+                checked = i;
+        if (checked >= 0)
+        {
+            m_pCurveList->SetItemState(checked, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            if (checked < channels)
+                m_graph.SetCursorMode(m_cursorMode, checked);
+            else
+                m_graph.SetCursorMode(0, checked - channels);
+            return;
+        }
+        ShowMessage("No visible curve!", MB_OK | MB_ICONINFORMATION);
+        m_graph.SetCursorMode(m_cursorMode, selected);
+    }
+    m_graph.Invalidate();
+}
+
+void CDisplayChannelDataDlg::SetAutoScale(BOOL autoScale)
+{
+    m_autoScale = autoScale;
+    if (m_autoScale)
+        UpdateGraph(TRUE);
+}
+
+void CDisplayChannelDataDlg::UpdateButtons()
+{
+    if (!m_pConfiguration)
+        return;
+    const auto enable = [this](int id, bool on) {
+        if (CWnd* button = GetDlgItem(id))
+            button->EnableWindow(on);
+    };
+    switch (m_pConfiguration->GetAcquisitionMode())
+    {
+    case 1:
+    {
+        DWORD status = 0;
+        const bool idle = ReadObject(k_RecorderStatus, 0, &status, sizeof(status), nullptr) && status == 0;
+        enable(IDC_START, idle);
+        enable(IDC_STOP, !idle);
+        enable(IDC_FORCE_TRIGGER, !idle);
+        break;
+    }
+    case 0:
+        enable(IDC_START, false);
+        enable(IDC_STOP, true);
+        enable(IDC_FORCE_TRIGGER, false);
+        break;
+    default: break;
+    }
+}
+
+LRESULT CDisplayChannelDataDlg::OnUpdateButtons(WPARAM, LPARAM)
+{
+    UpdateButtons();
+    return 0;
+}
+
+LRESULT CDisplayChannelDataDlg::OnRefresh(WPARAM, LPARAM)
+{
+    if (!m_curveListFilled)
+    {
+        FillCurveList();
+        m_curveListFilled = TRUE;
+    }
+    UpdateGraph(TRUE);
+    return 0;
+}
+
+void CDisplayChannelDataDlg::OnUpdateDisplay()
+{
+    CWaitCursor wait;
+    UpdateRecorderData(TRUE);
+    FillCurveList();
+    UpdateGraph(TRUE);
+    ApplyCursorMode();
+}
+
+void CDisplayChannelDataDlg::AfterRecorderStarted()
+{
+    const int mode = m_pConfiguration->GetAcquisitionMode();
+    if (mode != 0 && mode != 1)
+        return;
+    m_curveListFilled = FALSE;
+    UpdateButtons();
+}
+
+void CDisplayChannelDataDlg::OnStart()
+{
+    if (m_pManager && m_pManager->StartRecorder(m_hDevice, *m_pLayerParameters, nullptr) && m_pConfiguration &&
+        m_pConfiguration->CheckChannelTypes())
+        AfterRecorderStarted();
+}
+
+void CDisplayChannelDataDlg::OnStop()
+{
+    if (m_pManager)
+        m_pManager->StopRecorder(m_hDevice, *m_pLayerParameters, nullptr);
+}
+
+void CDisplayChannelDataDlg::OnForceTrigger()
+{
+    if (m_pManager)
+        m_pManager->ForceTrigger(m_hDevice, *m_pLayerParameters, nullptr);
+}
+
+void CDisplayChannelDataDlg::ConfigureRecorder()
+{
+    if (!m_pConfiguration)
+        return;
+    CConfigureRecorderObjectModeDlg dialog(this);
+    dialog.CopyConfigurationIn(m_pConfiguration);
+    if (dialog.DoModal() != IDOK)
+        return;
+    dialog.CopyConfigurationOut(m_pConfiguration);
+    if (m_pConfiguration->CheckChannelTypes())
+        AfterRecorderStarted();
+}
+
+void CDisplayChannelDataDlg::OnContextMenu(CWnd*, CPoint screenPoint)
+{
+    // A right click into a zoomed chart stepped the zoom back; it opens no menu.
+    if (m_graph.IsWindow() && m_graph.GetClientRect().PtInRect(m_graph.ScreenToClient(screenPoint)) &&
+        m_graph.IsZoomed())
+        return;
+    m_contextMenu.ShowMenu(this, screenPoint);
+}
+
+void CDisplayChannelDataDlg::ShowNewData()
+{
+    UpdateGraph(TRUE);
+    FillCurveList();
+    ApplyDisplayMode();
+    ApplyCursorMode();
+}
+
+void CDisplayChannelDataDlg::LoadRecordedData()
+{
+    CFileDialogRequest request;
+    request.open = true;
+    request.defaultExtension = "rda";
+    request.filter = "RecordedData Files (*.rda)|*.rda||";
+    request.overwritePrompt = true;
+    if (!CurrentUiBackend()->FileDialog(request))
+        return;
+    switch (m_recordedData.ReadRdaFile(request.fileName))
+    {
+    case ERdaLoad::loaded: ShowNewData(); break;
+    case ERdaLoad::wrongVersion: ShowMessage("File Version is too old!", MB_OK | MB_ICONINFORMATION); break;
+    // The data stay as they were: the file is read whole or not at all.
+    case ERdaLoad::malformed: ShowMessage("File could not be loaded!", MB_OK | MB_ICONERROR); break;
+    case ERdaLoad::cannotOpen: break;
+    }
+}
+
+void CDisplayChannelDataDlg::SaveRecordedDataAs()
+{
+    CFileDialogRequest request;
+    request.open = false;
+    request.filter = "RecordedData Files (*.rda)|*.rda|CSV Files (*.csv)|*.csv|ASCII Files (*.txt)|*.txt|"
+                     "Windows Bitmap (*.bmp)|*.bmp||";
+    request.overwritePrompt = true;
+    if (!CurrentUiBackend()->FileDialog(request))
+        return;
+    m_graph.Invalidate();
+    // By the filter the user chose, under the name the user chose.
+    const std::string& path = request.fileName;
+    BOOL written = FALSE;
+    const char* message = nullptr;
+    switch (request.filterIndex)
+    {
+    case 1:
+        written = m_recordedData.WriteRdaFile(path);
+        ShowNewData();
+        message = "RecordedData saved to Binary File";
+        break;
+    case 2:
+        written = m_recordedData.WriteCsvFile(path);
+        message = "RecordedData saved to CSV File";
+        break;
+    case 3:
+        written = m_recordedData.WriteTxtFile(path);
+        message = "RecordedData saved to ASCII File";
+        break;
+    case 4:
+        written = m_graph.SaveBitmap(path);
+        message = "RecordedData saved to Bitmap File";
+        break;
+    default: return;
+    }
+    if (written)
+        ShowMessage(message, MB_OK | MB_ICONINFORMATION);
+    else
+        ShowMessage("RecordedData could not be saved!", MB_OK | MB_ICONERROR);
+}
+
+void CDisplayChannelDataDlg::SetupScaleValues()
+{
+    EditGraphScaleValues(m_graph, this);
+}
 
 void CDisplayChannelDataDlg::Init(CDataRecorderManager* pManager, CVirtualDeviceCommunicationModel* pModel,
                                   CRecorderConfiguration* pConfiguration, HANDLE hDevice,
@@ -55,6 +566,16 @@ void CDisplayChannelDataDlg::Init(CDataRecorderManager* pManager, CVirtualDevice
     m_hDevice = hDevice;
     *m_pLayerParameters = stack;
 }
+
+struct CDisplayChannelDataDlg::SRecorderState
+{
+    WORD channelCount = 0;
+    WORD samplesPerChannel = 0;
+    WORD recordedSamples = 0;
+    WORD startOffset = 0;
+    WORD samplingPeriodUnits = 0;
+    std::array<WORD, k_BufferWords> buffer{};
+};
 
 BOOL CDisplayChannelDataDlg::ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size, DWORD* pErrorCode)
 {
@@ -83,8 +604,9 @@ BOOL CDisplayChannelDataDlg::ReadRecorderData()
 {
     auto pState = std::make_unique<SRecorderState>();
     const BOOL result = ReadRecorderState(*pState) && Decode(*pState);
-    if (m_refreshGraph)
-        m_refreshGraph();
+    // Without a window (the export) there is no chart to feed.
+    if (m_graph.IsWindow())
+        UpdateGraph(TRUE);
     return result;
 }
 
@@ -181,6 +703,7 @@ BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL 
     else
         return FALSE;
     if (showMessage)
-        AppMessageBox(message, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(result ? message : "RecordedData could not be saved!",
+                    MB_OK | (result ? MB_ICONINFORMATION : MB_ICONERROR));
     return result;
 }

@@ -163,6 +163,11 @@ void CEdit::OnKillFocus()
     NotifyParent(EN_KILLFOCUS);
 }
 
+void CComboBox::OnKillFocus()
+{
+    NotifyParent(CBN_KILLFOCUS);
+}
+
 void CComboBox::SetWindowText(const std::string& text)
 {
     if (m_editable)
@@ -388,6 +393,15 @@ void CSliderCtrl::SetPos(int position)
 {
     m_pos = std::clamp(position, m_min, m_max);
     Invalidate();
+}
+
+BOOL CSliderCtrl::SetTic(int position)
+{
+    if (position < m_min || position > m_max)
+        return FALSE;
+    m_tics.push_back(position);
+    Invalidate();
+    return TRUE;
 }
 
 void CSliderCtrl::UserDrag(int position)

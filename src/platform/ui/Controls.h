@@ -93,6 +93,10 @@ public:
     void UserSelect(int index);
     void UserType(const std::string& text);
 
+protected:
+    // Sends CBN_KILLFOCUS.
+    void OnKillFocus() override;
+
 private:
     struct SItem
     {
@@ -170,6 +174,10 @@ public:
     int GetTicFreq() const { return m_ticFrequency; }
     void SetPageSize(int size) { m_pageSize = size; }
     int GetPageSize() const { return m_pageSize; }
+    // Tick marks of their own, besides the two at the ends of the range.
+    void ClearTics() { m_tics.clear(); }
+    BOOL SetTic(int position);
+    const std::vector<int>& GetTics() const { return m_tics; }
     // The user drags the thumb there: WM_HSCROLL with TB_THUMBTRACK, then TB_ENDTRACK.
     void UserDrag(int position);
 
@@ -179,6 +187,7 @@ private:
     int m_pos = 0;
     int m_ticFrequency = 1;
     int m_pageSize = 20;
+    std::vector<int> m_tics;
 };
 
 class CProgressCtrl : public CWnd

@@ -44,6 +44,7 @@ constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_EDITCHANGE = 5;
 constexpr UINT CBN_CLOSEUP = 8;
 constexpr UINT CBN_SELENDOK = 9;
+constexpr UINT CBN_KILLFOCUS = 4;
 constexpr UINT EN_KILLFOCUS = 0x0200;
 
 // Notification codes of WM_NOTIFY (negative numbers as the system's unsigned values).

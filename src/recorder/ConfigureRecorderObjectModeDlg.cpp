@@ -1,0 +1,494 @@
+#include "recorder/ConfigureRecorderObjectModeDlg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "core/AsciiDataConversion.h"
+#include "core/DataConversion.h"
+#include "core/ErrorTexts.h"
+#include "platform/MessageService.h"
+#include "platform/StringFormat.h"
+
+namespace
+{
+using Dlg = CConfigureRecorderObjectModeDlg;
+constexpr DWORD tab = WS_TABSTOP;
+constexpr DWORD readOnly = WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL;
+
+// One row of channel controls; y is the row's top.
+#define ZUNA_CHANNEL_ROW(k, y, caption)                                                                         \
+    {Dlg::channelIds[k].active, EControlKind::checkBox, caption, {14, y, 48, 20}, tab},                        \
+        {Dlg::channelIds[k].index, EControlKind::edit, "", {66, y + 4, 40, 12}, tab | ES_AUTOHSCROLL},        \
+        {Dlg::channelIds[k].subIndex, EControlKind::edit, "", {110, y + 4, 28, 12}, tab | ES_AUTOHSCROLL},    \
+        {Dlg::channelIds[k].type, EControlKind::dropDownList, "", {144, y + 4, 100, 12}, tab},                 \
+        {Dlg::channelIds[k].leftScale, EControlKind::radioButton, "Left Scale", {252, y, 60, 9}, WS_GROUP | tab}, \
+        {Dlg::channelIds[k].rightScale, EControlKind::radioButton, "Right Scale", {252, y + 10, 60, 9}}
+
+const SControlTemplate configureRecorderControls[] = {
+    {IDC_STATIC, EControlKind::groupBox, "Channels", {7, 7, 316, 112}},
+    {IDC_STATIC, EControlKind::staticText, "Index-SubIndex", {66, 17, 56, 8}},
+    {IDC_STATIC, EControlKind::staticText, "(Hex)", {122, 17, 20, 8}},
+    {IDC_STATIC, EControlKind::staticText, "Type", {144, 17, 30, 8}},
+    ZUNA_CHANNEL_ROW(0, 28, "Channel 1\nActive"),
+    ZUNA_CHANNEL_ROW(1, 50, "Channel 2\nActive"),
+    ZUNA_CHANNEL_ROW(2, 72, "Channel 3\nActive"),
+    ZUNA_CHANNEL_ROW(3, 94, "Channel 4\nActive"),
+
+    {IDC_STATIC, EControlKind::groupBox, "Data Sampling", {7, 124, 160, 88}, WS_GROUP},
+    {Dlg::IDC_TOTAL_TIME_MODE, EControlKind::radioButton, "Total Time", {14, 137, 68, 10}, WS_GROUP | tab},
+    {Dlg::IDC_SAMPLING_PERIOD_MODE, EControlKind::radioButton, "Sampling Period", {14, 155, 68, 10}},
+    {Dlg::IDC_TOTAL_TIME_CHOICE, EControlKind::dropDownCombo, "", {84, 135, 76, 12}, tab},
+    {Dlg::IDC_TOTAL_TIME_RESULT, EControlKind::edit, "", {84, 135, 76, 12}, readOnly},
+    {Dlg::IDC_SAMPLING_PERIOD_CHOICE, EControlKind::dropDownCombo, "", {84, 153, 76, 12}, tab},
+    {Dlg::IDC_SAMPLING_PERIOD_RESULT, EControlKind::edit, "", {84, 153, 76, 12}, readOnly},
+    {IDC_STATIC, EControlKind::staticText, "Samples", {14, 173, 60, 8}},
+    {Dlg::IDC_SAMPLES, EControlKind::edit, "", {84, 171, 76, 12}, readOnly},
+
+    {IDC_STATIC, EControlKind::groupBox, "Trigger Configuration", {172, 124, 151, 88}},
+    {Dlg::IDC_CONTINUOUS_MODE, EControlKind::radioButton, "Continuous Acquisition Mode", {178, 135, 140, 10},
+     WS_GROUP | tab},
+    {Dlg::IDC_SINGLE_TRIGGER_MODE, EControlKind::radioButton, "Single Trigger Mode", {178, 147, 140, 10}},
+    {Dlg::IDC_MOVEMENT_TRIGGER, EControlKind::checkBox, "Movement Trigger", {178, 160, 140, 10}, WS_GROUP | tab},
+    {Dlg::IDC_ERROR_TRIGGER, EControlKind::checkBox, "Error Trigger", {178, 172, 140, 10}, tab},
+    {Dlg::IDC_DIGITAL_INPUT_TRIGGER, EControlKind::checkBox, "Digital Input Trigger", {178, 184, 140, 10}, tab},
+    {Dlg::IDC_END_OF_PROFILE_TRIGGER, EControlKind::checkBox, "End of Profile Trigger", {178, 196, 140, 10}, tab},
+
+    {IDC_STATIC, EControlKind::groupBox, "Trigger Time", {7, 216, 316, 58}},
+    {IDC_STATIC, EControlKind::staticText, "Preceding Time", {14, 228, 56, 8}},
+    {Dlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {72, 226, 76, 12}, readOnly},
+    {IDC_STATIC, EControlKind::staticText, "Preceding Samples", {160, 228, 70, 8}},
+    {Dlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {232, 226, 50, 12}, readOnly},
+    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 302, 14}, tab | TBS_AUTOTICKS},
+    {Dlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 26, 12}, tab},
+    {Dlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {44, 258, 26, 12}, tab},
+    {Dlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {74, 258, 26, 12}, tab},
+    {Dlg::IDC_PERCENT_75, EControlKind::pushButton, "75%", {104, 258, 26, 12}, tab},
+    {Dlg::IDC_PERCENT_100, EControlKind::pushButton, "100%", {134, 258, 26, 12}, tab},
+
+    {IDOK, EControlKind::defaultButton, "&OK", {218, 280, 50, 14}, tab},
+    {IDCANCEL, EControlKind::pushButton, "&Cancel", {273, 280, 50, 14}, tab},
+};
+#undef ZUNA_CHANNEL_ROW
+
+const SDialogTemplate configureRecorderTemplate = {Dlg::IDD, "Configure Recorder", 330, 300,
+                                                   DS_MODALFRAME | DS_SYSMENU, configureRecorderControls};
+
+// The controls that only single-trigger mode uses.
+constexpr int triggerControls[] = {Dlg::IDC_MOVEMENT_TRIGGER, Dlg::IDC_ERROR_TRIGGER, Dlg::IDC_DIGITAL_INPUT_TRIGGER,
+                                   Dlg::IDC_END_OF_PROFILE_TRIGGER, Dlg::IDC_TRACKBAR, Dlg::IDC_PERCENT_0,
+                                   Dlg::IDC_PERCENT_25, Dlg::IDC_PERCENT_50, Dlg::IDC_PERCENT_75,
+                                   Dlg::IDC_PERCENT_100, Dlg::IDC_PRECEDING_TIME, Dlg::IDC_PRECEDING_SAMPLES};
+
+struct SPercentButton
+{
+    int id;
+    float ratio;
+};
+constexpr SPercentButton percentButtons[] = {
+    {Dlg::IDC_PERCENT_0, 0.0f},   {Dlg::IDC_PERCENT_25, 0.25f}, {Dlg::IDC_PERCENT_50, 0.5f},
+    {Dlg::IDC_PERCENT_75, 0.75f}, {Dlg::IDC_PERCENT_100, 1.0f},
+};
+
+std::string Lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string Hex16(WORD value)
+{
+    std::string text;
+    CAsciiDataConversion().UInt16ToHexString(value, &text);
+    return text;
+}
+} // namespace
+
+const MessageEntry<CConfigureRecorderObjectModeDlg> CConfigureRecorderObjectModeDlg::messageMap[] = {
+    MapCommandRange<Dlg>(channelIds[0].active, channelIds[3].active, &Dlg::OnActiveClicked),
+    MapCommandRange<Dlg>(channelIds[0].leftScale, channelIds[0].rightScale, &Dlg::OnScaleClicked),
+    MapCommandRange<Dlg>(channelIds[1].leftScale, channelIds[1].rightScale, &Dlg::OnScaleClicked),
+    MapCommandRange<Dlg>(channelIds[2].leftScale, channelIds[2].rightScale, &Dlg::OnScaleClicked),
+    MapCommandRange<Dlg>(channelIds[3].leftScale, channelIds[3].rightScale, &Dlg::OnScaleClicked),
+    MapCommandRange<Dlg>(IDC_MOVEMENT_TRIGGER, IDC_DIGITAL_INPUT_TRIGGER, &Dlg::OnTriggerClicked),
+    MapCommandRange<Dlg>(IDC_END_OF_PROFILE_TRIGGER, IDC_END_OF_PROFILE_TRIGGER, &Dlg::OnTriggerClicked),
+    MapCommandRange<Dlg>(IDC_CONTINUOUS_MODE, IDC_SINGLE_TRIGGER_MODE, &Dlg::OnAcquisitionClicked),
+    MapCommand<Dlg>(IDC_TOTAL_TIME_MODE, &Dlg::OnTotalTimeMode),
+    MapCommand<Dlg>(IDC_SAMPLING_PERIOD_MODE, &Dlg::OnSamplingPeriodMode),
+    MapControl<Dlg>(CBN_SELENDOK, IDC_TOTAL_TIME_CHOICE, &Dlg::OnTimingText),
+    MapControl<Dlg>(CBN_KILLFOCUS, IDC_TOTAL_TIME_CHOICE, &Dlg::OnTimingText),
+    MapControl<Dlg>(CBN_SELENDOK, IDC_SAMPLING_PERIOD_CHOICE, &Dlg::OnTimingText),
+    MapControl<Dlg>(CBN_KILLFOCUS, IDC_SAMPLING_PERIOD_CHOICE, &Dlg::OnTimingText),
+    MapControl<Dlg>(CBN_SELENDOK, channelIds[0].type, &Dlg::OnTypeSelected<0>),
+    MapControl<Dlg>(CBN_SELENDOK, channelIds[1].type, &Dlg::OnTypeSelected<1>),
+    MapControl<Dlg>(CBN_SELENDOK, channelIds[2].type, &Dlg::OnTypeSelected<2>),
+    MapControl<Dlg>(CBN_SELENDOK, channelIds[3].type, &Dlg::OnTypeSelected<3>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[0].index, &Dlg::OnIndexKillFocus<0>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[1].index, &Dlg::OnIndexKillFocus<1>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[2].index, &Dlg::OnIndexKillFocus<2>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[3].index, &Dlg::OnIndexKillFocus<3>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[0].subIndex, &Dlg::OnSubIndexKillFocus<0>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[1].subIndex, &Dlg::OnSubIndexKillFocus<1>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[2].subIndex, &Dlg::OnSubIndexKillFocus<2>),
+    MapControl<Dlg>(EN_KILLFOCUS, channelIds[3].subIndex, &Dlg::OnSubIndexKillFocus<3>),
+    MapHScroll<Dlg>(&Dlg::OnHScroll),
+    MapCommandRange<Dlg>(IDC_PERCENT_50, IDC_PERCENT_100, &Dlg::OnPercent),
+};
+
+CConfigureRecorderObjectModeDlg::CConfigureRecorderObjectModeDlg(CWnd* parent)
+    : CDialog(configureRecorderTemplate, parent)
+{
+}
+
+BOOL CConfigureRecorderObjectModeDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
+{
+    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
+}
+
+void CConfigureRecorderObjectModeDlg::CopyConfigurationIn(const CRecorderConfiguration* pConfiguration)
+{
+    if (pConfiguration)
+        m_configuration = *pConfiguration;
+}
+
+void CConfigureRecorderObjectModeDlg::CopyConfigurationOut(CRecorderConfiguration* pConfiguration) const
+{
+    if (!pConfiguration)
+        return;
+    *pConfiguration = m_configuration;
+    // The copy leaves the flags to the next read; the device holds these since OK wrote them.
+    for (int k = 0; k < CRecorderConfiguration::k_ChannelCount; ++k)
+        pConfiguration->GetChannel(k)->SetActive(m_configuration.GetChannel(k)->IsActive());
+}
+
+BOOL CConfigureRecorderObjectModeDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // A failed read leaves the values that were copied in.
+    m_configuration.TransferConfiguration(FALSE);
+    FillTypeLists();
+    for (int k = 0; k < CRecorderConfiguration::k_ChannelCount; ++k)
+        RefreshChannel(k);
+    FillTimingLists();
+    RefreshTimingLayout();
+    RefreshTimingValues();
+    RefreshAcquisitionMode();
+    RefreshTriggerSources();
+    RefreshTriggerTime();
+    for (int k = 0; k < CRecorderConfiguration::k_ChannelCount; ++k)
+        RefreshChannel(k);
+    return TRUE;
+}
+
+void CConfigureRecorderObjectModeDlg::OnOK()
+{
+    // Nothing reaches the device before the channels are known to be complete.
+    if (!m_configuration.CheckChannelTypes())
+        return;
+    if (!m_configuration.TransferConfiguration(TRUE))
+    {
+        std::string text;
+        const DWORD code = m_configuration.GetLastError();
+        if (code == 0 || !GetErrorText(code, &text))
+            text = FormatString("The recorder configuration could not be written (error 0x%08X)!", code);
+        RecorderMessage(text);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+int CConfigureRecorderObjectModeDlg::RecorderMessage(const std::string& text)
+{
+    return MessageBox(text, "Recorder Object Mode", MB_OK | MB_ICONERROR);
+}
+
+// ---- refreshes
+
+void CConfigureRecorderObjectModeDlg::FillTypeLists()
+{
+    std::vector<std::string> names;
+    m_configuration.GetDataTypeNames(names);
+    for (const SChannelIds& ids : channelIds)
+        if (auto* list = GetControl<CComboBox>(ids.type))
+        {
+            list->ResetContent();
+            for (const std::string& name : names)
+                list->AddString(name);
+            list->SetCurSel(0);
+        }
+}
+
+void CConfigureRecorderObjectModeDlg::ShowChannelObject(int k)
+{
+    const CRecorderChannel& channel = *m_configuration.GetChannel(k);
+    SetDlgItemText(channelIds[k].index, Hex16(channel.GetObjectIndex()));
+    SetDlgItemText(channelIds[k].subIndex, Hex16(channel.GetObjectSubIndex()));
+}
+
+void CConfigureRecorderObjectModeDlg::ShowChannelActive(int k)
+{
+    const SChannelIds& ids = channelIds[k];
+    const bool active = m_configuration.GetChannel(k)->IsActive() != 0;
+    CheckDlgButton(ids.active, active ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(ids.active, FormatString(active ? "Channel %i\nActive" : "Channel %i\nInactive", k + 1));
+    for (int id : {ids.index, ids.subIndex, ids.type, ids.leftScale, ids.rightScale})
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(active);
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshChannel(int k)
+{
+    const SChannelIds& ids = channelIds[k];
+    const CRecorderChannel& channel = *m_configuration.GetChannel(k);
+    ShowChannelObject(k);
+    if (auto* list = GetControl<CComboBox>(ids.type))
+    {
+        // "Signed 8-Bit" selects "Signed 8-Bit Integer".
+        const std::string name = Lowercase(channel.GetDataTypeName());
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (Lowercase(list->GetLBText(i)).rfind(name, 0) == 0)
+            {
+                list->SetCurSel(i);
+                break;
+            }
+    }
+    CheckRadioButton(ids.leftScale, ids.rightScale, channel.IsOnLeftScale() ? ids.leftScale : ids.rightScale);
+    ShowChannelActive(k);
+}
+
+void CConfigureRecorderObjectModeDlg::FillTimingLists()
+{
+    const auto fill = [this](int id, const std::vector<std::string>& texts) {
+        if (auto* combo = GetControl<CComboBox>(id))
+        {
+            combo->ResetContent();
+            for (const std::string& text : texts)
+                combo->AddString(text);
+        }
+    };
+    std::vector<std::string> texts;
+    m_configuration.GetTotalTimeTexts(texts);
+    fill(IDC_TOTAL_TIME_CHOICE, texts);
+    m_configuration.GetSamplingPeriodTexts(texts);
+    fill(IDC_SAMPLING_PERIOD_CHOICE, texts);
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshTimingLayout()
+{
+    const bool totalTime = m_configuration.IsTotalTimeMode() != 0;
+    const auto show = [this](int id, bool on) {
+        if (CWnd* control = GetDlgItem(id))
+            control->ShowWindow(on);
+    };
+    show(IDC_TOTAL_TIME_CHOICE, totalTime);
+    show(IDC_SAMPLING_PERIOD_RESULT, totalTime);
+    show(IDC_TOTAL_TIME_RESULT, !totalTime);
+    show(IDC_SAMPLING_PERIOD_CHOICE, !totalTime);
+    CheckRadioButton(IDC_TOTAL_TIME_MODE, IDC_SAMPLING_PERIOD_MODE,
+                     totalTime ? IDC_TOTAL_TIME_MODE : IDC_SAMPLING_PERIOD_MODE);
+}
+
+void CConfigureRecorderObjectModeDlg::SelectOrShow(int id, const std::string& text)
+{
+    auto* combo = GetControl<CComboBox>(id);
+    if (!combo)
+        return;
+    const int found = combo->FindStringExact(-1, text);
+    if (found >= 0)
+        combo->SetCurSel(found);
+    else
+        combo->SetWindowText(text);
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshTimingValues()
+{
+    if (m_configuration.IsTotalTimeMode())
+    {
+        SelectOrShow(IDC_TOTAL_TIME_CHOICE, m_configuration.GetTotalTimeText());
+        SetDlgItemText(IDC_SAMPLING_PERIOD_RESULT, m_configuration.GetSamplingPeriodText());
+    }
+    else
+    {
+        SelectOrShow(IDC_SAMPLING_PERIOD_CHOICE, m_configuration.GetSamplingPeriodText());
+        SetDlgItemText(IDC_TOTAL_TIME_RESULT, m_configuration.GetTotalTimeText());
+    }
+    SetDlgItemText(IDC_SAMPLES, m_configuration.GetNbOfSamplesText());
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshAcquisitionMode()
+{
+    const int mode = m_configuration.GetAcquisitionMode();
+    if (mode != 0 && mode != 1)
+        return;
+    CheckRadioButton(IDC_CONTINUOUS_MODE, IDC_SINGLE_TRIGGER_MODE,
+                     mode == 0 ? IDC_CONTINUOUS_MODE : IDC_SINGLE_TRIGGER_MODE);
+    for (int id : triggerControls)
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(mode == 1);
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshTriggerSources()
+{
+    CheckDlgButton(IDC_MOVEMENT_TRIGGER, m_configuration.IsMovementTrigger() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_ERROR_TRIGGER, m_configuration.IsErrorTrigger() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_DIGITAL_INPUT_TRIGGER, m_configuration.IsDigitalInputTrigger() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_END_OF_PROFILE_TRIGGER, m_configuration.IsEndOfProfileTrigger() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CConfigureRecorderObjectModeDlg::RefreshTriggerTime()
+{
+    if (auto* trackbar = GetControl<CSliderCtrl>(IDC_TRACKBAR))
+    {
+        const int n = m_configuration.GetNbOfSamples();
+        trackbar->SetRange(0, n);
+        trackbar->ClearTics();
+        trackbar->SetTic(n / 2);
+        trackbar->SetTic(n * 3 / 4);
+        trackbar->SetTic(n / 4);
+        trackbar->SetPos(m_configuration.GetPrecedingSamples());
+    }
+    SetDlgItemText(IDC_PRECEDING_SAMPLES, m_configuration.GetPrecedingSamplesText());
+    SetDlgItemText(IDC_PRECEDING_TIME, m_configuration.GetPrecedingTimeText());
+}
+
+// ---- notifications
+
+void CConfigureRecorderObjectModeDlg::OnActiveClicked(UINT id)
+{
+    const int k = int(id) - channelIds[0].active;
+    const bool checked = IsDlgButtonChecked(int(id)) == BST_CHECKED;
+    // Active channels form a run from channel 1: the device counts them, it does not list them.
+    if (checked)
+    {
+        for (int j = 0; j < k; ++j)
+            if (!m_configuration.GetChannel(j)->IsActive())
+            {
+                CheckDlgButton(int(id), BST_UNCHECKED);
+                RecorderMessage(FormatString("Channel %i has to be activated first!", j + 1));
+                return;
+            }
+    }
+    else
+    {
+        for (int j = CRecorderConfiguration::k_ChannelCount - 1; j > k; --j)
+            if (m_configuration.GetChannel(j)->IsActive())
+            {
+                CheckDlgButton(int(id), BST_CHECKED);
+                RecorderMessage(FormatString("Channel %i has to be deactivated first!", j + 1));
+                return;
+            }
+    }
+    m_configuration.GetChannel(k)->SetActive(checked);
+    ShowChannelActive(k);
+    m_configuration.SetChannelDataTypeByName(k, GetDlgItemText(channelIds[k].type));
+    ShowChannelObject(k);
+    RefreshTimingValues();
+    RefreshTriggerTime();
+}
+
+void CConfigureRecorderObjectModeDlg::OnScaleClicked(UINT id)
+{
+    for (int k = 0; k < CRecorderConfiguration::k_ChannelCount; ++k)
+    {
+        const SChannelIds& ids = channelIds[k];
+        if (int(id) != ids.leftScale && int(id) != ids.rightScale)
+            continue;
+        if (IsDlgButtonChecked(ids.leftScale) == BST_CHECKED)
+            m_configuration.GetChannel(k)->SetLeftScale();
+        else
+            m_configuration.GetChannel(k)->SetRightScale();
+    }
+}
+
+void CConfigureRecorderObjectModeDlg::OnTriggerClicked(UINT)
+{
+    // An indeterminate box counts as set.
+    const auto set = [this](int id) { return IsDlgButtonChecked(id) != BST_UNCHECKED; };
+    m_configuration.SetMovementTrigger(set(IDC_MOVEMENT_TRIGGER));
+    m_configuration.SetErrorTrigger(set(IDC_ERROR_TRIGGER));
+    m_configuration.SetDigitalInputTrigger(set(IDC_DIGITAL_INPUT_TRIGGER));
+    m_configuration.SetEndOfProfileTrigger(set(IDC_END_OF_PROFILE_TRIGGER));
+}
+
+void CConfigureRecorderObjectModeDlg::OnAcquisitionClicked(UINT)
+{
+    if (IsDlgButtonChecked(IDC_CONTINUOUS_MODE) == BST_CHECKED)
+        m_configuration.SetAcquisitionMode(0);
+    else if (IsDlgButtonChecked(IDC_SINGLE_TRIGGER_MODE) == BST_CHECKED)
+        m_configuration.SetAcquisitionMode(1);
+    RefreshAcquisitionMode();
+}
+
+void CConfigureRecorderObjectModeDlg::OnTotalTimeMode()
+{
+    m_configuration.SetTotalTimeMode(TRUE);
+    RefreshTimingLayout();
+    RefreshTimingValues();
+}
+
+void CConfigureRecorderObjectModeDlg::OnSamplingPeriodMode()
+{
+    m_configuration.SetTotalTimeMode(FALSE);
+    RefreshTimingLayout();
+    RefreshTimingValues();
+}
+
+void CConfigureRecorderObjectModeDlg::OnTimingText()
+{
+    if (m_configuration.IsTotalTimeMode())
+        m_configuration.SetTotalTimeText(GetDlgItemText(IDC_TOTAL_TIME_CHOICE));
+    else
+        m_configuration.SetSamplingPeriodText(GetDlgItemText(IDC_SAMPLING_PERIOD_CHOICE));
+    RefreshTimingValues();
+    RefreshTriggerTime();
+}
+
+void CConfigureRecorderObjectModeDlg::TypeSelected(int k)
+{
+    m_configuration.SetChannelDataTypeByName(k, GetDlgItemText(channelIds[k].type));
+    RefreshTimingValues();
+    RefreshTriggerTime();
+}
+
+void CConfigureRecorderObjectModeDlg::IndexLeft(int k)
+{
+    WORD value = 0;
+    if (CDataConversion().HexStringToUInt16(GetDlgItemText(channelIds[k].index), &value, TRUE))
+    {
+        m_configuration.SetChannelIndex(k, value);
+        return;
+    }
+    SetDlgItemText(channelIds[k].index, Hex16(m_configuration.GetChannel(k)->GetObjectIndex()));
+    GotoDlgCtrl(GetDlgItem(channelIds[k].index));
+}
+
+void CConfigureRecorderObjectModeDlg::SubIndexLeft(int k)
+{
+    WORD value = 0;
+    if (CDataConversion().HexStringToUInt16(GetDlgItemText(channelIds[k].subIndex), &value, TRUE))
+    {
+        m_configuration.SetChannelSubIndex(k, static_cast<BYTE>(value & 0xFF));
+        return;
+    }
+    SetDlgItemText(channelIds[k].subIndex, Hex16(m_configuration.GetChannel(k)->GetObjectSubIndex()));
+    GotoDlgCtrl(GetDlgItem(channelIds[k].subIndex));
+}
+
+void CConfigureRecorderObjectModeDlg::OnHScroll(UINT code, UINT, CWnd* control)
+{
+    auto* trackbar = GetControl<CSliderCtrl>(IDC_TRACKBAR);
+    if (!trackbar || control != trackbar || code != TB_ENDTRACK)
+        return;
+    m_configuration.SetPrecedingSamples(static_cast<WORD>(trackbar->GetPos()));
+    RefreshTriggerTime();
+}
+
+void CConfigureRecorderObjectModeDlg::OnPercent(UINT id)
+{
+    for (const SPercentButton& button : percentButtons)
+        if (button.id == int(id))
+        {
+            m_configuration.SetPrecedingRatio(button.ratio);
+            RefreshTriggerTime();
+        }
+}
