@@ -311,7 +311,9 @@ void CDisplayChannelDataDlg::OnCurveChanged(NMHDR* header, LRESULT* result)
     if (!m_listNotifications || !m_pCurveList)
         return;
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-    if (change->uNewState & (LVIS_UNCHECKED | LVIS_CHECKED))
+    // Only a change of the check box counts: the list reports whole states, and a selection
+    // that moves away from a checked item must not take it back.
+    if ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)
     {
         m_pCurveList->SetItemState(change->iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         if (change->iItem >= 0 && change->iItem < m_recordedData.GetChannelCount())
