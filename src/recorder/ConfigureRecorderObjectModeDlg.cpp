@@ -18,60 +18,60 @@ constexpr DWORD readOnly = WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL;
 
 // One row of channel controls; y is the row's top.
 #define ZUNA_CHANNEL_ROW(k, y, caption)                                                                         \
-    {Dlg::channelIds[k].active, EControlKind::checkBox, caption, {14, y, 48, 20}, tab},                        \
-        {Dlg::channelIds[k].index, EControlKind::edit, "", {66, y + 4, 40, 12}, tab | ES_AUTOHSCROLL},        \
-        {Dlg::channelIds[k].subIndex, EControlKind::edit, "", {110, y + 4, 28, 12}, tab | ES_AUTOHSCROLL},    \
-        {Dlg::channelIds[k].type, EControlKind::dropDownList, "", {144, y + 4, 100, 12}, tab},                 \
-        {Dlg::channelIds[k].leftScale, EControlKind::radioButton, "Left Scale", {252, y, 60, 9}, WS_GROUP | tab}, \
-        {Dlg::channelIds[k].rightScale, EControlKind::radioButton, "Right Scale", {252, y + 10, 60, 9}}
+    {Dlg::channelIds[k].active, EControlKind::checkBox, caption, {14, y, 58, 20}, tab},                        \
+        {Dlg::channelIds[k].index, EControlKind::edit, "", {76, y + 4, 44, 12}, tab | ES_AUTOHSCROLL},        \
+        {Dlg::channelIds[k].subIndex, EControlKind::edit, "", {124, y + 4, 40, 12}, tab | ES_AUTOHSCROLL},    \
+        {Dlg::channelIds[k].type, EControlKind::dropDownList, "", {168, y + 4, 118, 12}, tab},                 \
+        {Dlg::channelIds[k].leftScale, EControlKind::radioButton, "Left Scale", {292, y, 70, 9}, WS_GROUP | tab}, \
+        {Dlg::channelIds[k].rightScale, EControlKind::radioButton, "Right Scale", {292, y + 10, 70, 9}}
 
 const SControlTemplate configureRecorderControls[] = {
-    {IDC_STATIC, EControlKind::groupBox, "Channels", {7, 7, 316, 112}},
-    {IDC_STATIC, EControlKind::staticText, "Index-SubIndex", {66, 17, 56, 8}},
-    {IDC_STATIC, EControlKind::staticText, "(Hex)", {122, 17, 20, 8}},
-    {IDC_STATIC, EControlKind::staticText, "Type", {144, 17, 30, 8}},
+    {IDC_STATIC, EControlKind::groupBox, "Channels", {7, 7, 366, 112}},
+    {IDC_STATIC, EControlKind::staticText, "Index-SubIndex", {76, 12, 84, 8}},
+    {IDC_STATIC, EControlKind::staticText, "(Hex)", {76, 20, 30, 8}},
+    {IDC_STATIC, EControlKind::staticText, "Type", {168, 20, 30, 8}},
     ZUNA_CHANNEL_ROW(0, 28, "Channel 1\nActive"),
     ZUNA_CHANNEL_ROW(1, 50, "Channel 2\nActive"),
     ZUNA_CHANNEL_ROW(2, 72, "Channel 3\nActive"),
     ZUNA_CHANNEL_ROW(3, 94, "Channel 4\nActive"),
 
-    {IDC_STATIC, EControlKind::groupBox, "Data Sampling", {7, 124, 160, 88}, WS_GROUP},
-    {Dlg::IDC_TOTAL_TIME_MODE, EControlKind::radioButton, "Total Time", {14, 137, 68, 10}, WS_GROUP | tab},
-    {Dlg::IDC_SAMPLING_PERIOD_MODE, EControlKind::radioButton, "Sampling Period", {14, 155, 68, 10}},
-    {Dlg::IDC_TOTAL_TIME_CHOICE, EControlKind::dropDownCombo, "", {84, 135, 76, 12}, tab},
-    {Dlg::IDC_TOTAL_TIME_RESULT, EControlKind::edit, "", {84, 135, 76, 12}, readOnly},
-    {Dlg::IDC_SAMPLING_PERIOD_CHOICE, EControlKind::dropDownCombo, "", {84, 153, 76, 12}, tab},
-    {Dlg::IDC_SAMPLING_PERIOD_RESULT, EControlKind::edit, "", {84, 153, 76, 12}, readOnly},
+    {IDC_STATIC, EControlKind::groupBox, "Data Sampling", {7, 124, 200, 88}, WS_GROUP},
+    {Dlg::IDC_TOTAL_TIME_MODE, EControlKind::radioButton, "Total Time", {14, 137, 86, 10}, WS_GROUP | tab},
+    {Dlg::IDC_SAMPLING_PERIOD_MODE, EControlKind::radioButton, "Sampling Period", {14, 155, 86, 10}},
+    {Dlg::IDC_TOTAL_TIME_CHOICE, EControlKind::dropDownCombo, "", {102, 135, 98, 12}, tab},
+    {Dlg::IDC_TOTAL_TIME_RESULT, EControlKind::edit, "", {102, 135, 98, 12}, readOnly},
+    {Dlg::IDC_SAMPLING_PERIOD_CHOICE, EControlKind::dropDownCombo, "", {102, 153, 98, 12}, tab},
+    {Dlg::IDC_SAMPLING_PERIOD_RESULT, EControlKind::edit, "", {102, 153, 98, 12}, readOnly},
     {IDC_STATIC, EControlKind::staticText, "Samples", {14, 173, 60, 8}},
-    {Dlg::IDC_SAMPLES, EControlKind::edit, "", {84, 171, 76, 12}, readOnly},
+    {Dlg::IDC_SAMPLES, EControlKind::edit, "", {102, 171, 98, 12}, readOnly},
 
-    {IDC_STATIC, EControlKind::groupBox, "Trigger Configuration", {172, 124, 151, 88}},
-    {Dlg::IDC_CONTINUOUS_MODE, EControlKind::radioButton, "Continuous Acquisition Mode", {178, 135, 140, 10},
+    {IDC_STATIC, EControlKind::groupBox, "Trigger Configuration", {212, 124, 161, 88}},
+    {Dlg::IDC_CONTINUOUS_MODE, EControlKind::radioButton, "Continuous Acquisition Mode", {218, 135, 150, 10},
      WS_GROUP | tab},
-    {Dlg::IDC_SINGLE_TRIGGER_MODE, EControlKind::radioButton, "Single Trigger Mode", {178, 147, 140, 10}},
-    {Dlg::IDC_MOVEMENT_TRIGGER, EControlKind::checkBox, "Movement Trigger", {178, 160, 140, 10}, WS_GROUP | tab},
-    {Dlg::IDC_ERROR_TRIGGER, EControlKind::checkBox, "Error Trigger", {178, 172, 140, 10}, tab},
-    {Dlg::IDC_DIGITAL_INPUT_TRIGGER, EControlKind::checkBox, "Digital Input Trigger", {178, 184, 140, 10}, tab},
-    {Dlg::IDC_END_OF_PROFILE_TRIGGER, EControlKind::checkBox, "End of Profile Trigger", {178, 196, 140, 10}, tab},
+    {Dlg::IDC_SINGLE_TRIGGER_MODE, EControlKind::radioButton, "Single Trigger Mode", {218, 147, 150, 10}},
+    {Dlg::IDC_MOVEMENT_TRIGGER, EControlKind::checkBox, "Movement Trigger", {218, 160, 150, 10}, WS_GROUP | tab},
+    {Dlg::IDC_ERROR_TRIGGER, EControlKind::checkBox, "Error Trigger", {218, 172, 150, 10}, tab},
+    {Dlg::IDC_DIGITAL_INPUT_TRIGGER, EControlKind::checkBox, "Digital Input Trigger", {218, 184, 150, 10}, tab},
+    {Dlg::IDC_END_OF_PROFILE_TRIGGER, EControlKind::checkBox, "End of Profile Trigger", {218, 196, 150, 10}, tab},
 
-    {IDC_STATIC, EControlKind::groupBox, "Trigger Time", {7, 216, 316, 58}},
-    {IDC_STATIC, EControlKind::staticText, "Preceding Time", {14, 228, 56, 8}},
-    {Dlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {72, 226, 76, 12}, readOnly},
-    {IDC_STATIC, EControlKind::staticText, "Preceding Samples", {160, 228, 70, 8}},
-    {Dlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {232, 226, 50, 12}, readOnly},
-    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 302, 14}, tab | TBS_AUTOTICKS},
-    {Dlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 26, 12}, tab},
-    {Dlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {44, 258, 26, 12}, tab},
-    {Dlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {74, 258, 26, 12}, tab},
-    {Dlg::IDC_PERCENT_75, EControlKind::pushButton, "75%", {104, 258, 26, 12}, tab},
-    {Dlg::IDC_PERCENT_100, EControlKind::pushButton, "100%", {134, 258, 26, 12}, tab},
+    {IDC_STATIC, EControlKind::groupBox, "Trigger Time", {7, 216, 366, 58}},
+    {IDC_STATIC, EControlKind::staticText, "Preceding Time", {14, 228, 70, 8}},
+    {Dlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {86, 226, 90, 12}, readOnly},
+    {IDC_STATIC, EControlKind::staticText, "Preceding Samples", {190, 228, 88, 8}},
+    {Dlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {280, 226, 60, 12}, readOnly},
+    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 352, 14}, tab | TBS_AUTOTICKS},
+    {Dlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 28, 12}, tab},
+    {Dlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {46, 258, 28, 12}, tab},
+    {Dlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {78, 258, 28, 12}, tab},
+    {Dlg::IDC_PERCENT_75, EControlKind::pushButton, "75%", {110, 258, 28, 12}, tab},
+    {Dlg::IDC_PERCENT_100, EControlKind::pushButton, "100%", {142, 258, 28, 12}, tab},
 
-    {IDOK, EControlKind::defaultButton, "&OK", {218, 280, 50, 14}, tab},
-    {IDCANCEL, EControlKind::pushButton, "&Cancel", {273, 280, 50, 14}, tab},
+    {IDOK, EControlKind::defaultButton, "&OK", {268, 280, 50, 14}, tab},
+    {IDCANCEL, EControlKind::pushButton, "&Cancel", {323, 280, 50, 14}, tab},
 };
 #undef ZUNA_CHANNEL_ROW
 
-const SDialogTemplate configureRecorderTemplate = {Dlg::IDD, "Configure Recorder", 330, 300,
+const SDialogTemplate configureRecorderTemplate = {Dlg::IDD, "Configure Recorder", 380, 300,
                                                    DS_MODALFRAME | DS_SYSMENU, configureRecorderControls};
 
 // The controls that only single-trigger mode uses.

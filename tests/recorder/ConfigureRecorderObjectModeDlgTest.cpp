@@ -109,7 +109,10 @@ TEST_F(ConfigureRecorderTest, OpeningShowsWhatTheDriveHolds)
         auto* trackbar = dialog.GetControl<CSliderCtrl>(Dlg::IDC_TRACKBAR);
         EXPECT_EQ(trackbar->GetRangeMax(), 512);
         EXPECT_EQ(trackbar->GetTics(), (std::vector<int>{256, 384, 128}));
+        rectest::ExpectShownControlsApart(dialog);
     });
+    scope.backend->Click(Dlg::IDC_TOTAL_TIME_MODE); // the other two timing fields in their place
+    OnDialog([](Dlg& dialog) { rectest::ExpectShownControlsApart(dialog); });
     scope.backend->PressEscape();
     EXPECT_EQ(Run(2), IDCANCEL);
     EXPECT_TRUE(Writes().empty()) << "Cancel wrote to the drive";

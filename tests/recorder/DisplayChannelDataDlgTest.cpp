@@ -387,18 +387,7 @@ TEST_F(DisplayDataTest, TheLayoutFollowsTheSizeAndKeepsTheControlsApart)
         const CRect start = dialog.GetDlgItem(Dlg::IDC_START)->GetWindowRect();
         EXPECT_EQ(dialog.Graph().GetWindowRect(), CRect(15, 15, 15 + group.left - 25, 15 + start.top - 25));
         EXPECT_EQ(dialog.GetDlgItem(Dlg::IDC_CURVE_LIST)->GetWindowRect().Height(), 96);
-        // Visible controls, group boxes aside, do not overlap.
-        std::vector<CWnd*> shown;
-        for (CWnd* child : dialog.GetChildren())
-        {
-            const auto* button = dynamic_cast<CButton*>(child);
-            if (child->IsWindowVisible() && !(button && button->GetKind() == EButtonKind::groupBox))
-                shown.push_back(child);
-        }
-        for (size_t i = 0; i < shown.size(); ++i)
-            for (size_t j = i + 1; j < shown.size(); ++j)
-                EXPECT_TRUE(shown[i]->GetWindowRect().Intersect(shown[j]->GetWindowRect()).IsRectEmpty())
-                    << shown[i]->GetDlgCtrlID() << " and " << shown[j]->GetDlgCtrlID() << " at " << cx;
+        rectest::ExpectShownControlsApart(dialog);
     };
     OnWindow([&](Dlg& dialog) {
         EXPECT_EQ(dialog.GetClientRect(), CRect(0, 0, 804, 418));

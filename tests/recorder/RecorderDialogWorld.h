@@ -12,6 +12,7 @@
 #include "RecorderWorld.h"
 #include "core/LayerParameter.h"
 #include "platform/MessageService.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedUiBackend.h"
 #include "recorder/DataRecorderManager.h"
 #include "recorder/RecorderConfiguration.h"
@@ -48,6 +49,27 @@ private:
     std::shared_ptr<IUiBackend> m_previous;
     MessageBoxHandler m_previousHandler;
 };
+
+// The shown controls of the dialog, group boxes aside, lie inside it and apart.
+inline void ExpectShownControlsApart(const CDialog& dialog)
+{
+    std::vector<CWnd*> shown;
+    for (CWnd* child : dialog.GetChildren())
+    {
+        const auto* button = dynamic_cast<CButton*>(child);
+        if (child->IsWindowVisible() && !(button && button->GetKind() == EButtonKind::groupBox))
+            shown.push_back(child);
+    }
+    const CRect client = dialog.GetClientRect();
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const CRect a = shown[i]->GetWindowRect();
+        EXPECT_EQ(a.Intersect(client), a) << shown[i]->GetDlgCtrlID() << " leaves the dialog";
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_TRUE(a.Intersect(shown[j]->GetWindowRect()).IsRectEmpty())
+                << shown[i]->GetDlgCtrlID() << " and " << shown[j]->GetDlgCtrlID() << " overlap";
+    }
+}
 
 inline CLayerParameterStack NodeStack(BYTE nodeId)
 {

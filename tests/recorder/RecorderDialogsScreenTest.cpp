@@ -1,0 +1,85 @@
+// The Display Data window and the Configure Recorder dialog on a real screen: each is drawn by
+// the display module and closed by a posted command.
+
+#include <gtest/gtest.h>
+
+#include "RecorderDialogWorld.h"
+#include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenTestSupport.h"
+#include "recorder/ConfigureRecorderObjectModeDlg.h"
+#include "recorder/DisplayChannelDataDlg.h"
+
+namespace
+{
+class RecorderDialogsScreenTest : public rectest::RecorderDialogTest
+{
+};
+
+TEST_F(RecorderDialogsScreenTest, DisplayDataShowsTheChartAndTheCurveList)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Record({{0, 10, 20, 30, 40, 50}});
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    screen_test::CProbe probe;
+    bool chartShown = false;
+    size_t listColours = 0;
+    probe.step = [&] {
+        const CRasterImage picture = screen.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty())
+            return false;
+        const CRect at = dialog.Graph().GetWindowRect();
+        CRasterCanvas canvas(at.Size());
+        dialog.Graph().Paint(canvas);
+        chartShown = true;
+        for (int y = 0; y < at.Height() && chartShown; ++y)
+            for (int x = 0; x < at.Width() && chartShown; ++x)
+                chartShown = picture.Pixel(at.left + x, at.top + y) == canvas.GetPixel(x, y);
+        listColours =
+            screen_test::ColourCount(picture, dialog.GetDlgItem(CDisplayChannelDataDlg::IDC_CURVE_LIST)->GetWindowRect());
+        if (!chartShown || listColours <= 2)
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK) << "Exit did not close the window";
+    EXPECT_TRUE(chartShown) << "the screen never showed the chart's picture";
+    EXPECT_GT(listColours, 2u) << "the curve list shows no curve";
+}
+
+TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    world.Objects().SetUnsigned(0x2014, 0, 1);
+    CConfigureRecorderObjectModeDlg dialog;
+    dialog.CopyConfigurationIn(&Configuration());
+    screen_test::CProbe probe;
+    size_t indexColours = 0;
+    size_t trackbarColours = 0;
+    probe.step = [&] {
+        const CRasterImage picture = screen.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty())
+            return false;
+        const auto colours = [&](int id) { return screen_test::ColourCount(picture, dialog.GetDlgItem(id)->GetWindowRect()); };
+        indexColours = colours(CConfigureRecorderObjectModeDlg::channelIds[0].index);
+        trackbarColours = colours(CConfigureRecorderObjectModeDlg::IDC_TRACKBAR);
+        if (indexColours <= 2 || trackbarColours <= 1)
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_GT(indexColours, 2u) << "the index edit of channel 1 shows no text";
+    EXPECT_GT(trackbarColours, 1u) << "the trackbar is not drawn";
+}
+} // namespace
