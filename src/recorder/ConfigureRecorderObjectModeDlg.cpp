@@ -59,7 +59,7 @@ const SControlTemplate configureRecorderControls[] = {
     {Dlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {86, 226, 90, 12}, readOnly},
     {IDC_STATIC, EControlKind::staticText, "Preceding Samples", {190, 228, 88, 8}},
     {Dlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {280, 226, 60, 12}, readOnly},
-    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 352, 14}, tab | TBS_AUTOTICKS},
+    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 352, 14}, tab},
     {Dlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 28, 12}, tab},
     {Dlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {46, 258, 28, 12}, tab},
     {Dlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {78, 258, 28, 12}, tab},
