@@ -41,7 +41,8 @@ public:
     static constexpr int IDC_STOP = 1335;
     static constexpr int IDC_HIDDEN_GROUP = 1065;
     static constexpr int IDC_GRAPH = 1300;
-    // Posted by the recorder's owner: refill once and redraw, and refresh the buttons.
+    // Posted to the window: the first fills the curve list once and redraws, the other two
+    // refresh the recorder buttons.
     static constexpr UINT WM_REFRESH = WM_USER + 41;
     static constexpr UINT WM_UPDATE_BUTTONS = WM_USER + 42;
     static constexpr UINT WM_UPDATE_BUTTONS_TOO = WM_USER + 43;
@@ -66,9 +67,7 @@ public:
 
     CRecordedData& RecordedData() { return m_recordedData; }
     CGraphWnd& Graph() { return m_graph; }
-    CDisplayChannelDataContextMenu& ContextMenu() { return m_contextMenu; }
     int GetDisplayMode() const { return m_displayMode; }
-    int GetCursorMode() const { return m_cursorMode; }
 
     BOOL OnInitDialog() override;
     // Feeds the chart from the recorded data; with the flag (and automatic scaling on) the
