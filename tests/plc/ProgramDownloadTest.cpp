@@ -270,6 +270,71 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
 
 // ---- the handler and its messages -------------------------------------------------------------
 
+// The exports' device model, but its reads of the protocol-stack settings fail for the first
+// `failures` calls.
+class CSettingsFaultModel : public CCommunicationModelDevice
+{
+public:
+    CSettingsFaultModel(CCommunicationModelDevice& model, int failures) : m_model(model), m_failures(failures) {}
+
+    BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override
+    {
+        return m_model.ExecuteCommand(pCommand, handle, hTransaction);
+    }
+    BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer, DWORD size,
+                      CErrorInfo* pErrorInfo) override
+    {
+        return m_model.GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo);
+    }
+    BOOL GetProtocolStackSettings(HANDLE handle, DWORD* pBaudrate, DWORD* pTimeout, CErrorInfo* pErrorInfo) override
+    {
+        if (m_failures > 0 && m_failures-- > 0)
+            return FALSE;
+        return m_model.GetProtocolStackSettings(handle, pBaudrate, pTimeout, pErrorInfo);
+    }
+    BOOL SetProtocolStackSettings(HANDLE handle, DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                  CErrorInfo* pErrorInfo) override
+    {
+        return m_model.SetProtocolStackSettings(handle, baudrate, timeout, onlyIfChanged, pErrorInfo);
+    }
+    BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo) override
+    {
+        return m_model.GetProtocolStackName(handle, pName, pErrorInfo);
+    }
+    BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo) override
+    {
+        return m_model.GetInterfaceName(handle, pName, pErrorInfo);
+    }
+
+private:
+    CCommunicationModelDevice& m_model;
+    int m_failures;
+};
+
+TEST_P(DownloadTest, ATimeOutThatCouldNotBeReadIsNotWrittenBack)
+{
+    SetProgramState(3);
+    const DWORD before = LinkTimeout();
+    const auto deviceBefore = Objects().GetUnsigned(TimeoutObject(), 0);
+    const Bytes file = ProgramFile(600);
+    const std::string project = Project(file);
+    CSettingsFaultModel model(*WinDevices().CurrentModel(), 1);
+    CProgramDownloadHandler handler;
+    handler.SetDeviceModel(&model);
+    ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
+    ASSERT_TRUE(handler.DownloadProgram(project, FALSE, FALSE));
+    BOOL succeeded = FALSE;
+    DWORD code = kUntouched;
+    ASSERT_TRUE(handler.GetResult(&succeeded, &code));
+    EXPECT_TRUE(succeeded) << "the transfer runs with the time-out in force";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file);
+    // Neither 0 ms nor anything else went to the link or the device.
+    EXPECT_EQ(LinkTimeout(), before);
+    EXPECT_EQ(Objects().GetUnsigned(TimeoutObject(), 0), deviceBefore);
+    EXPECT_TRUE(Entries(Kind::Write, TimeoutObject()).empty());
+}
+
 TEST_P(DownloadTest, TheStepsFollowWhatTheControllerHolds)
 {
     const struct
