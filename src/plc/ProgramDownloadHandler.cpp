@@ -79,7 +79,7 @@ BOOL CProgramDownloadHandler::StartDownload(const std::string& projectPath, CWnd
                         k_IconError);
         return FALSE;
     }
-    if (m_pWorker->GetState() == Orim2::DOWNLOAD_RUNNING || m_pWorker->IsRunning())
+    if (m_pWorker->GetState() == Orim2::DOWNLOAD_RUNNING)
     {
         if (showMessages)
             ShowMessage("Failed starting Program Download!", k_IconWarning);

@@ -371,7 +371,91 @@ TEST_P(DownloadTest, TheStepsFollowWhatTheControllerHolds)
     }
 }
 
+TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
+{
+    SetProgramState(3);
+    const std::string project = Project(ProgramFile(60000));
+    CProgramDownloadHandler handler;
+    handler.SetDeviceModel(WinDevices().CurrentModel().get());
+    ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
+    ASSERT_TRUE(handler.StartDownload(project, nullptr, TRUE));
+    EXPECT_FALSE(handler.StartDownload(project, nullptr, TRUE));
+    const auto boxes = user->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed starting Program Download!");
+    EXPECT_EQ(boxes[0].type, 0x30u);
+    // The first download goes on untouched until it is stopped.
+    EXPECT_EQ(handler.GetWorker()->GetState(), Orim2::DOWNLOAD_RUNNING);
+    handler.GetWorker()->StopThread();
+    BOOL succeeded = TRUE;
+    DWORD code = kUntouched;
+    ASSERT_TRUE(handler.GetResult(&succeeded, &code));
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(code, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, DownloadTest, ::testing::Values(Link::CanOpen, Link::SerialV2), LinkName);
+
+// ---- without a controller -----------------------------------------------------------------------
+
+TEST(ProgramDownloadMessages, ABoxWithoutIconGetsTheWarningIcon)
+{
+    const struct
+    {
+        UINT type;
+        UINT shown;
+    } rows[] = {
+        {0x00, 0x30}, {0x01, 0x31}, {0x03, 0x33}, {0x04, 0x34}, // OK, OK/Cancel, Yes/No/Cancel, Yes/No
+        {0x02, 0x02}, {0x05, 0x05},                             // other buttons: as given
+        {0x10, 0x10}, {0x41, 0x41},                             // an icon of its own
+    };
+    auto user = std::make_shared<CScriptedUiBackend>();
+    const auto previous = SetUiBackend(user);
+    CProgramDownloadHandler handler;
+    for (const auto& row : rows)
+        handler.ShowMessage("text", row.type);
+    SetUiBackend(previous);
+    const auto boxes = user->MessageBoxes();
+    ASSERT_EQ(boxes.size(), std::size(rows));
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        EXPECT_EQ(boxes[i].type, rows[i].shown) << std::hex << rows[i].type;
+        EXPECT_EQ(boxes[i].caption, "Program Download");
+    }
+}
+
+TEST(ProgramDownloadPaths, TheDataFileAndTheProjectNameFollowTheProjectPath)
+{
+    const struct
+    {
+        std::string project;
+        const char* data; // null: none
+        std::string name;
+    } rows[] = {
+        {"/work/Pump.VAR/Pump.var", "/work/Pump.VAR/$GEN$/Resource/ProgramData.mem", "Pump.var"},
+        {"C:\\Projects\\Pump\\Pump.Var", "C:\\Projects\\Pump/$GEN$/Resource/ProgramData.mem", "Pump.Var"},
+        {"Program.MEM", "Program.MEM", "Program.MEM"},
+        {"Pump.var", nullptr, "Pump.var"}, // no folder to find the data in
+        {"/work/Pump.pro", nullptr, "Pump.pro"},
+        {"/work/Pump.vars", nullptr, ""}, // the name needs an extension of three characters
+        {".var", nullptr, ".var"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.project);
+        std::string data = "untouched";
+        EXPECT_EQ(Orim2::CProgramDownload::GetProgramDataPath(row.project, &data), row.data != nullptr);
+        EXPECT_EQ(data, row.data ? row.data : "untouched");
+        EXPECT_EQ(Orim2::CProgramDownloadDlg::GetProjectFileName(row.project), row.name);
+    }
+}
+
+TEST(ProgramDownloadTimeouts, TheTransferTimeOutGrowsByWholeKiB)
+{
+    const std::pair<DWORD, DWORD> rows[] = {{0, 8000}, {1023, 8000}, {1024, 8200}, {10240, 10000}, {20480, 12000}};
+    for (const auto& [length, timeout] : rows)
+        EXPECT_EQ(Orim2::CProgramDownload::TransferTimeout(length), timeout) << length;
+}
 
 // ---- segments as the line carries them ---------------------------------------------------------
 
