@@ -11,6 +11,7 @@
 #include "api/CommunicationModelDevice.h"
 #include "core/LayerParameter.h"
 #include "platform/ui/Window.h"
+#include "plc/ProgramDownloadCommands.h"
 #include "plc/ProgramDownloadDlg.h"
 #include "plc/ProgramDownloadHandler.h"
 
@@ -371,6 +372,47 @@ TEST_P(DownloadTest, TheStepsFollowWhatTheControllerHolds)
     }
 }
 
+TEST_P(DownloadTest, StopAndEraseSendOnlyWhatTheProgramStateNeeds)
+{
+    const struct
+    {
+        BYTE state;
+        BYTE status;
+        std::vector<BYTE> commands; // written to 0x1F51:01 by stop, then erase
+    } rows[] = {
+        {1, CProgramDownloadCommands::PROGRAM_RUNNING, {0, 3}},
+        {0, CProgramDownloadCommands::PROGRAM_STOPPED, {3}},
+        {3, CProgramDownloadCommands::NO_PROGRAM, {}},
+    };
+    CProgramDownloadCommands commands;
+    commands.SetDeviceModel(WinDevices().CurrentModel().get());
+    ASSERT_TRUE(commands.SetDeviceHandle(hPlc, CLayerParameterStack()));
+    EXPECT_EQ(commands.GetNodeId(), kNode) << "from the handle, as the layer parameters are empty";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(int{row.state});
+        SetProgramState(row.state);
+        Objects().ClearJournal();
+        EXPECT_EQ(commands.GetProgramStatus(), row.status);
+        EXPECT_TRUE(commands.StopProgram());
+        EXPECT_TRUE(commands.EraseProgram());
+        std::vector<BYTE> written;
+        for (const auto& entry : Entries(Kind::Write, 0x1F51))
+            written.push_back(entry.bytes.empty() ? 0xFF : entry.bytes[0]);
+        EXPECT_EQ(written, row.commands);
+    }
+    // A running program is not erased.
+    SetProgramState(1);
+    Objects().ClearJournal();
+    EXPECT_FALSE(commands.EraseProgram());
+    EXPECT_TRUE(Entries(Kind::Write, 0x1F51).empty());
+
+    CProgramDownloadCommands unbound;
+    EXPECT_EQ(unbound.GetProgramStatus(), CProgramDownloadCommands::STATUS_UNKNOWN);
+    EXPECT_FALSE(unbound.StopProgram());
+    EXPECT_FALSE(unbound.SetDeviceTimeoutObject(1000));
+}
+
 TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 {
     SetProgramState(3);
@@ -397,6 +439,21 @@ TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 INSTANTIATE_TEST_SUITE_P(Links, DownloadTest, ::testing::Values(Link::CanOpen, Link::SerialV2), LinkName);
 
 // ---- without a controller -----------------------------------------------------------------------
+
+TEST(ProgramDownloadWorker, ABodyWithoutCommandsStillEndsFailedAndSaysSo)
+{
+    CProgressWindow window;
+    ASSERT_TRUE(window.CreateChild(nullptr, 0, CRect(), "progress"));
+    Orim2::CProgramDownload worker;
+    worker.SetProgressWindow(&window);
+    worker.SetState(Orim2::DOWNLOAD_RUNNING);
+    ASSERT_TRUE(worker.StartThread());
+    ASSERT_TRUE(WaitFor([&] { return worker.GetState() != Orim2::DOWNLOAD_RUNNING; }));
+    worker.StopThread();
+    PumpPostedMessages();
+    EXPECT_EQ(worker.GetState(), Orim2::DOWNLOAD_FAILED);
+    EXPECT_EQ(window.received, (std::vector<SMessage>{{kFinished, 0, 0}}));
+}
 
 TEST(ProgramDownloadMessages, ABoxWithoutIconGetsTheWarningIcon)
 {
