@@ -151,15 +151,21 @@ BOOL CProgramDownloadCommands::WriteObject(WORD index, BYTE subIndex, const void
     return Execute(command);
 }
 
-BOOL CProgramDownloadCommands::InitiateSegmentedWrite(DWORD objectLength)
+BOOL CProgramDownloadCommands::ExecuteOnProgramObject(DWORD commandId, DWORD value)
 {
-    CCommand_DCS_Orim2 command(k_InitiateSegmentedWrite);
+    // "networkId" 0 (the controller itself), "nodeId", "index", "subIndex", then the value.
+    CCommand_DCS_Orim2 command(commandId);
     Set<WORD>(command, 0, 0);
     Set<BYTE>(command, 1, GetNodeId());
     Set<WORD>(command, 2, k_ProgramIndex);
     Set<BYTE>(command, 3, k_ProgramSubIndex);
-    Set<DWORD>(command, 4, objectLength);
+    Set<DWORD>(command, 4, value);
     return Execute(command);
+}
+
+BOOL CProgramDownloadCommands::InitiateSegmentedWrite(DWORD objectLength)
+{
+    return ExecuteOnProgramObject(k_InitiateSegmentedWrite, objectLength);
 }
 
 BOOL CProgramDownloadCommands::SegmentWrite(BYTE toggle, BOOL moreFollows, const void* pData, DWORD length,
@@ -179,13 +185,7 @@ BOOL CProgramDownloadCommands::SegmentWrite(BYTE toggle, BOOL moreFollows, const
 
 BOOL CProgramDownloadCommands::AbortSegmentedTransfer(DWORD abortCode)
 {
-    CCommand_DCS_Orim2 command(k_AbortSegmentedTransfer);
-    Set<WORD>(command, 0, 0);
-    Set<BYTE>(command, 1, GetNodeId());
-    Set<WORD>(command, 2, k_ProgramIndex);
-    Set<BYTE>(command, 3, k_ProgramSubIndex);
-    Set<DWORD>(command, 4, abortCode);
-    return Execute(command);
+    return ExecuteOnProgramObject(k_AbortSegmentedTransfer, abortCode);
 }
 
 BYTE CProgramDownloadCommands::GetNodeId()

@@ -67,6 +67,8 @@ public:
 private:
     HANDLE Handle() const;
     BOOL Execute(CCommandRoot& command);
+    // An ORIM2 command addressed to the program object 0x1F50:01, with its last parameter.
+    BOOL ExecuteOnProgramObject(DWORD commandId, DWORD value);
 
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
     HANDLE m_hDevice = nullptr;
