@@ -1,8 +1,8 @@
 #include "plc/ProgramDownload.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "platform/File.h"
