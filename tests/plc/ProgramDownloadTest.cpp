@@ -601,5 +601,41 @@ TEST_P(DownloadOverSerialTest, APlcThatTakesNothingOrClaimsTooMuchFailsTheTransf
     }
 }
 
+TEST_P(DownloadOverSerialTest, TheDialogRefusesWhatItCannotShow)
+{
+    const struct
+    {
+        UINT message;
+        WPARAM w;
+        LRESULT result;
+        int position;        // of the bar afterwards
+        const char* percent; // shown afterwards
+    } rows[] = {
+        {kProgress, 999, 0, 999, "99%"},
+        {kProgress, 1500, 0, 1000, "100%"}, // the bar holds at its end
+        {kProgress, 32767, -1, 1000, "100%"},
+        {kProgress, 0, 0, 0, "0%"},
+        {kStatusText, 9999, -1, 0, "0%"}, // no such text
+    };
+    SetProgramState(3);
+    const Bytes file = ProgramFile(20000);
+    user->Do([&](CDialog& dialog) {
+        auto* bar = dialog.GetControl<CProgressCtrl>(Orim2::CProgramDownloadDlg::IDC_PROGRESS);
+        ASSERT_NE(bar, nullptr);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(testing::Message() << row.message << " " << row.w);
+            EXPECT_EQ(dialog.SendMessage(row.message, row.w, 0), row.result);
+            EXPECT_EQ(bar->GetPos(), row.position);
+            EXPECT_EQ(dialog.GetDlgItemText(Orim2::CProgramDownloadDlg::IDC_PERCENT), row.percent);
+        }
+        EXPECT_EQ(dialog.GetWindowText(), "Program Download");
+        EXPECT_EQ(dialog.GetDlgItemText(Orim2::CProgramDownloadDlg::IDC_PROJECT), "Download Project Test.var");
+    });
+    DWORD code = kUntouched;
+    EXPECT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(Kept(), file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, DownloadOverSerialTest, ::testing::Values(Link::SerialV2), LinkName);
 } // namespace
