@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/devices/Orim2Controller.h"
+#include "sim/devices/Orim2ProgramObject.h"
 
 namespace zsim
 {
@@ -112,6 +113,7 @@ Orim2PlcObjects::Orim2PlcObjects(ObjectDictionary& objects, Orim2Controller& con
     AddProgramControl();
     AddImages();
     AddVariables();
+    AddProgramObject(m_objects);
 }
 
 void Orim2PlcObjects::AddObjects()

@@ -1,32 +1,56 @@
 #pragma once
-// The download of a compiled PLC program to the programmable controller, with its progress
-// dialog. Until the download is built, the handler has no PLC command object: binding a handle
-// fails and no download runs.
+// The download of a compiled PLC program into the programmable controller ("PLC 2" on
+// "ZUNA2 P"), for one call of the export: the start checks (compiled data present, compiled for
+// the PLC's firmware) with their messages, the worker thread, the progress dialog or the wait
+// without it, and the result.
 
+#include <memory>
 #include <string>
 
 #include "platform/Types.h"
 
 class CCommunicationModelDevice;
 class CLayerParameterStack;
+class CProgramDownloadCommands;
+class CWnd;
+
+namespace Orim2
+{
+class CProgramDownload;
+}
 
 class CProgramDownloadHandler
 {
 public:
-    CProgramDownloadHandler() = default;
-    virtual ~CProgramDownloadHandler() = default;
+    CProgramDownloadHandler();
+    // Stops the worker and waits for its end before the commands go.
+    virtual ~CProgramDownloadHandler();
     CProgramDownloadHandler(const CProgramDownloadHandler&) = delete;
     CProgramDownloadHandler& operator=(const CProgramDownloadHandler&) = delete;
 
     // Always TRUE.
     BOOL SetDeviceModel(CCommunicationModelDevice* pDeviceModel);
-    // FALSE without the PLC command object.
+    // The PLC's handle (0: the model's current one) and a copy of the layer parameters.
     BOOL SetDeviceHandle(HANDLE hPlc, const CLayerParameterStack& layerParameters);
-    // With the dialog: runs it modally, TRUE when it closed with OK.
+    // The start checks, then the worker with that progress window (none: null). TRUE when the
+    // worker started; each failed check shows its message when messages are on.
+    BOOL StartDownload(const std::string& projectPath, CWnd* pProgressWindow, BOOL showMessages);
+    // With the dialog: runs it modally, TRUE when it closed with OK (only after a successful
+    // download). Without: waits for the worker's end, TRUE when it ran to an end.
     BOOL DownloadProgram(const std::string& projectPath, BOOL withProgressDialog, BOOL showMessages);
-    // When the download thread has finished: its success and code 0, TRUE; FALSE before.
+    BOOL DownloadWithDialog(const std::string& projectPath, BOOL showMessages);
+    BOOL DownloadWithoutDialog(const std::string& projectPath, BOOL showMessages);
+    // When the worker has ended (failed or succeeded): its success and code 0, TRUE; FALSE,
+    // writing nothing, in any other state.
     BOOL GetResult(BOOL* pSucceeded, DWORD* pErrorCode);
+    // A box captioned "Program Download"; a type that names no icon gets the warning icon.
+    int ShowMessage(const std::string& text, UINT type);
+
+    Orim2::CProgramDownload* GetWorker() const { return m_pWorker.get(); }
 
 private:
     CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    std::unique_ptr<CProgramDownloadCommands> m_pCommands;
+    std::unique_ptr<Orim2::CProgramDownload> m_pWorker;
+    CWnd* m_pProgressWindow = nullptr;
 };

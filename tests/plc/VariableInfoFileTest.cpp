@@ -92,6 +92,17 @@ TEST_F(VariableInfoFileTest, FindsNothingWhereThereIsNoReadableFile)
     fs::create_directory_symlink(project, project / "a" / "loop");
     EXPECT_FALSE(table.Load(project.string()));
 
+    // Beside such a link the real file is found.
+    fs::create_directories(project / "b");
+    std::ofstream(project / "b" / "VariableInfo.xml")
+        << "<Variables><Variable Name=\"Speed\" Type=\"INT\" SelectionAddress=\"0x20\"/></Variables>";
+    UINT64 address = 0;
+    EXPECT_TRUE(table.Load(project.string()));
+    EXPECT_TRUE(table.FindVariable("Speed", &address));
+    EXPECT_EQ(address, 0x20u);
+    table.RemoveAll();
+    fs::remove_all(project / "b");
+
     std::ofstream(project / "a" / "ProjectVariableInfo.xml") << "<Variables><Variable Name=";
     EXPECT_FALSE(table.Load(project.string()));
     EXPECT_FALSE(table.FindVariable("", nullptr));

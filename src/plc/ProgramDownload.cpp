@@ -1,0 +1,369 @@
+#include "plc/ProgramDownload.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+
+#include "platform/File.h"
+#include "platform/StringFormat.h"
+#include "platform/ui/Window.h"
+#include "plc/ProgramDownloadCommands.h"
+
+namespace Orim2
+{
+namespace
+{
+constexpr char k_DataFileBelowProject[] = "/$GEN$/Resource/ProgramData.mem";
+constexpr ULONGLONG k_MinimumVersionedLength = 15;
+constexpr WORD k_ProgramIndex = 0x1F50;
+constexpr BYTE k_ProgramSubIndex = 1;
+constexpr DWORD k_PlainWriteLimit = 4;
+// SDO abort codes of an ended transfer: the user stopped it, or it failed.
+constexpr DWORD k_AbortByUser = 0xFFFFFFFF;
+constexpr DWORD k_AbortGeneralError = 0x08000000;
+
+std::atomic<CClock*> s_pClock{nullptr};
+
+bool EndsWithNoCase(const std::string& text, const char* end)
+{
+    const size_t n = std::char_traits<char>::length(end);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const unsigned char a = static_cast<unsigned char>(text[text.size() - n + i]);
+        const unsigned char b = static_cast<unsigned char>(end[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
+// The version numbers in the file as the PLC's "GetVersion" names them, each with the offset
+// it sits at and the line that reports a difference.
+struct SVersionField
+{
+    LONGLONG offset;
+    const char* line;
+};
+// In the order the lines are written: hardware, software, application number and version.
+constexpr SVersionField k_VersionFields[] = {
+    {4, "HW VER : Program File 0x%.4X vs Firmware 0x%.4X"},
+    {8, "SW VER : Program File 0x%.4X vs Firmware 0x%.4X"},
+    {6, "APP NB  : Program File 0x%.4X vs Firmware 0x%.4X"},
+    {10, "APP VER: Program File 0x%.4X vs Firmware 0x%.4X"},
+};
+} // namespace
+
+CProgramDownload::CProgramDownload() = default;
+
+CProgramDownload::~CProgramDownload()
+{
+    StopThread();
+}
+
+void CProgramDownload::SetProgressWindow(CWnd* pWindow)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    m_hProgressWindow = pWindow ? pWindow->GetSafeHwnd() : nullptr;
+}
+
+void CProgramDownload::SetProjectPath(const std::string& path)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    m_projectPath = path;
+}
+
+LONG CProgramDownload::GetState() const
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    return m_state;
+}
+
+void CProgramDownload::SetState(LONG state)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    m_state = state;
+}
+
+void CProgramDownload::SetClock(CClock* pClock)
+{
+    s_pClock.store(pClock);
+}
+
+CClock& CProgramDownload::Clock()
+{
+    CClock* pClock = s_pClock.load();
+    return pClock ? *pClock : SystemClock();
+}
+
+DWORD CProgramDownload::TransferTimeout(DWORD length)
+{
+    return length == 0 ? 8000 : ((length / 1024) + 40) * 200;
+}
+
+BOOL CProgramDownload::GetProgramDataPath(const std::string& projectPath, std::string* pDataPath)
+{
+    if (!pDataPath || projectPath.size() <= 4)
+        return FALSE;
+    if (EndsWithNoCase(projectPath, ".mem"))
+    {
+        *pDataPath = projectPath;
+        return TRUE;
+    }
+    if (!EndsWithNoCase(projectPath, ".var"))
+        return FALSE;
+    const size_t separator = projectPath.find_last_of("/\\");
+    if (separator == std::string::npos)
+        return FALSE;
+    *pDataPath = projectPath.substr(0, separator) + k_DataFileBelowProject;
+    return TRUE;
+}
+
+BOOL CProgramDownload::IsProgramDataAvailable(const std::string& projectPath)
+{
+    std::string dataPath;
+    if (!GetProgramDataPath(projectPath, &dataPath))
+        return FALSE;
+    CFile file;
+    return file.Open(dataPath, CFile::modeRead) && file.GetLength() > 0 ? TRUE : FALSE;
+}
+
+BOOL CProgramDownload::CheckVersion(const std::string& projectPath, std::string* pDetails)
+{
+    if (!pDetails)
+        return FALSE;
+    pDetails->clear();
+    std::string dataPath;
+    if (!GetProgramDataPath(projectPath, &dataPath))
+        return FALSE;
+    WORD fileVersions[4] = {};
+    {
+        CFile file;
+        if (!file.Open(dataPath, CFile::modeRead) || file.GetLength() < k_MinimumVersionedLength)
+            return FALSE;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            BYTE bytes[2] = {};
+            if (!file.Seek(k_VersionFields[i].offset, CFile::begin) || file.Read(bytes, 2) != 2)
+                return FALSE;
+            fileVersions[i] = static_cast<WORD>(bytes[0] | bytes[1] << 8);
+        }
+    }
+    WORD plcVersions[4] = {};
+    if (!m_pCommands ||
+        !m_pCommands->GetVersion(&plcVersions[0], &plcVersions[1], &plcVersions[2], &plcVersions[3]))
+        return FALSE;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (fileVersions[i] == plcVersions[i])
+            continue;
+        if (!pDetails->empty())
+            *pDetails += "\n";
+        *pDetails += FormatString(k_VersionFields[i].line, unsigned{fileVersions[i]}, unsigned{plcVersions[i]});
+    }
+    return pDetails->empty() ? TRUE : FALSE;
+}
+
+BOOL CProgramDownload::Post(UINT message, WPARAM w, LPARAM l)
+{
+    HWND window = nullptr;
+    {
+        std::lock_guard<CCriticalSection> lock(m_lock);
+        window = m_hProgressWindow;
+    }
+    return window && ::PostMessage(window, message, w, l) ? TRUE : FALSE;
+}
+
+BOOL CProgramDownload::PostStatusText(const std::string& text)
+{
+    size_t id = 0;
+    {
+        std::lock_guard<CCriticalSection> lock(m_lock);
+        if (m_statusTexts.size() >= k_MaxStatusTexts)
+            return FALSE;
+        m_statusTexts.push_back(text);
+        id = m_statusTexts.size();
+    }
+    return Post(WM_PROGRAM_DOWNLOAD_STATUS_TEXT, static_cast<WPARAM>(id), 0);
+}
+
+BOOL CProgramDownload::GetStatusText(DWORD id, std::string* pText) const
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!pText || id == 0 || id > m_statusTexts.size())
+        return FALSE;
+    *pText = m_statusTexts[id - 1];
+    return TRUE;
+}
+
+void CProgramDownload::ClearStatusTexts()
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    m_statusTexts.clear();
+}
+
+BOOL CProgramDownload::PostProgress(DWORD done)
+{
+    const DWORD perMille =
+        m_totalLength == 0 ? 0 : static_cast<DWORD>(static_cast<double>(done) / m_totalLength * 1000.0);
+    return Post(WM_PROGRAM_DOWNLOAD_PROGRESS, perMille, 0);
+}
+
+BOOL CProgramDownload::PostFinished(BOOL success, BOOL stopped)
+{
+    return Post(WM_PROGRAM_DOWNLOAD_FINISHED, success ? 1 : 0, stopped ? 1 : 0);
+}
+
+DWORD CProgramDownload::Run()
+{
+    const BOOL result = RunSteps();
+    // Every end of the body leaves a final state before it says it finished, so that the
+    // handler's wait and the window both see the end.
+    SetState(result ? DOWNLOAD_SUCCEEDED : DOWNLOAD_FAILED);
+    PostFinished(result, StopRequested() ? TRUE : FALSE);
+    m_runFlag.store(0);
+    return 0;
+}
+
+BOOL CProgramDownload::RunSteps()
+{
+    if (!m_pCommands)
+        return FALSE;
+    Post(WM_PROGRAM_DOWNLOAD_STARTED, 0, 0);
+    ClearStatusTexts();
+    std::string projectPath;
+    {
+        std::lock_guard<CCriticalSection> lock(m_lock);
+        projectPath = m_projectPath;
+    }
+    std::string dataPath;
+    CFile file;
+    if (!GetProgramDataPath(projectPath, &dataPath) || !file.Open(dataPath, CFile::modeRead) ||
+        file.GetLength() == 0)
+        return FALSE;
+
+    BYTE status = m_pCommands->GetProgramStatus();
+    if (status == CProgramDownloadCommands::PROGRAM_RUNNING)
+    {
+        PostStatusText("Stopping Program");
+        if (!m_pCommands->StopProgram())
+            return FALSE;
+        Clock().Sleep(k_StepPauseMs);
+        status = CProgramDownloadCommands::PROGRAM_STOPPED;
+    }
+    if (status == CProgramDownloadCommands::PROGRAM_STOPPED)
+    {
+        PostStatusText("Clearing Program");
+        if (!m_pCommands->EraseProgram())
+            return FALSE;
+        Clock().Sleep(k_StepPauseMs);
+        status = CProgramDownloadCommands::NO_PROGRAM;
+    }
+    if (status != CProgramDownloadCommands::NO_PROGRAM)
+        return FALSE;
+
+    const ULONGLONG length = file.GetLength();
+    if (length > 0xFFFFFFFFull)
+        return FALSE; // the object's length is a 32-bit number
+    m_totalLength = static_cast<DWORD>(length);
+    PostStatusText("Downloading Program");
+    RaiseTimeout(m_totalLength);
+    const BOOL result = DownloadData(file);
+    RestoreTimeout();
+    return result;
+}
+
+BOOL CProgramDownload::DownloadData(CFile& file)
+{
+    BOOL result = FALSE;
+    const DWORD length = static_cast<DWORD>(file.GetLength());
+    if (m_pCommands && file.Seek(0, CFile::begin))
+    {
+        if (length <= k_PlainWriteLimit)
+        {
+            BYTE buffer[k_PlainWriteLimit] = {};
+            if (file.Read(buffer, length) == length)
+                result = m_pCommands->WriteObject(k_ProgramIndex, k_ProgramSubIndex, buffer, length);
+            PostProgress(length);
+        }
+        else if (m_pCommands->InitiateSegmentedWrite(length))
+        {
+            result = WriteSegments(file, length);
+            if (!result)
+                m_pCommands->AbortSegmentedTransfer(StopRequested() ? k_AbortByUser : k_AbortGeneralError);
+        }
+    }
+    PostProgress(length);
+    return result;
+}
+
+BOOL CProgramDownload::WriteSegments(CFile& file, DWORD length)
+{
+    std::vector<BYTE> segment(k_MaxSegment);
+    DWORD remaining = length;
+    DWORD done = 0;
+    BYTE toggle = 0;
+    DWORD segmentLength = std::min(length, k_MaxSegment);
+    if (file.Read(segment.data(), segmentLength) != segmentLength)
+        return FALSE;
+    while (remaining > 0)
+    {
+        if (StopRequested())
+            return FALSE;
+        const BOOL moreFollows = remaining > segmentLength ? TRUE : FALSE;
+        DWORD written = 0;
+        if (!m_pCommands->SegmentWrite(toggle, moreFollows, segment.data(), segmentLength, &written))
+            return FALSE;
+        // A PLC that takes nothing would have the same segment sent for ever; one that claims
+        // more than it was sent would wrap the remaining count.
+        if (written == 0 || written > segmentLength)
+            return FALSE;
+        remaining -= written;
+        done += written;
+        toggle ^= 1;
+        segmentLength = std::min(written, remaining);
+        const bool read =
+            segmentLength == 0 ||
+            (file.Seek(done, CFile::begin) && file.Read(segment.data(), segmentLength) == segmentLength);
+        PostProgress(done);
+        if (!read)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CProgramDownload::RaiseTimeout(DWORD length)
+{
+    if (!m_pCommands)
+        return FALSE;
+    const DWORD timeout = TransferTimeout(length);
+    DWORD saved = 0;
+    if (!m_pCommands->GetTimeout(&saved))
+        return FALSE;
+    m_savedTimeout = saved;
+    m_timeoutSaved = true;
+    if (!m_pCommands->SetTimeout(timeout))
+        return FALSE;
+    if (m_pCommands->SetDeviceTimeoutObject(timeout))
+        return TRUE;
+    RestoreTimeout();
+    return FALSE;
+}
+
+BOOL CProgramDownload::RestoreTimeout()
+{
+    // A time-out that could not be read is not written: 0 ms would be set on the link and in
+    // the device.
+    if (!m_pCommands || !m_timeoutSaved)
+        return FALSE;
+    const BOOL link = m_pCommands->SetTimeout(m_savedTimeout);
+    const BOOL device = m_pCommands->SetDeviceTimeoutObject(m_savedTimeout);
+    if (!link || !device)
+        return FALSE;
+    m_savedTimeout = 0;
+    m_timeoutSaved = false;
+    return TRUE;
+}
+} // namespace Orim2

@@ -1,0 +1,48 @@
+// The progress dialog of VCM_DownloadProgram on the screen, with the display module under
+// xvfb-run: the bar fills while the program goes to the simulated controller.
+
+#include "ProgramDownloadWorld.h"
+
+#include "platform/ui/ScreenTestSupport.h"
+#include "plc/ProgramDownloadDlg.h"
+
+namespace
+{
+using namespace downloadtest;
+
+class DownloadScreenTest : public ProgramDownloadTest
+{
+};
+
+TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    SetProgramState(3);
+    const Bytes file = ProgramFile(40000);
+    size_t barColours = 0;
+    size_t statusColours = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::GetFocus() ? CWnd::GetFocus()->GetTopLevel() : nullptr);
+        const CRasterImage screen = dialog ? scope.backend->CaptureWindow(*dialog) : CRasterImage();
+        CWnd* bar = dialog ? dialog->GetDlgItem(Orim2::CProgramDownloadDlg::IDC_PROGRESS) : nullptr;
+        CWnd* status = dialog ? dialog->GetDlgItem(Orim2::CProgramDownloadDlg::IDC_STATUS) : nullptr;
+        if (screen.pixels.empty() || !bar || !status)
+            return false;
+        barColours = screen_test::ColourCount(screen, bar->GetWindowRect());
+        statusColours = screen_test::ColourCount(screen, status->GetWindowRect());
+        return barColours > 2 && statusColours > 2;
+    };
+    probe.Start();
+    DWORD code = kUntouched;
+    EXPECT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file);
+    EXPECT_GT(barColours, 2u) << "the bar shows no progress";
+    EXPECT_GT(statusColours, 2u) << "the status shows no text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);
+} // namespace
