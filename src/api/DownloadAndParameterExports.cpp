@@ -94,7 +94,8 @@ BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFile
         const std::string name = BindParameterManager(manager, *model, hDevice, stack);
         if (!IsParameterDevice(name))
             return FALSE;
-        manager.SelectDevice(name);
+        if (!manager.SelectDevice(name))
+            return FALSE;
         if (!manager.Import(ParameterFileName ? ParameterFileName : "", ShowDlg, ShowMsg, FALSE) && ShowMsg)
             manager.ShowReport();
         return ParameterResult(manager, pErrorCode);
@@ -117,12 +118,12 @@ BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFile
             return FALSE;
         }
         const std::string name = BindParameterManager(manager, *model, hDevice, stack);
-        adjustment.SetDeviceName(name);
         if (!IsParameterDevice(name))
             return FALSE;
         adjustment.SetDeviceName(name);
         manager.SetApplicationAdjustment(&adjustment);
-        manager.SelectDevice(name);
+        if (!manager.SelectDevice(name))
+            return FALSE;
         manager.SetCreatedBy(UserName ? UserName : "");
         manager.SetDescription(Description ? Description : "");
         manager.SetFirmwareFileName(FirmwareFileName ? FirmwareFileName : "");

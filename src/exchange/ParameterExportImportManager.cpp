@@ -1,61 +1,305 @@
 #include "exchange/ParameterExportImportManager.h"
 
-// Stand-in: see the header.
+#include "api/CommunicationModelDevice.h"
+#include "core/LayerParameter.h"
+#include "exchange/ExportImportCommunicationWrapper.h"
+#include "exchange/ExportImportStrings.h"
+#include "exchange/MessageDialog.h"
+#include "exchange/ParameterExportImportFactory.h"
+#include "exchange/ParameterExportImportProgressDlg.h"
+#include "exchange/ParameterExportImportReportHandling.h"
+#include "exchange/ParameterExportInfoDlg.h"
+#include "exchange/ParameterProcessBase.h"
+#include "platform/Clock.h"
+#include "platform/ProcessUser.h"
 
-CParameterExportImportManager::CParameterExportImportManager() = default;
-CParameterExportImportManager::~CParameterExportImportManager() = default;
-
-BOOL CParameterExportImportManager::SetDeviceModel(CCommunicationModelDevice*)
+namespace
 {
-    return FALSE;
+// The texts of one kind of start.
+struct SStartTexts
+{
+    const char* running;
+    const char* failed;
+};
+
+const SStartTexts startTexts[] = {
+    {"Process is Running! Parameter Export can't be started!", "Failed starting Parameter Export!"},
+    {"Process is Running! Parameter Import can't be started!", "Failed starting Parameter Import!"},
+    {"Process is Running! Parameter Conversion can't be started!", "Failed starting Parameter Conversion!"},
+};
+
+// How often the caller without a dialog looks at the state of the worker.
+constexpr DWORD stateReadIntervalMs = 5;
+} // namespace
+
+CParameterExportImportManager::CParameterExportImportManager(CClock* pClock)
+    : m_pCommunicationWrapper(std::make_unique<CExportImportCommunicationWrapper>()),
+      m_pFactory(std::make_unique<CParameterExportImportFactory>(pClock))
+{
+    m_pFactory->SetCommunicationWrapper(m_pCommunicationWrapper.get());
+    m_pReportHandling = std::make_unique<CParameterExportImportReportHandling>();
+    m_pFactory->SetReportHandling(m_pReportHandling.get());
 }
 
-BOOL CParameterExportImportManager::SetDeviceHandle(HANDLE, CLayerParameterStack*)
+CParameterExportImportManager::~CParameterExportImportManager()
 {
-    return FALSE;
+    // A worker that still runs uses the report, which goes first: it is stopped before anything
+    // is freed.
+    StopExport();
+    StopImport();
+    StopConversion();
 }
 
-BOOL CParameterExportImportManager::SelectDevice(const std::string&)
+BOOL CParameterExportImportManager::SetDeviceModel(CCommunicationModelDevice* pDeviceModel)
 {
-    return FALSE;
+    m_pDeviceModel = pDeviceModel;
+    m_pCommunicationWrapper->SetDeviceModel(pDeviceModel);
+    return TRUE;
 }
 
-BOOL CParameterExportImportManager::SetApplicationAdjustment(CZunaPCmdApplicationAdjustment*)
+BOOL CParameterExportImportManager::SetDeviceHandle(HANDLE hDevice, CLayerParameterStack* pLayerParameterStack)
 {
-    return FALSE;
+    if (!pLayerParameterStack)
+        return FALSE;
+    return m_pCommunicationWrapper->SetDeviceHandle(hDevice, *pLayerParameterStack);
 }
 
-BOOL CParameterExportImportManager::SetCreatedBy(const std::string&)
+BOOL CParameterExportImportManager::SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment)
 {
-    return FALSE;
+    m_pApplicationAdjustment = pAdjustment;
+    m_pFactory->SetApplicationAdjustment(pAdjustment);
+    return TRUE;
 }
 
-BOOL CParameterExportImportManager::SetDescription(const std::string&)
+BOOL CParameterExportImportManager::SelectDevice(const std::string& deviceName)
 {
-    return FALSE;
+    return m_pFactory->SelectDevice(deviceName);
 }
 
-BOOL CParameterExportImportManager::SetFirmwareFileName(const std::string&)
+BOOL CParameterExportImportManager::SetFirmwareFileName(const std::string& fileName)
 {
-    return FALSE;
+    return m_pFactory->SetFirmwareFileName(fileName);
 }
 
-BOOL CParameterExportImportManager::Import(const std::string&, BOOL, BOOL, BOOL)
+BOOL CParameterExportImportManager::SetCreatedBy(const std::string& createdBy)
 {
-    return FALSE;
+    return m_pFactory->SetCreatedBy(createdBy);
 }
 
-BOOL CParameterExportImportManager::Export(const std::string&, BOOL, BOOL, BOOL, BOOL)
+BOOL CParameterExportImportManager::SetDescription(const std::string& description)
 {
-    return FALSE;
+    return m_pFactory->SetDescription(description);
+}
+
+void CParameterExportImportManager::ShowMessage(BOOL showMessages, const std::string& text) const
+{
+    if (showMessages)
+        CMessageDialog::ShowMessageDialog(CMessageDialog::KIND_ERROR, text, "", "", "",
+                                          LoadExportImportString(IDS_PARAMETER_EXPORT_IMPORT));
+}
+
+BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::string& fileName,
+                                                 const std::string& targetFileName, BOOL showMessages)
+{
+    const SStartTexts& texts = startTexts[kind];
+    LONG state = PROCESS_STATE_IDLE;
+    m_pFactory->GetState(&state);
+    if (state == PROCESS_STATE_RUNNING)
+    {
+        ShowMessage(showMessages, texts.running);
+        return FALSE;
+    }
+
+    CParameterProcessBase* pProcess = nullptr;
+    bool selected = false;
+    bool named = false;
+    switch (kind)
+    {
+    case EXPORT:
+    {
+        CParameterExport* pExport = nullptr;
+        selected = m_pFactory->SelectExportProcess(fileName) && m_pFactory->GetCurrentExport(&pExport);
+        named = selected && pExport->SetFileName(fileName);
+        pProcess = pExport;
+        break;
+    }
+    case IMPORT:
+    {
+        CParameterImport* pImport = nullptr;
+        selected = m_pFactory->SelectImportProcess(fileName) && m_pFactory->GetCurrentImport(&pImport);
+        named = selected && pImport->SetFileName(fileName);
+        pProcess = pImport;
+        break;
+    }
+    case CONVERSION:
+    {
+        CParameterConversion* pConversion = nullptr;
+        selected = m_pFactory->SelectConversionProcess(fileName, targetFileName) &&
+                   m_pFactory->GetCurrentConversion(&pConversion);
+        named = selected && pConversion->SetFileNames(fileName, targetFileName);
+        pProcess = pConversion;
+        break;
+    }
+    }
+    if (!selected || !pProcess)
+    {
+        ShowMessage(showMessages, "File Format is not supported!");
+        return FALSE;
+    }
+
+    pProcess->SetProgressWindow(m_pProgressWindow);
+    if (m_pProgressSink)
+        pProcess->AttachSink(m_pProgressSink);
+    if (!named || !pProcess->LoadTemplate() || !pProcess->StartProcess())
+    {
+        ShowMessage(showMessages, texts.failed);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CParameterExportImportManager::StartExportFromDialog(const std::string& fileName,
+                                                          CParameterExportImportProgressDlg* pDialog,
+                                                          BOOL showMessages)
+{
+    m_pProgressWindow = pDialog;
+    m_pProgressSink.reset();
+    return StartProcess(EXPORT, fileName, {}, showMessages);
+}
+
+BOOL CParameterExportImportManager::StartImportFromDialog(const std::string& fileName,
+                                                          CParameterExportImportProgressDlg* pDialog,
+                                                          BOOL showMessages)
+{
+    m_pProgressWindow = pDialog;
+    m_pProgressSink.reset();
+    return StartProcess(IMPORT, fileName, {}, showMessages);
+}
+
+BOOL CParameterExportImportManager::StartConversionFromDialog(const std::string& sourceFileName,
+                                                              const std::string& targetFileName,
+                                                              CParameterExportImportProgressDlg* pDialog,
+                                                              BOOL showMessages)
+{
+    m_pProgressWindow = pDialog;
+    m_pProgressSink.reset();
+    return StartProcess(CONVERSION, sourceFileName, targetFileName, showMessages);
+}
+
+BOOL CParameterExportImportManager::StopProcess(CParameterProcessBase* pProcess)
+{
+    if (!pProcess)
+        return FALSE;
+    LONG state = PROCESS_STATE_IDLE;
+    pProcess->GetState(&state);
+    if (state != PROCESS_STATE_RUNNING)
+        return TRUE;
+    return pProcess->StopThread();
+}
+
+BOOL CParameterExportImportManager::StopExport()
+{
+    CParameterExport* pExport = nullptr;
+    return m_pFactory->GetCurrentExport(&pExport) ? StopProcess(pExport) : FALSE;
+}
+
+BOOL CParameterExportImportManager::StopImport()
+{
+    CParameterImport* pImport = nullptr;
+    return m_pFactory->GetCurrentImport(&pImport) ? StopProcess(pImport) : FALSE;
+}
+
+BOOL CParameterExportImportManager::StopConversion()
+{
+    CParameterConversion* pConversion = nullptr;
+    return m_pFactory->GetCurrentConversion(&pConversion) ? StopProcess(pConversion) : FALSE;
+}
+
+BOOL CParameterExportImportManager::GetStatusText(WORD id, std::string* pText)
+{
+    return m_pFactory->GetStatusText(id, pText);
+}
+
+BOOL CParameterExportImportManager::WaitForProcess()
+{
+    LONG state = PROCESS_STATE_IDLE;
+    while (m_pFactory->GetState(&state) && state == PROCESS_STATE_RUNNING)
+        SleepMilliseconds(stateReadIntervalMs);
+    return state == PROCESS_STATE_SUCCESSFUL;
+}
+
+BOOL CParameterExportImportManager::RunWithProgressDialog(LONG dialogKind, const std::string& fileName,
+                                                          BOOL showMessages)
+{
+    CParameterExportImportProgressDlg dialog;
+    std::string caption;
+    m_pFactory->GetCaptionText(&caption);
+    dialog.SetProcessKind(dialogKind);
+    dialog.SetManager(this, showMessages);
+    dialog.SetCaptionText(caption);
+    dialog.SetFileName(fileName);
+    const INT_PTR result = dialog.DoModal();
+    // The dialog is gone: later messages of the worker are dropped, not sent to a stale window.
+    m_pProgressWindow = nullptr;
+    return result == IDOK;
+}
+
+BOOL CParameterExportImportManager::Export(const std::string& fileName, BOOL showProgressDialog,
+                                           BOOL showInformationDialog, BOOL descriptionEditable, BOOL showMessages)
+{
+    if (!showProgressDialog)
+        return StartProcess(EXPORT, fileName, {}, showMessages) && WaitForProcess();
+
+    if (showInformationDialog)
+    {
+        CParameterExportInfoDlg info;
+        std::string createdBy, description;
+        m_pFactory->GetCreatedBy(&createdBy);
+        m_pFactory->GetDescription(&description);
+        info.SetValues(createdBy, description, descriptionEditable);
+        const bool accepted = info.DoModal() == IDOK;
+        m_pFactory->SetState(PROCESS_STATE_IDLE);
+        if (!accepted)
+        {
+            // Nothing was exported: the run did not succeed.
+            m_pFactory->SetState(PROCESS_STATE_CANCELLED);
+            return FALSE;
+        }
+        info.GetValues(&createdBy, &description);
+        m_pFactory->SetCreatedBy(createdBy);
+        m_pFactory->SetDescription(description);
+    }
+    else
+        m_pFactory->SetState(PROCESS_STATE_IDLE);
+    return RunWithProgressDialog(CParameterExportImportProgressDlg::KIND_EXPORT, fileName, showMessages);
+}
+
+BOOL CParameterExportImportManager::Import(const std::string& fileName, BOOL showProgressDialog, BOOL showMessages,
+                                           BOOL askConfirmation)
+{
+    if (askConfirmation &&
+        CMessageDialog::ShowMessageDialog(CMessageDialog::KIND_INFORMATION,
+                                          LoadExportImportString(IDS_PARAMETERS_OVERWRITTEN), "", "",
+                                          LoadExportImportString(IDS_CONTINUE_QUESTION), "") != IDYES)
+    {
+        m_pFactory->SetState(PROCESS_STATE_CANCELLED);
+        return FALSE;
+    }
+    if (showProgressDialog)
+        return RunWithProgressDialog(CParameterExportImportProgressDlg::KIND_IMPORT, fileName, showMessages);
+    return StartProcess(IMPORT, fileName, {}, showMessages) && WaitForProcess();
 }
 
 BOOL CParameterExportImportManager::ShowReport()
 {
-    return FALSE;
+    if (!m_pReportHandling)
+        return FALSE;
+    if (m_reportFolder.empty())
+        m_reportFolder = CurrentDirectory();
+    return m_pReportHandling->ShowReportDialog(m_reportFolder);
 }
 
-BOOL CParameterExportImportManager::GetResult(BOOL*, DWORD*)
+BOOL CParameterExportImportManager::GetResult(BOOL* pSuccess, DWORD* pErrorCode)
 {
-    return FALSE;
+    return m_pFactory->GetResult(pSuccess, pErrorCode);
 }

@@ -1,38 +1,102 @@
 #pragma once
-// The single entry object of parameter export and import, built by the export and import entry
-// points for one call.
+// The single entry object of parameter export and import. The export and import entry points
+// build one manager for one call: configure it for the addressed device, run one export or one
+// import (behind the progress dialog or without a window), read its result, destroy it.
 //
-// STAND-IN: the export/import issues build the manager with its factory, device access, progress
-// and report dialogs. Until then every operation fails and changes nothing.
+// The manager owns the factory (processes, files, parameter device), the device access and the
+// report of the run. Its messages go through the message dialog, only when asked to show them.
+// Destroying it while a worker still runs (the progress dialog was closed early) stops the
+// worker first: the factory's processes stop their threads before anything is freed.
 
+#include <memory>
 #include <string>
 
 #include "platform/Types.h"
 
+class CClock;
 class CCommunicationModelDevice;
+class CExportImportCommunicationWrapper;
+class CExportImportCommunicationWrapperBase;
 class CLayerParameterStack;
+class CParameterExportImportFactory;
+class CParameterExportImportProgressDlg;
+class CParameterExportImportReportHandling;
+class CParameterProcessBase;
 class CZunaPCmdApplicationAdjustment;
+struct IParameterProcessSink;
 
 class CParameterExportImportManager
 {
 public:
-    CParameterExportImportManager();
+    // The clock of the parameter devices' waits; null is the system's.
+    explicit CParameterExportImportManager(CClock* pClock = nullptr);
     virtual ~CParameterExportImportManager();
     CParameterExportImportManager(const CParameterExportImportManager&) = delete;
     CParameterExportImportManager& operator=(const CParameterExportImportManager&) = delete;
 
+    // Configuration; each is TRUE when the object it forwards to took it.
     BOOL SetDeviceModel(CCommunicationModelDevice* pDeviceModel);
     BOOL SetDeviceHandle(HANDLE hDevice, CLayerParameterStack* pLayerParameterStack);
-    BOOL SelectDevice(const std::string& deviceName);
     BOOL SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment);
+    // The processes, files and parameter device of the device family.
+    BOOL SelectDevice(const std::string& deviceName);
+    BOOL SetFirmwareFileName(const std::string& fileName);
     BOOL SetCreatedBy(const std::string& createdBy);
     BOOL SetDescription(const std::string& description);
-    BOOL SetFirmwareFileName(const std::string& fileName);
 
-    BOOL Import(const std::string& fileName, BOOL showProgressDialog, BOOL showMessages, BOOL askConfirmation);
+    // TRUE when the run ended successfully: with the progress dialog when it ended with OK,
+    // without when the process ended in state 4. A declined information dialog exports nothing
+    // and gives FALSE.
     BOOL Export(const std::string& fileName, BOOL showProgressDialog, BOOL showInformationDialog,
                 BOOL descriptionEditable, BOOL showMessages);
+    // With confirmation asked for, any answer but Yes gives FALSE without a run.
+    BOOL Import(const std::string& fileName, BOOL showProgressDialog, BOOL showMessages, BOOL askConfirmation);
+    // The report dialog of the last run, by default in the current directory.
     BOOL ShowReport();
-    // FALSE, both outputs untouched: there is never a finished process.
+    // TRUE when the current process has a final result: success with code 0 (state 4), or failure
+    // with the report's first error code (state 3; the code untouched when the report has none).
     BOOL GetResult(BOOL* pSuccess, DWORD* pErrorCode);
+
+    // The progress dialog's calls.
+    BOOL StartExportFromDialog(const std::string& fileName, CParameterExportImportProgressDlg* pDialog,
+                               BOOL showMessages);
+    BOOL StartImportFromDialog(const std::string& fileName, CParameterExportImportProgressDlg* pDialog,
+                               BOOL showMessages);
+    BOOL StartConversionFromDialog(const std::string& sourceFileName, const std::string& targetFileName,
+                                   CParameterExportImportProgressDlg* pDialog, BOOL showMessages);
+    // A running process of that kind is stopped and waited for; TRUE also when none runs, FALSE
+    // when there is no such process.
+    BOOL StopExport();
+    BOOL StopImport();
+    BOOL StopConversion();
+    BOOL GetStatusText(WORD id, std::string* pText);
+
+    CParameterExportImportFactory* GetFactory() const { return m_pFactory.get(); }
+    CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling.get(); }
+
+private:
+    enum EProcessKind
+    {
+        EXPORT,
+        IMPORT,
+        CONVERSION
+    };
+    BOOL StartProcess(EProcessKind kind, const std::string& fileName, const std::string& targetFileName,
+                      BOOL showMessages);
+    BOOL StopProcess(CParameterProcessBase* pProcess);
+    BOOL RunWithProgressDialog(LONG dialogKind, const std::string& fileName, BOOL showMessages);
+    // Blocks until the factory no longer reports state 1; TRUE when it ended in state 4.
+    BOOL WaitForProcess();
+    void ShowMessage(BOOL showMessages, const std::string& text) const;
+
+    // Declared in this order so that destruction runs report, factory, wrapper.
+    std::unique_ptr<CExportImportCommunicationWrapper> m_pCommunicationWrapper;
+    std::unique_ptr<CParameterExportImportFactory> m_pFactory;
+    std::unique_ptr<CParameterExportImportReportHandling> m_pReportHandling;
+    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    CZunaPCmdApplicationAdjustment* m_pApplicationAdjustment = nullptr;
+    std::string m_reportFolder;
+    CParameterExportImportProgressDlg* m_pProgressWindow = nullptr;
+    // No operation of the library sets a sink; the starts hand on none.
+    std::shared_ptr<IParameterProcessSink> m_pProgressSink;
 };

@@ -82,6 +82,10 @@ public:
     // touched, so a report that cannot be built leaves an existing file as it was; that failure
     // and a failed write show a message when asked to.
     BOOL SaveReport(std::string path, BOOL showMessages) const;
+    // The modal report dialog, its path in the default folder unless one was chosen before; TRUE
+    // when it ended with OK (the chosen path and save flag are then kept). FALSE without content:
+    // no dialog is shown.
+    BOOL ShowReportDialog(const std::string& defaultFolder);
 
     const std::string& GetFileName() const { return m_fileName; }
     const std::string& GetDeviceName() const { return m_deviceName; }

@@ -6,6 +6,7 @@
 #include "platform/MessageService.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DisplayModuleBackend.h"
+#include "platform/ui/FixedFont.h"
 
 namespace
 {
@@ -21,6 +22,11 @@ std::shared_ptr<IUiBackend>& InstalledBackend()
     return backend;
 }
 } // namespace
+
+LONG IUiBackend::TextWidth(const std::string& text)
+{
+    return FixedFontTextExtent(text).cx;
+}
 
 void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
 {

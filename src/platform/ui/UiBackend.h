@@ -63,6 +63,8 @@ public:
 
     // The clock of window timers.
     virtual CClock& Clock() { return SystemClock(); }
+    // The width in pixels of a text in a control's font; the base measures the fixed font.
+    virtual LONG TextWidth(const std::string& text);
 };
 
 class CNoDisplayBackend : public IUiBackend
