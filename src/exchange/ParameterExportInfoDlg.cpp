@@ -66,6 +66,7 @@ void CParameterExportInfoDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CParameterExportInfoDlg::OnInitDialog()
 {
+    m_initialised = false;
     CDialog::OnInitDialog();
     std::string user;
     if (m_createdBy.empty() && ReadProcessUserName(&user))
@@ -75,6 +76,7 @@ BOOL CParameterExportInfoDlg::OnInitDialog()
     }
     if (CWnd* description = GetDlgItem(IDC_DESCRIPTION))
         description->EnableWindow(m_descriptionEditable != FALSE);
+    m_initialised = true;
     return TRUE;
 }
 
@@ -90,6 +92,10 @@ bool CParameterExportInfoDlg::LimitDescription()
 
 void CParameterExportInfoDlg::OnDescriptionChange()
 {
+    // The texts going into the fields at the start are no change: reading the fields back then
+    // would take the creator's still empty field.
+    if (!m_initialised)
+        return;
     UpdateData(TRUE);
     if (LimitDescription())
         UpdateData(FALSE);

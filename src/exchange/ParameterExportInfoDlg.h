@@ -37,4 +37,5 @@ private:
     std::string m_description;
     std::string m_createdBy;
     BOOL m_descriptionEditable = TRUE;
+    bool m_initialised = false;
 };

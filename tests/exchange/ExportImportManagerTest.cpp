@@ -1,0 +1,432 @@
+// The manager as the export and import entry points drive it, through the real device access to
+// the simulated ZUNA2 drive over "CANopen", with the template in a firmware package of the test
+// writer; the user is scripted on the scripted backend and the dialogs' clock is driven.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "ProcessWorld.h"
+#include "exchange/ParameterExportImportManager.h"
+#include "exchange/ParameterExportImportProgressDlg.h"
+#include "exchange/ParameterExportImportReportDlg.h"
+#include "exchange/ParameterExportInfoDlg.h"
+#include "platform/ui/ScriptedBackendScope.h"
+
+namespace
+{
+using namespace processworld;
+using wrapperworld::Kind;
+using Progress = CParameterExportImportProgressDlg;
+
+// Moves a manual clock on whenever someone sleeps on it, while the gate is open.
+class CTicker
+{
+public:
+    explicit CTicker(CManualClock& clock, bool open = true) : m_clock(clock), m_open(open)
+    {
+        m_thread = std::thread([this] {
+            while (!m_done)
+                if (m_open && m_clock.WaitForSleepers(1, 5))
+                    m_clock.AdvanceMilliseconds(1000);
+        });
+    }
+    ~CTicker()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    void Open() { m_open = true; }
+
+private:
+    CManualClock& m_clock;
+    std::atomic<bool> m_open;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+const ObjectTable driveTable = {
+    {0x3000, 0, 0x0006, 0x1111, 0x0001}, {0x3001, 0, 0x0007, 0x22222222, 0x0002}, {0x3002, 0, 0x0005, 0x33, 0x03},
+    {0x3003, 1, 0x0006, 0x4444, 0x0004}, {0x3003, 2, 0x0006, 0x5555, 0x0005},     {0x3005, 0, 0x0006, 0x6666, 0x0006},
+    {0x3006, 0, 0x0006, 0x7777, 0x0007}, {0x3007, 0, 0x0006, 0x8888, 0x0008},
+};
+
+// The drive world and a manager configured as the entry points configure it.
+class CManagerWorld
+{
+public:
+    explicit CManagerWorld(CClock* pDeviceClock = nullptr) : world(Target::Drive2OverCanOpen), manager(pDeviceClock)
+    {
+        AddToNode(world.Objects(), driveTable);
+        manager.SetDeviceModel(&world.Model());
+        manager.SetDeviceHandle(world.Handle(), &stack);
+        adjustment.SetDeviceName("ZUNA2");
+        manager.SetApplicationAdjustment(&adjustment);
+        EXPECT_TRUE(manager.SelectDevice("ZUNA2"));
+    }
+
+    // The template in a package; its path.
+    std::string Package()
+    {
+        using namespace package_test;
+        return WritePackage(folder, "firmware.cfb",
+                            {Entry("FW", SummaryText(),
+                                   {Storage("Parameter", {Stream("ObjectDictionary.eds", DcfText(driveTable))})})});
+    }
+    void ConfigureExport(const std::string& package)
+    {
+        manager.SetCreatedBy("Ann");
+        manager.SetDescription("bench 3");
+        manager.SetFirmwareFileName(package);
+    }
+    // A DCF to import that gives each object its template value, made for the drive's firmware.
+    std::string ImportFile()
+    {
+        WORD version[4] = {};
+        EXPECT_TRUE(world.wrapper.GetVersion(&version[0], &version[1], &version[2], &version[3], nullptr));
+        ObjectTable table = driveTable;
+        for (BYTE sub = 1; sub <= 4; ++sub)
+            table.push_back({0x2003, sub, 0x0006, 0, version[sub - 1], A::ReadOnly});
+        const std::string text = DcfText(table);
+        const std::string path = folder.File("cfg.dcf");
+        CTemporaryFolder::WriteBytes(path, std::vector<BYTE>(text.begin(), text.end()));
+        world.ClearJournals();
+        return path;
+    }
+    bool Stored() const
+    {
+        for (const auto& entry : world.DeviceJournal())
+            if (entry.kind == Kind::Write && entry.index == 0x1010)
+                return true;
+        return false;
+    }
+    size_t Writes() const
+    {
+        size_t count = 0;
+        for (const auto& entry : world.DeviceJournal())
+            if (entry.kind == Kind::Write && entry.index >= 0x3000 && entry.index < 0x3100)
+                ++count;
+        return count;
+    }
+    LONG State()
+    {
+        LONG state = -1;
+        manager.GetFactory()->GetState(&state);
+        return state;
+    }
+
+    CWrapperWorld world;
+    CTemporaryFolder folder;
+    CZunaPCmdApplicationAdjustment adjustment;
+    CLayerParameterStack stack;
+    CParameterExportImportManager manager;
+};
+
+std::vector<std::string> Boxes(CScriptedUiBackend& backend)
+{
+    std::vector<std::string> boxes;
+    for (const auto& box : backend.MessageBoxes())
+        boxes.push_back(box.caption + "|" + box.text + "|" + std::to_string(box.type));
+    return boxes;
+}
+
+TEST(ExportImportManager, AnExportWithoutWindowsWritesTheNodesValuesAndTheHeader)
+{
+    CScriptedBackendScope backend;
+    CManagerWorld w;
+    w.ConfigureExport(w.Package());
+    const std::string path = w.folder.File("p.dcf");
+    EXPECT_TRUE(w.manager.Export(path, FALSE, FALSE, FALSE, FALSE));
+    BOOL success = FALSE;
+    DWORD code = 0xC0DE;
+    ASSERT_TRUE(w.manager.GetResult(&success, &code));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(backend->Log().empty()) << "no window without dialog and messages";
+
+    const auto dictionary = ReadDcf(path);
+    ASSERT_NE(dictionary, nullptr);
+    for (const SObject& o : driveTable)
+        EXPECT_EQ(ValueIn(*dictionary, o.index, o.subIndex), o.node) << std::hex << o.index;
+    CDcfParameterFile file;
+    const ParameterRunFlag running{1};
+    ASSERT_TRUE(file.Load(nullptr, path, &running));
+    CFileInfo info;
+    ASSERT_TRUE(file.ReadFileInfo(nullptr, info, &running));
+    EXPECT_EQ(info.GetFileName(), "p.dcf");
+    EXPECT_EQ(info.GetCreatedBy(), "Ann");
+    EXPECT_EQ(info.GetModifiedBy(), "Ann");
+    EXPECT_EQ(info.GetDescription(), "bench 3");
+}
+
+// Starts that are refused, with messages on and off.
+TEST(ExportImportManager, RefusedStartsShowOneMessageOnlyWhenAsked)
+{
+    struct SCase
+    {
+        const char* name;
+        bool exporting;
+        const char* file;
+        bool withPackage;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"no firmware package", true, "p.dcf", false, "Failed starting Parameter Export!"},
+        {"upper-case extension", true, "p.DCF", true, "File Format is not supported!"},
+        {"two-letter extension", true, "p.dc", true, "File Format is not supported!"},
+        {"four-letter extension", false, "p.dcf5", true, "File Format is not supported!"},
+        {"zpf import without a template source", false, "p.zpf", false, "Failed starting Parameter Import!"},
+    };
+    for (const SCase& c : cases)
+        for (const BOOL showMessages : {TRUE, FALSE})
+        {
+            SCOPED_TRACE(std::string(c.name) + (showMessages ? " with messages" : " without"));
+            CScriptedBackendScope backend;
+            CManagerWorld w;
+            const std::string path = w.folder.File(c.file);
+            if (c.exporting)
+                w.ConfigureExport(c.withPackage ? w.Package() : "");
+            else
+            {
+                // The import entry point sets neither package nor adjustment.
+                w.manager.SetApplicationAdjustment(nullptr);
+                w.manager.SelectDevice("ZUNA2");
+                CTemporaryFolder::WriteBytes(path, {'x'});
+            }
+            const BOOL run = c.exporting ? w.manager.Export(path, FALSE, FALSE, FALSE, showMessages)
+                                         : w.manager.Import(path, FALSE, showMessages, FALSE);
+            EXPECT_FALSE(run);
+            BOOL success = TRUE;
+            DWORD code = 0xC0DE;
+            EXPECT_FALSE(w.manager.GetResult(&success, &code));
+            EXPECT_EQ(code, 0xC0DEu);
+            if (c.exporting)
+                EXPECT_FALSE(std::filesystem::exists(path));
+            const std::vector<std::string> expected =
+                showMessages ? std::vector<std::string>{std::string("Parameter Export/Import|") + c.message + "|16"}
+                             : std::vector<std::string>{};
+            EXPECT_EQ(Boxes(*backend), expected);
+            EXPECT_TRUE(backend->FileDialogs().empty());
+        }
+}
+
+TEST(ExportImportManager, AStartWhileAProcessRunsIsRefusedAndLeavesItAlone)
+{
+    CScriptedBackendScope backend;
+    CManualClock deviceClock;
+    CManagerWorld w(&deviceClock);
+    const std::string path = w.ImportFile();
+    ASSERT_TRUE(w.manager.StartImportFromDialog(path, nullptr, TRUE));
+    ASSERT_TRUE(deviceClock.WaitForSleepers(1, 5000));
+    EXPECT_FALSE(w.manager.StartExportFromDialog(w.folder.File("p.dcf"), nullptr, TRUE));
+    EXPECT_FALSE(w.manager.StartImportFromDialog(path, nullptr, TRUE));
+    EXPECT_EQ(Boxes(*backend), (std::vector<std::string>{
+                                   "Parameter Export/Import|Process is Running! Parameter Export can't be started!|16",
+                                   "Parameter Export/Import|Process is Running! Parameter Import can't be started!|16"}));
+    {
+        CTicker ticker(deviceClock);
+        while (w.State() == PROCESS_STATE_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    BOOL success = FALSE;
+    DWORD code = 1;
+    ASSERT_TRUE(w.manager.GetResult(&success, &code));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(w.Writes(), driveTable.size());
+    EXPECT_TRUE(w.Stored());
+}
+
+// The import behind the progress dialog: the dialog follows the worker and closes with OK 3000 ms
+// (of the driven clock) after the success.
+TEST(ExportImportManager, AnImportWithTheDialogFollowsTheRunAndEndsWithOk)
+{
+    CManualClock uiClock;
+    CScriptedBackendScope backend(uiClock, 2000);
+    CManagerWorld w;
+    const std::string path = w.ImportFile();
+    std::string caption, headline, finalStatus, finalPercentage;
+    std::atomic<CDialog*> dialog{nullptr};
+    backend->Do([&](CDialog& d) {
+        caption = d.GetWindowText();
+        headline = d.GetDlgItemText(Progress::IDC_HEADLINE);
+        dialog = &d;
+    });
+    // The finished message holds the dialog's thread in the close delay; the texts are read then.
+    std::thread user([&] {
+        if (!uiClock.WaitForSleepers(1, 20000))
+            return;
+        if (CDialog* d = dialog.load())
+        {
+            finalStatus = d->GetDlgItemText(Progress::IDC_STATUS_TEXT);
+            finalPercentage = d->GetDlgItemText(Progress::IDC_PERCENTAGE);
+        }
+        uiClock.AdvanceMilliseconds(Progress::k_CloseDelayMs);
+    });
+    const BOOL run = w.manager.Import(path, TRUE, TRUE, FALSE);
+    user.join();
+    EXPECT_TRUE(run);
+    EXPECT_EQ(caption, "Parameter Import");
+    EXPECT_EQ(headline, "Importing Parameter from DCF File");
+    EXPECT_EQ(finalStatus, "Parameter Import successful");
+
+    EXPECT_EQ(finalPercentage, "100%");
+    EXPECT_EQ(uiClock.WatchdogExpiries(), 0u);
+    BOOL success = FALSE;
+    DWORD code = 1;
+    ASSERT_TRUE(w.manager.GetResult(&success, &code));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(w.Stored());
+    EXPECT_TRUE(Boxes(*backend).empty());
+}
+
+// Stop, Escape and the close box while the worker waits after its first object: the worker is
+// stopped and has ended before the dialog is gone; nothing is stored.
+TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses)
+{
+    enum class EHow
+    {
+        stop,
+        escape,
+        closeBox
+    };
+    for (const EHow how : {EHow::stop, EHow::escape, EHow::closeBox})
+    {
+        SCOPED_TRACE(static_cast<int>(how));
+        CManualClock uiClock;
+        CScriptedBackendScope backend(uiClock, 2000);
+        CManualClock deviceClock;
+        CManagerWorld w(&deviceClock);
+        const std::string path = w.ImportFile();
+        CTicker device(deviceClock, false);
+        std::string status;
+        std::atomic<CDialog*> dialog{nullptr};
+        std::atomic<bool> done{false};
+        // The stopped run's finished message holds the dialog in the close delay: its text is
+        // read then.
+        std::thread user([&] {
+            while (!done)
+                if (uiClock.WaitForSleepers(1, 5))
+                {
+                    if (CDialog* d = dialog.load())
+                        status = d->GetDlgItemText(Progress::IDC_STATUS_TEXT);
+                    uiClock.AdvanceMilliseconds(Progress::k_CloseDelayMs);
+                }
+        });
+        backend->Do([&](CDialog& d) {
+            EXPECT_TRUE(deviceClock.WaitForSleepers(1, 5000)) << "the worker wrote its first object";
+            dialog = &d;
+            device.Open();
+        });
+        if (how == EHow::stop)
+            backend->Click(Progress::IDC_STOP);
+        else if (how == EHow::escape)
+            backend->PressEscape();
+        else
+            backend->CloseWindow();
+        const BOOL run = w.manager.Import(path, TRUE, FALSE, FALSE);
+        // Checked before anything else runs: the worker has ended with the dialog.
+        EXPECT_NE(w.State(), PROCESS_STATE_RUNNING);
+        done = true;
+        user.join();
+        EXPECT_FALSE(run);
+        BOOL success = TRUE;
+        DWORD code = 0xC0DE;
+        EXPECT_FALSE(w.manager.GetResult(&success, &code)) << "a stopped run has no result";
+        EXPECT_EQ(code, 0xC0DEu);
+        EXPECT_FALSE(w.Stored());
+        EXPECT_LT(w.Writes(), driveTable.size());
+        EXPECT_EQ(status, how == EHow::stop ? "Parameter Import stopped" : "")
+            << "Escape and the close box end the dialog at once";
+    }
+}
+
+TEST(ExportImportManager, APartlyRefusedImportShowsTheReportWhichSavesInTheCurrentDirectory)
+{
+    CScriptedBackendScope backend;
+    CManagerWorld w;
+    const std::string path = w.ImportFile();
+    w.world.Objects().FailNext(0x3002, 0, 0x06010002, 1, Kind::Write);
+    EXPECT_FALSE(w.manager.Import(path, FALSE, TRUE, FALSE));
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(w.folder.File("").substr(0, w.folder.File("").size() - 1));
+    std::string first;
+    backend->Do([&](CDialog& d) { first = d.GetDlgItemText(CParameterExportImportReportDlg::IDC_FIRST_LINE); });
+    backend->Click(CParameterExportImportReportDlg::IDC_SAVE_REPORT);
+    backend->Click(IDOK);
+    const BOOL shown = w.manager.ShowReport();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(first, "- Error Writing Values to Device");
+    EXPECT_FALSE(CTemporaryFolder::ReadText(w.folder.File("Report.txt")).empty());
+    BOOL success = TRUE;
+    DWORD code = 0;
+    ASSERT_TRUE(w.manager.GetResult(&success, &code));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(code, 0x06010002u);
+}
+
+TEST(ExportImportManager, DeclinedQuestionsRunNothing)
+{
+    // The import's confirmation: Information, Yes and No; anything but Yes declines.
+    {
+        CScriptedBackendScope backend;
+        CManagerWorld w;
+        const std::string path = w.ImportFile();
+        backend->AnswerMessageBox(IDNO);
+        EXPECT_FALSE(w.manager.Import(path, FALSE, TRUE, TRUE));
+        EXPECT_EQ(Boxes(*backend),
+                  (std::vector<std::string>{"Information|All parameters that have been set before are overwritten with "
+                                            "values from file!\n\nDo you want to continue?|68"}));
+        EXPECT_EQ(w.State(), PROCESS_STATE_CANCELLED);
+        BOOL success = TRUE;
+        DWORD code = 0xC0DE;
+        EXPECT_FALSE(w.manager.GetResult(&success, &code));
+        EXPECT_EQ(w.Writes(), 0u);
+    }
+    // A declined information dialog exports nothing, and says so.
+    {
+        CScriptedBackendScope backend;
+        CManagerWorld w;
+        w.ConfigureExport(w.Package());
+        backend->Click(IDCANCEL);
+        const std::string path = w.folder.File("p.dcf");
+        EXPECT_FALSE(w.manager.Export(path, TRUE, TRUE, TRUE, TRUE));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(w.State(), PROCESS_STATE_CANCELLED);
+        BOOL success = TRUE;
+        DWORD code = 0xC0DE;
+        EXPECT_FALSE(w.manager.GetResult(&success, &code));
+    }
+}
+
+TEST(ExportImportManager, TheInformationDialogsTextsGoIntoTheExportedFile)
+{
+    CManualClock uiClock;
+    CScriptedBackendScope backend(uiClock, 2000);
+    CManagerWorld w;
+    w.ConfigureExport(w.Package());
+    CTicker ui(uiClock);
+    std::string shownCreator;
+    backend->Do([&](CDialog& d) { shownCreator = d.GetDlgItemText(CParameterExportInfoDlg::IDC_CREATED_BY); });
+    backend->Type(CParameterExportInfoDlg::IDC_CREATED_BY, "Zed");
+    backend->Type(CParameterExportInfoDlg::IDC_DESCRIPTION, "two\nlines");
+    backend->Focus(IDOK);
+    backend->PressEnter();
+    const std::string path = w.folder.File("p.dcf");
+    EXPECT_TRUE(w.manager.Export(path, TRUE, TRUE, TRUE, TRUE));
+    EXPECT_EQ(shownCreator, "Ann");
+    CDcfParameterFile file;
+    const ParameterRunFlag running{1};
+    ASSERT_TRUE(file.Load(nullptr, path, &running));
+    CFileInfo info;
+    ASSERT_TRUE(file.ReadFileInfo(nullptr, info, &running));
+    EXPECT_EQ(info.GetCreatedBy(), "Zed");
+    EXPECT_EQ(info.GetDescription(), "two lines");
+}
+} // namespace
