@@ -312,7 +312,8 @@ TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses
             while (!done)
                 if (uiClock.WaitForSleepers(1, 5))
                 {
-                    if (CDialog* d = dialog.load())
+                    // Once: a sleeper just woken may still be counted while the dialog closes.
+                    if (CDialog* d = dialog.exchange(nullptr))
                         status = d->GetDlgItemText(Progress::IDC_STATUS_TEXT);
                     uiClock.AdvanceMilliseconds(Progress::k_CloseDelayMs);
                 }
