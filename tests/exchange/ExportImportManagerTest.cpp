@@ -12,10 +12,12 @@
 
 #include "ProcessWorld.h"
 #include "exchange/ParameterExportImportManager.h"
+#include "include/ZunaPCmd.h"
 #include "exchange/ParameterExportImportProgressDlg.h"
 #include "exchange/ParameterExportImportReportDlg.h"
 #include "exchange/ParameterExportInfoDlg.h"
 #include "platform/ui/ScriptedBackendScope.h"
+#include "interface/SimDriverPath.h"
 
 namespace
 {
@@ -429,5 +431,83 @@ TEST(ExportImportManager, TheInformationDialogsTextsGoIntoTheExportedFile)
     ASSERT_TRUE(file.ReadFileInfo(nullptr, info, &running));
     EXPECT_EQ(info.GetCreatedBy(), "Zed");
     EXPECT_EQ(info.GetDescription(), "two lines");
+}
+} // namespace
+
+// ---- The entry points, through the whole library to the simulated drive.
+
+
+namespace
+{
+class CEntryPointWorld
+{
+public:
+    CEntryPointWorld()
+    {
+        UseSimulatedDrivers();
+        zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
+        AddToNode(m_drive.Objects(), driveTable);
+        m_node = zsim::Zuna2CanNode::Create(m_drive, 1);
+        if (auto bus = zunasim::CanOpenNetwork::Instance().GetBus(0, 0))
+            bus->Attach(m_node);
+        DWORD code = 0;
+        m_hCan = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
+        EXPECT_NE(m_hCan, nullptr) << std::hex << code;
+        hDrive = VCM_OpenDrive("ZUNA2", m_hCan, &code);
+        EXPECT_NE(hDrive, nullptr) << std::hex << code;
+    }
+    ~CEntryPointWorld()
+    {
+        DWORD code = 0;
+        VCM_CloseAllDrives(&code);
+        VCM_CloseAllCommunication(&code);
+        if (auto bus = m_node->Bus())
+            bus->Detach(m_node.get());
+    }
+    CEntryPointWorld(const CEntryPointWorld&) = delete;
+    CEntryPointWorld& operator=(const CEntryPointWorld&) = delete;
+
+    std::string Package()
+    {
+        using namespace package_test;
+        return WritePackage(folder, "firmware.cfb",
+                            {Entry("FW", SummaryText(),
+                                   {Storage("Parameter", {Stream("ObjectDictionary.eds", DcfText(driveTable))})})});
+    }
+
+    HANDLE hDrive = nullptr;
+    CTemporaryFolder folder;
+
+private:
+    zsim::Zuna2Drive m_drive;
+    std::shared_ptr<zsim::Zuna2CanNode> m_node;
+    HANDLE m_hCan = nullptr;
+};
+
+TEST(ExportImportEntryPoints, ExportParameterWritesTheFileOrFailsWithOneMessage)
+{
+    CScriptedBackendScope backend;
+    CEntryPointWorld w;
+    const std::string path = w.folder.File("p.dcf");
+    DWORD code = 0xC0DE;
+    EXPECT_TRUE(VCM_ExportParameter(w.hDrive, path.c_str(), w.Package().c_str(), "Ann", "bench 3", FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0u);
+    const auto dictionary = ReadDcf(path);
+    ASSERT_NE(dictionary, nullptr);
+    for (const SObject& o : driveTable)
+        EXPECT_EQ(ValueIn(*dictionary, o.index, o.subIndex), o.node) << std::hex << o.index;
+    const std::string text = CTemporaryFolder::ReadText(path);
+    for (const char* line : {"FileName=p.dcf\r\n", "CreatedBy=Ann\r\n", "ModifiedBy=Ann\r\n", "Description=bench 3\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_TRUE(backend->Log().empty());
+
+    // Without a firmware package, messages on: one box; the report is empty, so no report dialog.
+    const std::string other = w.folder.File("q.dcf");
+    code = 0xC0DE;
+    EXPECT_FALSE(VCM_ExportParameter(w.hDrive, other.c_str(), "", "Ann", "bench 3", FALSE, TRUE, &code));
+    EXPECT_EQ(code, 0xC0DEu);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(Boxes(*backend),
+              (std::vector<std::string>{"Parameter Export/Import|Failed starting Parameter Export!|16"}));
 }
 } // namespace
