@@ -511,3 +511,84 @@ TEST(ExportImportEntryPoints, ExportParameterWritesTheFileOrFailsWithOneMessage)
               (std::vector<std::string>{"Parameter Export/Import|Failed starting Parameter Export!|16"}));
 }
 } // namespace
+
+namespace
+{
+// A "ZUNA2 P" import of an XDC file behind the progress dialog: the controller's part and each
+// network part reach their nodes; each status text is shown as it comes.
+TEST(ExportImportManager, AControllerImportWithTheDialogShowsEachStatusText)
+{
+    CManualClock uiClock;
+    CScriptedBackendScope backend(uiClock, 4000);
+    CWrapperWorld world(Target::Plc2OverSerialV2);
+    zsim::ObjectDictionary& controller = world.Objects();
+    // The remote node list: part 0 to network 1 node 6, part 1 to network 2 node 5.
+    controller.Add(0x1F2C, 0, A::ReadOnly, 1, 2);
+    controller.Add(0x1F2C, 1, A::ReadOnly, 4, 0x0001'06'00);
+    controller.Add(0x1F2C, 2, A::ReadOnly, 4, 0x0002'05'00);
+    const ObjectTable device = {{0x2003, 1, 0x0006, 0x2126, 0x2126, A::ReadOnly},
+                                {0x2003, 2, 0x0006, 0x0100, 0x0100, A::ReadOnly},
+                                {0x2003, 3, 0x0006, 2, 2, A::ReadOnly},
+                                {0x2003, 4, 0x0006, 3, 3, A::ReadOnly},
+                                {0x3000, 0, 0x0006, 0, 0x0A0A}};
+    const ObjectTable internal = {{0x3000, 0, 0x0006, 0, 0x1C1C}};
+    const ObjectTable slave = {{0x3000, 0, 0x0006, 0, 0x2D2D}};
+    AddToNode(controller, device);
+    AddToNode(world.InternalRemote(), internal);
+    AddToNode(world.Remote(), slave);
+    CTemporaryFolder folder;
+    const std::string path = folder.File("cfg.xdc");
+    const std::string text = XdcText(device, {internal, slave});
+    CTemporaryFolder::WriteBytes(path, std::vector<BYTE>(text.begin(), text.end()));
+    world.ClearJournals();
+
+    CParameterExportImportManager manager;
+    CLayerParameterStack stack;
+    manager.SetDeviceModel(&world.Model());
+    manager.SetDeviceHandle(world.Handle(), &stack);
+    ASSERT_TRUE(manager.SelectDevice("ZUNA2 P"));
+
+    // Every round of the modal loop reads the status text; the texts in the order they showed.
+    std::vector<std::string> shown;
+    std::string caption, headline;
+    std::function<void(CDialog&)> watch = [&](CDialog& d) {
+        caption = d.GetWindowText();
+        headline = d.GetDlgItemText(Progress::IDC_HEADLINE);
+        const std::string status = d.GetDlgItemText(Progress::IDC_STATUS_TEXT);
+        if (shown.empty() || shown.back() != status)
+            shown.push_back(status);
+        backend->Do(watch);
+    };
+    backend->Do(watch);
+    std::atomic<CDialog*> dialog{nullptr};
+    std::string finalStatus;
+    backend->Do([&](CDialog& d) { dialog = &d; });
+    std::thread user([&] {
+        if (!uiClock.WaitForSleepers(1, 30000))
+            return;
+        if (CDialog* d = dialog.exchange(nullptr))
+            finalStatus = d->GetDlgItemText(Progress::IDC_STATUS_TEXT);
+        uiClock.AdvanceMilliseconds(Progress::k_CloseDelayMs);
+    });
+    const BOOL run = manager.Import(path, TRUE, TRUE, FALSE);
+    user.join();
+    EXPECT_TRUE(run);
+    EXPECT_EQ(caption, "Parameter Import");
+    EXPECT_EQ(headline, "Importing Parameter from XDC File");
+    EXPECT_EQ(finalStatus, "Parameter Import successful");
+    EXPECT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
+    BOOL success = FALSE;
+    DWORD code = 1;
+    ASSERT_TRUE(manager.GetResult(&success, &code));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Boxes(*backend).empty());
+    for (zsim::ObjectDictionary* od : {&controller, &world.InternalRemote(), &world.Remote()})
+    {
+        bool written = false;
+        for (const auto& entry : od->Journal())
+            written = written || (entry.kind == Kind::Write && entry.index == 0x3000);
+        EXPECT_TRUE(written);
+    }
+}
+} // namespace
