@@ -207,7 +207,9 @@ TEST(ExportImportManager, RefusedStartsShowOneMessageOnlyWhenAsked)
             EXPECT_FALSE(w.manager.GetResult(&success, &code));
             EXPECT_EQ(code, 0xC0DEu);
             if (c.exporting)
+            {
                 EXPECT_FALSE(std::filesystem::exists(path));
+            }
             const std::vector<std::string> expected =
                 showMessages ? std::vector<std::string>{std::string("Parameter Export/Import|") + c.message + "|16"}
                              : std::vector<std::string>{};
@@ -484,7 +486,7 @@ private:
     HANDLE m_hCan = nullptr;
 };
 
-TEST(ExportImportEntryPoints, ExportParameterWritesTheFileOrFailsWithOneMessage)
+TEST(ExportImportEntryPoints, ExportAndImportParameterRunThroughTheLibrary)
 {
     CScriptedBackendScope backend;
     CEntryPointWorld w;
@@ -509,6 +511,27 @@ TEST(ExportImportEntryPoints, ExportParameterWritesTheFileOrFailsWithOneMessage)
     EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_EQ(Boxes(*backend),
               (std::vector<std::string>{"Parameter Export/Import|Failed starting Parameter Export!|16"}));
+
+    // A file for the drive's firmware goes in; a ZPF file finds no template: the import entry
+    // point gives neither package nor adjustment.
+    WORD hardware = 0, software = 0, number = 0, version = 0;
+    ASSERT_TRUE(VCM_GetVersion(w.hDrive, &hardware, &software, &number, &version, &code));
+    ObjectTable table = driveTable;
+    const WORD versions[4] = {software, hardware, number, version};
+    for (BYTE sub = 1; sub <= 4; ++sub)
+        table.push_back({0x2003, sub, 0x0006, 0, versions[sub - 1], A::ReadOnly});
+    const std::string importText = DcfText(table);
+    const std::string imported = w.folder.File("cfg.dcf");
+    CTemporaryFolder::WriteBytes(imported, std::vector<BYTE>(importText.begin(), importText.end()));
+    code = 0xC0DE;
+    EXPECT_TRUE(VCM_ImportParameter(w.hDrive, imported.c_str(), FALSE, FALSE, &code));
+    EXPECT_EQ(code, 0u);
+    const std::string zpf = w.folder.File("p.zpf");
+    CTemporaryFolder::WriteBytes(zpf, {'x'});
+    code = 0xC0DE;
+    EXPECT_FALSE(VCM_ImportParameter(w.hDrive, zpf.c_str(), FALSE, TRUE, &code));
+    EXPECT_EQ(code, 0xC0DEu);
+    EXPECT_EQ(Boxes(*backend).back(), "Parameter Export/Import|Failed starting Parameter Import!|16");
 }
 } // namespace
 
