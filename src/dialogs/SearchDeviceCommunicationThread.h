@@ -1,0 +1,91 @@
+#pragma once
+// The worker of the device search: tries the dialog's candidates in list order until one
+// answers the probe. A candidate is a communication over an interface port, or a gateway the
+// caller has open; over it the worker opens the virtual device, waits 500 ms and probes, over
+// CANopen once for every node id 1..127.
+//
+// A search ends with exactly the handles it reports: it never closes a handle of the caller (a
+// candidate on the caller's port uses the caller's communication, whose baud rate and time-out
+// are put back unless it is the one handed over), and it closes every handle it opened itself
+// and does not hand over.
+
+#include <memory>
+
+#include "dialogs/CommunicationSetting.h"
+#include "dialogs/CommunicationThreadBase.h"
+#include "core/CommandRoot.h"
+
+class CCommunicationModelComm;
+
+// Whether a candidate's layer differs from the same layer of the previous candidate (none:
+// always), names compared case-insensitively.
+bool CommunicationLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+bool GatewayLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+bool DeviceLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+
+class CSearchDeviceCommunicationThread : public CCommunicationThreadBase
+{
+public:
+    CSearchDeviceCommunicationThread() = default;
+    ~CSearchDeviceCommunicationThread() override;
+
+    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    // Takes a copy of the probe (null: none).
+    void SetProbe(const CCommandRoot* pProbe);
+    // The handles open when the search begins (0: none); they stay the caller's.
+    void SetStartingHandles(HANDLE hCommunication, HANDLE hDevice);
+    // Borrowed; not changed while the worker runs but for the handles and node ids it writes.
+    void SetCandidates(CDriveCommunicationSettingList* pCandidates) { m_pCandidates = pCandidates; }
+    CCommandRoot* GetProbe() const { return m_pProbe.get(); }
+
+protected:
+    DWORD Run() override;
+
+    // The handles of one run: each with whether the search opened it (and so must close it).
+    struct SHeld
+    {
+        HANDLE handle = nullptr;
+        bool ours = false;
+    };
+    static constexpr BYTE lastNodeId = 127;
+
+    // The setting open at the start, or none when a query fails; a gateway as starting handle
+    // gives one only when allowed.
+    void CaptureStartingSetting(bool gatewayAllowed);
+    // A handle the caller had open at the start.
+    bool IsCallers(HANDLE handle) const;
+    SHeld Held(HANDLE handle) const;
+    // Applies a candidate's baud rate and time-out (only if changed).
+    BOOL ApplySettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout);
+    // The caller's communication, when the candidate's communication names are its names.
+    HANDLE CallersCommunicationFor(const CDriveCommunicationSetting& candidate) const;
+    void CloseDevice(SHeld& device, HANDLE hCommunication);
+    void CloseCommunication(SHeld& communication);
+    void CloseGateway(SHeld& gateway, HANDLE hCommunication);
+    // Sets "NodeId" of the device layer on the handle (the result does not matter).
+    void SetNodeId(HANDLE hDevice, BYTE nodeId);
+    bool Probe(HANDLE hDevice);
+    // Puts the caller's baud rate and time-out back on its communication when a candidate
+    // changed them and it is not the communication handed over.
+    void RestoreCallersSettings(HANDLE hHandedOver);
+    BOOL HandOver(CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId);
+
+    std::unique_ptr<CCommandRoot> m_pProbe;
+    std::unique_ptr<CDriveCommunicationSetting> m_pStart;
+    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    CDriveCommunicationSettingList* m_pCandidates = nullptr;
+    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    HANDLE m_hStartCommunication = nullptr;
+    HANDLE m_hStartDevice = nullptr;
+    HANDLE m_hStartGateway = nullptr;
+    // The caller's communication settings, known when it is a communication over an interface,
+    // and whether a candidate's settings were applied to it.
+    DWORD m_startBaudrate = 0;
+    DWORD m_startTimeout = 0;
+    bool m_callersSettingsKnown = false;
+    bool m_callersSettingsChanged = false;
+
+private:
+    bool OpenCandidate(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
+                       SHeld& communication, SHeld& device);
+};
