@@ -1,5 +1,7 @@
 #include "dialogs/SearchDeviceCommunicationThread.h"
 
+#include <algorithm>
+
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
 #include "core/CommandRoot.h"
@@ -89,7 +91,7 @@ bool CSearchDeviceCommunicationThread::IsCallers(HANDLE handle) const
 void CSearchDeviceCommunicationThread::CaptureStartingSetting(bool gatewayAllowed)
 {
     m_pStart.reset();
-    m_callersSettingsChanged = false;
+    m_borrowedSettings.clear();
     m_callersSettingsKnown = false;
     if (!m_pDeviceModel || !m_pCommunicationModel || !m_hStartCommunication)
         return;
@@ -109,8 +111,6 @@ void CSearchDeviceCommunicationThread::CaptureStartingSetting(bool gatewayAllowe
             return;
         pStart->SetCommunication(m_hStartCommunication, stack, interfaceName, port);
         pStart->SetBaudrateAndTimeout(baudrate, timeout);
-        m_startBaudrate = baudrate;
-        m_startTimeout = timeout;
         m_callersSettingsKnown = true;
     }
     else
@@ -123,13 +123,13 @@ void CSearchDeviceCommunicationThread::CaptureStartingSetting(bool gatewayAllowe
     m_pStart = std::move(pStart);
 }
 
-HANDLE CSearchDeviceCommunicationThread::CallersCommunicationFor(const CDriveCommunicationSetting& candidate) const
+HANDLE CSearchDeviceCommunicationThread::CallersCommunicationFor(const std::string& stack,
+                                                                 const std::string& interfaceName,
+                                                                 const std::string& port) const
 {
     if (!m_pStart || !m_callersSettingsKnown)
         return nullptr;
     CDriveCommunicationSetting names;
-    std::string stack, interfaceName, port;
-    candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
     names.SetCommunication(nullptr, stack, interfaceName, port);
     return CommunicationLayerDiffers(names, m_pStart.get()) ? nullptr : m_hStartCommunication;
 }
@@ -160,20 +160,48 @@ void CSearchDeviceCommunicationThread::CloseGateway(SHeld& gateway, HANDLE hComm
     gateway = SHeld{};
 }
 
-BOOL CSearchDeviceCommunicationThread::ApplySettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout)
+BOOL CSearchDeviceCommunicationThread::ApplySettings(const SHeld& communication, DWORD baudrate, DWORD timeout)
 {
-    if (hCommunication == m_hStartCommunication)
-        m_callersSettingsChanged = true;
-    return m_pCommunicationModel->SetProtocolStackSettings(hCommunication, baudrate, timeout, TRUE, nullptr);
+    if (!communication.ours)
+    {
+        // A communication the search did not open gets its settings back at the end.
+        const auto known = std::find_if(m_borrowedSettings.begin(), m_borrowedSettings.end(),
+                                        [&](const SBorrowed& b) { return b.handle == communication.handle; });
+        if (known == m_borrowedSettings.end())
+        {
+            SBorrowed borrowed{communication.handle};
+            if (!m_pCommunicationModel->GetProtocolStackSettings(communication.handle, &borrowed.baudrate,
+                                                                 &borrowed.timeout, nullptr))
+                return FALSE;
+            m_borrowedSettings.push_back(borrowed);
+        }
+    }
+    return m_pCommunicationModel->SetProtocolStackSettings(communication.handle, baudrate, timeout, TRUE, nullptr);
 }
 
-void CSearchDeviceCommunicationThread::RestoreCallersSettings(HANDLE hHandedOver)
+void CSearchDeviceCommunicationThread::RestoreBorrowedSettings(HANDLE hHandedOver)
 {
-    if (m_callersSettingsChanged && m_callersSettingsKnown && m_hStartCommunication != hHandedOver &&
-        m_pCommunicationModel)
-        m_pCommunicationModel->SetProtocolStackSettings(m_hStartCommunication, m_startBaudrate, m_startTimeout,
-                                                        TRUE, nullptr);
-    m_callersSettingsChanged = false;
+    for (const SBorrowed& borrowed : m_borrowedSettings)
+        if (borrowed.handle != hHandedOver)
+            m_pCommunicationModel->SetProtocolStackSettings(borrowed.handle, borrowed.baudrate, borrowed.timeout,
+                                                            TRUE, nullptr);
+    m_borrowedSettings.clear();
+}
+
+HANDLE CSearchDeviceCommunicationThread::OpenCommunication(const std::string& stack, const std::string& interfaceName,
+                                                           const std::string& port, bool* pOurs)
+{
+    // A port open already (the caller's or another one of the host's) is used, never closed: the
+    // manager would hand out that very handle again.
+    HANDLE handle = CallersCommunicationFor(stack, interfaceName, port);
+    if (!handle)
+        m_pCommunicationModel->GetHandle(stack, interfaceName, port, &handle, nullptr);
+    *pOurs = false;
+    if (handle)
+        return handle;
+    m_pCommunicationModel->OpenProtocolStack(stack, interfaceName, port, &handle, nullptr);
+    *pOurs = handle && !IsCallers(handle);
+    return handle;
 }
 
 void CSearchDeviceCommunicationThread::SetNodeId(HANDLE hDevice, BYTE nodeId)
@@ -229,18 +257,17 @@ bool CSearchDeviceCommunicationThread::OpenCandidate(CDriveCommunicationSetting&
             // The device goes first: it runs over the communication.
             CloseDevice(device, communication.handle);
             CloseCommunication(communication);
-            HANDLE handle = CallersCommunicationFor(candidate);
-            if (!handle)
-                m_pCommunicationModel->OpenProtocolStack(stack, interfaceName, port, &handle, nullptr);
+            bool ours = false;
+            const HANDLE handle = OpenCommunication(stack, interfaceName, port, &ours);
             if (!handle)
                 return false;
-            communication = Held(handle);
+            communication = SHeld{handle, ours};
             candidate.SetCommunication(handle, stack, interfaceName, port);
             reopenDevice = true;
         }
         DWORD baudrate = 0, timeout = 0;
         candidate.GetBaudrateAndTimeout(&baudrate, &timeout);
-        if (!ApplySettings(communication.handle, baudrate, timeout))
+        if (!ApplySettings(communication, baudrate, timeout))
             return false;
     }
     if (reopenDevice || !device.handle || DeviceLayerDiffers(candidate, pPrevious))
@@ -325,12 +352,12 @@ DWORD CSearchDeviceCommunicationThread::Run()
         ++attempt;
     }
     if (found)
-        RestoreCallersSettings(communication.handle);
+        RestoreBorrowedSettings(communication.handle);
     else
     {
         CloseDevice(device, communication.handle);
         CloseCommunication(communication);
-        RestoreCallersSettings(nullptr);
+        RestoreBorrowedSettings(nullptr);
     }
     Finish(found, nodeId);
     return 0xFFFFFFFF;

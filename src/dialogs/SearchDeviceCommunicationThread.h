@@ -10,6 +10,8 @@
 // and does not hand over.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dialogs/CommunicationSetting.h"
 #include "dialogs/CommunicationThreadBase.h"
@@ -55,19 +57,24 @@ protected:
     // A handle the caller had open at the start.
     bool IsCallers(HANDLE handle) const;
     SHeld Held(HANDLE handle) const;
-    // Applies a candidate's baud rate and time-out (only if changed).
-    BOOL ApplySettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout);
-    // The caller's communication, when the candidate's communication names are its names.
-    HANDLE CallersCommunicationFor(const CDriveCommunicationSetting& candidate) const;
+    // Applies a candidate's baud rate and time-out (only if changed); a communication the search
+    // did not open has its own settings noted first.
+    BOOL ApplySettings(const SHeld& communication, DWORD baudrate, DWORD timeout);
+    // The caller's communication, when the names are its names.
+    HANDLE CallersCommunicationFor(const std::string& stack, const std::string& interfaceName,
+                                   const std::string& port) const;
+    // The communication for the names: one open already (then not ours) or a new one.
+    HANDLE OpenCommunication(const std::string& stack, const std::string& interfaceName, const std::string& port,
+                             bool* pOurs);
     void CloseDevice(SHeld& device, HANDLE hCommunication);
     void CloseCommunication(SHeld& communication);
     void CloseGateway(SHeld& gateway, HANDLE hCommunication);
     // Sets "NodeId" of the device layer on the handle (the result does not matter).
     void SetNodeId(HANDLE hDevice, BYTE nodeId);
     bool Probe(HANDLE hDevice);
-    // Puts the caller's baud rate and time-out back on its communication when a candidate
-    // changed them and it is not the communication handed over.
-    void RestoreCallersSettings(HANDLE hHandedOver);
+    // Puts their own baud rate and time-out back on the communications the search used but did
+    // not open, except the one handed over.
+    void RestoreBorrowedSettings(HANDLE hHandedOver);
     BOOL HandOver(CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId);
 
     std::unique_ptr<CCommandRoot> m_pProbe;
@@ -78,12 +85,15 @@ protected:
     HANDLE m_hStartCommunication = nullptr;
     HANDLE m_hStartDevice = nullptr;
     HANDLE m_hStartGateway = nullptr;
-    // The caller's communication settings, known when it is a communication over an interface,
-    // and whether a candidate's settings were applied to it.
-    DWORD m_startBaudrate = 0;
-    DWORD m_startTimeout = 0;
+    // The caller's starting handle is a communication over an interface.
     bool m_callersSettingsKnown = false;
-    bool m_callersSettingsChanged = false;
+    struct SBorrowed
+    {
+        HANDLE handle = nullptr;
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+    };
+    std::vector<SBorrowed> m_borrowedSettings;
 
 private:
     bool OpenCandidate(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,

@@ -43,18 +43,17 @@ bool CSearchGatewayCommunicationThread::OpenCandidate(CDriveCommunicationSetting
         CloseDevice(device, gateway.handle);
         CloseGateway(gateway, communication.handle);
         CloseCommunication(communication);
-        HANDLE handle = CallersCommunicationFor(candidate);
-        if (!handle)
-            m_pCommunicationModel->OpenProtocolStack(stack, interfaceName, port, &handle, nullptr);
+        bool ours = false;
+        const HANDLE handle = OpenCommunication(stack, interfaceName, port, &ours);
         if (!handle)
             return false;
-        communication = Held(handle);
+        communication = SHeld{handle, ours};
         candidate.SetCommunication(handle, stack, interfaceName, port);
         reopenGateway = true;
     }
     DWORD baudrate = 0, timeout = 0;
     candidate.GetBaudrateAndTimeout(&baudrate, &timeout);
-    if (!ApplySettings(communication.handle, baudrate, timeout))
+    if (!ApplySettings(communication, baudrate, timeout))
         return false;
 
     bool reopenDevice = false;
@@ -176,13 +175,13 @@ DWORD CSearchGatewayCommunicationThread::Run()
         ++attempt;
     }
     if (found)
-        RestoreCallersSettings(communication.handle);
+        RestoreBorrowedSettings(communication.handle);
     else
     {
         CloseDevice(device, gateway.handle);
         CloseGateway(gateway, communication.handle);
         CloseCommunication(communication);
-        RestoreCallersSettings(nullptr);
+        RestoreBorrowedSettings(nullptr);
     }
     Finish(found, nodeId);
     return 0xFFFFFFFF;
