@@ -321,4 +321,83 @@ TEST_F(CommunicationSearchTest, AWorkerThatCannotStartEndsTheSearchAsNotFound)
     DWORD c = 0;
     EXPECT_TRUE(VCM_CloseCommunication(hCurrent, &c));
 }
+TEST_F(CommunicationSearchTest, AFoundSettingReplacesTheCallersHandlesWhichAreClosed)
+{
+    const HANDLE hWrongChannel = OpenChannel("CAN0", 500000);
+    DWORD code = 0;
+    const HANDLE hWrongDrive = VCM_OpenDrive("ZUNA2", hWrongChannel, &code);
+    ASSERT_NE(hWrongDrive, nullptr) << std::hex << code;
+    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kShortTimeoutMs, nullptr);
+    HANDLE hDrive = hWrongDrive;
+    HANDLE hCommunication = hWrongChannel;
+    char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
+    code = kUntouched;
+    ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 0,
+                                              &code))
+        << std::hex << code;
+    EXPECT_STREQ(port, "CAN1");
+    EXPECT_NE(hCommunication, hWrongChannel);
+    EXPECT_NE(hDrive, hWrongDrive);
+    char name[32] = {};
+    EXPECT_FALSE(VCM_GetPortName(hWrongChannel, name, sizeof name, &code)) << "the replaced communication is closed";
+    BYTE nodeId = 0;
+    EXPECT_FALSE(VCM_GetDriveSettings(hWrongDrive, &nodeId, &code)) << "the replaced drive is closed";
+    EXPECT_EQ(NodeIdOf(hDrive), kSearchedNode);
+    EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
+}
+
+TEST_F(CommunicationSearchTest, EscapeAfterTheHandOverStillReportsAndCopiesTheFoundSetting)
+{
+    const HANDLE hCurrent = OpenChannel("CAN1", kSearchedRate);
+    // The worker finds node 9 at once; Escape ends the dialog before its end message is read.
+    ui->Do([](CDialog& dialog) {
+        SleepMilliseconds(1000);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+    });
+    HANDLE hDrive = nullptr;
+    HANDLE hCommunication = hCurrent;
+    char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 1,
+                                              &code))
+        << std::hex << code;
+    EXPECT_STREQ(port, "CAN1");
+    EXPECT_EQ(NodeIdOf(hDrive), kSearchedNode);
+    EXPECT_TRUE(ui->MessageBoxes().empty()) << "the end message never arrived";
+    EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
+}
+
+TEST_F(CommunicationSearchTest, GatewaySearchFindsTheControllerOnTheGivenPortAndClosesTheProbedDevice)
+{
+    zsim::ObjectDictionary own;
+    own.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+    own.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 1);
+    auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&own);
+    serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
+    SShown shown;
+    Look(shown);
+    HANDLE hGateway = nullptr;
+    HANDLE hCommunication = nullptr;
+    char gatewayStack[32] = "", gateway[32] = "", stack[32] = "TARLO SERIAL V2", interfaceName[64] = "RS232",
+         port[32] = "COM1";
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_FindGatewayCommunicationSettings(&hGateway, gatewayStack, gateway, stack, interfaceName, port, 32,
+                                                     &hCommunication, 1, &code))
+        << std::hex << code;
+    EXPECT_STREQ(gatewayStack, "CANopen");
+    EXPECT_STREQ(gateway, "ZUNA2 P");
+    EXPECT_STREQ(port, "COM1");
+    char name[32] = {};
+    EXPECT_TRUE(VCM_GetGatewayName(hGateway, name, sizeof name, &code)) << std::hex << code;
+    EXPECT_TRUE(VCM_GetPortName(hCommunication, name, sizeof name, &code)) << std::hex << code;
+    // Stack, interface and port given: only the baud rate and time-out rows, four rows less.
+    EXPECT_EQ(shown.rows[0].rfind("Baudrate=", 0), 0u) << shown.rows[0];
+    EXPECT_EQ(shown.rows[1], "Timeout=500 ms");
+    EXPECT_EQ(shown.rows[2], "");
+    EXPECT_EQ(shown.height, DluToPixelsY(122) - 60);
+    EXPECT_TRUE(WinDevices().CurrentModel() == nullptr || WinDevices().CurrentModel()->AreAllHandlesFree())
+        << "the device probed behind the gateway is not left open";
+    EXPECT_TRUE(VCM_CloseGateway(hGateway, &code));
+    EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
+}
 } // namespace
