@@ -226,6 +226,31 @@ BOOL CSearchDeviceCommunicationThread::HandOver(CDriveCommunicationSetting& cand
     return m_pTarget ? m_pTarget->SetFoundSetting(&candidate) : FALSE;
 }
 
+bool CSearchDeviceCommunicationThread::OpenCommunicationLayer(CDriveCommunicationSetting& candidate,
+                                                              const CDriveCommunicationSetting* pPrevious,
+                                                              SHeld& communication,
+                                                              const std::function<void()>& closeAbove,
+                                                              bool* pReopened)
+{
+    std::string stack, interfaceName, port;
+    candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    if (!communication.handle || CommunicationLayerDiffers(candidate, pPrevious))
+    {
+        closeAbove();
+        CloseCommunication(communication);
+        bool ours = false;
+        const HANDLE handle = OpenCommunication(stack, interfaceName, port, &ours);
+        if (!handle)
+            return false;
+        communication = SHeld{handle, ours};
+        candidate.SetCommunication(handle, stack, interfaceName, port);
+        *pReopened = true;
+    }
+    DWORD baudrate = 0, timeout = 0;
+    candidate.GetBaudrateAndTimeout(&baudrate, &timeout);
+    return ApplySettings(communication, baudrate, timeout) != FALSE;
+}
+
 bool CSearchDeviceCommunicationThread::OpenCandidate(CDriveCommunicationSetting& candidate,
                                                      const CDriveCommunicationSetting* pPrevious, SHeld& communication,
                                                      SHeld& device)
@@ -250,24 +275,9 @@ bool CSearchDeviceCommunicationThread::OpenCandidate(CDriveCommunicationSetting&
     }
     else
     {
-        std::string stack, interfaceName, port;
-        candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
-        if (!communication.handle || CommunicationLayerDiffers(candidate, pPrevious))
-        {
-            // The device goes first: it runs over the communication.
-            CloseDevice(device, communication.handle);
-            CloseCommunication(communication);
-            bool ours = false;
-            const HANDLE handle = OpenCommunication(stack, interfaceName, port, &ours);
-            if (!handle)
-                return false;
-            communication = SHeld{handle, ours};
-            candidate.SetCommunication(handle, stack, interfaceName, port);
-            reopenDevice = true;
-        }
-        DWORD baudrate = 0, timeout = 0;
-        candidate.GetBaudrateAndTimeout(&baudrate, &timeout);
-        if (!ApplySettings(communication, baudrate, timeout))
+        // The device goes first: it runs over the communication.
+        if (!OpenCommunicationLayer(candidate, pPrevious, communication, [&] { CloseDevice(device, communication.handle); },
+                                    &reopenDevice))
             return false;
     }
     if (reopenDevice || !device.handle || DeviceLayerDiffers(candidate, pPrevious))

@@ -9,6 +9,7 @@
 // are put back unless it is the one handed over), and it closes every handle it opened itself
 // and does not hand over.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ protected:
     // Puts their own baud rate and time-out back on the communications the search used but did
     // not open, except the one handed over.
     void RestoreBorrowedSettings(HANDLE hHandedOver);
+    // Opens the candidate's communication when that layer differs (after closeAbove has closed
+    // what runs over the held one; *pReopened is then set) and applies its baud rate and time-out.
+    bool OpenCommunicationLayer(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
+                                SHeld& communication, const std::function<void()>& closeAbove, bool* pReopened);
     BOOL HandOver(CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId);
 
     std::unique_ptr<CCommandRoot> m_pProbe;

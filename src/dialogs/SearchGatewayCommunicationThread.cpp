@@ -34,26 +34,15 @@ bool CSearchGatewayCommunicationThread::OpenCandidate(CDriveCommunicationSetting
                                                       const CDriveCommunicationSetting* pPrevious,
                                                       SHeld& communication, SHeld& gateway, SHeld& device)
 {
-    std::string stack, interfaceName, port;
-    candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    // The upper layers go first: they run over the communication.
     bool reopenGateway = false;
-    if (!communication.handle || CommunicationLayerDiffers(candidate, pPrevious))
-    {
-        // The upper layers go first: they run over the communication.
-        CloseDevice(device, gateway.handle);
-        CloseGateway(gateway, communication.handle);
-        CloseCommunication(communication);
-        bool ours = false;
-        const HANDLE handle = OpenCommunication(stack, interfaceName, port, &ours);
-        if (!handle)
-            return false;
-        communication = SHeld{handle, ours};
-        candidate.SetCommunication(handle, stack, interfaceName, port);
-        reopenGateway = true;
-    }
-    DWORD baudrate = 0, timeout = 0;
-    candidate.GetBaudrateAndTimeout(&baudrate, &timeout);
-    if (!ApplySettings(communication, baudrate, timeout))
+    if (!OpenCommunicationLayer(
+            candidate, pPrevious, communication,
+            [&] {
+                CloseDevice(device, gateway.handle);
+                CloseGateway(gateway, communication.handle);
+            },
+            &reopenGateway))
         return false;
 
     bool reopenDevice = false;
