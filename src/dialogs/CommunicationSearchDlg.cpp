@@ -244,3 +244,71 @@ std::string CCommunicationSearchDlg::Ms(DWORD timeout)
 {
     return FormatString("%i ms", static_cast<int>(timeout));
 }
+
+void CCommunicationSearchDlg::SetDirectRowFlags(const std::string& deviceName, const std::string& protocolStackName,
+                                                const std::string& interfaceName, const std::string& portName)
+{
+    m_deviceRow = deviceName.empty();
+    m_protocolStackRow = m_deviceRow || protocolStackName.empty();
+    m_interfaceRow = m_protocolStackRow || interfaceName.empty();
+    m_portRow = m_interfaceRow || portName.empty();
+}
+
+int CCommunicationSearchDlg::DirectRowsInUse() const
+{
+    return 2 + (m_deviceRow ? 1 : 0) + (m_protocolStackRow ? 1 : 0) + (m_interfaceRow ? 1 : 0) + (m_portRow ? 1 : 0);
+}
+
+const CDriveCommunicationSetting* CCommunicationSearchDlg::CandidateAt(size_t position) const
+{
+    return position < m_candidates.size() ? m_candidates[position].get() : nullptr;
+}
+
+void CCommunicationSearchDlg::ShowDirectCandidate(const CDriveCommunicationSetting* pCandidate)
+{
+    // Without a candidate the labels stay and the values are empty.
+    std::string device, stack, interfaceName, port, baudrate, timeout;
+    if (pCandidate)
+    {
+        DWORD rate = 0, ms = 0;
+        pCandidate->GetDevice(nullptr, nullptr, &device, nullptr);
+        pCandidate->GetCommunication(nullptr, &stack, &interfaceName, &port);
+        pCandidate->GetBaudrateAndTimeout(&rate, &ms);
+        baudrate = Bps(rate);
+        timeout = Ms(ms);
+    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (m_deviceRow)
+        rows.emplace_back("Device", device);
+    if (m_protocolStackRow)
+        rows.emplace_back("ProtocolStack", stack);
+    if (m_interfaceRow)
+        rows.emplace_back("Interface", interfaceName);
+    if (m_portRow)
+        rows.emplace_back("Port", port);
+    rows.emplace_back("Baudrate", baudrate);
+    rows.emplace_back("Timeout", timeout);
+    FillRows(rows);
+}
+
+std::string CCommunicationSearchDlg::DirectResultLines(const CDriveCommunicationSetting& found, bool ratesAlways) const
+{
+    std::string device, stack, interfaceName, port;
+    DWORD baudrate = 0, timeout = 0;
+    found.GetDevice(nullptr, nullptr, &device, nullptr);
+    found.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    found.GetBaudrateAndTimeout(&baudrate, &timeout);
+    const std::pair<bool, std::string> lines[] = {
+        {m_deviceRow, "    Device\t\t" + device},
+        {m_protocolStackRow, "    Protocol\t" + stack},
+        {m_interfaceRow, "    Interface\t" + interfaceName},
+        {m_portRow, "    Port\t\t" + port},
+        {ratesAlways || baudrate != 0, "    Baudrate\t" + Bps(baudrate)},
+        {ratesAlways || timeout != 0, "    Timeout\t" + Ms(timeout)},
+    };
+    std::string text;
+    for (const auto& [shown, line] : lines)
+        if (shown)
+            text += line + "\n";
+    return text;
+}

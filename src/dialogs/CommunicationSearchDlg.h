@@ -77,6 +77,17 @@ protected:
     static std::string Bps(DWORD baudrate);
     static std::string Ms(DWORD timeout);
     void SetLabel(const std::string& label);
+    // Row flags of a direct search: a row for each level searched and every level below it.
+    void SetDirectRowFlags(const std::string& deviceName, const std::string& protocolStackName,
+                           const std::string& interfaceName, const std::string& portName);
+    int DirectRowsInUse() const;
+    // The rows of a candidate over a communication: device, protocol stack, interface and port
+    // by their flags, then baud rate and time-out.
+    void ShowDirectCandidate(const CDriveCommunicationSetting* pCandidate);
+    // Their lines of the result text; baud rate and time-out of 0 are left out unless always.
+    static constexpr const char* resultHeading = "Correct communication setting found!\n\n";
+    std::string DirectResultLines(const CDriveCommunicationSetting& found, bool ratesAlways) const;
+    const CDriveCommunicationSetting* CandidateAt(size_t position) const;
 
     CProgressCtrl* m_pProgress = nullptr;
     CCommunicationModelDevice* m_pDeviceModel = nullptr;
@@ -87,6 +98,10 @@ protected:
     std::unique_ptr<CDriveCommunicationSetting> m_pCurrent;
     BOOL m_found = FALSE;
     int m_dialogMode = 1;
+    BOOL m_deviceRow = TRUE;
+    BOOL m_protocolStackRow = TRUE;
+    BOOL m_interfaceRow = TRUE;
+    BOOL m_portRow = TRUE;
 
 private:
     void FitToRows();

@@ -94,11 +94,7 @@ BOOL CSearchDeviceCommunicationDlg::SetSearchSetting(HANDLE hCommunication, HAND
     m_pWanted = std::make_unique<CDriveCommunicationSetting>();
     m_pWanted->SetDevice(hDevice, virtualDeviceName, deviceName, 0);
     m_pWanted->SetCommunication(hCommunication, protocolStackName, interfaceName, portName);
-    // A row for each level searched and every level below it.
-    m_deviceRow = deviceName.empty();
-    m_protocolStackRow = m_deviceRow || protocolStackName.empty();
-    m_interfaceRow = m_protocolStackRow || interfaceName.empty();
-    m_portRow = m_interfaceRow || portName.empty();
+    SetDirectRowFlags(deviceName, protocolStackName, interfaceName, portName);
     m_gatewayProtocolStackRow = FALSE;
     m_gatewayDeviceRow = FALSE;
     return TRUE;
@@ -314,39 +310,20 @@ void CSearchDeviceCommunicationDlg::ShowCandidate(size_t position)
 {
     if (!IsWindow())
         return;
-    std::string device, stack, interfaceName, port, gatewayStack, gatewayDevice, baudrate, timeout;
-    if (position < m_candidates.size())
+    const CDriveCommunicationSetting* pCandidate = CandidateAt(position);
+    std::string device, gatewayStack, gatewayDevice;
+    if (pCandidate)
+        pCandidate->GetGateway(nullptr, &gatewayStack, &gatewayDevice);
+    if (gatewayStack.empty() || gatewayDevice.empty())
     {
-        const CDriveCommunicationSetting& candidate = *m_candidates[position];
-        DWORD rate = 0, ms = 0;
-        candidate.GetDevice(nullptr, nullptr, &device, nullptr);
-        candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
-        candidate.GetGateway(nullptr, &gatewayStack, &gatewayDevice);
-        candidate.GetBaudrateAndTimeout(&rate, &ms);
-        baudrate = Bps(rate);
-        timeout = Ms(ms);
+        ShowDirectCandidate(pCandidate);
+        return;
     }
     std::vector<std::pair<std::string, std::string>> rows;
-    if (!gatewayStack.empty() && !gatewayDevice.empty())
-    {
-        if (m_gatewayProtocolStackRow)
-            rows.emplace_back("ProtocolStack", gatewayStack);
-        if (m_gatewayDeviceRow)
-            rows.emplace_back("Gateway", gatewayDevice);
-    }
-    else
-    {
-        if (m_deviceRow)
-            rows.emplace_back("Device", device);
-        if (m_protocolStackRow)
-            rows.emplace_back("ProtocolStack", stack);
-        if (m_interfaceRow)
-            rows.emplace_back("Interface", interfaceName);
-        if (m_portRow)
-            rows.emplace_back("Port", port);
-        rows.emplace_back("Baudrate", baudrate);
-        rows.emplace_back("Timeout", timeout);
-    }
+    if (m_gatewayProtocolStackRow)
+        rows.emplace_back("ProtocolStack", gatewayStack);
+    if (m_gatewayDeviceRow)
+        rows.emplace_back("Gateway", gatewayDevice);
     FillRows(rows);
 }
 
@@ -354,7 +331,7 @@ int CSearchDeviceCommunicationDlg::RowsInUse() const
 {
     if (IsGatewayMode())
         return 2 + (m_gatewayProtocolStackRow ? 1 : 0) + (m_gatewayDeviceRow ? 1 : 0);
-    return 2 + (m_deviceRow ? 1 : 0) + (m_protocolStackRow ? 1 : 0) + (m_interfaceRow ? 1 : 0) + (m_portRow ? 1 : 0);
+    return DirectRowsInUse();
 }
 
 std::string CSearchDeviceCommunicationDlg::GetResultText() const
@@ -362,34 +339,23 @@ std::string CSearchDeviceCommunicationDlg::GetResultText() const
     const CDriveCommunicationSetting* pFound = GetFoundSetting();
     if (!pFound)
         return {};
-    std::string device, stack, interfaceName, port, gatewayStack, gatewayDevice;
-    DWORD baudrate = 0, timeout = 0, gatewayBaudrate = 0, gatewayTimeout = 0;
+    if (!pFound->IsGateway())
+        return resultHeading + DirectResultLines(*pFound, true);
+    std::string device, gatewayStack, gatewayDevice;
+    DWORD gatewayBaudrate = 0, gatewayTimeout = 0;
     pFound->GetDevice(nullptr, nullptr, &device, nullptr);
-    pFound->GetCommunication(nullptr, &stack, &interfaceName, &port);
     pFound->GetGateway(nullptr, &gatewayStack, &gatewayDevice);
-    pFound->GetBaudrateAndTimeout(&baudrate, &timeout);
     pFound->GetGatewayBaudrateAndTimeout(&gatewayBaudrate, &gatewayTimeout);
-    std::string text = "Correct communication setting found!\n\n";
-    const auto line = [&text](bool shown, const char* prefix, const std::string& value) {
-        if (shown)
-            text += std::string(prefix) + value + "\n";
+    const std::pair<bool, std::string> lines[] = {
+        {m_deviceRow, "    Device\t\t" + device},
+        {m_gatewayProtocolStackRow, "    Protocol\t" + gatewayStack},
+        {m_gatewayDeviceRow, "    Gateway\t" + gatewayDevice},
+        {gatewayBaudrate != 0, "    Baudrate\t" + Bps(gatewayBaudrate)},
+        {gatewayTimeout != 0, "    Timeout\t" + Ms(gatewayTimeout)},
     };
-    if (!gatewayStack.empty() && !gatewayDevice.empty())
-    {
-        line(m_deviceRow, "    Device\t\t", device);
-        line(m_gatewayProtocolStackRow, "    Protocol\t", gatewayStack);
-        line(m_gatewayDeviceRow, "    Gateway\t", gatewayDevice);
-        line(gatewayBaudrate != 0, "    Baudrate\t", Bps(gatewayBaudrate));
-        line(gatewayTimeout != 0, "    Timeout\t", Ms(gatewayTimeout));
-    }
-    else
-    {
-        line(m_deviceRow, "    Device\t\t", device);
-        line(m_protocolStackRow, "    Protocol\t", stack);
-        line(m_interfaceRow, "    Interface\t", interfaceName);
-        line(m_portRow, "    Port\t\t", port);
-        line(true, "    Baudrate\t", Bps(baudrate));
-        line(true, "    Timeout\t", Ms(timeout));
-    }
+    std::string text = resultHeading;
+    for (const auto& [shown, line] : lines)
+        if (shown)
+            text += line + "\n";
     return text;
 }

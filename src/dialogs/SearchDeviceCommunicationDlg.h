@@ -59,10 +59,6 @@ private:
                                     const std::string& stack, const std::string& gatewayDevice) const;
 
     std::unique_ptr<CSearchDeviceCommunicationThread> m_pWorker;
-    BOOL m_deviceRow = TRUE;
-    BOOL m_protocolStackRow = TRUE;
-    BOOL m_interfaceRow = TRUE;
-    BOOL m_portRow = TRUE;
     BOOL m_gatewayProtocolStackRow = TRUE;
     BOOL m_gatewayDeviceRow = TRUE;
 };

@@ -44,10 +44,7 @@ BOOL CSearchGatewayCommunicationDlg::SetSearchSetting(const std::string& virtual
     m_pWanted->SetDevice(nullptr, virtualDeviceName, deviceName, 0);
     m_pWanted->SetGateway(nullptr, gatewayProtocolStackName, gatewayDeviceName);
     m_pWanted->SetCommunication(nullptr, protocolStackName, interfaceName, portName);
-    m_deviceRow = deviceName.empty();
-    m_protocolStackRow = m_deviceRow || protocolStackName.empty();
-    m_interfaceRow = m_protocolStackRow || interfaceName.empty();
-    m_portRow = m_interfaceRow || portName.empty();
+    SetDirectRowFlags(deviceName, protocolStackName, interfaceName, portName);
     return TRUE;
 }
 
@@ -152,58 +149,18 @@ bool CSearchGatewayCommunicationDlg::IsExcludedCandidate(const CDriveCommunicati
 
 void CSearchGatewayCommunicationDlg::ShowCandidate(size_t position)
 {
-    if (!IsWindow())
-        return;
-    std::string device, stack, interfaceName, port, baudrate, timeout;
-    if (position < m_candidates.size())
-    {
-        const CDriveCommunicationSetting& candidate = *m_candidates[position];
-        DWORD rate = 0, ms = 0;
-        candidate.GetDevice(nullptr, nullptr, &device, nullptr);
-        candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
-        candidate.GetBaudrateAndTimeout(&rate, &ms);
-        baudrate = Bps(rate);
-        timeout = Ms(ms);
-    }
-    std::vector<std::pair<std::string, std::string>> rows;
-    if (m_deviceRow)
-        rows.emplace_back("Device", device);
-    if (m_protocolStackRow)
-        rows.emplace_back("ProtocolStack", stack);
-    if (m_interfaceRow)
-        rows.emplace_back("Interface", interfaceName);
-    if (m_portRow)
-        rows.emplace_back("Port", port);
-    rows.emplace_back("Baudrate", baudrate);
-    rows.emplace_back("Timeout", timeout);
-    FillRows(rows);
+    // The gateway names are never shown.
+    if (IsWindow())
+        ShowDirectCandidate(CandidateAt(position));
 }
 
 int CSearchGatewayCommunicationDlg::RowsInUse() const
 {
-    return 2 + (m_deviceRow ? 1 : 0) + (m_protocolStackRow ? 1 : 0) + (m_interfaceRow ? 1 : 0) + (m_portRow ? 1 : 0);
+    return DirectRowsInUse();
 }
 
 std::string CSearchGatewayCommunicationDlg::GetResultText() const
 {
     const CDriveCommunicationSetting* pFound = GetFoundSetting();
-    if (!pFound)
-        return {};
-    std::string device, stack, interfaceName, port;
-    DWORD baudrate = 0, timeout = 0;
-    pFound->GetDevice(nullptr, nullptr, &device, nullptr);
-    pFound->GetCommunication(nullptr, &stack, &interfaceName, &port);
-    pFound->GetBaudrateAndTimeout(&baudrate, &timeout);
-    std::string text = "Correct communication setting found!\n\n";
-    const auto line = [&text](bool shown, const char* prefix, const std::string& value) {
-        if (shown)
-            text += std::string(prefix) + value + "\n";
-    };
-    line(m_deviceRow, "    Device\t\t", device);
-    line(m_protocolStackRow, "    Protocol\t", stack);
-    line(m_interfaceRow, "    Interface\t", interfaceName);
-    line(m_portRow, "    Port\t\t", port);
-    line(baudrate != 0, "    Baudrate\t", Bps(baudrate));
-    line(timeout != 0, "    Timeout\t", Ms(timeout));
-    return text;
+    return pFound ? resultHeading + DirectResultLines(*pFound, false) : std::string();
 }

@@ -39,8 +39,4 @@ private:
     bool IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const;
 
     std::unique_ptr<CSearchGatewayCommunicationThread> m_pWorker;
-    BOOL m_deviceRow = TRUE;
-    BOOL m_protocolStackRow = TRUE;
-    BOOL m_interfaceRow = TRUE;
-    BOOL m_portRow = TRUE;
 };
