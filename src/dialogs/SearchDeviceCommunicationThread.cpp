@@ -215,15 +215,22 @@ bool CSearchDeviceCommunicationThread::Probe(HANDLE hDevice)
     return m_pDeviceModel->ExecuteCommand(m_pProbe.get(), hDevice, nullptr) != FALSE;
 }
 
-BOOL CSearchDeviceCommunicationThread::HandOver(CDriveCommunicationSetting& candidate, HANDLE hDevice,
-                                                HANDLE hCommunication, BYTE nodeId)
+BOOL CSearchDeviceCommunicationThread::HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice,
+                                                HANDLE hCommunication, BYTE nodeId, HANDLE hGateway)
 {
-    std::string virtualDevice, device, stack, interfaceName, port;
-    candidate.GetDevice(nullptr, &virtualDevice, &device, nullptr);
-    candidate.SetDevice(hDevice, virtualDevice, device, nodeId);
-    candidate.GetCommunication(nullptr, &stack, &interfaceName, &port);
-    candidate.SetCommunication(hCommunication, stack, interfaceName, port);
-    return m_pTarget ? m_pTarget->SetFoundSetting(&candidate) : FALSE;
+    // The dialog reads its candidates while the worker runs: the handles go into a copy.
+    CDriveCommunicationSetting found = candidate;
+    std::string virtualDevice, device, stack, interfaceName, port, gatewayStack, gatewayDevice;
+    found.GetDevice(nullptr, &virtualDevice, &device, nullptr);
+    found.SetDevice(hDevice, virtualDevice, device, nodeId);
+    found.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    found.SetCommunication(hCommunication, stack, interfaceName, port);
+    if (hGateway)
+    {
+        found.GetGateway(nullptr, &gatewayStack, &gatewayDevice);
+        found.SetGateway(hGateway, gatewayStack, gatewayDevice);
+    }
+    return m_pTarget ? m_pTarget->SetFoundSetting(&found) : FALSE;
 }
 
 bool CSearchDeviceCommunicationThread::OpenCommunicationLayer(CDriveCommunicationSetting& candidate,
@@ -243,7 +250,6 @@ bool CSearchDeviceCommunicationThread::OpenCommunicationLayer(CDriveCommunicatio
         if (!handle)
             return false;
         communication = SHeld{handle, ours};
-        candidate.SetCommunication(handle, stack, interfaceName, port);
         *pReopened = true;
     }
     DWORD baudrate = 0, timeout = 0;

@@ -37,7 +37,7 @@ public:
     void SetProbe(const CCommandRoot* pProbe);
     // The handles open when the search begins (0: none); they stay the caller's.
     void SetStartingHandles(HANDLE hCommunication, HANDLE hDevice);
-    // Borrowed; not changed while the worker runs but for the handles and node ids it writes.
+    // Borrowed; only read while the worker runs.
     void SetCandidates(CDriveCommunicationSettingList* pCandidates) { m_pCandidates = pCandidates; }
     CCommandRoot* GetProbe() const { return m_pProbe.get(); }
 
@@ -80,7 +80,10 @@ protected:
     // what runs over the held one; *pReopened is then set) and applies its baud rate and time-out.
     bool OpenCommunicationLayer(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
                                 SHeld& communication, const std::function<void()>& closeAbove, bool* pReopened);
-    BOOL HandOver(CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId);
+    // Gives the dialog a copy of the candidate with the handles that answered (a gateway handle
+    // only when given); the result is the found flag.
+    BOOL HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId,
+                  HANDLE hGateway = nullptr);
 
     std::unique_ptr<CCommandRoot> m_pProbe;
     std::unique_ptr<CDriveCommunicationSetting> m_pStart;

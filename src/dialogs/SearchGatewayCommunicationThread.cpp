@@ -97,10 +97,7 @@ DWORD CSearchGatewayCommunicationThread::Run()
     const CDriveCommunicationSetting* pPrevious = m_pStart.get();
     const auto handOver = [&](CDriveCommunicationSetting& candidate) {
         answered = true;
-        std::string gatewayStack, gatewayDevice;
-        candidate.GetGateway(nullptr, &gatewayStack, &gatewayDevice);
-        candidate.SetGateway(gateway.handle, gatewayStack, gatewayDevice);
-        found = HandOver(candidate, device.handle, communication.handle, nodeId);
+        found = HandOver(candidate, device.handle, communication.handle, nodeId, gateway.handle);
     };
     for (const auto& pCandidate : *m_pCandidates)
     {

@@ -257,7 +257,7 @@ TEST_F(CommunicationSearchTest, SerialControllerIsFoundWithTheNodeIdItHolds)
     objects.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 3);
     auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&objects);
     controller->ownNodeId = 3;
-    serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
+    zsim::PtyDevice& line = serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
     HANDLE hPlc = nullptr;
     HANDLE hCommunication = nullptr;
     char device[32] = "ZUNA2 P", stack[32] = "TARLO SERIAL V2", interfaceName[64] = "RS232", port[32] = "COM1";
@@ -271,6 +271,8 @@ TEST_F(CommunicationSearchTest, SerialControllerIsFoundWithTheNodeIdItHolds)
     EXPECT_EQ(nodeId, 3);
     EXPECT_TRUE(VCM_ClosePlc(hPlc, &code));
     EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
+    // The device stops before the dictionaries it answers from go.
+    line.Stop();
 }
 
 TEST_F(CommunicationSearchTest, DriveSearchOnAGatewayFindsTheDriveBehindItAndWritesOnlyItsNames)
@@ -279,7 +281,7 @@ TEST_F(CommunicationSearchTest, DriveSearchOnAGatewayFindsTheDriveBehindItAndWri
     driveObjects.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
     auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&own);
     controller->Route(4, &driveObjects);
-    serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
+    zsim::PtyDevice& line = serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
     DWORD code = 0;
     const HANDLE hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
     ASSERT_NE(hSerial, nullptr) << std::hex << code;
@@ -301,6 +303,8 @@ TEST_F(CommunicationSearchTest, DriveSearchOnAGatewayFindsTheDriveBehindItAndWri
     EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
     EXPECT_TRUE(VCM_CloseGateway(hGateway, &code));
     EXPECT_TRUE(VCM_CloseCommunication(hSerial, &code));
+    // The device stops before the dictionaries it answers from go.
+    line.Stop();
 }
 
 TEST_F(CommunicationSearchTest, AWorkerThatCannotStartEndsTheSearchAsNotFound)
@@ -373,7 +377,7 @@ TEST_F(CommunicationSearchTest, GatewaySearchFindsTheControllerOnTheGivenPortAnd
     own.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
     own.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 1);
     auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&own);
-    serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
+    zsim::PtyDevice& line = serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
     SShown shown;
     Look(shown);
     HANDLE hGateway = nullptr;
@@ -399,5 +403,7 @@ TEST_F(CommunicationSearchTest, GatewaySearchFindsTheControllerOnTheGivenPortAnd
         << "the device probed behind the gateway is not left open";
     EXPECT_TRUE(VCM_CloseGateway(hGateway, &code));
     EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
+    // The device stops before the dictionaries it answers from go.
+    line.Stop();
 }
 } // namespace
