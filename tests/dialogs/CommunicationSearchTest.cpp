@@ -406,4 +406,34 @@ TEST_F(CommunicationSearchTest, GatewaySearchFindsTheControllerOnTheGivenPortAnd
     // The device stops before the dictionaries it answers from go.
     line.Stop();
 }
+TEST_F(CommunicationSearchTest, AHiddenSearchRunsWhereNoWindowCanBeShown)
+{
+    const HANDLE hCurrent = OpenChannel("CAN1", kSearchedRate);
+    const auto previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
+    struct SCase
+    {
+        DWORD mode;
+        BOOL found;
+    };
+    // The hidden modes search; a visible one cannot open and finds nothing.
+    for (const SCase& c : {SCase{3, TRUE}, SCase{2, TRUE}, SCase{1, FALSE}})
+    {
+        SCOPED_TRACE(c.mode);
+        HANDLE hDrive = nullptr;
+        HANDLE hCommunication = hCurrent;
+        char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
+        DWORD code = kUntouched;
+        EXPECT_EQ(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication,
+                                                c.mode, &code),
+                  c.found)
+            << std::hex << code;
+        if (c.found)
+        {
+            EXPECT_STREQ(port, "CAN1");
+            EXPECT_EQ(NodeIdOf(hDrive), kSearchedNode);
+            EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
+        }
+    }
+    SetUiBackend(previous);
+}
 } // namespace
