@@ -290,11 +290,18 @@ TEST_F(CommunicationSearchTest, DriveSearchOnAGatewayFindsTheDriveBehindItAndWri
     DWORD baudrate = 0, timeout = 0;
     ASSERT_TRUE(VCM_GetProtocolStackSettings(hGateway, &baudrate, &timeout, &code));
     ASSERT_TRUE(VCM_SetProtocolStackSettings(hGateway, baudrate, 50, &code)) << std::hex << code;
+    SShown shown;
+    Look(shown);
     HANDLE hDrive = nullptr;
     char device[32] = "";
     code = kUntouched;
     ASSERT_TRUE(VCM_FindDriveCommunicationSettings(&hDrive, hGateway, device, sizeof device, 0, &code))
         << std::hex << code;
+    // Behind a gateway the rows name the gateway; the two further rows stay empty.
+    EXPECT_EQ(shown.rows[0], "ProtocolStack=CANopen");
+    EXPECT_EQ(shown.rows[1], "Gateway=ZUNA2 P");
+    EXPECT_EQ(shown.rows[2], "");
+    EXPECT_EQ(shown.progressUpper, 1) << "a gateway candidate counts one step";
     EXPECT_STREQ(device, "ZUNA2");
     ASSERT_NE(hDrive, nullptr);
     EXPECT_EQ(NodeIdOf(hDrive), 4);
