@@ -50,6 +50,7 @@ public:
     }
     TableDictionary* Dictionary() { return &m_dictionary; }
     CanOpenNode* Node() { return &m_node; }
+    void SetBitRate(uint32_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
 
 protected:
     void OnReceive(const zsim::CanFrame& frame) override
@@ -57,6 +58,12 @@ protected:
         // CANopen nodes take standard identifiers only.
         if(frame.extended)
             return;
+        if(const uint32_t rate = m_bitRate.load())
+        {
+            const auto bus = Bus();
+            if(!bus || bus->BitRate() != rate)
+                return;
+        }
         std::vector<CanFrame> answers;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -69,6 +76,7 @@ protected:
 
 private:
     CanOpenNetwork& m_network;
+    std::atomic<uint32_t> m_bitRate{0};
     std::mutex m_mutex;
     TableDictionary m_dictionary;
     CanOpenNode m_node;
@@ -271,6 +279,21 @@ TableDictionary* CanOpenNetwork::GetDictionary(int adapter, int bus, uint8_t nod
         if(node->Node()->GetNodeId() == nodeId)
             return node->Dictionary();
     return nullptr;
+}
+
+bool CanOpenNetwork::SetNodeBitRate(int adapter, int bus, uint8_t nodeId, uint32_t bitsPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Bus* pBus = FindBus(adapter, bus);
+    if(!pBus)
+        return false;
+    for(const auto& node : pBus->nodes)
+        if(node->Node()->GetNodeId() == nodeId)
+        {
+            node->SetBitRate(bitsPerSecond);
+            return true;
+        }
+    return false;
 }
 
 CanOpenNode* CanOpenNetwork::GetNode(int adapter, int bus, uint8_t nodeId)

@@ -104,6 +104,9 @@ public:
     void SetTimedDelivery(int adapter, int bus, bool on);
     void SetBitRate(int adapter, int bus, uint32_t bitsPerSecond);
     uint32_t GetBitRate(int adapter, int bus) const;
+    // A node that runs at its own bit rate (0: at any) hears nothing while its bus runs at
+    // another, as a real node sees only error frames then.
+    bool SetNodeBitRate(int adapter, int bus, uint8_t nodeId, uint32_t bitsPerSecond);
     // The sim/core bus itself, for its frame faults (lose, corrupt, delay, duplicate) and its
     // trace; null for an unknown bus.
     std::shared_ptr<zsim::CanBus> GetBus(int adapter, int bus) const;

@@ -1,8 +1,23 @@
 #include "dialogs/SearchManager.h"
 
+#include "api/CommunicationModelComm.h"
+#include "api/CommunicationModelDevice.h"
+#include "dialogs/SearchDeviceCommunicationDlg.h"
+#include "dialogs/SearchGatewayCommunicationDlg.h"
+
 namespace
 {
 CSearchManager g_searchManager;
+
+constexpr const char* kSearchingCommunication = "Searching Communication";
+constexpr const char* kSearchingDrive = "Searching Drive Communication";
+constexpr const char* kSearchingPlc = "Searching PLC Communication";
+constexpr const char* kSearchingGateway = "Searching Gateway Communication";
+
+std::string In(const std::string* pName)
+{
+    return pName ? *pName : std::string();
+}
 } // namespace
 
 CSearchManager& SearchManager()
@@ -17,42 +32,156 @@ BOOL CSearchManager::Init(CCommunicationModelDevice* pDeviceModel, CCommunicatio
     return TRUE;
 }
 
-BOOL CSearchManager::FindDeviceCommunication(HANDLE*, CCommandRoot*, std::string*, std::string*, std::string*,
-                                             std::string*, std::string*, DWORD*, DWORD*, BYTE*, HANDLE*, DWORD,
-                                             CErrorInfo*)
+void CSearchManager::CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, HANDLE hNewDevice,
+                                   HANDLE hNewCommunication)
 {
-    return FALSE;
+    if (hOldDevice && hOldDevice != hNewDevice)
+        m_pDeviceModel->CloseVirtualDevice(hOldDevice, hOldCommunication, nullptr);
+    if (!hOldCommunication || hOldCommunication == hNewCommunication)
+        return;
+    std::string name;
+    if (m_pCommunicationModel->GetInterfaceName(hOldCommunication, &name, nullptr))
+        m_pCommunicationModel->CloseProtocolStack(hOldCommunication, nullptr);
+    else
+    {
+        HANDLE hBeneath = nullptr;
+        if (m_pCommunicationModel->GetGatewayCommunicationHandle(hOldCommunication, &hBeneath, nullptr))
+            m_pCommunicationModel->CloseGateway(hOldCommunication, hBeneath, nullptr);
+    }
 }
 
-BOOL CSearchManager::FindDriveCommunication(HANDLE*, CCommandRoot*, std::string*, std::string*, std::string*,
-                                            std::string*, std::string*, DWORD*, DWORD*, BYTE*, HANDLE*, DWORD,
-                                            CErrorInfo*)
+BOOL CSearchManager::FindDirect(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
+                                std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                std::string* pProtocolStackName, std::string* pInterfaceName, std::string* pPortName,
+                                DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode)
 {
-    return FALSE;
+    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
+        return FALSE;
+    const HANDLE hCommunication = *phCommunication;
+    const HANDLE hDevice = *phDevice;
+    CSearchDeviceCommunicationDlg dialog;
+    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
+    if (!dialog.Init(hCommunication, hDevice, pProbe, label, static_cast<int>(dialogMode)))
+        return FALSE;
+    dialog.SetSearchSetting(hCommunication, hDevice, In(pVirtualDeviceName), In(pDeviceName), In(pProtocolStackName),
+                            In(pInterfaceName), In(pPortName));
+    dialog.DoModal();
+    // The result is whether a setting was handed over: then it is also what is copied out.
+    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
+    if (!pFound)
+        return FALSE;
+    pFound->GetDevice(phDevice, pVirtualDeviceName, pDeviceName, pNodeId);
+    pFound->GetCommunication(phCommunication, pProtocolStackName, pInterfaceName, pPortName);
+    pFound->GetBaudrateAndTimeout(pBaudrate, pTimeout);
+    CloseReplaced(hDevice, hCommunication, *phDevice, *phCommunication);
+    return TRUE;
 }
 
-BOOL CSearchManager::FindPlcCommunication(HANDLE*, CCommandRoot*, std::string*, std::string*, std::string*,
-                                          std::string*, std::string*, DWORD*, DWORD*, BYTE*, HANDLE*, DWORD,
-                                          CErrorInfo*)
+BOOL CSearchManager::FindViaGateway(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
+                                    std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                    std::string* pGatewayProtocolStackName, std::string* pGatewayName,
+                                    HANDLE* phDevice, DWORD dialogMode)
 {
-    return FALSE;
+    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
+        return FALSE;
+    const HANDLE hGateway = *phCommunication;
+    const HANDLE hDevice = *phDevice;
+    CSearchDeviceCommunicationDlg dialog;
+    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
+    if (!dialog.Init(hGateway, hDevice, pProbe, label, static_cast<int>(dialogMode)))
+        return FALSE;
+    dialog.SetGatewaySearchSetting(hGateway, hDevice, In(pVirtualDeviceName), In(pDeviceName),
+                                   In(pGatewayProtocolStackName), In(pGatewayName));
+    dialog.DoModal();
+    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
+    if (!pFound)
+        return FALSE;
+    pFound->GetDevice(phDevice, pVirtualDeviceName, pDeviceName, nullptr);
+    pFound->GetGateway(phCommunication, pGatewayProtocolStackName, pGatewayName);
+    CloseReplaced(hDevice, hGateway, *phDevice, *phCommunication);
+    return TRUE;
 }
 
-BOOL CSearchManager::FindDriveCommunicationViaGateway(HANDLE*, CCommandRoot*, std::string*, std::string*,
-                                                      std::string*, std::string*, HANDLE*, DWORD, CErrorInfo*)
+BOOL CSearchManager::FindDeviceCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                             std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                             std::string* pProtocolStackName, std::string* pInterfaceName,
+                                             std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
+                                             BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
 {
-    return FALSE;
+    return FindDirect(kSearchingCommunication, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
+                      pProtocolStackName, pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice,
+                      dialogMode);
 }
 
-BOOL CSearchManager::FindPlcCommunicationViaGateway(HANDLE*, CCommandRoot*, std::string*, std::string*,
-                                                    std::string*, std::string*, HANDLE*, DWORD, CErrorInfo*)
+BOOL CSearchManager::FindDriveCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                            std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                            std::string* pProtocolStackName, std::string* pInterfaceName,
+                                            std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
+                                            BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
 {
-    return FALSE;
+    return FindDirect(kSearchingDrive, phCommunication, pProbe, pVirtualDeviceName, pDeviceName, pProtocolStackName,
+                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode);
 }
 
-BOOL CSearchManager::FindGatewayCommunication(HANDLE*, CCommandRoot*, std::string*, std::string*, std::string*,
-                                              std::string*, std::string*, std::string*, std::string*, DWORD*,
-                                              DWORD*, HANDLE*, DWORD, CErrorInfo*)
+BOOL CSearchManager::FindPlcCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                          std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                          std::string* pProtocolStackName, std::string* pInterfaceName,
+                                          std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId,
+                                          HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
 {
-    return FALSE;
+    return FindDirect(kSearchingPlc, phCommunication, pProbe, pVirtualDeviceName, pDeviceName, pProtocolStackName,
+                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode);
+}
+
+BOOL CSearchManager::FindDriveCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                                      std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                                      std::string* pGatewayProtocolStackName,
+                                                      std::string* pGatewayName, HANDLE* phDevice, DWORD dialogMode,
+                                                      CErrorInfo*)
+{
+    return FindViaGateway(kSearchingDrive, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
+                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode);
+}
+
+BOOL CSearchManager::FindPlcCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                                    std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                                    std::string* pGatewayProtocolStackName, std::string* pGatewayName,
+                                                    HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
+{
+    return FindViaGateway(kSearchingPlc, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
+                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode);
+}
+
+BOOL CSearchManager::FindGatewayCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
+                                              std::string* pVirtualDeviceName, std::string* pDeviceName,
+                                              std::string* pGatewayProtocolStackName, std::string* pGatewayName,
+                                              std::string* pProtocolStackName, std::string* pInterfaceName,
+                                              std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
+                                              HANDLE* phGateway, DWORD dialogMode, CErrorInfo*)
+{
+    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phGateway)
+        return FALSE;
+    const HANDLE hCommunication = *phCommunication;
+    const HANDLE hGateway = *phGateway;
+    CSearchGatewayCommunicationDlg dialog;
+    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
+    if (!dialog.Init(hCommunication, hGateway, pProbe, kSearchingGateway, static_cast<int>(dialogMode)))
+        return FALSE;
+    dialog.SetSearchSetting(In(pVirtualDeviceName), In(pDeviceName), In(pGatewayProtocolStackName),
+                            In(pGatewayName), In(pProtocolStackName), In(pInterfaceName), In(pPortName));
+    dialog.DoModal();
+    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
+    if (!pFound)
+        return FALSE;
+    HANDLE hFoundDevice = nullptr;
+    pFound->GetDevice(&hFoundDevice, nullptr, nullptr, nullptr);
+    pFound->GetGateway(phGateway, pGatewayProtocolStackName, pGatewayName);
+    pFound->GetCommunication(phCommunication, pProtocolStackName, pInterfaceName, pPortName);
+    pFound->GetBaudrateAndTimeout(pBaudrate, pTimeout);
+    // The device that answered behind the gateway is not reported: it is not left open.
+    if (hFoundDevice)
+        m_pDeviceModel->CloseVirtualDevice(hFoundDevice, *phGateway, nullptr);
+    CloseReplaced(nullptr, hGateway, nullptr, *phGateway);
+    CloseReplaced(nullptr, hCommunication, nullptr, *phCommunication);
+    return TRUE;
 }

@@ -1,6 +1,10 @@
 #pragma once
-// The search for the communication settings of a device, run in a modal dialog. Until the
-// search is built, every search ends as one that found nothing.
+// The one search manager of the library: each search operation runs a modal search dialog on
+// the caller's stack and, when the dialog holds a setting that answered, writes it into the
+// caller's variables. A null name pointer is read as an empty name (every name) and never
+// written. A search ends with exactly the handles it reports: a caller's handle that the found
+// setting replaces is closed, and a found handle that an operation does not report is closed
+// too; a search that found nothing leaves the caller's handles as they were.
 
 #include <string>
 
@@ -54,6 +58,17 @@ public:
                                   HANDLE* phGateway, DWORD dialogMode, CErrorInfo* pErrorInfo);
 
 private:
+    BOOL FindDirect(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
+                    std::string* pVirtualDeviceName, std::string* pDeviceName, std::string* pProtocolStackName,
+                    std::string* pInterfaceName, std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
+                    BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode);
+    BOOL FindViaGateway(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
+                        std::string* pVirtualDeviceName, std::string* pDeviceName,
+                        std::string* pGatewayProtocolStackName, std::string* pGatewayName, HANDLE* phDevice,
+                        DWORD dialogMode);
+    // Closes a caller's device and communication (or gateway) that the found ones replace.
+    void CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, HANDLE hNewDevice, HANDLE hNewCommunication);
+
     CCommunicationModelDevice* m_pDeviceModel = nullptr;
     CCommunicationModelComm* m_pCommunicationModel = nullptr;
 };

@@ -122,9 +122,11 @@ BOOL CGatewayIXXATtoVCIV3::ReceiveFrame(const SReceiveRequest& request, SCanFram
     SReceivePolicy policy;
     policy.pollAtTimeoutZero = false;
     policy.timeoutError = k_Error_ReceivingCanFrame;
+    // A wait shorter than one read wait must not last a whole read wait.
+    const DWORD readWaitMs = std::clamp<DWORD>(request.timeout, 1, k_ReadWaitMs);
     auto poll = [&](SCanFrame* pReceived) {
         VciCanMessage message{};
-        if(m_p_canChannelReadMessage(m_hChannel, k_ReadWaitMs, &message) != k_Vci_Ok)
+        if(m_p_canChannelReadMessage(m_hChannel, readWaitMs, &message) != k_Vci_Ok)
             return false;
         pReceived->cobId = message.identifier & 0x7FF;
         pReceived->rtr = (message.info & k_VciMsgInfo_Rtr) ? TRUE : FALSE;

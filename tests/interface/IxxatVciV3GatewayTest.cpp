@@ -321,6 +321,20 @@ TEST_F(IxxatVciV3Gateway, ZeroTimeoutFailsAtOnceWithoutReading)
     EXPECT_EQ(later.cobId, 0x181u);
 }
 
+TEST_F(IxxatVciV3Gateway, AShortTimeoutEndsBeforeOneWholeReadWait)
+{
+    auto pPort = OpenPort();
+    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms: a
+    // search over every node id waits for 127 of them.
+    const auto start = std::chrono::steady_clock::now();
+    const Received none = Receive(*pPort, 5);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(none.result);
+    EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
+    EXPECT_GE(waited, std::chrono::milliseconds(5));
+    EXPECT_LT(waited, std::chrono::milliseconds(60));
+}
+
 TEST_F(IxxatVciV3Gateway, ResetRestartsAFaultedControllerAndFlushesTheQueue)
 {
     auto pPort = OpenPort();

@@ -1,0 +1,120 @@
+#pragma once
+// What the device and gateway search dialogs share: template 1036 "Search Communication" with
+// its label, progress bar and six rows of label and value, the worker's three messages, the
+// display mode, the fitting of the window to the rows in use and the result box.
+//
+// DialogMode: 0 visible without a box at the end, 1 visible with the box, 2 hidden with the
+// box, any other value hidden without one. A hidden search runs also where no window can be
+// shown.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "dialogs/CommunicationSetting.h"
+#include "dialogs/CommunicationThreadBase.h"
+#include "platform/ui/Dialog.h"
+
+class CCommandRoot;
+class CCommunicationModelComm;
+class CCommunicationModelDevice;
+
+class CCommunicationSearchDlg : public CDialog, public CSearchTarget
+{
+public:
+    static constexpr UINT IDD = 1036;
+    static constexpr int IDC_LABEL = 1327;
+    static constexpr int IDC_PROGRESS = 1330;
+    static constexpr int rowCount = 6;
+    static constexpr int labelIds[rowCount] = {1311, 1312, 1313, 1314, 1315, 1316};
+    static constexpr int valueIds[rowCount] = {1337, 1339, 1338, 1342, 1343, 1341};
+    // Pixels the window loses for each row it does not need.
+    static constexpr LONG rowHeight = 15;
+
+    CCommunicationSearchDlg();
+    ~CCommunicationSearchDlg() override;
+
+    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+
+    // CSearchTarget: called by the worker, before its end message.
+    HWND GetSearchWindow() const override { return GetSafeHwnd(); }
+    BOOL SetFoundSetting(const CDriveCommunicationSetting* pSetting) override;
+
+    BOOL GetFoundFlag() const { return m_found; }
+    // The setting the worker handed over, or null; read after the modal run.
+    const CDriveCommunicationSetting* GetFoundSetting() const;
+    const CDriveCommunicationSettingList& GetCandidates() const { return m_candidates; }
+    int GetDialogMode() const { return m_dialogMode; }
+
+    static constexpr const char* notFoundText = "No communication setting found!";
+
+protected:
+    // Exit only stops the worker; its end message closes the dialog.
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
+
+    virtual CCommunicationThreadBase* Worker() const = 0;
+    // Hands the candidate list to the worker before it starts.
+    virtual void GiveCandidates() = 0;
+    virtual void BuildCandidates() = 0;
+    virtual void ShowCandidate(size_t position) = 0;
+    // The rows that stay: the name rows that ShowCandidate fills plus baud rate and time-out.
+    virtual int RowsInUse() const = 0;
+    // The box text of a found setting.
+    virtual std::string GetResultText() const = 0;
+
+    // An empty label hides the row; a row outside 0..5 does nothing.
+    void SetRow(int row, const std::string& label, const std::string& value);
+    // Fills rows from the first: (label, value) pairs, every further row left empty.
+    void FillRows(const std::vector<std::pair<std::string, std::string>>& rows);
+    // Sums 127 steps for every candidate over "CANopen" and one for every other.
+    void SetProgressRange();
+    bool IsVisibleMode() const { return m_dialogMode == 0 || m_dialogMode == 1; }
+    static std::string Bps(DWORD baudrate);
+    static std::string Ms(DWORD timeout);
+    void SetLabel(const std::string& label);
+    // Row flags of a direct search: a row for each level searched and every level below it.
+    void SetDirectRowFlags(const std::string& deviceName, const std::string& protocolStackName,
+                           const std::string& interfaceName, const std::string& portName);
+    int DirectRowsInUse() const;
+    // The rows of a candidate over a communication: device, protocol stack, interface and port
+    // by their flags, then baud rate and time-out.
+    void ShowDirectCandidate(const CDriveCommunicationSetting* pCandidate);
+    // Their lines of the result text; baud rate and time-out of 0 are left out unless always.
+    static constexpr const char* resultHeading = "Correct communication setting found!\n\n";
+    std::string DirectResultLines(const CDriveCommunicationSetting& found, bool ratesAlways) const;
+    const CDriveCommunicationSetting* CandidateAt(size_t position) const;
+
+    CProgressCtrl* m_pProgress = nullptr;
+    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    std::unique_ptr<CDriveCommunicationSetting> m_pWanted;
+    std::string m_label;
+    CDriveCommunicationSettingList m_candidates;
+    std::unique_ptr<CDriveCommunicationSetting> m_pCurrent;
+    BOOL m_found = FALSE;
+    int m_dialogMode = 1;
+    BOOL m_deviceRow = TRUE;
+    BOOL m_protocolStackRow = TRUE;
+    BOOL m_interfaceRow = TRUE;
+    BOOL m_portRow = TRUE;
+
+private:
+    void FitToRows();
+    void ShowResult();
+    LRESULT OnSearchCandidate(WPARAM w, LPARAM l);
+    LRESULT OnSearchFinished(WPARAM w, LPARAM l);
+    LRESULT OnSearchStep(WPARAM w, LPARAM l);
+    LRESULT OnDestroy(WPARAM w, LPARAM l);
+    // Runs a hidden search where no window can be shown: the dialog is made, searches and ends
+    // without being seen.
+    INT_PTR RunHidden();
+    static const MessageEntry<CCommunicationSearchDlg> messageMap[];
+
+    mutable std::mutex m_foundLock;
+    std::unique_ptr<CDriveCommunicationSetting> m_pFound;
+};

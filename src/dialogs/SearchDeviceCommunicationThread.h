@@ -1,0 +1,109 @@
+#pragma once
+// The worker of the device search: tries the dialog's candidates in list order until one
+// answers the probe. A candidate is a communication over an interface port, or a gateway the
+// caller has open; over it the worker opens the virtual device, waits 500 ms and probes, over
+// CANopen once for every node id 1..127.
+//
+// A search ends with exactly the handles it reports: it never closes a handle of the caller (a
+// candidate on the caller's port uses the caller's communication, whose baud rate and time-out
+// are put back unless it is the one handed over), and it closes every handle it opened itself
+// and does not hand over.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/CommunicationSetting.h"
+#include "dialogs/CommunicationThreadBase.h"
+#include "core/CommandRoot.h"
+
+class CCommunicationModelComm;
+
+// Whether a candidate's layer differs from the same layer of the previous candidate (none:
+// always), names compared case-insensitively.
+bool CommunicationLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+bool GatewayLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+bool DeviceLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
+
+class CSearchDeviceCommunicationThread : public CCommunicationThreadBase
+{
+public:
+    CSearchDeviceCommunicationThread() = default;
+    ~CSearchDeviceCommunicationThread() override;
+
+    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    // Takes a copy of the probe (null: none).
+    void SetProbe(const CCommandRoot* pProbe);
+    // The handles open when the search begins (0: none); they stay the caller's.
+    void SetStartingHandles(HANDLE hCommunication, HANDLE hDevice);
+    // Borrowed; only read while the worker runs.
+    void SetCandidates(CDriveCommunicationSettingList* pCandidates) { m_pCandidates = pCandidates; }
+    CCommandRoot* GetProbe() const { return m_pProbe.get(); }
+
+protected:
+    DWORD Run() override;
+
+    // The handles of one run: each with whether the search opened it (and so must close it).
+    struct SHeld
+    {
+        HANDLE handle = nullptr;
+        bool ours = false;
+    };
+    static constexpr BYTE lastNodeId = 127;
+
+    // The setting open at the start, or none when a query fails; a gateway as starting handle
+    // gives one only when allowed.
+    void CaptureStartingSetting(bool gatewayAllowed);
+    // A handle the caller had open at the start.
+    bool IsCallers(HANDLE handle) const;
+    SHeld Held(HANDLE handle) const;
+    // Applies a candidate's baud rate and time-out (only if changed); a communication the search
+    // did not open has its own settings noted first.
+    BOOL ApplySettings(const SHeld& communication, DWORD baudrate, DWORD timeout);
+    // The caller's communication, when the names are its names.
+    HANDLE CallersCommunicationFor(const std::string& stack, const std::string& interfaceName,
+                                   const std::string& port) const;
+    // The communication for the names: one open already (then not ours) or a new one.
+    HANDLE OpenCommunication(const std::string& stack, const std::string& interfaceName, const std::string& port,
+                             bool* pOurs);
+    void CloseDevice(SHeld& device, HANDLE hCommunication);
+    void CloseCommunication(SHeld& communication);
+    void CloseGateway(SHeld& gateway, HANDLE hCommunication);
+    // Sets "NodeId" of the device layer on the handle (the result does not matter).
+    void SetNodeId(HANDLE hDevice, BYTE nodeId);
+    bool Probe(HANDLE hDevice);
+    // Puts their own baud rate and time-out back on the communications the search used but did
+    // not open, except the one handed over.
+    void RestoreBorrowedSettings(HANDLE hHandedOver);
+    // Opens the candidate's communication when that layer differs (after closeAbove has closed
+    // what runs over the held one; *pReopened is then set) and applies its baud rate and time-out.
+    bool OpenCommunicationLayer(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
+                                SHeld& communication, const std::function<void()>& closeAbove, bool* pReopened);
+    // Gives the dialog a copy of the candidate with the handles that answered (a gateway handle
+    // only when given); the result is the found flag.
+    BOOL HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId,
+                  HANDLE hGateway = nullptr);
+
+    std::unique_ptr<CCommandRoot> m_pProbe;
+    std::unique_ptr<CDriveCommunicationSetting> m_pStart;
+    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    CDriveCommunicationSettingList* m_pCandidates = nullptr;
+    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    HANDLE m_hStartCommunication = nullptr;
+    HANDLE m_hStartDevice = nullptr;
+    HANDLE m_hStartGateway = nullptr;
+    // The caller's starting handle is a communication over an interface.
+    bool m_callersSettingsKnown = false;
+    struct SBorrowed
+    {
+        HANDLE handle = nullptr;
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+    };
+    std::vector<SBorrowed> m_borrowedSettings;
+
+private:
+    bool OpenCandidate(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
+                       SHeld& communication, SHeld& device);
+};
