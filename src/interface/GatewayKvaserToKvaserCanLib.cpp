@@ -340,13 +340,15 @@ BOOL CGatewayKvaserToKvaserCanLib::ReceiveFrame(const SReceiveRequest& request, 
     policy.timeoutError = k_Error_ReceivingCanFrame;
     // The identifier is delivered and compared as the library gives it.
     policy.filterMask = 0xFFFFFFFF;
-    auto poll = [this](SCanFrame* pReceived) {
+    // A wait shorter than one read wait must not last a whole read wait.
+    const DWORD readWaitMs = std::clamp<DWORD>(request.timeout, 1, k_ReadWaitMs);
+    auto poll = [this, readWaitMs](SCanFrame* pReceived) {
         LONG id = 0;
         BYTE data[8] = {};
         DWORD dlc = 0;
         DWORD flags = 0;
         DWORD time = 0;
-        if(m_p_canReadWait(m_channelHandle, &id, data, &dlc, &flags, &time, k_ReadWaitMs) != 0)
+        if(m_p_canReadWait(m_channelHandle, &id, data, &dlc, &flags, &time, readWaitMs) != 0)
             return false;
         pReceived->cobId = static_cast<DWORD>(id);
         pReceived->rtr = (flags & k_KvaserMsg_Rtr) ? TRUE : FALSE;

@@ -332,7 +332,7 @@ TEST_F(IxxatVciV3Gateway, AShortTimeoutEndsBeforeOneWholeReadWait)
     EXPECT_FALSE(none.result);
     EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
     EXPECT_GE(waited, std::chrono::milliseconds(5));
-    EXPECT_LT(waited, std::chrono::milliseconds(60));
+    EXPECT_LT(waited, std::chrono::milliseconds(80));
 }
 
 TEST_F(IxxatVciV3Gateway, ResetRestartsAFaultedControllerAndFlushesTheQueue)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "core/ErrorCodes.h"
@@ -173,6 +174,19 @@ TEST_F(KvaserGateway, FramesBothWaysAndTheFilter)
     EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
     CErrorInfo error;
     EXPECT_TRUE(pPort->ClosePort(&error));
+}
+
+TEST_F(KvaserGateway, AShortTimeoutEndsBeforeOneWholeReadWait)
+{
+    auto pPort = OpenPort("Kvaser_Leaf Pro HS v2 0", "CAN0");
+    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    const Received none = Receive(*pPort, 5);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(none.result);
+    EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
+    EXPECT_GE(waited, std::chrono::milliseconds(5));
+    EXPECT_LT(waited, std::chrono::milliseconds(80));
 }
 
 TEST_F(KvaserGateway, Zuna2AnswersOverCanOpen)
