@@ -4,6 +4,7 @@
 // "TARLO SERIAL V2" on a pseudo-terminal ("COM1"), opened as "PLC 2". The dictionaries' journals
 // tell what reached each node: an access per entry, with the bytes written or read.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -131,6 +132,10 @@ protected:
         DWORD code = 0;
         hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
         ASSERT_NE(hSerial, nullptr) << std::hex << code;
+        // Room for a loaded machine: the simulated line answers from a thread of its own.
+        DWORD baudrate = 0, timeout = 0;
+        ASSERT_TRUE(VCM_GetProtocolStackSettings(hSerial, &baudrate, &timeout, &code));
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, baudrate, std::max<DWORD>(timeout, 2000), &code));
         hPlc = VCM_OpenPlc("ZUNA2 P", hSerial, &code);
         ASSERT_NE(hPlc, nullptr) << std::hex << code;
         ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kPlcNode, &code)) << std::hex << code;
