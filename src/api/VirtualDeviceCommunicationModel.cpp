@@ -28,10 +28,6 @@ BOOL Deliver(HANDLE handle, HANDLE* pHandle)
     return TRUE;
 }
 
-CStringArray FourNames(const std::string& a, const std::string& b, const std::string& c, const std::string& d)
-{
-    return {a, b, c, d};
-}
 } // namespace
 
 CVirtualDeviceCommunicationModelBase::CVirtualDeviceCommunicationModelBase() = default;
@@ -411,48 +407,84 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchVirtualDevice(HANDLE* pHandle,
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
-                                                                  const std::string& virtualDeviceName,
-                                                                  const std::string& deviceName,
-                                                                  const std::string& protocolStackName,
-                                                                  const std::string& interfaceName, BOOL flag)
+                                                                  const std::string&, const std::string&,
+                                                                  const std::string&, const std::string&, BOOL)
 {
+    // Not carried to the list searches yet: these take the older arguments, and the callers
+    // rely on them finding nothing.
     if (!m_pManager || !pProbe || !pHandle)
         return FALSE;
-    CSearchCommunicationDlg dialog;
-    dialog.Init(m_pManager.get(), *pHandle, pProbe,
-                FourNames(virtualDeviceName, deviceName, protocolStackName, interfaceName), flag);
-    const BOOL found = dialog.DoModal();
-    *pHandle = dialog.GetHandle();
-    return found;
+    return FALSE;
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CCommandRoot* pProbe,
-                                                                       const CStringArray& names, HANDLE* pHandle,
-                                                                       BOOL flag)
+                                                                       const CStringArray&, HANDLE* pHandle, BOOL)
 {
     if (!m_pManager || !pProbe || !pHandle)
         return FALSE;
-    CSearchCommunicationDlg dialog;
-    dialog.Init(m_pManager.get(), nullptr, pProbe, names, flag);
-    if (!dialog.DoModal())
-        return FALSE;
-    *pHandle = dialog.GetHandle();
-    return TRUE;
+    return FALSE;
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CCommandRoot* pProbe,
-                                                                    const CStringArray& names, BYTE* pNodeId,
-                                                                    HANDLE* pHandle, BOOL flag)
+                                                                    const CStringArray&, BYTE* pNodeId,
+                                                                    HANDLE* pHandle, BOOL)
 {
     if (!m_pManager || !pProbe || !pHandle || !pNodeId)
         return FALSE;
-    CSearchCommunicationWholeCanIdRangeDlg dialog;
-    dialog.Init(m_pManager.get(), nullptr, pProbe, names, flag);
-    if (!dialog.DoModal())
+    return FALSE;
+}
+
+namespace
+{
+template <class Dialog>
+BOOL RunListSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE handle, CCommandRoot* pProbe,
+                   const std::string& caption, const std::string (&names)[5], HANDLE* pFoundHandle, int dialogMode)
+{
+    dialog.Init(pManager, handle, pProbe, caption, dialogMode);
+    dialog.SetSearchSetting(names[0], names[1], names[2], names[3], names[4]);
+    dialog.DoModal();
+    dialog.GetFoundHandle(pFoundHandle);
+    return dialog.GetSearchResult();
+}
+} // namespace
+
+BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
+                                                                const std::string& caption,
+                                                                const std::string& virtualDeviceName,
+                                                                const std::string& deviceName,
+                                                                const std::string& protocolStackName, int dialogMode)
+{
+    if (!pHandle)
         return FALSE;
-    *pNodeId = dialog.GetNodeId();
-    *pHandle = dialog.GetHandle();
-    return TRUE;
+    return FindCommunicationDlg(*pHandle, pProbe, caption, virtualDeviceName, deviceName, protocolStackName, "", "",
+                                pHandle, dialogMode);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(
+    HANDLE handle, CCommandRoot* pProbe, const std::string& caption, const std::string& virtualDeviceName,
+    const std::string& deviceName, const std::string& protocolStackName, const std::string& interfaceName,
+    const std::string& portName, HANDLE* pFoundHandle, int dialogMode)
+{
+    if (!m_pManager || !pProbe || !pFoundHandle)
+        return FALSE;
+    CSearchCommunicationDlg dialog;
+    const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, interfaceName, portName};
+    return RunListSearch(dialog, m_pManager.get(), handle, pProbe, caption, names, pFoundHandle, dialogMode);
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationWholeCanIdRangeDlg(
+    HANDLE handle, CCommandRoot* pProbe, const std::string& caption, const std::string& virtualDeviceName,
+    const std::string& deviceName, const std::string& protocolStackName, const std::string& interfaceName,
+    const std::string& portName, WORD* pNodeId, HANDLE* pFoundHandle, int dialogMode)
+{
+    if (!m_pManager || !pProbe || !pFoundHandle)
+        return FALSE;
+    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, interfaceName, portName};
+    const BOOL found =
+        RunListSearch(dialog, m_pManager.get(), handle, pProbe, caption, names, pFoundHandle, dialogMode);
+    dialog.GetFoundNodeId(pNodeId);
+    return found;
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::OpenDeviceDlg(const CStringArray& virtualDeviceNames, HANDLE* pHandle,
@@ -670,4 +702,35 @@ BOOL CVirtualDeviceCommunicationModel::SearchCurrentWholeCanIdRangeDlg(void* pPa
                                                                        BOOL flag)
 {
     return SearchWholeCanIdRangeDlg(pParent, pProbe, names, pNodeId, &m_hCurrent, flag);
+}
+
+BOOL CVirtualDeviceCommunicationModel::FindCommunicationDlg(CCommandRoot* pProbe, const std::string& caption,
+                                                            const std::string& virtualDeviceName,
+                                                            const std::string& deviceName,
+                                                            const std::string& protocolStackName, int dialogMode)
+{
+    return FindCommunicationDlg(&m_hCurrent, pProbe, caption, virtualDeviceName, deviceName, protocolStackName,
+                                dialogMode);
+}
+
+BOOL CVirtualDeviceCommunicationModel::FindCommunicationDlg(CCommandRoot* pProbe, const std::string& caption,
+                                                            const std::string& virtualDeviceName,
+                                                            const std::string& deviceName,
+                                                            const std::string& protocolStackName,
+                                                            const std::string& interfaceName,
+                                                            const std::string& portName, HANDLE* pFoundHandle,
+                                                            int dialogMode)
+{
+    return FindCommunicationDlg(m_hCurrent, pProbe, caption, virtualDeviceName, deviceName, protocolStackName,
+                                interfaceName, portName, pFoundHandle, dialogMode);
+}
+
+BOOL CVirtualDeviceCommunicationModel::FindCommunicationWholeCanIdRangeDlg(
+    CCommandRoot* pProbe, const std::string& caption, const std::string& virtualDeviceName,
+    const std::string& deviceName, const std::string& protocolStackName, const std::string& interfaceName,
+    const std::string& portName, WORD* pNodeId, HANDLE* pFoundHandle, int dialogMode)
+{
+    return FindCommunicationWholeCanIdRangeDlg(m_hCurrent, pProbe, caption, virtualDeviceName, deviceName,
+                                               protocolStackName, interfaceName, portName, pNodeId, pFoundHandle,
+                                               dialogMode);
 }

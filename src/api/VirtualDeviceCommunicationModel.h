@@ -150,6 +150,21 @@ public:
                                              HANDLE* pHandle, BOOL flag);
     virtual BOOL SearchWholeCanIdRangeDlg(void* pParent, CCommandRoot* pProbe, const CStringArray& names,
                                           BYTE* pNodeId, HANDLE* pHandle, BOOL flag);
+    // The list search dialogs over the manager (no parent window). FALSE without manager, probe or
+    // found-handle pointer; else the found flag. The first receives the found handle in *pHandle.
+    virtual BOOL FindCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe, const std::string& caption,
+                                      const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName, int dialogMode);
+    virtual BOOL FindCommunicationDlg(HANDLE handle, CCommandRoot* pProbe, const std::string& caption,
+                                      const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName, const std::string& interfaceName,
+                                      const std::string& portName, HANDLE* pFoundHandle, int dialogMode);
+    virtual BOOL FindCommunicationWholeCanIdRangeDlg(HANDLE handle, CCommandRoot* pProbe, const std::string& caption,
+                                                     const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName, const std::string& portName,
+                                                     WORD* pNodeId, HANDLE* pFoundHandle, int dialogMode);
     virtual BOOL OpenDeviceDlg(const CStringArray& virtualDeviceNames, HANDLE* pHandle, CErrorInfo* pErrorInfo);
     virtual BOOL OpenDriveDlg(const std::string& virtualDeviceName, const CStringArray& deviceNames,
                               HANDLE hCommunication, HANDLE* pHandle, CErrorInfo* pErrorInfo);
@@ -222,6 +237,24 @@ public:
                                                     const CStringArray& names, BOOL flag);
     virtual BOOL SearchCurrentWholeCanIdRangeDlg(void* pParent, CCommandRoot* pProbe, const CStringArray& names,
                                                  BYTE* pNodeId, BOOL flag);
+
+    // The list searches from the current device handle.
+    using CVirtualDeviceCommunicationModelBase::FindCommunicationDlg;
+    using CVirtualDeviceCommunicationModelBase::FindCommunicationWholeCanIdRangeDlg;
+    // The current device handle then receives the found handle.
+    virtual BOOL FindCommunicationDlg(CCommandRoot* pProbe, const std::string& caption,
+                                      const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName, int dialogMode);
+    virtual BOOL FindCommunicationDlg(CCommandRoot* pProbe, const std::string& caption,
+                                      const std::string& virtualDeviceName, const std::string& deviceName,
+                                      const std::string& protocolStackName, const std::string& interfaceName,
+                                      const std::string& portName, HANDLE* pFoundHandle, int dialogMode);
+    virtual BOOL FindCommunicationWholeCanIdRangeDlg(CCommandRoot* pProbe, const std::string& caption,
+                                                     const std::string& virtualDeviceName,
+                                                     const std::string& deviceName,
+                                                     const std::string& protocolStackName,
+                                                     const std::string& interfaceName, const std::string& portName,
+                                                     WORD* pNodeId, HANDLE* pFoundHandle, int dialogMode);
 
 protected:
     HANDLE m_hCurrent = nullptr;

@@ -72,7 +72,7 @@ protected:
     // Fills rows from the first: (label, value) pairs, every further row left empty.
     void FillRows(const std::vector<std::pair<std::string, std::string>>& rows);
     // Sums 127 steps for every candidate over "CANopen" and one for every other.
-    void SetProgressRange();
+    virtual void SetProgressRange();
     bool IsVisibleMode() const { return m_dialogMode == 0 || m_dialogMode == 1; }
     static std::string Bps(DWORD baudrate);
     static std::string Ms(DWORD timeout);

@@ -1,38 +1,87 @@
 #pragma once
-// The modal dialogs that search the names, baud rates and node ids for a device that answers a
-// probe command. Until they are built, every search ends having found nothing.
+// The modal dialogs of the list searches. From the name selections of the virtual command set
+// manager each builds every complete setting that the wanted names allow (the branch of the
+// setting open now first, baud rates from the highest down), lets its worker open and probe
+// them one by one and shows the candidate being tried, the progress and, by DialogMode, the
+// result. The whole-range dialog also tells the CANopen node id that answered.
 
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "dialogs/CommunicationSearchDlg.h"
+#include "dialogs/SearchCommunicationThread.h"
 #include "platform/Collections.h"
-#include "platform/Types.h"
 
-class CCommandRoot;
 class CVirtualCommandSet_Manager;
 
-class CSearchCommunicationDlg
+class CSearchCommunicationDlg : public CCommunicationSearchDlg, public CListSearchTarget
 {
 public:
-    CSearchCommunicationDlg() = default;
-    virtual ~CSearchCommunicationDlg() = default;
+    CSearchCommunicationDlg();
+    ~CSearchCommunicationDlg() override;
 
-    // The manager to open candidates with, the handle to start from, the probe that a candidate
-    // must execute, the wanted names (an empty one leaves the choice to the search).
-    void Init(CVirtualCommandSet_Manager* pManager, HANDLE hStart, CCommandRoot* pProbe,
-              const CStringArray& names, BOOL flag);
-    // TRUE when the search ended on a working setting.
-    BOOL DoModal();
-    // The handle the search ended with.
-    HANDLE GetHandle() const { return m_hFound; }
+    // The manager, the starting handle (whose setting is read now), a copy of the probe, the
+    // status line text and the mode.
+    void Init(CVirtualCommandSet_Manager* pManager, HANDLE hStart, const CCommandRoot* pProbe,
+              const std::string& caption, int dialogMode);
+    // Empty names are wildcards; the rows shown follow from the names given.
+    void SetSearchSetting(const std::string& virtualDeviceName, const std::string& deviceName,
+                          const std::string& protocolStackName, const std::string& interfaceName,
+                          const std::string& portName);
+    void SetCaption(const std::string& caption) { SetLabel(caption); }
+
+    using CCommunicationSearchDlg::SetFoundSetting;
+    void SetFoundSetting(const CDriveCommunicationSetting* pSetting, HANDLE handle) override;
+
+    BOOL GetSearchResult() const { return GetFoundFlag(); }
+    // FALSE for a null pointer.
+    BOOL GetFoundHandle(HANDLE* pHandle) const;
+    const CDriveCommunicationSetting* GetCurrentSetting() const { return m_pCurrent.get(); }
 
 protected:
-    HANDLE m_hFound = nullptr;
+    explicit CSearchCommunicationDlg(std::unique_ptr<CSearchCommunicationThread> pWorker);
+
+    CCommunicationThreadBase* Worker() const override { return m_pWorker.get(); }
+    void GiveCandidates() override;
+    void BuildCandidates() override;
+    void ShowCandidate(size_t position) override;
+    int RowsInUse() const override { return DirectRowsInUse(); }
+    std::string GetResultText() const override;
+    // 0 .. number of candidates; the position follows each candidate message.
+    void SetProgressRange() override;
+
+private:
+    void ReadCurrentSetting(HANDLE handle);
+    void EnumDevices(const std::string& virtualDevice);
+    void EnumProtocolStacks(const std::string& virtualDevice, const std::string& device);
+    void EnumInterfaces(const std::string& virtualDevice, const std::string& device, const std::string& stack);
+    void EnumPorts(const std::string& virtualDevice, const std::string& device, const std::string& stack,
+                   const std::string& interfaceName);
+    void EnumBaudrates(const std::string& virtualDevice, const std::string& device, const std::string& stack,
+                       const std::string& interfaceName, const std::string& port);
+    bool IsExcludedCandidate(const CCommunicationSetting& candidate) const;
+    std::string CurrentName(int level) const;
+
+    CVirtualCommandSet_Manager* m_pManager = nullptr;
+    std::unique_ptr<CSearchCommunicationThread> m_pWorker;
+    std::atomic<HANDLE> m_hFound{nullptr};
 };
 
-// The search over every node id of a CAN network; it also tells the node id found.
 class CSearchCommunicationWholeCanIdRangeDlg : public CSearchCommunicationDlg
 {
 public:
-    BYTE GetNodeId() const { return m_nodeId; }
+    CSearchCommunicationWholeCanIdRangeDlg();
+
+    // FALSE for a null pointer.
+    BOOL GetFoundNodeId(WORD* pNodeId) const;
+
+protected:
+    // 127 steps for a "CANopen" candidate, one for any other; the position follows the steps.
+    void SetProgressRange() override { CCommunicationSearchDlg::SetProgressRange(); }
+    void ShowCandidate(size_t position) override;
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
 private:
-    BYTE m_nodeId = 0;
+    WORD m_foundNodeId = 0;
 };
