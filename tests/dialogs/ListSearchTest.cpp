@@ -250,4 +250,24 @@ TEST_F(ListSearchTest, ModelOperationsRefuseMissingArguments)
                                                            &hFound, 3));
     EXPECT_EQ(hFound, nullptr);
 }
+TEST_F(ListSearchTest, WithoutCandidatesTheStartingSettingIsReopenedAndHandedBack)
+{
+    const HANDLE hStart = OpenStart(500000);
+    CSearchCommunicationDlg dialog;
+    dialog.Init(&manager, hStart, &probe, "", 0);
+    dialog.SetSearchSetting(kDrive, kZuna2, kCanOpen, kIxxat, "CAN9");
+    dialog.DoModal();
+
+    HANDLE hFound = nullptr;
+    EXPECT_FALSE(dialog.GetSearchResult());
+    dialog.GetFoundHandle(&hFound);
+    ASSERT_NE(hFound, nullptr);
+    std::string port;
+    manager.GetPortName(hFound, &port, nullptr);
+    EXPECT_EQ(port, kCan0);
+    ASSERT_NE(dialog.GetFoundSetting(), nullptr) << "the starting setting itself";
+    DWORD baudrate = 0;
+    dialog.GetFoundSetting()->GetBaudrateAndTimeout(&baudrate, nullptr);
+    EXPECT_EQ(baudrate, 500000u);
+}
 } // namespace
