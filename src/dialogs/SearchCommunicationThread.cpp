@@ -168,11 +168,13 @@ DWORD CSearchCommunicationThread::Run()
 
 void CSearchCommunicationWholeCanIdRangeThread::AnnounceCandidate(size_t position)
 {
+    // The counter moves on after each candidate, so the next one starts one above the last step.
     if (position == 0)
         m_attempts = 0;
+    else
+        ++m_attempts;
     Post(WM_SEARCH_STEP, m_attempts, 0);
     CSearchCommunicationThread::AnnounceCandidate(position);
-    ++m_attempts;
 }
 
 bool CSearchCommunicationWholeCanIdRangeThread::ProbeCandidate(const CDriveCommunicationSetting& candidate,

@@ -70,6 +70,21 @@ protected:
     }
 };
 
+// Notes the attempt counter of every step message.
+class CWatchedWholeRangeDlg : public CSearchCommunicationWholeCanIdRangeDlg
+{
+public:
+    std::vector<WPARAM> steps;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message == WM_SEARCH_STEP)
+            steps.push_back(w);
+        return CSearchCommunicationWholeCanIdRangeDlg::OnWndMsg(message, w, l, result);
+    }
+};
+
 class ListSearchTest : public apitest::ApiTest
 {
 protected:
@@ -119,10 +134,14 @@ TEST_F(ListSearchTest, WholeRangeFindsTheNodeOnTheCanCandidate)
     OfferCanRates({1000000});
     const HANDLE hStart = OpenStart(1000000);
 
-    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    CWatchedWholeRangeDlg dialog;
     dialog.Init(&manager, hStart, &probe, "", 0);
     dialog.SetSearchSetting(kDrive, kZuna2, kCanOpen, kIxxat, kCan0);
     dialog.DoModal();
+    // One step as the candidate is taken up, then one per node id tried.
+    ASSERT_EQ(dialog.steps.size(), 34u);
+    EXPECT_EQ(dialog.steps.front(), 0u);
+    EXPECT_EQ(dialog.steps.back(), 33u);
 
     HANDLE hFound = nullptr;
     WORD nodeId = 0;
