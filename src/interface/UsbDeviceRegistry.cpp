@@ -306,7 +306,9 @@ std::unique_ptr<CUsbDeviceInfo> CGenericDeviceInfo::Clone() const
 
 std::string CGenericDeviceInfo::GetKeyName(int index) const
 {
-    return FormatString("%s %i", keyBaseName.c_str(), index);
+    // Concatenated, not formatted: a base name read from the store keeps every byte it has
+    // (a zero in it would end a formatted one), so the record returns under its own key.
+    return keyBaseName + " " + std::to_string(index);
 }
 
 BOOL CGenericDeviceInfo::Update(const CUsbDeviceInfo&)
