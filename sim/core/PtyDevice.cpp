@@ -5,10 +5,6 @@
 
 namespace zsim {
 
-namespace {
-constexpr int kPollMs = 5;
-}
-
 class PtyDevice::Sink final : public ByteSink
 {
 public:
@@ -113,7 +109,7 @@ void PtyDevice::Run()
     Sink sink(*this);
     while (!m_stop)
     {
-        const auto bytes = m_link.Read(4096, kPollMs);
+        const auto bytes = m_link.Read(4096, k_PtyPollMs);
         if (bytes.empty())
         {
             if (m_responder)

@@ -8,10 +8,6 @@
 
 namespace zsim {
 
-namespace {
-constexpr int kPollMs = 5;
-}
-
 class PtyHidNode::Sink final : public ByteSink
 {
 public:
@@ -98,7 +94,7 @@ void PtyHidNode::Run(std::shared_ptr<ByteResponder> responder)
     Sink sink(*this);
     while (!m_stop)
     {
-        const auto bytes = m_link->Read(4096, kPollMs);
+        const auto bytes = m_link->Read(4096, k_PtyPollMs);
         if (bytes.empty())
         {
             responder->OnIdle(sink);

@@ -49,4 +49,8 @@ private:
     std::string m_slavePath;
 };
 
+// How long a thread serving a link waits for bytes before it idles its responder and looks
+// whether it is to stop.
+inline constexpr int k_PtyPollMs = 5;
+
 } // namespace zsim
