@@ -124,20 +124,18 @@ std::vector<std::shared_ptr<ByteLink>> World::ByteLinks(const std::string& kind)
 
 } // namespace zsim
 
-using zsim::World;
-
 extern "C" {
 
 void zsim_world_reset(void)
 {
-    World::Get().Reset();
+    zsim::World::Get().Reset();
 }
 
 int zsim_bus_create(const char* name, unsigned bitRate)
 {
     if (!name)
         return -1;
-    World::Get().Bus(name)->SetBitRate(bitRate);
+    zsim::World::Get().Bus(name)->SetBitRate(bitRate);
     return 0;
 }
 
@@ -146,13 +144,13 @@ int zsim_adapter_create(const char* name, const char* kind, const char* busName,
 {
     if (!name || !kind || !busName)
         return -1;
-    World::Get().AddAdapter(name, kind, busName, serial ? serial : "", channel);
+    zsim::World::Get().AddAdapter(name, kind, busName, serial ? serial : "", channel);
     return 0;
 }
 
 int zsim_adapter_set_present(const char* name, int present)
 {
-    const auto adapter = name ? World::Get().FindAdapter(name) : nullptr;
+    const auto adapter = name ? zsim::World::Get().FindAdapter(name) : nullptr;
     if (!adapter)
         return -1;
     adapter->SetPresent(present != 0);
@@ -162,7 +160,7 @@ int zsim_adapter_set_present(const char* name, int present)
 int zsim_bus_inject(const char* busName, unsigned id, int extended, int rtr, unsigned dlc,
                     const unsigned char* data)
 {
-    const auto bus = busName ? World::Get().FindBus(busName) : nullptr;
+    const auto bus = busName ? zsim::World::Get().FindBus(busName) : nullptr;
     if (!bus || dlc > 8 || (dlc > 0 && !rtr && !data))
         return -1;
     zsim::CanFrame frame;
