@@ -2,11 +2,6 @@
 
 namespace zsim {
 
-namespace {
-constexpr uint8_t kDle = 0x90;
-constexpr uint8_t kStx = 0x02;
-} // namespace
-
 SerialV2Responder::SerialV2Responder()
 {
     m_defaultHandler = [](uint8_t, const std::vector<uint8_t>& request,
@@ -16,13 +11,13 @@ SerialV2Responder::SerialV2Responder()
     };
 }
 
-void SerialV2Responder::SetHandler(uint8_t opCode, SerialV2Handler handler)
+void SerialV2Responder::SetHandler(uint8_t opCode, Handler handler)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_handlers[opCode] = std::move(handler);
 }
 
-void SerialV2Responder::SetDefaultHandler(SerialV2Handler handler)
+void SerialV2Responder::SetDefaultHandler(Handler handler)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_defaultHandler = std::move(handler);
@@ -61,17 +56,17 @@ void SerialV2Responder::OnBytes(const uint8_t* data, size_t size, ByteSink& out)
         switch (m_state)
         {
         case SEEK_DLE:
-            if (value == kDle)
+            if (value == serialv2::k_Dle)
                 m_state = SEEK_STX;
             break;
         case SEEK_STX:
-            if (value == kStx)
+            if (value == serialv2::k_Stx)
                 Restart();
-            else if (value != kDle)
+            else if (value != serialv2::k_Dle)
                 m_state = SEEK_DLE;
             break;
         case BODY:
-            if (!m_escape && value == kDle)
+            if (!m_escape && value == serialv2::k_Dle)
             {
                 m_escape = true;
                 break;
@@ -79,12 +74,12 @@ void SerialV2Responder::OnBytes(const uint8_t* data, size_t size, ByteSink& out)
             if (m_escape)
             {
                 m_escape = false;
-                if (value == kStx)
+                if (value == serialv2::k_Stx)
                 {
                     Restart();
                     break;
                 }
-                if (value != kDle)
+                if (value != serialv2::k_Dle)
                 {
                     m_state = SEEK_DLE; // not a frame: drop it
                     break;
@@ -115,7 +110,7 @@ void SerialV2Responder::Answer(ByteSink& out)
     const std::vector<uint8_t> data(m_body.begin() + 2, m_body.end() - 2);
     const uint16_t received = static_cast<uint16_t>(m_body[m_body.size() - 2] |
                                                     (m_body[m_body.size() - 1] << 8));
-    SerialV2Handler handler;
+    Handler handler;
     bool badCrc = false;
     {
         std::lock_guard<std::mutex> guard(m_mutex);

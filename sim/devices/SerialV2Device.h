@@ -27,14 +27,13 @@
 
 namespace zsim {
 
-// op-code and request data in, reply data out; false: no answer.
-using SerialV2Handler =
-    std::function<bool(uint8_t opCode, const std::vector<uint8_t>& request,
-                       std::vector<uint8_t>* pReply)>;
-
 class SerialV2Responder final : public ByteResponder
 {
 public:
+    // op-code and request data in, reply data out; false: no answer.
+    using Handler = std::function<bool(uint8_t opCode, const std::vector<uint8_t>& request,
+                                       std::vector<uint8_t>* pReply)>;
+
     struct Request
     {
         uint8_t opCode;
@@ -44,8 +43,8 @@ public:
     SerialV2Responder();
 
     // Thread-safe; take effect with the next request.
-    void SetHandler(uint8_t opCode, SerialV2Handler handler);
-    void SetDefaultHandler(SerialV2Handler handler);
+    void SetHandler(uint8_t opCode, Handler handler);
+    void SetDefaultHandler(Handler handler);
     // The next `answers` answers carry a wrong CRC (-1: all until cleared with 0).
     void SetBadCrc(int answers);
 
@@ -68,8 +67,8 @@ private:
     void Answer(ByteSink& out);
 
     mutable std::mutex m_mutex;
-    std::map<uint8_t, SerialV2Handler> m_handlers;
-    SerialV2Handler m_defaultHandler;
+    std::map<uint8_t, Handler> m_handlers;
+    Handler m_defaultHandler;
     int m_badCrcAnswers = 0;
     std::vector<Request> m_requests;
     size_t m_badRequests = 0;

@@ -3,9 +3,6 @@
 namespace zsim {
 
 namespace {
-constexpr uint8_t kDle = 0x90;
-constexpr uint8_t kStx = 0x02;
-
 uint16_t Xmodem(const std::vector<uint8_t>& bytes)
 {
     uint16_t crc = 0;
@@ -47,11 +44,11 @@ std::vector<uint8_t> Stuffed(uint8_t opCode, const std::vector<uint8_t>& paddedD
     body.insert(body.end(), paddedData.begin(), paddedData.end());
     body.push_back(static_cast<uint8_t>(crc & 0xFF));
     body.push_back(static_cast<uint8_t>(crc >> 8));
-    std::vector<uint8_t> frame = {kDle, kStx};
+    std::vector<uint8_t> frame = {k_Dle, k_Stx};
     for (uint8_t byte : body)
     {
         frame.push_back(byte);
-        if (byte == kDle)
+        if (byte == k_Dle)
             frame.push_back(byte);
     }
     return frame;

@@ -10,6 +10,10 @@
 namespace zsim {
 
 namespace serialv2 {
+// DLE STX opens a frame; a DLE inside it is doubled.
+inline constexpr uint8_t k_Dle = 0x90;
+inline constexpr uint8_t k_Stx = 0x02;
+
 // The whole frame as it goes on the wire: DLE STX, then OpCode, Len, data padded to words and
 // the CRC low byte first, each 0x90 of them doubled. Data of more than 255 words goes with
 // Len 0.

@@ -6,12 +6,6 @@
 
 namespace zsim
 {
-namespace
-{
-constexpr uint8_t k_Dle = 0x90;
-constexpr uint8_t k_Stx = 0x02;
-} // namespace
-
 void SerialV2LineResponder::OnBytes(const uint8_t* data, size_t size, ByteSink& out)
 {
     for (size_t i = 0; i < size; ++i)
@@ -36,11 +30,11 @@ void SerialV2LineResponder::OnByte(uint8_t byte, ByteSink& out)
     switch (m_state)
     {
     case State::SeekDle:
-        if (byte == k_Dle)
+        if (byte == serialv2::k_Dle)
             m_state = State::SeekStx;
         return;
     case State::SeekStx:
-        m_state = byte == k_Stx ? State::OpCode : (byte == k_Dle ? State::SeekStx : State::SeekDle);
+        m_state = byte == serialv2::k_Stx ? State::OpCode : (byte == serialv2::k_Dle ? State::SeekStx : State::SeekDle);
         m_escape = false;
         return;
     default:
@@ -50,18 +44,18 @@ void SerialV2LineResponder::OnByte(uint8_t byte, ByteSink& out)
     if (m_escape)
     {
         m_escape = false;
-        if (byte == k_Stx)
+        if (byte == serialv2::k_Stx)
         {
             m_state = State::OpCode;
             return;
         }
-        if (byte != k_Dle)
+        if (byte != serialv2::k_Dle)
         {
             m_state = State::SeekDle;
             return;
         }
     }
-    else if (byte == k_Dle)
+    else if (byte == serialv2::k_Dle)
     {
         m_escape = true;
         return;
