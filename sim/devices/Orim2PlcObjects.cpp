@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/devices/DeviceObjectSupport.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/Orim2ProgramObject.h"
 
@@ -9,17 +10,11 @@ namespace zsim
 {
 namespace
 {
-constexpr OdAccess RO = OdAccess::ReadOnly;
-constexpr OdAccess RW = OdAccess::ReadWrite;
-
-constexpr uint16_t k_ProgramControlIndex = 0x1F51;
-constexpr uint8_t k_ProgramControlSubIndex = 0x01;
 constexpr uint8_t k_Stop = 0x00;
 constexpr uint8_t k_Erase = 0x03;
 constexpr uint8_t k_ColdStart = 0x81;
 constexpr uint8_t k_HotStart = 0x83;
 constexpr uint8_t k_Running = 1;
-constexpr uint8_t k_NoProgram = 3;
 
 constexpr uint16_t k_ImageIndex = 0x2F70;
 constexpr uint8_t k_InputSelection = 0x01;
@@ -29,18 +24,8 @@ constexpr uint16_t k_VariableIndex = 0x2F71;
 constexpr uint8_t k_VariableSelection = 0x01;
 constexpr uint8_t k_VariableValue = 0x02;
 
-struct SObject
-{
-    uint16_t index;
-    uint8_t subIndex;
-    OdAccess access;
-    uint8_t width;
-    uint64_t value;
-    const char* name;
-};
-
 // Values distinct enough that a test sees which object was read.
-constexpr SObject k_Objects[] = {
+constexpr OdRow k_PlcObjects[] = {
     {0x1F51, 0x00, RO, 1, 1, "Program control entries"},
     {0x1F51, 0x01, RW, 1, k_Running, "Program control"},
     {0x2F51, 0x00, RW, 2, 0, "Boot-up behaviour"},
@@ -69,7 +54,6 @@ struct SChannels
     uint64_t step;
     const char* name;
 };
-constexpr uint64_t k_NoFunctionality = 15;
 constexpr SChannels k_Channels[] = {
     {0x2070, 8, RW, k_NoFunctionality, 0, "Digital input configuration"},
     {0x2079, 8, RW, k_NoFunctionality, 0, "Digital output configuration"},
@@ -95,14 +79,6 @@ bool IsProgramCommand(uint8_t command)
     return command == k_Stop || command == k_Erase ||
            (command >= k_ColdStart && command <= k_HotStart);
 }
-
-uint64_t Unsigned(const std::vector<uint8_t>& bytes)
-{
-    uint64_t value = 0;
-    for (size_t i = std::min<size_t>(bytes.size(), 8); i > 0; --i)
-        value = (value << 8) | bytes[i - 1];
-    return value;
-}
 } // namespace
 
 Orim2PlcObjects::Orim2PlcObjects(ObjectDictionary& objects, Orim2Controller& controller)
@@ -118,7 +94,7 @@ Orim2PlcObjects::Orim2PlcObjects(ObjectDictionary& objects, Orim2Controller& con
 
 void Orim2PlcObjects::AddObjects()
 {
-    for (const SObject& o : k_Objects)
+    for (const OdRow& o : k_PlcObjects)
         m_objects.Add(o.index, o.subIndex, o.access, o.width, o.value, o.name);
     for (const SChannels& c : k_Channels)
         for (uint8_t n = 1; n <= c.count; ++n)
@@ -174,7 +150,7 @@ void Orim2PlcObjects::AddImages()
                        std::lock_guard<std::mutex> lock(m_mutex);
                        m_selection =
                            subIndex == k_InputSelection ? Selection::Input : Selection::Output;
-                       m_selectedSize = static_cast<uint32_t>(Unsigned(value));
+                       m_selectedSize = static_cast<uint32_t>(UnsignedValue(value));
                        return 0u;
                    });
     }

@@ -4,10 +4,7 @@ namespace zsim
 {
 namespace
 {
-constexpr uint16_t k_ProgramControlIndex = 0x1F51;
-constexpr uint8_t k_ProgramControlSubIndex = 0x01;
 constexpr uint8_t k_Stopped = 0;
-constexpr uint8_t k_NoProgram = 3;
 constexpr size_t k_MaxProgram = 4u << 20;
 } // namespace
 

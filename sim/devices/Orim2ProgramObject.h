@@ -11,6 +11,11 @@ namespace zsim
 {
 constexpr uint16_t k_ProgramDataIndex = 0x1F50;
 constexpr uint8_t k_ProgramDataSubIndex = 0x01;
+// Program control: the command last written, read as the state it left; 3 while no program
+// is held.
+constexpr uint16_t k_ProgramControlIndex = 0x1F51;
+constexpr uint8_t k_ProgramControlSubIndex = 0x01;
+constexpr uint8_t k_NoProgram = 3;
 
 void AddProgramObject(ObjectDictionary& objects);
 } // namespace zsim

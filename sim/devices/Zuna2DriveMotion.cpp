@@ -2,11 +2,12 @@
 
 #include <vector>
 
+#include "sim/devices/DeviceObjectSupport.h"
+
 namespace zsim
 {
 namespace
 {
-constexpr uint16_t k_ControlwordIndex = 0x6040;
 constexpr uint16_t k_ModeIndex = 0x6060;
 constexpr uint16_t k_ModeDisplayIndex = 0x6061;
 constexpr uint16_t k_NewSetPointBit = 0x0010;
@@ -23,22 +24,8 @@ constexpr uint16_t k_AnalogInputConfiguration = 0x207B;
 constexpr uint16_t k_IpmRecordIndex = 0x20C1;
 constexpr uint16_t k_IpmBufferIndex = 0x60C4;
 
-// One object of the table below.
-struct SObject
-{
-    uint16_t index;
-    uint8_t subIndex;
-    OdAccess access;
-    uint8_t width;
-    uint64_t value;
-    const char* name;
-};
-
-constexpr OdAccess RO = OdAccess::ReadOnly;
-constexpr OdAccess RW = OdAccess::ReadWrite;
-
 // Values a drive at rest might hold; distinct, so that a test sees which object was read.
-constexpr SObject k_Objects[] = {
+constexpr OdRow k_MotionObjects[] = {
     // Modes, actual values, position mode.
     {0x6060, 0x00, RW, 1, 1, "Modes of operation"},
     {0x6061, 0x00, RO, 1, 1, "Modes of operation display"},
@@ -129,22 +116,13 @@ constexpr SConfigurationObject k_ConfigurationObjects[] = {
     {k_DigitalOutputConfiguration, 4, "Digital output configuration"},
     {k_AnalogInputConfiguration, 2, "Analog input configuration"},
 };
-constexpr uint64_t k_NoFunctionality = 15;
-
-uint64_t Unsigned(const std::vector<uint8_t>& bytes)
-{
-    uint64_t value = 0;
-    for (size_t i = bytes.size(); i > 0; --i)
-        value = (value << 8) | bytes[i - 1];
-    return value;
-}
 } // namespace
 
 Zuna2DriveMotion::Zuna2DriveMotion(ObjectDictionary& objects) : m_objects(objects) {}
 
 void Zuna2DriveMotion::AddObjects()
 {
-    for (const SObject& o : k_Objects)
+    for (const OdRow& o : k_MotionObjects)
         m_objects.Add(o.index, o.subIndex, o.access, o.width, o.value, o.name);
     for (const SConfigurationObject& c : k_ConfigurationObjects)
     {
@@ -156,7 +134,7 @@ void Zuna2DriveMotion::AddObjects()
                                                         const std::vector<uint8_t>& value) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const auto it = m_highestFunctionality.find(index);
-                return it != m_highestFunctionality.end() && Unsigned(value) > it->second
+                return it != m_highestFunctionality.end() && UnsignedValue(value) > it->second
                            ? SdoAbort::kValueTooHigh
                            : 0u;
             });
