@@ -20,7 +20,7 @@ void PutU32(uint8_t* bytes, uint32_t value)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::vector<uint8_t> LittleEndian(uint32_t value, int byteCount)
+std::vector<uint8_t> ValueBytes(uint32_t value, int byteCount)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(byteCount));
     for(int i = 0; i < byteCount; ++i)
@@ -50,7 +50,7 @@ void TableDictionary::Add(uint16_t index, uint8_t subIndex, Access access,
 void TableDictionary::AddUnsigned(uint16_t index, uint8_t subIndex, Access access, uint32_t value,
                                   int byteCount)
 {
-    Add(index, subIndex, access, LittleEndian(value, byteCount));
+    Add(index, subIndex, access, ValueBytes(value, byteCount));
 }
 
 void TableDictionary::AddString(uint16_t index, uint8_t subIndex, Access access,

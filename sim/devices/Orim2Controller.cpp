@@ -3,32 +3,24 @@
 #include <algorithm>
 
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/DeviceObjectSupport.h"
 
 namespace zsim
 {
 namespace
 {
-// The signatures a store or a restore must be given ("save", "load").
-constexpr uint32_t k_SaveSignature = 0x65766173;
-constexpr uint32_t k_LoadSignature = 0x64616F6C;
 // A remote node that does not answer: the controller's SDO client times out.
 constexpr uint32_t k_RemoteSilent = SdoAbort::kTimeout;
 
-uint32_t U32(const uint8_t* pBytes)
+uint32_t ReadU32(const uint8_t* pBytes)
 {
     return pBytes[0] | pBytes[1] << 8 | pBytes[2] << 16 | static_cast<uint32_t>(pBytes[3]) << 24;
 }
 
-void PutU32(uint8_t* pBytes, uint32_t value)
+void WriteU32(uint8_t* pBytes, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         pBytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-ObjectDictionary::WriteHook Signature(uint32_t expected)
-{
-    return [expected](const OdEntry&, const std::vector<uint8_t>& value)
-    { return value.size() >= 4 && U32(value.data()) == expected ? 0u : SdoAbort::kStoreFailed; };
 }
 
 bool IsReset(uint8_t commandSpecifier)
@@ -68,9 +60,9 @@ Orim2Controller::Orim2Controller()
     od.Add(0x2006, 0, A::ReadWrite, 2, 500, "USB communication time-out");
     od.Add(0x2007, 0, A::ReadWrite, 2, 500, "CAN communication time-out");
 
-    od.OnWrite(0x1010, 1, Signature(k_SaveSignature));
-    od.OnWrite(0x1011, 1, Signature(k_LoadSignature));
-    od.OnWrite(0x1011, 4, Signature(k_LoadSignature));
+    od.OnWrite(0x1010, 1, StoreSignature(k_SaveSignature));
+    od.OnWrite(0x1011, 1, StoreSignature(k_LoadSignature));
+    od.OnWrite(0x1011, 4, StoreSignature(k_LoadSignature));
 }
 
 void Orim2Controller::AddRemoteNode(uint16_t networkId, uint8_t nodeId, ObjectDictionary* pObjects)
@@ -216,7 +208,7 @@ void Orim2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
                             static_cast<uint16_t>(in[1] | in[2] << 8),
                             in[3],
                             {},
-                            U32(&in[4])});
+                            ReadU32(&in[4])});
         }
         else if (m_controller.TakeSilence())
         {
@@ -277,12 +269,12 @@ void Orim2CanNode::Note(const zunasim::CanFrame& request, zunasim::CanFrame& ans
     if (clientCommand == 2 && answer.data[0] == 0x41)
     {
         // The size a segmented upload indicates.
-        PutU32(&answer.data[4], m_controller.TakeDeclaredLength(U32(&answer.data[4])));
+        WriteU32(&answer.data[4], m_controller.TakeDeclaredLength(ReadU32(&answer.data[4])));
         return;
     }
     if (!m_pTransfer)
         return;
-    const uint32_t abortCode = serverCommand == 4 ? U32(&answer.data[4]) : 0;
+    const uint32_t abortCode = serverCommand == 4 ? ReadU32(&answer.data[4]) : 0;
     if (clientCommand == 0)
     {
         const size_t count = 7u - ((in[0] >> 1) & 0x07);
@@ -304,30 +296,30 @@ void Orim2CanNode::Note(const zunasim::CanFrame& request, zunasim::CanFrame& ans
 
 namespace
 {
-constexpr uint8_t k_OpReadObject = 0x40;
-constexpr uint8_t k_OpInitiateSegmentedRead = 0x41;
-constexpr uint8_t k_OpSegmentRead = 0x42;
-constexpr uint8_t k_OpWriteObject = 0x48;
-constexpr uint8_t k_OpInitiateSegmentedWrite = 0x49;
-constexpr uint8_t k_OpSegmentWrite = 0x4A;
-constexpr uint8_t k_OpNmt = 0x4B;
+constexpr uint8_t k_Orim2OpReadObject = 0x40;
+constexpr uint8_t k_Orim2OpInitiateSegmentedRead = 0x41;
+constexpr uint8_t k_Orim2OpSegmentRead = 0x42;
+constexpr uint8_t k_Orim2OpWriteObject = 0x48;
+constexpr uint8_t k_Orim2OpInitiateSegmentedWrite = 0x49;
+constexpr uint8_t k_Orim2OpSegmentWrite = 0x4A;
+constexpr uint8_t k_Orim2OpNmt = 0x4B;
 // Network (2 bytes) and node (1) lead the requests of addressed objects.
 constexpr size_t k_AddressSize = 3;
 // A reply block: the 32-bit error code, then the fields of the request.
 constexpr size_t k_ReplyFields = 4;
-constexpr uint8_t k_SegmentToggleBit = 0x01;
-constexpr uint8_t k_SegmentLastBit = 0x02;
+constexpr uint8_t k_Orim2SegmentToggleBit = 0x01;
+constexpr uint8_t k_Orim2SegmentLastBit = 0x02;
 
 std::vector<uint8_t> ErrorReply(uint32_t code, size_t zeros = 0)
 {
     std::vector<uint8_t> reply(4 + zeros, 0);
-    PutU32(reply.data(), code);
+    WriteU32(reply.data(), code);
     return reply;
 }
 
 uint32_t ReplyCode(const std::vector<uint8_t>& reply)
 {
-    return reply.size() >= 4 ? U32(reply.data()) : 0;
+    return reply.size() >= 4 ? ReadU32(reply.data()) : 0;
 }
 } // namespace
 
@@ -355,13 +347,13 @@ Orim2SerialV2Controller::Answer(uint8_t opCode, const std::vector<uint8_t>& requ
 {
     switch (opCode)
     {
-    case k_OpNmt: return AnswerNmt(request);
-    case k_OpReadObject:
-    case k_OpInitiateSegmentedRead:
-    case k_OpWriteObject:
-    case k_OpInitiateSegmentedWrite: return AnswerAddressed(opCode, request);
-    case k_OpSegmentRead: return AnswerSegmentRead(request);
-    case k_OpSegmentWrite: return AnswerSegmentWrite(request);
+    case k_Orim2OpNmt: return AnswerNmt(request);
+    case k_Orim2OpReadObject:
+    case k_Orim2OpInitiateSegmentedRead:
+    case k_Orim2OpWriteObject:
+    case k_Orim2OpInitiateSegmentedWrite: return AnswerAddressed(opCode, request);
+    case k_Orim2OpSegmentRead: return AnswerSegmentRead(request);
+    case k_Orim2OpSegmentWrite: return AnswerSegmentWrite(request);
     default: return TargetOf(0, 0)->pNode->Answer(opCode, request);
     }
 }
@@ -384,7 +376,7 @@ Orim2SerialV2Controller::AnswerNmt(const std::vector<uint8_t>& request)
 std::optional<std::vector<uint8_t>>
 Orim2SerialV2Controller::AnswerAddressed(uint8_t opCode, const std::vector<uint8_t>& request)
 {
-    const bool reading = opCode == k_OpReadObject || opCode == k_OpInitiateSegmentedRead;
+    const bool reading = opCode == k_Orim2OpReadObject || opCode == k_Orim2OpInitiateSegmentedRead;
     if (request.size() < k_AddressSize + 3)
         return TargetOf(0, 0)->pNode->Answer(opCode, request);
     if (m_controller.TakeSilence())
@@ -400,16 +392,16 @@ Orim2SerialV2Controller::AnswerAddressed(uint8_t opCode, const std::vector<uint8
     if (!reply)
         return reply;
     const uint32_t code = ReplyCode(*reply);
-    const bool opened = (opCode == k_OpReadObject && code == k_DeviceSegmentedTransferRequired) ||
-                        (opCode != k_OpReadObject && opCode != k_OpWriteObject && code == 0);
+    const bool opened = (opCode == k_Orim2OpReadObject && code == k_DeviceSegmentedTransferRequired) ||
+                        (opCode != k_Orim2OpReadObject && opCode != k_Orim2OpWriteObject && code == 0);
     if (opened)
     {
         m_transfer = target;
         m_transferIndex = static_cast<uint16_t>(request[3] | request[4] << 8);
         m_transferSubIndex = request[5];
         if (reading && reply->size() >= k_ReplyFields + 4)
-            PutU32(&(*reply)[k_ReplyFields],
-                   m_controller.TakeDeclaredLength(U32(&(*reply)[k_ReplyFields])));
+            WriteU32(&(*reply)[k_ReplyFields],
+                   m_controller.TakeDeclaredLength(ReadU32(&(*reply)[k_ReplyFields])));
     }
     return reply;
 }
@@ -420,9 +412,9 @@ Orim2SerialV2Controller::AnswerSegmentRead(const std::vector<uint8_t>& request)
     if (m_controller.TakeSilence())
         return std::nullopt;
     if (!m_transfer || request.empty())
-        return TargetOf(0, 0)->pNode->Answer(k_OpSegmentRead, request);
+        return TargetOf(0, 0)->pNode->Answer(k_Orim2OpSegmentRead, request);
     ObjectDictionary& journal = *m_transfer->pObjects;
-    const uint8_t toggle = request[0] & k_SegmentToggleBit;
+    const uint8_t toggle = request[0] & k_Orim2SegmentToggleBit;
     if (m_controller.emptyReadSegments.load() > 0)
     {
         --m_controller.emptyReadSegments;
@@ -434,7 +426,7 @@ Orim2SerialV2Controller::AnswerSegmentRead(const std::vector<uint8_t>& request)
         return reply;
     }
     std::optional<std::vector<uint8_t>> reply =
-        m_transfer->pNode->Answer(k_OpSegmentRead, request);
+        m_transfer->pNode->Answer(k_Orim2OpSegmentRead, request);
     if (reply && reply->size() >= k_ReplyFields + 2)
     {
         const std::vector<uint8_t>& r = *reply;
@@ -442,7 +434,7 @@ Orim2SerialV2Controller::AnswerSegmentRead(const std::vector<uint8_t>& request)
         const auto data = r.begin() + static_cast<std::ptrdiff_t>(k_ReplyFields + 2);
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex,
                       std::vector<uint8_t>(data, data + static_cast<std::ptrdiff_t>(count)),
-                      ReplyCode(r), (r[k_ReplyFields + 1] & k_SegmentLastBit) == 0});
+                      ReplyCode(r), (r[k_ReplyFields + 1] & k_Orim2SegmentLastBit) == 0});
         if (const int more = m_controller.overstatedReadSegment.exchange(0); more > 0)
             (*reply)[k_ReplyFields] = static_cast<uint8_t>(std::min<size_t>(count + more, 255));
     }
@@ -455,7 +447,7 @@ Orim2SerialV2Controller::AnswerSegmentWrite(const std::vector<uint8_t>& request)
     if (m_controller.TakeSilence())
         return std::nullopt;
     if (!m_transfer || request.size() < 2)
-        return TargetOf(0, 0)->pNode->Answer(k_OpSegmentWrite, request);
+        return TargetOf(0, 0)->pNode->Answer(k_Orim2OpSegmentWrite, request);
     const uint8_t offered = static_cast<uint8_t>(std::min<size_t>(request[0], request.size() - 2));
     const uint8_t control = request[1];
     const std::vector<uint8_t> segment(request.begin() + 2, request.begin() + 2 + offered);
@@ -464,15 +456,15 @@ Orim2SerialV2Controller::AnswerSegmentWrite(const std::vector<uint8_t>& request)
     const uint8_t taken =
         static_cast<uint8_t>(std::min<size_t>(offered, m_controller.writeSegmentCapacity.load()));
     std::vector<uint8_t> forwarded = {
-        taken, static_cast<uint8_t>(taken < offered ? control & ~k_SegmentLastBit : control)};
+        taken, static_cast<uint8_t>(taken < offered ? control & ~k_Orim2SegmentLastBit : control)};
     forwarded.insert(forwarded.end(), segment.begin(), segment.begin() + taken);
     std::optional<std::vector<uint8_t>> reply =
-        m_transfer->pNode->Answer(k_OpSegmentWrite, forwarded);
+        m_transfer->pNode->Answer(k_Orim2OpSegmentWrite, forwarded);
     if (!reply || reply->size() < k_ReplyFields + 2)
         return reply;
     m_transfer->pObjects->Note({OdJournalEntry::Kind::WriteSegment, m_transferIndex,
                                 m_transferSubIndex, segment, ReplyCode(*reply),
-                                (control & k_SegmentLastBit) == 0});
+                                (control & k_Orim2SegmentLastBit) == 0});
     if (m_controller.overclaimedWriteSegments.load() > 0)
     {
         --m_controller.overclaimedWriteSegments;

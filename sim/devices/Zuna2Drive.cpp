@@ -6,41 +6,24 @@
 
 #include "sim/core/World.h"
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/DeviceObjectSupport.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
 namespace zsim
 {
 namespace
 {
-constexpr uint16_t k_ControlwordIndex = 0x6040;
 constexpr uint16_t k_StatuswordIndex = 0x6041;
 constexpr uint16_t k_CanBitrateIndex = 0x2001;
 constexpr uint16_t k_FaultResetBit = 0x0080;
 constexpr uint16_t k_RecorderStopWord = 0xFFFE;
-// The signatures a store or a restore must be given ("save", "load").
-constexpr uint32_t k_SaveSignature = 0x65766173;
-constexpr uint32_t k_LoadSignature = 0x64616F6C;
 
-uint32_t U32(const std::vector<uint8_t>& bytes)
+uint32_t ValueU32(const std::vector<uint8_t>& bytes)
 {
     uint32_t value = 0;
     for (size_t i = std::min<size_t>(bytes.size(), 4); i > 0; --i)
         value = (value << 8) | bytes[i - 1];
     return value;
-}
-
-uint16_t U16At(const std::vector<uint8_t>& bytes, size_t position)
-{
-    return position + 1 < bytes.size()
-               ? static_cast<uint16_t>(bytes[position] | (bytes[position + 1] << 8))
-               : 0;
-}
-
-ObjectDictionary::WriteHook Signature(uint32_t expected)
-{
-    return [expected](const OdEntry&, const std::vector<uint8_t>& value) {
-        return U32(value) == expected ? 0u : SdoAbort::kStoreFailed;
-    };
 }
 } // namespace
 
@@ -96,17 +79,17 @@ Zuna2Drive::Zuna2Drive()
     AddRecorderObjects(od, k_RecorderStopWord);
     AddConfigurationObjects(od);
 
-    od.OnWrite(0x1010, 1, Signature(k_SaveSignature));
-    od.OnWrite(0x1011, 1, Signature(k_LoadSignature));
-    od.OnWrite(0x1011, 4, Signature(k_LoadSignature));
+    od.OnWrite(0x1010, 1, StoreSignature(k_SaveSignature));
+    od.OnWrite(0x1011, 1, StoreSignature(k_LoadSignature));
+    od.OnWrite(0x1011, 4, StoreSignature(k_LoadSignature));
     od.OnWrite(k_CanBitrateIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
-        const uint32_t index = U32(value);
+        const uint32_t index = ValueU32(value);
         std::lock_guard<std::mutex> lock(m_mutex);
         return index > 9 || (index == 7 && !m_acceptsIndex7) ? SdoAbort::kValueRange : 0u;
     });
     od.OnWrite(k_ControlwordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
-        OnControlword(static_cast<uint16_t>(U32(value)));
-        m_motion.OnControlword(static_cast<uint16_t>(U32(value)));
+        OnControlword(static_cast<uint16_t>(ValueU32(value)));
+        m_motion.OnControlword(static_cast<uint16_t>(ValueU32(value)));
         return 0u;
     });
     od.OnRead(k_StatuswordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
@@ -345,7 +328,7 @@ void Zuna2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
     ObjectDictionary& journal = m_drive.Objects();
     if (clientCommand == 4)
     {
-        const uint32_t code = U32({in[4], in[5], in[6], in[7]});
+        const uint32_t code = ValueU32({in[4], in[5], in[6], in[7]});
         journal.Note({OdJournalEntry::Kind::Abort, index, subIndex, {}, code});
     }
     else if (m_drive.TakeSilence())
@@ -386,7 +369,7 @@ void Zuna2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
     const zunasim::CanFrame& answer = answers.front();
     const uint8_t serverCommand = answer.data[0] >> 5;
     const uint32_t abortCode =
-        serverCommand == 4 ? U32({answer.data[4], answer.data[5], answer.data[6], answer.data[7]})
+        serverCommand == 4 ? ValueU32({answer.data[4], answer.data[5], answer.data[6], answer.data[7]})
                            : 0;
     if (clientCommand == 0)
     {
@@ -426,22 +409,22 @@ void Zuna2CanNode::SendLater(const zunasim::CanFrame& frame, int delayMs)
 
 namespace
 {
-constexpr uint8_t k_OpNmt = 0x0E;
-constexpr uint8_t k_OpReadObject = 0x10;
-constexpr uint8_t k_OpWriteObject = 0x11;
-constexpr uint8_t k_OpInitiateSegmentedRead = 0x12;
-constexpr uint8_t k_OpInitiateSegmentedWrite = 0x13;
-constexpr uint8_t k_OpSegmentRead = 0x14;
-constexpr uint8_t k_OpSegmentWrite = 0x15;
-constexpr uint8_t k_SegmentLengthMask = 0x3F;
-constexpr uint8_t k_SegmentMoreBit = 0x80;
+constexpr uint8_t k_Zuna2OpNmt = 0x0E;
+constexpr uint8_t k_Zuna2OpReadObject = 0x10;
+constexpr uint8_t k_Zuna2OpWriteObject = 0x11;
+constexpr uint8_t k_Zuna2OpInitiateSegmentedRead = 0x12;
+constexpr uint8_t k_Zuna2OpInitiateSegmentedWrite = 0x13;
+constexpr uint8_t k_Zuna2OpSegmentRead = 0x14;
+constexpr uint8_t k_Zuna2OpSegmentWrite = 0x15;
+constexpr uint8_t k_Zuna2SegmentLengthMask = 0x3F;
+constexpr uint8_t k_Zuna2SegmentMoreBit = 0x80;
 // A reply block: the 32-bit error code, then the control byte of a segment.
 constexpr size_t k_ReplyControlByte = 4;
 constexpr size_t k_ReplySegmentData = 5;
 
 bool IsObjectRequest(uint8_t opCode)
 {
-    return opCode >= k_OpReadObject && opCode <= k_OpSegmentWrite;
+    return opCode >= k_Zuna2OpReadObject && opCode <= k_Zuna2OpSegmentWrite;
 }
 } // namespace
 
@@ -453,20 +436,20 @@ Zuna2SerialV2Drive::Zuna2SerialV2Drive(Zuna2Drive& drive)
 std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::Answer(uint8_t opCode,
                                                                const std::vector<uint8_t>& request)
 {
-    if (opCode == k_OpNmt)
+    if (opCode == k_Zuna2OpNmt)
         m_drive.OnNmt(static_cast<uint8_t>(U16At(request, 2)));
     if (!IsObjectRequest(opCode))
         return m_node.Answer(opCode, request);
     if (m_drive.TakeSilence())
         return std::nullopt;
-    if (opCode == k_OpSegmentRead)
+    if (opCode == k_Zuna2OpSegmentRead)
         return AnswerSegmentRead(request);
-    if (opCode == k_OpSegmentWrite)
+    if (opCode == k_Zuna2OpSegmentWrite)
         return AnswerSegmentWrite(request);
     // Index and sub-index lead every other object request.
     const uint16_t index = U16At(request, 0);
     const uint8_t subIndex = request.size() > 2 ? request[2] : 0;
-    if (opCode == k_OpInitiateSegmentedRead || opCode == k_OpInitiateSegmentedWrite)
+    if (opCode == k_Zuna2OpInitiateSegmentedRead || opCode == k_Zuna2OpInitiateSegmentedWrite)
     {
         m_transferIndex = index;
         m_transferSubIndex = subIndex;
@@ -486,21 +469,21 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::AnswerSegmentRead(
         --m_drive.emptyReadSegments;
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex, {},
                       0, true});
-        return std::vector<uint8_t>{0, 0, 0, 0, static_cast<uint8_t>(toggle | k_SegmentMoreBit)};
+        return std::vector<uint8_t>{0, 0, 0, 0, static_cast<uint8_t>(toggle | k_Zuna2SegmentMoreBit)};
     }
     m_node.overstateNextSegment = m_drive.overstatedReadSegment.exchange(0);
-    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_OpSegmentRead, request);
+    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_Zuna2OpSegmentRead, request);
     if (reply && reply->size() > k_ReplyControlByte)
     {
         const std::vector<uint8_t>& r = *reply;
         const uint8_t control = r[k_ReplyControlByte];
         const size_t carried = r.size() - k_ReplySegmentData;
-        const size_t count = std::min<size_t>(control & k_SegmentLengthMask, carried);
+        const size_t count = std::min<size_t>(control & k_Zuna2SegmentLengthMask, carried);
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex,
                       std::vector<uint8_t>(r.begin() + k_ReplySegmentData,
                                            r.begin() + static_cast<std::ptrdiff_t>(
                                                            k_ReplySegmentData + count)),
-                      U32(r), (control & k_SegmentMoreBit) != 0});
+                      ValueU32(r), (control & k_Zuna2SegmentMoreBit) != 0});
     }
     return reply;
 }
@@ -509,23 +492,23 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::AnswerSegmentWrite(
     const std::vector<uint8_t>& request)
 {
     m_node.acceptAtMost = m_drive.writeSegmentCapacity.load();
-    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_OpSegmentWrite, request);
+    std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_Zuna2OpSegmentWrite, request);
     if (!reply || reply->size() <= k_ReplyControlByte || request.empty())
         return reply;
     const uint8_t sent = request[0];
-    const size_t offered = std::min<size_t>(sent & k_SegmentLengthMask, request.size() - 1);
+    const size_t offered = std::min<size_t>(sent & k_Zuna2SegmentLengthMask, request.size() - 1);
     m_drive.Objects().Note({OdJournalEntry::Kind::WriteSegment, m_transferIndex,
                             m_transferSubIndex,
                             std::vector<uint8_t>(request.begin() + 1,
                                                  request.begin() +
                                                      static_cast<std::ptrdiff_t>(1 + offered)),
-                            U32(*reply), (sent & k_SegmentMoreBit) != 0});
+                            ValueU32(*reply), (sent & k_Zuna2SegmentMoreBit) != 0});
     if (m_drive.overclaimedWriteSegments.load() > 0)
     {
         --m_drive.overclaimedWriteSegments;
         uint8_t& answered = (*reply)[k_ReplyControlByte];
-        const size_t claimed = std::min<size_t>(offered + 4, k_SegmentLengthMask);
-        answered = static_cast<uint8_t>((answered & ~k_SegmentLengthMask) | claimed);
+        const size_t claimed = std::min<size_t>(offered + 4, k_Zuna2SegmentLengthMask);
+        answered = static_cast<uint8_t>((answered & ~k_Zuna2SegmentLengthMask) | claimed);
     }
     return reply;
 }

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "sim/devices/DeviceObjectSupport.h"
+
 namespace zsim
 {
 namespace
 {
 constexpr uint16_t k_RecorderControl = 0x2010;
 constexpr uint16_t k_RecorderStatus = 0x2017;
-
-uint16_t U16At(const std::vector<uint8_t>& bytes, size_t position)
-{
-    return position + 1 < bytes.size()
-               ? static_cast<uint16_t>(bytes[position] | (bytes[position + 1] << 8))
-               : 0;
-}
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t position)
 {
@@ -96,17 +91,17 @@ ZunaDrive::ZunaDrive()
 
 namespace
 {
-constexpr uint8_t k_OpNmt = 0x0E;
-constexpr uint8_t k_OpReadOd = 0x0A;
-constexpr uint8_t k_OpReadOdNext = 0x0B;
-constexpr uint8_t k_OpWriteOd = 0x0C;
-constexpr uint8_t k_OpWriteOdNext = 0x0D;
-constexpr uint8_t k_OpInitiateSegmentedRead = 0x12;
-constexpr uint8_t k_OpInitiateSegmentedWrite = 0x13;
-constexpr uint8_t k_OpSegmentRead = 0x14;
-constexpr uint8_t k_OpSegmentWrite = 0x15;
-constexpr uint8_t k_SegmentLengthMask = 0x3F;
-constexpr uint8_t k_SegmentMoreBit = 0x80;
+constexpr uint8_t k_ZunaOpNmt = 0x0E;
+constexpr uint8_t k_ZunaOpReadOd = 0x0A;
+constexpr uint8_t k_ZunaOpReadOdNext = 0x0B;
+constexpr uint8_t k_ZunaOpWriteOd = 0x0C;
+constexpr uint8_t k_ZunaOpWriteOdNext = 0x0D;
+constexpr uint8_t k_ZunaOpInitiateSegmentedRead = 0x12;
+constexpr uint8_t k_ZunaOpInitiateSegmentedWrite = 0x13;
+constexpr uint8_t k_ZunaOpSegmentRead = 0x14;
+constexpr uint8_t k_ZunaOpSegmentWrite = 0x15;
+constexpr uint8_t k_ZunaSegmentLengthMask = 0x3F;
+constexpr uint8_t k_ZunaSegmentMoreBit = 0x80;
 // The first generation's word reply: error code, segmented flag, word count, data.
 constexpr size_t k_WordReplyData = 6;
 } // namespace
@@ -163,47 +158,47 @@ void ZunaSerialV1Drive::OnServed(const std::vector<uint8_t>& request, uint8_t op
     ObjectDictionary& journal = m_drive.Objects();
     switch (opCode)
     {
-    case k_OpNmt:
+    case k_ZunaOpNmt:
         m_drive.Machine().OnNmt(static_cast<uint8_t>(U16At(request, 2)));
         break;
-    case k_OpInitiateSegmentedRead:
-    case k_OpInitiateSegmentedWrite:
+    case k_ZunaOpInitiateSegmentedRead:
+    case k_ZunaOpInitiateSegmentedWrite:
         m_transferIndex = U16At(request, 0);
         m_transferSubIndex = request.size() > 2 ? request[2] : 0;
         break;
-    case k_OpSegmentWrite:
+    case k_ZunaOpSegmentWrite:
     {
         const uint8_t sent = request.empty() ? 0 : request[0];
         journal.Note({OdJournalEntry::Kind::WriteSegment, m_transferIndex, m_transferSubIndex,
-                      Slice(request, 1, sent & k_SegmentLengthMask), U32At(reply, 0),
-                      (sent & k_SegmentMoreBit) != 0});
+                      Slice(request, 1, sent & k_ZunaSegmentLengthMask), U32At(reply, 0),
+                      (sent & k_ZunaSegmentMoreBit) != 0});
         break;
     }
-    case k_OpSegmentRead:
+    case k_ZunaOpSegmentRead:
     {
         const uint8_t answered = reply.size() > 4 ? reply[4] : 0;
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex,
-                      Slice(reply, 5, answered & k_SegmentLengthMask), U32At(reply, 0),
-                      (answered & k_SegmentMoreBit) != 0});
+                      Slice(reply, 5, answered & k_ZunaSegmentLengthMask), U32At(reply, 0),
+                      (answered & k_ZunaSegmentMoreBit) != 0});
         break;
     }
-    case k_OpReadOd:
-    case k_OpWriteOd:
+    case k_ZunaOpReadOd:
+    case k_ZunaOpWriteOd:
         m_transferIndex = U16At(request, 2);
         m_transferSubIndex = static_cast<uint8_t>(U16At(request, 4));
         [[fallthrough]];
-    case k_OpReadOdNext:
-    case k_OpWriteOdNext:
+    case k_ZunaOpReadOdNext:
+    case k_ZunaOpWriteOdNext:
     {
         OdTransferEntry entry;
         entry.opCode = opCode;
         entry.index = m_transferIndex;
         entry.subIndex = m_transferSubIndex;
         entry.more = U16At(reply, 2) != 0;
-        if (opCode == k_OpWriteOd || opCode == k_OpWriteOdNext)
+        if (opCode == k_ZunaOpWriteOd || opCode == k_ZunaOpWriteOdNext)
         {
-            const size_t wordsAt = opCode == k_OpWriteOd ? 8 : 0;
-            if (opCode == k_OpWriteOd)
+            const size_t wordsAt = opCode == k_ZunaOpWriteOd ? 8 : 0;
+            if (opCode == k_ZunaOpWriteOd)
                 entry.totalWords = U16At(request, 6);
             entry.words = Slice(request, wordsAt + 2, 2u * U16At(request, wordsAt));
         }
