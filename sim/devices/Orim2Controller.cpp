@@ -392,8 +392,9 @@ Orim2SerialV2Controller::AnswerAddressed(uint8_t opCode, const std::vector<uint8
     if (!reply)
         return reply;
     const uint32_t code = ReplyCode(*reply);
-    const bool opened = (opCode == k_Orim2OpReadObject && code == k_DeviceSegmentedTransferRequired) ||
-                        (opCode != k_Orim2OpReadObject && opCode != k_Orim2OpWriteObject && code == 0);
+    const bool opened =
+        (opCode == k_Orim2OpReadObject && code == k_DeviceSegmentedTransferRequired) ||
+        (opCode != k_Orim2OpReadObject && opCode != k_Orim2OpWriteObject && code == 0);
     if (opened)
     {
         m_transfer = target;

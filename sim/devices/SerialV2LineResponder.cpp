@@ -34,7 +34,9 @@ void SerialV2LineResponder::OnByte(uint8_t byte, ByteSink& out)
             m_state = State::SeekStx;
         return;
     case State::SeekStx:
-        m_state = byte == serialv2::k_Stx ? State::OpCode : (byte == serialv2::k_Dle ? State::SeekStx : State::SeekDle);
+        m_state = byte == serialv2::k_Stx   ? State::OpCode
+                  : byte == serialv2::k_Dle ? State::SeekStx
+                                            : State::SeekDle;
         m_escape = false;
         return;
     default:

@@ -369,8 +369,9 @@ void Zuna2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
     const zunasim::CanFrame& answer = answers.front();
     const uint8_t serverCommand = answer.data[0] >> 5;
     const uint32_t abortCode =
-        serverCommand == 4 ? ValueU32({answer.data[4], answer.data[5], answer.data[6], answer.data[7]})
-                           : 0;
+        serverCommand == 4
+            ? ValueU32({answer.data[4], answer.data[5], answer.data[6], answer.data[7]})
+            : 0;
     if (clientCommand == 0)
     {
         const size_t count = 7u - ((in[0] >> 1) & 0x07);
@@ -469,7 +470,8 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::AnswerSegmentRead(
         --m_drive.emptyReadSegments;
         journal.Note({OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex, {},
                       0, true});
-        return std::vector<uint8_t>{0, 0, 0, 0, static_cast<uint8_t>(toggle | k_Zuna2SegmentMoreBit)};
+        return std::vector<uint8_t>{0, 0, 0, 0,
+                                    static_cast<uint8_t>(toggle | k_Zuna2SegmentMoreBit)};
     }
     m_node.overstateNextSegment = m_drive.overstatedReadSegment.exchange(0);
     std::optional<std::vector<uint8_t>> reply = m_node.Answer(k_Zuna2OpSegmentRead, request);
