@@ -11,14 +11,13 @@
 #include "sim/core/World.h"
 #include "sim/devices/CanOpenNetwork.h"
 
-using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 
 namespace {
 
-CanFrame Frame(uint32_t id, std::initializer_list<uint8_t> data)
+zunasim::CanFrame Frame(uint32_t id, std::initializer_list<uint8_t> data)
 {
-    CanFrame frame;
+    zunasim::CanFrame frame;
     frame.id = id;
     frame.dlc = static_cast<uint8_t>(data.size());
     std::copy(data.begin(), data.end(), frame.data);

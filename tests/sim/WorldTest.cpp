@@ -5,7 +5,6 @@
 #include "sim/core/World.h"
 #include "sim/devices/EchoResponder.h"
 
-using zsim::CanFrame;
 using zsim::FrameFault;
 using zsim::MakeCanFrame;
 using zsim::World;
@@ -20,9 +19,9 @@ public:
     using CanNode::CanNode;
 
 protected:
-    void OnReceive(const CanFrame& frame) override
+    void OnReceive(const zsim::CanFrame& frame) override
     {
-        CanFrame reply = frame;
+        zsim::CanFrame reply = frame;
         reply.id = frame.id + 1;
         Send(reply);
     }
@@ -63,7 +62,7 @@ TEST(CanFrameBits, WorstCaseStuffing)
     };
     for (const auto& c : cases)
     {
-        CanFrame f;
+        zsim::CanFrame f;
         f.extended = c.extended;
         f.rtr = c.rtr;
         f.dlc = c.dlc;
@@ -201,7 +200,7 @@ TEST_F(SimWorld, TimedDeliveryTakesEachFramesBitTime)
     clock.SetManual(true);
     bus->SetBitRate(125000); // 8 us per bit
     bus->SetTimedDelivery(true);
-    const CanFrame full = MakeCanFrame(0x123, {1, 2, 3, 4, 5, 6, 7, 8}); // 135 bits: 1080 us
+    const zsim::CanFrame full = MakeCanFrame(0x123, {1, 2, 3, 4, 5, 6, 7, 8}); // 135 bits: 1080 us
     EXPECT_EQ(bus->FrameTimeUs(full), 1080);
     a->Transmit(full);
     a->Transmit(full); // waits for the bus
