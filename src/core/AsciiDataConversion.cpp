@@ -3,16 +3,14 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/ConversionMessages.h"
 #include "core/DataConversion.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
 
 namespace
 {
-const char* const MSG_NOT_DECIMAL = "Value is not a decimal number!";
-const char* const MSG_NOT_HEXADECIMAL = "Value is not a hexadecimal number!";
 const char* const MSG_NOT_OCTAL = "Value is not a octal number!";
-const char* const MSG_TOO_LARGE = "Value is too large!";
 
 struct NumberSyntax
 {

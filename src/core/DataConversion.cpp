@@ -7,14 +7,12 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/ConversionMessages.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
 
 namespace
 {
-const char* const MSG_NOT_HEXADECIMAL = "Value is not a hexadecimal number!";
-const char* const MSG_NOT_DECIMAL = "Value is not a decimal number!";
-const char* const MSG_TOO_LARGE = "Value is too large!";
 const char* const MSG_TOO_SMALL = "Value is too small!";
 const char* const MSG_FRACTION_TOO_LARGE = "Value is too large or has to many decimal places!";
 const char* const MSG_NEGATIVE = "Negative Value is not allowed!";
