@@ -8,8 +8,10 @@
 #include <vector>
 
 // The C++ runtime's exit registration and the handle of the module this code is linked into.
+// The handle is declared as the compiler declares it itself for static destructors (C++
+// linkage, which leaves a variable's name as it is), so that the two declarations can meet.
 extern "C" int __cxa_atexit(void (*pFunction)(void*), void* pArgument, void* pDso);
-extern "C" void* __dso_handle;
+extern void* __dso_handle;
 
 namespace
 {
