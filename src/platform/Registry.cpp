@@ -172,7 +172,7 @@ bool Unescape(const std::string& text, std::string& out)
     return true;
 }
 
-void WriteNode(std::string& out, const SNode& node, const std::string& path)
+void WriteRegistryNode(std::string& out, const SNode& node, const std::string& path)
 {
     if (!node.values.empty() || node.keys.empty())
     {
@@ -209,7 +209,7 @@ void WriteNode(std::string& out, const SNode& node, const std::string& path)
         }
     }
     for (const auto& [name, child] : node.keys)
-        WriteNode(out, *child, path + "\\" + Escape(name));
+        WriteRegistryNode(out, *child, path + "\\" + Escape(name));
 }
 
 std::string Serialize(const SStore& store)
@@ -219,10 +219,10 @@ std::string Serialize(const SStore& store)
     {
         const SNode& root = store.roots[i];
         if (!root.values.empty())
-            WriteNode(out, root, kRootNames[i]);
+            WriteRegistryNode(out, root, kRootNames[i]);
         else
             for (const auto& [name, child] : root.keys)
-                WriteNode(out, *child, std::string(kRootNames[i]) + "\\" + Escape(name));
+                WriteRegistryNode(out, *child, std::string(kRootNames[i]) + "\\" + Escape(name));
     }
     return out;
 }

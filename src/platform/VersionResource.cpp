@@ -27,7 +27,7 @@ void PutWord(std::vector<BYTE>& out, size_t at, size_t value)
     out[at + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
 }
 
-bool WriteNode(const Node& node, std::vector<BYTE>& out)
+bool WriteVersionNode(const Node& node, std::vector<BYTE>& out)
 {
     PadTo4(out);
     const size_t start = out.size();
@@ -37,7 +37,7 @@ bool WriteNode(const Node& node, std::vector<BYTE>& out)
     PadTo4(out);
     out.insert(out.end(), node.value.begin(), node.value.end());
     for (const Node& child : node.children)
-        if (!WriteNode(child, out))
+        if (!WriteVersionNode(child, out))
             return false;
     const size_t length = out.size() - start;
     if (length > 0xFFFF || node.value.size() > 0xFFFF)
@@ -227,7 +227,7 @@ std::vector<BYTE> BuildVersionResource(const VersionRecord& record)
     }
 
     std::vector<BYTE> block;
-    if (!WriteNode(root, block))
+    if (!WriteVersionNode(root, block))
         return {};
     return block;
 }
