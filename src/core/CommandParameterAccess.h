@@ -24,6 +24,13 @@ inline std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
     return data;
 }
 
+// Sets the parameter from a value of the parameter's own type.
+template <class T>
+void WriteParameter(CCommandRoot& command, int index, T value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+
 template <class T>
 void SetReturn(CCommandRoot* pCommand, int index, T value)
 {

@@ -6,6 +6,7 @@
 #include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
+#include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/StringFormat.h"
@@ -62,12 +63,6 @@ const SWireType* FindWireType(INT32 dataType)
     const auto* row = std::find_if(std::begin(k_WireTypes), std::end(k_WireTypes),
                                    [&](const SWireType& type) { return type.dataType == dataType; });
     return row == std::end(k_WireTypes) ? nullptr : row;
-}
-
-template <class T>
-void SetParameter(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
 }
 } // namespace
 
@@ -186,9 +181,9 @@ BOOL CExportImportCommunicationWrapper::GetObject(WORD index, BYTE subIndex, voi
     if (!pData || !m_pDeviceModel)
         return FALSE;
     CCommand_VCS_CanOpen command(k_GetObject);
-    SetParameter<WORD>(command, 0, index);
-    SetParameter<BYTE>(command, 1, subIndex);
-    SetParameter<DWORD>(command, 2, size);
+    WriteParameter<WORD>(command, 0, index);
+    WriteParameter<BYTE>(command, 1, subIndex);
+    WriteParameter<DWORD>(command, 2, size);
     const BOOL result = Execute(command, pErrorCode);
     if (result)
     {
@@ -206,10 +201,10 @@ BOOL CExportImportCommunicationWrapper::SetObject(WORD index, BYTE subIndex, con
     if (!pData || !m_pDeviceModel)
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
-    SetParameter<WORD>(command, 0, index);
-    SetParameter<BYTE>(command, 1, subIndex);
+    WriteParameter<WORD>(command, 0, index);
+    WriteParameter<BYTE>(command, 1, subIndex);
     command.SetParameterData(2, pData, size);
-    SetParameter<DWORD>(command, 3, size);
+    WriteParameter<DWORD>(command, 3, size);
     return Execute(command, pErrorCode);
 }
 
@@ -386,7 +381,7 @@ BOOL CExportImportCommunicationWrapper::ResetDevice(DWORD* pErrorCode)
     if (!m_pDeviceModel)
         return FALSE;
     CCommand_VCS_Common command(k_ResetDevice);
-    SetParameter<BOOL>(command, 0, TRUE); // wait for the reboot
+    WriteParameter<BOOL>(command, 0, TRUE); // wait for the reboot
     return Execute(command, pErrorCode, true);
 }
 

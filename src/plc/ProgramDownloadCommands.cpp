@@ -7,6 +7,7 @@
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Plc2.h"
+#include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
 
 namespace
@@ -25,12 +26,6 @@ constexpr BYTE k_ProgramSubIndex = 1;
 constexpr BYTE k_ToggleBit = 0x01;
 constexpr BYTE k_LastSegmentBit = 0x02;
 constexpr DWORD k_MaxSegment = 255;
-
-template <class T>
-void Set(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
 
 // A returned value of up to 4 bytes; bytes not returned read as 0.
 template <class T>
@@ -144,10 +139,10 @@ BOOL CProgramDownloadCommands::WriteObject(WORD index, BYTE subIndex, const void
     if (!pData && length > 0)
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
-    Set<WORD>(command, 0, index);
-    Set<BYTE>(command, 1, subIndex);
+    WriteParameter<WORD>(command, 0, index);
+    WriteParameter<BYTE>(command, 1, subIndex);
     command.SetParameterData(2, pData, length);
-    Set<DWORD>(command, 3, length);
+    WriteParameter<DWORD>(command, 3, length);
     return Execute(command);
 }
 
@@ -155,11 +150,11 @@ BOOL CProgramDownloadCommands::ExecuteOnProgramObject(DWORD commandId, DWORD val
 {
     // "networkId" 0 (the controller itself), "nodeId", "index", "subIndex", then the value.
     CCommand_DCS_Orim2 command(commandId);
-    Set<WORD>(command, 0, 0);
-    Set<BYTE>(command, 1, GetNodeId());
-    Set<WORD>(command, 2, k_ProgramIndex);
-    Set<BYTE>(command, 3, k_ProgramSubIndex);
-    Set<DWORD>(command, 4, value);
+    WriteParameter<WORD>(command, 0, 0);
+    WriteParameter<BYTE>(command, 1, GetNodeId());
+    WriteParameter<WORD>(command, 2, k_ProgramIndex);
+    WriteParameter<BYTE>(command, 3, k_ProgramSubIndex);
+    WriteParameter<DWORD>(command, 4, value);
     return Execute(command);
 }
 
@@ -174,8 +169,9 @@ BOOL CProgramDownloadCommands::SegmentWrite(BYTE toggle, BOOL moreFollows, const
     if ((!pData && length > 0) || length > k_MaxSegment)
         return FALSE;
     CCommand_DCS_Orim2 command(k_SegmentWrite);
-    Set<BYTE>(command, 0, static_cast<BYTE>(length));
-    Set<BYTE>(command, 1, static_cast<BYTE>((toggle & k_ToggleBit) | (moreFollows ? 0 : k_LastSegmentBit)));
+    WriteParameter<BYTE>(command, 0, static_cast<BYTE>(length));
+    WriteParameter<BYTE>(command, 1,
+                         static_cast<BYTE>((toggle & k_ToggleBit) | (moreFollows ? 0 : k_LastSegmentBit)));
     command.SetParameterData(2, pData, length);
     const BOOL result = Execute(command);
     if (pWritten)

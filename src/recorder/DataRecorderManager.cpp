@@ -5,6 +5,7 @@
 
 #include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_DataRecorder.h"
+#include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/MessageService.h"
@@ -29,12 +30,6 @@ constexpr DWORD k_ReadChannelVectorSize = 0x20020;
 constexpr DWORD k_ReadDataBuffer = 0x20030;
 
 constexpr DWORD k_RecorderBufferBytes = 1024;
-
-template <class T>
-void SetParameter(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
 
 // The signed type that the recorder assumes for an object of that many bytes.
 INT32 DataTypeOfSize(BYTE objectSize)
@@ -174,8 +169,8 @@ BOOL CDataRecorderManager::SetRecorderParameter(HANDLE h, Stack s, WORD sampling
     if (!m_pDeviceModel)
         return FALSE;
     CCommand_VCS_DataRecorder command(k_SetRecorderParameter);
-    SetParameter<WORD>(command, 0, samplingPeriod);
-    SetParameter<WORD>(command, 1, precedingSamples);
+    WriteParameter<WORD>(command, 0, samplingPeriod);
+    WriteParameter<WORD>(command, 1, precedingSamples);
     return Send(command, h, s, {}, pErrorCode);
 }
 
@@ -193,7 +188,7 @@ BOOL CDataRecorderManager::EnableTrigger(HANDLE h, Stack s, BYTE triggerType, DW
     if (!m_pDeviceModel)
         return FALSE;
     CCommand_VCS_DataRecorder command(k_EnableTrigger);
-    SetParameter<BYTE>(command, 0, triggerType);
+    WriteParameter<BYTE>(command, 0, triggerType);
     return Send(command, h, s, {}, pErrorCode);
 }
 
@@ -209,10 +204,10 @@ BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber
     if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
         return FALSE;
     CCommand_VCS_DataRecorder command(k_ActivateChannel);
-    SetParameter<BYTE>(command, 0, channelNumber);
-    SetParameter<WORD>(command, 1, objectIndex);
-    SetParameter<BYTE>(command, 2, objectSubIndex);
-    SetParameter<BYTE>(command, 3, objectSize);
+    WriteParameter<BYTE>(command, 0, channelNumber);
+    WriteParameter<WORD>(command, 1, objectIndex);
+    WriteParameter<BYTE>(command, 2, objectSubIndex);
+    WriteParameter<BYTE>(command, 3, objectSize);
     const BOOL result = Send(command, h, s, {}, pErrorCode);
     if (result)
     {
@@ -277,7 +272,7 @@ BOOL CDataRecorderManager::ReadDataBuffer(HANDLE h, Stack s, BYTE* pDataBuffer, 
         return FALSE;
     CCommand_VCS_DataRecorder command(k_ReadDataBuffer);
     command.ResetStatus();
-    SetParameter<DWORD>(command, 0, bufferSizeToRead);
+    WriteParameter<DWORD>(command, 0, bufferSizeToRead);
     return Send(command, h, s,
                 {{pDataBuffer, bufferSizeToRead},
                  {pBufferSizeRead, sizeof(DWORD)},

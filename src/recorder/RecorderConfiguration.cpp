@@ -4,6 +4,7 @@
 
 #include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
+#include "core/CommandParameterAccess.h"
 #include "core/DataConversion.h"
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
@@ -44,12 +45,6 @@ std::vector<DWORD> Decades(DWORD first, DWORD last)
             values.push_back(step * decade);
     values.push_back(last * 10);
     return values;
-}
-
-template <class T>
-void SetParameter(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
 }
 } // namespace
 
@@ -420,9 +415,9 @@ BOOL CRecorderConfiguration::ReadDeviceObject(CVirtualDeviceCommunicationModel* 
         return FALSE;
     CCommand_VCS_CanOpen command(k_GetObject);
     command.ResetStatus();
-    SetParameter<WORD>(command, 0, index);
-    SetParameter<BYTE>(command, 1, subIndex);
-    SetParameter<DWORD>(command, 2, size);
+    WriteParameter<WORD>(command, 0, index);
+    WriteParameter<BYTE>(command, 1, subIndex);
+    WriteParameter<DWORD>(command, 2, size);
     const CLayerParameterStack stack = layerParameters;
     command.SetLayerParameterStack(&stack);
     const BOOL result = pModel->ExecuteCommand(&command, hDevice, nullptr);
@@ -446,10 +441,10 @@ BOOL CRecorderConfiguration::WriteObject(WORD index, BYTE subIndex, const void* 
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
     command.ResetStatus();
-    SetParameter<WORD>(command, 0, index);
-    SetParameter<BYTE>(command, 1, subIndex);
+    WriteParameter<WORD>(command, 0, index);
+    WriteParameter<BYTE>(command, 1, subIndex);
     command.SetParameterData(2, pBuffer, size);
-    SetParameter<DWORD>(command, 3, size);
+    WriteParameter<DWORD>(command, 3, size);
     const CLayerParameterStack stack = *m_pLayerParameters;
     command.SetLayerParameterStack(&stack);
     const BOOL result = m_pDeviceModel->ExecuteCommand(&command, m_hDevice, nullptr);
