@@ -9,21 +9,22 @@
 #include "core/ErrorTexts.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
+#include "recorder/RecorderText.h"
 
 namespace
 {
-using Dlg = CConfigureRecorderObjectModeDlg;
+using ModeDlg = CConfigureRecorderObjectModeDlg;
 constexpr DWORD tab = WS_TABSTOP;
 constexpr DWORD readOnly = WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL;
 
 // One row of channel controls; y is the row's top.
-#define ZUNA_CHANNEL_ROW(k, y, caption)                                                                         \
-    {Dlg::channelIds[k].active, EControlKind::checkBox, caption, {14, y, 58, 20}, tab},                        \
-        {Dlg::channelIds[k].index, EControlKind::edit, "", {76, y + 4, 44, 12}, tab | ES_AUTOHSCROLL},        \
-        {Dlg::channelIds[k].subIndex, EControlKind::edit, "", {124, y + 4, 40, 12}, tab | ES_AUTOHSCROLL},    \
-        {Dlg::channelIds[k].type, EControlKind::dropDownList, "", {168, y + 4, 118, 12}, tab},                 \
-        {Dlg::channelIds[k].leftScale, EControlKind::radioButton, "Left Scale", {292, y, 70, 9}, WS_GROUP | tab}, \
-        {Dlg::channelIds[k].rightScale, EControlKind::radioButton, "Right Scale", {292, y + 10, 70, 9}}
+#define ZUNA_CHANNEL_ROW(k, y, caption)                                                                               \
+    {ModeDlg::channelIds[k].active, EControlKind::checkBox, caption, {14, y, 58, 20}, tab},                           \
+        {ModeDlg::channelIds[k].index, EControlKind::edit, "", {76, y + 4, 44, 12}, tab | ES_AUTOHSCROLL},            \
+        {ModeDlg::channelIds[k].subIndex, EControlKind::edit, "", {124, y + 4, 40, 12}, tab | ES_AUTOHSCROLL},        \
+        {ModeDlg::channelIds[k].type, EControlKind::dropDownList, "", {168, y + 4, 118, 12}, tab},                    \
+        {ModeDlg::channelIds[k].leftScale, EControlKind::radioButton, "Left Scale", {292, y, 70, 9}, WS_GROUP | tab}, \
+        {ModeDlg::channelIds[k].rightScale, EControlKind::radioButton, "Right Scale", {292, y + 10, 70, 9}}
 
 const SControlTemplate configureRecorderControls[] = {
     {IDC_STATIC, EControlKind::groupBox, "Channels", {7, 7, 366, 112}},
@@ -36,49 +37,51 @@ const SControlTemplate configureRecorderControls[] = {
     ZUNA_CHANNEL_ROW(3, 94, "Channel 4\nActive"),
 
     {IDC_STATIC, EControlKind::groupBox, "Data Sampling", {7, 124, 200, 88}, WS_GROUP},
-    {Dlg::IDC_TOTAL_TIME_MODE, EControlKind::radioButton, "Total Time", {14, 137, 86, 10}, WS_GROUP | tab},
-    {Dlg::IDC_SAMPLING_PERIOD_MODE, EControlKind::radioButton, "Sampling Period", {14, 155, 86, 10}},
-    {Dlg::IDC_TOTAL_TIME_CHOICE, EControlKind::dropDownCombo, "", {102, 135, 98, 12}, tab},
-    {Dlg::IDC_TOTAL_TIME_RESULT, EControlKind::edit, "", {102, 135, 98, 12}, readOnly},
-    {Dlg::IDC_SAMPLING_PERIOD_CHOICE, EControlKind::dropDownCombo, "", {102, 153, 98, 12}, tab},
-    {Dlg::IDC_SAMPLING_PERIOD_RESULT, EControlKind::edit, "", {102, 153, 98, 12}, readOnly},
+    {ModeDlg::IDC_TOTAL_TIME_MODE, EControlKind::radioButton, "Total Time", {14, 137, 86, 10}, WS_GROUP | tab},
+    {ModeDlg::IDC_SAMPLING_PERIOD_MODE, EControlKind::radioButton, "Sampling Period", {14, 155, 86, 10}},
+    {ModeDlg::IDC_TOTAL_TIME_CHOICE, EControlKind::dropDownCombo, "", {102, 135, 98, 12}, tab},
+    {ModeDlg::IDC_TOTAL_TIME_RESULT, EControlKind::edit, "", {102, 135, 98, 12}, readOnly},
+    {ModeDlg::IDC_SAMPLING_PERIOD_CHOICE, EControlKind::dropDownCombo, "", {102, 153, 98, 12}, tab},
+    {ModeDlg::IDC_SAMPLING_PERIOD_RESULT, EControlKind::edit, "", {102, 153, 98, 12}, readOnly},
     {IDC_STATIC, EControlKind::staticText, "Samples", {14, 173, 60, 8}},
-    {Dlg::IDC_SAMPLES, EControlKind::edit, "", {102, 171, 98, 12}, readOnly},
+    {ModeDlg::IDC_SAMPLES, EControlKind::edit, "", {102, 171, 98, 12}, readOnly},
 
     {IDC_STATIC, EControlKind::groupBox, "Trigger Configuration", {212, 124, 161, 88}},
-    {Dlg::IDC_CONTINUOUS_MODE, EControlKind::radioButton, "Continuous Acquisition Mode", {218, 135, 150, 10},
+    {ModeDlg::IDC_CONTINUOUS_MODE, EControlKind::radioButton, "Continuous Acquisition Mode", {218, 135, 150, 10},
      WS_GROUP | tab},
-    {Dlg::IDC_SINGLE_TRIGGER_MODE, EControlKind::radioButton, "Single Trigger Mode", {218, 147, 150, 10}},
-    {Dlg::IDC_MOVEMENT_TRIGGER, EControlKind::checkBox, "Movement Trigger", {218, 160, 150, 10}, WS_GROUP | tab},
-    {Dlg::IDC_ERROR_TRIGGER, EControlKind::checkBox, "Error Trigger", {218, 172, 150, 10}, tab},
-    {Dlg::IDC_DIGITAL_INPUT_TRIGGER, EControlKind::checkBox, "Digital Input Trigger", {218, 184, 150, 10}, tab},
-    {Dlg::IDC_END_OF_PROFILE_TRIGGER, EControlKind::checkBox, "End of Profile Trigger", {218, 196, 150, 10}, tab},
+    {ModeDlg::IDC_SINGLE_TRIGGER_MODE, EControlKind::radioButton, "Single Trigger Mode", {218, 147, 150, 10}},
+    {ModeDlg::IDC_MOVEMENT_TRIGGER, EControlKind::checkBox, "Movement Trigger", {218, 160, 150, 10}, WS_GROUP | tab},
+    {ModeDlg::IDC_ERROR_TRIGGER, EControlKind::checkBox, "Error Trigger", {218, 172, 150, 10}, tab},
+    {ModeDlg::IDC_DIGITAL_INPUT_TRIGGER, EControlKind::checkBox, "Digital Input Trigger", {218, 184, 150, 10}, tab},
+    {ModeDlg::IDC_END_OF_PROFILE_TRIGGER, EControlKind::checkBox, "End of Profile Trigger", {218, 196, 150, 10}, tab},
 
     {IDC_STATIC, EControlKind::groupBox, "Trigger Time", {7, 216, 366, 58}},
     {IDC_STATIC, EControlKind::staticText, "Preceding Time", {14, 228, 70, 8}},
-    {Dlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {86, 226, 90, 12}, readOnly},
+    {ModeDlg::IDC_PRECEDING_TIME, EControlKind::edit, "", {86, 226, 90, 12}, readOnly},
     {IDC_STATIC, EControlKind::staticText, "Preceding Samples", {190, 228, 88, 8}},
-    {Dlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {280, 226, 60, 12}, readOnly},
-    {Dlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 352, 14}, tab},
-    {Dlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 28, 12}, tab},
-    {Dlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {46, 258, 28, 12}, tab},
-    {Dlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {78, 258, 28, 12}, tab},
-    {Dlg::IDC_PERCENT_75, EControlKind::pushButton, "75%", {110, 258, 28, 12}, tab},
-    {Dlg::IDC_PERCENT_100, EControlKind::pushButton, "100%", {142, 258, 28, 12}, tab},
+    {ModeDlg::IDC_PRECEDING_SAMPLES, EControlKind::edit, "", {280, 226, 60, 12}, readOnly},
+    {ModeDlg::IDC_TRACKBAR, EControlKind::trackbar, "", {14, 242, 352, 14}, tab},
+    {ModeDlg::IDC_PERCENT_0, EControlKind::pushButton, "0%", {14, 258, 28, 12}, tab},
+    {ModeDlg::IDC_PERCENT_25, EControlKind::pushButton, "25%", {46, 258, 28, 12}, tab},
+    {ModeDlg::IDC_PERCENT_50, EControlKind::pushButton, "50%", {78, 258, 28, 12}, tab},
+    {ModeDlg::IDC_PERCENT_75, EControlKind::pushButton, "75%", {110, 258, 28, 12}, tab},
+    {ModeDlg::IDC_PERCENT_100, EControlKind::pushButton, "100%", {142, 258, 28, 12}, tab},
 
     {IDOK, EControlKind::defaultButton, "&OK", {268, 280, 50, 14}, tab},
     {IDCANCEL, EControlKind::pushButton, "&Cancel", {323, 280, 50, 14}, tab},
 };
 #undef ZUNA_CHANNEL_ROW
 
-const SDialogTemplate configureRecorderTemplate = {Dlg::IDD, "Configure Recorder", 380, 300,
+const SDialogTemplate configureRecorderTemplate = {ModeDlg::IDD, "Configure Recorder", 380, 300,
                                                    DS_MODALFRAME | DS_SYSMENU, configureRecorderControls};
 
 // The controls that only single-trigger mode uses.
-constexpr int triggerControls[] = {Dlg::IDC_MOVEMENT_TRIGGER, Dlg::IDC_ERROR_TRIGGER, Dlg::IDC_DIGITAL_INPUT_TRIGGER,
-                                   Dlg::IDC_END_OF_PROFILE_TRIGGER, Dlg::IDC_TRACKBAR, Dlg::IDC_PERCENT_0,
-                                   Dlg::IDC_PERCENT_25, Dlg::IDC_PERCENT_50, Dlg::IDC_PERCENT_75,
-                                   Dlg::IDC_PERCENT_100, Dlg::IDC_PRECEDING_TIME, Dlg::IDC_PRECEDING_SAMPLES};
+constexpr int triggerControls[] = {ModeDlg::IDC_MOVEMENT_TRIGGER,       ModeDlg::IDC_ERROR_TRIGGER,
+                                   ModeDlg::IDC_DIGITAL_INPUT_TRIGGER,  ModeDlg::IDC_END_OF_PROFILE_TRIGGER,
+                                   ModeDlg::IDC_TRACKBAR,               ModeDlg::IDC_PERCENT_0,
+                                   ModeDlg::IDC_PERCENT_25,             ModeDlg::IDC_PERCENT_50,
+                                   ModeDlg::IDC_PERCENT_75,             ModeDlg::IDC_PERCENT_100,
+                                   ModeDlg::IDC_PRECEDING_TIME,         ModeDlg::IDC_PRECEDING_SAMPLES};
 
 struct SPercentButton
 {
@@ -86,15 +89,9 @@ struct SPercentButton
     float ratio;
 };
 constexpr SPercentButton percentButtons[] = {
-    {Dlg::IDC_PERCENT_0, 0.0f},   {Dlg::IDC_PERCENT_25, 0.25f}, {Dlg::IDC_PERCENT_50, 0.5f},
-    {Dlg::IDC_PERCENT_75, 0.75f}, {Dlg::IDC_PERCENT_100, 1.0f},
+    {ModeDlg::IDC_PERCENT_0, 0.0f},   {ModeDlg::IDC_PERCENT_25, 0.25f}, {ModeDlg::IDC_PERCENT_50, 0.5f},
+    {ModeDlg::IDC_PERCENT_75, 0.75f}, {ModeDlg::IDC_PERCENT_100, 1.0f},
 };
-
-std::string Lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 std::string Hex16(WORD value)
 {
@@ -105,34 +102,34 @@ std::string Hex16(WORD value)
 } // namespace
 
 const MessageEntry<CConfigureRecorderObjectModeDlg> CConfigureRecorderObjectModeDlg::messageMap[] = {
-    MapCommandRange<Dlg>(channelIds[0].active, channelIds[3].active, &Dlg::OnActiveClicked),
-    MapCommandRange<Dlg>(channelIds[0].leftScale, channelIds[0].rightScale, &Dlg::OnScaleClicked),
-    MapCommandRange<Dlg>(channelIds[1].leftScale, channelIds[1].rightScale, &Dlg::OnScaleClicked),
-    MapCommandRange<Dlg>(channelIds[2].leftScale, channelIds[2].rightScale, &Dlg::OnScaleClicked),
-    MapCommandRange<Dlg>(channelIds[3].leftScale, channelIds[3].rightScale, &Dlg::OnScaleClicked),
-    MapCommandRange<Dlg>(IDC_MOVEMENT_TRIGGER, IDC_DIGITAL_INPUT_TRIGGER, &Dlg::OnTriggerClicked),
-    MapCommandRange<Dlg>(IDC_END_OF_PROFILE_TRIGGER, IDC_END_OF_PROFILE_TRIGGER, &Dlg::OnTriggerClicked),
-    MapCommandRange<Dlg>(IDC_CONTINUOUS_MODE, IDC_SINGLE_TRIGGER_MODE, &Dlg::OnAcquisitionClicked),
-    MapCommand<Dlg>(IDC_TOTAL_TIME_MODE, &Dlg::OnTotalTimeMode),
-    MapCommand<Dlg>(IDC_SAMPLING_PERIOD_MODE, &Dlg::OnSamplingPeriodMode),
-    MapControl<Dlg>(CBN_SELENDOK, IDC_TOTAL_TIME_CHOICE, &Dlg::OnTimingText),
-    MapControl<Dlg>(CBN_KILLFOCUS, IDC_TOTAL_TIME_CHOICE, &Dlg::OnTimingText),
-    MapControl<Dlg>(CBN_SELENDOK, IDC_SAMPLING_PERIOD_CHOICE, &Dlg::OnTimingText),
-    MapControl<Dlg>(CBN_KILLFOCUS, IDC_SAMPLING_PERIOD_CHOICE, &Dlg::OnTimingText),
-    MapControl<Dlg>(CBN_SELENDOK, channelIds[0].type, &Dlg::OnTypeSelected<0>),
-    MapControl<Dlg>(CBN_SELENDOK, channelIds[1].type, &Dlg::OnTypeSelected<1>),
-    MapControl<Dlg>(CBN_SELENDOK, channelIds[2].type, &Dlg::OnTypeSelected<2>),
-    MapControl<Dlg>(CBN_SELENDOK, channelIds[3].type, &Dlg::OnTypeSelected<3>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[0].index, &Dlg::OnIndexKillFocus<0>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[1].index, &Dlg::OnIndexKillFocus<1>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[2].index, &Dlg::OnIndexKillFocus<2>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[3].index, &Dlg::OnIndexKillFocus<3>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[0].subIndex, &Dlg::OnSubIndexKillFocus<0>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[1].subIndex, &Dlg::OnSubIndexKillFocus<1>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[2].subIndex, &Dlg::OnSubIndexKillFocus<2>),
-    MapControl<Dlg>(EN_KILLFOCUS, channelIds[3].subIndex, &Dlg::OnSubIndexKillFocus<3>),
-    MapHScroll<Dlg>(&Dlg::OnHScroll),
-    MapCommandRange<Dlg>(IDC_PERCENT_50, IDC_PERCENT_100, &Dlg::OnPercent),
+    MapCommandRange<ModeDlg>(channelIds[0].active, channelIds[3].active, &ModeDlg::OnActiveClicked),
+    MapCommandRange<ModeDlg>(channelIds[0].leftScale, channelIds[0].rightScale, &ModeDlg::OnScaleClicked),
+    MapCommandRange<ModeDlg>(channelIds[1].leftScale, channelIds[1].rightScale, &ModeDlg::OnScaleClicked),
+    MapCommandRange<ModeDlg>(channelIds[2].leftScale, channelIds[2].rightScale, &ModeDlg::OnScaleClicked),
+    MapCommandRange<ModeDlg>(channelIds[3].leftScale, channelIds[3].rightScale, &ModeDlg::OnScaleClicked),
+    MapCommandRange<ModeDlg>(IDC_MOVEMENT_TRIGGER, IDC_DIGITAL_INPUT_TRIGGER, &ModeDlg::OnTriggerClicked),
+    MapCommandRange<ModeDlg>(IDC_END_OF_PROFILE_TRIGGER, IDC_END_OF_PROFILE_TRIGGER, &ModeDlg::OnTriggerClicked),
+    MapCommandRange<ModeDlg>(IDC_CONTINUOUS_MODE, IDC_SINGLE_TRIGGER_MODE, &ModeDlg::OnAcquisitionClicked),
+    MapCommand<ModeDlg>(IDC_TOTAL_TIME_MODE, &ModeDlg::OnTotalTimeMode),
+    MapCommand<ModeDlg>(IDC_SAMPLING_PERIOD_MODE, &ModeDlg::OnSamplingPeriodMode),
+    MapControl<ModeDlg>(CBN_SELENDOK, IDC_TOTAL_TIME_CHOICE, &ModeDlg::OnTimingText),
+    MapControl<ModeDlg>(CBN_KILLFOCUS, IDC_TOTAL_TIME_CHOICE, &ModeDlg::OnTimingText),
+    MapControl<ModeDlg>(CBN_SELENDOK, IDC_SAMPLING_PERIOD_CHOICE, &ModeDlg::OnTimingText),
+    MapControl<ModeDlg>(CBN_KILLFOCUS, IDC_SAMPLING_PERIOD_CHOICE, &ModeDlg::OnTimingText),
+    MapControl<ModeDlg>(CBN_SELENDOK, channelIds[0].type, &ModeDlg::OnTypeSelected<0>),
+    MapControl<ModeDlg>(CBN_SELENDOK, channelIds[1].type, &ModeDlg::OnTypeSelected<1>),
+    MapControl<ModeDlg>(CBN_SELENDOK, channelIds[2].type, &ModeDlg::OnTypeSelected<2>),
+    MapControl<ModeDlg>(CBN_SELENDOK, channelIds[3].type, &ModeDlg::OnTypeSelected<3>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[0].index, &ModeDlg::OnIndexKillFocus<0>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[1].index, &ModeDlg::OnIndexKillFocus<1>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[2].index, &ModeDlg::OnIndexKillFocus<2>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[3].index, &ModeDlg::OnIndexKillFocus<3>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[0].subIndex, &ModeDlg::OnSubIndexKillFocus<0>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[1].subIndex, &ModeDlg::OnSubIndexKillFocus<1>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[2].subIndex, &ModeDlg::OnSubIndexKillFocus<2>),
+    MapControl<ModeDlg>(EN_KILLFOCUS, channelIds[3].subIndex, &ModeDlg::OnSubIndexKillFocus<3>),
+    MapHScroll<ModeDlg>(&ModeDlg::OnHScroll),
+    MapCommandRange<ModeDlg>(IDC_PERCENT_50, IDC_PERCENT_100, &ModeDlg::OnPercent),
 };
 
 CConfigureRecorderObjectModeDlg::CConfigureRecorderObjectModeDlg(CWnd* parent)

@@ -11,56 +11,43 @@
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DataRecorderManager.h"
 #include "recorder/RecorderConfiguration.h"
+#include "recorder/RecorderObjects.h"
+#include "recorder/RecorderText.h"
 #include "recorder/SetupScaleDlg.h"
 
 namespace
 {
-constexpr WORD k_ActiveChannels = 0x2014;
-constexpr WORD k_ChannelIndex = 0x2015;
-constexpr WORD k_ChannelSubIndex = 0x2016;
-constexpr WORD k_RecorderStatus = 0x2017;
-constexpr WORD k_SamplesPerChannel = 0x2018;
-constexpr WORD k_RecordedSamples = 0x2019;
-constexpr WORD k_StartOffset = 0x201A;
-constexpr WORD k_SamplingPeriod = 0x2012;
-constexpr WORD k_Buffer = 0x201B;
-
 // "µs" in the Windows-1252 code page that the recorded data files keep.
 const std::string k_MicrosecondUnit = "\xB5s";
 
-std::string Lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-using Dlg = CDisplayChannelDataDlg;
+using DataDlg = CDisplayChannelDataDlg;
 constexpr DWORD hiddenButton = WS_HIDDEN | WS_TABSTOP;
 
 // The rectangles are replaced by the layout as soon as the dialog opens; they only keep the
 // controls apart until then.
 const SControlTemplate displayDataControls[] = {
     {IDOK, EControlKind::defaultButton, "Exit", {476, 232, 50, 16}, WS_TABSTOP},
-    {Dlg::IDC_DISPLAY_MODE_GROUP, EControlKind::groupBox, "Display Mode", {421, 9, 105, 37}},
-    {Dlg::IDC_LINEAR_MODE, EControlKind::radioButton, "Linear Mode", {428, 20, 92, 10}, WS_GROUP | WS_TABSTOP},
-    {Dlg::IDC_SAMPLE_AND_HOLD, EControlKind::radioButton, "Sample && Hold", {428, 32, 92, 10}},
-    {Dlg::IDC_AVAILABLE_CURVES, EControlKind::staticText, "Available Curves", {421, 52, 105, 10}, WS_GROUP},
-    {Dlg::IDC_CURVE_LIST, EControlKind::listView, "", {421, 63, 105, 59},
+    {DataDlg::IDC_DISPLAY_MODE_GROUP, EControlKind::groupBox, "Display Mode", {421, 9, 105, 37}},
+    {DataDlg::IDC_LINEAR_MODE, EControlKind::radioButton, "Linear Mode", {428, 20, 92, 10}, WS_GROUP | WS_TABSTOP},
+    {DataDlg::IDC_SAMPLE_AND_HOLD, EControlKind::radioButton, "Sample && Hold", {428, 32, 92, 10}},
+    {DataDlg::IDC_AVAILABLE_CURVES, EControlKind::staticText, "Available Curves", {421, 52, 105, 10}, WS_GROUP},
+    {DataDlg::IDC_CURVE_LIST, EControlKind::listView, "", {421, 63, 105, 59},
      LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP},
-    {Dlg::IDC_CURSOR_GROUP, EControlKind::groupBox, "Cursor", {421, 129, 105, 49}},
-    {Dlg::IDC_CURSOR_OFF, EControlKind::radioButton, "Off", {428, 140, 92, 10}, WS_GROUP | WS_TABSTOP},
-    {Dlg::IDC_FREE_CURSOR, EControlKind::radioButton, "Free Cursor", {428, 152, 92, 10}},
-    {Dlg::IDC_ATTACHED_CURSOR, EControlKind::radioButton, "Attached Cursor", {428, 164, 92, 10}},
-    {Dlg::IDC_UPDATE_DISPLAY, EControlKind::pushButton, "&Update Display", {421, 184, 105, 15}, hiddenButton | WS_GROUP},
-    {Dlg::IDC_CONFIGURE_RECORDER, EControlKind::pushButton, "&Configure Recorder", {421, 202, 105, 15},
+    {DataDlg::IDC_CURSOR_GROUP, EControlKind::groupBox, "Cursor", {421, 129, 105, 49}},
+    {DataDlg::IDC_CURSOR_OFF, EControlKind::radioButton, "Off", {428, 140, 92, 10}, WS_GROUP | WS_TABSTOP},
+    {DataDlg::IDC_FREE_CURSOR, EControlKind::radioButton, "Free Cursor", {428, 152, 92, 10}},
+    {DataDlg::IDC_ATTACHED_CURSOR, EControlKind::radioButton, "Attached Cursor", {428, 164, 92, 10}},
+    {DataDlg::IDC_UPDATE_DISPLAY, EControlKind::pushButton, "&Update Display", {421, 184, 105, 15},
+     hiddenButton | WS_GROUP},
+    {DataDlg::IDC_CONFIGURE_RECORDER, EControlKind::pushButton, "&Configure Recorder", {421, 202, 105, 15},
      hiddenButton},
-    {Dlg::IDC_START, EControlKind::pushButton, "St&art", {10, 232, 50, 16}, hiddenButton},
-    {Dlg::IDC_STOP, EControlKind::pushButton, "St&op", {63, 232, 50, 16}, hiddenButton},
-    {Dlg::IDC_FORCE_TRIGGER, EControlKind::pushButton, "&Force Trigger", {117, 232, 50, 16}, hiddenButton},
-    {Dlg::IDC_HIDDEN_GROUP, EControlKind::groupBox, "Static", {175, 230, 60, 20}, WS_HIDDEN},
+    {DataDlg::IDC_START, EControlKind::pushButton, "St&art", {10, 232, 50, 16}, hiddenButton},
+    {DataDlg::IDC_STOP, EControlKind::pushButton, "St&op", {63, 232, 50, 16}, hiddenButton},
+    {DataDlg::IDC_FORCE_TRIGGER, EControlKind::pushButton, "&Force Trigger", {117, 232, 50, 16}, hiddenButton},
+    {DataDlg::IDC_HIDDEN_GROUP, EControlKind::groupBox, "Static", {175, 230, 60, 20}, WS_HIDDEN},
 };
 
-const SDialogTemplate displayDataTemplate = {Dlg::IDD,
+const SDialogTemplate displayDataTemplate = {DataDlg::IDD,
                                              "Display Data",
                                              536,
                                              257,
@@ -114,21 +101,21 @@ struct SAxisRange
 } // namespace
 
 const MessageEntry<CDisplayChannelDataDlg> CDisplayChannelDataDlg::messageMap[] = {
-    MapSize<Dlg>(&Dlg::OnSize),
-    MapContextMenu<Dlg>(&Dlg::OnContextMenu),
-    MapCommand<Dlg>(IDOK, &Dlg::OnExit),
-    MapCommandRange<Dlg>(IDC_LINEAR_MODE, IDC_SAMPLE_AND_HOLD, &Dlg::OnDisplayMode),
-    MapCommandRange<Dlg>(IDC_CURSOR_OFF, IDC_ATTACHED_CURSOR, &Dlg::OnCursorMode),
-    MapNotify<Dlg>(LVN_ITEMCHANGED, IDC_CURVE_LIST, &Dlg::OnCurveChanged),
-    MapCommand<Dlg>(IDC_UPDATE_DISPLAY, &Dlg::OnUpdateDisplay),
-    MapCommand<Dlg>(IDC_START, &Dlg::OnStart),
-    MapCommand<Dlg>(IDC_STOP, &Dlg::OnStop),
-    MapCommand<Dlg>(IDC_FORCE_TRIGGER, &Dlg::OnForceTrigger),
-    MapCommand<Dlg>(IDC_CONFIGURE_RECORDER, &Dlg::OnConfigureRecorderMenu),
-    MapCommand<Dlg>(ID_CONFIGURE_RECORDER, &Dlg::OnConfigureRecorderMenu),
-    MapMessage<Dlg>(WM_REFRESH, &Dlg::OnRefresh),
-    MapMessage<Dlg>(WM_UPDATE_BUTTONS, &Dlg::OnUpdateButtons),
-    MapMessage<Dlg>(WM_UPDATE_BUTTONS_TOO, &Dlg::OnUpdateButtons),
+    MapSize<DataDlg>(&DataDlg::OnSize),
+    MapContextMenu<DataDlg>(&DataDlg::OnContextMenu),
+    MapCommand<DataDlg>(IDOK, &DataDlg::OnExit),
+    MapCommandRange<DataDlg>(IDC_LINEAR_MODE, IDC_SAMPLE_AND_HOLD, &DataDlg::OnDisplayMode),
+    MapCommandRange<DataDlg>(IDC_CURSOR_OFF, IDC_ATTACHED_CURSOR, &DataDlg::OnCursorMode),
+    MapNotify<DataDlg>(LVN_ITEMCHANGED, IDC_CURVE_LIST, &DataDlg::OnCurveChanged),
+    MapCommand<DataDlg>(IDC_UPDATE_DISPLAY, &DataDlg::OnUpdateDisplay),
+    MapCommand<DataDlg>(IDC_START, &DataDlg::OnStart),
+    MapCommand<DataDlg>(IDC_STOP, &DataDlg::OnStop),
+    MapCommand<DataDlg>(IDC_FORCE_TRIGGER, &DataDlg::OnForceTrigger),
+    MapCommand<DataDlg>(IDC_CONFIGURE_RECORDER, &DataDlg::OnConfigureRecorderMenu),
+    MapCommand<DataDlg>(ID_CONFIGURE_RECORDER, &DataDlg::OnConfigureRecorderMenu),
+    MapMessage<DataDlg>(WM_REFRESH, &DataDlg::OnRefresh),
+    MapMessage<DataDlg>(WM_UPDATE_BUTTONS, &DataDlg::OnUpdateButtons),
+    MapMessage<DataDlg>(WM_UPDATE_BUTTONS_TOO, &DataDlg::OnUpdateButtons),
 };
 
 CDisplayChannelDataDlg::CDisplayChannelDataDlg(CWnd* parent)

@@ -10,20 +10,13 @@
 #include "parameters/ObjectEntry.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
+#include "recorder/RecorderObjects.h"
 
 namespace
 {
 constexpr DWORD k_GetObject = 0x10001;
 constexpr DWORD k_SetObject = 0x10002;
 
-constexpr WORD k_Control = 0x2010;
-constexpr WORD k_TriggerWord = 0x2011;
-constexpr WORD k_SamplingPeriod = 0x2012;
-constexpr WORD k_PrecedingSamples = 0x2013;
-constexpr WORD k_ActiveChannels = 0x2014;
-constexpr WORD k_ChannelIndex = 0x2015;
-constexpr WORD k_ChannelSubIndex = 0x2016;
-constexpr WORD k_SamplesPerChannel = 0x2018;
 
 const char* const k_DataTypeNames[] = {
     "Unknown",
