@@ -10,17 +10,17 @@
 
 namespace
 {
-using D = CParameterExportImportProgressDlg;
+using ProgressDlg = CParameterExportImportProgressDlg;
 
 const SControlTemplate progressControls[] = {
-    {D::IDC_HEADLINE, EControlKind::staticText, "Exporting DCF File \"Parameter.dcf\"", {7, 7, 271, 8}},
-    {D::IDC_STATUS_TEXT, EControlKind::staticText, "ProcessText", {7, 20, 271, 8}},
-    {D::IDC_PROGRESS, EControlKind::progress, "", {7, 33, 230, 10}, PBS_SMOOTH},
-    {D::IDC_PERCENTAGE, EControlKind::staticText, "100%", {243, 34, 35, 8}},
-    {D::IDC_STOP, EControlKind::pushButton, "Stop", {117, 50, 50, 14}, WS_TABSTOP},
+    {ProgressDlg::IDC_HEADLINE, EControlKind::staticText, "Exporting DCF File \"Parameter.dcf\"", {7, 7, 271, 8}},
+    {ProgressDlg::IDC_STATUS_TEXT, EControlKind::staticText, "ProcessText", {7, 20, 271, 8}},
+    {ProgressDlg::IDC_PROGRESS, EControlKind::progress, "", {7, 33, 230, 10}, PBS_SMOOTH},
+    {ProgressDlg::IDC_PERCENTAGE, EControlKind::staticText, "100%", {243, 34, 35, 8}},
+    {ProgressDlg::IDC_STOP, EControlKind::pushButton, "Stop", {117, 50, 50, 14}, WS_TABSTOP},
 };
 
-const SDialogTemplate progressTemplate = {D::IDD, "Parameter Export", 285, 71, DS_MODALFRAME | DS_SYSMENU,
+const SDialogTemplate progressTemplate = {ProgressDlg::IDD, "Parameter Export", 285, 71, DS_MODALFRAME | DS_SYSMENU,
                                           progressControls};
 
 // The texts of one process kind; a null text leaves the status as it is.
@@ -36,12 +36,13 @@ struct SKindTexts
 };
 
 const SKindTexts kindTexts[] = {
-    {D::KIND_EXPORT, "Parameter Export", "Exporting Parameter to %s File", "Starting Parameter Export",
+    {ProgressDlg::KIND_EXPORT, "Parameter Export", "Exporting Parameter to %s File", "Starting Parameter Export",
      "Parameter Export successful", "Parameter Export failed", "Parameter Export stopped"},
-    {D::KIND_IMPORT, "Parameter Import", "Importing Parameter from %s File", "Starting Parameter Import",
+    {ProgressDlg::KIND_IMPORT, "Parameter Import", "Importing Parameter from %s File", "Starting Parameter Import",
      "Parameter Import successful", "Parameter Import failed", "Parameter Import stopped"},
-    {D::KIND_CONVERSION, "Parameter Conversion", "Converting %s File to %s File", "Starting Parameter Conversion",
-     "Parameter Conversion successful", "Parameter Conversion failed", "Parameter Conversion stopped"},
+    {ProgressDlg::KIND_CONVERSION, "Parameter Conversion", "Converting %s File to %s File",
+     "Starting Parameter Conversion", "Parameter Conversion successful", "Parameter Conversion failed",
+     "Parameter Conversion stopped"},
 };
 const SKindTexts otherKindTexts = {-1, "Parameter", nullptr, "Starting", nullptr, nullptr, nullptr};
 

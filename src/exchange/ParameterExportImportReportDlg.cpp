@@ -9,21 +9,21 @@
 
 namespace
 {
-using D = CParameterExportImportReportDlg;
+using ReportDlg = CParameterExportImportReportDlg;
 
 const SControlTemplate reportControls[] = {
     {IDC_STATIC, EControlKind::groupBox, "", {7, 3, 226, 104}},
     {IDC_STATIC, EControlKind::staticText, "Report Content:", {15, 13, 80, 8}},
-    {D::IDC_FIRST_LINE, EControlKind::staticText, "- Object Values Converted", {25, 26, 200, 8}},
-    {D::IDC_SECOND_LINE, EControlKind::staticText, "- Error Writing Objects to Device", {25, 38, 200, 8}},
-    {D::IDC_SAVE_REPORT, EControlKind::checkBox, "Save Report File", {15, 57, 100, 10}, WS_TABSTOP},
-    {D::IDC_PATH, EControlKind::edit, "", {15, 71, 190, 12}, ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP},
-    {D::IDC_CHOOSE_PATH, EControlKind::pushButton, "...", {209, 71, 16, 12}, WS_TABSTOP},
-    {D::IDC_SHOW_REPORT, EControlKind::pushButton, "Show Report", {15, 89, 60, 14}, WS_TABSTOP},
+    {ReportDlg::IDC_FIRST_LINE, EControlKind::staticText, "- Object Values Converted", {25, 26, 200, 8}},
+    {ReportDlg::IDC_SECOND_LINE, EControlKind::staticText, "- Error Writing Objects to Device", {25, 38, 200, 8}},
+    {ReportDlg::IDC_SAVE_REPORT, EControlKind::checkBox, "Save Report File", {15, 57, 100, 10}, WS_TABSTOP},
+    {ReportDlg::IDC_PATH, EControlKind::edit, "", {15, 71, 190, 12}, ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP},
+    {ReportDlg::IDC_CHOOSE_PATH, EControlKind::pushButton, "...", {209, 71, 16, 12}, WS_TABSTOP},
+    {ReportDlg::IDC_SHOW_REPORT, EControlKind::pushButton, "Show Report", {15, 89, 60, 14}, WS_TABSTOP},
     {IDOK, EControlKind::defaultButton, "&OK", {95, 114, 50, 14}, WS_TABSTOP},
 };
 
-const SDialogTemplate reportTemplate = {D::IDD, "Report", 240, 135, DS_MODALFRAME | DS_SYSMENU, reportControls};
+const SDialogTemplate reportTemplate = {ReportDlg::IDD, "Report", 240, 135, DS_MODALFRAME | DS_SYSMENU, reportControls};
 
 // Leading "-" characters, then leading spaces, are dropped; a line left is shown after "- ".
 std::string ContentLineText(const std::string& line)

@@ -8,20 +8,20 @@
 
 namespace
 {
-using D = CParameterExportInfoDlg;
+using InfoDlg = CParameterExportInfoDlg;
 
 const SControlTemplate exportInfoControls[] = {
     {IDC_STATIC, EControlKind::staticText, "Created By", {7, 9, 40, 8}},
-    {D::IDC_CREATED_BY, EControlKind::edit, "", {52, 7, 143, 12}, ES_AUTOHSCROLL | WS_TABSTOP},
+    {InfoDlg::IDC_CREATED_BY, EControlKind::edit, "", {52, 7, 143, 12}, ES_AUTOHSCROLL | WS_TABSTOP},
     {IDC_STATIC, EControlKind::staticText, "Description", {7, 26, 40, 8}},
-    {D::IDC_DESCRIPTION, EControlKind::edit, "", {52, 24, 143, 58},
+    {InfoDlg::IDC_DESCRIPTION, EControlKind::edit, "", {52, 24, 143, 58},
      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP},
     {IDOK, EControlKind::defaultButton, "&OK", {45, 89, 50, 14}, WS_TABSTOP},
     {IDCANCEL, EControlKind::pushButton, "&Cancel", {107, 89, 50, 14}, WS_TABSTOP},
 };
 
-const SDialogTemplate exportInfoTemplate = {D::IDD, "Additional Information", 202, 109, DS_MODALFRAME | DS_SYSMENU,
-                                            exportInfoControls};
+const SDialogTemplate exportInfoTemplate = {InfoDlg::IDD, "Additional Information", 202, 109,
+                                            DS_MODALFRAME | DS_SYSMENU, exportInfoControls};
 } // namespace
 
 const MessageEntry<CParameterExportInfoDlg> CParameterExportInfoDlg::messageMap[] = {
