@@ -4,6 +4,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/LayerParameter.h"
+#include "exchange/DictionaryWalk.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ParameterException.h"
 #include "exchange/ParameterExportImportReportHandling.h"
@@ -22,24 +23,11 @@ constexpr DWORD k_RestartPauseMs = 333;
 constexpr WORD k_RemoteNodeList = 0x1F2C;
 const char* const k_ConversionFailed = "Failed Converting  Parameters!";
 
-bool Running(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
-
 bool MovesAsValue(const CObjectEntry& entry)
 {
     return entry.GetDataType() != k_DataTypeDomain && entry.GetDataType() != k_DataTypeOctetString;
 }
 
-// Calls f on every visible entry of the dictionary in walk order.
-template <typename F> void ForEachEntry(const CObjectDictionary& dictionary, F&& f)
-{
-    auto iterator = dictionary.CreateEntryIterator();
-    if (!iterator)
-        return;
-    for (iterator->MoveFirst(); !iterator->IsEnd(); iterator->MoveNext())
-        if (CObjectEntry* pEntry = iterator->GetCurrent())
-            if (!f(pEntry))
-                return;
-}
 // A fresh progress phase over the entries that pass the test, announced with the text; the
 // number of those entries.
 DWORD BeginWalk(CParameterProcessBase& process, const CObjectDictionary& dictionary,

@@ -1,16 +1,9 @@
 #include "exchange/DcfParameterImport.h"
 
 #include "exchange/CANopenParameterDevice.h"
+#include "exchange/DictionaryWalk.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/ObjectDictionary.h"
-
-namespace
-{
-bool Running(const ParameterRunFlag* pRunFlag)
-{
-    return pRunFlag->load() != 0;
-}
-} // namespace
 
 bool WriteImportedDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice,
                              CObjectDictionary* pDictionary, const ParameterRunFlag* pRunFlag)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exchange/CANopenParameterDevice.h"
+#include "exchange/DictionaryWalk.h"
 #include "exchange/FamilyParameterDevices.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "parameters/DcfParameterFile.h"
@@ -109,19 +110,6 @@ DWORD ValueBytes(DWORD value)
 bool Contains(const std::vector<DWORD>& list, DWORD value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-template <typename F>
-bool ForEachEntry(const CObjectDictionary& dictionary, F&& f)
-{
-    auto iterator = dictionary.CreateEntryIterator();
-    if (!iterator)
-        return true;
-    for (iterator->MoveFirst(); !iterator->IsEnd(); iterator->MoveNext())
-        if (CObjectEntry* pEntry = iterator->GetCurrent())
-            if (!f(pEntry))
-                return false;
-    return true;
 }
 
 // The PDO mapping values of the mappable entries at the input and at the output objects.

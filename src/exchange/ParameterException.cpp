@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "exchange/DictionaryWalk.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "exchange/ParameterProcessBase.h"
@@ -9,8 +10,6 @@
 
 namespace
 {
-bool Running(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
-
 bool IsPdoMappingIndex(WORD index)
 {
     return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
