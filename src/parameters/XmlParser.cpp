@@ -7,8 +7,6 @@
 #include <climits>
 #include <new>
 
-using namespace XmlDom;
-
 namespace
 {
 const char k_GetAttributeValueError[] = "XML_PARSER::Get_Attribute_Value()  : Can't Retrieve an Attribute";
@@ -36,7 +34,7 @@ std::string TagOf(const std::string& name)
     return tag.append("<").append(name).append(">");
 }
 
-bool ReadWholeFile(LPCSTR path, std::string* bytes)
+bool ReadDocumentBytes(LPCSTR path, std::string* bytes)
 {
     CFile file;
     if (!path || !file.Open(path, CFile::modeRead))
@@ -89,7 +87,7 @@ bool XML_PARSER::Create_Instance()
         return false;
     // The root and the cursor are nodes of the old document and go with it.
     Free_Document();
-    CCallScope scope;
+    XmlDom::CCallScope scope;
     m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (!m_document)
     {
@@ -123,7 +121,7 @@ bool XML_PARSER::Load_From_Path(LPCSTR path)
         return false;
     Clear_Document();
     std::string bytes;
-    xmlDoc* parsed = ReadWholeFile(path, &bytes) ? Parse(bytes, false) : nullptr;
+    xmlDoc* parsed = ReadDocumentBytes(path, &bytes) ? XmlDom::Parse(bytes, false) : nullptr;
     if (!parsed)
     {
         m_lastError = k_LoadError;
@@ -137,7 +135,7 @@ bool XML_PARSER::Load_From_Text(const std::string& utf8Text)
     if (utf8Text.empty() || m_walking)
         return false;
     Clear_Document();
-    xmlDoc* parsed = Parse(utf8Text, true);
+    xmlDoc* parsed = XmlDom::Parse(utf8Text, true);
     if (!parsed)
         return false;
     return Load_Parsed(parsed, utf8Text);
@@ -150,16 +148,16 @@ bool XML_PARSER::Load_Parsed(xmlDoc* parsed, const std::string& text)
     m_root = xmlDocGetRootElement(parsed);
     // libxml2 keeps the declaration in fields of the document; here it is the node in front.
     std::string data;
-    if (DeclarationData(text, &data))
+    if (XmlDom::DeclarationData(text, &data))
     {
         if (xmlNode* declaration = xmlNewDocPI(parsed, reinterpret_cast<const xmlChar*>("xml"),
                                                reinterpret_cast<const xmlChar*>(data.c_str())))
         {
             xmlNode* document = reinterpret_cast<xmlNode*>(parsed);
             if (document->children)
-                LinkBefore(document->children, declaration);
+                XmlDom::LinkBefore(document->children, declaration);
             else
-                LinkLastChild(document, declaration);
+                XmlDom::LinkLastChild(document, declaration);
         }
     }
     ++m_walking;
@@ -171,31 +169,31 @@ bool XML_PARSER::Load_Parsed(xmlDoc* parsed, const std::string& text)
 
 int XML_PARSER::Get_Node_Kind(const xmlNode* node) const
 {
-    return Kind(node);
+    return XmlDom::Kind(node);
 }
 
 void XML_PARSER::Read_Node_Info(const xmlNode* node)
 {
     switch (Get_Node_Kind(node))
     {
-    case KIND_ELEMENT:
-        m_name = Out(Name(node));
+    case XmlDom::KIND_ELEMENT:
+        m_name = Out(XmlDom::Name(node));
         m_tag = TagOf(m_name);
         m_nodeText.clear();
         m_attributeNames.clear();
         m_attributeValues.clear();
-        ForEachAttribute(node, [this](const std::string& name, const std::string& value) {
+        XmlDom::ForEachAttribute(node, [this](const std::string& name, const std::string& value) {
             m_attributeNames.push_back(Out(name));
             m_attributeValues.push_back(Out(value));
         });
         break;
-    case KIND_TEXT:
-    case KIND_CDATA:
+    case XmlDom::KIND_TEXT:
+    case XmlDom::KIND_CDATA:
     {
-        const bool text = Get_Node_Kind(node) == KIND_TEXT;
+        const bool text = Get_Node_Kind(node) == XmlDom::KIND_TEXT;
         m_tag = text ? "<#TEXT#>" : "<#CDATA#>";
         m_name = text ? "#TEXT#" : "#CDATA#";
-        m_nodeText = Out(Text(node));
+        m_nodeText = Out(XmlDom::Text(node));
         m_attributeNames.clear();
         m_attributeValues.clear();
         break;
@@ -211,11 +209,11 @@ void XML_PARSER::Walk_Node(xmlNode* node)
     Read_Node_Info(node);
     m_current = node;
     OnElement();
-    if (Get_Node_Kind(node) != KIND_ELEMENT)
+    if (Get_Node_Kind(node) != XmlDom::KIND_ELEMENT)
         return;
     m_path += m_tag;
     // A node that OnElement removes keeps living, so the walk can go on from it.
-    for (xmlNode* child = FirstChild(node); child; child = child->next)
+    for (xmlNode* child = XmlDom::FirstChild(node); child; child = child->next)
         Walk_Node(child);
     Cut_Path();
 }
@@ -247,14 +245,14 @@ bool XML_PARSER::Move_To_Parent()
 
 bool XML_PARSER::Move_To_Child(LPCSTR name)
 {
-    if (Get_Node_Kind(m_current) != KIND_ELEMENT)
+    if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
         return false;
     const std::string wanted = name ? name : "";
     m_path += m_tag;
-    for (xmlNode* child = FirstChild(m_current); child; child = child->next)
+    for (xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
     {
         // An instruction has no description of its own: it would match by the name read before.
-        if (Get_Node_Kind(child) == KIND_PI)
+        if (Get_Node_Kind(child) == XmlDom::KIND_PI)
             continue;
         Read_Node_Info(child);
         if (m_name == wanted)
@@ -272,12 +270,12 @@ bool XML_PARSER::Move_To_Child(LPCSTR name)
 bool XML_PARSER::Move_To_Next(LPCSTR name)
 {
     const int kind = Get_Node_Kind(m_current);
-    if (kind != KIND_ELEMENT && kind != KIND_CDATA)
+    if (kind != XmlDom::KIND_ELEMENT && kind != XmlDom::KIND_CDATA)
         return false;
     const std::string wanted = name ? name : "";
     for (xmlNode* sibling = m_current->next; sibling; sibling = sibling->next)
     {
-        if (Get_Node_Kind(sibling) == KIND_PI)
+        if (Get_Node_Kind(sibling) == XmlDom::KIND_PI)
             continue;
         Read_Node_Info(sibling);
         if (m_name == wanted)
@@ -304,7 +302,7 @@ bool XML_PARSER::Is_At_Top() const
 INT32 XML_PARSER::Get_Child_Count() const
 {
     INT32 count = 0;
-    for (const xmlNode* child = FirstChild(m_current); child; child = child->next)
+    for (const xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
         ++count;
     return count;
 }
@@ -339,7 +337,7 @@ const std::string& XML_PARSER::Get_Attribute_Value()
 const std::string& XML_PARSER::Get_TextValue()
 {
     const int kind = Get_Node_Kind(m_current);
-    if (kind == KIND_TEXT || kind == KIND_CDATA)
+    if (kind == XmlDom::KIND_TEXT || kind == XmlDom::KIND_CDATA)
         return m_nodeText;
     if (!m_current)
     {
@@ -351,11 +349,11 @@ const std::string& XML_PARSER::Get_TextValue()
         }
         m_current = m_root;
     }
-    for (const xmlNode* child = FirstChild(m_current); child; child = child->next)
+    for (const xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
     {
-        if (Get_Node_Kind(child) == KIND_TEXT)
+        if (Get_Node_Kind(child) == XmlDom::KIND_TEXT)
         {
-            const std::string text = Out(Text(child));
+            const std::string text = Out(XmlDom::Text(child));
             Read_Node_Info(m_current);
             m_nodeText = text;
             return m_nodeText;
@@ -377,28 +375,28 @@ bool XML_PARSER::Set_TextValue(LPCSTR text)
         m_current = m_root;
     }
     const int kind = Get_Node_Kind(m_current);
-    if (kind == KIND_TEXT || kind == KIND_CDATA)
+    if (kind == XmlDom::KIND_TEXT || kind == XmlDom::KIND_CDATA)
     {
-        SetContent(m_current, In(text));
+        XmlDom::SetContent(m_current, In(text));
         return true;
     }
-    for (xmlNode* child = FirstChild(m_current); child; child = child->next)
+    for (xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
     {
-        if (Get_Node_Kind(child) == KIND_TEXT)
+        if (Get_Node_Kind(child) == XmlDom::KIND_TEXT)
         {
-            SetContent(child, In(text));
+            XmlDom::SetContent(child, In(text));
             return true;
         }
     }
-    if (kind == KIND_ELEMENT)
+    if (kind == XmlDom::KIND_ELEMENT)
     {
         // The document node and comments take no text child.
-        if (!IsElement(m_current))
+        if (!XmlDom::IsElement(m_current))
             return false;
         xmlNode* node = xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(In(text).c_str()));
         if (!node)
             return false;
-        LinkLastChild(m_current, node);
+        XmlDom::LinkLastChild(m_current, node);
     }
     return true;
 }
@@ -409,26 +407,26 @@ bool XML_PARSER::Append_Node(xmlNode* node)
         return false;
     if (m_current)
     {
-        if (Get_Node_Kind(m_current) != KIND_ELEMENT || !MayAppend(m_current, node))
+        if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT || !XmlDom::MayAppend(m_current, node))
             return false;
         m_path += m_tag;
-        LinkLastChild(m_current, node);
+        XmlDom::LinkLastChild(m_current, node);
     }
     else if (m_root)
     {
-        if (!MayAppend(m_root, node))
+        if (!XmlDom::MayAppend(m_root, node))
             return false;
-        m_path += TagOf(Out(Name(m_root)));
-        LinkLastChild(m_root, node);
+        m_path += TagOf(Out(XmlDom::Name(m_root)));
+        XmlDom::LinkLastChild(m_root, node);
     }
     else
     {
         // Only an element becomes the root element.
         xmlNode* document = reinterpret_cast<xmlNode*>(m_document);
-        if (!IsElement(node) || !MayAppend(document, node))
+        if (!XmlDom::IsElement(node) || !XmlDom::MayAppend(document, node))
             return false;
         m_path.clear();
-        LinkLastChild(document, node);
+        XmlDom::LinkLastChild(document, node);
         m_root = node;
     }
     m_current = node;
@@ -439,7 +437,7 @@ bool XML_PARSER::Append_Node(xmlNode* node)
 bool XML_PARSER::Add_Child_Element(LPCSTR name)
 {
     const std::string utf8 = In(name);
-    if (!m_document || !IsValidName(utf8))
+    if (!m_document || !XmlDom::IsValidName(utf8))
         return false;
     xmlNode* node = xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr);
     if (Append_Node(node))
@@ -466,7 +464,7 @@ bool XML_PARSER::Put_Attribute(LPCSTR name, LPCSTR value)
 {
     const std::string utf8 = In(name);
     xmlNode* element = m_current ? m_current : m_root;
-    if (!m_document || !IsValidName(utf8) || !SetAttribute(element, utf8, In(value)))
+    if (!m_document || !XmlDom::IsValidName(utf8) || !XmlDom::SetAttribute(element, utf8, In(value)))
         return false;
     Read_Node_Info(element);
     return true;
@@ -476,7 +474,7 @@ bool XML_PARSER::Remove_Node(LPCSTR xpath)
 {
     if (!m_document)
         return false;
-    xmlNode* node = SelectFirstNode(m_document, In(xpath));
+    xmlNode* node = XmlDom::SelectFirstNode(m_document, In(xpath));
     // An attribute has no parent node in the DOM.
     if (!node || !node->parent || node->type == XML_ATTRIBUTE_NODE)
         return false;
@@ -489,10 +487,10 @@ bool XML_PARSER::Transform_Document(XML_PARSER* source, XML_PARSER* stylesheet, 
 {
     if (!source || !stylesheet)
         return false;
-    return Transform(source->m_document, stylesheet->m_document, &utf8Text);
+    return XmlDom::Transform(source->m_document, stylesheet->m_document, &utf8Text);
 }
 
 bool XML_PARSER::Get_Document_Text(std::string& utf8Text) const
 {
-    return Serialize(m_document, &utf8Text);
+    return XmlDom::Serialize(m_document, &utf8Text);
 }

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <new>
 
-using namespace XmlDom;
-
 namespace
 {
 const char k_BadValueStructure[] = "XML_PARSER::Set_Header() : bad value structure";
@@ -34,7 +32,7 @@ std::string IndentText(int level)
 // A processing instruction of that target and data, or null when the DOM would refuse it.
 xmlNode* NewInstruction(xmlDoc* document, const std::string& target, const std::string& data)
 {
-    if (!IsValidTarget(target) || data.find("?>") != std::string::npos)
+    if (!XmlDom::IsValidTarget(target) || data.find("?>") != std::string::npos)
         return nullptr;
     return xmlNewDocPI(document, reinterpret_cast<const xmlChar*>(target.c_str()),
                        reinterpret_cast<const xmlChar*>(data.c_str()));
@@ -45,7 +43,7 @@ xmlNode* NewInstruction(xmlDoc* document, const std::string& target, const std::
 bool IsLeadIn(const std::string& text, size_t end)
 {
     size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 && end >= 3 ? 3 : 0;
-    while (i < end && IsBlank(text[i]))
+    while (i < end && XmlDom::IsBlank(text[i]))
         ++i;
     return i == end;
 }
@@ -65,7 +63,7 @@ bool XML_PARSER::Set_Header(LPCSTR target, LPCSTR name, LPCSTR value)
     xmlNode* existing = nullptr;
     for (xmlNode* node = document->children; node && node != m_root; node = node->next)
     {
-        if (node->type == XML_PI_NODE && Name(node) == utf8Target)
+        if (node->type == XML_PI_NODE && XmlDom::Name(node) == utf8Target)
         {
             existing = node;
             break;
@@ -74,7 +72,7 @@ bool XML_PARSER::Set_Header(LPCSTR target, LPCSTR name, LPCSTR value)
 
     if (existing)
     {
-        std::string data = Text(existing);
+        std::string data = XmlDom::Text(existing);
         const size_t at = data.find(utf8Name);
         if (at != std::string::npos)
         {
@@ -113,7 +111,7 @@ bool XML_PARSER::Set_Header(LPCSTR target, LPCSTR name, LPCSTR value)
             m_lastError = k_CannotReplace;
             return false;
         }
-        Replace(existing, replacement);
+        XmlDom::Replace(existing, replacement);
         m_removedNodes.push_back(existing);
         return true;
     }
@@ -128,13 +126,13 @@ bool XML_PARSER::Set_Header(LPCSTR target, LPCSTR name, LPCSTR value)
         return false;
     }
     if (!hadChildren)
-        LinkLastChild(document, instruction);
+        XmlDom::LinkLastChild(document, instruction);
     else if (utf8Target == "xml")
-        LinkBefore(document->children, instruction); // a declaration stands in front of everything
+        XmlDom::LinkBefore(document->children, instruction); // a declaration stands in front of everything
     else if (!m_root)
-        LinkLastChild(document, instruction);
+        XmlDom::LinkLastChild(document, instruction);
     else if (m_root->parent == document)
-        LinkBefore(m_root, instruction);
+        XmlDom::LinkBefore(m_root, instruction);
     else
     {
         xmlFreeNode(instruction);
@@ -151,10 +149,10 @@ xmlNode* XML_PARSER::New_Indent(int level)
 
 void XML_PARSER::Add_Indent()
 {
-    if (!m_document || !IsElement(m_current))
+    if (!m_document || !XmlDom::IsElement(m_current))
         return;
     if (xmlNode* indent = New_Indent(m_indentLevel))
-        LinkLastChild(m_current, indent);
+        XmlDom::LinkLastChild(m_current, indent);
 }
 
 bool XML_PARSER::Format_Document()
@@ -172,9 +170,9 @@ bool XML_PARSER::Format_Node(xmlNode* node, int& level)
     ++level;
     bool result = true;
     bool hadElement = false;
-    for (xmlNode* child = FirstChild(node); child; child = child->next)
+    for (xmlNode* child = XmlDom::FirstChild(node); child; child = child->next)
     {
-        if (Get_Node_Kind(child) != KIND_ELEMENT)
+        if (Get_Node_Kind(child) != XmlDom::KIND_ELEMENT)
             continue;
         hadElement = true;
         if (!Indent_Before(child, level))
@@ -197,7 +195,7 @@ bool XML_PARSER::Indent_Before(xmlNode* child, int level)
 
 bool XML_PARSER::Indent_End(xmlNode* parent, int level)
 {
-    xmlNode* last = LastChild(parent);
+    xmlNode* last = XmlDom::LastChild(parent);
     if (!last)
         return false;
     if (Is_Indent_Text(last))
@@ -207,41 +205,41 @@ bool XML_PARSER::Indent_End(xmlNode* parent, int level)
 
 bool XML_PARSER::Reset_Indent(xmlNode* text, int level)
 {
-    if (Get_Node_Kind(text) != KIND_TEXT)
+    if (Get_Node_Kind(text) != XmlDom::KIND_TEXT)
         return false;
-    SetContent(text, IndentText(level));
+    XmlDom::SetContent(text, IndentText(level));
     return true;
 }
 
 bool XML_PARSER::Append_Indent(xmlNode* parent, int level)
 {
-    if (Get_Node_Kind(parent) != KIND_ELEMENT)
+    if (Get_Node_Kind(parent) != XmlDom::KIND_ELEMENT)
         return false;
     if (level < 1)
         return true;
-    xmlNode* indent = IsElement(parent) ? New_Indent(level) : nullptr;
+    xmlNode* indent = XmlDom::IsElement(parent) ? New_Indent(level) : nullptr;
     if (!indent)
         return false;
-    LinkLastChild(parent, indent);
+    XmlDom::LinkLastChild(parent, indent);
     return true;
 }
 
 bool XML_PARSER::Insert_Indent(xmlNode* child, int level)
 {
-    if (Get_Node_Kind(child) != KIND_ELEMENT)
+    if (Get_Node_Kind(child) != XmlDom::KIND_ELEMENT)
         return false;
     if (level < 1)
         return true;
-    xmlNode* indent = IsElement(child->parent) ? New_Indent(level) : nullptr;
+    xmlNode* indent = XmlDom::IsElement(child->parent) ? New_Indent(level) : nullptr;
     if (!indent)
         return false;
-    LinkBefore(child, indent);
+    XmlDom::LinkBefore(child, indent);
     return true;
 }
 
 bool XML_PARSER::Is_Indent_Text(const xmlNode* node) const
 {
-    return Get_Node_Kind(node) == KIND_TEXT && node->content && node->content[0] == '\n';
+    return Get_Node_Kind(node) == XmlDom::KIND_TEXT && node->content && node->content[0] == '\n';
 }
 
 std::string XML_PARSER::Fix_Declaration(const std::string& text)
@@ -253,7 +251,7 @@ std::string XML_PARSER::Fix_Declaration(const std::string& text)
     // Only a declaration at the start is replaced: cutting up to the first "?>" of any other
     // instruction would cut away the content in front of it.
     if (!IsLeadIn(text, open) || text.compare(open, 5, "<?xml") != 0 || open + 5 >= text.size() ||
-        !IsBlank(text[open + 5]))
+        !XmlDom::IsBlank(text[open + 5]))
         return text;
     return std::string(k_PlainDeclaration).append(text, close + 2);
 }

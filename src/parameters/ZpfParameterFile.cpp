@@ -84,7 +84,7 @@ bool ReadArchiveString(CArchive& archive, std::string& text)
 }
 
 // The file from its start to its end; false when it cannot be held or read whole.
-bool ReadWholeFile(CFile& file, std::vector<BYTE>* bytes)
+bool ReadArchiveBytes(CFile& file, std::vector<BYTE>* bytes)
 {
     const ULONGLONG length = file.GetLength();
     if (length > std::numeric_limits<size_t>::max() / 2)
@@ -142,7 +142,7 @@ BOOL CZpfParameterFile::LoadFromMemFile(IParameterFileJob* process, CFile& file,
         return TRUE;
 
     std::vector<BYTE> bytes;
-    const bool whole = ReadWholeFile(file, &bytes);
+    const bool whole = ReadArchiveBytes(file, &bytes);
     CArchive archive(std::move(bytes));
     m_header = SHeader();
     bool ok = whole && ReadHeader(archive, m_header);
