@@ -8,6 +8,7 @@
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
+#include "parameters/ParameterFileTexts.h"
 #include "parameters/ParameterFileValue.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
@@ -25,8 +26,6 @@ constexpr char k_DeviceInfo[] = "DeviceInfo";
 // Spelt so by the files this system reads and writes.
 constexpr char k_DeviceCommissioning[] = "DeviceComissioning";
 constexpr char k_DummyUsage[] = "DummyUsage";
-constexpr char k_FailedReading[] = "Failed Reading Parameter!";
-constexpr char k_InternalError[] = "Internal Error!";
 constexpr char k_DefaultDescription[] = "Device Configuration File";
 
 // The object lists in the order they are read and built.
@@ -70,7 +69,7 @@ std::string LowerCase(std::string text)
 
 // The forms in which a key is read and written. A number is read in any base; hex32 is written
 // "0x%.8X", the others in decimal ("%hu" of the low byte, "%hu", "%u").
-enum class EForm
+enum class EDcfForm
 {
     text,
     number8,
@@ -81,110 +80,103 @@ enum class EForm
     date,
 };
 
-// One key's value on its way between a record and the model; the defaults are what a field gets
-// when the run flag stops a reader before it.
-using SValue = SParameterFileValue;
-constexpr auto Text = &SParameterFileValue::Text;
-constexpr auto Number = &SParameterFileValue::Number;
-constexpr auto Time = &SParameterFileValue::Time;
-
 template <class Record>
 struct SKey
 {
     const char* name;
-    EForm form;
+    EDcfForm form;
     DWORD argument; // handed to the functions (the bit rate of a BaudRate key)
     void (*store)(Record& record, const SValue& value, DWORD argument);
     SValue (*load)(const Record& record, DWORD argument);
 };
 
 const SKey<CFileInfo> k_FileInfoKeys[] = {
-    {"FileName", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetFileName(v.text); },
-     [](const CFileInfo& r, DWORD) { return Text(r.GetFileName()); }},
-    {"FileVersion", EForm::number8, 0,
+    {"FileName", EDcfForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetFileName(v.text); },
+     [](const CFileInfo& r, DWORD) { return SValue::Text(r.GetFileName()); }},
+    {"FileVersion", EDcfForm::number8, 0,
      [](CFileInfo& r, const SValue& v, DWORD) { r.SetFileVersion(static_cast<BYTE>(v.number)); },
-     [](const CFileInfo& r, DWORD) { return Number(r.GetFileVersion()); }},
-    {"FileRevision", EForm::number8, 0,
+     [](const CFileInfo& r, DWORD) { return SValue::Number(r.GetFileVersion()); }},
+    {"FileRevision", EDcfForm::number8, 0,
      [](CFileInfo& r, const SValue& v, DWORD) { r.SetFileRevision(static_cast<BYTE>(v.number)); },
-     [](const CFileInfo& r, DWORD) { return Number(r.GetFileRevision()); }},
-    {"EDSVersion", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetEDSVersion(v.text); },
-     [](const CFileInfo& r, DWORD) { return Text(r.GetEDSVersion()); }},
-    {"Description", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetDescription(v.text); },
-     [](const CFileInfo& r, DWORD) { return Text(r.GetDescription()); }},
-    {"CreationTime", EForm::timeOfDay, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreationTime(&v.time); },
-     [](const CFileInfo& r, DWORD) { return Time(r.GetCreationTime()); }},
-    {"CreationDate", EForm::date, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreationDate(&v.time); },
-     [](const CFileInfo& r, DWORD) { return Time(r.GetCreationTime()); }},
-    {"CreatedBy", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreatedBy(v.text); },
-     [](const CFileInfo& r, DWORD) { return Text(r.GetCreatedBy()); }},
-    {"ModificationTime", EForm::timeOfDay, 0,
+     [](const CFileInfo& r, DWORD) { return SValue::Number(r.GetFileRevision()); }},
+    {"EDSVersion", EDcfForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetEDSVersion(v.text); },
+     [](const CFileInfo& r, DWORD) { return SValue::Text(r.GetEDSVersion()); }},
+    {"Description", EDcfForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetDescription(v.text); },
+     [](const CFileInfo& r, DWORD) { return SValue::Text(r.GetDescription()); }},
+    {"CreationTime", EDcfForm::timeOfDay, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreationTime(&v.time); },
+     [](const CFileInfo& r, DWORD) { return SValue::Time(r.GetCreationTime()); }},
+    {"CreationDate", EDcfForm::date, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreationDate(&v.time); },
+     [](const CFileInfo& r, DWORD) { return SValue::Time(r.GetCreationTime()); }},
+    {"CreatedBy", EDcfForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetCreatedBy(v.text); },
+     [](const CFileInfo& r, DWORD) { return SValue::Text(r.GetCreatedBy()); }},
+    {"ModificationTime", EDcfForm::timeOfDay, 0,
      [](CFileInfo& r, const SValue& v, DWORD) { r.SetModificationTime(&v.time); },
-     [](const CFileInfo& r, DWORD) { return Time(r.GetModificationTime()); }},
-    {"ModificationDate", EForm::date, 0,
+     [](const CFileInfo& r, DWORD) { return SValue::Time(r.GetModificationTime()); }},
+    {"ModificationDate", EDcfForm::date, 0,
      [](CFileInfo& r, const SValue& v, DWORD) { r.SetModificationDate(&v.time); },
-     [](const CFileInfo& r, DWORD) { return Time(r.GetModificationTime()); }},
-    {"ModifiedBy", EForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetModifiedBy(v.text); },
-     [](const CFileInfo& r, DWORD) { return Text(r.GetModifiedBy()); }},
+     [](const CFileInfo& r, DWORD) { return SValue::Time(r.GetModificationTime()); }},
+    {"ModifiedBy", EDcfForm::text, 0, [](CFileInfo& r, const SValue& v, DWORD) { r.SetModifiedBy(v.text); },
+     [](const CFileInfo& r, DWORD) { return SValue::Text(r.GetModifiedBy()); }},
 };
 // A built file names the description before the EDS version.
 const size_t k_BuiltFileInfoOrder[] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10};
 
 const SKey<CToolInfos> k_ToolInfosKeys[] = {
-    {"ToolVersion", EForm::text, 0, [](CToolInfos& r, const SValue& v, DWORD) { r.SetToolVersion(v.text); },
-     [](const CToolInfos& r, DWORD) { return Text(r.GetToolVersion()); }},
+    {"ToolVersion", EDcfForm::text, 0, [](CToolInfos& r, const SValue& v, DWORD) { r.SetToolVersion(v.text); },
+     [](const CToolInfos& r, DWORD) { return SValue::Text(r.GetToolVersion()); }},
 };
 
 const SKey<CDeviceCommissioning> k_CommissioningKeys[] = {
-    {"NodeID", EForm::number8, 0,
+    {"NodeID", EDcfForm::number8, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetNodeId(static_cast<BYTE>(v.number)); },
-     [](const CDeviceCommissioning& r, DWORD) { return Number(r.GetNodeId()); }},
-    {"NodeName", EForm::text, 0, [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetNodeName(v.text); },
-     [](const CDeviceCommissioning& r, DWORD) { return Text(r.GetNodeName()); }},
-    {"Baudrate", EForm::number32, 0,
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Number(r.GetNodeId()); }},
+    {"NodeName", EDcfForm::text, 0, [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetNodeName(v.text); },
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Text(r.GetNodeName()); }},
+    {"Baudrate", EDcfForm::number32, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetBaudrate(v.number); },
-     [](const CDeviceCommissioning& r, DWORD) { return Number(r.GetBaudrate()); }},
-    {"NetNumber", EForm::number32, 0,
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Number(r.GetBaudrate()); }},
+    {"NetNumber", EDcfForm::number32, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetNetNumber(v.number); },
-     [](const CDeviceCommissioning& r, DWORD) { return Number(r.GetNetNumber()); }},
-    {"NetworkName", EForm::text, 0,
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Number(r.GetNetNumber()); }},
+    {"NetworkName", EDcfForm::text, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetNetworkName(v.text); },
-     [](const CDeviceCommissioning& r, DWORD) { return Text(r.GetNetworkName()); }},
-    {"CANopenManager", EForm::number8, 0,
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Text(r.GetNetworkName()); }},
+    {"CANopenManager", EDcfForm::number8, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetCANopenManager(static_cast<BYTE>(v.number)); },
-     [](const CDeviceCommissioning& r, DWORD) { return Number(r.GetCANopenManager()); }},
-    {"LSS_SerialNumber", EForm::number32, 0,
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Number(r.GetCANopenManager()); }},
+    {"LSS_SerialNumber", EDcfForm::number32, 0,
      [](CDeviceCommissioning& r, const SValue& v, DWORD) { r.SetLssSerialNumber(v.number); },
-     [](const CDeviceCommissioning& r, DWORD) { return Number(r.GetLssSerialNumber()); }},
+     [](const CDeviceCommissioning& r, DWORD) { return SValue::Number(r.GetLssSerialNumber()); }},
 };
 
 // The flags of the device information are written as the low 8 bits in decimal.
-#define ZUNA_DEVICE_FLAG_KEY(name, setter, getter)                                                   \
-    {                                                                                                \
-        name, EForm::number8, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.setter(v.number); }, \
-            [](const CDeviceInfo& r, DWORD) { return Number(r.getter()); }                           \
-    }
-#define ZUNA_BAUDRATE_KEY(rate)                                                                         \
+#define ZUNA_DEVICE_FLAG_KEY(name, setter, getter)                                                      \
     {                                                                                                   \
-        "BaudRate_" #rate, EForm::number8, rate,                                                        \
-            [](CDeviceInfo& r, const SValue& v, DWORD b) { r.SetBaudrateSupported(b, v.number); },      \
-            [](const CDeviceInfo& r, DWORD b) { return Number(r.IsBaudrateSupported(b) ? 1u : 0u); }   \
+        name, EDcfForm::number8, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.setter(v.number); }, \
+            [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.getter()); }                      \
+    }
+#define ZUNA_BAUDRATE_KEY(rate)                                                                              \
+    {                                                                                                        \
+        "BaudRate_" #rate, EDcfForm::number8, rate,                                                          \
+            [](CDeviceInfo& r, const SValue& v, DWORD b) { r.SetBaudrateSupported(b, v.number); },           \
+            [](const CDeviceInfo& r, DWORD b) { return SValue::Number(r.IsBaudrateSupported(b) ? 1u : 0u); } \
     }
 
 const SKey<CDeviceInfo> k_DeviceInfoKeys[] = {
-    {"VendorName", EForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetVendorName(v.text); },
-     [](const CDeviceInfo& r, DWORD) { return Text(r.GetVendorName()); }},
-    {"VendorNumber", EForm::hex32, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetVendorNumber(v.number); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetVendorNumber()); }},
-    {"ProductName", EForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetProductName(v.text); },
-     [](const CDeviceInfo& r, DWORD) { return Text(r.GetProductName()); }},
-    {"ProductNumber", EForm::hex32, 0,
+    {"VendorName", EDcfForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetVendorName(v.text); },
+     [](const CDeviceInfo& r, DWORD) { return SValue::Text(r.GetVendorName()); }},
+    {"VendorNumber", EDcfForm::hex32, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetVendorNumber(v.number); },
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetVendorNumber()); }},
+    {"ProductName", EDcfForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetProductName(v.text); },
+     [](const CDeviceInfo& r, DWORD) { return SValue::Text(r.GetProductName()); }},
+    {"ProductNumber", EDcfForm::hex32, 0,
      [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetProductNumber(v.number); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetProductNumber()); }},
-    {"RevisionNumber", EForm::hex32, 0,
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetProductNumber()); }},
+    {"RevisionNumber", EDcfForm::hex32, 0,
      [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetRevisionNumber(v.number); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetRevisionNumber()); }},
-    {"OrderCode", EForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetOrderCode(v.text); },
-     [](const CDeviceInfo& r, DWORD) { return Text(r.GetOrderCode()); }},
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetRevisionNumber()); }},
+    {"OrderCode", EDcfForm::text, 0, [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetOrderCode(v.text); },
+     [](const CDeviceInfo& r, DWORD) { return SValue::Text(r.GetOrderCode()); }},
     ZUNA_BAUDRATE_KEY(1000),
     ZUNA_BAUDRATE_KEY(800),
     ZUNA_BAUDRATE_KEY(500),
@@ -195,18 +187,18 @@ const SKey<CDeviceInfo> k_DeviceInfoKeys[] = {
     ZUNA_BAUDRATE_KEY(10),
     ZUNA_DEVICE_FLAG_KEY("SimpleBootUpMaster", SetSimpleBootUpMaster, GetSimpleBootUpMaster),
     ZUNA_DEVICE_FLAG_KEY("SimpleBootUpSlave", SetSimpleBootUpSlave, GetSimpleBootUpSlave),
-    {"Granularity", EForm::number8, 0,
+    {"Granularity", EDcfForm::number8, 0,
      [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetGranularity(static_cast<BYTE>(v.number)); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetGranularity()); }},
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetGranularity()); }},
     ZUNA_DEVICE_FLAG_KEY("DynamicChannelsSupported", SetDynamicChannelsSupported, GetDynamicChannelsSupported),
     ZUNA_DEVICE_FLAG_KEY("GroupMessaging", SetGroupMessaging, GetGroupMessaging),
     // Read as 32 bits of which the low 16 are kept.
-    {"NrOfRXPDO", EForm::number32, 0,
+    {"NrOfRXPDO", EDcfForm::number32, 0,
      [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetNrOfRXPDO(static_cast<WORD>(v.number)); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetNrOfRXPDO()); }},
-    {"NrOfTXPDO", EForm::number32, 0,
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetNrOfRXPDO()); }},
+    {"NrOfTXPDO", EDcfForm::number32, 0,
      [](CDeviceInfo& r, const SValue& v, DWORD) { r.SetNrOfTXPDO(static_cast<WORD>(v.number)); },
-     [](const CDeviceInfo& r, DWORD) { return Number(r.GetNrOfTXPDO()); }},
+     [](const CDeviceInfo& r, DWORD) { return SValue::Number(r.GetNrOfTXPDO()); }},
     ZUNA_DEVICE_FLAG_KEY("LSS_Supported", SetLssSupported, GetLssSupported),
 };
 #undef ZUNA_DEVICE_FLAG_KEY
@@ -215,9 +207,9 @@ const SKey<CDeviceInfo> k_DeviceInfoKeys[] = {
 const SKey<CDummyUsage> k_DummyUsageKeys[] = {
 #define ZUNA_DUMMY_KEY(n)                                                                                  \
     {                                                                                                      \
-        "Dummy000" #n, EForm::number8, n,                                                                  \
+        "Dummy000" #n, EDcfForm::number8, n,                                                               \
             [](CDummyUsage& r, const SValue& v, DWORD t) { r.SetDummy(static_cast<int>(t), static_cast<BYTE>(v.number)); }, \
-            [](const CDummyUsage& r, DWORD t) { return Number(r.GetDummy(static_cast<int>(t))); }          \
+            [](const CDummyUsage& r, DWORD t) { return SValue::Number(r.GetDummy(static_cast<int>(t))); }  \
     }
     ZUNA_DUMMY_KEY(1), ZUNA_DUMMY_KEY(2), ZUNA_DUMMY_KEY(3), ZUNA_DUMMY_KEY(4),
     ZUNA_DUMMY_KEY(5), ZUNA_DUMMY_KEY(6), ZUNA_DUMMY_KEY(7),
@@ -237,14 +229,14 @@ enum class EStopped
     givesDefaults,  // the fields not yet read get the default values
 };
 
-bool ReadValue(CIniFileParser& model, const char* sectionName, CSection* section, const char* key, EForm form,
+bool ReadValue(CIniFileParser& model, const char* sectionName, CSection* section, const char* key, EDcfForm form,
                SValue* value)
 {
     switch (form)
     {
-    case EForm::text:
+    case EDcfForm::text:
         return model.GetKeyValue(section, key, &value->text) != FALSE;
-    case EForm::number8:
+    case EDcfForm::number8:
     {
         BYTE number = 0;
         if (!model.GetKeyUInt8(section, key, &number))
@@ -252,7 +244,7 @@ bool ReadValue(CIniFileParser& model, const char* sectionName, CSection* section
         value->number = number;
         return true;
     }
-    case EForm::number16:
+    case EDcfForm::number16:
     {
         WORD number = 0;
         if (!model.GetKeyUInt16(section, key, &number))
@@ -260,35 +252,35 @@ bool ReadValue(CIniFileParser& model, const char* sectionName, CSection* section
         value->number = number;
         return true;
     }
-    case EForm::number32:
-    case EForm::hex32:
+    case EDcfForm::number32:
+    case EDcfForm::hex32:
         return model.GetKeyUInt32(section, key, &value->number) != FALSE;
-    case EForm::timeOfDay:
+    case EDcfForm::timeOfDay:
         return model.GetKeyTime(sectionName, key, &value->time) != FALSE;
-    case EForm::date:
+    case EDcfForm::date:
         return model.GetKeyDate(sectionName, key, &value->time) != FALSE;
     }
     return false;
 }
 
-BOOL WriteValue(CIniFileParser& model, CSection* section, const char* key, EForm form, const SValue& value,
+BOOL WriteValue(CIniFileParser& model, CSection* section, const char* key, EDcfForm form, const SValue& value,
                 BOOL afterLastLine)
 {
     switch (form)
     {
-    case EForm::text:
+    case EDcfForm::text:
         return model.SetKeyValue(section, key, value.text, afterLastLine);
-    case EForm::number8:
+    case EDcfForm::number8:
         return model.SetKeyUInt8(section, key, static_cast<BYTE>(value.number), FALSE, afterLastLine);
-    case EForm::number16:
+    case EDcfForm::number16:
         return model.SetKeyUInt16(section, key, static_cast<WORD>(value.number), FALSE, afterLastLine);
-    case EForm::number32:
+    case EDcfForm::number32:
         return model.SetKeyUInt32(section, key, value.number, FALSE, afterLastLine);
-    case EForm::hex32:
+    case EDcfForm::hex32:
         return model.SetKeyUInt32(section, key, value.number, TRUE, afterLastLine);
-    case EForm::timeOfDay:
+    case EDcfForm::timeOfDay:
         return model.SetKeyTime(section, key, value.time, afterLastLine);
-    case EForm::date:
+    case EDcfForm::date:
         return model.SetKeyDate(section, key, value.time, afterLastLine);
     }
     return FALSE;

@@ -33,3 +33,7 @@ struct SParameterFileValue
         return value;
     }
 };
+
+// The short name the key and attribute tables use. The defaults are what a field gets when the
+// run flag stops a reader before it.
+using SValue = SParameterFileValue;

@@ -21,11 +21,11 @@ constexpr char k_ApplicationLayers[] = "ApplicationLayers";
 constexpr char k_NetworkManagement[] = "NetworkManagement";
 constexpr char k_DeviceIdentity[] = "DeviceIdentity";
 
-const CXmlTemplateParameterFile::SObjectListFormat k_ObjectList = {"CANopenObjectList", "CANopenObject",
-                                                                   "CANopenSubObject", true};
+const CXmlTemplateParameterFile::SObjectListFormat k_XdcObjectList = {"CANopenObjectList", "CANopenObject",
+                                                                      "CANopenSubObject", true};
 
 // The forms in which the attributes of this format are written and read.
-enum class EForm
+enum class EXdcForm
 {
     text,
     number8,  // decimal, the low 8 bits
@@ -37,14 +37,9 @@ enum class EForm
     timeOfDay // "HH:MM:SS"
 };
 
-using SValue = SParameterFileValue;
-constexpr auto Text = &SParameterFileValue::Text;
-constexpr auto Number = &SParameterFileValue::Number;
-constexpr auto Time = &SParameterFileValue::Time;
-
 // The value of the current element's attribute in its form; false when it is absent or, for a
 // date or time, out of range. present tells the two apart.
-bool ReadAttribute(CXmlDocumentHelper& reader, const char* name, EForm form, SValue& value, bool* present)
+bool ReadAttribute(CXmlDocumentHelper& reader, const char* name, EXdcForm form, SValue& value, bool* present)
 {
     std::string text;
     *present = reader.GetAttribute(name, text);
@@ -53,56 +48,56 @@ bool ReadAttribute(CXmlDocumentHelper& reader, const char* name, EForm form, SVa
     INT32 number = 0;
     switch (form)
     {
-    case EForm::text:
+    case EXdcForm::text:
         value.text = text;
         return true;
-    case EForm::number8:
-    case EForm::number16:
-    case EForm::number32:
+    case EXdcForm::number8:
+    case EXdcForm::number16:
+    case EXdcForm::number32:
         reader.GetAttributeInt32(name, number);
         value.number = static_cast<DWORD>(number);
-        if (form == EForm::number8)
+        if (form == EXdcForm::number8)
             value.number &= 0xFF;
-        else if (form == EForm::number16)
+        else if (form == EXdcForm::number16)
             value.number &= 0xFFFF;
         return true;
-    case EForm::flag:
+    case EXdcForm::flag:
         value.number = text == "true" ? 1 : 0;
         return true;
-    case EForm::manager:
+    case EXdcForm::manager:
     {
         BOOL flag = FALSE;
         CXmlDocumentHelper::ParseBool(text, flag);
         value.number = flag ? 1 : 0;
         return true;
     }
-    case EForm::date:
+    case EXdcForm::date:
         return reader.GetAttributeDate(name, value.time);
-    case EForm::timeOfDay:
+    case EXdcForm::timeOfDay:
         return reader.GetAttributeTime(name, value.time);
     }
     return false;
 }
 
-bool WriteAttribute(CXmlDocumentBuilder& builder, const char* name, EForm form, const SValue& value)
+bool WriteAttribute(CXmlDocumentBuilder& builder, const char* name, EXdcForm form, const SValue& value)
 {
     switch (form)
     {
-    case EForm::text:
+    case EXdcForm::text:
         return builder.SetAttribute(name, value.text.c_str());
-    case EForm::number8:
+    case EXdcForm::number8:
         return builder.SetAttributeByte(name, static_cast<BYTE>(value.number));
-    case EForm::number16:
+    case EXdcForm::number16:
         return builder.SetAttributeWord(name, static_cast<WORD>(value.number));
-    case EForm::number32:
+    case EXdcForm::number32:
         return builder.SetAttributeDword(name, value.number);
-    case EForm::flag:
+    case EXdcForm::flag:
         return builder.SetAttribute(name, value.number == 1 ? "true" : "false");
-    case EForm::manager:
+    case EXdcForm::manager:
         return builder.SetAttributeBool(name, value.number != 0 ? TRUE : FALSE);
-    case EForm::date:
+    case EXdcForm::date:
         return builder.SetAttributeDate(name, value.time);
-    case EForm::timeOfDay:
+    case EXdcForm::timeOfDay:
         return builder.SetAttributeTime(name, value.time);
     }
     return false;
@@ -113,7 +108,7 @@ template <class Record>
 struct SAttribute
 {
     const char* name;
-    EForm form;
+    EXdcForm form;
     // Reading fails when it is missing; writing fails when it cannot be set. An optional one
     // that is missing takes the default value.
     bool required;
@@ -128,75 +123,75 @@ SValue MissingTime()
     fields.hour = 1;
     TIME64 time = 0;
     MakeLocalTime(fields, &time);
-    return Time(time);
+    return SValue::Time(time);
 }
 
 const SAttribute<CFileInfo> k_FileAttributes[] = {
-    {"fileName", EForm::text, true, [](CFileInfo& r, const SValue& v) { r.SetFileName(v.text); },
-     [](const CFileInfo& r) { return Text(r.GetFileName()); }},
-    {"fileCreator", EForm::text, true, [](CFileInfo& r, const SValue& v) { r.SetCreatedBy(v.text); },
-     [](const CFileInfo& r) { return Text(r.GetCreatedBy()); }},
-    {"fileCreationDate", EForm::date, true, [](CFileInfo& r, const SValue& v) { r.SetCreationDate(&v.time); },
-     [](const CFileInfo& r) { return Time(r.GetCreationTime()); }},
-    {"fileCreationTime", EForm::timeOfDay, false, [](CFileInfo& r, const SValue& v) { r.SetCreationTime(&v.time); },
-     [](const CFileInfo& r) { return Time(r.GetCreationTime()); }},
-    {"fileModifiedBy", EForm::text, false, [](CFileInfo& r, const SValue& v) { r.SetModifiedBy(v.text); },
-     [](const CFileInfo& r) { return Text(r.GetModifiedBy()); }},
-    {"fileModificationDate", EForm::date, false,
+    {"fileName", EXdcForm::text, true, [](CFileInfo& r, const SValue& v) { r.SetFileName(v.text); },
+     [](const CFileInfo& r) { return SValue::Text(r.GetFileName()); }},
+    {"fileCreator", EXdcForm::text, true, [](CFileInfo& r, const SValue& v) { r.SetCreatedBy(v.text); },
+     [](const CFileInfo& r) { return SValue::Text(r.GetCreatedBy()); }},
+    {"fileCreationDate", EXdcForm::date, true, [](CFileInfo& r, const SValue& v) { r.SetCreationDate(&v.time); },
+     [](const CFileInfo& r) { return SValue::Time(r.GetCreationTime()); }},
+    {"fileCreationTime", EXdcForm::timeOfDay, false, [](CFileInfo& r, const SValue& v) { r.SetCreationTime(&v.time); },
+     [](const CFileInfo& r) { return SValue::Time(r.GetCreationTime()); }},
+    {"fileModifiedBy", EXdcForm::text, false, [](CFileInfo& r, const SValue& v) { r.SetModifiedBy(v.text); },
+     [](const CFileInfo& r) { return SValue::Text(r.GetModifiedBy()); }},
+    {"fileModificationDate", EXdcForm::date, false,
      [](CFileInfo& r, const SValue& v) { r.SetModificationDate(&v.time); },
-     [](const CFileInfo& r) { return Time(r.GetModificationTime()); }},
-    {"fileModificationTime", EForm::timeOfDay, false,
+     [](const CFileInfo& r) { return SValue::Time(r.GetModificationTime()); }},
+    {"fileModificationTime", EXdcForm::timeOfDay, false,
      [](CFileInfo& r, const SValue& v) { r.SetModificationTime(&v.time); },
-     [](const CFileInfo& r) { return Time(r.GetModificationTime()); }},
-    {"fileVersion", EForm::number8, true,
+     [](const CFileInfo& r) { return SValue::Time(r.GetModificationTime()); }},
+    {"fileVersion", EXdcForm::number8, true,
      [](CFileInfo& r, const SValue& v) { r.SetFileVersion(static_cast<BYTE>(v.number)); },
-     [](const CFileInfo& r) { return Number(r.GetFileVersion()); }},
+     [](const CFileInfo& r) { return SValue::Number(r.GetFileVersion()); }},
 };
 
 const SAttribute<CDeviceCommissioning> k_CommissioningAttributes[] = {
-    {"nodeID", EForm::number8, true,
+    {"nodeID", EXdcForm::number8, true,
      [](CDeviceCommissioning& r, const SValue& v) { r.SetNodeId(static_cast<BYTE>(v.number)); },
-     [](const CDeviceCommissioning& r) { return Number(r.GetNodeId()); }},
-    {"nodeName", EForm::text, true, [](CDeviceCommissioning& r, const SValue& v) { r.SetNodeName(v.text); },
-     [](const CDeviceCommissioning& r) { return Text(r.GetNodeName()); }},
-    {"actualBaudRate", EForm::number32, true,
+     [](const CDeviceCommissioning& r) { return SValue::Number(r.GetNodeId()); }},
+    {"nodeName", EXdcForm::text, true, [](CDeviceCommissioning& r, const SValue& v) { r.SetNodeName(v.text); },
+     [](const CDeviceCommissioning& r) { return SValue::Text(r.GetNodeName()); }},
+    {"actualBaudRate", EXdcForm::number32, true,
      [](CDeviceCommissioning& r, const SValue& v) { r.SetBaudrate(v.number); },
-     [](const CDeviceCommissioning& r) { return Number(r.GetBaudrate()); }},
-    {"networkNumber", EForm::number32, true,
+     [](const CDeviceCommissioning& r) { return SValue::Number(r.GetBaudrate()); }},
+    {"networkNumber", EXdcForm::number32, true,
      [](CDeviceCommissioning& r, const SValue& v) { r.SetNetNumber(v.number); },
-     [](const CDeviceCommissioning& r) { return Number(r.GetNetNumber()); }},
-    {"networkName", EForm::text, true, [](CDeviceCommissioning& r, const SValue& v) { r.SetNetworkName(v.text); },
-     [](const CDeviceCommissioning& r) { return Text(r.GetNetworkName()); }},
-    {"CANopenManager", EForm::manager, true,
+     [](const CDeviceCommissioning& r) { return SValue::Number(r.GetNetNumber()); }},
+    {"networkName", EXdcForm::text, true, [](CDeviceCommissioning& r, const SValue& v) { r.SetNetworkName(v.text); },
+     [](const CDeviceCommissioning& r) { return SValue::Text(r.GetNetworkName()); }},
+    {"CANopenManager", EXdcForm::manager, true,
      [](CDeviceCommissioning& r, const SValue& v) { r.SetCANopenManager(static_cast<BYTE>(v.number)); },
-     [](const CDeviceCommissioning& r) { return Number(r.GetCANopenManager()); }},
+     [](const CDeviceCommissioning& r) { return SValue::Number(r.GetCANopenManager()); }},
 };
 
 const SAttribute<CDeviceInfo> k_GeneralFeatures[] = {
-    {"groupMessaging", EForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetGroupMessaging(v.number); },
-     [](const CDeviceInfo& r) { return Number(r.GetGroupMessaging()); }},
-    {"dynamicChannels", EForm::number8, true,
+    {"groupMessaging", EXdcForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetGroupMessaging(v.number); },
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetGroupMessaging()); }},
+    {"dynamicChannels", EXdcForm::number8, true,
      [](CDeviceInfo& r, const SValue& v) { r.SetDynamicChannelsSupported(v.number); },
-     [](const CDeviceInfo& r) { return Number(r.GetDynamicChannelsSupported()); }},
-    {"granularity", EForm::number8, true,
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetDynamicChannelsSupported()); }},
+    {"granularity", EXdcForm::number8, true,
      [](CDeviceInfo& r, const SValue& v) { r.SetGranularity(static_cast<BYTE>(v.number)); },
-     [](const CDeviceInfo& r) { return Number(r.GetGranularity()); }},
-    {"bootUpSlave", EForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetSimpleBootUpSlave(v.number); },
-     [](const CDeviceInfo& r) { return Number(r.GetSimpleBootUpSlave()); }},
-    {"nrOfTxPDO", EForm::number16, true,
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetGranularity()); }},
+    {"bootUpSlave", EXdcForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetSimpleBootUpSlave(v.number); },
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetSimpleBootUpSlave()); }},
+    {"nrOfTxPDO", EXdcForm::number16, true,
      [](CDeviceInfo& r, const SValue& v) { r.SetNrOfTXPDO(static_cast<WORD>(v.number)); },
-     [](const CDeviceInfo& r) { return Number(r.GetNrOfTXPDO()); }},
-    {"nrOfRxPDO", EForm::number16, true,
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetNrOfTXPDO()); }},
+    {"nrOfRxPDO", EXdcForm::number16, true,
      [](CDeviceInfo& r, const SValue& v) { r.SetNrOfRXPDO(static_cast<WORD>(v.number)); },
-     [](const CDeviceInfo& r) { return Number(r.GetNrOfRXPDO()); }},
-    {"layerSettingServiceSlave", EForm::flag, true,
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetNrOfRXPDO()); }},
+    {"layerSettingServiceSlave", EXdcForm::flag, true,
      [](CDeviceInfo& r, const SValue& v) { r.SetLssSupported(v.number); },
-     [](const CDeviceInfo& r) { return Number(r.GetLssSupported()); }},
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetLssSupported()); }},
 };
 
 const SAttribute<CDeviceInfo> k_MasterFeatures[] = {
-    {"bootUpMaster", EForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetSimpleBootUpMaster(v.number); },
-     [](const CDeviceInfo& r) { return Number(r.GetSimpleBootUpMaster()); }},
+    {"bootUpMaster", EXdcForm::flag, true, [](CDeviceInfo& r, const SValue& v) { r.SetSimpleBootUpMaster(v.number); },
+     [](const CDeviceInfo& r) { return SValue::Number(r.GetSimpleBootUpMaster()); }},
 };
 
 // Reads the rows in order into the record from the current element. A missing required one (or
@@ -218,7 +213,7 @@ BOOL ReadAttributes(XML_PARSER& document, const SAttribute<Record> (&rows)[N], R
         {
             if (present || row.required)
                 return FALSE;
-            value = row.form == EForm::text ? SValue() : MissingTime();
+            value = row.form == EXdcForm::text ? SValue() : MissingTime();
         }
         row.store(record, value);
     }
@@ -501,9 +496,9 @@ BOOL CXdcParameterFile::ReadObjects(IParameterFileJob* process, CObjectDictionar
     if (!Enter({k_ProfileBody, k_ApplicationLayers}))
         return FALSE;
     BOOL result = FALSE;
-    if (Enter({k_ObjectList.list}))
+    if (Enter({k_XdcObjectList.list}))
     {
-        result = ReadObjectList(process, k_ObjectList, dictionary, pRunning);
+        result = ReadObjectList(process, k_XdcObjectList, dictionary, pRunning);
         Leave(1);
     }
     Leave(2);
@@ -517,9 +512,9 @@ BOOL CXdcParameterFile::WriteObjects(IParameterFileJob* process, const CObjectDi
         return FALSE;
     // A profile without an object list takes no values and refuses none.
     BOOL result = TRUE;
-    if (Enter({k_ObjectList.list}))
+    if (Enter({k_XdcObjectList.list}))
     {
-        result = WriteObjectValues(process, k_ObjectList, dictionary, pRunning);
+        result = WriteObjectValues(process, k_XdcObjectList, dictionary, pRunning);
         Leave(1);
     }
     Leave(2);

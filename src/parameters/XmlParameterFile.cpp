@@ -10,7 +10,7 @@ IMPLEMENT_DYNCREATE(CXmlParameterFile, CXmlTemplateParameterFile)
 
 namespace
 {
-const CXmlTemplateParameterFile::SObjectListFormat k_ObjectList = {"ObjectList", "Object", "SubObject", false};
+const CXmlTemplateParameterFile::SObjectListFormat k_XmlObjectList = {"ObjectList", "Object", "SubObject", false};
 
 // The number of count decimal digits at the position; -1 when they are not all digits.
 int Digits(const std::string& text, size_t position, size_t count)
@@ -242,13 +242,13 @@ BOOL CXmlParameterFile::WriteToolInfos(IParameterFileJob*, const CToolInfos& too
 BOOL CXmlParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObjectDictionary& dictionary,
                                              const ParameterRunFlag* pRunning)
 {
-    return Below({"Application", k_ObjectList.list},
-                 [&] { return ReadObjectList(process, k_ObjectList, dictionary, pRunning); });
+    return Below({"Application", k_XmlObjectList.list},
+                 [&] { return ReadObjectList(process, k_XmlObjectList, dictionary, pRunning); });
 }
 
 BOOL CXmlParameterFile::WriteObjectDictionary(IParameterFileJob* process, const CObjectDictionary& dictionary,
                                               const ParameterRunFlag* pRunning)
 {
-    return Below({"Application", k_ObjectList.list},
-                 [&] { return WriteObjectValues(process, k_ObjectList, dictionary, pRunning); });
+    return Below({"Application", k_XmlObjectList.list},
+                 [&] { return WriteObjectValues(process, k_XmlObjectList, dictionary, pRunning); });
 }

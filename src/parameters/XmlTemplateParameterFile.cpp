@@ -4,6 +4,7 @@
 
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
+#include "parameters/ParameterFileTexts.h"
 #include "parameters/StructuredObjectEntry.h"
 #include "parameters/XmlDocumentHelper.h"
 #include "platform/File.h"
@@ -12,9 +13,6 @@ IMPLEMENT_DYNAMIC(CXmlTemplateParameterFile, CCANopenParameterFile)
 
 namespace
 {
-constexpr char k_FailedReading[] = "Failed Reading Parameter!";
-constexpr char k_InternalError[] = "Internal Error!";
-
 // The text stored as the access type: a read-write object mapped into a PDO says in which
 // direction ("rwr" read by a TPDO, "rww" written by an RPDO).
 std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)

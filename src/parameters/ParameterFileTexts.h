@@ -1,0 +1,5 @@
+#pragma once
+// The texts that the readers of the CANopen parameter files report.
+
+inline constexpr char k_FailedReading[] = "Failed Reading Parameter!";
+inline constexpr char k_InternalError[] = "Internal Error!";
