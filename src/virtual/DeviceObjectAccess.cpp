@@ -8,6 +8,7 @@
 #include "core/ErrorInfo.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/LittleEndian.h"
 
 namespace
 {
@@ -20,14 +21,6 @@ constexpr DWORD k_TextReadLength = 256;
 
 std::atomic<CClock*> s_clock{nullptr};
 
-UINT64 FromLittleEndian(const BYTE* pBytes, DWORD width)
-{
-    UINT64 value = 0;
-    for (DWORD i = width; i > 0; --i)
-        value = (value << 8) | pBytes[i - 1];
-    return value;
-}
-
 // Reads an unsigned value of the width into *pValue; on failure *pValue is left alone.
 template <class T>
 BOOL ReadUnsigned(CDeviceObjectAccess& access, const SDeviceCall& call,
@@ -38,7 +31,7 @@ BOOL ReadUnsigned(CDeviceObjectAccess& access, const SDeviceCall& call,
     const BOOL result = access.ReadValue(call, address, index, subIndex,
                                          pValue ? bytes.data() : nullptr, sizeof(T), pErrorInfo);
     if (result && pValue)
-        *pValue = static_cast<T>(FromLittleEndian(bytes.data(), sizeof(T)));
+        *pValue = static_cast<T>(LittleEndian::ValueOf(bytes.data(), sizeof(T)));
     return result;
 }
 } // namespace
@@ -373,10 +366,7 @@ CClock& CDeviceObjectAccess::Clock()
 
 std::array<BYTE, 8> CDeviceObjectAccess::LittleEndianBytes(UINT64 value)
 {
-    std::array<BYTE, 8> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * i));
-    return bytes;
+    return LittleEndian::BytesOf(value);
 }
 
 void CDeviceObjectAccess::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const

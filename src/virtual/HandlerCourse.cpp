@@ -3,24 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "virtual/LittleEndian.h"
+
 namespace
 {
-UINT64 FromLittleEndian(const BYTE* pBytes, DWORD width)
-{
-    UINT64 value = 0;
-    for (DWORD i = std::min<DWORD>(width, 8); i > 0; --i)
-        value = (value << 8) | pBytes[i - 1];
-    return value;
-}
-
-std::array<BYTE, 8> ToLittleEndian(UINT64 value)
-{
-    std::array<BYTE, 8> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * i));
-    return bytes;
-}
-
 // The value of `width` bytes with its sign carried into the upper bytes.
 UINT64 SignExtended(UINT64 value, DWORD width)
 {
@@ -73,7 +59,7 @@ BOOL CHandlerCourse::ReadWord(const SObjectBits& bits, UINT64* pValue)
     if (!m_ok || !Step(m_access.ReadValue(m_call, m_address, bits.index, bits.subIndex,
                                           bytes.data(), bits.width, &m_error)))
         return FALSE;
-    *pValue = FromLittleEndian(bytes.data(), bits.width);
+    *pValue = LittleEndian::ValueOf(bytes.data(), bits.width);
     return TRUE;
 }
 
@@ -125,7 +111,7 @@ BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
             if (course.Step(access.ReadValue(call, course.Address(), read.index, read.subIndex,
                                              bytes.data(), read.width, course.Error())))
             {
-                values[i] = FromLittleEndian(bytes.data(), read.width);
+                values[i] = LittleEndian::ValueOf(bytes.data(), read.width);
                 if (read.isSigned)
                     values[i] = SignExtended(values[i], read.width);
             }
@@ -134,7 +120,7 @@ BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
     const BOOL result = course.Finish();
     for (size_t i = 0; i < reads.size(); ++i)
     {
-        const std::array<BYTE, 8> bytes = ToLittleEndian(values[i]);
+        const std::array<BYTE, 8> bytes = LittleEndian::BytesOf(values[i]);
         pCommand->SetReturnParameterData(reads[i].slot, bytes.data(),
                                          std::min<DWORD>(reads[i].slotWidth, 8));
     }
@@ -154,7 +140,7 @@ BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const 
         std::array<BYTE, 8> bytes{};
         pCommand->GetParameterData(writes[i].slot, bytes.data(),
                                    std::min<DWORD>(writes[i].slotWidth, 8));
-        values[i] = FromLittleEndian(bytes.data(), writes[i].slotWidth);
+        values[i] = LittleEndian::ValueOf(bytes.data(), writes[i].slotWidth);
     }
     if (course.Resolve())
     {
