@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr WORD k_ControlwordIndex = 0x6040;
-constexpr WORD k_StatuswordIndex = 0x6041;
 constexpr WORD k_ControlwordDisableVoltage = 0x0000;
 constexpr WORD k_ErrorRegisterIndex = 0x1001;
 constexpr WORD k_NmtEnterPreOperational = 0x80;

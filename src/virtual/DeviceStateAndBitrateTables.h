@@ -6,6 +6,10 @@
 
 #include "core/CoreTypes.h"
 
+// The drive's controlword and statusword (CiA 402), written and read by the state changes.
+constexpr WORD k_ControlwordIndex = 0x6040;
+constexpr WORD k_StatuswordIndex = 0x6041;
+
 // The device state codes that the state waits compare (CiA 402 states of the statusword).
 enum : WORD
 {

@@ -8,12 +8,12 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
+#include "virtual/DeviceStateAndBitrateTables.h"
 
 namespace DriveMotionHandlers
 {
 namespace
 {
-constexpr WORD k_ControlwordIndex = 0x6040;
 constexpr WORD k_ControlwordEnableOperation = 0x000F;
 constexpr WORD k_ControlwordNewSetPoint = 0x001F;
 constexpr WORD k_ControlwordChangeImmediately = 0x0020;

@@ -8,7 +8,6 @@ namespace DriveStateMachineHandlers
 {
 namespace
 {
-constexpr WORD k_ControlwordIndex = 0x6040;
 constexpr WORD k_ControlwordQuickStop = 0x0002;
 
 // One step of the way to operation enabled: the controlword and the state to wait for.
