@@ -13,8 +13,6 @@
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/ProtocolTimeout.h"
 
-using Orim2Commands::SAddress;
-
 namespace
 {
 // The ORIM2 device commands kept, in member order.
@@ -72,9 +70,9 @@ constexpr SProtocolRow k_ProtocolRows[] = {
     {"TARLO SERIAL V2", "USB", 0x2006, 0, FALSE},
 };
 
-SAddress At(const SObjectAddress& address, WORD index, BYTE subIndex)
+Orim2Commands::SAddress At(const SObjectAddress& address, WORD index, BYTE subIndex)
 {
-    return SAddress{address.networkId, address.nodeId, index, subIndex};
+    return Orim2Commands::SAddress{address.networkId, address.nodeId, index, subIndex};
 }
 
 DWORD ErrorCodeOf(const CErrorInfo& error)

@@ -156,6 +156,9 @@ public:
                           DWORD bufferSize, CErrorInfo* pErrorInfo);
 
 private:
+    // The controller's object address, as its device commands take it.
+    using SAddress = Orim2Commands::SAddress;
+
     // The kept device commands, in member order.
     enum KeptCommand : size_t
     {
