@@ -6,7 +6,7 @@ IMPLEMENT_DYNCREATE(CGatewayDriveToOrim, CGatewayVCStoDCS)
 
 namespace
 {
-constexpr CommandHandlerGroup<CGatewayDriveToOrim> k_HandlerGroups[] = {
+constexpr CommandHandlerGroup<CGatewayDriveToOrim> k_DriveHandlerGroups[] = {
     &OrimCommonHandlers<CGatewayDriveToOrim>,
     &DriveToOrimGeneralHandlers,
     &DriveToOrimDriveHandlers,
@@ -15,5 +15,5 @@ constexpr CommandHandlerGroup<CGatewayDriveToOrim> k_HandlerGroups[] = {
 
 std::span<const CommandHandlerGroup<CGatewayDriveToOrim>> CGatewayDriveToOrim::HandlerGroups()
 {
-    return k_HandlerGroups;
+    return k_DriveHandlerGroups;
 }

@@ -6,7 +6,7 @@ IMPLEMENT_DYNCREATE(CGatewayPlcToOrim, CGatewayVCStoDCS)
 
 namespace
 {
-constexpr CommandHandlerGroup<CGatewayPlcToOrim> k_HandlerGroups[] = {
+constexpr CommandHandlerGroup<CGatewayPlcToOrim> k_PlcHandlerGroups[] = {
     &OrimCommonHandlers<CGatewayPlcToOrim>,
     &PlcToOrimGeneralHandlers,
 };
@@ -14,5 +14,5 @@ constexpr CommandHandlerGroup<CGatewayPlcToOrim> k_HandlerGroups[] = {
 
 std::span<const CommandHandlerGroup<CGatewayPlcToOrim>> CGatewayPlcToOrim::HandlerGroups()
 {
-    return k_HandlerGroups;
+    return k_PlcHandlerGroups;
 }

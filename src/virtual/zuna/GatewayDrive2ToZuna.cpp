@@ -6,7 +6,7 @@ IMPLEMENT_DYNCREATE(CGatewayDrive2ToZuna, CGatewayVCStoDCS)
 
 namespace
 {
-constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
+constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_Drive2HandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDrive2ToZuna>,
     &Drive2ToZunaGeneralHandlers,
     &Drive2ToZunaRecorderHandlers,
@@ -17,5 +17,5 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna> k_HandlerGroups[] = {
 
 std::span<const CommandHandlerGroup<CGatewayDrive2ToZuna>> CGatewayDrive2ToZuna::HandlerGroups()
 {
-    return k_HandlerGroups;
+    return k_Drive2HandlerGroups;
 }

@@ -6,7 +6,7 @@ IMPLEMENT_DYNCREATE(CGatewayDriveToZuna, CGatewayVCStoDCS)
 
 namespace
 {
-constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
+constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_DriveHandlerGroups[] = {
     &ZunaCommonHandlers<CGatewayDriveToZuna>,
     &DriveToZunaGeneralHandlers,
     &DriveToZunaMotionAndStateHandlers,
@@ -16,5 +16,5 @@ constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_HandlerGroups[] = {
 
 std::span<const CommandHandlerGroup<CGatewayDriveToZuna>> CGatewayDriveToZuna::HandlerGroups()
 {
-    return k_HandlerGroups;
+    return k_DriveHandlerGroups;
 }
