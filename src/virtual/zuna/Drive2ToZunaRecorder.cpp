@@ -4,6 +4,10 @@
 #include "virtual/DriveRecorderHandlers.h"
 #include "virtual/zuna/GatewayDrive2ToZuna.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Drive2ToZunaRecorderLocal
+{
 namespace
 {
 using namespace DriveRecorderHandlers;
@@ -29,8 +33,9 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna> k_Handlers[] = {
     {0x20030, Shared<&ReadDataBuffer>},
 };
 } // namespace
+} // namespace Drive2ToZunaRecorderLocal
 
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaRecorderHandlers()
 {
-    return k_Handlers;
+    return Drive2ToZunaRecorderLocal::k_Handlers;
 }

@@ -13,6 +13,10 @@
 #include "virtual/zuna/GatewayDrive2ToZuna.h"
 #include "virtual/zuna/GatewayDriveToZuna.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace DriveToZunaConfigurationLocal
+{
 namespace
 {
 using namespace DriveConfigurationHandlers;
@@ -96,13 +100,14 @@ template <class G, DWORD SRow::*Id> constexpr auto HandlersOf()
 constexpr auto k_Drive2Handlers = HandlersOf<CGatewayDrive2ToZuna, &SRow::drive2Id>();
 constexpr auto k_DriveHandlers = HandlersOf<CGatewayDriveToZuna, &SRow::driveId>();
 } // namespace
+} // namespace DriveToZunaConfigurationLocal
 
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaConfigurationHandlers()
 {
-    return k_Drive2Handlers;
+    return DriveToZunaConfigurationLocal::k_Drive2Handlers;
 }
 
 CommandHandlers<CGatewayDriveToZuna> DriveToZunaConfigurationHandlers()
 {
-    return k_DriveHandlers;
+    return DriveToZunaConfigurationLocal::k_DriveHandlers;
 }

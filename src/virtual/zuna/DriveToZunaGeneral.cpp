@@ -10,6 +10,10 @@
 #include "virtual/zuna/GatewayDriveToZuna.h"
 #include "virtual/zuna/ZunaCommonHandlers.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace DriveToZunaGeneralLocal
+{
 namespace
 {
 using namespace DriveGeneralHandlers;
@@ -101,21 +105,22 @@ constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x30016, Shared<Drive, &WaitForReboot>},
 };
 } // namespace
+} // namespace DriveToZunaGeneralLocal
 
 template <class TGateway>
 CommandHandlers<TGateway> ZunaCommonHandlers()
 {
-    return k_CommonHandlers<TGateway>;
+    return DriveToZunaGeneralLocal::k_CommonHandlers<TGateway>;
 }
-template CommandHandlers<Drive2> ZunaCommonHandlers<Drive2>();
-template CommandHandlers<Drive> ZunaCommonHandlers<Drive>();
+template CommandHandlers<CGatewayDrive2ToZuna> ZunaCommonHandlers<CGatewayDrive2ToZuna>();
+template CommandHandlers<CGatewayDriveToZuna> ZunaCommonHandlers<CGatewayDriveToZuna>();
 
-CommandHandlers<Drive2> Drive2ToZunaGeneralHandlers()
+CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaGeneralHandlers()
 {
-    return k_Drive2Handlers;
+    return DriveToZunaGeneralLocal::k_Drive2Handlers;
 }
 
-CommandHandlers<Drive> DriveToZunaGeneralHandlers()
+CommandHandlers<CGatewayDriveToZuna> DriveToZunaGeneralHandlers()
 {
-    return k_DriveHandlers;
+    return DriveToZunaGeneralLocal::k_DriveHandlers;
 }

@@ -19,6 +19,10 @@
 #include "virtual/zuna/GatewayDrive2ToZuna.h"
 #include "virtual/zuna/GatewayDriveToZuna.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace DriveToZunaMotionAndStateLocal
+{
 namespace
 {
 using namespace DriveIoHandlers;
@@ -112,13 +116,14 @@ constexpr auto k_RowIndexes = std::make_index_sequence<std::size(k_Rows)>{};
 constexpr auto k_Drive2Handlers = HandlersOf<CGatewayDrive2ToZuna>(0x200000, k_RowIndexes);
 constexpr auto k_DriveHandlers = HandlersOf<CGatewayDriveToZuna>(0x100000, k_RowIndexes);
 } // namespace
+} // namespace DriveToZunaMotionAndStateLocal
 
 CommandHandlers<CGatewayDrive2ToZuna> Drive2ToZunaMotionAndStateHandlers()
 {
-    return k_Drive2Handlers;
+    return DriveToZunaMotionAndStateLocal::k_Drive2Handlers;
 }
 
 CommandHandlers<CGatewayDriveToZuna> DriveToZunaMotionAndStateHandlers()
 {
-    return k_DriveHandlers;
+    return DriveToZunaMotionAndStateLocal::k_DriveHandlers;
 }
