@@ -7,6 +7,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Drive2ToZuna2GeneralLocal
+{
 namespace
 {
 using namespace DriveGeneralHandlers;
@@ -62,8 +66,9 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
     {0x30016, Shared<&WaitForReboot>},
 };
 } // namespace
+} // namespace Drive2ToZuna2GeneralLocal
 
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2GeneralHandlers()
 {
-    return k_Handlers;
+    return Drive2ToZuna2GeneralLocal::k_Handlers;
 }

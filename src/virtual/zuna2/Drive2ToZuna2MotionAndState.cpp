@@ -8,6 +8,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Drive2ToZuna2MotionAndStateLocal
+{
 namespace
 {
 using namespace DriveIoHandlers;
@@ -126,8 +130,9 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
     {0x200205, Shared<&ChangeBit<k_DisableAnalogVelocitySetpoint>>},
 };
 } // namespace
+} // namespace Drive2ToZuna2MotionAndStateLocal
 
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2MotionAndStateHandlers()
 {
-    return k_Handlers;
+    return Drive2ToZuna2MotionAndStateLocal::k_Handlers;
 }

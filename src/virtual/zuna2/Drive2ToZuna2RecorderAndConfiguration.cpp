@@ -6,6 +6,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Drive2ToZuna2RecorderAndConfigurationLocal
+{
 namespace
 {
 using namespace DriveConfigurationHandlers;
@@ -85,8 +89,9 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
     {0x200201, Shared<&ParametersToWrites<k_VelocityMust>>},
 };
 } // namespace
+} // namespace Drive2ToZuna2RecorderAndConfigurationLocal
 
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2RecorderAndConfigurationHandlers()
 {
-    return k_Handlers;
+    return Drive2ToZuna2RecorderAndConfigurationLocal::k_Handlers;
 }
