@@ -14,6 +14,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim/GatewayDriveToOrim.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace DriveToOrimDriveLocal
+{
 namespace
 {
 using namespace DriveConfigurationHandlers;
@@ -94,8 +98,9 @@ constexpr SCommandHandler<CGatewayDriveToOrim> k_Handlers[] = {
     {0x100201, Shared<&ParametersToWrites<k_VelocityMust>>},
 };
 } // namespace
+} // namespace DriveToOrimDriveLocal
 
 CommandHandlers<CGatewayDriveToOrim> DriveToOrimDriveHandlers()
 {
-    return k_Handlers;
+    return DriveToOrimDriveLocal::k_Handlers;
 }

@@ -11,6 +11,10 @@
 #include "virtual/orim/GatewayDriveToOrim.h"
 #include "virtual/orim/GatewayPlcToOrim.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace OrimGeneralLocal
+{
 namespace
 {
 using namespace DriveGeneralHandlers;
@@ -94,21 +98,22 @@ constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x100170, Shared<Drive, &ConstantWrites<k_FaultReset>>},
 };
 } // namespace
+} // namespace OrimGeneralLocal
 
 template <class TGateway>
 CommandHandlers<TGateway> OrimCommonHandlers()
 {
-    return k_CommonHandlers<TGateway>;
+    return OrimGeneralLocal::k_CommonHandlers<TGateway>;
 }
-template CommandHandlers<Plc> OrimCommonHandlers<Plc>();
-template CommandHandlers<Drive> OrimCommonHandlers<Drive>();
+template CommandHandlers<CGatewayPlcToOrim> OrimCommonHandlers<CGatewayPlcToOrim>();
+template CommandHandlers<CGatewayDriveToOrim> OrimCommonHandlers<CGatewayDriveToOrim>();
 
-CommandHandlers<Plc> PlcToOrimGeneralHandlers()
+CommandHandlers<CGatewayPlcToOrim> PlcToOrimGeneralHandlers()
 {
-    return k_PlcHandlers;
+    return OrimGeneralLocal::k_PlcHandlers;
 }
 
-CommandHandlers<Drive> DriveToOrimGeneralHandlers()
+CommandHandlers<CGatewayDriveToOrim> DriveToOrimGeneralHandlers()
 {
-    return k_DriveHandlers;
+    return OrimGeneralLocal::k_DriveHandlers;
 }
