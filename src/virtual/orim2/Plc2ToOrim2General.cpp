@@ -12,6 +12,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Plc2ToOrim2GeneralLocal
+{
 namespace
 {
 using namespace DriveGeneralHandlers;
@@ -93,8 +97,9 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
     {0x30016, Shared<&WaitForReboot>},
 };
 } // namespace
+} // namespace Plc2ToOrim2GeneralLocal
 
 CommandHandlers<CGatewayPlc2ToOrim2> Plc2ToOrim2GeneralHandlers()
 {
-    return k_Handlers;
+    return Plc2ToOrim2GeneralLocal::k_Handlers;
 }

@@ -24,6 +24,10 @@
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
+// A namespace of the file's own: its using-directives must not reach the other files of a
+// unity batch.
+namespace Plc2ToOrim2PlcAndProcessImageLocal
+{
 namespace
 {
 using namespace DriveIoHandlers;
@@ -505,8 +509,9 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
     {0x400081, Shared<&ReadsToReturns<k_SerialNumber>>},
 };
 } // namespace
+} // namespace Plc2ToOrim2PlcAndProcessImageLocal
 
 CommandHandlers<CGatewayPlc2ToOrim2> Plc2ToOrim2PlcAndProcessImageHandlers()
 {
-    return k_Handlers;
+    return Plc2ToOrim2PlcAndProcessImageLocal::k_Handlers;
 }
