@@ -21,6 +21,12 @@
 #include "interface/SimDriverPath.h"
 #include "virtual/VirtualCommandSetManager.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace CloseAllRaceTestLocal
+{
 using zunasim::CanOpenNetwork;
 
 namespace
@@ -143,3 +149,5 @@ TEST(CloseAllRace, CommandsAbortsAndLookupsDuringACloseAllFindTheHandleOpenOrGon
         EXPECT_EQ(CanOpenNetwork::Instance().GetOpenChannelCount(), 0);
     }
 }
+} // namespace CloseAllRaceTestLocal
+} // namespace

@@ -14,6 +14,12 @@
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "Drive2OnZuna2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Drive2OnZuna2GeneralTestLocal
+{
 using namespace zuna2test;
 using zsim::Cia402State;
 
@@ -443,3 +449,5 @@ TEST_P(Drive2OnZuna2GeneralTest, CanFramesNmtAndLss)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Drive2OnZuna2GeneralTest, Zuna2Links(), Zuna2LinkName);
+} // namespace Drive2OnZuna2GeneralTestLocal
+} // namespace

@@ -14,6 +14,12 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2Accesses.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Drive2OnZuna2MotionTestLocal
+{
 using namespace zuna2test;
 
 namespace
@@ -519,3 +525,5 @@ TEST(Drive2OnZuna2Handlers, HomingTraitsOfOtherFamilies)
     EXPECT_FALSE(DefinePosition<k_NoPollOptionalHome>(gateway, &define, call));
     EXPECT_EQ(ErrorOf(define), zsim::SdoAbort::kGeneral);
 }
+} // namespace Drive2OnZuna2MotionTestLocal
+} // namespace

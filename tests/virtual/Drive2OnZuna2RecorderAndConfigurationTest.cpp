@@ -15,6 +15,12 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Drive2OnZuna2RecorderAndConfigurationTestLocal
+{
 using namespace zuna2test;
 
 namespace
@@ -519,3 +525,5 @@ TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, AFailedAccessEndsTheSequence)
 
 INSTANTIATE_TEST_SUITE_P(Links, Drive2OnZuna2RecorderAndConfigurationTest, Zuna2Links(),
                          Zuna2LinkName);
+} // namespace Drive2OnZuna2RecorderAndConfigurationTestLocal
+} // namespace

@@ -10,6 +10,12 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2Accesses.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Drive2OnZuna2StateAndIoTestLocal
+{
 using namespace zuna2test;
 using zsim::Cia402State;
 
@@ -523,3 +529,5 @@ TEST(Drive2OnZuna2Handlers, ANodeFoundNowhereTouchesNoObject)
     }
     EXPECT_TRUE(world.DriveJournal().empty());
 }
+} // namespace Drive2OnZuna2StateAndIoTestLocal
+} // namespace

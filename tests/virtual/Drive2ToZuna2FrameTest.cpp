@@ -15,6 +15,12 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Drive2ToZuna2FrameTestLocal
+{
 using namespace zuna2test;
 
 namespace
@@ -147,3 +153,5 @@ TEST_F(Drive2ToZuna2FrameTest, TheGatewaysOwnErrorsNameIt)
     EXPECT_EQ(pProducer->GetKind(), VIRTUAL_COMMAND_SET_LAYER);
     EXPECT_EQ(pProducer->GetName(), "GatewayDrive2ToZuna2");
 }
+} // namespace Drive2ToZuna2FrameTestLocal
+} // namespace

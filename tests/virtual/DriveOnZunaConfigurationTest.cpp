@@ -12,6 +12,12 @@
 #include "Drive2OnZuna2Accesses.h"
 #include "DriveOnZuna.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace DriveOnZunaConfigurationTestLocal
+{
 using namespace zunatest;
 
 namespace
@@ -143,3 +149,5 @@ TEST_P(DriveOnZunaConfigurationTest, SignedSettingValuesInTheOdTransfer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DriveOnZunaConfigurationTest, ZunaLinks(), ZunaLinkName);
+} // namespace DriveOnZunaConfigurationTestLocal
+} // namespace

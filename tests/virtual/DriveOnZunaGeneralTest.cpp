@@ -14,6 +14,12 @@
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "DriveOnZuna.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace DriveOnZunaGeneralTestLocal
+{
 using namespace zunatest;
 using zsim::Cia402State;
 
@@ -351,3 +357,5 @@ TEST_P(DriveOnZunaGeneralTest, TheDevicesBitRateThroughItsTables)
 
 INSTANTIATE_TEST_SUITE_P(Links, Drive2OnZunaGeneralTest, ZunaLinks(), ZunaLinkName);
 INSTANTIATE_TEST_SUITE_P(Links, DriveOnZunaGeneralTest, ZunaLinks(), ZunaLinkName);
+} // namespace DriveOnZunaGeneralTestLocal
+} // namespace

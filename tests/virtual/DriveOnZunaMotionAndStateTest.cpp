@@ -14,6 +14,12 @@
 #include "commands/Command_VCS_Drive2.h"
 #include "core/ErrorCodes.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace DriveOnZunaMotionAndStateTestLocal
+{
 using namespace zunatest;
 using zsim::Cia402State;
 
@@ -334,3 +340,5 @@ TEST_P(DriveOnZunaMotionAndStateTest, CommandsTheZunaDoesNotCarryOutAreRefused)
 INSTANTIATE_TEST_SUITE_P(DevicesAndLinks, DriveOnZunaMotionAndStateTest,
                          ::testing::Combine(::testing::Values(k_Drive2, k_Drive), ZunaLinks()),
                          ParamName);
+} // namespace DriveOnZunaMotionAndStateTestLocal
+} // namespace

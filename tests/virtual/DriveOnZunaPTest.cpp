@@ -17,6 +17,12 @@
 #include "virtual/orim/GatewayDriveToOrim.h"
 #include "virtual/orim/GatewayPlcToOrim.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace DriveOnZunaPTestLocal
+{
 namespace
 {
 using namespace orimtest;
@@ -242,4 +248,6 @@ TEST(OrimAddress, DriveNeedsAPortPlcDefaultsIt)
     EXPECT_EQ(ReturnedBytes(plcGet, 0), Bytes(6, 0));
     EXPECT_EQ(Returned<DWORD>(plcGet, 1), 0u);
 }
+} // namespace
+} // namespace DriveOnZunaPTestLocal
 } // namespace

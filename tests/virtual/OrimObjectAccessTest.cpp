@@ -7,6 +7,12 @@
 #include "core/ErrorCodes.h"
 #include "OnZunaP.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace OrimObjectAccessTestLocal
+{
 namespace
 {
 using namespace orimtest;
@@ -127,4 +133,6 @@ TEST_F(OrimObjectAccess, AbortFlagStopsSegmentedTransfersBeforeAnyCommand)
     EXPECT_TRUE(world->Run(shortGet)) << std::hex << ErrorOf(shortGet);
     EXPECT_EQ(world->OpCodes(), (Bytes{k_ReadObject}));
 }
+} // namespace
+} // namespace OrimObjectAccessTestLocal
 } // namespace

@@ -14,6 +14,12 @@
 #include "core/ErrorCodes.h"
 #include "Plc2OnOrim2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Plc2OnOrim2GeneralTestLocal
+{
 using namespace orim2test;
 
 namespace
@@ -417,3 +423,5 @@ INSTANTIATE_TEST_SUITE_P(Links, Plc2OnOrim2ProtocolObjectsTest,
                          ::testing::Values(Orim2Link::CanOpen, Orim2Link::SerialV2,
                                            Orim2Link::SerialV2Usb),
                          Orim2LinkName);
+} // namespace Plc2OnOrim2GeneralTestLocal
+} // namespace

@@ -11,6 +11,12 @@
 #include "core/ErrorCodes.h"
 #include "Plc2OnOrim2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Plc2OnOrim2ObjectAccessTestLocal
+{
 using namespace orim2test;
 
 namespace
@@ -340,3 +346,5 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, TheAbortFlagStopsASegmentedTransferBeforeItS
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Plc2OnOrim2ObjectAccessTest, Orim2Links(), Orim2LinkName);
+} // namespace Plc2OnOrim2ObjectAccessTestLocal
+} // namespace

@@ -18,6 +18,12 @@
 #include "Drive2OnZuna2Accesses.h"
 #include "Plc2OnOrim2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Plc2OnOrim2PlcAndProcessImageTestLocal
+{
 using namespace orim2test;
 using zuna2test::AccessesOf;
 using zuna2test::Accesses;
@@ -761,3 +767,5 @@ TEST_P(Plc2OnOrim2PlcTest, ACommandForADeviceBehindTheControllerGoesThere)
 
 INSTANTIATE_TEST_SUITE_P(Links, Plc2OnOrim2PlcTest, Orim2Links(), Orim2LinkName);
 INSTANTIATE_TEST_SUITE_P(Links, Plc2OnOrim2VariableTest, Orim2Links(), Orim2LinkName);
+} // namespace Plc2OnOrim2PlcAndProcessImageTestLocal
+} // namespace

@@ -16,6 +16,12 @@
 #include "sim/devices/SerialV2Nodes.h"
 #include "virtual/VirtualCommandSetManager.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Plc2OverSerialV2TestLocal
+{
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -88,3 +94,5 @@ TEST_F(Plc2OverSerialV2Test, OpensRunsALowerLayerCommandAndClosesThePort)
     EXPECT_FALSE(manager.ExecuteCommand(&read, handle, nullptr));
     EXPECT_EQ(objects.Journal().size(), 1u);
 }
+} // namespace Plc2OverSerialV2TestLocal
+} // namespace

@@ -14,6 +14,12 @@
 #include "commands/Command_VCS_Drive.h"
 #include "core/ErrorCodes.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace PlcOnZunaPTestLocal
+{
 namespace
 {
 using namespace orimtest;
@@ -279,4 +285,6 @@ TEST_F(PlcStateOnZunaP, StateWaitEndsAfterOneSecond)
     const Accesses writes = AccessesOf(EntriesOf(world->Zuna2().Objects().Journal(), Kind::Write));
     EXPECT_EQ(writes, (Accesses{W(0x6040, 0, 0x0006)}));
 }
+} // namespace
+} // namespace PlcOnZunaPTestLocal
 } // namespace

@@ -20,6 +20,12 @@
 #include "interface/SimDriverPath.h"
 #include "virtual/VirtualCommandSetManager.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace VirtualCommandSetManagerTestLocal
+{
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 using Bytes = std::vector<BYTE>;
@@ -468,3 +474,5 @@ TEST_F(VirtualCommandSetManagerTest, AFailedCloseAllLeavesNoHandleNumberToBeGive
     EXPECT_TRUE(manager.CloseVirtualDeviceAndLowerLayers(reopened, nullptr));
     EXPECT_EQ(CanOpenNetwork::Instance().GetOpenChannelCount(), 0);
 }
+} // namespace VirtualCommandSetManagerTestLocal
+} // namespace

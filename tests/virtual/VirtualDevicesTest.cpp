@@ -19,6 +19,12 @@
 #include "virtual/GatewayVCStoDCS.h"
 #include "virtual/VirtualDevices.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace VirtualDevicesTestLocal
+{
 namespace
 {
 std::string ClassOf(const CGateway* pGateway)
@@ -279,3 +285,5 @@ TEST(PairGatewayFrame, ACloneHasTheLayersAndParametersButLocksAndCommandsOfItsOw
     EXPECT_EQ(producer, "GatewayFrame");
     gateway.Unlock();
 }
+} // namespace VirtualDevicesTestLocal
+} // namespace

@@ -14,6 +14,12 @@
 #include "core/ErrorCodes.h"
 #include "Drive2OnZuna2.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace Zuna2ObjectAccessTestLocal
+{
 using namespace zuna2test;
 
 namespace
@@ -273,3 +279,5 @@ TEST_P(Zuna2ObjectAccessTest, ADriveBreakingTheSegmentRulesFailsTheTransfer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Zuna2ObjectAccessTest, Zuna2Links(), Zuna2LinkName);
+} // namespace Zuna2ObjectAccessTestLocal
+} // namespace

@@ -13,6 +13,12 @@
 #include "core/ErrorCodes.h"
 #include "DriveOnZuna.h"
 
+// A namespace of the file's own: its helpers and using-directives must not reach the other
+// files of a unity batch.
+namespace
+{
+namespace ZunaObjectAccessTestLocal
+{
 using namespace zunatest;
 
 namespace
@@ -299,3 +305,5 @@ TEST_P(ZunaObjectAccessTest, TypedReadsRefuseObjectsShorterThanTheirWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ZunaObjectAccessTest, ZunaLinks(), ZunaLinkName);
+} // namespace ZunaObjectAccessTestLocal
+} // namespace
