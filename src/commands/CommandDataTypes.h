@@ -1,6 +1,6 @@
 #pragma once
 // The object data types under the names the device, protocol stack and interface command tables
-// write them with.
+// write them with. Only their sources include it: the names stand at file scope.
 
 #include "core/CoreTypes.h"
 
