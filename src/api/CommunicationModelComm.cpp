@@ -12,7 +12,7 @@ using Registration = std::function<BOOL(CProtocolStackManager&, CErrorInfo*)>;
 
 // In this order. The last one, the gateway through a controller reached over CANopen, counts
 // on its own; any other one that holds is enough as well.
-const Registration kRegistrations[] = {
+const Registration kStackRegistrations[] = {
     [](CProtocolStackManager& m, CErrorInfo* e) {
         return m.InitProtocolStack("TARLO SERIAL V2", "USB", "VID_0403&PID_7A30", e);
     },
@@ -37,7 +37,7 @@ BOOL CCommunicationModelComm::Init()
     CErrorInfo error;
     m_pManager = std::make_unique<CProtocolStackManager>();
     BOOL anyRegistered = FALSE;
-    for (const Registration& registration : kRegistrations)
+    for (const Registration& registration : kStackRegistrations)
         anyRegistered = registration(*m_pManager, &error) || anyRegistered;
     if (!anyRegistered)
         return FALSE;

@@ -14,7 +14,7 @@ struct SRegistration
 };
 
 // In this order, each on any interface.
-const SRegistration kRegistrations[] = {
+const SRegistration kDeviceRegistrations[] = {
     {"PLC 2", "ZUNA2 P", "TARLO SERIAL V2"},
     {"PLC 2", "ZUNA2 P", "CANopen"},
     {"DRIVE 2", "ZUNA2", "CANopen"},
@@ -32,7 +32,7 @@ BOOL CCommunicationModelDevice::Init()
     CErrorInfo error;
     m_pManager = std::make_unique<CVirtualCommandSet_Manager>();
     BOOL anyRegistered = FALSE;
-    for (const SRegistration& r : kRegistrations)
+    for (const SRegistration& r : kDeviceRegistrations)
         anyRegistered = m_pManager->InitVirtualDevice(r.virtualDevice, r.device, r.protocolStack, "", &error) ||
                         anyRegistered;
     if (!anyRegistered)

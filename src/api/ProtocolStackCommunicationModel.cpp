@@ -19,7 +19,7 @@ CProtocolStackCommunicationModelBase::~CProtocolStackCommunicationModelBase()
 namespace
 {
 // The handle an open delivered: written when asked for, TRUE when there is one.
-BOOL Deliver(HANDLE handle, HANDLE* pHandle)
+BOOL DeliverStackHandle(HANDLE handle, HANDLE* pHandle)
 {
     *pHandle = handle;
     return handle ? TRUE : FALSE;
@@ -34,8 +34,8 @@ BOOL CProtocolStackCommunicationModelBase::OpenProtocolStack(const std::string& 
 {
     if (!m_pManager || !pHandle)
         return FALSE;
-    return Deliver(m_pManager->OpenProtocolStack(protocolStackName, interfaceName, portName, pErrorInfo),
-                   pHandle);
+    return DeliverStackHandle(
+        m_pManager->OpenProtocolStack(protocolStackName, interfaceName, portName, pErrorInfo), pHandle);
 }
 
 BOOL CProtocolStackCommunicationModelBase::CloseProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
@@ -55,8 +55,8 @@ BOOL CProtocolStackCommunicationModelBase::OpenGateway(const std::string& protoc
 {
     if (!m_pManager || !pHandle)
         return FALSE;
-    return Deliver(m_pManager->OpenGateway(protocolStackName, deviceName, hCommunication, pErrorInfo),
-                   pHandle);
+    return DeliverStackHandle(
+        m_pManager->OpenGateway(protocolStackName, deviceName, hCommunication, pErrorInfo), pHandle);
 }
 
 BOOL CProtocolStackCommunicationModelBase::CloseGateway(HANDLE hGateway, HANDLE hCommunication,
@@ -386,8 +386,8 @@ BOOL CProtocolStackCommunicationModelBase::OpenCommunicationDlg(const CStringArr
 {
     if (!m_pManager || !m_pDialogManager || !pHandle)
         return FALSE;
-    return Deliver(m_pDialogManager->OpenCommunicationDlg(m_pManager.get(), protocolStackNames, pErrorInfo),
-                   pHandle);
+    return DeliverStackHandle(
+        m_pDialogManager->OpenCommunicationDlg(m_pManager.get(), protocolStackNames, pErrorInfo), pHandle);
 }
 
 BOOL CProtocolStackCommunicationModelBase::OpenGatewayDlg(HANDLE hCommunication, HANDLE* pHandle,
@@ -395,7 +395,8 @@ BOOL CProtocolStackCommunicationModelBase::OpenGatewayDlg(HANDLE hCommunication,
 {
     if (!m_pManager || !m_pDialogManager || !pHandle)
         return FALSE;
-    return Deliver(m_pDialogManager->OpenGatewayDlg(m_pManager.get(), hCommunication, pErrorInfo), pHandle);
+    return DeliverStackHandle(
+        m_pDialogManager->OpenGatewayDlg(m_pManager.get(), hCommunication, pErrorInfo), pHandle);
 }
 
 // ---- The default handle

@@ -13,10 +13,9 @@
 namespace
 {
 using Model = CCommunicationModelComm;
-using ModelPtr = std::shared_ptr<CCommunicationModelComm>;
+using CommModelPtr = std::shared_ptr<CCommunicationModelComm>;
 
 constexpr DWORD kGatewayTimeoutMs = 500;
-constexpr LayerId kDeviceLayer = DEVICE_COMMAND_SET_LAYER;
 
 // The CANopen stack's commands behind the CAN and NMT exports.
 constexpr DWORD kSendNmtService = 16;
@@ -30,7 +29,7 @@ constexpr BYTE kNmtRemoteNodeId = 127;
 const CStringArray kDialogProtocolStacks = {"CANopen", "TARLO SERIAL V2"};
 
 // The model of the call, or null with 0x10000001 written.
-ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
+CommModelPtr RequireCommModel(CommModelPtr model, DWORD* pErrorCode)
 {
     if (!model)
         WriteErrorCode(pErrorCode, k_Error_Internal);
@@ -40,7 +39,7 @@ ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
 // A layer parameter stack of one layer-3 set with one byte under the name.
 CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
 {
-    CLayerParameterSet set(kDeviceLayer);
+    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
     set.AddParameter(pName, &value, sizeof(value), 0);
     CLayerParameterStack stack;
     stack.PushLayerParameterSet(set);
@@ -49,7 +48,7 @@ CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
 
 // The layers' parameter operations fail without a code for a handle that no record holds;
 // the handle's name query tells that case apart and gives its code.
-void ExplainSilentFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
+void ExplainSilentCommFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
 {
     std::string name;
     if (pErrorInfo->GetErrorCode() == k_Error_NoError)
@@ -81,7 +80,7 @@ std::shared_ptr<CCommunicationModelComm> CWinCommunication::GetModel()
     return CurrentModel();
 }
 
-void CWinCommunication::ReleaseIfAllHandlesFree(const ModelPtr& model)
+void CWinCommunication::ReleaseIfAllHandlesFree(const CommModelPtr& model)
 {
     m_model.ReleaseIfAllHandlesFree(model, [] { TheApp().DeleteCommunicationModel(); });
 }
@@ -103,7 +102,7 @@ HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, cons
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -117,7 +116,7 @@ HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, cons
 HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -131,7 +130,7 @@ HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
 BOOL CWinCommunication::SetProtocolStackSettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout,
                                                  DWORD* pErrorCode)
 {
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -145,7 +144,7 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 {
     if (!pBaudrate || !pTimeout)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -157,7 +156,7 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -170,7 +169,7 @@ BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorC
 BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -187,7 +186,7 @@ HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pProtocolStackName || !pDeviceName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -201,7 +200,7 @@ HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char
 HANDLE CWinCommunication::OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = hCommunication ? GetModel() : nullptr;
+    const CommModelPtr model = hCommunication ? GetModel() : nullptr;
     if (!model)
         return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound), nullptr;
     CErrorInfo error;
@@ -216,16 +215,16 @@ BOOL CWinCommunication::SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD re
                                            DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
     const BOOL result =
-        model->SetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
-        model->SetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
+        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
+        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
                             sizeof(remoteNetworkId), &error);
     if (!result)
-        ExplainSilentFailure(*model, hGateway, &error);
+        ExplainSilentCommFailure(*model, hGateway, &error);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
 }
@@ -236,18 +235,18 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pNodeId || !pRemoteNetworkId)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
     BYTE nodeId = 0;
     WORD remoteNetworkId = 0;
     const BOOL result =
-        model->GetParameter(kDeviceLayer, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
-        model->GetParameter(kDeviceLayer, hGateway, "RemoteNetworkId", &remoteNetworkId,
+        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
+        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
                             sizeof(remoteNetworkId), &error);
     if (!result)
-        ExplainSilentFailure(*model, hGateway, &error);
+        ExplainSilentCommFailure(*model, hGateway, &error);
     *pNodeId = nodeId;
     *pRemoteNetworkId = remoteNetworkId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
@@ -257,7 +256,7 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
 BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -271,7 +270,7 @@ BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
 BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -285,7 +284,7 @@ BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCod
 BOOL CWinCommunication::GetProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
                                                       DWORD* pErrorCode)
 {
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(m_protocolStackNames, start,
@@ -300,7 +299,7 @@ BOOL CWinCommunication::GetInterfaceNameSelection(const char* pProtocolStackName
 {
     if (!pProtocolStackName)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(m_interfaceNames, start,
@@ -316,7 +315,7 @@ BOOL CWinCommunication::GetPortNameSelection(const char* pProtocolStackName, con
 {
     if (!pProtocolStackName || !pInterfaceName)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(m_portNames, start,
@@ -333,7 +332,7 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 {
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     DWORD baudrate = 0;
@@ -356,7 +355,7 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 BOOL CWinCommunication::GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size,
                                                              BOOL* pEnd, DWORD* pErrorCode)
 {
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(m_gatewayProtocolStackNames, start,
@@ -371,7 +370,7 @@ BOOL CWinCommunication::GetGatewayNameSelection(const char* pProtocolStackName, 
 {
     if (!pProtocolStackName)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(m_gatewayNames, start,
@@ -386,7 +385,7 @@ BOOL CWinCommunication::GetCommunicationHandle(const char* pProtocolStackName, c
 {
     if (!pProtocolStackName || !pInterfaceName || !pPortName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -400,7 +399,7 @@ BOOL CWinCommunication::GetGatewayHandle(const char* pProtocolStackName, const c
 {
     if (!pProtocolStackName || !pDeviceName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -474,7 +473,7 @@ BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunica
                                               std::initializer_list<SCommandArgument> arguments,
                                               const CLayerParameterStack* pLayerParameters)
 {
-    const ModelPtr model = CurrentModel();
+    const CommModelPtr model = CurrentModel();
     if (!model)
         return FALSE;
     for (const SCommandArgument& argument : arguments)

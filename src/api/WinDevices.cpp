@@ -16,21 +16,20 @@
 
 namespace
 {
-using ModelPtr = std::shared_ptr<CCommunicationModelDevice>;
+using DeviceModelPtr = std::shared_ptr<CCommunicationModelDevice>;
 
 constexpr const char* kDrive = "DRIVE 2";
 constexpr const char* kPlc = "PLC 2";
 constexpr const char* kNodeId = "NodeId";
-constexpr LayerId kDeviceLayer = DEVICE_COMMAND_SET_LAYER;
 
 // The probe of every search, and the time-out it gets behind a gateway.
-constexpr DWORD kGetDeviceType = 0x22;
+constexpr DWORD kProbeGetDeviceType = 0x22;
 constexpr LONG kGatewayProbeTimeoutMs = 500;
 // What the drive and PLC searches read the names of their communication with.
 constexpr WORD kNameQuerySize = 200;
 
 // The model of the call, or null with 0x10000001 written.
-ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
+DeviceModelPtr RequireDeviceModel(DeviceModelPtr model, DWORD* pErrorCode)
 {
     if (!model)
         WriteErrorCode(pErrorCode, k_Error_Internal);
@@ -39,7 +38,7 @@ ModelPtr Require(ModelPtr model, DWORD* pErrorCode)
 
 // The layers' parameter operations fail without a code for a handle that no record holds;
 // the handle's name query tells that case apart and gives its code.
-void ExplainSilentFailure(CCommunicationModelDevice& model, HANDLE handle, CErrorInfo* pErrorInfo)
+void ExplainSilentDeviceFailure(CCommunicationModelDevice& model, HANDLE handle, CErrorInfo* pErrorInfo)
 {
     std::string name;
     if (pErrorInfo->GetErrorCode() == k_Error_NoError)
@@ -124,7 +123,7 @@ HANDLE CWinDevices::OpenVirtualDevice(const char* pVirtualDeviceName, const char
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pDeviceName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -148,7 +147,7 @@ HANDLE CWinDevices::OpenPlc(const char* pDeviceName, HANDLE hCommunication, DWOR
 HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -161,7 +160,7 @@ HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
 HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -174,13 +173,14 @@ HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
 BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
-    const BOOL result = model->SetParameter(kDeviceLayer, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+    const BOOL result =
+        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
     if (!result)
-        ExplainSilentFailure(*model, hDevice, &error);
+        ExplainSilentDeviceFailure(*model, hDevice, &error);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
 }
@@ -190,14 +190,15 @@ BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, 
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pNodeId)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
     BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
-    const BOOL result = model->GetParameter(kDeviceLayer, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+    const BOOL result =
+        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
     if (!result)
-        ExplainSilentFailure(*model, hDevice, &error);
+        ExplainSilentDeviceFailure(*model, hDevice, &error);
     *pNodeId = nodeId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
@@ -216,7 +217,7 @@ BOOL CWinDevices::GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCod
 BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const ModelPtr model = Require(CurrentModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -233,7 +234,7 @@ BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
 BOOL CWinDevices::SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,
                                    char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(selection, start,
@@ -258,10 +259,10 @@ BOOL CWinDevices::GetVirtualDeviceHandle(const char* pVirtualDeviceName, const c
 {
     if (!pDeviceName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const ModelPtr model = Require(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
-    CLayerParameterSet set(kDeviceLayer);
+    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
     set.AddParameter(kNodeId, &nodeId, sizeof(nodeId), 0);
     CLayerParameterStack stack;
     stack.PushLayerParameterSet(set);
@@ -307,8 +308,8 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
     CFoundNames names(sizeName, {pDeviceName, pProtocolStackName, pInterfaceName, pPortName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kGetDeviceType);
-    const ModelPtr model = GetModel();
+    CCommand_VCS_Common probe(kProbeGetDeviceType);
+    const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
     if (!model || !communication)
         return Fail(pErrorCode, k_Error_Internal);
@@ -334,9 +335,9 @@ BOOL CWinDevices::FindGatewayCommunicationSettings(HANDLE* phGateway, char* pGat
                       {pGatewayProtocolStackName, pGatewayName, pProtocolStackName, pInterfaceName, pPortName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kGetDeviceType);
+    CCommand_VCS_Common probe(kProbeGetDeviceType);
     probe.SetTimeout(kGatewayProbeTimeoutMs);
-    const ModelPtr model = GetModel();
+    const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
     if (!model || !communication || !phCommunication)
         return Fail(pErrorCode, k_Error_Internal);
@@ -371,8 +372,8 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     CFoundNames names(sizeName, {pDeviceName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kGetDeviceType);
-    const ModelPtr model = GetModel();
+    CCommand_VCS_Common probe(kProbeGetDeviceType);
+    const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
     if (!model || !communication)
         return Fail(pErrorCode, k_Error_Internal);

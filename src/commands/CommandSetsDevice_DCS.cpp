@@ -5,7 +5,7 @@
 namespace
 {
 // The SDO object accesses, writes first; described reads first.
-constexpr CommandSetLayout s_objectDictionary = {
+constexpr CommandSetLayout s_dcsObjectDictionary = {
     .name = "ObjectDictionary",
     .elementName = "CommandSet",
     // WriteObject, InitiateSegmentedWrite, SegmentWrite, ReadObject, InitiateSegmentedRead,
@@ -37,7 +37,7 @@ constexpr CommandSetLayout s_networkManagement = {
 };
 
 // RequestCANFrame, SendCANFrame, ReadCANFrame; described with SendCANFrame first.
-constexpr CommandSetLayout s_generalGateway = {
+constexpr CommandSetLayout s_dcsGeneralGateway = {
     .name = "CAN Commands",
     .elementName = "CommandSet",
     .members = {0x21, 0x20, 0x22},
@@ -45,7 +45,7 @@ constexpr CommandSetLayout s_generalGateway = {
 };
 
 // SendLSSFrame, ReadLSSFrame.
-constexpr CommandSetLayout s_layerSettingServices = {
+constexpr CommandSetLayout s_dcsLayerSettingServices = {
     .name = "LayerSettingServices",
     .elementName = "CommandSet",
     .members = {0x30, 0x31},
@@ -62,14 +62,14 @@ constexpr CommandSetLayout s_deviceControl = {
 } // namespace
 
 ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Zuna, CCommandSetBase_DCS, s_objectDictionaryZuna)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Orim, CCommandSetBase_DCS, s_objectDictionary)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Zuna2, CCommandSetBase_DCS, s_objectDictionary)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Orim2, CCommandSetBase_DCS, s_objectDictionary)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Orim, CCommandSetBase_DCS, s_dcsObjectDictionary)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Zuna2, CCommandSetBase_DCS, s_dcsObjectDictionary)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_DCS_Orim2, CCommandSetBase_DCS, s_dcsObjectDictionary)
 
 #define ZUNA_IMPLEMENT_DEVICE_SETS(device)                                                               \
     ZUNA_IMPLEMENT_PLAIN_COMMAND_SET(CCommandSetNetworkManagement_DCS_##device, s_networkManagement)     \
-    ZUNA_IMPLEMENT_PLAIN_COMMAND_SET(CCommandSetGeneralGateway_DCS_##device, s_generalGateway)           \
-    ZUNA_IMPLEMENT_PLAIN_COMMAND_SET(CCommandSetLayerSettingServices_DCS_##device, s_layerSettingServices)
+    ZUNA_IMPLEMENT_PLAIN_COMMAND_SET(CCommandSetGeneralGateway_DCS_##device, s_dcsGeneralGateway)           \
+    ZUNA_IMPLEMENT_PLAIN_COMMAND_SET(CCommandSetLayerSettingServices_DCS_##device, s_dcsLayerSettingServices)
 
 ZUNA_IMPLEMENT_DEVICE_SETS(Zuna)
 ZUNA_IMPLEMENT_DEVICE_SETS(Orim)

@@ -4,9 +4,9 @@
 // description elements; the comments name the commands in description order.
 
 #define ZUNA_IMPLEMENT_DRIVE2_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, layout)
+    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, Drive2SetLayouts::layout)
 
-namespace
+namespace Drive2SetLayouts
 {
 // Controller gains, limits and units: the getters, then the setters. Bound in description order.
 constexpr CommandSetLayout s_configuration = {
@@ -174,7 +174,7 @@ constexpr CommandSetLayout s_velocityMode = {
     .members = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
     .writingOrder = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
 };
-} // namespace
+} // namespace Drive2SetLayouts
 
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2, s_motor)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2, s_sensor)

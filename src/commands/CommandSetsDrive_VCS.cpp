@@ -4,9 +4,9 @@
 // comments name the commands in description order.
 
 #define ZUNA_IMPLEMENT_DRIVE_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, layout)
+    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSetLayouts::layout)
 
-namespace
+namespace DriveSetLayouts
 {
 // GetCurrentRegulatorGain, GetPositionRegulatorGain, GetVelocityRegulatorGain,
 // GetMaxFollowingError, GetMaxProfileVelocity, then the setters in the same order.
@@ -128,7 +128,7 @@ constexpr CommandSetLayout s_velocityMode = {
     .members = {0x100200, 0x100201},
     .writingOrder = {0x100200, 0x100201},
 };
-} // namespace
+} // namespace DriveSetLayouts
 
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationMotor_VCS_Drive, s_motor)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationSensor_VCS_Drive, s_sensor)

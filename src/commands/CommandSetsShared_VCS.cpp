@@ -18,7 +18,7 @@ constexpr CommandSetLayout s_errorHandling = {
 };
 
 // GetObject, SetObject, Store, Restore; Restore is bound before Store.
-constexpr CommandSetLayout s_objectDictionary = {
+constexpr CommandSetLayout s_vcsObjectDictionary = {
     .name = "ObjectDictionary",
     .elementName = "CommandSet",
     .members = {0x10001, 0x10002, 0x10004, 0x10003},
@@ -27,7 +27,7 @@ constexpr CommandSetLayout s_objectDictionary = {
 };
 
 // ReadLSSFrame, SendLSSFrame; the set is never described.
-constexpr CommandSetLayout s_layerSettingServices = {
+constexpr CommandSetLayout s_vcsLayerSettingServices = {
     .name = "LayerSettingServices",
     .elementName = "CommandSet",
     .members = {0x10021, 0x10020},
@@ -37,7 +37,7 @@ constexpr CommandSetLayout s_layerSettingServices = {
 };
 
 // ReadCANFrame, RequestCANFrame, SendCANFrame, SendNMTService; ReadCANFrame is not described.
-constexpr CommandSetLayout s_generalGateway = {
+constexpr CommandSetLayout s_vcsGeneralGateway = {
     .name = "CAN Commands",
     .elementName = "CommandSet",
     .members = {0x10012, 0x10010, 0x10011, 0x10013},
@@ -59,7 +59,7 @@ constexpr CommandSetLayout s_dataRecording = {
 
 ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetVersion_VCS_Common, CCommandSetBase_VCS, s_version)
 ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetErrorHandling_VCS_Common, CCommandSetBase_VCS, s_errorHandling)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_VCS_CanOpen, CCommandSetBase_VCS, s_objectDictionary)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetLayerSettingServices_VCS_CanOpen, CCommandSetBase_VCS, s_layerSettingServices)
-ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetGeneralGateway_VCS_CanOpen, CCommandSetBase_VCS, s_generalGateway)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetObjectDictionary_VCS_CanOpen, CCommandSetBase_VCS, s_vcsObjectDictionary)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetLayerSettingServices_VCS_CanOpen, CCommandSetBase_VCS, s_vcsLayerSettingServices)
+ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetGeneralGateway_VCS_CanOpen, CCommandSetBase_VCS, s_vcsGeneralGateway)
 ZUNA_IMPLEMENT_COMMAND_SET(CCommandSetDataRecording_VCS_DataRecorder, CCommandSetBase_VCS, s_dataRecording)

@@ -1,5 +1,6 @@
 #include "commands/Command_DCS.h"
 
+#include "commands/CommandDataTypes.h"
 #include "commands/CommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_DCS, CCommandRoot, 1)
@@ -22,11 +23,6 @@ constexpr unsigned ORIM = 1u << DEVICE_ORIM;
 constexpr unsigned ZUNA2 = 1u << DEVICE_ZUNA2;
 constexpr unsigned ORIM2 = 1u << DEVICE_ORIM2;
 
-constexpr DataType INTEGER32 = ODT_INT32;
-constexpr DataType UNSIGNED8 = ODT_UINT8;
-constexpr DataType UNSIGNED16 = ODT_UINT16;
-constexpr DataType UNSIGNED32 = ODT_UINT32;
-constexpr DataType OCTET_STRING = ODT_OCTET_STRING;
 constexpr bool HIDDEN = true;
 
 struct DeviceCommandDefinition

@@ -1,5 +1,6 @@
 #include "commands/Command_I.h"
 
+#include "commands/CommandDataTypes.h"
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_I, CCommandRoot, 1)
@@ -10,12 +11,6 @@ IMPLEMENT_SERIAL(CCommand_I_USB, CCommand_I, 1)
 namespace
 {
 using P = TransportParameterDefinition;
-
-constexpr DataType BOOLEAN = ODT_BOOLEAN;
-constexpr DataType UNSIGNED8 = ODT_UINT8;
-constexpr DataType UNSIGNED16 = ODT_UINT16;
-constexpr DataType UNSIGNED32 = ODT_UINT32;
-constexpr DataType OCTET_STRING = ODT_OCTET_STRING;
 
 // The byte counts are filled in by the protocol stacks and the driver gateways, so they stay
 // out of a visible-only description.

@@ -1,5 +1,6 @@
 #include "commands/Command_PS.h"
 
+#include "commands/CommandDataTypes.h"
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_PS, CCommandRoot, 1)
@@ -11,12 +12,6 @@ IMPLEMENT_SERIAL(CCommand_PS_InfoteamSerial, CCommand_PS, 1)
 namespace
 {
 using P = TransportParameterDefinition;
-
-constexpr DataType BOOLEAN = ODT_BOOLEAN;
-constexpr DataType UNSIGNED8 = ODT_UINT8;
-constexpr DataType UNSIGNED16 = ODT_UINT16;
-constexpr DataType UNSIGNED32 = ODT_UINT32;
-constexpr DataType OCTET_STRING = ODT_OCTET_STRING;
 
 // The flag parameters of the SDO commands are the fields of the SDO command byte: e, s, n, t, c.
 // The server-to-client COB-ID and the echoed object address are hidden: the stack fills them in.

@@ -67,14 +67,14 @@ constexpr CommandDefinition PROCESS_IMAGE_COMMANDS[] = {
 };
 
 // Serial number and base sector version.
-constexpr CommandDefinition IDENTIFICATION_COMMANDS[] = {
+constexpr CommandDefinition PLC_IDENTIFICATION_COMMANDS[] = {
     {0x400080, "GetBaseSectorVersion", {}, {{"baseSectorVersion", ODT_UINT16}}},
     {0x400081, "GetSerialNumber", {}, {{"serialNumber", ODT_UINT64}}},
 };
 
 constexpr CommandTable PLC2_FAMILIES[] = {
     BOOTUP_COMMANDS,        PROGRAM_CONTROL_COMMANDS, VARIABLE_COMMANDS,
-    PROCESS_ACCESS_COMMANDS, PROCESS_IMAGE_COMMANDS,   IDENTIFICATION_COMMANDS,
+    PROCESS_ACCESS_COMMANDS, PROCESS_IMAGE_COMMANDS,   PLC_IDENTIFICATION_COMMANDS,
 };
 } // namespace
 

@@ -187,7 +187,7 @@ constexpr SharedCommandDefinition POSITION_MARKER_COMMANDS[] = {
 };
 
 // Serial number and base sector version.
-constexpr SharedCommandDefinition IDENTIFICATION_COMMANDS[] = {
+constexpr SharedCommandDefinition DRIVE_IDENTIFICATION_COMMANDS[] = {
     {{0x200220, 0x100220}, "GetBaseSectorVersion", {}, {{"baseSectorVersion", ODT_UINT16}}},
     {{0x200221, 0x100221}, "GetSerialNumber", {}, {{"serialNumber", ODT_UINT64}}},
 };
@@ -376,7 +376,7 @@ constexpr SharedCommandTable DRIVE_FAMILIES[] = {
     INPUT_OUTPUT_COMMANDS,
     POSITION_COMPARE_COMMANDS,
     POSITION_MARKER_COMMANDS,
-    IDENTIFICATION_COMMANDS,
+    DRIVE_IDENTIFICATION_COMMANDS,
     CURRENT_MODE_COMMANDS,
     HOMING_MODE_COMMANDS,
     MOTION_INFO_COMMANDS,

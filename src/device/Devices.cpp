@@ -35,7 +35,7 @@ const SDeviceGatewayParameter k_RemoteNodeId = {"RemoteNodeId", 1, 0};
 
 // The gateways of the first serial protocol, of INFOTEAM SERIAL and of CANopen come with their
 // own layers' work; until their classes are linked in, their rows yield no gateway.
-const SDeviceType k_Zuna = {
+const SDeviceType k_ZunaType = {
     "ZUNA",
     k_Producer_DeviceZuna,
     {
@@ -47,7 +47,7 @@ const SDeviceType k_Zuna = {
     EDefaultBaudrateRule::ZUNA,
 };
 
-const SDeviceType k_Zuna2 = {
+const SDeviceType k_Zuna2Type = {
     "ZUNA2",
     k_Producer_Device_Zuna2,
     {
@@ -60,7 +60,7 @@ const SDeviceType k_Zuna2 = {
     EDefaultBaudrateRule::ZUNA2,
 };
 
-const SDeviceType k_Orim = {
+const SDeviceType k_OrimType = {
     "ZUNA P",
     k_Producer_DeviceOrim,
     {
@@ -72,7 +72,7 @@ const SDeviceType k_Orim = {
     EDefaultBaudrateRule::ORIM,
 };
 
-const SDeviceType k_Orim2 = {
+const SDeviceType k_Orim2Type = {
     "ZUNA2 P",
     k_Producer_DeviceOrim2,
     {
@@ -536,7 +536,7 @@ BOOL CDeviceBase_DCS::GetGatewayParameter(const std::string& name, void* pBuffer
 // ---- The four devices -----------------------------------------------------------------------
 
 CDevice_Zuna::CDevice_Zuna()
-    : CDeviceBase_DCS(k_Zuna, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
+    : CDeviceBase_DCS(k_ZunaType, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
 {
 }
 CDevice_Zuna::CDevice_Zuna(const CDevice_Zuna& other)
@@ -546,7 +546,7 @@ CDevice_Zuna::CDevice_Zuna(const CDevice_Zuna& other)
 CDeviceBase* CDevice_Zuna::Clone() const { return new CDevice_Zuna(*this); }
 
 CDevice_Zuna2::CDevice_Zuna2()
-    : CDeviceBase_DCS(k_Zuna2, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
+    : CDeviceBase_DCS(k_Zuna2Type, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
 {
 }
 CDevice_Zuna2::CDevice_Zuna2(const CDevice_Zuna2& other)
@@ -556,7 +556,7 @@ CDevice_Zuna2::CDevice_Zuna2(const CDevice_Zuna2& other)
 CDeviceBase* CDevice_Zuna2::Clone() const { return new CDevice_Zuna2(*this); }
 
 CDevice_Orim::CDevice_Orim()
-    : CDeviceBase_DCS(k_Orim, std::make_unique<CCommandGroupStandard_DCS_Orim>())
+    : CDeviceBase_DCS(k_OrimType, std::make_unique<CCommandGroupStandard_DCS_Orim>())
 {
 }
 CDevice_Orim::CDevice_Orim(const CDevice_Orim& other)
@@ -566,7 +566,7 @@ CDevice_Orim::CDevice_Orim(const CDevice_Orim& other)
 CDeviceBase* CDevice_Orim::Clone() const { return new CDevice_Orim(*this); }
 
 CDevice_Orim2::CDevice_Orim2()
-    : CDeviceBase_DCS(k_Orim2, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
+    : CDeviceBase_DCS(k_Orim2Type, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
 {
 }
 CDevice_Orim2::CDevice_Orim2(const CDevice_Orim2& other)

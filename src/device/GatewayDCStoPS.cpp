@@ -1,6 +1,7 @@
 #include "device/GatewayDCStoPS.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -181,16 +182,9 @@ void CGatewayDCStoPS::EndOperation(BOOL success, BOOL sentWithKeepLock,
 namespace
 {
 
-// NMT services after which a node does not answer.
-bool IsResetService(DWORD commandSpecifier)
-{
-    return commandSpecifier == 0x81 || commandSpecifier == 0x82;
-}
-
-constexpr BYTE k_SegmentLengthMask = 0x3F;
-constexpr BYTE k_SegmentToggleBit = 0x40;
-constexpr BYTE k_SegmentMoreBit = 0x80;
-constexpr size_t k_CanDataSize = 8;
+constexpr BYTE k_DriveSegmentLengthMask = 0x3F;
+constexpr BYTE k_DriveSegmentToggleBit = 0x40;
+constexpr BYTE k_DriveSegmentMoreBit = 0x80;
 } // namespace
 
 BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
@@ -301,12 +295,12 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             else
             {
                 // The device may announce more than it carried: report what arrived.
-                const size_t length = std::min<size_t>(received & k_SegmentLengthMask,
+                const size_t length = std::min<size_t>(received & k_DriveSegmentLengthMask,
                                                        operation.Reply().Remaining());
                 operation.Reply().Bytes(length, &data);
-                controlByte = static_cast<BYTE>((received & ~k_SegmentLengthMask) | length);
+                controlByte = static_cast<BYTE>((received & ~k_DriveSegmentLengthMask) | length);
                 if (operation.DeviceErrorCode() == 0 &&
-                    (received & k_SegmentToggleBit) != (sentControlByte & k_SegmentToggleBit))
+                    (received & k_DriveSegmentToggleBit) != (sentControlByte & k_DriveSegmentToggleBit))
                     operation.Fail(k_Error_SdoToggle);
             }
         }
@@ -314,7 +308,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, controlByte);
         SetReturnOctets(pCommand, 2, data);
-        if (result && (controlByte & k_SegmentMoreBit) != 0)
+        if (result && (controlByte & k_DriveSegmentMoreBit) != 0)
             operation.KeepLocks();
         else
             operation.ReleaseLocks();
@@ -328,8 +322,8 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         BYTE sentControlByte = ReadParameter<BYTE>(pCommand, 1);
         const std::vector<BYTE> data = ReadOctets(pCommand, 2);
         // Only the bytes the caller gave go out, and the control byte says how many.
-        const size_t length = std::min<size_t>(sentControlByte & k_SegmentLengthMask, data.size());
-        sentControlByte = static_cast<BYTE>((sentControlByte & ~k_SegmentLengthMask) | length);
+        const size_t length = std::min<size_t>(sentControlByte & k_DriveSegmentLengthMask, data.size());
+        sentControlByte = static_cast<BYTE>((sentControlByte & ~k_DriveSegmentLengthMask) | length);
         CSerialRequestBlock request;
         request.U8(sentControlByte).Bytes(data.data(), length, length);
         operation.Exchange(0x15, request, TRUE, SReplySizeRule::Exactly(6));
@@ -339,7 +333,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             if (!operation.Reply().U8(&answered))
                 operation.FailShortReply();
             else if (operation.DeviceErrorCode() == 0 &&
-                     (answered & k_SegmentToggleBit) != (sentControlByte & k_SegmentToggleBit))
+                     (answered & k_DriveSegmentToggleBit) != (sentControlByte & k_DriveSegmentToggleBit))
                 operation.Fail(k_Error_SdoToggle);
         }
         const BOOL result = operation.Finish();

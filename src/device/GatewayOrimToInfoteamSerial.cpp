@@ -1,6 +1,7 @@
 #include "device/GatewayOrimToInfoteamSerial.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -16,8 +17,8 @@ IMPLEMENT_DYNCREATE(CGatewayOrimToInfoteamSerial, CGatewayDCStoPS)
 namespace
 {
 constexpr DWORD k_ServiceCommandId = 0x20001;
-constexpr DWORD k_ExchangeCommandId = 0x20002;
-constexpr DWORD k_ReleaseCommandId = 0x20003;
+constexpr DWORD k_InfoteamExchangeCommandId = 0x20002;
+constexpr DWORD k_InfoteamReleaseCommandId = 0x20003;
 constexpr DWORD k_SendChunkCommandId = 0x20004;
 constexpr DWORD k_ReceiveDataCommandId = 0x20005;
 
@@ -27,9 +28,9 @@ constexpr int k_ChunkSize = 1;
 constexpr int k_LastChunkFlag = 2;
 constexpr int k_Checksum = 3;
 constexpr int k_PackageType = 4;
-constexpr int k_OpCode = 5;
+constexpr int k_InfoteamOpCode = 5;
 constexpr int k_ExchangeData = 6;
-constexpr int k_KeepLock = 7;
+constexpr int k_InfoteamKeepLock = 7;
 constexpr int k_ServiceData = 4;
 // Return parameter indices.
 constexpr int k_ExchangeReturnData = 3;
@@ -46,19 +47,12 @@ enum : WORD
 };
 
 // The segment control byte of this protocol: the length in bits 0 to 6, bit 7 on the last one.
-constexpr BYTE k_SegmentLengthMask = 0x7F;
-constexpr BYTE k_LastSegmentBit = 0x80;
-constexpr size_t k_CanDataSize = 8;
+constexpr BYTE k_OrimSegmentLengthMask = 0x7F;
+constexpr BYTE k_OrimLastSegmentBit = 0x80;
 constexpr size_t k_CanRequestSize = 54;
 
-template <class T>
-void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetParameterData(index, &value, sizeof(value));
-}
-
 // portNumber, index, subIndex, nodeId from parameters 0 to 3.
-CSerialRequestBlock ObjectAddress(CCommandRoot* pCommand)
+CSerialRequestBlock OrimObjectAddress(CCommandRoot* pCommand)
 {
     CSerialRequestBlock request;
     request.U8(ReadParameter<BYTE>(pCommand, 0))
@@ -87,8 +81,8 @@ CGatewayOrimToInfoteamSerial::~CGatewayOrimToInfoteamSerial() = default;
 
 void CGatewayOrimToInfoteamSerial::CreateProtocolCommands()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ExchangeCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamExchangeCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamReleaseCommandId);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
     m_pServiceCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ServiceCommandId);
     m_pSendChunkCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_SendChunkCommandId);
@@ -132,9 +126,9 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteProtocolCommand(
     SetCommandParameter<BYTE>(pCommand, k_LastChunkFlag, k_SingleChunk);
     SetCommandParameter<DWORD>(pCommand, k_Checksum, 0);
     SetCommandParameter<BYTE>(pCommand, k_PackageType, k_OperationPackageType);
-    SetCommandParameter<BYTE>(pCommand, k_OpCode, opCode);
+    SetCommandParameter<BYTE>(pCommand, k_InfoteamOpCode, opCode);
     pCommand->SetParameterData(k_ExchangeData, request.empty() ? nullptr : request.data(), size);
-    SetCommandParameter<BYTE>(pCommand, k_KeepLock, keepLock ? 1 : 0);
+    SetCommandParameter<BYTE>(pCommand, k_InfoteamKeepLock, keepLock ? 1 : 0);
     // No reply of an earlier exchange may stand in for this one's.
     pCommand->SetReturnParameterData(k_ExchangeReturnData, nullptr, 0);
 
@@ -267,7 +261,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         if (!operation.Lock())
             return FALSE;
         const bool segmented = functionCode == FC_INITIATE_SEGMENTED_READ;
-        operation.Exchange(segmented ? 0x12 : 0x10, ObjectAddress(pCommand), segmented ? TRUE : FALSE,
+        operation.Exchange(segmented ? 0x12 : 0x10, OrimObjectAddress(pCommand), segmented ? TRUE : FALSE,
                            SReplySizeRule::Between(4, 8));
         const bool parsed = checkSizes({4, 8});
         std::vector<BYTE> value(4, 0);
@@ -298,7 +292,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         if (!operation.Lock())
             return FALSE;
         const bool segmented = functionCode == FC_INITIATE_SEGMENTED_WRITE;
-        CSerialRequestBlock request = ObjectAddress(pCommand);
+        CSerialRequestBlock request = OrimObjectAddress(pCommand);
         if (segmented)
         {
             request.U32(ReadParameter<DWORD>(pCommand, 4));
@@ -332,15 +326,15 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         {
             // The controller may announce more than it carried: report what arrived.
             const size_t length =
-                std::min<size_t>(received & k_SegmentLengthMask, operation.Reply().Remaining());
+                std::min<size_t>(received & k_OrimSegmentLengthMask, operation.Reply().Remaining());
             operation.Reply().Bytes(length, &data);
-            controlByte = static_cast<BYTE>((received & k_LastSegmentBit) | length);
+            controlByte = static_cast<BYTE>((received & k_OrimLastSegmentBit) | length);
         }
         const BOOL result = operation.Finish();
         SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, controlByte);
         SetReturnOctets(pCommand, 2, data);
-        if (result && (controlByte & k_LastSegmentBit) == 0)
+        if (result && (controlByte & k_OrimLastSegmentBit) == 0)
             operation.KeepLocks();
         else
             operation.ReleaseLocks();
@@ -354,14 +348,14 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         BYTE controlByte = ReadParameter<BYTE>(pCommand, 1);
         const std::vector<BYTE> data = ReadOctets(pCommand, 2);
         // Only the bytes the caller gave go out, and the control byte says how many.
-        const size_t length = std::min<size_t>(controlByte & k_SegmentLengthMask, data.size());
-        controlByte = static_cast<BYTE>((controlByte & k_LastSegmentBit) | length);
+        const size_t length = std::min<size_t>(controlByte & k_OrimSegmentLengthMask, data.size());
+        controlByte = static_cast<BYTE>((controlByte & k_OrimLastSegmentBit) | length);
         CSerialRequestBlock request;
         request.U8(ReadParameter<BYTE>(pCommand, 0)).U8(controlByte).Bytes(data.data(), length, length);
         operation.Exchange(0x15, request, TRUE, SReplySizeRule::Exactly(4));
         const BOOL result = operation.Finish();
         SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        if (result && (controlByte & k_LastSegmentBit) == 0)
+        if (result && (controlByte & k_OrimLastSegmentBit) == 0)
             operation.KeepLocks();
         else
             operation.ReleaseLocks();

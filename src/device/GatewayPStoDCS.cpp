@@ -5,11 +5,13 @@
 #include <string>
 
 #include "commands/Command_DCS.h"
+#include "core/CommandParameterAccess.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 #include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
@@ -151,14 +153,14 @@ constexpr SRoutingObjectFields k_DriveObject = {-1, 2, 0, 1, 3, 3, 4};
 constexpr SRoutingObjectFields k_OrimObject = {0, 3, 1, 2, 4, -1, -1};
 constexpr SRoutingObjectFields k_Orim2Object = {0, 1, 2, 3, 4, -1, -1};
 
-const SRoutingFamily k_Zuna2 = {ERoutingDevice::Zuna2, 2, ERoutingAddress::None, k_DriveObject,
+const SRoutingFamily k_Zuna2Routing = {ERoutingDevice::Zuna2, 2, ERoutingAddress::None, k_DriveObject,
                                 true, false, 7};
-const SRoutingFamily k_Zuna = {ERoutingDevice::Zuna, 0, ERoutingAddress::None, k_DriveObject,
+const SRoutingFamily k_ZunaRouting = {ERoutingDevice::Zuna, 0, ERoutingAddress::None, k_DriveObject,
                                false, false, 7};
 // The controller takes a download in pieces of 63 bytes.
-const SRoutingFamily k_Orim = {ERoutingDevice::Orim, 1, ERoutingAddress::PortNumber,
+const SRoutingFamily k_OrimRouting = {ERoutingDevice::Orim, 1, ERoutingAddress::PortNumber,
                                k_OrimObject, true, false, 63};
-const SRoutingFamily k_Orim2 = {ERoutingDevice::Orim2, 3, ERoutingAddress::NetworkId,
+const SRoutingFamily k_Orim2Routing = {ERoutingDevice::Orim2, 3, ERoutingAddress::NetworkId,
                                 k_Orim2Object, true, true, 255};
 
 // The object that takes the routed stack's time-out, by how the device is reached. A null name
@@ -203,22 +205,6 @@ DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
 }
 
-std::vector<BYTE> GetOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if (!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-std::vector<BYTE> GetReturnOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetReturnParameterLength(index));
-    if (!data.empty())
-        pCommand->GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
 // Writes an unsigned value in the parameter's own width (little-endian).
 void SetUnsigned(CCommandRoot* pCommand, int index, DWORD value)
 {
@@ -241,13 +227,6 @@ void SetOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
     static const BYTE k_None = 0;
     pCommand->SetParameterData(index, data.empty() ? &k_None : data.data(),
                                static_cast<DWORD>(data.size()));
-}
-
-void SetReturnOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
-{
-    static const BYTE k_None = 0;
-    pCommand->SetReturnParameterData(index, data.empty() ? &k_None : data.data(),
-                                     static_cast<DWORD>(data.size()));
 }
 
 void SetObjectAddress(CCommandRoot* pDevice, const SRoutingObjectFields& fields, WORD address,
@@ -470,7 +449,7 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
     const DWORD nonValid = GetUnsigned(p, 4);
     const WORD index = static_cast<WORD>(GetUnsigned(p, 5));
     const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 6));
-    std::vector<BYTE> data = GetOctets(p, 7);
+    std::vector<BYTE> data = ReadOctets(p, 7);
     size_t count = std::min<size_t>(data.size(), 4);
     if (sizeIndicated)
         count = std::min<size_t>(count, nonValid <= 4 ? 4 - nonValid : 0);
@@ -560,7 +539,7 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
     const DWORD toggle = GetUnsigned(p, 2);
     const DWORD nonValid = GetUnsigned(p, 3);
     const BOOL noMoreSegments = GetUnsigned(p, 4) != 0;
-    const std::vector<BYTE> segment = GetOctets(p, 5);
+    const std::vector<BYTE> segment = ReadOctets(p, 5);
     const size_t count =
         std::min<size_t>(nonValid <= k_SdoSegmentSize ? k_SdoSegmentSize - nonValid : 0,
                          segment.size());
@@ -908,7 +887,7 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
         return FALSE;
     m_error.Reset();
     const DWORD cobId = GetUnsigned(p, 0);
-    std::vector<BYTE> data = GetOctets(p, 2);
+    std::vector<BYTE> data = ReadOctets(p, 2);
     const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
     data.resize(length);
     CCommand_DCS* pDevice = Device(FC_SEND_CAN_FRAME);
@@ -964,7 +943,7 @@ BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
     int field = 0;
     if (m_family.address != ERoutingAddress::None)
         SetUnsigned(pDevice, field++, address);
-    SetOctets(pDevice, field, GetOctets(p, 0));
+    SetOctets(pDevice, field, ReadOctets(p, 0));
     if (result)
         result = ExecuteDevice(call, pDevice);
     return Finish(p, result, FALSE);
@@ -1040,9 +1019,9 @@ BOOL CGatewayCANopenToDevice::SetGatewayTimeout(CDeviceCommandSetManagerBase* pM
         return pClone;                                                                             \
     }
 
-ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna2, k_Zuna2)
-ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna, k_Zuna)
-ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim2, k_Orim2)
-ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim, k_Orim)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna2, k_Zuna2Routing)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToZuna, k_ZunaRouting)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim2, k_Orim2Routing)
+ZUNA_ROUTING_LEAF(CGatewayCANopenToOrim, k_OrimRouting)
 
 #undef ZUNA_ROUTING_LEAF

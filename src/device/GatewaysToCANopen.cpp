@@ -1,6 +1,7 @@
 #include "device/GatewaysToCANopen.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,23 +45,10 @@ std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index, size_t count)
     return data;
 }
 
-template <class T> void SetCommandParameter(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetParameterData(index, &value, sizeof(value));
-}
-
 template <class T> void GetReturn(CCommandRoot* pCommand, int index, T* pValue)
 {
     *pValue = T{};
     pCommand->GetReturnParameterData(index, pValue, sizeof(T));
-}
-
-std::vector<BYTE> GetReturnOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetReturnParameterLength(index));
-    if(!data.empty())
-        pCommand->GetReturnParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
 }
 
 void SetReturnU32(CCommandRoot* pCommand, int index, DWORD value)

@@ -1,6 +1,7 @@
 #include "device/GatewaysToTarloSerialV1.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 
 #include <algorithm>
 
@@ -15,16 +16,16 @@ IMPLEMENT_DYNCREATE(CGatewayZunaToTarloSerialV1, CGatewayDCStoPS)
 
 namespace
 {
-constexpr DWORD k_ExchangeCommandId = 0x10001;
-constexpr DWORD k_SendCommandId = 0x10002;
-constexpr DWORD k_ReleaseCommandId = 0x10003;
+constexpr DWORD k_V1ExchangeCommandId = 0x10001;
+constexpr DWORD k_V1SendCommandId = 0x10002;
+constexpr DWORD k_V1ReleaseCommandId = 0x10003;
 
 // Parameter indices of the exchange and send commands.
-constexpr int k_OpCode = 0;
-constexpr int k_LenMinus1 = 1;
-constexpr int k_Data = 2;
-constexpr int k_Crc = 3;
-constexpr int k_KeepLock = 4;
+constexpr int k_V1OpCode = 0;
+constexpr int k_V1LenMinus1 = 1;
+constexpr int k_V1Data = 2;
+constexpr int k_V1Crc = 3;
+constexpr int k_V1KeepLock = 4;
 
 // The ZUNA's own object-dictionary operations.
 enum : WORD
@@ -35,25 +36,19 @@ enum : WORD
     FC_WRITE_OD_OBJECT_NEXT_SEGMENT = 0x0D,
 };
 
-constexpr size_t k_CanDataSize = 8;
 // The first segment of a first-generation write carries at most this many bytes.
 constexpr size_t k_FirstWriteSegmentSize = 54;
-
-bool IsResetService(WORD commandSpecifier)
-{
-    return commandSpecifier == 0x81 || commandSpecifier == 0x82;
-}
 
 void SetProtocolParameters(CCommand_PS_TarloSerialV1* pCommand, BYTE opCode,
                            const std::vector<BYTE>& request)
 {
     const BYTE zero8 = 0;
     const WORD zero16 = 0;
-    pCommand->SetParameterData(k_OpCode, &opCode, sizeof(opCode));
-    pCommand->SetParameterData(k_LenMinus1, &zero8, sizeof(zero8));
-    pCommand->SetParameterData(k_Data, request.empty() ? nullptr : request.data(),
+    pCommand->SetParameterData(k_V1OpCode, &opCode, sizeof(opCode));
+    pCommand->SetParameterData(k_V1LenMinus1, &zero8, sizeof(zero8));
+    pCommand->SetParameterData(k_V1Data, request.empty() ? nullptr : request.data(),
                                static_cast<DWORD>(request.size()));
-    pCommand->SetParameterData(k_Crc, &zero16, sizeof(zero16));
+    pCommand->SetParameterData(k_V1Crc, &zero16, sizeof(zero16));
 }
 } // namespace
 
@@ -61,9 +56,9 @@ void SetProtocolParameters(CCommand_PS_TarloSerialV1* pCommand, BYTE opCode,
 
 CGatewayDCStoTarloSerialV1::CGatewayDCStoTarloSerialV1()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_ExchangeCommandId);
-    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_SendCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_ReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1ExchangeCommandId);
+    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1SendCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1ReleaseCommandId);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
 }
 
@@ -92,16 +87,16 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteProtocolCommand(
     pCommand->ResetStatus();
     SetProtocolParameters(pCommand, opCode, request);
     const BYTE keep = keepLock ? 1 : 0;
-    pCommand->SetParameterData(k_KeepLock, &keep, sizeof(keep));
+    pCommand->SetParameterData(k_V1KeepLock, &keep, sizeof(keep));
 
     const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
 
-    size_t received = pCommand->GetReturnParameterLength(k_Data);
+    size_t received = pCommand->GetReturnParameterLength(k_V1Data);
     if (expected != 0)
         received = std::min(received, expected);
     pReply->assign(received, 0);
     if (received != 0)
-        pCommand->GetReturnParameterData(k_Data, pReply->data(), static_cast<DWORD>(received));
+        pCommand->GetReturnParameterData(k_V1Data, pReply->data(), static_cast<DWORD>(received));
     if (pErrorInfo)
         pCommand->GetErrorInfo(pErrorInfo);
     return result;

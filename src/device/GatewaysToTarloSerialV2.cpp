@@ -1,6 +1,7 @@
 #include "device/GatewaysToTarloSerialV2.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
+#include "device/GatewayHelpers.h"
 
 #include <algorithm>
 
@@ -15,15 +16,15 @@ IMPLEMENT_DYNCREATE(CGatewayOrim2ToTarloSerialV2, CGatewayDCStoPS)
 
 namespace
 {
-constexpr DWORD k_ExchangeCommandId = 0x30001;
-constexpr DWORD k_ReleaseCommandId = 0x30002;
+constexpr DWORD k_V2ExchangeCommandId = 0x30001;
+constexpr DWORD k_V2ReleaseCommandId = 0x30002;
 
 // Parameter indices of the exchange command.
-constexpr int k_OpCode = 0;
-constexpr int k_Len = 1;
-constexpr int k_Data = 2;
-constexpr int k_Crc = 3;
-constexpr int k_KeepLock = 4;
+constexpr int k_V2OpCode = 0;
+constexpr int k_V2Len = 1;
+constexpr int k_V2Data = 2;
+constexpr int k_V2Crc = 3;
+constexpr int k_V2KeepLock = 4;
 
 } // namespace
 
@@ -39,8 +40,8 @@ CGatewayDCStoTarloSerialV2::~CGatewayDCStoTarloSerialV2() = default;
 
 void CGatewayDCStoTarloSerialV2::CreateProtocolCommands()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ExchangeCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_ReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_V2ExchangeCommandId);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_V2ReleaseCommandId);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
 }
 
@@ -59,28 +60,28 @@ BOOL CGatewayDCStoTarloSerialV2::ExecuteProtocolCommand(
         return FALSE;
     const size_t expected = pReply->size();
     if (m_presetsReply)
-        pCommand->SetReturnParameterData(k_Data, expected ? pReply->data() : nullptr,
+        pCommand->SetReturnParameterData(k_V2Data, expected ? pReply->data() : nullptr,
                                          static_cast<DWORD>(expected));
     pCommand->ResetStatus();
     const BYTE zero8 = 0;
     const WORD zero16 = 0;
     const BYTE keep = keepLock ? 1 : 0;
-    pCommand->SetParameterData(k_OpCode, &opCode, sizeof(opCode));
-    pCommand->SetParameterData(k_Len, &zero8, sizeof(zero8));
-    pCommand->SetParameterData(k_Data, request.empty() ? nullptr : request.data(),
+    pCommand->SetParameterData(k_V2OpCode, &opCode, sizeof(opCode));
+    pCommand->SetParameterData(k_V2Len, &zero8, sizeof(zero8));
+    pCommand->SetParameterData(k_V2Data, request.empty() ? nullptr : request.data(),
                                static_cast<DWORD>(request.size()));
-    pCommand->SetParameterData(k_Crc, &zero16, sizeof(zero16));
-    pCommand->SetParameterData(k_KeepLock, &keep, sizeof(keep));
+    pCommand->SetParameterData(k_V2Crc, &zero16, sizeof(zero16));
+    pCommand->SetParameterData(k_V2KeepLock, &keep, sizeof(keep));
 
     const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
 
     // The reply holds what arrived, and never more than a block the caller sized.
-    size_t received = pCommand->GetReturnParameterLength(k_Data);
+    size_t received = pCommand->GetReturnParameterLength(k_V2Data);
     if (expected != 0)
         received = std::min(received, expected);
     pReply->assign(received, 0);
     if (received != 0)
-        pCommand->GetReturnParameterData(k_Data, pReply->data(), static_cast<DWORD>(received));
+        pCommand->GetReturnParameterData(k_V2Data, pReply->data(), static_cast<DWORD>(received));
     if (pErrorInfo)
         pCommand->GetErrorInfo(pErrorInfo);
     return result;
@@ -134,11 +135,10 @@ enum : WORD
 // ORIM2's segment control byte.
 constexpr BYTE k_Orim2ToggleBit = 0x01;
 constexpr BYTE k_Orim2LastSegmentBit = 0x02;
-constexpr size_t k_CanDataSize = 8;
 
 // networkId 16-bit, nodeId 8-bit, index 16-bit, subIndex 8-bit: the object address of ORIM2's
 // requests, from parameters 0 to 3.
-CSerialRequestBlock ObjectAddress(CCommandRoot* pCommand)
+CSerialRequestBlock Orim2ObjectAddress(CCommandRoot* pCommand)
 {
     CSerialRequestBlock request;
     request.U16(ReadParameter<WORD>(pCommand, 0))
@@ -196,7 +196,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        operation.Exchange(0x40, ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
+        operation.Exchange(0x40, Orim2ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
         std::vector<BYTE> value;
         if (operation.Exchanged() && !operation.Reply().Bytes(4, &value))
             operation.FailShortReply();
@@ -219,7 +219,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         if (!operation.Lock())
             return FALSE;
         const std::vector<BYTE> data = ReadOctets(pCommand, 4);
-        CSerialRequestBlock request = ObjectAddress(pCommand);
+        CSerialRequestBlock request = Orim2ObjectAddress(pCommand);
         request.Bytes(data.data(), data.size(), 4);
         operation.Exchange(0x48, request, FALSE, SReplySizeRule::Exactly(4));
         const BOOL result = operation.Finish();
@@ -232,7 +232,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        operation.Exchange(0x41, ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
+        operation.Exchange(0x41, Orim2ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
         DWORD objectLength = 0;
         if (operation.Exchanged() && !operation.Reply().U32(&objectLength))
             operation.FailShortReply();
@@ -250,7 +250,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request = ObjectAddress(pCommand);
+        CSerialRequestBlock request = Orim2ObjectAddress(pCommand);
         request.U32(ReadParameter<DWORD>(pCommand, 4));
         operation.Exchange(0x49, request, TRUE, SReplySizeRule::Exactly(4));
         const BOOL result = operation.Finish();

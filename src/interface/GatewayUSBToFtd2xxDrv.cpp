@@ -23,12 +23,8 @@ constexpr int k_MaxFailuresInARow = 3;
 // A short chunk is followed by the rest; three failed or empty calls in a row end a transfer.
 constexpr SChunkRule k_Chunks{CGatewayUSBToFtd2xxDrv::k_MaxChunk, k_MaxFailuresInARow, false};
 
-constexpr DWORD k_UsbWriteData = 0x20001;
-constexpr DWORD k_UsbReadData = 0x20002;
 constexpr DWORD k_UsbEepromRead = 0x20003;
 constexpr DWORD k_UsbEepromProgram = 0x20004;
-constexpr DWORD k_UsbRescan = 0x20010;
-constexpr DWORD k_UsbReload = 0x20011;
 
 // Every FTDI gateway of the process shares it: no two driver operations overlap.
 CCriticalSection& UsbLock()

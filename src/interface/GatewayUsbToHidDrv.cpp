@@ -26,11 +26,6 @@ constexpr DWORD k_HidDefaultTimeout = 500;
 // A USB serial number has at most 126 characters, up to three bytes each as 8-bit text.
 constexpr size_t k_SerialNumberSpace = 512;
 
-constexpr DWORD k_UsbWriteData = 0x20001;
-constexpr DWORD k_UsbReadData = 0x20002;
-constexpr DWORD k_UsbRescan = 0x20010;
-constexpr DWORD k_UsbReload = 0x20011;
-
 // A read of this many bytes takes them from byte 1 of the report; any other from byte 5.
 constexpr DWORD k_HeaderReadSize = 4;
 constexpr DWORD k_HeaderOffset = 1;

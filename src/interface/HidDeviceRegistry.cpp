@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/TextMatch.h"
+#include "interface/DeviceRegistryShared.h"
 #include "interface/Ports.h"
 #include "interface/UsbDeviceRegistry.h"
 #include "platform/Registry.h"
@@ -14,8 +15,6 @@ const char* const CHidDeviceInfoHandling::k_RegistryPath =
 namespace
 {
 const char k_DevicePathValue[] = "DevicePath";
-const char k_SerialNumberValue[] = "SerialNumber";
-const char k_LocationIdValue[] = "LocationId";
 const char k_LockedValue[] = "Locked";
 const char k_LockedByProcessValue[] = "LockedByProcess";
 const char k_LockedByProcessStartTimeValue[] = "LockedByProcessStartTime";
@@ -32,22 +31,6 @@ void SortByIdentifier(CHidDeviceInfoList& list)
         return a.identifier < b.identifier;
     });
 }
-
-class CNamedLockScope
-{
-public:
-    CNamedLockScope(CNamedLock& lock, DWORD timeoutMs) : m_lock(lock), m_held(lock.Acquire(timeoutMs)) {}
-    ~CNamedLockScope()
-    {
-        if (m_held)
-            m_lock.Release();
-    }
-    bool IsHeld() const { return m_held; }
-
-private:
-    CNamedLock& m_lock;
-    bool m_held;
-};
 } // namespace
 
 BOOL CHidDeviceInfo::IsSameDevice(const CHidDeviceInfo& device) const

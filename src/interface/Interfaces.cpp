@@ -69,31 +69,31 @@ CGatewayIToDrv* NewNiGateway(WORD selector)
 
 // Table of the kinds: name, producer, gateway by driver selector, whether a driver is built in,
 // port class, named by the board's gateway.
-const CInterface::SInterfaceKind k_RS232 = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
-                                            true, NewPort<CPort_RS232>, false};
-const CInterface::SInterfaceKind k_USB = {"USB", k_Producer_Interface_USB, NewUsbGateway, true,
-                                          NewPort<CPort_USB>, false};
-const CInterface::SInterfaceKind k_HID = {"HID", k_Producer_Interface_HID, NewHidGateway, true,
-                                          NewPort<CPort_HID>, false};
-const CInterface::SInterfaceKind k_IXXAT = {"IXXAT", k_Producer_Interface_IXXAT, NewIxxatGateway, true,
-                                            NewPort<CPort_IXXAT>, true};
-const CInterface::SInterfaceKind k_Vector = {"Vector", k_Producer_Interface_Vector,
-                                             NewGateway<CGatewayVectorToXLDrvLib>, true,
-                                             NewPort<CPort_Vector>, true};
-const CInterface::SInterfaceKind k_NI = {"NI", k_Producer_Interface_NI, NewNiGateway, true,
-                                         NewPort<CPort_NI>, true};
-const CInterface::SInterfaceKind k_Kvaser = {"Kvaser", k_Producer_Interface_Kvaser,
-                                             NewGateway<CGatewayKvaserToKvaserCanLib>, true,
-                                             NewPort<CPort_Kvaser>, true};
+const CInterface::SInterfaceKind k_RS232Interface = {"RS232", k_Producer_Interface_RS232, NewRS232Gateway,
+                                                     true, NewPort<CPort_RS232>, false};
+const CInterface::SInterfaceKind k_USBInterface = {"USB", k_Producer_Interface_USB, NewUsbGateway, true,
+                                                   NewPort<CPort_USB>, false};
+const CInterface::SInterfaceKind k_HIDInterface = {"HID", k_Producer_Interface_HID, NewHidGateway, true,
+                                                   NewPort<CPort_HID>, false};
+const CInterface::SInterfaceKind k_IXXATInterface = {"IXXAT", k_Producer_Interface_IXXAT, NewIxxatGateway,
+                                                     true, NewPort<CPort_IXXAT>, true};
+const CInterface::SInterfaceKind k_VectorInterface = {"Vector", k_Producer_Interface_Vector,
+                                                      NewGateway<CGatewayVectorToXLDrvLib>, true,
+                                                      NewPort<CPort_Vector>, true};
+const CInterface::SInterfaceKind k_NIInterface = {"NI", k_Producer_Interface_NI, NewNiGateway, true,
+                                                  NewPort<CPort_NI>, true};
+const CInterface::SInterfaceKind k_KvaserInterface = {"Kvaser", k_Producer_Interface_Kvaser,
+                                                      NewGateway<CGatewayKvaserToKvaserCanLib>, true,
+                                                      NewPort<CPort_Kvaser>, true};
 } // namespace
 
-CInterface_RS232::CInterface_RS232() : CInterface(k_RS232) {}
-CInterface_USB::CInterface_USB() : CInterface(k_USB) {}
-CInterface_HID::CInterface_HID() : CInterface(k_HID) {}
-CInterface_IXXAT::CInterface_IXXAT() : CInterface(k_IXXAT) {}
-CInterface_Vector::CInterface_Vector() : CInterface(k_Vector) {}
-CInterface_NI::CInterface_NI() : CInterface(k_NI) {}
-CInterface_Kvaser::CInterface_Kvaser() : CInterface(k_Kvaser) {}
+CInterface_RS232::CInterface_RS232() : CInterface(k_RS232Interface) {}
+CInterface_USB::CInterface_USB() : CInterface(k_USBInterface) {}
+CInterface_HID::CInterface_HID() : CInterface(k_HIDInterface) {}
+CInterface_IXXAT::CInterface_IXXAT() : CInterface(k_IXXATInterface) {}
+CInterface_Vector::CInterface_Vector() : CInterface(k_VectorInterface) {}
+CInterface_NI::CInterface_NI() : CInterface(k_NIInterface) {}
+CInterface_Kvaser::CInterface_Kvaser() : CInterface(k_KvaserInterface) {}
 
 // ---- CInterface -----------------------------------------------------------------------------
 

@@ -25,24 +25,24 @@ constexpr DWORD k_CAN_Transmit = 0x10001;
 constexpr DWORD k_CAN_ReceiveFiltered = 0x10003;
 
 // The leaves: producer, default interface name, and whether a board's gateway names it.
-const CPort::SPortKind k_RS232 = {k_Producer_Port_RS232, "RS232", false};
-const CPort::SPortKind k_USB = {k_Producer_Port_USB, "USB", false};
-const CPort::SPortKind k_HID = {k_Producer_Port_HID, "HID", false};
-const CPort::SPortKind k_IXXAT = {k_Producer_Port_IXXAT, "IXXAT", true};
-const CPort::SPortKind k_Vector = {k_Producer_Port_Vector, "Vector", true};
-const CPort::SPortKind k_NI = {k_Producer_Port_NI, "NI", true};
-const CPort::SPortKind k_Kvaser = {k_Producer_Port_Kvaser, "Kvaser", true};
+const CPort::SPortKind k_RS232Port = {k_Producer_Port_RS232, "RS232", false};
+const CPort::SPortKind k_USBPort = {k_Producer_Port_USB, "USB", false};
+const CPort::SPortKind k_HIDPort = {k_Producer_Port_HID, "HID", false};
+const CPort::SPortKind k_IXXATPort = {k_Producer_Port_IXXAT, "IXXAT", true};
+const CPort::SPortKind k_VectorPort = {k_Producer_Port_Vector, "Vector", true};
+const CPort::SPortKind k_NIPort = {k_Producer_Port_NI, "NI", true};
+const CPort::SPortKind k_KvaserPort = {k_Producer_Port_Kvaser, "Kvaser", true};
 } // namespace
 
-CPort_RS232::CPort_RS232() : CPortWithCommands(k_RS232, k_RS232_ReadData, k_RS232_WriteData) {}
-CPort_USB::CPort_USB() : CPortWithCommands(k_USB, k_USB_ReadData, k_USB_WriteData) {}
-CPort_HID::CPort_HID() : CPortWithCommands(k_HID, k_USB_ReadData, k_USB_WriteData) {}
-CPort_IXXAT::CPort_IXXAT() : CPortWithCommands(k_IXXAT, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
-CPort_Vector::CPort_Vector() : CPortWithCommands(k_Vector, k_CAN_Transmit, k_CAN_ReceiveFiltered)
+CPort_RS232::CPort_RS232() : CPortWithCommands(k_RS232Port, k_RS232_ReadData, k_RS232_WriteData) {}
+CPort_USB::CPort_USB() : CPortWithCommands(k_USBPort, k_USB_ReadData, k_USB_WriteData) {}
+CPort_HID::CPort_HID() : CPortWithCommands(k_HIDPort, k_USB_ReadData, k_USB_WriteData) {}
+CPort_IXXAT::CPort_IXXAT() : CPortWithCommands(k_IXXATPort, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
+CPort_Vector::CPort_Vector() : CPortWithCommands(k_VectorPort, k_CAN_Transmit, k_CAN_ReceiveFiltered)
 {
 }
-CPort_NI::CPort_NI() : CPortWithCommands(k_NI, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
-CPort_Kvaser::CPort_Kvaser() : CPortWithCommands(k_Kvaser, k_CAN_Transmit, k_CAN_ReceiveFiltered)
+CPort_NI::CPort_NI() : CPortWithCommands(k_NIPort, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
+CPort_Kvaser::CPort_Kvaser() : CPortWithCommands(k_KvaserPort, k_CAN_Transmit, k_CAN_ReceiveFiltered)
 {
 }
 

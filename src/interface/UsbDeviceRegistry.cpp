@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "core/TextMatch.h"
+#include "interface/DeviceRegistryShared.h"
 #include "interface/Ports.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
@@ -15,8 +16,6 @@ const char* const CUsbDeviceInfoHandling::k_RegistryPath =
 
 namespace
 {
-const char k_SerialNumberValue[] = "SerialNumber";
-const char k_LocationIdValue[] = "LocationId";
 const char k_PluggedInValue[] = "PluggedIn";
 const char k_OpenedByProcessValue[] = "OpenedByProcess";
 const char k_OpenedByProcessStartTimeValue[] = "OpenedByProcessStartTime";
@@ -112,23 +111,6 @@ void WriteRecord(CRegistryKey& parent, const CUsbDeviceInfo& record, int index)
     key.SetDword(k_OpenedByInstanceValue, record.openedByInstance);
     WriteRegistryText(key, k_OpenedByValue, record.openedBy);
 }
-
-// A scope that holds the named lock; the lock's wait is bounded.
-class CNamedLockScope
-{
-public:
-    CNamedLockScope(CNamedLock& lock, DWORD timeoutMs) : m_lock(lock), m_held(lock.Acquire(timeoutMs)) {}
-    ~CNamedLockScope()
-    {
-        if (m_held)
-            m_lock.Release();
-    }
-    bool IsHeld() const { return m_held; }
-
-private:
-    CNamedLock& m_lock;
-    bool m_held;
-};
 } // namespace
 
 bool ReadRegistryText(const CRegistryKey& key, const std::string& name, std::string* pText)

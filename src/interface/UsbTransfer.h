@@ -1,10 +1,16 @@
 #pragma once
 // The steps the USB driver gateways (FTDI D2XX and HID) share around one data transfer: the
-// argument checks before it and the loop that moves the data in the chunks a driver call takes.
+// argument checks before it and the loop that moves the data in the chunks a driver call takes;
+// and the ids of the USB interface commands both carry.
 
 #include <algorithm>
 
 #include "core/CoreTypes.h"
+
+constexpr DWORD k_UsbWriteData = 0x20001;
+constexpr DWORD k_UsbReadData = 0x20002;
+constexpr DWORD k_UsbRescan = 0x20010;
+constexpr DWORD k_UsbReload = 0x20011;
 
 class CErrorInfo;
 class CGateway;

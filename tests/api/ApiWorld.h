@@ -25,6 +25,9 @@ constexpr BYTE kDriveNode = 1;
 constexpr BYTE kControllerNode = 2;
 // A code no call writes, to see whether a call wrote one.
 constexpr DWORD kUntouched = 0xC0DEC0DE;
+// The code of a call with a handle that no open gave, and a handle that none gave.
+constexpr DWORD kHandleNotValid = 0x10000003;
+const HANDLE kClosedHandle = reinterpret_cast<HANDLE>(0x4FFFF);
 
 inline zunasim::CanOpenNetwork& Bus()
 {

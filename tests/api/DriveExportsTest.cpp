@@ -15,15 +15,14 @@ namespace
 using apitest::ApiTest;
 using apitest::BytesOf;
 using apitest::DriveApiTest;
+using apitest::kClosedHandle;
+using apitest::kHandleNotValid;
 using apitest::kUntouched;
 using apitest::Rd;
 using apitest::SNodeAccess;
 using apitest::Wr;
 using Bytes = std::vector<BYTE>;
 using Accesses = std::vector<SNodeAccess>;
-
-constexpr DWORD kHandleNotValid = 0x10000003;
-const HANDLE kClosedHandle = reinterpret_cast<HANDLE>(0x4FFFF);
 
 DWORD TickCount()
 {

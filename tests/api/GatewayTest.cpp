@@ -12,11 +12,10 @@ namespace
 {
 using apitest::ApiTest;
 using apitest::kControllerNode;
+using apitest::kHandleNotValid;
 using apitest::kUntouched;
 
 using GatewayTest = ApiTest;
-
-constexpr DWORD kHandleNotValid = 0x10000003;
 
 TEST_F(GatewayTest, AGatewayOpensWithATimeoutOf500MsAndKeepsItsSettings)
 {

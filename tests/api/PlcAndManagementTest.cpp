@@ -20,15 +20,15 @@ using apitest::Bytes;
 using apitest::BytesOf;
 using apitest::DriveApiTest;
 using apitest::kDriveNode;
+using apitest::kClosedHandle;
+using apitest::kHandleNotValid;
 using apitest::kUntouched;
 using apitest::PlcApiTest;
 using apitest::Rd;
 using apitest::SNodeAccess;
 using apitest::Wr;
 
-constexpr DWORD kHandleNotValid = 0x10000003;
 constexpr DWORD kBadDeviceName = 0x10000005;
-const HANDLE kClosedHandle = reinterpret_cast<HANDLE>(0x4FFFF);
 
 TEST_F(DriveApiTest, TheNodeIdOfAHandleIsReadBackAndAClosedHandleReadsAsTheExportSays)
 {

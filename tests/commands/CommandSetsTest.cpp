@@ -702,7 +702,7 @@ const DriveSetClass k_DriveSetClasses[] = {
     {"VelocityMode", "CCommandSetVelocityMode_VCS_Drive2", "CCommandSetVelocityMode_VCS_Drive"},
 };
 
-using IdNames = std::vector<std::pair<DWORD, std::string>>;
+using IdNameList = std::vector<std::pair<DWORD, std::string>>;
 } // namespace
 
 // Each drive set of each generation holds its commands as (id, name) pairs in the listed member
@@ -718,7 +718,7 @@ TEST(CommandSets, DriveSetsHoldAndDescribeTheirCommandsByIdAndName)
             if (!className)
                 continue;
             SCOPED_TRACE(className);
-            IdNames described;
+            IdNameList described;
             std::vector<std::pair<int, std::pair<DWORD, std::string>>> byMember;
             for (const DriveSetRow& row : k_DriveSetRows)
             {
@@ -730,14 +730,14 @@ TEST(CommandSets, DriveSetsHoldAndDescribeTheirCommandsByIdAndName)
                 byMember.push_back({member, {id, row.command}});
             }
             std::sort(byMember.begin(), byMember.end());
-            IdNames members;
+            IdNameList members;
             for (const auto& entry : byMember)
                 members.push_back(entry.second);
 
             auto set = CreateByName<CCommandSetBase_VCS>(className);
             ASSERT_NE(set, nullptr);
             EXPECT_EQ(set->GetName(), setClass.set);
-            IdNames held;
+            IdNameList held;
             for (int i = 0; i < set->GetCommandCount(); ++i)
                 held.push_back({set->GetCommand(i)->GetCommandId(), set->GetCommand(i)->GetCommandName()});
             EXPECT_EQ(held, members);
@@ -745,7 +745,7 @@ TEST(CommandSets, DriveSetsHoldAndDescribeTheirCommandsByIdAndName)
             Description d;
             const Element* pSet = set->WriteCommandSetXml(&d.file, d.pInfo, FALSE);
             ASSERT_NE(pSet, nullptr);
-            IdNames written;
+            IdNameList written;
             for (const Element* pCommand : Children(pSet, "Command"))
                 written.push_back({static_cast<DWORD>(std::stoul(Attribute(pCommand, "CommandId"))),
                                    Attribute(pCommand, "Name")});

@@ -154,9 +154,9 @@ const DriveId DRIVE_IDS[] = {
     {0x200221, 0x100221, "GetSerialNumber"},
 };
 
-using IdNames = std::map<DWORD, std::string>;
+using IdNameMap = std::map<DWORD, std::string>;
 
-const std::map<std::string, IdNames> OTHER_CLASS_IDS = {
+const std::map<std::string, IdNameMap> OTHER_CLASS_IDS = {
     {"CCommand_VCS_Common",
      {{0x10, "ResetDevice"},
       {0x11, "ClearDeviceErrors"},
@@ -247,7 +247,7 @@ std::vector<DWORD> ScannedIds()
 }
 
 // The ids missing from known, unexpected in it or under another name, one per line.
-std::string Differences(const IdNames& expected, const IdNames& known)
+std::string Differences(const IdNameMap& expected, const IdNameMap& known)
 {
     std::string text;
     for (const auto& [id, name] : expected)
@@ -266,9 +266,9 @@ std::string Differences(const IdNames& expected, const IdNames& known)
     return text;
 }
 
-IdNames KnownIds(const LeafClass& leaf, const std::vector<DWORD>& scanned)
+IdNameMap KnownIds(const LeafClass& leaf, const std::vector<DWORD>& scanned)
 {
-    IdNames known;
+    IdNameMap known;
     std::unique_ptr<CCommand_VCS> command = CreateByName(leaf.name);
     for (DWORD id : scanned)
     {
@@ -281,7 +281,7 @@ IdNames KnownIds(const LeafClass& leaf, const std::vector<DWORD>& scanned)
 
 TEST(VcsCatalogue, EveryClassKnowsExactlyItsIdsUnderTheirNames)
 {
-    std::map<std::string, IdNames> expected = OTHER_CLASS_IDS;
+    std::map<std::string, IdNameMap> expected = OTHER_CLASS_IDS;
     for (const DriveId& row : DRIVE_IDS)
     {
         expected["CCommand_VCS_Drive2"][row.drive2] = row.name;
@@ -295,7 +295,7 @@ TEST(VcsCatalogue, EveryClassKnowsExactlyItsIdsUnderTheirNames)
     for (const LeafClass& leaf : LEAF_CLASSES)
     {
         SCOPED_TRACE(leaf.name);
-        IdNames known = KnownIds(leaf, scanned);
+        IdNameMap known = KnownIds(leaf, scanned);
         EXPECT_EQ(Differences(expected[leaf.name], known), "");
         counts[leaf.name] = known.size();
         for (const auto& [id, name] : known)

@@ -31,6 +31,7 @@
 #include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
+#include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
 namespace
@@ -41,7 +42,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint16_t k_Vendor = 0xC251;
 constexpr uint16_t k_Zuna2Product = 0x2303;
 const char k_Serial[] = "ZU2-000123";
-const char k_V2[] = "TARLO SERIAL V2";
 
 long long MillisecondsSince(Clock::time_point start)
 {
@@ -125,7 +125,7 @@ BOOL Read(CInterfaceManager& manager, HANDLE handle, DWORD count, Bytes* pData, 
     return result;
 }
 
-bool Lists(CProtocolStackBase& stack, const std::string& portName)
+bool ListsHidPort(CProtocolStackBase& stack, const std::string& portName)
 {
     CStringArray names;
     return stack.GetPortNameSelection("HID", &names, nullptr) &&
@@ -333,10 +333,10 @@ TEST(HidrawService, ThePlugInWatchListsAControllerOnceItsNodeArrives)
     CInterfacePlugInWatch* pWatch = stack.GetPlugInWatch();
     ASSERT_NE(pWatch, nullptr);
     ASSERT_TRUE(pWatch->GetPlugInThread()->WaitForWindow(true, 5000));
-    EXPECT_TRUE(Lists(stack, "HID0"));
+    EXPECT_TRUE(ListsHidPort(stack, "HID0"));
 
     world.AddHidNode("hidraw4", k_Vendor, k_Zuna2Product, "ZU2-000002");
-    EXPECT_FALSE(Lists(stack, "HID1"));
+    EXPECT_FALSE(ListsHidPort(stack, "HID1"));
     // The kernel's event for the new node, as the watch thread would post it.
     const char uevent[] = "add@/devices/x/0003:C251:2303.0004/hidraw/hidraw4\0ACTION=add\0SUBSYSTEM=hidraw\0"
                           "DEVNAME=hidraw4";
@@ -344,10 +344,10 @@ TEST(HidrawService, ThePlugInWatchListsAControllerOnceItsNodeArrives)
     ASSERT_TRUE(ParseKernelDeviceEvent(uevent, sizeof uevent, event));
     CDeviceChangeSource::Instance().Post(event);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!Lists(stack, "HID1") && Clock::now() < deadline)
+    while (!ListsHidPort(stack, "HID1") && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(Lists(stack, "HID1"));
-    EXPECT_TRUE(Lists(stack, "HID0"));
+    EXPECT_TRUE(ListsHidPort(stack, "HID1"));
+    EXPECT_TRUE(ListsHidPort(stack, "HID0"));
 }
 
 TEST(HidrawService, AnOpenControllerBackUnderAnotherNodeKeepsItsPortByItsSerialNumber)

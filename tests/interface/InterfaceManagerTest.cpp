@@ -17,32 +17,18 @@
 #include "core/ErrorInfo.h"
 #include "interface/DriverGateways.h"
 #include "interface/InterfaceManager.h"
+#include "InterfaceTestHelpers.h"
 #include "sim/devices/EchoResponder.h"
 #include "SerialWorld.h"
 
 namespace
 {
-constexpr LONG k_Key = 0x1401;
+constexpr LONG k_ManagerKey = 0x1401;
 
 HANDLE Handle(UINT_PTR value) { return reinterpret_cast<HANDLE>(value); }
 UINT_PTR Value(HANDLE handle) { return reinterpret_cast<UINT_PTR>(handle); }
 
 DWORD CodeOf(const CErrorInfo& error) { return error.GetErrorCode(); }
-
-DWORD CommandCode(const CCommandRoot& command)
-{
-    DWORD code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-std::vector<BYTE> ReturnedData(CCommandRoot& command)
-{
-    std::vector<BYTE> data(command.GetReturnParameterLength(0));
-    if (!data.empty())
-        command.GetReturnParameterData(0, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
 
 BOOL Write(CInterfaceManager& manager, HANDLE handle, const std::vector<BYTE>& bytes,
            CCommand_I_RS232& command)
@@ -79,7 +65,7 @@ protected:
     void TearDown() override { CGatewayIToDrv::SetTraceClock(nullptr); }
 
     // A manager with the RS-232 interface, once the world's ports are mapped.
-    std::unique_ptr<CInterfaceManager> MakeManager(LONG key = k_Key)
+    std::unique_ptr<CInterfaceManager> MakeManager(LONG key = k_ManagerKey)
     {
         auto pManager = std::make_unique<CInterfaceManager>(key);
         EXPECT_TRUE(pManager->InitInterface("RS232", nullptr));
@@ -349,14 +335,14 @@ TEST_F(InterfaceManagerTest, ManagersOfOneKeyShareTheirHandles)
     EXPECT_TRUE(pFirst->AreAllHandlesFree());
 
     // Another key has a map of its own.
-    auto pOther = MakeManager(k_Key + 1);
+    auto pOther = MakeManager(k_ManagerKey + 1);
     EXPECT_EQ(Value(pOther->OpenInterfacePort("RS232", "COM1", nullptr)), 0x10001u);
     EXPECT_FALSE(pFirst->GetPortName(Handle(0x10001), &name, nullptr));
 }
 
 TEST_F(InterfaceManagerTest, InterfacesWithoutABuiltInDriverAreNamedAndOfferNoPort)
 {
-    CInterfaceManager manager(k_Key);
+    CInterfaceManager manager(k_ManagerKey);
     // CAN kinds without boards make no objects: with only them, the list stays empty.
     EXPECT_FALSE(manager.InitInterface("Vector", nullptr));
     EXPECT_FALSE(manager.InitInterface("Nothing", nullptr));

@@ -21,7 +21,7 @@ using zunasim::CanOpenNetwork;
 
 namespace
 {
-CanFrame Frame(uint32_t id, std::vector<uint8_t> data, bool rtr = false)
+CanFrame IxxatFrame(uint32_t id, std::vector<uint8_t> data, bool rtr = false)
 {
     CanFrame frame;
     frame.id = id;
@@ -130,7 +130,7 @@ TEST_F(IxxatVciV3Gateway, CountsNamesAndOffersChannels)
 
 // In a child process, after every gateway of the parent has let the library go: a library that
 // is still loaded would be found again by its name.
-static void CheckWithoutLibrary()
+static void CheckV3WithoutLibrary()
 {
     setenv("ZUNAPCMD_DRIVER_PATH", "/nonexistent", 1);
     CGatewayIXXATtoVCIV3 gateway;
@@ -152,7 +152,7 @@ TEST(IxxatVciV3GatewayDeathTest, WithoutTheLibraryEveryOperationFails)
 {
     // A plain fork: the 32-bit tests run under an emulator that cannot re-execute the program.
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(CheckWithoutLibrary(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(CheckV3WithoutLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(IxxatVciV3Gateway, BitRatesFromTheTimingTable)
@@ -274,9 +274,9 @@ TEST_F(IxxatVciV3Gateway, FilteredReceiveDropsOtherFrames)
 {
     auto pPort = OpenPort();
     auto& net = CanOpenNetwork::Instance();
-    net.Inject(0, 0, Frame(0x701, {0x05}));
-    net.Inject(0, 0, Frame(0x181, {1, 2}));
-    net.Inject(0, 0, Frame(0x581, {0x60, 0x40, 0x60, 0x00, 0, 0, 0, 0}));
+    net.Inject(0, 0, IxxatFrame(0x701, {0x05}));
+    net.Inject(0, 0, IxxatFrame(0x181, {1, 2}));
+    net.Inject(0, 0, IxxatFrame(0x581, {0x60, 0x40, 0x60, 0x00, 0, 0, 0, 0}));
     Received r = Receive(*pPort, 500, true, 0x581, FALSE);
     ASSERT_TRUE(r.result);
     EXPECT_EQ(r.cobId, 0x581u);
@@ -288,8 +288,8 @@ TEST_F(IxxatVciV3Gateway, FilteredReceiveDropsOtherFrames)
     EXPECT_EQ(r.error, k_Error_ReceivingCanFrame);
 
     // rtrFilter 1 takes only remote frames, without data.
-    net.Inject(0, 0, Frame(0x701, {0x05}));
-    net.Inject(0, 0, Frame(0x701, {9, 9, 9, 9}, true));
+    net.Inject(0, 0, IxxatFrame(0x701, {0x05}));
+    net.Inject(0, 0, IxxatFrame(0x701, {9, 9, 9, 9}, true));
     r = Receive(*pPort, 500, true, 0x701, TRUE);
     ASSERT_TRUE(r.result);
     EXPECT_EQ(r.rtr, TRUE);
@@ -297,7 +297,7 @@ TEST_F(IxxatVciV3Gateway, FilteredReceiveDropsOtherFrames)
     EXPECT_EQ(r.data, std::vector<BYTE>(8, 0));
 
     // Unfiltered, a remote frame brings its DLC's bytes; a DLC of 15 stops at 8.
-    CanFrame wide = Frame(0x123, {1, 2, 3, 4, 5, 6, 7, 8});
+    CanFrame wide = IxxatFrame(0x123, {1, 2, 3, 4, 5, 6, 7, 8});
     wide.dlc = 15;
     net.Inject(0, 0, wide);
     r = Receive(*pPort, 500);
@@ -311,7 +311,7 @@ TEST_F(IxxatVciV3Gateway, ZeroTimeoutFailsAtOnceWithoutReading)
     auto pPort = OpenPort();
     // Without a time-out of its own the command takes the port's.
     ASSERT_TRUE(pPort->SetPortSettings(1000000, 0, FALSE, nullptr));
-    CanOpenNetwork::Instance().Inject(0, 0, Frame(0x181, {1}));
+    CanOpenNetwork::Instance().Inject(0, 0, IxxatFrame(0x181, {1}));
     const Received none = Receive(*pPort, -1);
     EXPECT_FALSE(none.result);
     EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
@@ -340,7 +340,7 @@ TEST_F(IxxatVciV3Gateway, ResetRestartsAFaultedControllerAndFlushesTheQueue)
     auto pPort = OpenPort();
     auto& net = CanOpenNetwork::Instance();
     for(int i = 0; i < 3; ++i)
-        net.Inject(0, 0, Frame(0x181, {static_cast<uint8_t>(i)}));
+        net.Inject(0, 0, IxxatFrame(0x181, {static_cast<uint8_t>(i)}));
     net.SetControllerStatus(0, 0, 0x08);
     ASSERT_TRUE(pPort->ResetPort(nullptr));
     EXPECT_EQ(net.GetController(0, 0).status, 0u);

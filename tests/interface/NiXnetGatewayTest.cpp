@@ -373,7 +373,7 @@ TEST_F(NiXnetGateway, ResetRecoversTheControllerByItsState)
 }
 
 // In a child process, after every gateway of the parent has let the library go.
-static void CheckWithoutLibrary()
+static void CheckXnetWithoutLibrary()
 {
     setenv("ZUNAPCMD_DRIVER_PATH", "/nonexistent", 1);
     CGatewayNItoNiXnetLib gateway;
@@ -400,7 +400,7 @@ TEST(NiXnetGatewayDeathTest, WithoutTheLibraryEveryOperationFails)
 {
     // A plain fork: the 32-bit tests run under an emulator that cannot re-execute the program.
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(CheckWithoutLibrary(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(CheckXnetWithoutLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NiXnetGateway, Zuna2AnswersOverCanOpen)

@@ -26,7 +26,7 @@
 
 namespace
 {
-bool Lists(CProtocolStackBase& stack, const std::string& portName)
+bool ListsSerialPort(CProtocolStackBase& stack, const std::string& portName)
 {
     CStringArray names;
     if (!stack.GetPortNameSelection("RS232", &names, nullptr))
@@ -131,7 +131,7 @@ TEST(PlugInWatchStackTest, ARefreshWhileAPortIsOpenLeavesThatHandleWorking)
 
     // A port comes; until the watch has refreshed, the interface does not know it.
     world.AddDevice("COM9", std::make_shared<zsim::EchoResponder>());
-    EXPECT_FALSE(Lists(stack, "COM9"));
+    EXPECT_FALSE(ListsSerialPort(stack, "COM9"));
 
     // The handle is used all the while the refresh runs beside it.
     std::atomic<bool> stop{false};
@@ -154,13 +154,13 @@ TEST(PlugInWatchStackTest, ARefreshWhileAPortIsOpenLeavesThatHandleWorking)
     event.devicePath = "/dev/ttyUSB9";
     CDeviceChangeSource::Instance().Post(event);
     const auto deadline = posted + std::chrono::seconds(10);
-    while (!Lists(stack, "COM9") && std::chrono::steady_clock::now() < deadline)
+    while (!ListsSerialPort(stack, "COM9") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto refreshed = std::chrono::steady_clock::now();
     stop.store(true);
     user.join();
 
-    ASSERT_TRUE(Lists(stack, "COM9"));
+    ASSERT_TRUE(ListsSerialPort(stack, "COM9"));
     // Not before the stack's delay of 500 ms.
     EXPECT_GE(refreshed - posted, std::chrono::milliseconds(500));
     EXPECT_EQ(failures.load(), 0);
@@ -180,14 +180,14 @@ TEST(PlugInWatchStackTest, ListingTheInterfacesRefreshesTheWatchedOnesFirst)
     CProtocolStack_TarloSerialV1 stack;
     ASSERT_TRUE(stack.InitInterface("RS232", nullptr));
     world.AddLink("COM4");
-    EXPECT_FALSE(Lists(stack, "COM4"));
+    EXPECT_FALSE(ListsSerialPort(stack, "COM4"));
 
     CErrorInfo error;
     EXPECT_FALSE(stack.GetInterfaceNameSelection(nullptr, &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_NullPointer);
-    EXPECT_FALSE(Lists(stack, "COM4")); // no list, no refresh
+    EXPECT_FALSE(ListsSerialPort(stack, "COM4")); // no list, no refresh
     CStringArray names;
     ASSERT_TRUE(stack.GetInterfaceNameSelection(&names, nullptr));
     EXPECT_EQ(names, (CStringArray{"RS232"}));
-    EXPECT_TRUE(Lists(stack, "COM4"));
+    EXPECT_TRUE(ListsSerialPort(stack, "COM4"));
 }

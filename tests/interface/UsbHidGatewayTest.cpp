@@ -14,26 +14,12 @@
 #include "core/ErrorInfo.h"
 #include "interface/InterfaceManager.h"
 #include "interface/UsbDriverGateways.h"
+#include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
 namespace
 {
-constexpr LONG k_Key = 0x1801;
-
-DWORD CommandCode(const CCommandRoot& command)
-{
-    DWORD code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-std::vector<BYTE> ReturnedData(CCommandRoot& command)
-{
-    std::vector<BYTE> data(command.GetReturnParameterLength(0));
-    if (!data.empty())
-        command.GetReturnParameterData(0, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
+constexpr LONG k_HidKey = 0x1801;
 
 BOOL Write(CInterfaceManager& manager, HANDLE handle, const std::vector<BYTE>& bytes,
            CCommand_I_USB& command)
@@ -61,7 +47,7 @@ TEST(UsbGateway, WritesGoOutInChunksOf62AndShortReadsFailAfterThreeEmptyReads)
 {
     CUsbHidWorld world;
     auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
-    CInterfaceManager manager(k_Key);
+    CInterfaceManager manager(k_HidKey);
     ASSERT_TRUE(manager.InitInterface("USB", nullptr));
     CStringArray names;
     ASSERT_TRUE(manager.GetPortNameSelection("USB", &names, nullptr));
@@ -136,7 +122,7 @@ TEST(UsbGateway, AWriteThatFailsPartWayReportsNoneWritten)
         else
             pLink = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), pResponder)->link;
         pResponder->m_pLink = pLink;
-        CInterfaceManager manager(k_Key);
+        CInterfaceManager manager(k_HidKey);
         ASSERT_TRUE(manager.InitInterface(c.interfaceName, nullptr));
         CErrorInfo error;
         const HANDLE handle = manager.OpenInterfacePort(c.interfaceName, c.portName, &error);
@@ -175,7 +161,7 @@ TEST(UsbGateway, TheEepromIsReadAndProgrammedWithinItsTextBound)
         SCOPED_TRACE(c.length);
         CUsbHidWorld world;
         auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
-        CInterfaceManager manager(k_Key);
+        CInterfaceManager manager(k_HidKey);
         ASSERT_TRUE(manager.InitInterface("USB", nullptr));
         const HANDLE handle = manager.OpenInterfacePort("USB", "USB0", nullptr);
         ASSERT_TRUE(handle);
@@ -233,7 +219,7 @@ TEST(HidGateway, AReportWithAnotherIdCarriesNoStreamBytes)
 {
     CUsbHidWorld world;
     auto device = world.AddHid("hid-a", CUsbHidWorld::HidPath(1), std::make_shared<CSilentResponder>());
-    CInterfaceManager manager(k_Key);
+    CInterfaceManager manager(k_HidKey);
     ASSERT_TRUE(manager.InitInterface("HID", nullptr));
     const HANDLE handle = manager.OpenInterfacePort("HID", "HID0", nullptr);
     ASSERT_TRUE(handle);
@@ -267,7 +253,7 @@ TEST(UsbGateway, SettingsThatDoNotChangeCallNoDriverFunctionButAreTraced)
 {
     CUsbHidWorld world;
     auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
-    CInterfaceManager manager(k_Key);
+    CInterfaceManager manager(k_HidKey);
     ASSERT_TRUE(manager.InitInterface("USB", nullptr));
     const HANDLE handle = manager.OpenInterfacePort("USB", "USB0", nullptr);
     ASSERT_TRUE(handle);
@@ -321,7 +307,7 @@ TEST(UsbGateway, ADeviceThatComesBackWhileItsPortIsOpenIsReopenedUnderItsName)
                 return device->opens;
             };
         }
-        CInterfaceManager manager(k_Key);
+        CInterfaceManager manager(k_HidKey);
         ASSERT_TRUE(manager.InitInterface(interfaceName, nullptr));
         const std::string portName = usb ? "USB0" : "HID0";
         const HANDLE handle = manager.OpenInterfacePort(interfaceName, portName, nullptr);
@@ -374,7 +360,7 @@ TEST(HidGateway, ReportsCarryTheBytesAndEachPortOpensItsOwnDevice)
     auto second = world.AddHid("hid-b", CUsbHidWorld::HidPath(2), std::make_shared<CSilentResponder>());
     // Not one of ours: not listed.
     world.AddHid("mouse", CUsbHidWorld::HidPath(3, "vid_046d"), std::make_shared<CSilentResponder>());
-    CInterfaceManager manager(k_Key);
+    CInterfaceManager manager(k_HidKey);
     ASSERT_TRUE(manager.InitInterface("HID", nullptr));
     CStringArray names;
     ASSERT_TRUE(manager.GetPortNameSelection("HID", &names, nullptr));

@@ -12,12 +12,12 @@
 #include "core/ErrorInfo.h"
 #include "protocol/ProtocolStackManager.h"
 #include "sim/devices/SerialV2Device.h"
+#include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
 namespace
 {
 using Bytes = std::vector<BYTE>;
-const char k_V2[] = "TARLO SERIAL V2";
 constexpr BYTE k_ReadObject = 0x10;
 
 std::shared_ptr<zsim::SerialV2Responder> Zuna2ObjectReader(DWORD value)

@@ -26,7 +26,7 @@ constexpr BYTE k_Node = 5;
 constexpr DWORD k_ClientToServer = 0x600 + k_Node;
 constexpr DWORD k_ServerToClient = 0x580 + k_Node;
 
-std::vector<BYTE> Bytes(const CanFrame& frame) { return {frame.data, frame.data + frame.dlc}; }
+std::vector<BYTE> FrameBytes(const CanFrame& frame) { return {frame.data, frame.data + frame.dlc}; }
 
 template <class T>
 T ReturnOf(CCommandRoot& command, int index)
@@ -128,7 +128,7 @@ TEST_F(CanOpenGateway, ExpeditedDownloadOfTheControlword)
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 0x605u);
-    EXPECT_EQ(Bytes(sent[0]), (std::vector<BYTE>{0x23, 0x40, 0x60, 0x00, 0x0F, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(FrameBytes(sent[0]), (std::vector<BYTE>{0x23, 0x40, 0x60, 0x00, 0x0F, 0x00, 0x00, 0x00}));
     EXPECT_EQ(ReturnOf<DWORD>(command, 0), k_ServerToClient);
     EXPECT_EQ(ReturnOf<WORD>(command, 1), 0x6040);
     EXPECT_EQ(ReturnOf<DWORD>(command, 3), 0u);
@@ -221,7 +221,7 @@ TEST_F(CanOpenGateway, SegmentsNeedTheLockOfTheirTransfer)
     ASSERT_TRUE(Run(abort));
     EXPECT_TRUE(LockIsFree());
     EXPECT_FALSE(m_pNode->IsTransferOpen());
-    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
+    EXPECT_EQ(FrameBytes(Sent().back()), (std::vector<BYTE>{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
 }
 
 TEST_F(CanOpenGateway, SegmentedDownloadHoldsTheLockUntilItsLastSegment)
@@ -256,7 +256,7 @@ TEST_F(CanOpenGateway, SegmentedDownloadHoldsTheLockUntilItsLastSegment)
         EXPECT_EQ(LockIsFree(), last != FALSE);
     }
     EXPECT_EQ(CanOpenNetwork::Instance().GetDictionary(0, 0, k_Node)->Peek(0x2100, 0), data);
-    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x19, '7', '8', '9', 0, 0, 0, 0}));
+    EXPECT_EQ(FrameBytes(Sent().back()), (std::vector<BYTE>{0x19, '7', '8', '9', 0, 0, 0, 0}));
 }
 
 // A network indication keeps the lock for the initiate of its thread that follows; when the
@@ -272,7 +272,7 @@ TEST_F(CanOpenGateway, ANetworkIndicationKeepsTheLockForTheTransferThatFollows)
         command.SetParameterData(2, &network, 2);
         command.SetParameterData(3, &node, 1);
         EXPECT_TRUE(Run(command));
-        EXPECT_EQ(Bytes(Sent().back()),
+        EXPECT_EQ(FrameBytes(Sent().back()),
                   (std::vector<BYTE>{0xE0, static_cast<BYTE>(network), 0, node, 0, 0, 0, 0}));
         return ReturnOf<DWORD>(command, 3);
     };
@@ -314,7 +314,7 @@ TEST_F(CanOpenGateway, NmtRawAndLssFrames)
     nmt.SetParameterData(1, &all, 1);
     ASSERT_TRUE(Run(nmt));
     EXPECT_EQ(Sent().back().id, 0u);
-    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{0x01, 0x00}));
+    EXPECT_EQ(FrameBytes(Sent().back()), (std::vector<BYTE>{0x01, 0x00}));
     EXPECT_EQ(m_pNode->GetNmtState(), zunasim::CanOpenNode::NmtState::Operational);
 
     CCommand_PS_CANopen send(32);
@@ -323,7 +323,7 @@ TEST_F(CanOpenGateway, NmtRawAndLssFrames)
     send.SetParameterData(0, &cobId, 4);
     send.SetParameterData(2, ten.data(), 10);
     ASSERT_TRUE(Run(send));
-    EXPECT_EQ(Bytes(Sent().back()), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(FrameBytes(Sent().back()), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
     CCommand_PS_CANopen empty(32);
     empty.SetParameterData(0, &cobId, 4);
     EXPECT_FALSE(Run(empty));

@@ -11,14 +11,14 @@
 
 namespace
 {
-struct SenderFeed
+struct InfoteamSenderFeed
 {
     void reset(CInfoteamSerialSender& m) { m.OnResetPort(); }
     void written(CInfoteamSerialSender& m, BOOL ok, DWORD n, DWORD) { m.OnWritten(ok, n); }
     void read(CInfoteamSerialSender& m, BOOL ok, const BYTE* p, DWORD n, DWORD) { m.OnRead(ok, p, n); }
 };
 
-struct ReceiverFeed
+struct InfoteamReceiverFeed
 {
     void reset(CInfoteamSerialReceiver& m) { m.OnResetPort(); }
     void written(CInfoteamSerialReceiver& m, BOOL ok, DWORD n, DWORD now) { m.OnWritten(ok, n, now); }
@@ -30,7 +30,7 @@ struct ReceiverFeed
 
 const BYTE k_Abc[] = {0x61, 0x62, 0x63};
 
-std::vector<BYTE> AnswerBytes(const std::vector<BYTE>& payload, DWORD crcField)
+std::vector<BYTE> InfoteamAnswerBytes(const std::vector<BYTE>& payload, DWORD crcField)
 {
     const DWORD length = static_cast<DWORD>(payload.size());
     std::vector<BYTE> bytes(8);
@@ -43,9 +43,10 @@ std::vector<BYTE> AnswerBytes(const std::vector<BYTE>& payload, DWORD crcField)
     return bytes;
 }
 
-std::vector<BYTE> AnswerBytes(const std::vector<BYTE>& payload)
+std::vector<BYTE> InfoteamAnswerBytes(const std::vector<BYTE>& payload)
 {
-    return AnswerBytes(payload, ComputeInfoteamCrc16(payload.data(), static_cast<DWORD>(payload.size())));
+    return InfoteamAnswerBytes(payload,
+                               ComputeInfoteamCrc16(payload.data(), static_cast<DWORD>(payload.size())));
 }
 
 SerialLineStep Send(ScriptedSerialLine& line, CInfoteamSerialSender& sender,
@@ -53,7 +54,7 @@ SerialLineStep Send(ScriptedSerialLine& line, CInfoteamSerialSender& sender,
                     const BYTE* pPayload = k_Abc, DWORD size = 3)
 {
     sender.Start(&frame, InfoteamSerialRequest{3, chunkSize, 1, pPayload, size});
-    return line.Run(sender, SenderFeed{});
+    return line.Run(sender, InfoteamSenderFeed{});
 }
 } // namespace
 
@@ -173,11 +174,11 @@ TEST(InfoteamSerialExchange, RepeatRequestsAndBadAcknowledges)
 TEST(InfoteamSerialExchange, ReceivesAndAcceptsAGoodAnswer)
 {
     ScriptedSerialLine line;
-    line.Queue(AnswerBytes({0xF1, 0x00, 0x00, 0x00, 0x00}));
+    line.Queue(InfoteamAnswerBytes({0xF1, 0x00, 0x00, 0x00, 0x00}));
     CInfoteamSerialReceivingFrame frame;
     CInfoteamSerialReceiver receiver;
     receiver.Start(&frame, 256, line.Now(), 500);
-    ASSERT_EQ(line.Run(receiver, ReceiverFeed{}).kind, SerialLineStep::DONE);
+    ASSERT_EQ(line.Run(receiver, InfoteamReceiverFeed{}).kind, SerialLineStep::DONE);
     const DWORD crc = ComputeInfoteamCrc16(std::vector<BYTE>{0xF1, 0, 0, 0, 0}.data(), 5);
     EXPECT_EQ(line.Transcript(), "< 05 00 00 00 | < " +
                                      ScriptedSerialLine::Hex({BYTE(crc), BYTE(crc >> 8), 0, 0}) +
@@ -191,9 +192,9 @@ TEST(InfoteamSerialExchange, ReceivesAndAcceptsAGoodAnswer)
 
     // An empty answer carries CRC 0.
     ScriptedSerialLine empty;
-    empty.Queue(AnswerBytes({}, 0));
+    empty.Queue(InfoteamAnswerBytes({}, 0));
     receiver.Start(&frame, 256, empty.Now(), 500);
-    ASSERT_EQ(empty.Run(receiver, ReceiverFeed{}).kind, SerialLineStep::DONE);
+    ASSERT_EQ(empty.Run(receiver, InfoteamReceiverFeed{}).kind, SerialLineStep::DONE);
     ASSERT_TRUE(frame.GetFrameData(&size, &checksum, &payload));
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(payload.empty());
@@ -201,8 +202,8 @@ TEST(InfoteamSerialExchange, ReceivesAndAcceptsAGoodAnswer)
 
 TEST(InfoteamSerialExchange, DamagedAnswersAreAskedForAgainThenAcceptedAsErrors)
 {
-    const std::vector<BYTE> good = AnswerBytes({1, 2, 3});
-    const std::vector<BYTE> badCrc = AnswerBytes({1, 2, 3}, 0x1234);
+    const std::vector<BYTE> good = InfoteamAnswerBytes({1, 2, 3});
+    const std::vector<BYTE> badCrc = InfoteamAnswerBytes({1, 2, 3}, 0x1234);
     // Announces 3 bytes, delivers 2: the body read runs out.
     const std::vector<BYTE> shortBody(good.begin(), good.end() - 1);
 
@@ -230,7 +231,7 @@ TEST(InfoteamSerialExchange, DamagedAnswersAreAskedForAgainThenAcceptedAsErrors)
         CInfoteamSerialReceivingFrame frame;
         CInfoteamSerialReceiver receiver;
         receiver.Start(&frame, 256, line.Now(), 500);
-        const SerialLineStep end = line.Run(receiver, ReceiverFeed{});
+        const SerialLineStep end = line.Run(receiver, InfoteamReceiverFeed{});
         EXPECT_EQ(end.kind, c.kind) << c.name;
         EXPECT_EQ(end.errorCode, c.code) << c.name;
         EXPECT_EQ(line.Written(), c.acks) << c.name;
@@ -241,11 +242,11 @@ TEST(InfoteamSerialExchange, AnswerLimitAndSilence)
 {
     // 257 bytes against a limit of 256: refused before anything is allocated or acknowledged.
     ScriptedSerialLine line;
-    line.Queue(AnswerBytes(std::vector<BYTE>(257, 0x11)));
+    line.Queue(InfoteamAnswerBytes(std::vector<BYTE>(257, 0x11)));
     CInfoteamSerialReceivingFrame frame;
     CInfoteamSerialReceiver receiver;
     receiver.Start(&frame, 256, line.Now(), 500);
-    SerialLineStep end = line.Run(receiver, ReceiverFeed{});
+    SerialLineStep end = line.Run(receiver, InfoteamReceiverFeed{});
     EXPECT_EQ(end.kind, SerialLineStep::FAILED);
     EXPECT_EQ(end.errorCode, k_Error_Internal);
     EXPECT_TRUE(line.Written().empty());
@@ -254,7 +255,7 @@ TEST(InfoteamSerialExchange, AnswerLimitAndSilence)
     ScriptedSerialLine huge;
     huge.Queue({0xFC, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
     receiver.Start(&frame, 0xFFFFFFFF, huge.Now(), 500);
-    end = huge.Run(receiver, ReceiverFeed{});
+    end = huge.Run(receiver, InfoteamReceiverFeed{});
     EXPECT_EQ(end.errorCode, k_Error_Internal);
     EXPECT_EQ(frame.GetFrameLength(), 0u);
 
@@ -262,7 +263,7 @@ TEST(InfoteamSerialExchange, AnswerLimitAndSilence)
     ScriptedSerialLine silent;
     silent.m_readTimeoutMs = 100;
     receiver.Start(&frame, 256, silent.Now(), 300);
-    end = silent.Run(receiver, ReceiverFeed{});
+    end = silent.Run(receiver, InfoteamReceiverFeed{});
     EXPECT_EQ(end.kind, SerialLineStep::FAILED);
     EXPECT_EQ(end.errorCode, 0u);
     EXPECT_EQ(silent.FailedReads(), 3);

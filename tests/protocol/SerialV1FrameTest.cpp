@@ -9,14 +9,14 @@
 
 namespace
 {
-struct SenderFeed
+struct V1SenderFeed
 {
     void reset(CTarloSerialV1Sender&) {}
     void written(CTarloSerialV1Sender& m, BOOL ok, DWORD n, DWORD) { m.OnWritten(ok, n); }
     void read(CTarloSerialV1Sender& m, BOOL ok, const BYTE* p, DWORD n, DWORD) { m.OnRead(ok, p, n); }
 };
 
-struct ReceiverFeed
+struct V1ReceiverFeed
 {
     void reset(CTarloSerialV1Receiver&) {}
     void written(CTarloSerialV1Receiver& m, BOOL ok, DWORD n, DWORD) { m.OnWritten(ok, n); }
@@ -27,7 +27,7 @@ struct ReceiverFeed
 };
 
 // A device answer as it goes on the line: op-code, Len-1, data, CRC.
-std::vector<BYTE> AnswerBytes(BYTE opCode, std::vector<BYTE> data)
+std::vector<BYTE> V1AnswerBytes(BYTE opCode, std::vector<BYTE> data)
 {
     CTarloSerialV1Frame frame;
     BYTE lenMinus1 = 0;
@@ -110,18 +110,18 @@ TEST(SerialV1Exchange, RequestAndAnswerRunTheAcknowledgeSequence)
 
     ScriptedSerialLine line;
     line.Queue({'O', 'O'});
-    const std::vector<BYTE> answer = AnswerBytes(0x00, {0x00, 0x00, 0x00, 0x00, 0x34, 0x12, 0x00, 0x00});
+    const std::vector<BYTE> answer = V1AnswerBytes(0x00, {0x00, 0x00, 0x00, 0x00, 0x34, 0x12, 0x00, 0x00});
     line.Queue(answer);
 
     CTarloSerialV1Sender sender;
     sender.Start(&request);
-    EXPECT_EQ(line.Run(sender, SenderFeed{}).kind, SerialLineStep::DONE);
+    EXPECT_EQ(line.Run(sender, V1SenderFeed{}).kind, SerialLineStep::DONE);
     EXPECT_EQ(line.Transcript(), "> 10 | < 4F | > 01 61 62 63 00 F1 F4 | < 4F");
 
     CTarloSerialV1Frame received;
     CTarloSerialV1Receiver receiver;
     receiver.Start(&received, line.Now(), 500);
-    EXPECT_EQ(line.Run(receiver, ReceiverFeed{}).kind, SerialLineStep::DONE);
+    EXPECT_EQ(line.Run(receiver, V1ReceiverFeed{}).kind, SerialLineStep::DONE);
     const std::string answerCrc = ScriptedSerialLine::Hex({answer.end() - 2, answer.end()});
     EXPECT_EQ(line.Transcript(), "> 10 | < 4F | > 01 61 62 63 00 F1 F4 | < 4F"
                                  " | < 00 | > 4F | < 03 | < 00 00 00 00 34 12 00 00 " +
@@ -148,7 +148,7 @@ TEST(SerialV1Exchange, ARefusedOpCodeStopsBeforeTheRestIsSent)
         line.Queue({refusal});
         CTarloSerialV1Sender sender;
         sender.Start(&request);
-        const SerialLineStep end = line.Run(sender, SenderFeed{});
+        const SerialLineStep end = line.Run(sender, V1SenderFeed{});
         EXPECT_EQ(end.kind, SerialLineStep::FAILED);
         EXPECT_EQ(end.errorCode, k_Error_SerialV1_NegativeAcknowledge);
         EXPECT_EQ(line.Written(), std::vector<BYTE>{0x10}) << int(refusal);
@@ -185,7 +185,7 @@ TEST(SerialV1Exchange, SenderFailures)
         line.m_writeFails = c.writeFails;
         CTarloSerialV1Sender sender;
         sender.Start(&request);
-        const SerialLineStep end = line.Run(sender, SenderFeed{});
+        const SerialLineStep end = line.Run(sender, V1SenderFeed{});
         EXPECT_EQ(end.kind, SerialLineStep::FAILED) << c.name;
         EXPECT_EQ(end.errorCode, c.expectedCode) << c.name;
         EXPECT_EQ(line.Transcript(), c.transcript) << c.name;
@@ -194,14 +194,14 @@ TEST(SerialV1Exchange, SenderFailures)
 
 TEST(SerialV1Exchange, AWrongAnswerCrcIsRejectedWithF)
 {
-    std::vector<BYTE> answer = AnswerBytes(0x00, {0x01, 0x02});
+    std::vector<BYTE> answer = V1AnswerBytes(0x00, {0x01, 0x02});
     answer.back() ^= 0x01;
     ScriptedSerialLine line;
     line.Queue(answer);
     CTarloSerialV1Frame received;
     CTarloSerialV1Receiver receiver;
     receiver.Start(&received, line.Now(), 500);
-    const SerialLineStep end = line.Run(receiver, ReceiverFeed{});
+    const SerialLineStep end = line.Run(receiver, V1ReceiverFeed{});
     EXPECT_EQ(end.kind, SerialLineStep::FAILED);
     EXPECT_EQ(end.errorCode, k_Error_SerialV1_BadCrc);
     EXPECT_EQ(line.Written(), (std::vector<BYTE>{'O', 'F'}));
@@ -214,7 +214,7 @@ TEST(SerialV1Exchange, WaitingForTheAnswerEndsWithTheTimeOut)
     CTarloSerialV1Frame received;
     CTarloSerialV1Receiver receiver;
     receiver.Start(&received, line.Now(), 450);
-    const SerialLineStep end = line.Run(receiver, ReceiverFeed{});
+    const SerialLineStep end = line.Run(receiver, V1ReceiverFeed{});
     EXPECT_EQ(end.kind, SerialLineStep::FAILED);
     EXPECT_EQ(end.errorCode, 0u) << "the read's own error stands";
     EXPECT_EQ(line.FailedReads(), 5);
@@ -223,7 +223,7 @@ TEST(SerialV1Exchange, WaitingForTheAnswerEndsWithTheTimeOut)
     // A time-out of 0 still ends: one read, bounded by the port.
     ScriptedSerialLine idle;
     receiver.Start(&received, idle.Now(), 0);
-    EXPECT_EQ(idle.Run(receiver, ReceiverFeed{}).kind, SerialLineStep::FAILED);
+    EXPECT_EQ(idle.Run(receiver, V1ReceiverFeed{}).kind, SerialLineStep::FAILED);
     EXPECT_EQ(idle.FailedReads(), 1);
 }
 
@@ -235,7 +235,7 @@ TEST(SerialV1Exchange, AnswerBreakingOffMidFrameFails)
     CTarloSerialV1Frame received;
     CTarloSerialV1Receiver receiver;
     receiver.Start(&received, line.Now(), 500);
-    const SerialLineStep end = line.Run(receiver, ReceiverFeed{});
+    const SerialLineStep end = line.Run(receiver, V1ReceiverFeed{});
     EXPECT_EQ(end.kind, SerialLineStep::FAILED);
     EXPECT_EQ(end.errorCode, 0u);
     EXPECT_EQ(line.Transcript(), "< 00 | > 4F | < 03 | < !");
@@ -247,11 +247,11 @@ TEST(SerialV1Exchange, LargestAnswerIsReceivedWhole)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<BYTE>(i * 7);
     ScriptedSerialLine line;
-    line.Queue(AnswerBytes(0x00, data));
+    line.Queue(V1AnswerBytes(0x00, data));
     CTarloSerialV1Frame received;
     CTarloSerialV1Receiver receiver;
     receiver.Start(&received, line.Now(), 500);
-    ASSERT_EQ(line.Run(receiver, ReceiverFeed{}).kind, SerialLineStep::DONE);
+    ASSERT_EQ(line.Run(receiver, V1ReceiverFeed{}).kind, SerialLineStep::DONE);
     std::vector<BYTE> got;
     ASSERT_TRUE(received.GetFrameData(nullptr, nullptr, &got, nullptr));
     EXPECT_EQ(got, data);

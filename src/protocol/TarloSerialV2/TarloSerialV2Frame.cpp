@@ -2,8 +2,6 @@
 
 #include "core/ErrorCodes.h"
 
-using namespace SerialV2;
-
 // ---- CRC ------------------------------------------------------------------------------------
 
 namespace
@@ -56,7 +54,7 @@ BOOL CTarloSerialV2Frame::BuildFrame(BYTE opCode, BYTE* pLength, std::vector<BYT
         return FALSE;
     if (pData->size() % 2 != 0)
         pData->push_back(0x00);
-    if (pData->size() > k_MaxDataSize)
+    if (pData->size() > SerialV2::k_MaxDataSize)
         return FALSE;
     const BYTE length = static_cast<BYTE>(pData->size() / 2);
 
@@ -70,12 +68,12 @@ BOOL CTarloSerialV2Frame::BuildFrame(BYTE opCode, BYTE* pLength, std::vector<BYT
     body.push_back(static_cast<BYTE>(crc >> 8));
 
     m_buffer.reserve(2 + 2 * body.size());
-    m_buffer.push_back(k_Dle);
-    m_buffer.push_back(k_Stx);
+    m_buffer.push_back(SerialV2::k_Dle);
+    m_buffer.push_back(SerialV2::k_Stx);
     for (BYTE value : body)
     {
         m_buffer.push_back(value);
-        if (value == k_Dle)
+        if (value == SerialV2::k_Dle)
             m_buffer.push_back(value);
     }
     *pLength = length;
@@ -90,8 +88,8 @@ BOOL CTarloSerialV2Frame::InitReceiveFrame(BYTE opCode, BYTE length, DWORD fallb
     // caller's size is that of a buffer it holds, so it bounds the frame.
     m_dataSize = length ? 2u * length : fallbackSize;
     m_buffer.assign(k_HeaderSize + m_dataSize + k_CrcSize, 0);
-    m_buffer[0] = k_Dle;
-    m_buffer[1] = k_Stx;
+    m_buffer[0] = SerialV2::k_Dle;
+    m_buffer[1] = SerialV2::k_Stx;
     m_buffer[2] = opCode;
     m_buffer[3] = length;
     return TRUE;
@@ -192,13 +190,13 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Feed(BYTE value)
     switch (m_state)
     {
     case SEEK_DLE:
-        if (value == k_Dle)
+        if (value == SerialV2::k_Dle)
             m_state = SEEK_STX;
         return NEED_MORE;
     case SEEK_STX:
-        if (value == k_Stx)
+        if (value == SerialV2::k_Stx)
             StartBody();
-        else if (value != k_Dle)
+        else if (value != SerialV2::k_Dle)
             return Fail(k_Error_SerialV2_FailedDestuffing);
         return NEED_MORE;
     case OPCODE:
@@ -212,7 +210,7 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Feed(BYTE value)
 
 CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE value)
 {
-    if (!m_escape && value == k_Dle)
+    if (!m_escape && value == SerialV2::k_Dle)
     {
         m_escape = true;
         return NEED_MORE;
@@ -220,12 +218,12 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE valu
     if (m_escape)
     {
         m_escape = false;
-        if (value == k_Stx)
+        if (value == SerialV2::k_Stx)
         {
             StartBody();
             return NEED_MORE;
         }
-        if (value != k_Dle)
+        if (value != SerialV2::k_Dle)
             return Fail(k_Error_SerialV2_FailedDestuffing);
     }
     if (m_state == OPCODE)
@@ -242,7 +240,7 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE valu
 
 CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Body(BYTE value)
 {
-    if (!m_escape && value == k_Dle)
+    if (!m_escape && value == SerialV2::k_Dle)
     {
         m_escape = true;
         return NEED_MORE;
@@ -250,12 +248,12 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Body(BYTE value)
     if (m_escape)
     {
         m_escape = false;
-        if (value == k_Stx)
+        if (value == SerialV2::k_Stx)
         {
             StartBody();
             return NEED_MORE;
         }
-        if (value != k_Dle)
+        if (value != SerialV2::k_Dle)
             return Fail(k_Error_SerialV2_FailedDestuffing);
     }
     m_frame.StoreReceivedByte(value);
