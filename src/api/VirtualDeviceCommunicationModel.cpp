@@ -406,32 +406,82 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchVirtualDevice(HANDLE* pHandle,
                                   interfaceName, flag);
 }
 
-BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
-                                                                  const std::string&, const std::string&,
-                                                                  const std::string&, const std::string&, BOOL)
+namespace
 {
-    // Not carried to the list searches yet: these take the older arguments, and the callers
-    // rely on them finding nothing.
+// The older searches show their result box when the flag is set and run silently otherwise;
+// either way the dialog is shown.
+int SearchDialogModeOf(BOOL flag)
+{
+    return flag ? 1 : 0;
+}
+
+// The name at index i of a caller's list, empty (a wildcard) past its end.
+std::string SearchNameAt(const CStringArray& names, size_t i)
+{
+    return i < names.size() ? names[i] : std::string();
+}
+
+// Runs an older search from *pHandle and writes back the handle it ended with. A search that never
+// ran (cancelled before its worker started) hands back no handle while the starting one is still
+// open: that one is kept, not lost.
+template <class Dialog>
+BOOL RunOlderSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE* pHandle, CCommandRoot* pProbe,
+                    const std::string& caption, const std::string (&names)[5], BOOL flag)
+{
+    const HANDLE hStart = *pHandle;
+    dialog.Init(pManager, hStart, pProbe, caption, SearchDialogModeOf(flag));
+    dialog.SetSearchSetting(names[0], names[1], names[2], names[3], names[4]);
+    dialog.DoModal();
+    HANDLE hFound = nullptr;
+    dialog.GetFoundHandle(&hFound);
+    std::string name;
+    if (hFound || !hStart || !pManager->GetVirtualDeviceName(hStart, &name, nullptr))
+        *pHandle = hFound;
+    return dialog.GetSearchResult();
+}
+} // namespace
+
+BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
+                                                                  const std::string& virtualDeviceName,
+                                                                  const std::string& deviceName,
+                                                                  const std::string& protocolStackName,
+                                                                  const std::string& interfaceName, BOOL flag)
+{
     if (!m_pManager || !pProbe || !pHandle)
         return FALSE;
-    return FALSE;
+    CSearchCommunicationDlg dialog;
+    const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, interfaceName, ""};
+    return RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, "", names, flag);
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CCommandRoot* pProbe,
-                                                                       const CStringArray&, HANDLE* pHandle, BOOL)
+                                                                       const CStringArray& names, HANDLE* pHandle,
+                                                                       BOOL flag)
 {
     if (!m_pManager || !pProbe || !pHandle)
         return FALSE;
-    return FALSE;
+    CSearchCommunicationDlg dialog;
+    const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
+                                   SearchNameAt(names, 3), SearchNameAt(names, 4)};
+    return RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted, flag);
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CCommandRoot* pProbe,
-                                                                    const CStringArray&, BYTE* pNodeId,
-                                                                    HANDLE* pHandle, BOOL)
+                                                                    const CStringArray& names, BYTE* pNodeId,
+                                                                    HANDLE* pHandle, BOOL flag)
 {
     if (!m_pManager || !pProbe || !pHandle || !pNodeId)
         return FALSE;
-    return FALSE;
+    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
+                                   SearchNameAt(names, 3), SearchNameAt(names, 4)};
+    const BOOL found =
+        RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted, flag);
+    WORD nodeId = 0;
+    dialog.GetFoundNodeId(&nodeId);
+    // CANopen node ids are 1 .. 127.
+    *pNodeId = found ? static_cast<BYTE>(nodeId) : 0;
+    return found;
 }
 
 namespace

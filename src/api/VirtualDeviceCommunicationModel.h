@@ -136,7 +136,10 @@ public:
     virtual BOOL StartTracing(HANDLE handle, const std::string& fileName, CErrorInfo* pErrorInfo);
     virtual BOOL StopTracing(HANDLE handle, CErrorInfo* pErrorInfo);
 
-    // ---- Searches and dialogs. The search dialogs end as finding nothing until they are built.
+    // ---- Searches and dialogs. The older searches run the list search dialogs from the handle in
+    // *pHandle and write back the handle they ended with; the flag asks for the result box. Their
+    // names: virtual device, device, protocol stack, interface, port, then the status line text
+    // (missing or empty names are wildcards).
     // Probes with "GetDeviceType" under the given layer parameters.
     virtual BOOL SearchVirtualDevice(HANDLE* pHandle, const CLayerParameterStack& layerParameters,
                                      const std::string& virtualDeviceName, const std::string& deviceName,

@@ -307,6 +307,11 @@ BOOL CDeviceBase_DCS::InitProtocolStack(const std::string& protocolStackName,
 BOOL CDeviceBase_DCS::InitProtocolStack(const std::string& protocolStackName,
                                         const std::string& interfaceName, CErrorInfo* pErrorInfo)
 {
+    // The virtual devices register a stack for any interface with an empty name: that is every
+    // interface the stack has, as the stack-only form gives them. The stack itself would take an
+    // empty name as none.
+    if (interfaceName.empty())
+        return InitProtocolStack(protocolStackName, pErrorInfo);
     return InitProtocolStackWith(
         protocolStackName,
         [&](CProtocolStackManagerBase& manager, CErrorInfo* pError) {

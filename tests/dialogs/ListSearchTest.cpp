@@ -264,9 +264,9 @@ TEST_F(ListSearchTest, ModelOperationsRefuseMissingArguments)
     EXPECT_FALSE(model.FindCommunicationWholeCanIdRangeDlg(&probe, "", kDrive, kZuna2, kCanOpen, "", "", &nodeId,
                                                            nullptr, 3));
     EXPECT_TRUE(ui->MessageBoxes().empty());
-    // The model's own devices offer no port here: nothing is found and nothing stays open.
-    EXPECT_FALSE(model.FindCommunicationWholeCanIdRangeDlg(&probe, "", kDrive, kZuna2, kCanOpen, "", "", &nodeId,
-                                                           &hFound, 3));
+    // A port the model's devices do not offer: nothing is found and nothing stays open.
+    EXPECT_FALSE(model.FindCommunicationWholeCanIdRangeDlg(&probe, "", kDrive, kZuna2, kCanOpen, kIxxat, "CAN9",
+                                                           &nodeId, &hFound, 3));
     EXPECT_EQ(hFound, nullptr);
 }
 TEST_F(ListSearchTest, WithoutCandidatesTheStartingSettingIsReopenedAndHandedBack)
