@@ -17,7 +17,7 @@
 #include "platform/ui/ScriptedBackendScope.h"
 #include "virtual/VirtualCommandSetManager.h"
 
-namespace
+namespace device_model_connection_test
 {
 using apitest::kCan0;
 using apitest::kIxxat;
@@ -215,4 +215,4 @@ TEST_F(DeviceModelConnectionTest, OlderSearchesRefuseMissingArgumentsAndKeepAnUn
     EXPECT_EQ(handle, hOpen);
     EXPECT_EQ(PortOf(handle), kCan0);
 }
-} // namespace
+} // namespace device_model_connection_test

@@ -12,7 +12,7 @@
 #include "sim/devices/CanOpenNetwork.h"
 #include "virtual/VirtualCommandSetManager.h"
 
-namespace
+namespace list_search_screen_test
 {
 constexpr const char* kListScreenInterface = "IXXAT_USB-to-CAN compact 0";
 
@@ -81,7 +81,7 @@ size_t ShowWhileSearching(screen_test::CScreenScope& scope, D& dialog)
     CCommunicationThreadBase::SetClock(nullptr);
     return colours;
 }
-} // namespace
+} // namespace list_search_screen_test
 
 TEST(ListSearchScreen, ListSearchShowsTheCandidateWhileItProbes)
 {
@@ -89,7 +89,7 @@ TEST(ListSearchScreen, ListSearchShowsTheCandidateWhileItProbes)
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CSearchCommunicationDlg dialog;
-    EXPECT_GT(ShowWhileSearching(scope, dialog), 2u) << "the baud rate was drawn";
+    EXPECT_GT(list_search_screen_test::ShowWhileSearching(scope, dialog), 2u) << "the baud rate was drawn";
 }
 
 TEST(ListSearchScreen, WholeRangeSearchShowsTheCandidateWhileItSweeps)
@@ -98,5 +98,5 @@ TEST(ListSearchScreen, WholeRangeSearchShowsTheCandidateWhileItSweeps)
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     CSearchCommunicationWholeCanIdRangeDlg dialog;
-    EXPECT_GT(ShowWhileSearching(scope, dialog), 2u) << "the baud rate was drawn";
+    EXPECT_GT(list_search_screen_test::ShowWhileSearching(scope, dialog), 2u) << "the baud rate was drawn";
 }
