@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr const char* kCanOpen = "CANopen";
 constexpr int kStepsPerCanOpenCandidate = 127;
 constexpr DWORD kHiddenWaitMs = 100;
 
@@ -183,7 +182,7 @@ void CCommunicationSearchDlg::SetProgressRange()
     {
         std::string stack;
         pCandidate->GetCommunication(nullptr, &stack, nullptr, nullptr);
-        upper += stack == kCanOpen ? kStepsPerCanOpenCandidate : 1;
+        upper += stack == k_SearchCanOpenStack ? kStepsPerCanOpenCandidate : 1;
     }
     if (m_pProgress)
         m_pProgress->SetRange32(0, upper);

@@ -16,6 +16,10 @@ class CCommandRoot;
 class CCommunicationModelDevice;
 class CDriveCommunicationSetting;
 
+// The stack that searches sweep node ids on, and the layer parameter they set.
+inline constexpr const char* k_SearchCanOpenStack = "CANopen";
+inline constexpr const char* k_SearchNodeIdParameter = "NodeId";
+
 // Posted by a worker to its dialog's window.
 constexpr UINT WM_SEARCH_CANDIDATE = WM_USER + 1; // wParam: list position of the candidate taken up
 constexpr UINT WM_SEARCH_FINISHED = WM_USER + 2;  // wParam: found; lParam: the node id in use at the end

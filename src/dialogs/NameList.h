@@ -6,6 +6,9 @@
 #include "dialogs/CommunicationSettings.h"
 #include "platform/ui/Controls.h"
 
+// The style of the connection dialogs' drop-down lists.
+inline constexpr DWORD k_NameListStyle = WS_TABSTOP;
+
 // An empty list gets its empty-list text. The preferred name is made current when listed;
 // otherwise the item that was current before the fill (remembered), or the first, and the
 // preferred name becomes its text (empty for the empty-list text).

@@ -9,17 +9,16 @@ constexpr const char* noProtocolStacks = "No Protocol Stacks";
 constexpr const char* noInterfaces = "No Interfaces";
 constexpr const char* noPorts = "No Ports";
 
-constexpr DWORD listStyle = WS_TABSTOP;
 
 const SControlTemplate openCommunicationControls[] = {
     {IDC_STATIC, EControlKind::staticText, "Protocol Stack Name", {13, 16, 68, 8}},
-    {COpenCommunicationDlg::IDC_PROTOCOL_STACK_NAME, EControlKind::dropDownList, "", {86, 12, 121, 130}, listStyle},
+    {COpenCommunicationDlg::IDC_PROTOCOL_STACK_NAME, EControlKind::dropDownList, "", {86, 12, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Interface Name", {13, 31, 68, 8}},
-    {COpenCommunicationDlg::IDC_INTERFACE_NAME, EControlKind::dropDownList, "", {86, 27, 121, 130}, listStyle},
+    {COpenCommunicationDlg::IDC_INTERFACE_NAME, EControlKind::dropDownList, "", {86, 27, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Port Name", {13, 46, 68, 8}},
-    {COpenCommunicationDlg::IDC_PORT_NAME, EControlKind::dropDownList, "", {86, 42, 121, 130}, listStyle},
+    {COpenCommunicationDlg::IDC_PORT_NAME, EControlKind::dropDownList, "", {86, 42, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Baudrate", {13, 61, 68, 8}},
-    {COpenCommunicationDlg::IDC_BAUDRATE, EControlKind::dropDownList, "", {86, 57, 121, 130}, listStyle},
+    {COpenCommunicationDlg::IDC_BAUDRATE, EControlKind::dropDownList, "", {86, 57, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Timeout", {13, 76, 68, 8}},
     {COpenCommunicationDlg::IDC_TIMEOUT, EControlKind::edit, "", {86, 72, 55, 12}, WS_TABSTOP | ES_AUTOHSCROLL},
     {IDC_STATIC, EControlKind::staticText, "ms", {144, 76, 10, 8}},

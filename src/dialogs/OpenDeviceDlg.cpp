@@ -5,19 +5,18 @@
 
 namespace
 {
-constexpr DWORD listStyle = WS_TABSTOP;
 
 const SControlTemplate openDeviceControls[] = {
     {IDC_STATIC, EControlKind::staticText, "Device Name", {13, 16, 44, 8}},
-    {COpenDeviceDlg::IDC_DEVICE_NAME, EControlKind::dropDownList, "", {86, 12, 121, 130}, listStyle},
+    {COpenDeviceDlg::IDC_DEVICE_NAME, EControlKind::dropDownList, "", {86, 12, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Protocol Stack Name", {13, 31, 68, 8}},
-    {COpenDeviceDlg::IDC_PROTOCOL_STACK_NAME, EControlKind::dropDownList, "", {86, 27, 121, 130}, listStyle},
+    {COpenDeviceDlg::IDC_PROTOCOL_STACK_NAME, EControlKind::dropDownList, "", {86, 27, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Interface Name", {13, 46, 50, 8}},
-    {COpenDeviceDlg::IDC_INTERFACE_NAME, EControlKind::dropDownList, "", {86, 42, 121, 130}, listStyle},
+    {COpenDeviceDlg::IDC_INTERFACE_NAME, EControlKind::dropDownList, "", {86, 42, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Port Name", {13, 61, 34, 8}},
-    {COpenDeviceDlg::IDC_PORT_NAME, EControlKind::dropDownList, "", {86, 57, 121, 130}, listStyle},
+    {COpenDeviceDlg::IDC_PORT_NAME, EControlKind::dropDownList, "", {86, 57, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Baudrate", {13, 76, 30, 8}},
-    {COpenDeviceDlg::IDC_BAUDRATE, EControlKind::dropDownList, "", {86, 72, 121, 130}, listStyle},
+    {COpenDeviceDlg::IDC_BAUDRATE, EControlKind::dropDownList, "", {86, 72, 121, 130}, k_NameListStyle},
     {IDC_STATIC, EControlKind::staticText, "Timeout", {13, 91, 26, 8}},
     {COpenDeviceDlg::IDC_TIMEOUT, EControlKind::edit, "", {86, 87, 55, 12}, WS_TABSTOP | ES_AUTOHSCROLL},
     {IDC_STATIC, EControlKind::staticText, "ms", {144, 91, 10, 8}},

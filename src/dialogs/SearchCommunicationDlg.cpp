@@ -5,14 +5,14 @@
 
 namespace
 {
-enum ELevel
+enum EListLevel
 {
-    virtualDeviceLevel,
-    deviceLevel,
-    stackLevel,
-    interfaceLevel,
-    portLevel,
-    levelCount
+    listVirtualDevice,
+    listDevice,
+    listStack,
+    listInterface,
+    listPort,
+    listLevelCount
 };
 
 // A wanted name that is not empty must be met exactly.
@@ -56,7 +56,7 @@ void CSearchCommunicationDlg::ReadCurrentSetting(HANDLE handle)
     m_pCurrent.reset();
     if (!m_pManager || !handle)
         return;
-    std::string n[levelCount];
+    std::string n[listLevelCount];
     DWORD baudrate = 0, timeout = 0;
     if (!m_pManager->GetVirtualDeviceName(handle, &n[0], nullptr) || !m_pManager->GetDeviceName(handle, &n[1], nullptr) ||
         !m_pManager->GetProtocolStackName(handle, &n[2], nullptr) ||
@@ -101,7 +101,7 @@ std::string CSearchCommunicationDlg::CurrentName(int level) const
 {
     if (!m_pCurrent)
         return {};
-    std::string n[levelCount];
+    std::string n[listLevelCount];
     m_pCurrent->GetNames(&n[0], &n[1], &n[2], &n[3], &n[4]);
     return n[level];
 }
@@ -111,7 +111,7 @@ void CSearchCommunicationDlg::BuildCandidates()
     CStringArray names;
     if (!m_pManager || !m_pManager->GetVirtualDeviceNameSelection(&names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(virtualDeviceLevel));
+    MoveNameToFront(names, CurrentName(listVirtualDevice));
     for (const std::string& virtualDevice : names)
         EnumDevices(virtualDevice);
 }
@@ -121,7 +121,7 @@ void CSearchCommunicationDlg::EnumDevices(const std::string& virtualDevice)
     CStringArray names;
     if (!m_pManager->GetDeviceNameSelection(virtualDevice, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(deviceLevel));
+    MoveNameToFront(names, CurrentName(listDevice));
     for (const std::string& device : names)
         EnumProtocolStacks(virtualDevice, device);
 }
@@ -131,7 +131,7 @@ void CSearchCommunicationDlg::EnumProtocolStacks(const std::string& virtualDevic
     CStringArray names;
     if (!m_pManager->GetProtocolStackNameSelection(virtualDevice, device, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(stackLevel));
+    MoveNameToFront(names, CurrentName(listStack));
     for (const std::string& stack : names)
         EnumInterfaces(virtualDevice, device, stack);
 }
@@ -142,7 +142,7 @@ void CSearchCommunicationDlg::EnumInterfaces(const std::string& virtualDevice, c
     CStringArray names;
     if (!m_pManager->GetInterfaceNameSelection(virtualDevice, device, stack, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(interfaceLevel));
+    MoveNameToFront(names, CurrentName(listInterface));
     for (const std::string& interfaceName : names)
         EnumPorts(virtualDevice, device, stack, interfaceName);
 }
@@ -153,7 +153,7 @@ void CSearchCommunicationDlg::EnumPorts(const std::string& virtualDevice, const 
     CStringArray names;
     if (!m_pManager->GetPortNameSelection(virtualDevice, device, stack, interfaceName, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(portLevel));
+    MoveNameToFront(names, CurrentName(listPort));
     for (const std::string& port : names)
         EnumBaudrates(virtualDevice, device, stack, interfaceName, port);
 }
@@ -190,13 +190,13 @@ bool CSearchCommunicationDlg::IsExcludedCandidate(const CCommunicationSetting& c
 {
     if (!m_pWanted)
         return false;
-    std::string wanted[levelCount], name[levelCount];
+    std::string wanted[listLevelCount], name[listLevelCount];
     DWORD wantedBaudrate = 0, baudrate = 0;
     m_pWanted->GetNames(&wanted[0], &wanted[1], &wanted[2], &wanted[3], &wanted[4]);
     m_pWanted->GetBaudrateAndTimeout(&wantedBaudrate, nullptr);
     candidate.GetNames(&name[0], &name[1], &name[2], &name[3], &name[4]);
     candidate.GetBaudrateAndTimeout(&baudrate, nullptr);
-    for (int level = 0; level < levelCount; ++level)
+    for (int level = 0; level < listLevelCount; ++level)
         if (Excludes(wanted[level], name[level]))
             return true;
     return wantedBaudrate && wantedBaudrate != baudrate;

@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr const char* kCanOpen = "CANopen";
-constexpr const char* kNodeId = "NodeId";
 
 struct SNames
 {
@@ -182,7 +180,7 @@ bool CSearchCommunicationWholeCanIdRangeThread::ProbeCandidate(const CDriveCommu
 {
     std::string stack;
     candidate.GetNames(nullptr, nullptr, &stack, nullptr, nullptr);
-    if (stack != kCanOpen)
+    if (stack != k_SearchCanOpenStack)
         return Execute();
     // The probe gets back its own layer parameters after the sweep: the last node id swept must
     // not steer the probe of a later candidate that is not swept.
@@ -195,7 +193,7 @@ bool CSearchCommunicationWholeCanIdRangeThread::ProbeCandidate(const CDriveCommu
         ++m_attempts;
         Post(WM_SEARCH_STEP, m_attempts, 0);
         CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
-        set.AddParameter(kNodeId, &nodeId, sizeof nodeId, 0);
+        set.AddParameter(k_SearchNodeIdParameter, &nodeId, sizeof nodeId, 0);
         CLayerParameterStack sweep;
         sweep.PushLayerParameterSet(set);
         m_pProbe->SetLayerParameterStack(&sweep);

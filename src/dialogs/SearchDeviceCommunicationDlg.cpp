@@ -143,14 +143,14 @@ std::string CurrentName(const CDriveCommunicationSetting* pCurrent, int level)
     pCurrent->GetGateway(nullptr, nullptr, &names[5]);
     return names[level];
 }
-enum ELevel
+enum ESettingLevel
 {
-    virtualDeviceLevel,
-    deviceLevel,
-    stackLevel,
-    interfaceLevel,
-    portLevel,
-    gatewayLevel
+    settingVirtualDevice,
+    settingDevice,
+    settingStack,
+    settingInterface,
+    settingPort,
+    settingGateway
 };
 } // namespace
 
@@ -161,7 +161,7 @@ void CSearchDeviceCommunicationDlg::BuildCandidates()
     CStringArray names;
     if (!m_pDeviceModel->GetVirtualDeviceNameSelection(&names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), virtualDeviceLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingVirtualDevice));
     for (const std::string& virtualDevice : names)
         EnumDevices(virtualDevice);
 }
@@ -171,7 +171,7 @@ void CSearchDeviceCommunicationDlg::EnumDevices(const std::string& virtualDevice
     CStringArray names;
     if (!m_pDeviceModel->GetDeviceNameSelection(virtualDevice, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), deviceLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingDevice));
     for (const std::string& device : names)
         EnumProtocolStacks(virtualDevice, device);
 }
@@ -181,7 +181,7 @@ void CSearchDeviceCommunicationDlg::EnumProtocolStacks(const std::string& virtua
     CStringArray names;
     if (!m_pDeviceModel->GetProtocolStackNameSelection(virtualDevice, device, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), stackLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingStack));
     for (const std::string& stack : names)
         if (IsGatewayMode())
             EnumGateways(virtualDevice, device, stack);
@@ -195,7 +195,7 @@ void CSearchDeviceCommunicationDlg::EnumGateways(const std::string& virtualDevic
     CStringArray names;
     if (!m_pCommunicationModel || !m_pCommunicationModel->GetDeviceNameSelection(stack, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), gatewayLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingGateway));
     HANDLE hGateway = nullptr;
     std::string wantedGateway;
     m_pWanted->GetGateway(&hGateway, nullptr, &wantedGateway);
@@ -222,7 +222,7 @@ void CSearchDeviceCommunicationDlg::EnumInterfaces(const std::string& virtualDev
     CStringArray names;
     if (!m_pCommunicationModel || !m_pCommunicationModel->GetInterfaceNameSelection(stack, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), interfaceLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingInterface));
     for (const std::string& interfaceName : names)
         EnumPorts(virtualDevice, device, stack, interfaceName);
 }
@@ -233,7 +233,7 @@ void CSearchDeviceCommunicationDlg::EnumPorts(const std::string& virtualDevice, 
     CStringArray names;
     if (!m_pCommunicationModel->GetPortNameSelection(stack, interfaceName, &names, nullptr))
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), portLevel));
+    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingPort));
     for (const std::string& port : names)
         EnumBaudrates(virtualDevice, device, stack, interfaceName, port);
 }

@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr const char* kCanOpen = "CANopen";
-constexpr const char* kNodeId = "NodeId";
 
 bool Same(const std::string& a, const std::string& b)
 {
@@ -206,7 +204,7 @@ HANDLE CSearchDeviceCommunicationThread::OpenCommunication(const std::string& st
 
 void CSearchDeviceCommunicationThread::SetNodeId(HANDLE hDevice, BYTE nodeId)
 {
-    m_pDeviceModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof nodeId, nullptr);
+    m_pDeviceModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, k_SearchNodeIdParameter, &nodeId, sizeof nodeId, nullptr);
 }
 
 bool CSearchDeviceCommunicationThread::Probe(HANDLE hDevice)
@@ -331,7 +329,7 @@ DWORD CSearchDeviceCommunicationThread::Run()
             std::string stack, gatewayStack;
             candidate.GetCommunication(nullptr, &stack, nullptr, nullptr);
             candidate.GetGateway(nullptr, &gatewayStack, nullptr);
-            if (stack == kCanOpen || gatewayStack == kCanOpen)
+            if (stack == k_SearchCanOpenStack || gatewayStack == k_SearchCanOpenStack)
             {
                 while (KeepRunning() && nodeId < lastNodeId)
                 {

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr const char* kCanOpen = "CANopen";
-constexpr const char* kNodeId = "NodeId";
 constexpr const char* kRemoteNetworkId = "RemoteNetworkId";
 constexpr WORD kLastRemoteNetworkId = 3;
 } // namespace
@@ -25,7 +23,7 @@ void CSearchGatewayCommunicationThread::SetStartingHandles(HANDLE hCommunication
 
 void CSearchGatewayCommunicationThread::SetGatewayAddress(HANDLE hGateway, BYTE nodeId, WORD remoteNetworkId)
 {
-    m_pCommunicationModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, kNodeId, &nodeId, sizeof nodeId, nullptr);
+    m_pCommunicationModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, k_SearchNodeIdParameter, &nodeId, sizeof nodeId, nullptr);
     m_pCommunicationModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, kRemoteNetworkId, &remoteNetworkId,
                                         sizeof remoteNetworkId, nullptr);
 }
@@ -114,7 +112,7 @@ DWORD CSearchGatewayCommunicationThread::Run()
             nodeId = 0;
             std::string stack;
             candidate.GetCommunication(nullptr, &stack, nullptr, nullptr);
-            if (stack == kCanOpen)
+            if (stack == k_SearchCanOpenStack)
             {
                 // The gateway device sits on the CAN network: its node id is searched too.
                 while (KeepRunning() && nodeId < lastNodeId && !answered)
