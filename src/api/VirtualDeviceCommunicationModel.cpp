@@ -421,23 +421,31 @@ std::string SearchNameAt(const CStringArray& names, size_t i)
     return i < names.size() ? names[i] : std::string();
 }
 
-// Runs an older search from *pHandle and writes back the handle it ended with. A search that never
-// ran (cancelled before its worker started) hands back no handle while the starting one is still
-// open: that one is kept, not lost.
 template <class Dialog>
-BOOL RunOlderSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE* pHandle, CCommandRoot* pProbe,
-                    const std::string& caption, const std::string (&names)[5], BOOL flag)
+BOOL RunListSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE handle, CCommandRoot* pProbe,
+                   const std::string& caption, const std::string (&names)[5], HANDLE* pFoundHandle, int dialogMode)
 {
-    const HANDLE hStart = *pHandle;
-    dialog.Init(pManager, hStart, pProbe, caption, SearchDialogModeOf(flag));
+    dialog.Init(pManager, handle, pProbe, caption, dialogMode);
     dialog.SetSearchSetting(names[0], names[1], names[2], names[3], names[4]);
     dialog.DoModal();
+    dialog.GetFoundHandle(pFoundHandle);
+    return dialog.GetSearchResult();
+}
+
+// Runs a search from *pHandle and writes back the handle it ended with. A search that never ran
+// (cancelled before its worker started) hands back no handle while the starting one is still
+// open: that one is kept, not lost.
+template <class Dialog>
+BOOL RunSearchInPlace(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE* pHandle, CCommandRoot* pProbe,
+                      const std::string& caption, const std::string (&names)[5], int dialogMode)
+{
+    const HANDLE hStart = *pHandle;
     HANDLE hFound = nullptr;
-    dialog.GetFoundHandle(&hFound);
+    const BOOL found = RunListSearch(dialog, pManager, hStart, pProbe, caption, names, &hFound, dialogMode);
     std::string name;
     if (hFound || !hStart || !pManager->GetVirtualDeviceName(hStart, &name, nullptr))
         *pHandle = hFound;
-    return dialog.GetSearchResult();
+    return found;
 }
 } // namespace
 
@@ -451,7 +459,7 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandl
         return FALSE;
     CSearchCommunicationDlg dialog;
     const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, interfaceName, ""};
-    return RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, "", names, flag);
+    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, "", names, SearchDialogModeOf(flag));
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CCommandRoot* pProbe,
@@ -463,7 +471,8 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CC
     CSearchCommunicationDlg dialog;
     const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
                                    SearchNameAt(names, 3), SearchNameAt(names, 4)};
-    return RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted, flag);
+    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted,
+                            SearchDialogModeOf(flag));
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CCommandRoot* pProbe,
@@ -476,7 +485,8 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CComm
     const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
                                    SearchNameAt(names, 3), SearchNameAt(names, 4)};
     const BOOL found =
-        RunOlderSearch(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted, flag);
+        RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted,
+                         SearchDialogModeOf(flag));
     WORD nodeId = 0;
     dialog.GetFoundNodeId(&nodeId);
     // CANopen node ids are 1 .. 127.
@@ -484,30 +494,17 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CComm
     return found;
 }
 
-namespace
-{
-template <class Dialog>
-BOOL RunListSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE handle, CCommandRoot* pProbe,
-                   const std::string& caption, const std::string (&names)[5], HANDLE* pFoundHandle, int dialogMode)
-{
-    dialog.Init(pManager, handle, pProbe, caption, dialogMode);
-    dialog.SetSearchSetting(names[0], names[1], names[2], names[3], names[4]);
-    dialog.DoModal();
-    dialog.GetFoundHandle(pFoundHandle);
-    return dialog.GetSearchResult();
-}
-} // namespace
-
 BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
                                                                 const std::string& caption,
                                                                 const std::string& virtualDeviceName,
                                                                 const std::string& deviceName,
                                                                 const std::string& protocolStackName, int dialogMode)
 {
-    if (!pHandle)
+    if (!m_pManager || !pProbe || !pHandle)
         return FALSE;
-    return FindCommunicationDlg(*pHandle, pProbe, caption, virtualDeviceName, deviceName, protocolStackName, "", "",
-                                pHandle, dialogMode);
+    CSearchCommunicationDlg dialog;
+    const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, "", ""};
+    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, caption, names, dialogMode);
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(

@@ -211,6 +211,9 @@ TEST_F(DeviceModelConnectionTest, OlderSearchesRefuseMissingArgumentsAndKeepAnUn
     const HANDLE hOpen = handle;
     CCommunicationThreadBase::FailStarts(1);
     EXPECT_FALSE(model.SearchCommunicationDlg(&handle, &probe, kDrive, kZuna2, kCanOpen, kIxxat, FALSE));
+    EXPECT_EQ(handle, hOpen);
+    CCommunicationThreadBase::FailStarts(1);
+    EXPECT_FALSE(model.FindCommunicationDlg(&handle, &probe, "", kDrive, kZuna2, kCanOpen, 0));
     CCommunicationThreadBase::FailStarts(0);
     EXPECT_EQ(handle, hOpen);
     EXPECT_EQ(PortOf(handle), kCan0);
