@@ -241,8 +241,9 @@ TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEveryM
         EXPECT_EQ(shown.visible, c.visible);
         const auto boxes = scope->MessageBoxes();
         ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(boxes[0].text, c.box);
+        }
         // Far fewer probes than the whole sweep of every rate of both channels.
         EXPECT_LT(apitest::Bus().GetSentFrames(0, 0).size(), 127u);
         apitest::Bus().ClearSentFrames(0, 0);
