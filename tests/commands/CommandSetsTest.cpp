@@ -16,6 +16,11 @@
 #include "core/Gateway.h"
 #include "core/JournalManagerBase.h"
 
+namespace CommandSetsTestLocal
+{
+namespace
+{
+
 using namespace command_sets_test;
 
 TEST(CommandSetBases, SetsThatBindNothingFailGroupsSucceed)
@@ -753,3 +758,6 @@ TEST(CommandSets, DriveSetsHoldAndDescribeTheirCommandsByIdAndName)
         }
     }
 }
+
+}  // namespace
+}  // namespace CommandSetsTestLocal

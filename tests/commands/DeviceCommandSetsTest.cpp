@@ -12,6 +12,11 @@
 #include "core/Gateway.h"
 #include "core/JournalManagerBase.h"
 
+namespace DeviceCommandSetsTestLocal
+{
+namespace
+{
+
 using namespace command_sets_test;
 
 TEST(CommandSets, DeviceSetsBesidesObjectDictionaryReportTheBaseClass)
@@ -160,3 +165,6 @@ TEST(CommandGroups, DeviceGroupBindingReachesEveryCommand)
     EXPECT_EQ(zuna2.WriteCommandGroupXml(&d.file, nullptr), nullptr);
     EXPECT_TRUE(d.pInfo->m_children.empty());
 }
+
+}  // namespace
+}  // namespace DeviceCommandSetsTestLocal

@@ -6,6 +6,11 @@
 #include "GoldenDefinition.h"
 #include "platform/Object.h"
 
+namespace DeviceCommandsTestLocal
+{
+namespace
+{
+
 using namespace golden;
 
 namespace
@@ -313,3 +318,6 @@ TEST(DeviceCommands, ConstructorWithIdDefinesOrLeavesReset)
     CCommand_DCS_Zuna unknown(0x20010);
     ExpectUndefined(unknown, DEVICE_COMMAND_SET_LAYER);
 }
+
+}  // namespace
+}  // namespace DeviceCommandsTestLocal

@@ -6,6 +6,11 @@
 #include "GoldenDefinition.h"
 #include "platform/Object.h"
 
+namespace InterfaceCommandsTestLocal
+{
+namespace
+{
+
 using namespace golden;
 
 namespace
@@ -95,3 +100,6 @@ TEST(InterfaceCommands, ConstructorWithIdDefinesTheCommand)
     CCommand_I_USB unknown(0x20012);
     ExpectUndefined(unknown, INTERFACE_LAYER);
 }
+
+}  // namespace
+}  // namespace InterfaceCommandsTestLocal

@@ -6,6 +6,11 @@
 #include "GoldenDefinition.h"
 #include "platform/Object.h"
 
+namespace ProtocolCommandsTestLocal
+{
+namespace
+{
+
 using namespace golden;
 
 namespace
@@ -167,3 +172,6 @@ TEST(ProtocolCommands, RedefiningDropsArraysAndPresetsOfTheFirstDefinition)
     ExpectDefinition(command, PROTOCOL_STACK_LAYER,
                      {0x31, "Read LSS Frame", {{"timeout", UNSIGNED16, PLAIN, 100}}, {{"data", OCTET_STRING}}});
 }
+
+}  // namespace
+}  // namespace ProtocolCommandsTestLocal

@@ -2,6 +2,11 @@
 
 #include "commands/Variable.h"
 
+namespace VariableTestLocal
+{
+namespace
+{
+
 TEST(Variable, StartsEmpty)
 {
     CVariable variable;
@@ -25,3 +30,6 @@ TEST(Variable, KeepsTheLastValuesSet)
     variable.SetSelectionAddress(0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(variable.GetSelectionAddress(), 0xFFFFFFFFFFFFFFFFull);
 }
+
+}  // namespace
+}  // namespace VariableTestLocal

@@ -9,6 +9,11 @@
 
 #include "VcsCommandSupport.h"
 
+namespace VcsCatalogueGoldenTestLocal
+{
+namespace
+{
+
 using namespace vcs_test;
 
 namespace
@@ -781,3 +786,6 @@ TEST(VcsCatalogue, OtherDefinitionsMatchTheGoldenRows)
     for (const GoldenRow& row : GOLDEN_ROWS)
         ExpectDefinition(row.className, row.id, row.name, row.parameters, row.returnParameters);
 }
+
+}  // namespace
+}  // namespace VcsCatalogueGoldenTestLocal

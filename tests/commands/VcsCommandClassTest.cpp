@@ -3,6 +3,11 @@
 #include "VcsCommandSupport.h"
 #include "platform/Archive.h"
 
+namespace VcsCommandClassTestLocal
+{
+namespace
+{
+
 using namespace vcs_test;
 
 namespace
@@ -182,3 +187,6 @@ TEST(VcsCommandClass, ArchiveRestoresTheDefinitionIntoAnObjectCreatedByName)
     EXPECT_EQ(DescribeDefinition(*loaded), DescribeDefinition(stored));
     EXPECT_EQ(Hex(ParameterBytes(*loaded, 3)), "B8 0B 00 00");
 }
+
+}  // namespace
+}  // namespace VcsCommandClassTestLocal

@@ -6,6 +6,11 @@
 #include "ConversionFixtures.h"
 #include "core/AsciiDataConversion.h"
 
+namespace AsciiDataConversionTestLocal
+{
+namespace
+{
+
 namespace
 {
 const char* const NOT_DEC = "Value is not a decimal number!";
@@ -233,3 +238,6 @@ TEST_P(AsciiDataConversion, WritesDateAndTimeThatReadBack)
         ASSERT_EQ(again, text);
     }
 }
+
+}  // namespace
+}  // namespace AsciiDataConversionTestLocal

@@ -16,6 +16,11 @@
 #include "core/XXMLFile.h"
 #include "platform/Archive.h"
 
+namespace CommandRootTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -691,3 +696,6 @@ TEST(CommandArchive, TruncatedArchivesLeaveAResetCommand)
         EXPECT_EQ(back.GetParameterInfo()->GetNbOfReturnParameters(), 0);
     }
 }
+
+}  // namespace
+}  // namespace CommandRootTestLocal

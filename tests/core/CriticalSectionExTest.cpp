@@ -8,6 +8,11 @@
 #include "core/CriticalSectionEx.h"
 #include "platform/Clock.h"
 
+namespace CriticalSectionExTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Holds a lock on a thread of its own until released; the lock is taken before the
@@ -179,3 +184,6 @@ TEST(CriticalSectionEx, NewThreadsNeverInheritAnEndedHoldersLock)
         }).join();
     }
 }
+
+}  // namespace
+}  // namespace CriticalSectionExTestLocal

@@ -9,6 +9,11 @@
 #include "ConversionFixtures.h"
 #include "core/DataConversion.h"
 
+namespace DataConversionTestLocal
+{
+namespace
+{
+
 namespace
 {
 const char* const NOT_HEX = "Value is not a hexadecimal number!";
@@ -587,3 +592,6 @@ TEST_P(DataConversionTime, RefusesMalformedAndImpossibleTimes)
     EXPECT_EQ(capture.Texts(), std::vector<std::string>{TIME_FORMAT});
     EXPECT_EQ(capture.Shown()[0].caption, HELPER_CAPTION);
 }
+
+}  // namespace
+}  // namespace DataConversionTestLocal

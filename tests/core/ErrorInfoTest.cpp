@@ -10,6 +10,11 @@
 #include "core/ErrorProducerNames.h"
 #include "platform/Archive.h"
 
+namespace ErrorInfoTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -311,3 +316,6 @@ TEST(ErrorHandling, FillsRecordsWithItsProducer)
     EXPECT_TRUE(copy.GetErrorProducer(&kind, &name, &commandName));
     EXPECT_EQ(name, "DRIVE 2");
 }
+
+}  // namespace
+}  // namespace ErrorInfoTestLocal

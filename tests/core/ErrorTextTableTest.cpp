@@ -10,6 +10,11 @@
 
 #include "core/ErrorTexts.h"
 
+namespace ErrorTextTableTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct Row
@@ -311,3 +316,6 @@ TEST(ErrorTextTable, NoCodeBesideTheRowsHasAText)
         ExpectNoOtherCodes(GetErrorText, k_ErrorRows, range.first, range.last);
     ExpectNoOtherCodes(GetDeviceErrorText, k_DeviceRows, 0, 0xFFFF);
 }
+
+}  // namespace
+}  // namespace ErrorTextTableTestLocal

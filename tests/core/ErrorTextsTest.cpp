@@ -5,6 +5,11 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorTexts.h"
 
+namespace ErrorTextsTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct TextCase
@@ -123,3 +128,6 @@ TEST(ErrorTexts, NamedCodesMatchTheirTexts)
     };
     ExpectLookups(GetErrorText, std::begin(cases), std::end(cases));
 }
+
+}  // namespace
+}  // namespace ErrorTextsTestLocal

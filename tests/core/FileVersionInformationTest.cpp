@@ -6,6 +6,11 @@
 #include "platform/StringFormat.h"
 #include "platform/VersionResource.h"
 
+namespace FileVersionInformationTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Answers from a version block given directly, as a module with such a record would.
@@ -121,3 +126,6 @@ TEST(FileVersionInformation, SurvivesDamagedRecords)
             (void)info.GetTranslation();
         }
 }
+
+}  // namespace
+}  // namespace FileVersionInformationTestLocal

@@ -12,6 +12,11 @@
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
 
+namespace GatewayTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -364,3 +369,6 @@ TEST(Gateway, ChecksTheLayersOfCommandAndLowerManager)
     EXPECT_FALSE(gateway.CheckLayers(&protocolCommand, &protocolManager));
     EXPECT_FALSE(gateway.CheckLayers(nullptr, &protocolManager));
 }
+
+}  // namespace
+}  // namespace GatewayTestLocal

@@ -19,6 +19,11 @@
 #include "core/HandleRegistrationMap_PS.h"
 #include "core/HandleRegistrationMap_VCS.h"
 
+namespace HandleRegistrationMapTestLocal
+{
+namespace
+{
+
 using namespace std::chrono_literals;
 
 namespace
@@ -926,3 +931,6 @@ TEST(InterfaceMapTest, PairsAreFoundByInterfaceAndPortName)
 
     EXPECT_TRUE(CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(0, &owner));
 }
+
+}  // namespace
+}  // namespace HandleRegistrationMapTestLocal

@@ -12,6 +12,11 @@
 #include "core/ErrorCodes.h"
 #include "core/HandleRegistrationMap_PS.h"
 
+namespace HandleRegistrationStressTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Set by a command that asks its stack to keep the gateway locked after it.
@@ -184,3 +189,6 @@ TEST(HandleRegistrationStressTest, ExecutionsRunOnTheirRecordOrFailWithAnErrorCo
     EXPECT_TRUE(pMap->IsEmpty());
     EXPECT_TRUE(CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(0x5EED, &owner));
 }
+
+}  // namespace
+}  // namespace HandleRegistrationStressTestLocal

@@ -9,6 +9,11 @@
 #include "core/Transaction.h"
 #include "platform/Clock.h"
 
+namespace JournalEventHandlingTestLocal
+{
+namespace
+{
+
 using journal_test::RecordingSink;
 using journal_test::ThreadCount;
 using journal_test::WaitForThreadCountAtMost;
@@ -131,3 +136,6 @@ TEST(EventJournalHandling, ASinkMayCloseItsJournalDuringTheDelivery)
     EXPECT_EQ(sink.referencesAfterClose.load(), 1);
     EXPECT_EQ(sink.references.load(), 0);
 }
+
+}  // namespace
+}  // namespace JournalEventHandlingTestLocal

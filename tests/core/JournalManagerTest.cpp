@@ -11,6 +11,11 @@
 #include "core/JournalTime.h"
 #include "platform/Clock.h"
 
+namespace JournalManagerTestLocal
+{
+namespace
+{
+
 using journal_test::Command;
 using journal_test::LayeredCommand;
 using journal_test::RecordingSink;
@@ -319,3 +324,6 @@ TEST_F(JournalManagerTest, TheJournalClockStampsOnlyWhileItRuns)
     EXPECT_TRUE(manager.ResetJournalTime());
     EXPECT_FALSE(manager.StartCommandTime(&time));
 }
+
+}  // namespace
+}  // namespace JournalManagerTestLocal

@@ -9,6 +9,11 @@
 #include "core/JournalTime.h"
 #include "platform/Archive.h"
 
+namespace JournalManagerWrapperTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -242,3 +247,6 @@ TEST(JournalManagerWrapper, HandsTheHostTheArchiveOfTheCommand)
     host.result = HOST_E_FAIL;
     EXPECT_FALSE(wrapper.AddCommand_DCS(H(9), &command));
 }
+
+}  // namespace
+}  // namespace JournalManagerWrapperTestLocal

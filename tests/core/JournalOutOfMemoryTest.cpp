@@ -12,6 +12,11 @@
 #include "JournalTestHosts.h"
 #include "core/JournalManager.h"
 
+namespace JournalOutOfMemoryTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Allocations on this thread while the journal works, counted down to the one that fails;
@@ -33,13 +38,17 @@ void* Allocate(std::size_t size)
 }
 } // namespace
 
+}  // namespace
+}  // namespace JournalOutOfMemoryTestLocal
+
+// The allocation functions are replaced for the whole program, so they stay global.
 void* operator new(std::size_t size)
 {
-    return Allocate(size);
+    return JournalOutOfMemoryTestLocal::Allocate(size);
 }
 void* operator new[](std::size_t size)
 {
-    return Allocate(size);
+    return JournalOutOfMemoryTestLocal::Allocate(size);
 }
 void operator delete(void* p) noexcept
 {
@@ -57,6 +66,11 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+namespace JournalOutOfMemoryTestLocal
+{
+namespace
+{
 
 namespace
 {
@@ -167,3 +181,6 @@ TEST(JournalOutOfMemory, DropsWhatItCannotRecordAndNeverThrows)
         EXPECT_TRUE(manager.CloseJournal(hJournal)) << "no transaction was left running";
     }
 }
+
+}  // namespace
+}  // namespace JournalOutOfMemoryTestLocal

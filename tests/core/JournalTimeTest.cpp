@@ -6,6 +6,11 @@
 #include "core/JournalTime.h"
 #include "platform/Archive.h"
 
+namespace JournalTimeTestLocal
+{
+namespace
+{
+
 TEST(JournalTime, RunTimeText)
 {
     const std::pair<DWORD, const char*> cases[] = {
@@ -231,3 +236,6 @@ TEST(JournalTimeHandler, RunsOnTheMonotonicClock)
     ASSERT_TRUE(handler.SetCommandDuration(&time));
     EXPECT_LT(time.GetCommandDuration(), 1000000u);
 }
+
+}  // namespace
+}  // namespace JournalTimeTestLocal

@@ -10,6 +10,11 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Object.h"
 
+namespace LayerManagerBaseTestLocal
+{
+namespace
+{
+
 namespace
 {
 template <class TManager>
@@ -247,3 +252,6 @@ TEST(LayerManagerBaseTest, VirtualCommandSetManagerBaseAnswersItsOwnInterfaceWit
     EXPECT_EQ(baudrate, 11u);
     EXPECT_EQ(name, "kept");
 }
+
+}  // namespace
+}  // namespace LayerManagerBaseTestLocal

@@ -4,6 +4,11 @@
 
 #include "core/LayerParameter.h"
 
+namespace LayerParameterTestLocal
+{
+namespace
+{
+
 namespace
 {
 CLayerParameterSet LayerSet(LayerId layer, const std::string& name, BYTE value)
@@ -241,3 +246,6 @@ TEST(ParameterSet, CloneAndAssignKeepEntriesAndLayer)
     EXPECT_FALSE(entriesOnly.IsEqualLayerSet(source));
     EXPECT_TRUE(CLayerParameterSet().IsLayer(NO_LAYER));
 }
+
+}  // namespace
+}  // namespace LayerParameterTestLocal

@@ -8,6 +8,11 @@
 #include "core/XXMLFile.h"
 #include "platform/Archive.h"
 
+namespace ParameterInfoTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -571,3 +576,6 @@ TEST(ParameterXml, ReadFailures)
     EXPECT_FALSE(info.ReadXml(&file, file.GetRoot()->m_children.back().get()));
     EXPECT_FALSE(info.ReadXml(&file, nullptr));
 }
+
+}  // namespace
+}  // namespace ParameterInfoTestLocal

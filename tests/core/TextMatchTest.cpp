@@ -4,6 +4,11 @@
 
 #include "core/TextMatch.h"
 
+namespace TextMatchTestLocal
+{
+namespace
+{
+
 TEST(MatchWildcard, PatternsAgainstSectionNames)
 {
     struct Case
@@ -57,3 +62,6 @@ TEST(EqualNoCase, FoldsAsciiLettersOnly)
     EXPECT_FALSE(EqualNoCase("[", "{"));
     EXPECT_FALSE(EqualNoCase("\xE9", "\xC9"));
 }
+
+}  // namespace
+}  // namespace TextMatchTestLocal

@@ -7,6 +7,11 @@
 #include "core/ThreadBase.h"
 #include "platform/Clock.h"
 
+namespace ThreadBaseTestLocal
+{
+namespace
+{
+
 namespace
 {
 bool WaitUntilIdle(const CThreadBase& worker, DWORD limitMs = 5000)
@@ -189,3 +194,6 @@ TEST(ThreadBase, StopRacingAStartNeverWaitsForARunningBody)
         EXPECT_FALSE(worker.IsRunning());
     }
 }
+
+}  // namespace
+}  // namespace ThreadBaseTestLocal

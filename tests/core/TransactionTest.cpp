@@ -9,6 +9,11 @@
 #include "core/Transaction.h"
 #include "core/TransactionEventData.h"
 
+namespace TransactionTestLocal
+{
+namespace
+{
+
 namespace
 {
 std::unique_ptr<CCommandRoot> Command(const std::string& name, LayerId layer, DWORD id = 1)
@@ -259,3 +264,6 @@ TEST(Journals, KeepACopyOfEachTransaction)
     }
     EXPECT_EQ(file.GetFileName(), "journal.xml");
 }
+
+}  // namespace
+}  // namespace TransactionTestLocal

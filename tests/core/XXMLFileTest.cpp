@@ -5,6 +5,11 @@
 
 #include "core/XXMLFile.h"
 
+namespace XXMLFileTestLocal
+{
+namespace
+{
+
 using Messages = std::vector<std::string>;
 using CElement = CXXMLFile::CElement;
 using CElementPart = CXXMLFile::CElementPart;
@@ -425,3 +430,6 @@ TEST(XXMLFileParse, DeepNestingNeedsNoStack)
     ASSERT_TRUE(small.WriteText(out));
     EXPECT_EQ(out, "<a>\n <a>\n  <a/></a></a>");
 }
+
+}  // namespace
+}  // namespace XXMLFileTestLocal

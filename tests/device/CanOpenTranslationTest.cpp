@@ -18,6 +18,11 @@
 #include "interface/SimDriverPath.h"
 #include "sim/core/CanBus.h"
 
+namespace CanOpenTranslationTestLocal
+{
+namespace
+{
+
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 using Bytes = std::vector<BYTE>;
@@ -586,3 +591,6 @@ TEST_F(CanOpenTranslation, Orim2EndsASegmentedReadAnswerWithoutSize)
     ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
+
+}  // namespace
+}  // namespace CanOpenTranslationTestLocal

@@ -17,6 +17,11 @@
 #include "interface/SimDriverPath.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace DeviceCommandCallsTestLocal
+{
+namespace
+{
+
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 using Bytes = std::vector<BYTE>;
@@ -128,3 +133,6 @@ TEST_F(DeviceCommandCallsTest, LayerThreeBytesComeFromTheCommandElseFromTheDevic
     ASSERT_TRUE(GetDeviceLayerByteParameter(nullptr, &manager, drive, "NodeId", &nodeId, &error));
     EXPECT_EQ(nodeId, 1);
 }
+
+}  // namespace
+}  // namespace DeviceCommandCallsTestLocal

@@ -18,6 +18,11 @@
 #include "ScriptedSerialV2Manager.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace DeviceCommandSetManagerTestLocal
+{
+namespace
+{
+
 namespace
 {
 using zuna2::Bytes;
@@ -269,3 +274,6 @@ TEST_F(DeviceCommandSetManagerTest, GatewayParametersByHandle)
     EXPECT_EQ(error.GetErrorCode(), 0u);
 }
 } // namespace
+
+}  // namespace
+}  // namespace DeviceCommandSetManagerTestLocal

@@ -12,6 +12,11 @@
 #include "device/GatewaysToTarloSerialV2.h"
 #include "ScriptedSerialV2Manager.h"
 
+namespace DevicesTestLocal
+{
+namespace
+{
+
 namespace
 {
 // A device with a scripted protocol stack manager handed over (the device owns it).
@@ -189,3 +194,6 @@ TEST(DevicesTest, CopyHasItsOwnGatewayAndNoManagers)
     EXPECT_NE(info.find("ReadObject"), std::string::npos);
 }
 } // namespace
+
+}  // namespace
+}  // namespace DevicesTestLocal

@@ -20,6 +20,11 @@
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
 
+namespace GatewayCANopenToOrim2TestLocal
+{
+namespace
+{
+
 namespace
 {
 using routed::Bytes;
@@ -186,3 +191,6 @@ TEST_F(GatewayCANopenToOrim2Test, AnAbortThatNamesNoNodeStillEndsTheControllersT
     }
 }
 } // namespace
+
+}  // namespace
+}  // namespace GatewayCANopenToOrim2TestLocal

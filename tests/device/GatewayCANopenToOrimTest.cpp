@@ -22,6 +22,11 @@
 #include "sim/devices/SerialV2Nodes.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace GatewayCANopenToOrimTestLocal
+{
+namespace
+{
+
 namespace
 {
 using routed::Bytes;
@@ -400,3 +405,6 @@ TEST(RoutingThroughOrimTest, DriveBehindZunaPReadsAndWritesObjects)
     pDevice->Stop();
 }
 } // namespace
+
+}  // namespace
+}  // namespace GatewayCANopenToOrimTestLocal

@@ -11,6 +11,11 @@
 #include "interface/SerialWorld.h"
 #include "sim/devices/SerialNodeResponders.h"
 
+namespace GatewayCANopenToZunaTestLocal
+{
+namespace
+{
+
 namespace
 {
 using routed::Bytes;
@@ -57,3 +62,6 @@ TEST(GatewayCANopenToZunaTest, ZunaCommandsWithoutLss)
     pDevice->Stop();
 }
 } // namespace
+
+}  // namespace
+}  // namespace GatewayCANopenToZunaTestLocal

@@ -18,6 +18,11 @@
 #include "sim/devices/SerialV2Nodes.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace GatewayPStoDCSTestLocal
+{
+namespace
+{
+
 namespace
 {
 using zuna2::Bytes;
@@ -335,3 +340,6 @@ TEST_F(GatewayPStoDCSTest, RoutedTimeoutIsWrittenToTheDriveByHowItIsReached)
     EXPECT_EQ(base.Clone(), nullptr);
 }
 } // namespace
+
+}  // namespace
+}  // namespace GatewayPStoDCSTestLocal

@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "device/GatewayOrimToInfoteamSerial.h"
 
+namespace InfoteamSerialTranslationTestLocal
+{
+namespace
+{
+
 using namespace serial_translation;
 
 namespace
@@ -230,3 +235,6 @@ TEST_F(OrimTranslation, NmtHasNoResetCaseAndFailsWithoutAnswer)
     EXPECT_EQ(lower.calls.back().data, (Bytes{0x01, 0x03, 0x00, 0x81, 0x00}));
     ExpectNoLockHeld();
 }
+
+}  // namespace
+}  // namespace InfoteamSerialTranslationTestLocal

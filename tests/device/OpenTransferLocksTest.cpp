@@ -28,6 +28,11 @@
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
 
+namespace OpenTransferLocksTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace commandrows;
@@ -245,3 +250,6 @@ TEST(OpenTransferLocks, ACommandRefusedInsideATransferLeavesItToItsOwner)
     }
 }
 } // namespace
+
+}  // namespace
+}  // namespace OpenTransferLocksTestLocal

@@ -30,6 +30,11 @@
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
 
+namespace RoutedTransferLocksTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace commandrows;
@@ -263,3 +268,6 @@ TEST(RoutedTransferLocks, AFailureInsideARoutedTransferLeavesNoDeviceLockBehind)
     }
 }
 } // namespace
+
+}  // namespace
+}  // namespace RoutedTransferLocksTestLocal

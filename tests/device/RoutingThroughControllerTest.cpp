@@ -21,6 +21,11 @@
 #include "RoutedSdoClient.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace RoutingThroughControllerTestLocal
+{
+namespace
+{
+
 namespace
 {
 using zuna2::Bytes;
@@ -234,3 +239,6 @@ TEST(RoutingThroughControllerTest, TheRoutedTimeOutIsWrittenToTheObjectOfTheRout
         zunasim::CanOpenNetwork::Instance().Reset();
     }
 }
+
+}  // namespace
+}  // namespace RoutingThroughControllerTestLocal

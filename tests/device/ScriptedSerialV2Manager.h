@@ -16,6 +16,8 @@
 #include "core/LayerManagerBase.h"
 #include "sim/devices/SerialV2Nodes.h"
 
+#include "LittleEndianBytes.h"
+
 struct SScriptedReply
 {
     BOOL success = TRUE;
@@ -31,13 +33,6 @@ struct SRecordedExchange
     // The "Data" return parameter the exchange command carried in (the preset).
     std::vector<BYTE> preset;
 };
-
-// Little-endian byte helpers for scripts.
-inline void AppendU32(std::vector<BYTE>& bytes, DWORD value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
-}
 
 inline std::vector<BYTE> Reply(DWORD deviceErrorCode, std::vector<BYTE> rest = {})
 {

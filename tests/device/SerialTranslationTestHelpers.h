@@ -7,6 +7,8 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 
+#include "LittleEndianBytes.h"
+
 namespace serial_translation
 {
 using Bytes = std::vector<BYTE>;
@@ -50,17 +52,5 @@ inline std::string ErrorText(const CCommandRoot& command)
 {
     const CErrorInfo* pError = command.GetHeldErrorInfo();
     return pError && pError->GetError() ? pError->GetError()->GetErrorText() : "";
-}
-
-inline void AppendU16(Bytes& bytes, WORD value)
-{
-    bytes.push_back(static_cast<BYTE>(value));
-    bytes.push_back(static_cast<BYTE>(value >> 8));
-}
-
-inline void AppendU32(Bytes& bytes, DWORD value)
-{
-    AppendU16(bytes, static_cast<WORD>(value));
-    AppendU16(bytes, static_cast<WORD>(value >> 16));
 }
 } // namespace serial_translation

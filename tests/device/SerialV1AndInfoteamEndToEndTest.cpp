@@ -16,6 +16,11 @@
 #include "protocol/ProtocolStackManager.h"
 #include "sim/devices/SerialNodeResponders.h"
 
+namespace SerialV1AndInfoteamEndToEndTestLocal
+{
+namespace
+{
+
 using namespace serial_translation;
 
 namespace
@@ -215,3 +220,6 @@ TEST_F(OrimOverInfoteamSerial, LogsInReadsAndWritesObjects)
     EXPECT_EQ(ErrorCode(refusedRun), zsim::InfoteamSerialOrimNode::k_StatusNotLoggedIn);
     EXPECT_EQ(Returned<BYTE>(refusedRun, 0), zsim::InfoteamSerialOrimNode::k_StatusNotLoggedIn);
 }
+
+}  // namespace
+}  // namespace SerialV1AndInfoteamEndToEndTestLocal

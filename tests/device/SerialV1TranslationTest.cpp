@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "device/GatewaysToTarloSerialV1.h"
 
+namespace SerialV1TranslationTestLocal
+{
+namespace
+{
+
 using namespace serial_translation;
 
 namespace
@@ -321,3 +326,6 @@ TEST_F(ZunaV1, SegmentWriteEndsOnTheControlByteItSent)
     ASSERT_TRUE(Run(segment));
     ExpectNoLockHeld();
 }
+
+}  // namespace
+}  // namespace SerialV1TranslationTestLocal

@@ -12,6 +12,11 @@
 #include "device/GatewaysToTarloSerialV2.h"
 #include "ScriptedSerialV2Manager.h"
 
+namespace SerialV2TranslationTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -588,3 +593,6 @@ TEST(SimulatedZuna2Test, SegmentAnnouncingMoreThanItCarries)
     EXPECT_FALSE(gateway.IsLocked());
 }
 } // namespace
+
+}  // namespace
+}  // namespace SerialV2TranslationTestLocal

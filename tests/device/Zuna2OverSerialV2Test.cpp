@@ -18,6 +18,11 @@
 #include "sim/devices/SerialV2Nodes.h"
 #include "Zuna2ObjectAccess.h"
 
+namespace Zuna2OverSerialV2TestLocal
+{
+namespace
+{
+
 namespace
 {
 using zuna2::Bytes;
@@ -198,3 +203,6 @@ TEST(Orim2OverSerialV2Test, HistoryRangesLongerThanLenCanTellArriveWhole)
     device.Stop();
 }
 } // namespace
+
+}  // namespace
+}  // namespace Zuna2OverSerialV2TestLocal

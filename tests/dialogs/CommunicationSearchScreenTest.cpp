@@ -13,7 +13,7 @@
 
 namespace
 {
-class CInstantClock : public CClock
+class CInstantScreenClock : public CClock
 {
 public:
     UINT64 NowMicroseconds() override { return m_nowUs.load(); }
@@ -32,7 +32,7 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
     setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
     zunasim::CanOpenNetwork::Instance().Reset();
     zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CInstantClock clock;
+    CInstantScreenClock clock;
     CCommunicationThreadBase::SetClock(&clock);
     DWORD code = 0;
     HANDLE hCommunication = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);

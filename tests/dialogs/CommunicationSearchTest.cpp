@@ -22,14 +22,14 @@ namespace
 {
 using apitest::kIxxat;
 using apitest::kUntouched;
-using Dlg = CCommunicationSearchDlg;
+using SearchDlg = CCommunicationSearchDlg;
 
 constexpr BYTE kSearchedNode = 9;
 constexpr DWORD kSearchedRate = 250000;
-constexpr DWORD kShortTimeoutMs = 2;
+constexpr DWORD kSearchTimeoutMs = 2;
 
 // Sleeps return at once: the pause after an open costs no time.
-class CInstantClock : public CClock
+class CInstantSearchClock : public CClock
 {
 public:
     UINT64 NowMicroseconds() override { return m_nowUs.load(); }
@@ -43,7 +43,7 @@ private:
 struct SShown
 {
     bool visible = true;
-    std::string rows[Dlg::rowCount];
+    std::string rows[SearchDlg::rowCount];
     LONG height = 0;
     LONG exitTop = 0;
     int progressUpper = 0;
@@ -76,7 +76,7 @@ protected:
         DWORD code = 0;
         const HANDLE handle = VCM_OpenCommunication("CANopen", kIxxat, port, &code);
         EXPECT_NE(handle, nullptr) << std::hex << code;
-        EXPECT_TRUE(VCM_SetProtocolStackSettings(handle, baudrate, kShortTimeoutMs, &code)) << std::hex << code;
+        EXPECT_TRUE(VCM_SetProtocolStackSettings(handle, baudrate, kSearchTimeoutMs, &code)) << std::hex << code;
         return handle;
     }
 
@@ -85,17 +85,17 @@ protected:
     {
         ui->Do([&shown](CDialog& dialog) {
             shown.visible = dialog.IsWindowVisible();
-            for (int row = 0; row < Dlg::rowCount; ++row)
+            for (int row = 0; row < SearchDlg::rowCount; ++row)
             {
-                CWnd* label = dialog.GetDlgItem(Dlg::labelIds[row]);
-                CWnd* value = dialog.GetDlgItem(Dlg::valueIds[row]);
+                CWnd* label = dialog.GetDlgItem(SearchDlg::labelIds[row]);
+                CWnd* value = dialog.GetDlgItem(SearchDlg::valueIds[row]);
                 if (label && value && label->IsWindowVisible())
                     shown.rows[row] = label->GetWindowText() + "=" + value->GetWindowText();
             }
             shown.height = dialog.GetWindowRect().Height();
             shown.exitTop = dialog.GetDlgItem(IDOK)->GetWindowRect().top;
             int lower = 0;
-            dialog.GetControl<CProgressCtrl>(Dlg::IDC_PROGRESS)->GetRange(lower, shown.progressUpper);
+            dialog.GetControl<CProgressCtrl>(SearchDlg::IDC_PROGRESS)->GetRange(lower, shown.progressUpper);
         });
     }
 
@@ -107,7 +107,7 @@ protected:
         return nodeId;
     }
 
-    CInstantClock clock;
+    CInstantSearchClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
 };
 
@@ -155,7 +155,7 @@ TEST_F(CommunicationSearchTest, SearchesEveryPortAndRateWithoutACurrentCommunica
 {
     // A communication of the host's own that the search is not given: used, never closed.
     const HANDLE hOther = OpenChannel("CAN0", 500000);
-    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kShortTimeoutMs, nullptr);
+    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
     HANDLE hDrive = nullptr;
     HANDLE hCommunication = nullptr;
     char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
@@ -173,7 +173,7 @@ TEST_F(CommunicationSearchTest, SearchesEveryPortAndRateWithoutACurrentCommunica
     EXPECT_EQ(baudrate, kSearchedRate);
     ASSERT_TRUE(VCM_GetProtocolStackSettings(hOther, &baudrate, &timeout, &code)) << "still open";
     EXPECT_EQ(baudrate, 500000u) << "its own settings are back";
-    EXPECT_EQ(timeout, kShortTimeoutMs);
+    EXPECT_EQ(timeout, kSearchTimeoutMs);
     EXPECT_TRUE(ui->MessageBoxes().empty()) << "mode 0 shows no box";
     EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
 }
@@ -201,7 +201,7 @@ TEST_F(CommunicationSearchTest, NothingAnsweringLeavesTheCallersHandlesAsTheyWer
     DWORD baudrate = 0, timeout = 0;
     ASSERT_TRUE(VCM_GetProtocolStackSettings(hCurrent, &baudrate, &timeout, &code)) << "still open";
     EXPECT_EQ(baudrate, 500000u);
-    EXPECT_EQ(timeout, kShortTimeoutMs);
+    EXPECT_EQ(timeout, kSearchTimeoutMs);
     EXPECT_EQ(NodeIdOf(hCurrentDrive), 5) << "the caller's drive was not probed";
     const auto boxes = ui->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(CommunicationSearchTest, AFoundSettingReplacesTheCallersHandlesWhichAreCl
     DWORD code = 0;
     const HANDLE hWrongDrive = VCM_OpenDrive("ZUNA2", hWrongChannel, &code);
     ASSERT_NE(hWrongDrive, nullptr) << std::hex << code;
-    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kShortTimeoutMs, nullptr);
+    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
     HANDLE hDrive = hWrongDrive;
     HANDLE hCommunication = hWrongChannel;
     char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";

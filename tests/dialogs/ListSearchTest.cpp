@@ -25,10 +25,10 @@ constexpr const char* kZuna2 = "ZUNA2";
 constexpr const char* kCanOpen = "CANopen";
 constexpr const char* kSerial = "TARLO SERIAL V2";
 constexpr DWORD kGetObject = 0x10001;
-constexpr DWORD kShortTimeoutMs = 2;
+constexpr DWORD kListTimeoutMs = 2;
 
 // Sleeps return at once: the pause after an open costs no time.
-class CInstantClock : public CClock
+class CInstantListClock : public CClock
 {
 public:
     UINT64 NowMicroseconds() override { return m_nowUs.load(); }
@@ -112,7 +112,7 @@ protected:
     {
         const HANDLE handle = manager.OpenVirtualDevice(kDrive, kZuna2, kCanOpen, kIxxat, kCan0, nullptr);
         EXPECT_NE(handle, nullptr);
-        EXPECT_TRUE(manager.SetVirtualDeviceSettings(handle, baudrate, kShortTimeoutMs, FALSE, nullptr));
+        EXPECT_TRUE(manager.SetVirtualDeviceSettings(handle, baudrate, kListTimeoutMs, FALSE, nullptr));
         return handle;
     }
     std::string StackOf(HANDLE handle)
@@ -122,7 +122,7 @@ protected:
         return stack;
     }
 
-    CInstantClock clock;
+    CInstantListClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
     CVirtualCommandSet_Manager manager;
     CCommand_VCS_CanOpen probe = DeviceTypeProbe();
@@ -167,7 +167,7 @@ TEST_F(ListSearchTest, WholeRangeProbesALaterSerialCandidateWithItsOwnNodeId)
     ASSERT_TRUE(manager.InitVirtualDevice(kDrive, kZuna2, kSerial, "RS232", nullptr));
     OfferCanRates({1000000});
     ASSERT_TRUE(manager.InitBaudrateSelection(kDrive, kZuna2, kSerial, "RS232", {115200}, nullptr));
-    ASSERT_TRUE(manager.InitDefaultPortSettings(kDrive, kZuna2, kCanOpen, kIxxat, 1000000, kShortTimeoutMs, nullptr));
+    ASSERT_TRUE(manager.InitDefaultPortSettings(kDrive, kZuna2, kCanOpen, kIxxat, 1000000, kListTimeoutMs, nullptr));
     ASSERT_TRUE(manager.InitDefaultPortSettings(kDrive, kZuna2, kSerial, "RS232", 115200, 500, nullptr));
 
     CSearchCommunicationWholeCanIdRangeDlg dialog;
@@ -230,7 +230,7 @@ TEST_F(ListSearchTest, NothingAnsweringReopensTheStartingSetting)
     DWORD baudrate = 0, timeout = 0;
     ASSERT_TRUE(manager.GetVirtualDeviceSettings(hFound, &baudrate, &timeout, nullptr));
     EXPECT_EQ(baudrate, 500000u);
-    EXPECT_EQ(timeout, kShortTimeoutMs);
+    EXPECT_EQ(timeout, kListTimeoutMs);
     EXPECT_EQ(dialog.positions, (std::vector<int>{0, 0, 1, 2, 3}));
     const auto boxes = ui->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);

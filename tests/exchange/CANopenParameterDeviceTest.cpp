@@ -18,6 +18,11 @@
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/ObjectDictionary.h"
 
+namespace CANopenParameterDeviceTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace wrapperworld;
@@ -333,3 +338,6 @@ TEST(ConverterChainTest, FewerStepsWinAndOneWayConvertersStayOneWay)
     EXPECT_FALSE(oneWay.Match({0x2000}, {0x1000}, &source, nullptr));
 }
 } // namespace
+
+}  // namespace
+}  // namespace CANopenParameterDeviceTestLocal

@@ -18,6 +18,11 @@
 #include "virtual/Plc2OnOrim2.h"
 #include "WrapperWorld.h"
 
+namespace CommunicationWrapperTestLocal
+{
+namespace
+{
+
 namespace
 {
 using zuna2test::Bytes;
@@ -303,3 +308,6 @@ TEST_F(CommunicationWrapperLayerTest, ASearchForADeviceThatDoesNotAnswerKeepsThe
     EXPECT_TRUE(world.wrapper.GetHardwareVersion(&hardware, nullptr)) << "still the same device";
 }
 } // namespace
+
+}  // namespace
+}  // namespace CommunicationWrapperTestLocal

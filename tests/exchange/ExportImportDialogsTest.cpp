@@ -14,6 +14,11 @@
 #include "platform/ui/ScriptedBackendScope.h"
 #include "recorder/TemporaryFolder.h"
 
+namespace ExportImportDialogsTestLocal
+{
+namespace
+{
+
 namespace
 {
 // ---- message box
@@ -449,3 +454,6 @@ TEST(HtmlViewer, TheBrowserWaitsForNothingAndFailsWithoutItsParent)
     EXPECT_FALSE(browser.SetHtmlText("<p>y</p>"));
 }
 } // namespace
+
+}  // namespace
+}  // namespace ExportImportDialogsTestLocal

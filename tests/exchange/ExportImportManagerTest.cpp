@@ -19,6 +19,11 @@
 #include "platform/ui/ScriptedBackendScope.h"
 #include "interface/SimDriverPath.h"
 
+namespace ExportImportManagerTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace processworld;
@@ -615,3 +620,6 @@ TEST(ExportImportManager, AControllerImportWithTheDialogShowsEachStatusText)
     }
 }
 } // namespace
+
+}  // namespace
+}  // namespace ExportImportManagerTestLocal

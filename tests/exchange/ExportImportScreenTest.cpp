@@ -11,6 +11,11 @@
 #include "exchange/ShowHtmlFileContentDlg.h"
 #include "platform/ui/ScreenTestSupport.h"
 
+namespace ExportImportScreenTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Ends the open dialog with the command once the control shows more than its background.
@@ -126,3 +131,6 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePage)
     EXPECT_GT(colours, 2u) << "the browser view shows nothing";
 }
 } // namespace
+
+}  // namespace
+}  // namespace ExportImportScreenTestLocal

@@ -14,6 +14,11 @@
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/ObjectDictionary.h"
 
+namespace FamilyParameterDevicesTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace wrapperworld;
@@ -139,3 +144,6 @@ TEST(FamilyConversionTest, AFileWithoutTheVersionObjectFailsTheConversion)
     EXPECT_TRUE(device.ConvertParameters(&process, &versioned));
 }
 } // namespace
+
+}  // namespace
+}  // namespace FamilyParameterDevicesTestLocal

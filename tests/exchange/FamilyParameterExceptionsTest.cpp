@@ -16,6 +16,11 @@
 #include "FamilyImport.h"
 #include "exchange/ParameterException.h"
 
+namespace FamilyParameterExceptionsTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace familyimport;
@@ -354,3 +359,6 @@ TEST_P(OnZuna2P, AxisObjectsAreClearedBeforeTheyAreWritten)
 
 INSTANTIATE_TEST_SUITE_P(Zuna2P, OnZuna2P, ::testing::Values(Link::Zuna2POverSerialV2), LinkName);
 } // namespace
+
+}  // namespace
+}  // namespace FamilyParameterExceptionsTestLocal

@@ -11,6 +11,11 @@
 #include "ReportTestSupport.h"
 #include "exchange/FirmwareDataConverters.h"
 
+namespace FirmwareDataConvertersTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace familyimport;
@@ -270,3 +275,6 @@ TEST_P(FamilyConversion, AFileWithoutTheVersionObjectFails)
 INSTANTIATE_TEST_SUITE_P(Drives, FamilyConversion, ::testing::Values(Link::Zuna2OverCanOpen, Link::ZunaOverCanOpen),
                          LinkName);
 } // namespace
+
+}  // namespace
+}  // namespace FirmwareDataConvertersTestLocal

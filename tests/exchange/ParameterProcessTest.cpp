@@ -19,6 +19,11 @@
 #include "platform/LocalTime.h"
 #include "platform/ui/Window.h"
 
+namespace ParameterProcessTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct SMessage
@@ -469,3 +474,6 @@ TEST(ParameterProcess, HeaderRecordsAreFilledWhileTheRunLasts)
     EXPECT_EQ(late.GetFileName(), "");
     EXPECT_FALSE(process.FillToolInfos(&tool));
 }
+
+}  // namespace
+}  // namespace ParameterProcessTestLocal

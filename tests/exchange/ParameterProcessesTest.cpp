@@ -21,6 +21,11 @@
 #include "exchange/ZpfParameterImport.h"
 #include "exchange/ZpfToDcfParameterConversion.h"
 
+namespace ParameterProcessesTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace processworld;
@@ -805,3 +810,6 @@ TEST_F(DcfToXdcParameterConversionTest, OtherFilesGoWholeIntoTheDevicePart)
     EXPECT_TRUE(std::filesystem::exists(target));
 }
 } // namespace
+
+}  // namespace
+}  // namespace ParameterProcessesTestLocal

@@ -7,6 +7,11 @@
 #include "platform/MessageService.h"
 #include "recorder/TemporaryFolder.h"
 
+namespace ReportFormsTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Report = CParameterExportImportReportHandling;
@@ -331,3 +336,6 @@ TEST(ReportPage, SavesAsReportHtmByDefault)
     ASSERT_TRUE(walk.Load_From_Text(CTemporaryFolder::ReadText(path)));
     EXPECT_EQ(walk.Texts("<html><body><p><span>"), (std::vector<std::string>{"Error Saving Parameters", "No answer"}));
 }
+
+}  // namespace
+}  // namespace ReportFormsTestLocal

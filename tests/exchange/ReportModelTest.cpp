@@ -5,6 +5,11 @@
 
 #include "exchange/ParameterExportImportReportHandling.h"
 
+namespace ReportModelTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Report = CParameterExportImportReportHandling;
@@ -211,3 +216,6 @@ TEST(ReportModel, ClearDropsTheRecordsAndKeepsHeaderNetworkNameAndChoices)
     EXPECT_TRUE(report.GetSaveReportFile());
     EXPECT_TRUE(report.AddFileError(k_FileErrorStore, "b.dcf", "again"));
 }
+
+}  // namespace
+}  // namespace ReportModelTestLocal

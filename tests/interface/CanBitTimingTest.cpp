@@ -2,6 +2,11 @@
 
 #include "interface/CanBitTiming.h"
 
+namespace CanBitTimingTestLocal
+{
+namespace
+{
+
 TEST(CanBitTiming, IxxatTableHoldsNineRatesAndNoOthers)
 {
     const CanBitTimingRow* row = FindCanBitTiming(k_IxxatBitTimingTable, 100000);
@@ -18,3 +23,6 @@ TEST(CanBitTiming, IxxatTableHoldsNineRatesAndNoOthers)
     for(DWORD rate : k_CanStandardBitRates)
         EXPECT_NE(FindCanBitTiming(k_IxxatBitTimingTable, rate), nullptr) << rate;
 }
+
+}  // namespace
+}  // namespace CanBitTimingTestLocal

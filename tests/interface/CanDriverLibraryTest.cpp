@@ -22,6 +22,11 @@
 #include "interface/GatewayVectorToXLDrvLib.h"
 #include "interface/SimDriverPath.h"
 
+namespace CanDriverLibraryTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct SCanLibrary
@@ -106,3 +111,6 @@ TEST_F(CanDriverLibrary, AMissingOptionalEntryPointIsNoHindrance)
     EXPECT_TRUE(pPort->ClosePort(&error));
     EXPECT_TRUE(gateway.CloseInterface(&error));
 }
+
+}  // namespace
+}  // namespace CanDriverLibraryTestLocal

@@ -21,6 +21,11 @@
 #include "interface/GatewayVectorToXLDrvLib.h"
 #include "platform/Registry.h"
 
+namespace CanIdentifierTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 
 namespace
@@ -148,3 +153,6 @@ TEST_F(CanIdentifier, StandardCommandsCarryElevenBitIdentifiers)
         EXPECT_TRUE(open.pPort->ClosePort(&error));
     }
 }
+
+}  // namespace
+}  // namespace CanIdentifierTestLocal

@@ -20,6 +20,11 @@
 #include "platform/SerialPort.h"
 #include "SerialWorld.h"
 
+namespace DriverGatewayTestLocal
+{
+namespace
+{
+
 namespace
 {
 DWORD g_now = 0;
@@ -321,3 +326,6 @@ TEST(DriverGateway, ASerialPortListLostDuringTheWalkEndsItAtOnceWithFailure)
         EXPECT_FALSE(gateway.IsPortNameValid("P010"));
     }
 }
+
+}  // namespace
+}  // namespace DriverGatewayTestLocal

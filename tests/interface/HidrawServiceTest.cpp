@@ -34,6 +34,11 @@
 #include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
+namespace HidrawServiceTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -386,3 +391,6 @@ TEST(HidrawService, AnOpenControllerBackUnderAnotherNodeKeepsItsPortByItsSerialN
     EXPECT_EQ(report[1], 0x43);
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
+
+}  // namespace
+}  // namespace HidrawServiceTestLocal

@@ -21,6 +21,11 @@
 #include "sim/devices/EchoResponder.h"
 #include "SerialWorld.h"
 
+namespace InterfaceManagerTestLocal
+{
+namespace
+{
+
 namespace
 {
 constexpr LONG k_ManagerKey = 0x1401;
@@ -500,3 +505,6 @@ TEST_F(InterfaceManagerTest, AnAbortBesideOpensAndClosesReachesOnlyLiveGateways)
     EXPECT_EQ(cycles, 1000);
     EXPECT_GT(aborts.load(), 0);
 }
+
+}  // namespace
+}  // namespace InterfaceManagerTestLocal

@@ -11,6 +11,11 @@
 #include "interface/GatewayIXXATtoVCIV2.h"
 #include "platform/Registry.h"
 
+namespace IxxatVciV2GatewayTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 
 namespace
@@ -221,3 +226,6 @@ TEST_F(IxxatVciV2Gateway, ChannelOperationsNeedAPreparedBoard)
         EXPECT_EQ(c.run(*pPort), k_Error_InterfaceNotOpen) << c.operation;
     EXPECT_TRUE(Net().GetCallLog().empty());
 }
+
+}  // namespace
+}  // namespace IxxatVciV2GatewayTestLocal

@@ -16,6 +16,11 @@
 #include "interface/InterfaceManager.h"
 #include "interface/SimDriverPath.h"
 
+namespace IxxatVciV3GatewayTestLocal
+{
+namespace
+{
+
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 
@@ -443,3 +448,6 @@ TEST_F(IxxatVciV3Gateway, TheAdapterIsOpenFromTheFirstPortToTheLastAndNotLeftOpe
     EXPECT_EQ(opens(), 2);
     EXPECT_EQ(net.GetOpenChannelCount(), 0);
 }
+
+}  // namespace
+}  // namespace IxxatVciV3GatewayTestLocal

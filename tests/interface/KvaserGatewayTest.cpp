@@ -10,6 +10,11 @@
 #include "interface/CanAdapterTestSupport.h"
 #include "interface/GatewayKvaserToKvaserCanLib.h"
 
+namespace KvaserGatewayTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 
 namespace
@@ -194,3 +199,6 @@ TEST_F(KvaserGateway, Zuna2AnswersOverCanOpen)
     Net().AddNode(m_first, 0, zunasim::NodeFamily::Zuna2, 1);
     ExpectZuna2AnswersOverCanOpen("Kvaser", "Kvaser_Leaf Pro HS v2 0", "CAN0");
 }
+
+}  // namespace
+}  // namespace KvaserGatewayTestLocal

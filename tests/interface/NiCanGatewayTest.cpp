@@ -9,6 +9,11 @@
 #include "interface/CanAdapterTestSupport.h"
 #include "interface/GatewayNItoNiCanLib.h"
 
+namespace NiCanGatewayTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 
 namespace
@@ -190,3 +195,6 @@ TEST_F(NiCanGateway, NewSettingsThatCannotBeAppliedLeaveThePortRunning)
         EXPECT_TRUE(pPort->ClosePort(&error));
     }
 }
+
+}  // namespace
+}  // namespace NiCanGatewayTestLocal

@@ -13,6 +13,11 @@
 #include "interface/CanAdapterTestSupport.h"
 #include "interface/GatewayNItoNiXnetLib.h"
 
+namespace NiXnetGatewayTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 
 namespace
@@ -445,3 +450,6 @@ TEST_F(NiXnetGateway, NewSettingsThatCannotBeAppliedLeaveThePortRunningAtThePrev
         EXPECT_TRUE(pPort->ClosePort(&error));
     }
 }
+
+}  // namespace
+}  // namespace NiXnetGatewayTestLocal

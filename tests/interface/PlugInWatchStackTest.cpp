@@ -24,6 +24,11 @@
 #include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
 #include "sim/devices/EchoResponder.h"
 
+namespace PlugInWatchStackTestLocal
+{
+namespace
+{
+
 namespace
 {
 bool ListsSerialPort(CProtocolStackBase& stack, const std::string& portName)
@@ -191,3 +196,6 @@ TEST(PlugInWatchStackTest, ListingTheInterfacesRefreshesTheWatchedOnesFirst)
     EXPECT_EQ(names, (CStringArray{"RS232"}));
     EXPECT_TRUE(ListsSerialPort(stack, "COM4"));
 }
+
+}  // namespace
+}  // namespace PlugInWatchStackTestLocal

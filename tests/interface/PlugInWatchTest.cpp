@@ -14,6 +14,11 @@
 #include "interface/InterfacePlugInWnd.h"
 #include "platform/DeviceChangeEvents.h"
 
+namespace PlugInWatchTestLocal
+{
+namespace
+{
+
 namespace
 {
 // Shortly before the 32-bit millisecond tick wraps, so that bursts run across the wrap.
@@ -235,3 +240,6 @@ TEST(PlugInWatchReceiverTest, OnlyArrivalsAndRemovalsOfInterfacesAndPortsStartAB
         EXPECT_FALSE(receiver.CheckPendingUpdate());
     }
 }
+
+}  // namespace
+}  // namespace PlugInWatchTestLocal

@@ -14,6 +14,11 @@
 #include "SerialWorld.h"
 #include "UsbHidWorld.h"
 
+namespace PortsAndInterfacesTestLocal
+{
+namespace
+{
+
 namespace
 {
 template <class T>
@@ -142,3 +147,6 @@ TEST(InterfaceKinds, KindsWithoutADriverKeepTheirNames)
     port.GetInterfaceName(&name);
     EXPECT_EQ(name, "Kvaser");
 }
+
+}  // namespace
+}  // namespace PortsAndInterfacesTestLocal

@@ -16,6 +16,11 @@
 #include "platform/Registry.h"
 #include "UsbHidWorld.h"
 
+namespace UsbDeviceRegistryTestLocal
+{
+namespace
+{
+
 namespace
 {
 CUsbDeviceInfoList Devices(std::initializer_list<std::pair<DWORD, const char*>> devices)
@@ -453,3 +458,6 @@ TEST(HidDeviceRegistry, AFreeRecordOfAGoneDeviceStaysWhileALockedTwinStandsForIt
     ASSERT_EQ(registry.GetFreeRecords().size(), 1u);
     EXPECT_EQ(registry.GetFreeRecords()[0].identifier, "HID0");
 }
+
+}  // namespace
+}  // namespace UsbDeviceRegistryTestLocal

@@ -17,6 +17,11 @@
 #include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
+namespace UsbHidGatewayTestLocal
+{
+namespace
+{
+
 namespace
 {
 constexpr LONG k_HidKey = 0x1801;
@@ -423,3 +428,6 @@ TEST(HidGateway, ReportsCarryTheBytesAndEachPortOpensItsOwnDevice)
     EXPECT_EQ(CommandCode(rescan), k_Error_RescanningUsbDevices);
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
+
+}  // namespace
+}  // namespace UsbHidGatewayTestLocal

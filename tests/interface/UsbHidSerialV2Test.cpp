@@ -15,6 +15,11 @@
 #include "InterfaceTestHelpers.h"
 #include "UsbHidWorld.h"
 
+namespace UsbHidSerialV2TestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -92,3 +97,6 @@ TEST(UsbHidSerialV2, AZuna2ObjectIsReadOverUsbAndOverHid)
     EXPECT_EQ(usbDevice->Requests().size(), 1u);
     EXPECT_EQ(hidDevice->Requests().size(), 1u);
 }
+
+}  // namespace
+}  // namespace UsbHidSerialV2TestLocal

@@ -7,6 +7,11 @@
 
 #include "interface/UsbTransfer.h"
 
+namespace UsbTransferTestLocal
+{
+namespace
+{
+
 namespace
 {
 // One driver call a step: whether it succeeds and how many bytes it moves (cut to the chunk).
@@ -69,3 +74,6 @@ TEST(UsbTransfer, ChunksRetriesAndCountsFollowTheRule)
         EXPECT_EQ(call, c.calls.size()) << c.name;
     }
 }
+
+}  // namespace
+}  // namespace UsbTransferTestLocal

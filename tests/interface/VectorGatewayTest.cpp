@@ -13,6 +13,11 @@
 #include "interface/GatewayVectorToXLDrvLib.h"
 #include "interface/InterfaceManager.h"
 
+namespace VectorGatewayTestLocal
+{
+namespace
+{
+
 using namespace cantest;
 using Log = std::vector<std::string>;
 
@@ -461,3 +466,6 @@ TEST(VectorGatewayDeathTest, WithoutTheLibraryEveryOperationFails)
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(CheckVectorWithoutLibrary(), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace
+}  // namespace VectorGatewayTestLocal

@@ -11,6 +11,11 @@
 #include "parameters/ParameterFileRecords.h"
 #include "platform/StringFormat.h"
 
+namespace DcfParameterFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 const ParameterRunFlag k_Running{1};
@@ -1040,3 +1045,6 @@ TEST(DcfParameterFile, ABuiltFileReadsBackTheSameRecordsAndObjects)
     };
     EXPECT_EQ(DescribeFileEntries(dictionary), expected);
 }
+
+}  // namespace
+}  // namespace DcfParameterFileTestLocal

@@ -12,6 +12,11 @@
 #include "platform/ProgressTarget.h"
 #include "platform/StringFormat.h"
 
+namespace IniFileParserTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct Posted
@@ -369,3 +374,6 @@ TEST(IniFileParser, ParsesALongFileOnASmallStack)
     EXPECT_TRUE(job.ok);
     EXPECT_EQ(job.elements, 20000u);
 }
+
+}  // namespace
+}  // namespace IniFileParserTestLocal

@@ -6,6 +6,11 @@
 #include "XmlTestSupport.h"
 #include "parameters/ObjectDictionary.h"
 
+namespace ObjectDictionaryTestLocal
+{
+namespace
+{
+
 namespace
 {
 // A top-level entry of a small dictionary: plain, or structured with the named children.
@@ -256,3 +261,6 @@ TEST(ObjectDictionary, LoadingADocumentAppendsEntries)
     EXPECT_EQ(IteratorNames(dictionary), "Held Vendor InternalProduct Vendor InternalProduct Controlword");
     EXPECT_EQ(dictionary.FindEntry(0x1018, 2)->GetIndex(), 0x1018);
 }
+
+}  // namespace
+}  // namespace ObjectDictionaryTestLocal

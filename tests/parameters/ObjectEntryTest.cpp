@@ -9,6 +9,11 @@
 #include "parameters/ObjectFilter.h"
 #include "platform/Archive.h"
 
+namespace ObjectEntryTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -466,3 +471,6 @@ TEST(ObjectEntry, UnknownArchiveVersionsFailWithTheObjectNamed)
     entry.Serialize(cut);
     EXPECT_EQ(cut.GetFailureCause(), CArchive::endOfFile);
 }
+
+}  // namespace
+}  // namespace ObjectEntryTestLocal

@@ -10,6 +10,11 @@
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
 
+namespace ParameterFileBaseTestLocal
+{
+namespace
+{
+
 namespace
 {
 TIME64 Local(int year, int month, int day, int hour, int minute, int second)
@@ -267,3 +272,6 @@ TEST(ParameterFileRecords, CommentLinesByPositionAndByPrefix)
     EXPECT_EQ(comments.GetLineCount(), 0);
     EXPECT_EQ(comments.GetLineTotal(), 0u);
 }
+
+}  // namespace
+}  // namespace ParameterFileBaseTestLocal

@@ -8,6 +8,11 @@
 #include "parameters/StructuredObjectEntry.h"
 #include "platform/Archive.h"
 
+namespace StructuredObjectEntryTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -259,3 +264,6 @@ TEST(StructuredObjectEntry, XmlHoldsTheChildrenInside)
     EXPECT_FALSE(read.ReadXml(nullptr));
     EXPECT_FALSE(read.WriteXml(nullptr));
 }
+
+}  // namespace
+}  // namespace StructuredObjectEntryTestLocal

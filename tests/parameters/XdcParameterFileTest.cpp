@@ -9,6 +9,11 @@
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/XdcParameterFile.h"
 
+namespace XdcParameterFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 const ParameterRunFlag k_Running{1};
@@ -527,3 +532,6 @@ TEST(XdcParameterFile, VersionTexts)
                                                "Application Number: 0x0002", "Application Version: 0x0003"}));
     EXPECT_EQ(comments.GetLineCount(), 4);
 }
+
+}  // namespace
+}  // namespace XdcParameterFileTestLocal

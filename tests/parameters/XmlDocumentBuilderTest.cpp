@@ -7,6 +7,11 @@
 #include "parameters/XmlDocumentBuilder.h"
 #include "parameters/XmlDocumentHelper.h"
 
+namespace XmlDocumentBuilderTestLocal
+{
+namespace
+{
+
 namespace
 {
 // A reader on a document of one element R with the given attribute text.
@@ -339,3 +344,6 @@ TEST(XmlDocumentHelper, WithoutAWrapperOnlyTheNeutralCallsSucceed)
     EXPECT_TRUE(CXmlDocumentHelper::ParseBool("tRuE", flag));
     EXPECT_EQ(flag, 1);
 }
+
+}  // namespace
+}  // namespace XmlDocumentBuilderTestLocal

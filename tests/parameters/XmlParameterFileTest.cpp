@@ -8,6 +8,11 @@
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/XmlParameterFile.h"
 
+namespace XmlParameterFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 const ParameterRunFlag k_Running{1};
@@ -177,3 +182,6 @@ TEST(XmlParameterFile, ObjectListByTypeNames)
     EXPECT_EQ(DescribeFileEntries(dictionary).size(), 5u);
     EXPECT_FALSE(bare.WriteObjectDictionary(nullptr, dictionary, &k_Running));
 }
+
+}  // namespace
+}  // namespace XmlParameterFileTestLocal

@@ -5,6 +5,11 @@
 
 #include "XmlTestSupport.h"
 
+namespace XmlParserFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct HeaderCall
@@ -218,3 +223,6 @@ TEST(XmlFileText, SaveEmptiesTheFileAndWritesUtf8WithoutMark)
     EXPECT_FALSE(empty.Load_From_File(&emptyFile));
     EXPECT_FALSE(empty.Load_From_File(nullptr));
 }
+
+}  // namespace
+}  // namespace XmlParserFileTestLocal

@@ -10,6 +10,11 @@
 
 #include "XmlTestSupport.h"
 
+namespace XmlParserTestLocal
+{
+namespace
+{
+
 TEST(XmlParserWalk, OnElementSeesEveryNodeInDocumentOrder)
 {
     struct Case
@@ -417,3 +422,6 @@ TEST(XmlParserThreads, WrappersOnDifferentThreadsShareNothing)
     for (size_t t = 0; t < results.size(); ++t)
         EXPECT_EQ(results[t], std::to_string(t) + "\xC2\xB5");
 }
+
+}  // namespace
+}  // namespace XmlParserTestLocal

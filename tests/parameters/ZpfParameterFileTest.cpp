@@ -12,6 +12,11 @@
 #include "parameters/ZpfParameterFile.h"
 #include "platform/StringFormat.h"
 
+namespace ZpfParameterFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 // The largest single allocation on this thread while a load is watched, so that a test sees
@@ -29,13 +34,17 @@ void* Allocate(std::size_t size)
 }
 } // namespace
 
+}  // namespace
+}  // namespace ZpfParameterFileTestLocal
+
+// The allocation functions are replaced for the whole program, so they stay global.
 void* operator new(std::size_t size)
 {
-    return Allocate(size);
+    return ZpfParameterFileTestLocal::Allocate(size);
 }
 void* operator new[](std::size_t size)
 {
-    return Allocate(size);
+    return ZpfParameterFileTestLocal::Allocate(size);
 }
 void operator delete(void* p) noexcept
 {
@@ -53,6 +62,11 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+namespace ZpfParameterFileTestLocal
+{
+namespace
+{
 
 namespace
 {
@@ -421,3 +435,6 @@ TEST(ZpfParameterFile, TenThousandRecords)
     ASSERT_EQ(objects.size(), 10000u);
     EXPECT_EQ(objects.back(), "2027subF P|7|rw|0x0000270F");
 }
+
+}  // namespace
+}  // namespace ZpfParameterFileTestLocal

@@ -7,6 +7,11 @@
 #include "platform/Archive.h"
 #include "platform/Object.h"
 
+namespace ArchiveObjectTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 namespace
@@ -181,3 +186,6 @@ TEST(ArchiveObjects, FirstFailureKeepsItsCauseAndText)
     EXPECT_EQ(store.GetFailureCause(), CArchive::badClass);
     EXPECT_TRUE(store.GetBuffer().empty());
 }
+
+}  // namespace
+}  // namespace ArchiveObjectTestLocal

@@ -5,6 +5,11 @@
 
 #include "platform/Archive.h"
 
+namespace ArchiveTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<BYTE>;
 
 TEST(Archive, IntegersAreLittleEndian)
@@ -150,3 +155,6 @@ TEST(Archive, CountsAndFloatingPoint)
     EXPECT_EQ(g, -2.25);
     EXPECT_FALSE(in.Failed());
 }
+
+}  // namespace
+}  // namespace ArchiveTestLocal

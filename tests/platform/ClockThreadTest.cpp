@@ -9,6 +9,11 @@
 #include "platform/CriticalSection.h"
 #include "platform/ThreadIdentity.h"
 
+namespace ClockThreadTestLocal
+{
+namespace
+{
+
 TEST(Clock, SleepsAtLeastTheTimeAndClocksAgree)
 {
     const UINT64 startUs = MonotonicMicroseconds();
@@ -113,3 +118,6 @@ TEST(SystemClock, FollowsTheMonotonicClock)
     EXPECT_GE(reading, before);
     EXPECT_GE(clock.NowMicroseconds() - reading, 20000u);
 }
+
+}  // namespace
+}  // namespace ClockThreadTestLocal

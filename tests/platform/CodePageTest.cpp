@@ -4,6 +4,11 @@
 
 #include "platform/CodePage.h"
 
+namespace CodePageTestLocal
+{
+namespace
+{
+
 TEST(CodePage, WindowsAnsiAndUtf8)
 {
     struct Case
@@ -67,3 +72,6 @@ TEST(CodePage, Utf16ToTheNarrowCodePage)
     EXPECT_EQ(Utf16ToAnsi(u"\U0001F600."), "?.");
     EXPECT_EQ(Utf16ToAnsi(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
 }
+
+}  // namespace
+}  // namespace CodePageTestLocal

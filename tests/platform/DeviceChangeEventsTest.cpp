@@ -8,6 +8,11 @@
 
 #include "platform/DeviceChangeEvents.h"
 
+namespace DeviceChangeEventsTestLocal
+{
+namespace
+{
+
 namespace
 {
 std::string Uevent(std::initializer_list<const char*> fields)
@@ -130,3 +135,6 @@ TEST(DeviceChangeEvents, KernelWatchStartsWhereAvailableAndStops)
     EXPECT_FALSE(source.IsKernelWatchRunning());
     source.StopKernelWatch();
 }
+
+}  // namespace
+}  // namespace DeviceChangeEventsTestLocal

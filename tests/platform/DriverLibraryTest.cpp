@@ -10,6 +10,11 @@
 #include "platform/DriverLibrary.h"
 #include "platform/Module.h"
 
+namespace DriverLibraryTestLocal
+{
+namespace
+{
+
 namespace
 {
 const std::string kDriverFolder = ZUNA_TEST_DRIVER_DIR;
@@ -166,3 +171,6 @@ TEST(DriverLibrary, TheLibrarysOwnFolderComesAfterTheDriverPath)
     ASSERT_TRUE(library.Load("setupapi.dll")) << library.GetLastError();
     EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), std::filesystem::path(ZUNASIM_DRIVER_DIR) / "libsetupapi.so");
 }
+
+}  // namespace
+}  // namespace DriverLibraryTestLocal

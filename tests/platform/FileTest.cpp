@@ -8,6 +8,11 @@
 
 #include "platform/File.h"
 
+namespace FileTestLocal
+{
+namespace
+{
+
 namespace
 {
 std::string ReadAll(CFile& file)
@@ -131,3 +136,6 @@ TEST(DiskFile, TemporaryBesideATargetReplacesItByRename)
     unlink(target.c_str());
     rmdir(folder);
 }
+
+}  // namespace
+}  // namespace FileTestLocal

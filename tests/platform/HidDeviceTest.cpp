@@ -16,6 +16,11 @@
 #include "platform/HidDevice.h"
 #include "sim/core/PtyLink.h"
 
+namespace HidDeviceTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -364,3 +369,6 @@ TEST(HidDevice, InterfacePathsNameTheNodeAndItsIds)
         }
     }
 }
+
+}  // namespace
+}  // namespace HidDeviceTestLocal

@@ -6,6 +6,11 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 
+namespace MessageServiceTestLocal
+{
+namespace
+{
+
 TEST(MessageService, WithoutHandlerLogsTextAndTakesDefaultButton)
 {
     std::vector<std::string> lines;
@@ -59,3 +64,6 @@ TEST(MessageService, InstalledHandlerAnswersAndCanBeRemoved)
     SetLogSink(previousSink);
     SetMessageBoxHandler(previous);
 }
+
+}  // namespace
+}  // namespace MessageServiceTestLocal

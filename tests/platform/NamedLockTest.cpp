@@ -12,6 +12,11 @@
 #include "platform/NamedLock.h"
 #include "platform/ProcessIdentity.h"
 
+namespace NamedLockTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -141,3 +146,6 @@ TEST(ProcessIdentity, AReusedIdIsNotTheOldProcess)
     EXPECT_FALSE(IsProcessRunning(static_cast<DWORD>(child)));
     EXPECT_FALSE(IsProcessRunning(0));
 }
+
+}  // namespace
+}  // namespace NamedLockTestLocal

@@ -5,6 +5,11 @@
 #include "platform/Archive.h"
 #include "platform/Object.h"
 
+namespace ObjectTestLocal
+{
+namespace
+{
+
 namespace
 {
 class CTestAnimal : public CObject
@@ -52,3 +57,6 @@ TEST(RuntimeClass, UnknownOrAbstractNamesGiveNull)
     EXPECT_EQ(CRuntimeClass::CreateObject("CTestAbstract"), nullptr);
     EXPECT_EQ(CRuntimeClass::FromName("CObject"), RUNTIME_CLASS(CObject));
 }
+
+}  // namespace
+}  // namespace ObjectTestLocal

@@ -12,6 +12,11 @@
 #include "RegistryFolder.h"
 #include "platform/Registry.h"
 
+namespace RegistryTestLocal
+{
+namespace
+{
+
 namespace
 {
 using R = ERegistryResult;
@@ -321,3 +326,6 @@ TEST(RegistryFolder, ReadingAStoreThatDoesNotExistMakesNothing)
     EXPECT_EQ(key.Create(ERegistryRoot::LocalMachine, "HARDWARE"), R::Success);
     EXPECT_TRUE(std::filesystem::exists(missing + "/registry"));
 }
+
+}  // namespace
+}  // namespace RegistryTestLocal

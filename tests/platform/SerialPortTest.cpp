@@ -18,6 +18,11 @@
 #include "RegistryFolder.h"
 #include "platform/SerialPort.h"
 
+namespace SerialPortTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -496,3 +501,6 @@ TEST(SerialPortList, ScannedDevicesAreNamedAndVanishedOnesDropped)
         for (size_t j = i + 1; j < list.size(); ++j)
             EXPECT_NE(list[i].portName, list[j].portName);
 }
+
+}  // namespace
+}  // namespace SerialPortTestLocal

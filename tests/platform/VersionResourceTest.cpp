@@ -5,6 +5,11 @@
 
 #include "platform/VersionResource.h"
 
+namespace VersionResourceTestLocal
+{
+namespace
+{
+
 namespace
 {
 std::string QueryText(const std::vector<BYTE>& block, const std::string& path)
@@ -66,3 +71,6 @@ TEST(VersionResource, RefusesRecordsTooLargeForTheLayout)
     record.stringTables = {table};
     EXPECT_TRUE(BuildVersionResource(record).empty());
 }
+
+}  // namespace
+}  // namespace VersionResourceTestLocal

@@ -6,6 +6,11 @@
 #include "plc/SelectFirmwareInfoDlg.h"
 #include "plc/ShowFileContentDlg.h"
 
+namespace FirmwareDialogsTestLocal
+{
+namespace
+{
+
 using namespace package_test;
 using D = CSelectFirmwareInfoDlg;
 
@@ -256,3 +261,6 @@ TEST(HelpContextMenu, TheHelpRegionIncludesItsRightAndBottomEdges)
     EXPECT_EQ(corner, 42u);
     EXPECT_EQ(outside, 0u);
 }
+
+}  // namespace
+}  // namespace FirmwareDialogsTestLocal

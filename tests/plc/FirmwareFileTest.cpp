@@ -10,6 +10,11 @@
 #include "plc/FirmwarePackages.h"
 #include "plc/SelectFirmwareInfoDlg.h"
 
+namespace FirmwareFileTestLocal
+{
+namespace
+{
+
 using namespace package_test;
 
 TEST(FirmwareSummary, KeysListsAndWhatRejectsASummary)
@@ -253,3 +258,6 @@ TEST(FirmwareFile, TheParameterExportTakesItsTemplatesFromThePackage)
         }
     }
 }
+
+}  // namespace
+}  // namespace FirmwareFileTestLocal

@@ -6,6 +6,11 @@
 #include "plc/SelectFirmwareInfoDlg.h"
 #include "plc/ShowFileContentDlg.h"
 
+namespace FirmwareScreenTestLocal
+{
+namespace
+{
+
 using namespace package_test;
 
 namespace
@@ -66,3 +71,6 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsText)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the text box shows no text";
 }
+
+}  // namespace
+}  // namespace FirmwareScreenTestLocal

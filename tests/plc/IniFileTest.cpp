@@ -4,6 +4,11 @@
 
 #include "plc/IniFile.h"
 
+namespace IniFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 class CText
@@ -143,3 +148,6 @@ TEST(IniFile, NumbersAndDates)
     std::string value;
     EXPECT_FALSE(detached.ReadIniString("Header", "Date", &value));
 }
+
+}  // namespace
+}  // namespace IniFileTestLocal

@@ -6,6 +6,11 @@
 #include "platform/ui/ScreenTestSupport.h"
 #include "plc/ProgramDownloadDlg.h"
 
+namespace ProgramDownloadScreenTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace downloadtest;
@@ -46,3 +51,6 @@ TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);
 } // namespace
+
+}  // namespace
+}  // namespace ProgramDownloadScreenTestLocal

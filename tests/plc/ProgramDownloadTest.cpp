@@ -15,6 +15,11 @@
 #include "plc/ProgramDownloadDlg.h"
 #include "plc/ProgramDownloadHandler.h"
 
+namespace ProgramDownloadTestLocal
+{
+namespace
+{
+
 namespace
 {
 using namespace downloadtest;
@@ -639,3 +644,6 @@ TEST_P(DownloadOverSerialTest, TheDialogRefusesWhatItCannotShow)
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadOverSerialTest, ::testing::Values(Link::SerialV2), LinkName);
 } // namespace
+
+}  // namespace
+}  // namespace ProgramDownloadTestLocal

@@ -9,6 +9,11 @@
 #include "plc/StructuredFile.h"
 #include "recorder/TemporaryFolder.h"
 
+namespace StructuredFileTestLocal
+{
+namespace
+{
+
 using namespace package_test;
 
 namespace
@@ -349,3 +354,6 @@ TEST(StructuredFile, BrokenFilesAreRefusedWithoutLoopsOrLargeAllocations)
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
     }
 }
+
+}  // namespace
+}  // namespace StructuredFileTestLocal

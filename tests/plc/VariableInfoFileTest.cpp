@@ -10,6 +10,11 @@
 
 #include "plc/VariableInfoFile.h"
 
+namespace VariableInfoFileTestLocal
+{
+namespace
+{
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -107,3 +112,6 @@ TEST_F(VariableInfoFileTest, FindsNothingWhereThereIsNoReadableFile)
     EXPECT_FALSE(table.Load(project.string()));
     EXPECT_FALSE(table.FindVariable("", nullptr));
 }
+
+}  // namespace
+}  // namespace VariableInfoFileTestLocal

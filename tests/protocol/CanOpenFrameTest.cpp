@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/CANopen/CANopenFrame.h"
 
+namespace CanOpenFrameTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -270,3 +275,6 @@ TEST(CanOpenResponseWait, IgnoresAnswersToOtherRequestsUntilTheTimeOut)
     EXPECT_EQ(silent.OnReceiveFailed(k_Error_ReceivingCanFrame, start + 700), Step::TimedOut);
     EXPECT_EQ(silent.GetError(), k_Error_ReceivingCanFrame);
 }
+
+}  // namespace
+}  // namespace CanOpenFrameTestLocal

@@ -17,6 +17,11 @@
 #include "protocol/CANopen/GatewayCANopenToI.h"
 #include "sim/core/CanBus.h"
 
+namespace CanOpenGatewayTestLocal
+{
+namespace
+{
+
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
 
@@ -421,3 +426,6 @@ TEST_F(CanOpenGateway, ExpeditedReadsOnATimedBusTakeTheirBitTimesAndLittleMore)
     // would wait out the SDO time-out instead.
     EXPECT_LT(elapsedUs, k_Reads * (exchangeUs + 100000));
 }
+
+}  // namespace
+}  // namespace CanOpenGatewayTestLocal

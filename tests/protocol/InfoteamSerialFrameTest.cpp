@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 
+namespace InfoteamSerialFrameTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct InfoteamSenderFeed
@@ -269,3 +274,6 @@ TEST(InfoteamSerialExchange, AnswerLimitAndSilence)
     EXPECT_EQ(silent.FailedReads(), 3);
     EXPECT_TRUE(silent.Written().empty());
 }
+
+}  // namespace
+}  // namespace InfoteamSerialFrameTestLocal

@@ -11,6 +11,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
 
+namespace InfoteamSerialGatewayTestLocal
+{
+namespace
+{
+
 using namespace serial_gateway;
 
 namespace
@@ -179,3 +184,6 @@ TEST_F(InfoteamSerialGateway, EachTryAtTheAnswerHasItsOwnTimeOut)
     ASSERT_TRUE(run.get()) << std::hex << ErrorCode(command);
     EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
 }
+
+}  // namespace
+}  // namespace InfoteamSerialGatewayTestLocal

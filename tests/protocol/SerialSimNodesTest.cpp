@@ -12,6 +12,11 @@
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
+namespace SerialSimNodesTestLocal
+{
+namespace
+{
+
 namespace
 {
 template <typename Machine>
@@ -240,3 +245,6 @@ TEST(SimNodesOnDictionary, AccessRightsOfTheDictionaryReachTheLine)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.data, (std::vector<BYTE>{0x02, 0x00, 0x01, 0x06})) << "read only";
 }
+
+}  // namespace
+}  // namespace SerialSimNodesTestLocal

@@ -16,6 +16,11 @@
 #include "core/ErrorInfo.h"
 #include "protocol/ProtocolStackManager.h"
 
+namespace SerialStackLockTestLocal
+{
+namespace
+{
+
 using namespace serial_gateway;
 
 namespace
@@ -147,3 +152,6 @@ TEST(SerialStackLock, ALineFailureFreesTheHandleWhateverKeepLockSays)
                                      zsim::InfoteamSerialOrimNode>("INFOTEAM SERIAL",
                                                                    &InfoteamRead);
 }
+
+}  // namespace
+}  // namespace SerialStackLockTestLocal

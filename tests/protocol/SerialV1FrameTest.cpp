@@ -7,6 +7,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
+namespace SerialV1FrameTestLocal
+{
+namespace
+{
+
 namespace
 {
 struct V1SenderFeed
@@ -256,3 +261,6 @@ TEST(SerialV1Exchange, LargestAnswerIsReceivedWhole)
     ASSERT_TRUE(received.GetFrameData(nullptr, nullptr, &got, nullptr));
     EXPECT_EQ(got, data);
 }
+
+}  // namespace
+}  // namespace SerialV1FrameTestLocal

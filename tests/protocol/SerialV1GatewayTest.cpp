@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/TarloSerialV1/GatewayTarloSerialV1ToI.h"
 
+namespace SerialV1GatewayTestLocal
+{
+namespace
+{
+
 using namespace serial_gateway;
 
 namespace
@@ -122,3 +127,6 @@ TEST_F(SerialV1Gateway, KeptLockEndsWithSendFrameOrAbort)
     ASSERT_TRUE(Run(abort));
     EXPECT_FALSE(gateway.IsLocked());
 }
+
+}  // namespace
+}  // namespace SerialV1GatewayTestLocal

@@ -8,6 +8,11 @@
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 #include "sim/devices/SerialV2Device.h"
 
+namespace SerialV2DeviceTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<uint8_t>;
@@ -106,3 +111,6 @@ TEST(SerialV2Device, IgnoresBadRequestsAndCanAnswerWithABadCrc)
     EXPECT_FALSE(ReceiveSerialV2Frame(read, [] { return DWORD(0); }, 100, 0, &frame, &error));
     EXPECT_EQ(error, 0x34000003u);
 }
+
+}  // namespace
+}  // namespace SerialV2DeviceTestLocal

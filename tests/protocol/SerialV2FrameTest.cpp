@@ -9,6 +9,11 @@
 #include "core/ErrorCodes.h"
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
+namespace SerialV2FrameTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -259,3 +264,6 @@ TEST(SerialV2Receive, AnAnswerOfLenZeroIsReadWithTheCallersSize)
     EXPECT_EQ(received.length, 0);
     EXPECT_EQ(received.data, (Bytes{0x01, 0x02, 0x03, 0x04}));
 }
+
+}  // namespace
+}  // namespace SerialV2FrameTestLocal

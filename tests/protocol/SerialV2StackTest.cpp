@@ -22,6 +22,11 @@
 #include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
 #include "sim/devices/SerialV2Device.h"
 
+namespace SerialV2StackTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -593,3 +598,6 @@ TEST(ProtocolStackManagerRegistration, InitAllRegistersTheFourStacksInOrder)
     EXPECT_FALSE(manager.GetDeviceNameSelection("CANopen", &names, &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_BadProtocolStackName);
 }
+
+}  // namespace
+}  // namespace SerialV2StackTestLocal

@@ -16,6 +16,11 @@
 #include "protocol/TarloSerialV2/GatewayTarloSerialV2ToI.h"
 #include "sim/devices/SerialV2Device.h"
 
+namespace SerialV2UsbRetryTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -195,3 +200,6 @@ TEST(SerialV2UsbRetries, TheHidExchangeWaitsBeforeItReads)
     EXPECT_TRUE(viaUsb.ok);
     EXPECT_LT(viaUsb.writeToRead, std::chrono::milliseconds(40));
 }
+
+}  // namespace
+}  // namespace SerialV2UsbRetryTestLocal

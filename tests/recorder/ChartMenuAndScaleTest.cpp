@@ -8,6 +8,11 @@
 #include "recorder/GraphWnd.h"
 #include "recorder/SetupScaleDlg.h"
 
+namespace ChartMenuAndScaleTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Menu = CDisplayChannelDataContextMenu;
@@ -300,3 +305,6 @@ TEST(SetupScaleDialog, OkWritesTheRangesToTheChartAndCancelNothing)
         EXPECT_EQ(unit, "\xB5s");
     }
 }
+
+}  // namespace
+}  // namespace ChartMenuAndScaleTestLocal

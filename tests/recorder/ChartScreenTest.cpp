@@ -6,6 +6,11 @@
 #include "recorder/GraphWnd.h"
 #include "recorder/SetupScaleDlg.h"
 
+namespace ChartScreenTestLocal
+{
+namespace
+{
+
 namespace
 {
 const SDialogTemplate chartTemplate = {1026, "Display Data", 536, 257, DS_RESIZABLE | DS_SYSMENU, {}};
@@ -99,3 +104,6 @@ TEST(ChartScreen, SetupScaleIsDrawnAndAPostedOkKeepsTheValues)
     EXPECT_EQ(start, 100u);
     EXPECT_EQ(end, 5000u);
 }
+
+}  // namespace
+}  // namespace ChartScreenTestLocal

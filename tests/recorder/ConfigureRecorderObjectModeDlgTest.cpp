@@ -12,6 +12,11 @@
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
 
+namespace ConfigureRecorderObjectModeDlgTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Dlg = CConfigureRecorderObjectModeDlg;
@@ -326,3 +331,6 @@ TEST_F(ConfigureRecorderTest, TheDisplayWindowOpensItAndTakesTheResult)
     EXPECT_TRUE(configuration.CheckChannelTypes());
 }
 } // namespace
+
+}  // namespace
+}  // namespace ConfigureRecorderObjectModeDlgTestLocal

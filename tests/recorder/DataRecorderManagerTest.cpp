@@ -18,6 +18,11 @@
 #include "recorder/RecorderConfiguration.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
+namespace DataRecorderManagerTestLocal
+{
+namespace
+{
+
 namespace
 {
 CLayerParameterStack NodeStack(BYTE nodeId)
@@ -187,3 +192,6 @@ TEST_F(DataRecorderManagerTest, TheDialogNeedsChannelOneTyped)
     SetMessageBoxHandler(previous);
 }
 } // namespace
+
+}  // namespace
+}  // namespace DataRecorderManagerTestLocal

@@ -13,6 +13,11 @@
 #include "recorder/DisplayChannelDataDlg.h"
 #include "recorder/SetupScaleDlg.h"
 
+namespace DisplayChannelDataDlgTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Dlg = CDisplayChannelDataDlg;
@@ -414,3 +419,6 @@ TEST_F(DisplayDataTest, WithoutAScreenTheWindowIsNotShownAndNothingIsRead)
     EXPECT_EQ(scope.backend->Log().front(), "open Display Data");
 }
 } // namespace
+
+}  // namespace
+}  // namespace DisplayChannelDataDlgTestLocal

@@ -6,6 +6,11 @@
 #include "platform/Archive.h"
 #include "recorder/GraphExtent.h"
 
+namespace GraphExtentTestLocal
+{
+namespace
+{
+
 namespace
 {
 CGraphExtent Extent(DWORD start, DWORD end, double leftMin, double leftMax)
@@ -213,3 +218,6 @@ TEST(GraphExtent, ArchivesEveryField)
     EXPECT_TRUE(shortArchive.Failed());
     EXPECT_EQ(kept.GetTimeEnd(), 0u);
 }
+
+}  // namespace
+}  // namespace GraphExtentTestLocal

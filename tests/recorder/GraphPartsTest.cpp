@@ -6,6 +6,11 @@
 #include "platform/ui/RecordingCanvas.h"
 #include "recorder/GraphOverlays.h"
 
+namespace GraphPartsTestLocal
+{
+namespace
+{
+
 namespace
 {
 CDataPoint Sample(DWORD time, double value, int flag = 0)
@@ -334,3 +339,6 @@ TEST(GraphZoom, BandsZoomInAndTheStackStepsBack)
     zoom.EndBand(e, CRect(0, 0, 100, 0));
     EXPECT_FALSE(zoom.CanZoomOut());
 }
+
+}  // namespace
+}  // namespace GraphPartsTestLocal

@@ -8,6 +8,11 @@
 #include "recorder/GraphWnd.h"
 #include "recorder/TemporaryFolder.h"
 
+namespace GraphWndTestLocal
+{
+namespace
+{
+
 namespace
 {
 constexpr int idGraph = 1300;
@@ -313,3 +318,6 @@ TEST(BitmapExport, TheChartsPictureAndFilesThatCannotBeWritten)
     EXPECT_FALSE(graph.SaveBitmap(folder.File("missing/chart.bmp")));
     EXPECT_FALSE(graph.SaveBitmap("/dev/full"));
 }
+
+}  // namespace
+}  // namespace GraphWndTestLocal

@@ -7,6 +7,11 @@
 #include "recorder/RecordedData.h"
 #include "recorder/TemporaryFolder.h"
 
+namespace RecordedDataTestLocal
+{
+namespace
+{
+
 namespace
 {
 CDataPoint Point(DWORD time, double value)
@@ -253,3 +258,6 @@ TEST(RecordedData, ChannelOperationsIgnoreMissingPositions)
     EXPECT_EQ(data.GetChannel(1)->GetDataPointCount(), 0u);
     EXPECT_EQ(data.GetChannel(2), nullptr);
 }
+
+}  // namespace
+}  // namespace RecordedDataTestLocal

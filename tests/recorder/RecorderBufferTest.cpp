@@ -14,6 +14,11 @@
 #include "recorder/RecorderConfiguration.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
+namespace RecorderBufferTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Words = std::vector<WORD>;
@@ -216,3 +221,6 @@ TEST_F(RecorderBufferTest, SavingChoosesTheFormatByExtensionAndNeedsTheFolder)
     }
 }
 } // namespace
+
+}  // namespace
+}  // namespace RecorderBufferTestLocal

@@ -12,6 +12,11 @@
 #include "platform/MessageService.h"
 #include "recorder/RecorderConfiguration.h"
 
+namespace RecorderConfigurationTestLocal
+{
+namespace
+{
+
 namespace
 {
 using Bytes = std::vector<BYTE>;
@@ -366,3 +371,6 @@ TEST(RecorderConfiguration, CopyTakesEverythingButTheActiveFlags)
     EXPECT_NE(copy.GetChannel(1), source.GetChannel(1));
 }
 } // namespace
+
+}  // namespace
+}  // namespace RecorderConfigurationTestLocal

@@ -9,6 +9,11 @@
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
 
+namespace RecorderDialogsScreenTestLocal
+{
+namespace
+{
+
 namespace
 {
 class RecorderDialogsScreenTest : public rectest::RecorderDialogTest
@@ -83,3 +88,6 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
     EXPECT_GT(trackbarColours, 1u) << "the trackbar is not drawn";
 }
 } // namespace
+
+}  // namespace
+}  // namespace RecorderDialogsScreenTestLocal

@@ -11,6 +11,11 @@
 #include "sim/core/World.h"
 #include "sim/devices/CanOpenNetwork.h"
 
+namespace CanOpenNetworkTestLocal
+{
+namespace
+{
+
 using zunasim::CanOpenNetwork;
 
 namespace {
@@ -157,3 +162,6 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
     EXPECT_GE(exchangeUs, 2 * 1080);
     EXPECT_LT(exchangeUs, 2 * 1080 + 200000);
 }
+
+}  // namespace
+}  // namespace CanOpenNetworkTestLocal

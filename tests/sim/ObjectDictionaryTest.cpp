@@ -4,6 +4,11 @@
 
 #include "sim/devices/ObjectDictionary.h"
 
+namespace ObjectDictionaryTestLocal
+{
+namespace
+{
+
 using zsim::ObjectDictionary;
 using zsim::OdAccess;
 using zsim::OdJournalEntry;
@@ -198,3 +203,6 @@ TEST(ObjectDictionary, ConcurrentAccessIsSafe)
         t.join();
     EXPECT_EQ(od.Journal().size(), 4000u);
 }
+
+}  // namespace
+}  // namespace ObjectDictionaryTestLocal

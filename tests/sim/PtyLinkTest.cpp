@@ -12,6 +12,11 @@
 #include "sim/core/PtyLink.h"
 #include "sim/devices/EchoResponder.h"
 
+namespace PtyLinkTestLocal
+{
+namespace
+{
+
 using Bytes = std::vector<uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -263,3 +268,6 @@ TEST(PtyDevice, CountedFaultsApplyToThatManyAnswers)
     EXPECT_EQ(slave.Read(2, 200), Bytes{3});
     EXPECT_EQ(device.Sent(), Bytes{3});
 }
+
+}  // namespace
+}  // namespace PtyLinkTestLocal

@@ -5,6 +5,11 @@
 #include "sim/core/World.h"
 #include "sim/devices/EchoResponder.h"
 
+namespace WorldTestLocal
+{
+namespace
+{
+
 using zsim::FrameFault;
 using zsim::MakeCanFrame;
 using zsim::World;
@@ -292,3 +297,6 @@ TEST_F(SimWorld, ByteLinkAnswersWithFaults)
     link->SetPresent(false);
     EXPECT_EQ(link->HostWrite(Bytes{1}), 0u);
 }
+
+}  // namespace
+}  // namespace WorldTestLocal

@@ -11,6 +11,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace ZunasimPtyTestLocal
+{
+namespace
+{
+
 extern char** environ;
 
 namespace {
@@ -143,3 +148,6 @@ TEST(ZunasimPty, RejectsAnUnknownKind)
     ASSERT_TRUE(program.Exited(10000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
+
+}  // namespace
+}  // namespace ZunasimPtyTestLocal

@@ -4,6 +4,11 @@
 
 #include "virtual/DeviceStateAndBitrateTables.h"
 
+namespace DeviceStateAndBitrateTablesTestLocal
+{
+namespace
+{
+
 TEST(DeviceStateCode, ClearsTheQuickStopBitWhereItMeansNothing)
 {
     struct Case
@@ -77,3 +82,6 @@ TEST(BitrateTables, IndexesAndRatesBothWays)
         EXPECT_EQ(IsListedRs232Baudrate(c.rate), c.rs232Listed);
     }
 }
+
+}  // namespace
+}  // namespace DeviceStateAndBitrateTablesTestLocal

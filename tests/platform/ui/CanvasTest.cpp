@@ -7,6 +7,11 @@
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/RecordingCanvas.h"
 
+namespace CanvasTestLocal
+{
+namespace
+{
+
 namespace
 {
 constexpr COLORREF white = RGB(255, 255, 255);
@@ -162,3 +167,6 @@ TEST(RecordingCanvas, WritesEveryPrimitiveWithItsState)
                                    }));
     EXPECT_EQ(canvas.Texts(), (std::vector<std::string>{"Zoomed ", "x"}));
 }
+
+}  // namespace
+}  // namespace CanvasTestLocal

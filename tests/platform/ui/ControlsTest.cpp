@@ -2,6 +2,11 @@
 
 #include "platform/ui/Controls.h"
 
+namespace ControlsTestLocal
+{
+namespace
+{
+
 namespace
 {
 // A parent that writes down the notifications of its children.
@@ -119,3 +124,6 @@ TEST(Controls, ProgressBarsAndTrackbarsStayInTheirRange)
     slider.SetRange(1, 4); // the position follows a shrinking range
     EXPECT_EQ(slider.GetPos(), 4);
 }
+
+}  // namespace
+}  // namespace ControlsTestLocal

@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string>
 
+namespace DeliverableLinkTestLocal
+{
+namespace
+{
+
 #ifdef ZUNA_DELIVERABLE
 // The library shows windows only through the display module it loads at run time: neither it nor
 // anything it links brings X11 or FLTK into a host.
@@ -28,3 +33,6 @@ TEST(Deliverable, LinksNeitherX11NorFltk)
         EXPECT_EQ(lower.find(name), std::string::npos) << name << " in\n" << output;
 }
 #endif
+
+}  // namespace
+}  // namespace DeliverableLinkTestLocal

@@ -9,6 +9,11 @@
 #include "platform/ui/ScriptedUiBackend.h"
 #include "platform/ui/ScriptedBackendScope.h"
 
+namespace DialogModelTestLocal
+{
+namespace
+{
+
 namespace
 {
 constexpr int idName = 1001, idCount = 1002, idSize = 1003, idFactor = 1004, idModeA = 1005, idModeB = 1006,
@@ -384,3 +389,6 @@ TEST(DialogModel, RunsAgainAfterClosing)
         EXPECT_EQ(extra.GetParent(), nullptr);
     }
 }
+
+}  // namespace
+}  // namespace DialogModelTestLocal

@@ -11,6 +11,11 @@
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/ScreenTestSupport.h"
 
+namespace DisplayModuleScreenTestLocal
+{
+namespace
+{
+
 namespace
 {
 enum
@@ -210,3 +215,6 @@ TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_FALSE(again.IsWindow());
 }
+
+}  // namespace
+}  // namespace DisplayModuleScreenTestLocal

@@ -3,6 +3,11 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedBackendScope.h"
 
+namespace ModalLoopTestLocal
+{
+namespace
+{
+
 namespace
 {
 const SControlTemplate busyControls[] = {{IDOK, EControlKind::defaultButton, "OK", {10, 10, 50, 14}, WS_TABSTOP}};
@@ -59,3 +64,6 @@ TEST(ModalLoop, TimersThatAreAlwaysDueLeaveTheUserATurn)
     EXPECT_EQ(dialog.notesBeforeTheUser, 1);
     EXPECT_EQ(dialog.ticks, 2);
 }
+
+}  // namespace
+}  // namespace ModalLoopTestLocal
