@@ -18,8 +18,6 @@ namespace
 
 namespace
 {
-const ParameterRunFlag k_Running{1};
-
 // The object lists of a template holding the given objects in [OptionalObjects], the others
 // empty.
 std::string OptionalList(const std::vector<std::string>& indexes)

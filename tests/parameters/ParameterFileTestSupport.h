@@ -21,6 +21,9 @@
 #include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
 
+// The run flag of a job that is never cancelled.
+inline const ParameterRunFlag k_Running{1};
+
 class CTemporaryFolder
 {
 public:

@@ -16,8 +16,6 @@ namespace
 
 namespace
 {
-const ParameterRunFlag k_Running{1};
-
 // The device description used as the template: an interconnection profile, the device profile,
 // the "slave" profile and a second interconnection profile.
 const std::string& Template()

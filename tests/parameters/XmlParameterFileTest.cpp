@@ -15,8 +15,6 @@ namespace
 
 namespace
 {
-const ParameterRunFlag k_Running{1};
-
 // A device configuration with a tool version, no file information and three objects.
 const std::string& Template()
 {

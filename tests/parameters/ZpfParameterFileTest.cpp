@@ -70,8 +70,6 @@ namespace
 
 namespace
 {
-const ParameterRunFlag k_Running{1};
-
 // Writes ZPF bytes: little-endian numbers and archive strings in each prefix form.
 class CZpfWriter
 {
