@@ -13,10 +13,7 @@ namespace
 
 namespace
 {
-const char* const NOT_DEC = "Value is not a decimal number!";
-const char* const NOT_HEX = "Value is not a hexadecimal number!";
 const char* const NOT_OCT = "Value is not a octal number!";
-const char* const TOO_LARGE = "Value is too large!";
 
 constexpr DWORD UNTOUCHED = 0xA5A5A5A5;
 

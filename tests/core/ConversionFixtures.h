@@ -13,6 +13,11 @@
 
 #include "platform/MessageService.h"
 
+// Texts that both conversion helpers show.
+inline const char* const NOT_HEX = "Value is not a hexadecimal number!";
+inline const char* const NOT_DEC = "Value is not a decimal number!";
+inline const char* const TOO_LARGE = "Value is too large!";
+
 struct ShownMessage
 {
     std::string text;

@@ -16,9 +16,6 @@ namespace
 
 namespace
 {
-const char* const NOT_HEX = "Value is not a hexadecimal number!";
-const char* const NOT_DEC = "Value is not a decimal number!";
-const char* const TOO_LARGE = "Value is too large!";
 const char* const TOO_SMALL = "Value is too small!";
 const char* const FRACTION_TOO_LARGE = "Value is too large or has to many decimal places!";
 const char* const NEGATIVE = "Negative Value is not allowed!";
