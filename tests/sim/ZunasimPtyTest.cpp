@@ -11,12 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace ZunasimPtyTestLocal
 {
 namespace
 {
-
-extern char** environ;
 
 namespace {
 
