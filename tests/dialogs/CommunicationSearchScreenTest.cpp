@@ -7,21 +7,13 @@
 
 #include "ZunaPCmd.h"
 #include "dialogs/CommunicationSearchDlg.h"
+#include "dialogs/InstantClock.h"
 #include "platform/MessageService.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "sim/devices/CanOpenNetwork.h"
 
 namespace
 {
-class CInstantScreenClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override { return m_nowUs.load(); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
-
-private:
-    std::atomic<UINT64> m_nowUs{0};
-};
 } // namespace
 
 TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
@@ -32,7 +24,7 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
     setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
     zunasim::CanOpenNetwork::Instance().Reset();
     zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CInstantScreenClock clock;
+    CInstantClock clock;
     CCommunicationThreadBase::SetClock(&clock);
     DWORD code = 0;
     HANDLE hCommunication = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);

@@ -14,6 +14,7 @@
 #include "api/CommunicationModelDevice.h"
 #include "core/CoreTypes.h"
 #include "dialogs/CommunicationSearchDlg.h"
+#include "dialogs/InstantClock.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/SerialV2Nodes.h"
@@ -27,17 +28,6 @@ using SearchDlg = CCommunicationSearchDlg;
 constexpr BYTE kSearchedNode = 9;
 constexpr DWORD kSearchedRate = 250000;
 constexpr DWORD kSearchTimeoutMs = 2;
-
-// Sleeps return at once: the pause after an open costs no time.
-class CInstantSearchClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override { return m_nowUs.load(); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
-
-private:
-    std::atomic<UINT64> m_nowUs{0};
-};
 
 // What the dialog showed when the script first looked.
 struct SShown
@@ -107,7 +97,7 @@ protected:
         return nodeId;
     }
 
-    CInstantSearchClock clock;
+    CInstantClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
 };
 

@@ -13,6 +13,7 @@
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
 #include "dialogs/CommunicationThreadBase.h"
+#include "dialogs/InstantClock.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "virtual/VirtualCommandSetManager.h"
@@ -26,17 +27,6 @@ constexpr const char* kDrive = "DRIVE 2";
 constexpr const char* kZuna2 = "ZUNA2";
 constexpr const char* kCanOpen = "CANopen";
 constexpr DWORD kGetObjectCommand = 0x10001;
-
-// Sleeps return at once, so the pause after each open costs nothing.
-class CModelSearchClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override { return m_nowUs.load(); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
-
-private:
-    std::atomic<UINT64> m_nowUs{0};
-};
 
 // Reads object 0x1000:00, the device type.
 CCommand_VCS_CanOpen ReadDeviceType()
@@ -107,7 +97,7 @@ protected:
         return port;
     }
 
-    CModelSearchClock clock;
+    CInstantClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
     CCommunicationModelDevice model;
     CCommand_VCS_CanOpen probe = ReadDeviceType();

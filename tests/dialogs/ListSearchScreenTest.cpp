@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "commands/Command_VCS_CanOpen.h"
+#include "dialogs/InstantClock.h"
 #include "dialogs/SearchCommunicationDlg.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "sim/devices/CanOpenNetwork.h"
@@ -15,16 +16,6 @@
 namespace list_search_screen_test
 {
 constexpr const char* kListScreenInterface = "IXXAT_USB-to-CAN compact 0";
-
-class CListScreenClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override { return m_nowUs.load(); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
-
-private:
-    std::atomic<UINT64> m_nowUs{0};
-};
 
 // Reads object 0x1000:00.
 CCommand_VCS_CanOpen ListScreenProbe()
@@ -47,7 +38,7 @@ size_t ShowWhileSearching(screen_test::CScreenScope& scope, D& dialog)
     setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
     zunasim::CanOpenNetwork::Instance().Reset();
     zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CListScreenClock clock;
+    CInstantClock clock;
     CCommunicationThreadBase::SetClock(&clock);
     CVirtualCommandSet_Manager manager;
     EXPECT_TRUE(manager.InitVirtualDevice("DRIVE 2", "ZUNA2", "CANopen", "IXXAT", nullptr));

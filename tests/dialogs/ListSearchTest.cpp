@@ -9,6 +9,7 @@
 #include "api/ApiWorld.h"
 #include "api/CommunicationModelDevice.h"
 #include "commands/Command_VCS_CanOpen.h"
+#include "dialogs/InstantClock.h"
 #include "dialogs/SearchCommunicationDlg.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "sim/devices/SerialV2LineResponder.h"
@@ -26,17 +27,6 @@ constexpr const char* kCanOpen = "CANopen";
 constexpr const char* kSerial = "TARLO SERIAL V2";
 constexpr DWORD kGetObject = 0x10001;
 constexpr DWORD kListTimeoutMs = 2;
-
-// Sleeps return at once: the pause after an open costs no time.
-class CInstantListClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override { return m_nowUs.load(); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
-
-private:
-    std::atomic<UINT64> m_nowUs{0};
-};
 
 // Reads object 0x1000:00, the device type.
 CCommand_VCS_CanOpen DeviceTypeProbe()
@@ -122,7 +112,7 @@ protected:
         return stack;
     }
 
-    CInstantListClock clock;
+    CInstantClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
     CVirtualCommandSet_Manager manager;
     CCommand_VCS_CanOpen probe = DeviceTypeProbe();
