@@ -53,8 +53,11 @@ TEST(RuntimeClass, UnknownOrAbstractNamesGiveNull)
     EXPECT_EQ(CRuntimeClass::CreateObject("CNoSuchClass"), nullptr);
     EXPECT_EQ(CRuntimeClass::CreateObject(nullptr), nullptr);
     EXPECT_EQ(CRuntimeClass::CreateObject("ctestdog"), nullptr); // names are exact
-    EXPECT_NE(CRuntimeClass::FromName("CTestAbstract"), nullptr);
+    EXPECT_EQ(CRuntimeClass::FromName("CTestAbstract"), RUNTIME_CLASS(CTestAbstract));
     EXPECT_EQ(CRuntimeClass::CreateObject("CTestAbstract"), nullptr);
+    // A dynamic class made directly still knows its class.
+    const CTestAbstract made;
+    EXPECT_EQ(made.GetRuntimeClass(), RUNTIME_CLASS(CTestAbstract));
     EXPECT_EQ(CRuntimeClass::FromName("CObject"), RUNTIME_CLASS(CObject));
 }
 

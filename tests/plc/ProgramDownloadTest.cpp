@@ -77,8 +77,9 @@ protected:
         EXPECT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
         run.started = handler.StartDownload(project, &window, TRUE);
         Orim2::CProgramDownload* pWorker = handler.GetWorker();
-        if (run.started)
+        if (run.started) {
             EXPECT_TRUE(WaitFor([&] { return pWorker->GetState() != Orim2::DOWNLOAD_RUNNING; }));
+        }
         pWorker->StopThread();
         PumpPostedMessages();
         run.state = pWorker->GetState();
