@@ -13,6 +13,7 @@
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
 #include "dialogs/CommunicationThreadBase.h"
+#include "dialogs/DeviceTypeProbe.h"
 #include "dialogs/InstantClock.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "platform/ui/ScriptedBackendScope.h"
@@ -26,20 +27,6 @@ using apitest::kIxxat;
 constexpr const char* kDrive = "DRIVE 2";
 constexpr const char* kZuna2 = "ZUNA2";
 constexpr const char* kCanOpen = "CANopen";
-constexpr DWORD kGetObjectCommand = 0x10001;
-
-// Reads object 0x1000:00, the device type.
-CCommand_VCS_CanOpen ReadDeviceType()
-{
-    CCommand_VCS_CanOpen command(kGetObjectCommand);
-    const WORD index = 0x1000;
-    const BYTE subIndex = 0;
-    const DWORD length = 4;
-    command.SetParameterData(0, &index, sizeof index);
-    command.SetParameterData(1, &subIndex, sizeof subIndex);
-    command.SetParameterData(2, &length, sizeof length);
-    return command;
-}
 
 class DeviceModelConnectionTest : public apitest::ApiTest
 {
@@ -100,7 +87,7 @@ protected:
     CInstantClock clock;
     CScriptedBackendScope ui{SystemClock(), 10000};
     CCommunicationModelDevice model;
-    CCommand_VCS_CanOpen probe = ReadDeviceType();
+    CCommand_VCS_CanOpen probe = DeviceTypeProbe();
 };
 
 TEST_F(DeviceModelConnectionTest, OpenDeviceDialogOffersTheAdapterAndOpensOnIt)
@@ -122,7 +109,7 @@ TEST_F(DeviceModelConnectionTest, OpenDeviceDialogOffersTheAdapterAndOpensOnIt)
     EXPECT_EQ(PortOf(handle), kCan0);
 
     TakeSentFrames();
-    CCommand_VCS_CanOpen command = ReadDeviceType();
+    CCommand_VCS_CanOpen command = DeviceTypeProbe();
     EXPECT_TRUE(model.ExecuteCommand(&command, handle, nullptr));
     const auto frames = TakeSentFrames();
     ASSERT_FALSE(frames.empty());

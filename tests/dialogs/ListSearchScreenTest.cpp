@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "commands/Command_VCS_CanOpen.h"
+#include "dialogs/DeviceTypeProbe.h"
 #include "dialogs/InstantClock.h"
 #include "dialogs/SearchCommunicationDlg.h"
 #include "platform/ui/ScreenTestSupport.h"
@@ -16,19 +17,6 @@
 namespace list_search_screen_test
 {
 constexpr const char* kListScreenInterface = "IXXAT_USB-to-CAN compact 0";
-
-// Reads object 0x1000:00.
-CCommand_VCS_CanOpen ListScreenProbe()
-{
-    CCommand_VCS_CanOpen probe(0x10001);
-    const WORD index = 0x1000;
-    const BYTE subIndex = 0;
-    const DWORD length = 4;
-    probe.SetParameterData(0, &index, sizeof index);
-    probe.SetParameterData(1, &subIndex, sizeof subIndex);
-    probe.SetParameterData(2, &length, sizeof length);
-    return probe;
-}
 
 // Runs the dialog shown and silent (mode 0) on CAN0 until the baud-rate row has been drawn, then
 // presses Exit; the worker stops and its end closes the dialog.
@@ -47,7 +35,7 @@ size_t ShowWhileSearching(screen_test::CScreenScope& scope, D& dialog)
                                               {1000000, 500000, 250000, 125000}, nullptr));
     EXPECT_TRUE(manager.InitDefaultPortSettings("DRIVE 2", "ZUNA2", "CANopen", kListScreenInterface, 1000000, 300,
                                                 nullptr));
-    const CCommand_VCS_CanOpen probe = ListScreenProbe();
+    const CCommand_VCS_CanOpen probe = DeviceTypeProbe();
     dialog.Init(&manager, nullptr, &probe, "", 0);
     dialog.SetSearchSetting("DRIVE 2", "ZUNA2", "CANopen", kListScreenInterface, "CAN0");
 

@@ -9,6 +9,7 @@
 #include "api/ApiWorld.h"
 #include "api/CommunicationModelDevice.h"
 #include "commands/Command_VCS_CanOpen.h"
+#include "dialogs/DeviceTypeProbe.h"
 #include "dialogs/InstantClock.h"
 #include "dialogs/SearchCommunicationDlg.h"
 #include "platform/ui/ScriptedBackendScope.h"
@@ -25,21 +26,7 @@ constexpr const char* kDrive = "DRIVE 2";
 constexpr const char* kZuna2 = "ZUNA2";
 constexpr const char* kCanOpen = "CANopen";
 constexpr const char* kSerial = "TARLO SERIAL V2";
-constexpr DWORD kGetObject = 0x10001;
 constexpr DWORD kListTimeoutMs = 2;
-
-// Reads object 0x1000:00, the device type.
-CCommand_VCS_CanOpen DeviceTypeProbe()
-{
-    CCommand_VCS_CanOpen probe(kGetObject);
-    const WORD index = 0x1000;
-    const BYTE subIndex = 0;
-    const DWORD length = 4;
-    probe.SetParameterData(0, &index, sizeof index);
-    probe.SetParameterData(1, &subIndex, sizeof subIndex);
-    probe.SetParameterData(2, &length, sizeof length);
-    return probe;
-}
 
 // Notes the progress at every candidate shown.
 class CWatchedSearchDlg : public CSearchCommunicationDlg
