@@ -56,7 +56,11 @@ BOOL CCriticalSectionEx::Unlock(std::string_view)
     if (m_owner.load(std::memory_order_relaxed) != self)
         return FALSE;
     {
+        // Checked again under the mutex: a take-over may have come between the look above and
+        // here, and the lock is then the new holder's, not this thread's to free.
         std::lock_guard<std::mutex> guard(m_state);
+        if (m_owner.load() != self)
+            return FALSE;
         m_owner.store(0);
     }
     m_released.notify_one();

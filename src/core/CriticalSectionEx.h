@@ -58,7 +58,8 @@ private:
     std::mutex m_state;
     std::condition_variable m_released;
     // Identity of the holding thread, 0 when free; written under m_state. A thread compares
-    // it with its own identity without the mutex: only it can make that comparison change.
+    // it with its own identity without the mutex: only it can make that comparison come true.
+    // A take-over can make it false at any moment, so a release checks it again under m_state.
     std::atomic<UINT64> m_owner{0};
     std::atomic<LONG> m_abort{0};
     std::atomic<LONG> m_breakingWaits{0};

@@ -185,5 +185,41 @@ TEST(CriticalSectionEx, NewThreadsNeverInheritAnEndedHoldersLock)
     }
 }
 
+// A take-over must survive a holder's Unlock that started just before it: the holder then no
+// longer holds the lock, and its Unlock must not free the lock of the thread that took it.
+TEST(CriticalSectionEx, AnUnlockRacingATakeOverLeavesTheNewHolderHoldingIt)
+{
+    CCriticalSectionEx lock;
+    std::atomic<bool> stop{false};
+    std::atomic<int> holds{0};
+    std::thread holder([&] {
+        while (!stop)
+        {
+            if (!lock.LockTimed(0xFFFFFFFF, "holder"))
+                continue;
+            ++holds;
+            lock.Unlock("holder");
+        }
+    });
+    int lost = 0;
+    const UINT64 start = MonotonicMilliseconds();
+    for (int round = 0; round < 100000 && ElapsedMs(start) < 1000 && lost == 0; ++round)
+    {
+        // Take the lock while the holder is busy locking and unlocking it.
+        const int seen = holds;
+        while (holds == seen && ElapsedMs(start) < 1000)
+            std::this_thread::yield();
+        lock.TakeOver();
+        // Whatever the holder's Unlock was doing, the lock is now this thread's.
+        std::this_thread::yield();
+        if (!lock.IsLocked("taker"))
+            ++lost;
+        lock.HandOver(0);
+    }
+    stop = true;
+    holder.join();
+    EXPECT_EQ(lost, 0) << "a former holder's Unlock freed a lock that was taken over";
+}
+
 }  // namespace
 }  // namespace CriticalSectionExTestLocal
