@@ -514,7 +514,7 @@ TEST_F(ProtocolStackMapTest, CommandsThatWaitedDuringAFailedCloseRun)
         MakeCommand(command, PROTOCOL_STACK_LAYER);
         return pMap->ExecuteCommand(&command, handle, nullptr);
     });
-    EXPECT_TRUE(Await(later, "a later command", 2s));
+    EXPECT_TRUE(Await(later, "a later command"));
 }
 
 // The abort that a close hands to a running copy is the close's own: when the close fails, the
@@ -568,6 +568,8 @@ TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
     CProtocolStackBase* pStack = nullptr;
     ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
     auto* pCopy = static_cast<CStandInStack*>(pStack);
+    // A record left locked keeps this command waiting for good, so the usual bound finds it;
+    // a tighter one only measures how soon a loaded machine starts a thread.
     auto otherThreadsCommand = [&] {
         return std::async(std::launch::async, [&] {
             CCommandRoot command;
@@ -580,7 +582,7 @@ TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
     CCommandRoot failing;
     MakeCommand(failing, PROTOCOL_STACK_LAYER);
     EXPECT_FALSE(pMap->ExecuteCommand(&failing, handle, nullptr));
-    EXPECT_FALSE(Await(otherThreadsCommand(), "a command after a failed one", 1s));
+    EXPECT_FALSE(Await(otherThreadsCommand(), "a command after a failed one"));
     pCopy->executeResult = TRUE;
 
     std::atomic<bool> throwing{true};
@@ -591,7 +593,7 @@ TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
     CCommandRoot thrower;
     MakeCommand(thrower, PROTOCOL_STACK_LAYER);
     EXPECT_THROW(pMap->ExecuteCommand(&thrower, handle, nullptr), std::runtime_error);
-    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing one", 1s));
+    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing one"));
 
     // Also when the throwing command continued a kept exchange.
     pCopy->gatewayLocked = TRUE;
@@ -599,7 +601,7 @@ TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
     pCopy->gatewayLocked = FALSE;
     throwing = true;
     EXPECT_THROW(pMap->ExecuteCommand(&thrower, handle, nullptr), std::runtime_error);
-    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing exchange", 1s));
+    EXPECT_TRUE(Await(otherThreadsCommand(), "a command after a throwing exchange"));
     // And the close does not wait for an operation that no longer runs.
     EXPECT_TRUE(pMap->UnregisterHandle(handle));
 }
