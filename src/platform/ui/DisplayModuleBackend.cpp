@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 
 #include "platform/CodePage.h"
 #include "platform/DriverLibrary.h"
 #include "platform/Log.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogDescription.h"
 #include "platform/ui/UiModuleInterface.h"
 
 namespace
@@ -71,227 +71,6 @@ const ZunaUiModule* LoadModule()
 }
 
 std::atomic<uint64_t> g_nextKey{0};
-
-// ---- describing a dialog
-
-uint32_t KindOf(CWnd& window)
-{
-    if (auto* button = dynamic_cast<CButton*>(&window))
-        switch (button->GetKind())
-        {
-        case EButtonKind::defaultPush: return ZUNA_UI_DEFAULT_BUTTON;
-        case EButtonKind::checkBox: return ZUNA_UI_CHECK_BOX;
-        case EButtonKind::radio: return ZUNA_UI_RADIO;
-        case EButtonKind::groupBox: return ZUNA_UI_GROUP_BOX;
-        case EButtonKind::push: return ZUNA_UI_BUTTON;
-        }
-    if (dynamic_cast<CEdit*>(&window))
-        return ZUNA_UI_EDIT;
-    if (auto* combo = dynamic_cast<CComboBox*>(&window))
-        return combo->IsEditable() ? ZUNA_UI_DROP_DOWN_COMBO : ZUNA_UI_DROP_DOWN_LIST;
-    if (dynamic_cast<CListCtrl*>(&window))
-        return ZUNA_UI_LIST_VIEW;
-    if (dynamic_cast<CSliderCtrl*>(&window))
-        return ZUNA_UI_TRACKBAR;
-    if (dynamic_cast<CProgressCtrl*>(&window))
-        return ZUNA_UI_PROGRESS;
-    if (dynamic_cast<CTreeCtrl*>(&window))
-        return ZUNA_UI_TREE;
-    if (dynamic_cast<CStatic*>(&window))
-        return ZUNA_UI_STATIC;
-    return ZUNA_UI_CANVAS;
-}
-
-// The picture of a window that the library paints, kept until the window asks to be repainted.
-struct SCanvasPicture
-{
-    CSize size;
-    std::vector<uint32_t> pixels;
-    uint32_t revision = 0;
-};
-
-// A dialog's description and the storage its pointers point into.
-class CDescription
-{
-public:
-    const ZunaUiDialog& Describe(CDialog& dialog, std::map<HWND, SCanvasPicture>& pictures)
-    {
-        m_caption = AnsiToUtf8(dialog.GetWindowText());
-        m_controls.clear();
-        std::map<HWND, SCanvasPicture> kept;
-        for (CWnd* child : dialog.GetChildren())
-            m_controls.push_back(DescribeControl(*child, pictures, kept));
-        pictures = std::move(kept);
-        const CRect client = dialog.GetClientRect();
-        m_dialog = ZunaUiDialog{m_caption.c_str(), client.Width(), client.Height(),
-                                (dialog.GetStyle() & DS_RESIZABLE) ? ZUNA_UI_RESIZABLE : 0u,
-                                m_controls.data(), static_cast<int32_t>(m_controls.size())};
-        return m_dialog;
-    }
-
-private:
-    const char* Text(const std::string& ansi)
-    {
-        m_strings.push_back(AnsiToUtf8(ansi));
-        return m_strings.back().c_str();
-    }
-
-    ZunaUiItem Item(std::vector<std::string> texts, uint32_t state, int depth = 0, uint64_t handle = 0)
-    {
-        std::vector<const char*>& pointers = m_textLists.emplace_back();
-        for (const std::string& t : texts)
-            pointers.push_back(Text(t));
-        return ZunaUiItem{pointers.data(), static_cast<int32_t>(pointers.size()), state, depth, handle};
-    }
-
-    void DescribeTree(CTreeCtrl& tree, HTREEITEM first, int depth, std::vector<ZunaUiItem>& items)
-    {
-        for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item))
-        {
-            uint32_t state = 0;
-            if (tree.GetSelectedItem() == item)
-                state |= ZUNA_UI_ITEM_SELECTED;
-            if (tree.IsExpanded(item))
-                state |= ZUNA_UI_ITEM_EXPANDED;
-            items.push_back(Item({tree.GetItemText(item)}, state, depth, item));
-            DescribeTree(tree, tree.GetChildItem(item), depth + 1, items);
-        }
-    }
-
-    ZunaUiControl DescribeControl(CWnd& w, std::map<HWND, SCanvasPicture>& pictures, std::map<HWND, SCanvasPicture>& kept)
-    {
-        ZunaUiControl c{};
-        c.id = static_cast<int32_t>(w.GetDlgCtrlID());
-        c.kind = KindOf(w);
-        const CRect r = w.GetWindowRect();
-        c.x = r.left;
-        c.y = r.top;
-        c.width = r.Width();
-        c.height = r.Height();
-        const DWORD style = w.GetStyle();
-        c.flags = (w.IsWindowVisible() ? ZUNA_UI_VISIBLE : 0u) | (w.IsWindowEnabled() ? ZUNA_UI_ENABLED : 0u) |
-                  (CWnd::GetFocus() == &w ? ZUNA_UI_FOCUSED : 0u) | ((style & WS_TABSTOP) ? ZUNA_UI_TAB_STOP : 0u);
-        c.text = Text(w.GetWindowText());
-        c.selection = -1;
-        std::vector<ZunaUiItem>& items = m_itemLists.emplace_back();
-        std::vector<ZunaUiColumn>& columns = m_columnLists.emplace_back();
-        switch (c.kind)
-        {
-        case ZUNA_UI_EDIT:
-        {
-            auto& edit = static_cast<CEdit&>(w);
-            if ((style & ES_READONLY) || edit.IsReadOnly())
-                c.flags |= ZUNA_UI_READ_ONLY;
-            std::vector<int32_t>& stops = m_tabStopLists.emplace_back();
-            for (const int stop : edit.GetTabStops())
-                stops.push_back(DluToPixelsX(stop));
-            c.tabStops = stops.data();
-            c.tabStopCount = static_cast<int32_t>(stops.size());
-            if (style & ES_MULTILINE)
-                c.flags |= ZUNA_UI_MULTILINE;
-            if (style & ES_PASSWORD)
-                c.flags |= ZUNA_UI_PASSWORD;
-            break;
-        }
-        case ZUNA_UI_CHECK_BOX:
-        case ZUNA_UI_RADIO: c.check = static_cast<CButton&>(w).GetCheck(); break;
-        case ZUNA_UI_DROP_DOWN_LIST:
-        case ZUNA_UI_DROP_DOWN_COMBO:
-        {
-            auto& combo = static_cast<CComboBox&>(w);
-            for (int i = 0; i < combo.GetCount(); ++i)
-                items.push_back(Item({combo.GetLBText(i)}, i == combo.GetCurSel() ? ZUNA_UI_ITEM_SELECTED : 0u));
-            c.selection = combo.GetCurSel();
-            break;
-        }
-        case ZUNA_UI_LIST_VIEW:
-        {
-            auto& list = static_cast<CListCtrl&>(w);
-            if (list.GetExtendedStyle() & LVS_EX_CHECKBOXES)
-                c.flags |= ZUNA_UI_CHECK_BOXES;
-            if (style & LVS_NOCOLUMNHEADER)
-                c.flags |= ZUNA_UI_NO_HEADER;
-            for (int i = 0; i < list.GetColumnCount(); ++i)
-                columns.push_back({Text(list.GetColumnHeading(i)), list.GetColumnWidth(i)});
-            const int textCount = std::max(list.GetColumnCount(), 1);
-            for (int i = 0; i < list.GetItemCount(); ++i)
-            {
-                std::vector<std::string> texts;
-                for (int t = 0; t < textCount; ++t)
-                    texts.push_back(list.GetItemText(i, t));
-                const uint32_t state = (list.GetItemState(i, LVIS_SELECTED) ? ZUNA_UI_ITEM_SELECTED : 0u) |
-                                       (list.GetCheck(i) ? ZUNA_UI_ITEM_CHECKED : 0u);
-                items.push_back(Item(std::move(texts), state));
-            }
-            break;
-        }
-        case ZUNA_UI_TRACKBAR:
-        {
-            auto& slider = static_cast<CSliderCtrl&>(w);
-            c.minimum = slider.GetRangeMin();
-            c.maximum = slider.GetRangeMax();
-            c.position = slider.GetPos();
-            if (style & TBS_VERTICAL)
-                c.flags |= ZUNA_UI_VERTICAL;
-            break;
-        }
-        case ZUNA_UI_PROGRESS:
-        {
-            auto& progress = static_cast<CProgressCtrl&>(w);
-            progress.GetRange(c.minimum, c.maximum);
-            c.position = progress.GetPos();
-            break;
-        }
-        case ZUNA_UI_TREE:
-        {
-            auto& tree = static_cast<CTreeCtrl&>(w);
-            DescribeTree(tree, tree.GetRootItem(), 0, items);
-            break;
-        }
-        case ZUNA_UI_CANVAS:
-        {
-            SCanvasPicture picture;
-            if (const auto it = pictures.find(w.GetSafeHwnd()); it != pictures.end())
-                picture = std::move(it->second);
-            if (w.IsInvalid() || picture.size != r.Size() || picture.pixels.empty())
-                Paint(w, picture);
-            SCanvasPicture& held = kept[w.GetSafeHwnd()] = std::move(picture);
-            c.pixels = held.pixels.empty() ? nullptr : held.pixels.data();
-            c.pixelsRevision = held.revision;
-            break;
-        }
-        default: break;
-        }
-        c.items = items.data();
-        c.itemCount = static_cast<int32_t>(items.size());
-        c.columns = columns.data();
-        c.columnCount = static_cast<int32_t>(columns.size());
-        return c;
-    }
-
-    static void Paint(CWnd& w, SCanvasPicture& picture)
-    {
-        const CSize size = w.GetWindowRect().Size();
-        picture.size = size;
-        picture.pixels.clear();
-        ++picture.revision;
-        if (size.cx <= 0 || size.cy <= 0)
-            return;
-        CRasterCanvas canvas(size);
-        canvas.FillSolidRect(CRect(0, 0, size.cx, size.cy), RGB(255, 255, 255)); // the erased background
-        w.Paint(canvas);
-        picture.pixels.assign(canvas.Image().pixels.begin(), canvas.Image().pixels.end());
-    }
-
-    std::string m_caption;
-    std::deque<std::string> m_strings;
-    std::deque<std::vector<const char*>> m_textLists;
-    std::deque<std::vector<ZunaUiItem>> m_itemLists;
-    std::deque<std::vector<ZunaUiColumn>> m_columnLists;
-    std::deque<std::vector<int32_t>> m_tabStopLists;
-    std::vector<ZunaUiControl> m_controls;
-    ZunaUiDialog m_dialog{};
-};
 
 struct SEvent
 {
@@ -406,8 +185,7 @@ struct CDisplayModuleBackend::SOpenDialog
     uint64_t key = 0;
     CDialog* dialog = nullptr;
     std::thread::id thread;
-    std::map<HWND, SCanvasPicture> pictures;
-    CDescription description;
+    CDialogDescription description;
     bool failed = false;
 };
 
@@ -475,7 +253,7 @@ void CDisplayModuleBackend::DialogOpened(CDialog& dialog)
             if ((named && (*it)->dialog == named) || (!named && (*it)->thread == open->thread))
                 owner = (*it)->key;
     }
-    const ZunaUiDialog& description = open->description.Describe(dialog, open->pictures);
+    const ZunaUiDialog& description = open->description.Describe(dialog);
     open->failed = !module || !module->openDialog(open->key, owner, &description);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open.push_back(std::move(open));
@@ -512,7 +290,7 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
         return;
     }
     // The open dialog is this thread's own: only DialogClosed, on this thread, removes it.
-    const ZunaUiDialog& description = open->description.Describe(dialog, open->pictures);
+    const ZunaUiDialog& description = open->description.Describe(dialog);
     std::vector<SEvent> events;
     int32_t timeout = 100;
     if (queue.HasMessages())

@@ -197,6 +197,9 @@ typedef struct ZunaUiHost
 typedef struct ZunaUiModule
 {
     uint32_t version;
+    /* openDialog and syncDialog: the description and everything it points to (texts, items,
+     * columns, tab stops, pixels) are valid during the call only; the module copies what it
+     * keeps, since the library reuses that storage for the next description. */
     /* Shows the dialog; the owner (0: none) takes no input until it closes. */
     int32_t (*openDialog)(uint64_t key, uint64_t owner, const ZunaUiDialog* dialog);
     /* Brings the widgets to the dialog's state (the control list may have changed shape). */
