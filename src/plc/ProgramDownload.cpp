@@ -219,10 +219,13 @@ BOOL CProgramDownload::PostFinished(BOOL success, BOOL stopped)
 DWORD CProgramDownload::Run()
 {
     const BOOL result = RunSteps();
+    // Whether a stop came while the steps ran, taken before the final state is set: a stop asked
+    // once the state says the download ended (a handler's wait does so) came after it.
+    const BOOL stopped = StopRequested() ? TRUE : FALSE;
     // Every end of the body leaves a final state before it says it finished, so that the
     // handler's wait and the window both see the end.
     SetState(result ? DOWNLOAD_SUCCEEDED : DOWNLOAD_FAILED);
-    PostFinished(result, StopRequested() ? TRUE : FALSE);
+    PostFinished(result, stopped);
     m_runFlag.store(0);
     return 0;
 }
