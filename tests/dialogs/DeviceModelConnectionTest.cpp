@@ -12,6 +12,7 @@
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
+#include "dialogs/ComboItems.h"
 #include "dialogs/CommunicationThreadBase.h"
 #include "dialogs/DeviceTypeProbe.h"
 #include "dialogs/InstantClock.h"
@@ -43,27 +44,14 @@ protected:
         CCommunicationThreadBase::SetClock(nullptr);
         ApiTest::TearDown();
     }
-    static std::vector<std::string> Items(const CComboBox& list)
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < list.GetCount(); ++i)
-            items.push_back(list.GetLBText(i));
-        return items;
-    }
-    void ReadItems(int id, std::vector<std::string>& items)
-    {
-        ui->Do([id, &items](CDialog& dialog) {
-            if (auto* list = dialog.GetControl<CComboBox>(id))
-                items = Items(*list);
-        });
-    }
+    void ReadItems(int id, std::vector<std::string>& items) { ReadComboItems(ui, id, items); }
     void Choose(int id, const std::string& text)
     {
         ui->Do([id, text](CDialog& dialog) {
             auto* list = dialog.GetControl<CComboBox>(id);
             ASSERT_NE(list, nullptr);
             const int index = list->FindStringExact(-1, text);
-            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(Items(*list));
+            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(ComboItems(*list));
             list->UserSelect(index);
         });
     }

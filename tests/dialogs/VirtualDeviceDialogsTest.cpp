@@ -10,6 +10,7 @@
 #include "api/CommunicationModelDevice.h"
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
+#include "dialogs/ComboItems.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/VirtualCommandSetDialogManager.h"
@@ -33,25 +34,11 @@ protected:
             auto* list = dialog.GetControl<CComboBox>(id);
             ASSERT_NE(list, nullptr);
             const int index = list->FindStringExact(-1, text);
-            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(Items(*list));
+            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(ComboItems(*list));
             list->UserSelect(index);
         });
     }
-    static std::vector<std::string> Items(const CComboBox& list)
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < list.GetCount(); ++i)
-            items.push_back(list.GetLBText(i));
-        return items;
-    }
-    // The items of a list, read while the dialog is open.
-    void ReadItems(int id, std::vector<std::string>& items)
-    {
-        ui->Do([id, &items](CDialog& dialog) {
-            if (auto* list = dialog.GetControl<CComboBox>(id))
-                items = Items(*list);
-        });
-    }
+    void ReadItems(int id, std::vector<std::string>& items) { ReadComboItems(ui, id, items); }
     void Read(int id, std::string& text)
     {
         ui->Do([id, &text](CDialog& dialog) { text = dialog.GetDlgItemText(id); });
