@@ -3,9 +3,13 @@
 #   release  the 64-bit library libZunaPCmd64.so, the examples and the benchmarks (its tests
 #            run in asan)
 #   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
-#   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+#            fuzz targets (build/asan/fuzz, run by scripts/fuzz.sh)
 #   tsan     64-bit debug build with ThreadSanitizer, of the tests that run threads
-# The examples are built in the release tree only.
+# The examples are built in the release tree only. The asan tree is built with clang (libFuzzer
+# needs it; it also compiles that tree in little more than half of g++'s time), the others with
+# g++ (clang's static ThreadSanitizer run-time cannot give way to a test's own operator new).
+# ZUNA_BUILD_TARGETS names the targets to build instead of all of them (e.g. fuzzers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +17,24 @@ configure() {
   local tree=$1; shift
   cmake -S . -B "build/$tree" -G Ninja "$@" >/dev/null
 }
+clang_tree() {
+  local tree=$1; shift
+  # CMake keeps the compiler a tree was first configured with: one made with another is made anew.
+  if [ -f "build/$tree/CMakeCache.txt" ] &&
+     ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "build/$tree/CMakeCache.txt"; then
+    rm -rf "build/$tree"
+  fi
+  CC=clang CXX=clang++ configure "$tree" "$@"
+}
 
-# The sanitizer trees: unoptimised, with line tables only (all a sanitizer's report needs; full
-# debug information adds a third to their build), without the examples (the release tree
-# builds them).
-debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
-       -DZUNA_BUILD_EXAMPLES=OFF)
+# The sanitizer trees: with line tables only (all a sanitizer's report needs; full debug
+# information adds a third to their build), without the examples (the release tree builds them).
+# The test programs' own code is never optimised. The asan tree's library and simulation are
+# (-O1: the fuzz targets there run four times as fast as unoptimised, near -O2's speed); the
+# tsan tree's are not.
+debug=(-DCMAKE_BUILD_TYPE=Debug -DZUNA_BUILD_EXAMPLES=OFF)
+unoptimised=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+optimised=("-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1")
 
 for tree in "${@:-release x86}"; do
   for t in $tree; do
@@ -26,12 +42,14 @@ for tree in "${@:-release x86}"; do
       release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZUNA_BENCH=ON ;;
       x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake \
                          -DZUNA_BUILD_EXAMPLES=OFF ;;
-      asan)    configure asan "${debug[@]}" -DZUNA_SANITIZE=address,undefined ;;
-      tsan)    configure tsan "${debug[@]}" -DZUNA_SANITIZE=thread \
+      asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
+                              -DZUNA_FUZZ=ON ;;
+      tsan)    configure tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \
                          "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;api" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac
     echo "== building $t"
-    ninja -C "build/$t"
+    # shellcheck disable=SC2086 # a list of target names
+    ninja -C "build/$t" ${ZUNA_BUILD_TARGETS:-}
   done
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every tree and runs all tests, then the fuzz targets for a
-# bounded time; exits non-zero on any failure.
+# Installs what is missing, builds every tree and runs all tests, and the fuzz targets for a
+# bounded time after the asan tests; exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,10 @@ for tree in x86 asan tsan; do
   scripts/build.sh "$tree"
   echo "== testing $tree"
   (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
+  # The fuzz targets are built in the asan tree; they run before it may be removed.
+  if [ "$tree" = asan ]; then
+    scripts/fuzz.sh || status=1
+  fi
   if [ "$tree" = x86 ]; then
     file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
     scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
@@ -41,8 +45,6 @@ for program in "${benchmarks[@]}"; do
     status=1
   fi
 done
-
-scripts/fuzz.sh || status=1
 
 file build/release/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }
 exit $status

@@ -162,12 +162,10 @@ ZUNA_SIM_EXPORT KvaserStatus canSetBusParamsC200(KvaserHandle handle, BYTE btr0,
     return k_Ok;
 }
 
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT KvaserStatus canTranslateBaud(LONG*, DWORD*, DWORD*, DWORD*, DWORD*, DWORD*)
 {
     return k_ErrParam;
 }
-#endif
 
 ZUNA_SIM_EXPORT KvaserStatus canBusOn(KvaserHandle handle)
 {
@@ -277,9 +275,7 @@ ZUNA_SIM_EXPORT KvaserStatus canWaitForEvent(KvaserHandle handle, DWORD)
 }
 
 // Every entry point the gateway fetches is defined above with the declared signature.
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params)                                                     \
     static_assert(std::is_same_v<decltype(&name), Kvaser_##name>);
 ZUNA_KVASER_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

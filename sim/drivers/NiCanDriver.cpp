@@ -286,9 +286,7 @@ ZUNA_SIM_EXPORT NiCanStatus ncWrite(NiCanObject handle, DWORD size, void* pData)
     return object.started && Net().Transmit(object.netChannel, frame, 100) ? k_Ok : k_Error;
 }
 
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT NiCanStatus ncWriteMult(NiCanObject, DWORD, void*) { return k_Error; }
-#endif
 
 ZUNA_SIM_EXPORT void ncStatusToString(NiCanStatus status, DWORD size, char* pText)
 {
@@ -296,9 +294,7 @@ ZUNA_SIM_EXPORT void ncStatusToString(NiCanStatus status, DWORD size, char* pTex
         std::snprintf(pText, size, "NI-CAN status %d", static_cast<int>(status));
 }
 
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params)                                                     \
     static_assert(std::is_same_v<decltype(&name), NiCan_##name>);
 ZUNA_NICAN_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

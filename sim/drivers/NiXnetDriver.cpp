@@ -311,9 +311,7 @@ ZUNA_SIM_EXPORT NiXnetStatus nxSetProperty(NiXnetRef handle, DWORD property, DWO
     return k_Ok;
 }
 
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT NiXnetStatus nxGetSubPropertySize(NiXnetRef, DWORD, DWORD, DWORD*) { return k_Error; }
-#endif
 ZUNA_SIM_EXPORT NiXnetStatus nxGetSubProperty(NiXnetRef, DWORD, DWORD, DWORD, void*) { return k_Error; }
 ZUNA_SIM_EXPORT NiXnetStatus nxSetSubProperty(NiXnetRef, DWORD, DWORD, DWORD, void*) { return k_Error; }
 
@@ -423,9 +421,7 @@ ZUNA_SIM_EXPORT void nxStatusToString(NiXnetStatus status, DWORD size, char* pTe
         std::snprintf(pText, size, "NI-XNET status %d", static_cast<int>(status));
 }
 
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params)                                                     \
     static_assert(std::is_same_v<decltype(&name), NiXnet_##name>);
 ZUNA_NIXNET_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

@@ -10,12 +10,6 @@
 
 #define ZUNA_SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The incomplete builds of a library leave one entry point out; the complete build checks
-// every signature against the gateway's table.
-#if defined(ZUNA_SIM_WITHOUT_REQUIRED_ENTRY) || defined(ZUNA_SIM_WITHOUT_OPTIONAL_ENTRY)
-#define ZUNA_SIM_INCOMPLETE
-#endif
-
 namespace zunasim
 {
 inline CanOpenNetwork& Net() { return CanOpenNetwork::Instance(); }

@@ -117,13 +117,11 @@ ZUNA_SIM_EXPORT VciV2Result VCI_ReadBoardStatus(WORD board, VciV2BoardStatus* pS
     return k_VciV2_Ok;
 }
 
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT VciV2Result VCI_ResetBoard(WORD board)
 {
     Board object;
     return FindBoard(board, &object) ? k_VciV2_Ok : k_Error;
 }
-#endif
 
 ZUNA_SIM_EXPORT VciV2Result VCI_InitCan(WORD board, BYTE can, BYTE btr0, BYTE btr1, BYTE)
 {
@@ -257,9 +255,7 @@ ZUNA_SIM_EXPORT VciV2Result VCI_RequestObj(WORD board, WORD queue, DWORD id, BYT
     return Send(board, queue, id, length, nullptr, true);
 }
 
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params)                                                     \
     static_assert(std::is_same_v<decltype(&name), VciV2_##name>);
 ZUNA_VCIV2_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

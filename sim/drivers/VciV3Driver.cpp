@@ -102,10 +102,6 @@ void FillInfo(int adapter, VciDeviceInfo* pInfo)
 } // namespace
 
 #define ZUNA_SIM_EXPORT extern "C" __attribute__((visibility("default")))
-// The incomplete builds leave one entry point out; the complete build checks every signature.
-#if defined(ZUNA_SIM_WITHOUT_REQUIRED_ENTRY) || defined(ZUNA_SIM_WITHOUT_OPTIONAL_ENTRY)
-#define ZUNA_SIM_INCOMPLETE
-#endif
 #define ZUNA_SIM_FAULT(name)                                                                     \
     if(Fails(#name))                                                                             \
         return k_InjectedFailure;
@@ -131,7 +127,6 @@ ZUNA_SIM_EXPORT VCIHRESULT vciEnumDeviceNext(HANDLE enumerator, VciDeviceInfo* p
     return k_Vci_Ok;
 }
 
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT VCIHRESULT vciEnumDeviceReset(HANDLE enumerator)
 {
     auto* p = Find<Enumerator>(enumerator);
@@ -140,7 +135,6 @@ ZUNA_SIM_EXPORT VCIHRESULT vciEnumDeviceReset(HANDLE enumerator)
     p->position = 0;
     return k_Vci_Ok;
 }
-#endif
 
 ZUNA_SIM_EXPORT VCIHRESULT vciEnumDeviceClose(HANDLE enumerator)
 {
@@ -194,13 +188,11 @@ ZUNA_SIM_EXPORT VCIHRESULT vciDeviceGetCaps(HANDLE device, VciDeviceCaps* pCaps)
 
 ZUNA_SIM_EXPORT void vciDisplayError(HANDLE, const char*, VCIHRESULT) {}
 
-#ifndef ZUNA_SIM_WITHOUT_OPTIONAL_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT void vciFormatError(VCIHRESULT error, char* text, DWORD size)
 {
     if(text && size)
         std::snprintf(text, size, "VCI error 0x%08X", static_cast<unsigned>(error));
 }
-#endif
 
 ZUNA_SIM_EXPORT VCIHRESULT canChannelOpen(HANDLE device, DWORD busNumber, BOOL, HANDLE* pChannel)
 {
@@ -419,8 +411,6 @@ ZUNA_SIM_EXPORT VCIHRESULT canControlDetectBitrate(HANDLE control, WORD, DWORD, 
 }
 
 // Every entry point the gateway fetches is defined above with the declared signature.
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params) static_assert(std::is_same_v<decltype(&name), VciV3_##name>);
 ZUNA_VCIV3_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

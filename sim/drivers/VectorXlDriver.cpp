@@ -450,9 +450,7 @@ ZUNA_SIM_EXPORT XlStatus xlSetNotification(XlPortHandle, HANDLE*, INT32)
 ZUNA_SIM_EXPORT XlStatus xlGetReceiveQueueLevel(XlPortHandle, INT32*) { return k_ErrInvalidParameter; }
 ZUNA_SIM_EXPORT const char* xlGetEventString(const XlEvent*) { return "event"; }
 ZUNA_SIM_EXPORT const char* xlGetErrorString(XlStatus) { return "error"; }
-#ifndef ZUNA_SIM_WITHOUT_REQUIRED_ENTRY // left out of the incomplete build
 ZUNA_SIM_EXPORT XlStatus xlGenerateSyncPulse(XlPortHandle, XlAccess) { return k_ErrInvalidParameter; }
-#endif
 ZUNA_SIM_EXPORT XlStatus xlPopupHwConfig(const char*, DWORD) { return k_ErrInvalidParameter; }
 ZUNA_SIM_EXPORT XlStatus xlCanSetChannelOutput(XlPortHandle, XlAccess, INT32)
 {
@@ -494,9 +492,7 @@ ZUNA_SIM_EXPORT XlStatus xlCanResetAcceptance(XlPortHandle, XlAccess, DWORD)
 ZUNA_SIM_EXPORT XlStatus xlCanFlushTransmitQueue(XlPortHandle, XlAccess) { return k_ErrInvalidParameter; }
 
 // Every entry point the gateway fetches is defined above with the declared signature.
-#ifndef ZUNA_SIM_INCOMPLETE
 #define ZUNA_SIM_CHECK(name, result, params)                                                     \
     static_assert(std::is_same_v<decltype(&name), VectorXl_##name>);
 ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_SIM_CHECK)
 #undef ZUNA_SIM_CHECK
-#endif

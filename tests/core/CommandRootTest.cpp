@@ -397,7 +397,8 @@ TEST(CommandRoot, CloneIsAPlainCommandRootWithEverything)
     command.SetStatus(FALSE, &error);
 
     std::unique_ptr<CCommandRoot> clone(command.Clone());
-    EXPECT_TRUE(typeid(*clone) == typeid(CCommandRoot));
+    const CCommandRoot& cloned = *clone;
+    EXPECT_TRUE(typeid(cloned) == typeid(CCommandRoot));
     EXPECT_EQ(clone->GetCommandName(), "GetNbOfDeviceErrors");
     EXPECT_EQ(clone->GetLayerId(), VIRTUAL_COMMAND_SET_LAYER);
     EXPECT_EQ(clone->GetCommandId(), 0x12u);

@@ -110,7 +110,8 @@ TEST(LayerParameterStack, CopiesAreDeepAndKeepTheOrder)
     EXPECT_EQ(stack.GetCount(), 2u); // the source is not shared
 
     // Copying a stack onto itself keeps it.
-    stack = stack;
+    const CLayerParameterStack& same = stack;
+    stack = same;
     stack.Copy(stack);
     EXPECT_EQ(stack.GetCount(), 2u);
     EXPECT_EQ(ReadByte(stack, PROTOCOL_STACK_LAYER, "Bottom"), 7);

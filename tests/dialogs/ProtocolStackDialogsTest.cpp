@@ -33,7 +33,7 @@ protected:
     // The user picks the item with that text.
     void Choose(int id, const std::string& text)
     {
-        ui->Do([this, id, text](CDialog& dialog) {
+        ui->Do([id, text](CDialog& dialog) {
             auto* list = dialog.GetControl<CComboBox>(id);
             ASSERT_NE(list, nullptr);
             const int index = list->FindStringExact(-1, text);

@@ -118,7 +118,8 @@ TEST(ParameterExportImportFactory, BuildsTheFamilysDeviceAndEveryFileFormat)
         CParameterExportImportFactory factory;
         EXPECT_TRUE(factory.SelectDevice(c.device));
         ASSERT_NE(factory.GetParameterDevice(), nullptr);
-        EXPECT_EQ(typeid(*factory.GetParameterDevice()), c.type) << c.device;
+        const auto& device = *factory.GetParameterDevice();
+        EXPECT_EQ(typeid(device), c.type) << c.device;
         std::vector<std::string> formats;
         for (const auto& pFile : factory.GetParameterFiles())
         {
