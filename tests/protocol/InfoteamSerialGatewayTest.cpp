@@ -167,19 +167,22 @@ TEST_F(InfoteamSerialGateway, OperationAnswersAreLimitedTo256Bytes)
 }
 
 // Each try at the answer has the command's whole time-out: the repeat after an answer cut short
-// is read although it comes later than the first try's start plus the time-out.
+// is read although it comes later than the first try's start plus the time-out. It comes about
+// 100 ms after the first try's time-out would have ended and 120 ms before the second try's ends,
+// so late wake-ups on a loaded machine do not decide the outcome.
 TEST_F(InfoteamSerialGateway, EachTryAtTheAnswerHasItsOwnTimeOut)
 {
-    ASSERT_TRUE(world.Manager().SetPortSettings(world.Handle(), 115200, 100, FALSE, nullptr));
+    ASSERT_TRUE(world.Manager().SetPortSettings(world.Handle(), 115200, 200, FALSE, nullptr));
     world.Node([](zsim::InfoteamSerialOrimNode& node) { node.truncateAnswers = 1; });
     CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
-    command.SetTimeout(150);
+    command.SetTimeout(600);
     auto run = std::async(std::launch::async, [&] { return Run(command); });
-    // The first answer is out; the PC waits for its missing byte for one port time-out, then
-    // asks again, and the repeat comes 180 ms after that.
+    // The first answer is out; the PC waits for its missing byte for one port time-out (200 ms),
+    // then asks again, and the repeat comes 480 ms after that: about 700 ms after the first try
+    // began, 120 ms before the second try's time-out ends.
     ASSERT_TRUE(world.Device().WaitAnswers(1, 2000));
     zsim::AnswerFaults late;
-    late.delayMs = 180;
+    late.delayMs = 480;
     world.Device().SetFaults(late, 1);
     ASSERT_TRUE(run.get()) << std::hex << ErrorCode(command);
     EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
