@@ -1,8 +1,10 @@
 #pragma once
-// Reading a drop-down list's items in the dialog tests.
+// Reading and picking a drop-down list's items in the dialog tests.
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -22,5 +24,18 @@ void ReadComboItems(BackendScope& ui, int id, std::vector<std::string>& items)
     ui->Do([id, &items](CDialog& dialog) {
         if (auto* list = dialog.GetControl<CComboBox>(id))
             items = ComboItems(*list);
+    });
+}
+
+// The user picks the item with that text in the open dialog's list id.
+template <class BackendScope>
+void ChooseComboItem(BackendScope& ui, int id, const std::string& text)
+{
+    ui->Do([id, text](CDialog& dialog) {
+        auto* list = dialog.GetControl<CComboBox>(id);
+        ASSERT_NE(list, nullptr);
+        const int index = list->FindStringExact(-1, text);
+        ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(ComboItems(*list));
+        list->UserSelect(index);
     });
 }

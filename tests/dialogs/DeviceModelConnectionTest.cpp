@@ -45,16 +45,7 @@ protected:
         ApiTest::TearDown();
     }
     void ReadItems(int id, std::vector<std::string>& items) { ReadComboItems(ui, id, items); }
-    void Choose(int id, const std::string& text)
-    {
-        ui->Do([id, text](CDialog& dialog) {
-            auto* list = dialog.GetControl<CComboBox>(id);
-            ASSERT_NE(list, nullptr);
-            const int index = list->FindStringExact(-1, text);
-            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(ComboItems(*list));
-            list->UserSelect(index);
-        });
-    }
+    void Choose(int id, const std::string& text) { ChooseComboItem(ui, id, text); }
     // The drive on CAN0 at 1 Mbit/s with a short time-out, opened through the model.
     HANDLE OpenDriveOnCan0()
     {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/ApiWorld.h"
+#include "dialogs/ComboItems.h"
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "dialogs/ProtocolStackDialogManager.h"
@@ -31,19 +32,7 @@ protected:
     }
 
     // The user picks the item with that text.
-    void Choose(int id, const std::string& text)
-    {
-        ui->Do([id, text](CDialog& dialog) {
-            auto* list = dialog.GetControl<CComboBox>(id);
-            ASSERT_NE(list, nullptr);
-            const int index = list->FindStringExact(-1, text);
-            std::string items;
-            for (int i = 0; i < list->GetCount(); ++i)
-                items += " [" + list->GetLBText(i) + "]";
-            ASSERT_NE(index, CB_ERR) << text << " not among" << items;
-            list->UserSelect(index);
-        });
-    }
+    void Choose(int id, const std::string& text) { ChooseComboItem(ui, id, text); }
     // What the dialog shows, read while it is open.
     void Read(int id, std::string& text)
     {

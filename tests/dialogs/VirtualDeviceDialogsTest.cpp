@@ -28,16 +28,7 @@ using DeviceDlg = COpenDeviceDlg;
 class VirtualDeviceDialogsTest : public apitest::ApiTest
 {
 protected:
-    void Choose(int id, const std::string& text)
-    {
-        ui->Do([id, text](CDialog& dialog) {
-            auto* list = dialog.GetControl<CComboBox>(id);
-            ASSERT_NE(list, nullptr);
-            const int index = list->FindStringExact(-1, text);
-            ASSERT_NE(index, CB_ERR) << text << " not among " << testing::PrintToString(ComboItems(*list));
-            list->UserSelect(index);
-        });
-    }
+    void Choose(int id, const std::string& text) { ChooseComboItem(ui, id, text); }
     void ReadItems(int id, std::vector<std::string>& items) { ReadComboItems(ui, id, items); }
     void Read(int id, std::string& text)
     {
