@@ -144,8 +144,9 @@ public:
 protected:
     DWORD Run() override
     {
-        ++runs;
+        // The flag is read before the run is counted: the test stops the worker once it counts.
         sawRunFlag = KeepRunning();
+        ++runs;
         while (m_waitForStop && KeepRunning())
             SleepMilliseconds(1);
         Finish(FALSE, 0);
