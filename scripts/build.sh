@@ -6,9 +6,10 @@
 #   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #            fuzz targets (build/asan/fuzz, run by scripts/fuzz.sh)
 #   tsan     64-bit debug build with ThreadSanitizer, of the tests that run threads
-# The examples are built in the release tree only. The asan tree is built with clang (libFuzzer
-# needs it; it also compiles that tree in little more than half of g++'s time), the others with
-# g++ (clang's static ThreadSanitizer run-time cannot give way to a test's own operator new).
+# The examples are built in the release tree only. The sanitizer trees are built with clang
+# (libFuzzer needs it; it also compiles a tree in little more than half of g++'s time; the tsan
+# tree's programs run on GCC's ThreadSanitizer run-time, see CMakeLists.txt), the deliverables'
+# trees with g++.
 # ZUNA_BUILD_TARGETS names the targets to build instead of all of them (e.g. fuzzers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +45,7 @@ for tree in "${@:-release x86}"; do
                          -DZUNA_BUILD_EXAMPLES=OFF ;;
       asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
                               -DZUNA_FUZZ=ON ;;
-      tsan)    configure tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \
+      tsan)    clang_tree tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \
                          "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;api" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac

@@ -142,7 +142,8 @@ TEST(JournalOutOfMemory, DropsWhatItCannotRecordAndNeverThrows)
                                              : manager.OpenCallbackJournal(kOwner, KeepText);
         journal_test::LayeredCommand layered(&manager);
         std::string complete;
-        for (long failAt = 0;; ++failAt)
+        long failAt = 0;
+        for (;; ++failAt)
         {
             t_failed = false;
             t_allocationsBeforeFailure = failAt;
@@ -164,6 +165,8 @@ TEST(JournalOutOfMemory, DropsWhatItCannotRecordAndNeverThrows)
                 break; // every allocation of a full transaction has failed once
             ASSERT_LT(failAt, 100000);
         }
+        // Without the replaced allocation functions (a run-time that keeps its own) nothing fails.
+        EXPECT_GT(failAt, 0) << "no allocation was made to fail";
         // The last round failed nothing: it reported the whole tree, once.
         if (eventJournal)
         {

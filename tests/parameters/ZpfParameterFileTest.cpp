@@ -330,6 +330,7 @@ TEST(ZpfParameterFile, ShortFilesAndLengthsBeyondTheFileFail)
         // No length is trusted beyond the bytes that remain: nothing near the claimed size is
         // allocated.
         EXPECT_LT(loaded.largestAllocation, 4096u);
+        EXPECT_GT(loaded.largestAllocation, 0u) << "the load's allocations were not watched";
         CToolInfos tool;
         file.ReadToolInfos(nullptr, tool, nullptr);
         EXPECT_EQ(tool.GetToolVersion(), c.tool);
