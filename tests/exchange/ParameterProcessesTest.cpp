@@ -801,6 +801,29 @@ TEST_F(DcfToXdcParameterConversionTest, ValuesTakeTheTemplatesWidthOrAreReported
                                                 "Value not converted: its size does not fit the data type!"}));
 }
 
+// A transmit mapping names an output: it moves onto the network's own outputs, found among the
+// outputs (the inputs' list holds no such variable).
+TEST_F(DcfToXdcParameterConversionTest, TransmitMappingsMoveOntoTheNetworksOutputs)
+{
+    tables.dcf.push_back({0xA540, 1, 0x0003, 0, 0, A::ReadOnly, SFirstGeneration::k_Mappable});
+    tables.dcf.push_back({0x1B00, 1, 0x0007, 0, 0xA5400110});
+    tables.internal.push_back({0x1A00, 1, 0x0007, 0, 0});
+    tables.internal.push_back({0xA540, 5, 0x0003, 0, 0, A::ReadOnly, SFirstGeneration::k_Mappable});
+    const auto result = Convert(tables.dcf, {tables.internal, tables.slave});
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto internal = ReadXdc(target, 0);
+    ASSERT_TRUE(internal);
+    EXPECT_EQ(ValueIn(*internal, 0x1A00, 1), 0xA5400510u);
+    std::vector<std::string> moves;
+    for (const auto& network : w.report.GetNetworks())
+        for (const auto& move : network.GetDirectAddressConversions())
+            moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
+    EXPECT_EQ(moves, (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                               "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;",
+                                               "Internal Network: %QW 0.0: INT; %QW 1.0.0.0: INT;"}));
+}
+
 // The rule of the node-list entries: 0 is 0x0101, 1..127 are 0x0200 plus the node, 255 is 0.
 TEST(DcfToXdcParameterConversion, NodeListEntriesBecomeUInt16)
 {

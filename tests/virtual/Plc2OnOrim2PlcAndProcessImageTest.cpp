@@ -211,6 +211,8 @@ TEST_P(Plc2OnOrim2PlcTest, ProgramControlReturnsOnceTheControllerAnswersAgain)
     EXPECT_EQ(ErrorOf(hotstart), 0u);
     EXPECT_EQ(Journaled(), (Accesses{W(0x1F51, 0x01, 0x83), R(0x1001, 0x00)}));
     EXPECT_EQ(ObjectRequests(), 4u);
+    // A pause before each poll, and one more after the answer before the command returns.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{500, 500, 500, 500}));
     Plc().programControlSilence = 0;
 }
 
