@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cinttypes>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,8 +33,8 @@ struct SProject
         file << "<?xml version=\"1.0\"?>\n<Variables>\n";
         for (int i = 0; i < k_Variables; ++i)
             file << FormatString("\t<Variable Name=\"Application.Program.Value%d\" Type=\"DINT\" "
-                                 "SelectionAddress=\"0x%016X\"/>\n",
-                                 i, 0x100002000u + static_cast<unsigned>(i));
+                                 "SelectionAddress=\"0x%016" PRIX64 "\"/>\n",
+                                 i, UINT64{0x100002000} + static_cast<UINT64>(i));
         file << "</Variables>\n";
     }
     ~SProject()
