@@ -248,34 +248,30 @@ bool ObjectDictionary::SetUnsigned(uint16_t index, uint8_t subIndex, uint64_t va
     return Set(index, subIndex, LittleEndian(value, width));
 }
 
-bool ObjectDictionary::OnRead(uint16_t index, uint8_t subIndex, ReadHook hook)
+template <class Hook>
+bool ObjectDictionary::SetHook(uint16_t index, uint8_t subIndex, Hook Slot::*member, Hook hook)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_slots.find(MakeKey(index, subIndex));
     if (it == m_slots.end())
         return false;
-    it->second.readHook = std::move(hook);
+    it->second.*member = std::move(hook);
     return true;
+}
+
+bool ObjectDictionary::OnRead(uint16_t index, uint8_t subIndex, ReadHook hook)
+{
+    return SetHook(index, subIndex, &Slot::readHook, std::move(hook));
 }
 
 bool ObjectDictionary::OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_slots.find(MakeKey(index, subIndex));
-    if (it == m_slots.end())
-        return false;
-    it->second.writeHook = std::move(hook);
-    return true;
+    return SetHook(index, subIndex, &Slot::writeHook, std::move(hook));
 }
 
 bool ObjectDictionary::OnLength(uint16_t index, uint8_t subIndex, LengthHook hook)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_slots.find(MakeKey(index, subIndex));
-    if (it == m_slots.end())
-        return false;
-    it->second.lengthHook = std::move(hook);
-    return true;
+    return SetHook(index, subIndex, &Slot::lengthHook, std::move(hook));
 }
 
 void ObjectDictionary::FailNext(uint16_t index, uint8_t subIndex, uint32_t abortCode,

@@ -150,6 +150,8 @@ private:
         std::optional<OdJournalEntry::Kind> kind;
     };
     void Insert(OdEntry entry);
+    template <class Hook>
+    bool SetHook(uint16_t index, uint8_t subIndex, Hook Slot::*member, Hook hook);
     uint32_t TakeFault(Key key, OdJournalEntry::Kind kind);
     uint32_t Missing(uint16_t index) const;
     void Record(OdJournalEntry::Kind kind, uint16_t index, uint8_t subIndex,
