@@ -33,7 +33,9 @@ Bytes ValueOf(const CObjectDictionary& dictionary, WORD index, BYTE subIndex)
         return {};
     Bytes value(pEntry->GetValueSize());
     if (!value.empty())
+    {
         EXPECT_TRUE(pEntry->GetValue(value.data(), static_cast<DWORD>(value.size())));
+    }
     return value;
 }
 
