@@ -729,6 +729,16 @@ protected:
         return w.Convert(source, target);
     }
 
+    // The reported moves of mapped variables: "network: old address new address".
+    std::vector<std::string> Moves() const
+    {
+        std::vector<std::string> moves;
+        for (const auto& network : w.report.GetNetworks())
+            for (const auto& move : network.GetDirectAddressConversions())
+                moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
+        return moves;
+    }
+
     CProcessWorld w{Target::Plc2OverSerialV2, "ZUNA2 P"};
     SFirstGeneration tables;
     std::string source = w.File("old.dcf");
@@ -756,12 +766,8 @@ TEST_F(DcfToXdcParameterConversionTest, AFirstGenerationFileIsSplitAndRemapped)
     EXPECT_EQ(ValueIn(*internal, 0x1600, 1), 0xA0C00510u);
     EXPECT_EQ(ValueIn(*internal, 0x1600, 2), 0xA0C00610u);
 
-    std::vector<std::string> moves;
-    for (const auto& network : w.report.GetNetworks())
-        for (const auto& move : network.GetDirectAddressConversions())
-            moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
-    EXPECT_EQ(moves, (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
-                                               "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;"}));
+    EXPECT_EQ(Moves(), (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                                 "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;"}));
 }
 
 // A template may type an object wider or narrower than the DCF: the value takes the
@@ -815,13 +821,9 @@ TEST_F(DcfToXdcParameterConversionTest, TransmitMappingsMoveOntoTheNetworksOutpu
     const auto internal = ReadXdc(target, 0);
     ASSERT_TRUE(internal);
     EXPECT_EQ(ValueIn(*internal, 0x1A00, 1), 0xA5400510u);
-    std::vector<std::string> moves;
-    for (const auto& network : w.report.GetNetworks())
-        for (const auto& move : network.GetDirectAddressConversions())
-            moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
-    EXPECT_EQ(moves, (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
-                                               "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;",
-                                               "Internal Network: %QW 0.0: INT; %QW 1.0.0.0: INT;"}));
+    EXPECT_EQ(Moves(), (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                                 "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;",
+                                                 "Internal Network: %QW 0.0: INT; %QW 1.0.0.0: INT;"}));
 }
 
 // The rule of the node-list entries: 0 is 0x0101, 1..127 are 0x0200 plus the node, 255 is 0.
