@@ -174,3 +174,7 @@ awk -v t="$(micros ReadDictionaryFromDevice/iterations:1/real_time)" \
   printf "  %-56s %9.1f ms\n", sprintf("1,000 x (one round trip of %g us + the 1 ms pause)", rt), floor
   printf "  %-56s %9.1f %%\n", "the walk above that floor", floor > 0 ? 100 * (t / 1000 - floor) / floor : 0
 }'
+echo "PLC variable table (VariableInfo.xml of 10,000 variables)"
+awk -v t="$(micros VariableTableLoad/real_time)" 'BEGIN {
+  printf "  %-56s %9.1f ms   (goal: well under 100 ms)%s\n", "found, parsed and read into the table", t / 1000,
+         (t < 100000) ? "" : "  MISSED" }'

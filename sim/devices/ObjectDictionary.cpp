@@ -20,7 +20,7 @@ void ObjectDictionary::Insert(OdEntry entry)
 {
     std::lock_guard lock(m_mutex);
     const Key key = MakeKey(entry.index, entry.subIndex);
-    m_slots[key] = Slot{std::move(entry), nullptr, nullptr};
+    m_slots[key] = Slot{std::move(entry), nullptr, nullptr, nullptr};
 }
 
 void ObjectDictionary::Add(uint16_t index, uint8_t subIndex, OdAccess access, size_t width,
@@ -174,7 +174,12 @@ uint32_t ObjectDictionary::Write(uint16_t index, uint8_t subIndex, const uint8_t
             if (entry.access == OdAccess::ReadOnly || entry.access == OdAccess::Const)
                 result = SdoAbort::kReadOnly;
             else if (entry.IsDomain())
+            {
+                const size_t length = it->second.lengthHook ? it->second.lengthHook() : 0;
+                if (!exactLength && length >= 1 && length <= 4 && value.size() > length)
+                    value.resize(length);
                 result = value.size() > entry.maxSize ? SdoAbort::kLengthTooHigh : 0;
+            }
             else if (value.size() == entry.width || (!exactLength && value.size() > entry.width))
                 value.resize(entry.width);
             else
@@ -243,24 +248,30 @@ bool ObjectDictionary::SetUnsigned(uint16_t index, uint8_t subIndex, uint64_t va
     return Set(index, subIndex, LittleEndian(value, width));
 }
 
-bool ObjectDictionary::OnRead(uint16_t index, uint8_t subIndex, ReadHook hook)
+template <class Hook>
+bool ObjectDictionary::SetHook(uint16_t index, uint8_t subIndex, Hook Slot::*member, Hook hook)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_slots.find(MakeKey(index, subIndex));
     if (it == m_slots.end())
         return false;
-    it->second.readHook = std::move(hook);
+    it->second.*member = std::move(hook);
     return true;
+}
+
+bool ObjectDictionary::OnRead(uint16_t index, uint8_t subIndex, ReadHook hook)
+{
+    return SetHook(index, subIndex, &Slot::readHook, std::move(hook));
 }
 
 bool ObjectDictionary::OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_slots.find(MakeKey(index, subIndex));
-    if (it == m_slots.end())
-        return false;
-    it->second.writeHook = std::move(hook);
-    return true;
+    return SetHook(index, subIndex, &Slot::writeHook, std::move(hook));
+}
+
+bool ObjectDictionary::OnLength(uint16_t index, uint8_t subIndex, LengthHook hook)
+{
+    return SetHook(index, subIndex, &Slot::lengthHook, std::move(hook));
 }
 
 void ObjectDictionary::FailNext(uint16_t index, uint8_t subIndex, uint32_t abortCode,

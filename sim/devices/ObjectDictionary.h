@@ -74,6 +74,9 @@ public:
     // Runs after the access and length checks, before the value is stored. A nonzero result
     // aborts the write and nothing is stored.
     using WriteHook = std::function<uint32_t(const OdEntry& entry, const std::vector<uint8_t>& value)>;
+    // The current length of a domain whose length is not its stored value's (a PLC variable
+    // behind a selection).
+    using LengthHook = std::function<size_t()>;
 
     // An integer entry of 1 to 8 bytes, stored little-endian. Adding a present entry replaces it.
     void Add(uint16_t index, uint8_t subIndex, OdAccess access, size_t width, uint64_t value,
@@ -96,7 +99,8 @@ public:
     // abort code.
     uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out);
     // exactLength false is an expedited download without size indication: a fixed-width entry
-    // takes the first `width` bytes of a longer value (a shorter one is still too short).
+    // takes the first `width` bytes of a longer value (a shorter one is still too short), and so
+    // does a domain whose length hook gives 1 to 4 bytes, at that length.
     uint32_t Write(uint16_t index, uint8_t subIndex, const uint8_t* data, size_t size,
                    bool exactLength = true);
     uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data,
@@ -115,6 +119,7 @@ public:
     // False when the entry does not exist. Adding an entry again drops its hooks.
     bool OnRead(uint16_t index, uint8_t subIndex, ReadHook hook);
     bool OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook);
+    bool OnLength(uint16_t index, uint8_t subIndex, LengthHook hook);
 
     // The next `accesses` accesses of this kind (both when empty) to index/subIndex fail with
     // abortCode, before any other check; the entry need not exist.
@@ -135,6 +140,7 @@ private:
         OdEntry entry;
         ReadHook readHook;
         WriteHook writeHook;
+        LengthHook lengthHook;
     };
     struct Fault
     {
@@ -144,6 +150,8 @@ private:
         std::optional<OdJournalEntry::Kind> kind;
     };
     void Insert(OdEntry entry);
+    template <class Hook>
+    bool SetHook(uint16_t index, uint8_t subIndex, Hook Slot::*member, Hook hook);
     uint32_t TakeFault(Key key, OdJournalEntry::Kind kind);
     uint32_t Missing(uint16_t index) const;
     void Record(OdJournalEntry::Kind kind, uint16_t index, uint8_t subIndex,

@@ -192,6 +192,14 @@ void Orim2PlcObjects::AddVariables()
                   value = it->second;
                   return 0u;
               });
+    // An expedited write without size carries four bytes: a variable of fewer takes its own.
+    od.OnLength(k_VariableIndex, k_VariableValue,
+                [this, selected]
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    const auto it = m_variables.find(selected());
+                    return it == m_variables.end() ? size_t{0} : it->second.size();
+                });
     od.OnWrite(k_VariableIndex, k_VariableValue,
                [this, selected](const OdEntry&, const std::vector<uint8_t>& value)
                {

@@ -912,7 +912,13 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
             errorCode = k_Error_ExecutingCommand;
         }
     }
-    SetReturnOctets(c, 1, answer.data, 4);
+    // An expedited answer that indicates its size gives that many bytes, so that a typed read
+    // sees the object's width; without the indication, or beginning a segmented upload (whose
+    // four bytes are the object's length), four.
+    const size_t count = result && answer.expeditedTransfer && answer.sizeIndicated
+                             ? 4u - (answer.nonValidNbOfBytes & 3)
+                             : 4u;
+    SetReturnOctets(c, 1, answer.data, count);
     return Reply(c, result, error, errorCode, !keepLock);
 }
 

@@ -30,6 +30,11 @@ struct SSplitRule
 
 constexpr BYTE k_AnySub = 255;
 
+constexpr char k_MasterNetwork[] = "Master Network";
+constexpr char k_InternalNetwork[] = "Internal Network";
+constexpr char k_SlaveNetwork[] = "Slave Network";
+constexpr char k_ValueNotConverted[] = "Value not converted: its size does not fit the data type!";
+
 constexpr SSplitRule k_DeviceRules[] = {
     {0x1000, 0x1003, 0, k_AnySub, 0, 0},     {0x1008, 0x1008, 0, k_AnySub, 0, 0},
     {0x1018, 0x1018, 0, k_AnySub, 0, 0},     {0x5003, 0x5005, 0, k_AnySub, -0x3000, 0},
@@ -188,6 +193,54 @@ bool IsTpdoMapping(WORD index)
     return index >= 0x1A00 && index <= 0x1BFF;
 }
 
+bool IsSignedType(INT32 type)
+{
+    return type == CObjectEntry::DT_INTEGER8 || type == CObjectEntry::DT_INTEGER16 ||
+           type == CObjectEntry::DT_INTEGER32 || type == CObjectEntry::DT_INTEGER64;
+}
+
+bool IsIntegerType(INT32 type)
+{
+    return IsSignedType(type) || type == CObjectEntry::DT_BOOLEAN || type == CObjectEntry::DT_UNSIGNED8 ||
+           type == CObjectEntry::DT_UNSIGNED16 || type == CObjectEntry::DT_UNSIGNED32 ||
+           type == CObjectEntry::DT_UNSIGNED64;
+}
+
+// The value of a source entry in the width of the target entry's type. A template may type an
+// object wider or narrower than the DCF did: an integer is widened or narrowed when its number
+// fits the target type (read as the source type reads it); any other width difference cannot be
+// converted. A target without a fixed width takes the value as it is.
+bool FitToTargetType(const CObjectEntry& from, const CObjectEntry& target, std::vector<BYTE>* pValue)
+{
+    const size_t width = target.GetDataTypeSize();
+    std::vector<BYTE>& value = *pValue;
+    if (width == 0 || value.size() == width)
+        return true;
+    if (!IsIntegerType(from.GetDataType()) || !IsIntegerType(target.GetDataType()) || value.empty() ||
+        value.size() > 8 || width > 8)
+        return false;
+    UINT64 bits = 0;
+    for (size_t i = 0; i < value.size(); ++i)
+        bits |= UINT64(value[i]) << (8 * i);
+    const bool negative = IsSignedType(from.GetDataType()) && (value.back() & 0x80) != 0;
+    if (negative && value.size() < 8)
+        bits |= ~UINT64(0) << (8 * value.size()); // sign-extended
+    const bool signedTarget = IsSignedType(target.GetDataType());
+    const unsigned valueBits = 8 * static_cast<unsigned>(width) - (signedTarget ? 1 : 0);
+    if (negative)
+    {
+        // From -2^valueBits up: the bits above valueBits are all set.
+        if (!signedTarget || (valueBits < 64 && (~bits >> valueBits) != 0))
+            return false;
+    }
+    else if (valueBits < 64 && (bits >> valueBits) != 0)
+        return false;
+    value.resize(width);
+    for (size_t i = 0; i < width; ++i)
+        value[i] = static_cast<BYTE>(bits >> (8 * i));
+    return true;
+}
+
 bool MappingValue(const CObjectEntry& entry, DWORD* pValue)
 {
     if (entry.GetValueSize() != sizeof(DWORD))
@@ -330,7 +383,7 @@ bool CDcfToXdcParameterConversion::Steps()
     else if (!Split(dcf, device, networks) || !Remap(dcf, networks))
         return false;
 
-    m_networkPrefix.Enter(m_pReportHandling, "Master Network");
+    m_networkPrefix.Enter(m_pReportHandling, k_MasterNetwork);
     const bool devicePart =
         IsRunFlagSet() && target.WriteFileInfo(this, fileInfo, pRun) && IsRunFlagSet() &&
         target.WriteDeviceInfo(this, deviceInfo, pRun) && IsRunFlagSet() && target.WriteDummyUsage(this, dummyUsage) &&
@@ -341,7 +394,7 @@ bool CDcfToXdcParameterConversion::Steps()
         return false;
     for (DWORD n = 0; n < networks.size(); ++n)
     {
-        m_networkPrefix.Enter(m_pReportHandling, n == 0 ? "Internal Network" : "Slave Network");
+        m_networkPrefix.Enter(m_pReportHandling, n == 0 ? k_InternalNetwork : k_SlaveNetwork);
         const bool networkPart =
             IsRunFlagSet() && target.WriteNetworkFileInfo(this, n, fileInfo, pRun) && IsRunFlagSet() &&
             target.WriteNetworkDeviceInfo(this, n, deviceInfo, pRun) && IsRunFlagSet() &&
@@ -373,8 +426,11 @@ bool CDcfToXdcParameterConversion::Split(const CObjectDictionary& dcf, CObjectDi
     CObjectDictionary* const pSlave = networks.size() > 1 ? networks[1].get() : nullptr;
     bool result = true;
 
-    // A network copy takes exactly the bytes of the entry's type.
-    const auto copy = [](const CObjectEntry& from, CObjectDictionary* pTo, const SSplitRule& rule, bool exact) {
+    // A network copy takes exactly the bytes of the entry's type. A value that cannot take the
+    // width of the template's type would vanish from the written file: it is reported as not
+    // converted, and the template's value stays.
+    const auto copy = [this](const CObjectEntry& from, CObjectDictionary* pTo, const SSplitRule& rule, bool exact,
+                             const char* network) {
         if (!pTo)
             return false;
         CObjectEntry* pTarget = pTo->FindEntry(static_cast<WORD>(from.GetIndex() + rule.indexShift),
@@ -385,7 +441,14 @@ bool CDcfToXdcParameterConversion::Split(const CObjectDictionary& dcf, CObjectDi
         if (exact && size != from.GetDataTypeSize())
             return false;
         std::vector<BYTE> value(size);
-        return from.GetValue(value.data(), size) && pTarget->SetValue(value.data(), size);
+        if (!from.GetValue(value.data(), size))
+            return false;
+        if (!FitToTargetType(from, *pTarget, &value))
+        {
+            ReportNotConverted(from, *pTarget, network);
+            return true;
+        }
+        return pTarget->SetValue(value.data(), static_cast<DWORD>(value.size())) != FALSE;
     };
 
     ForEachEntry(dcf, [&](CObjectEntry* pEntry) {
@@ -397,20 +460,35 @@ bool CDcfToXdcParameterConversion::Split(const CObjectDictionary& dcf, CObjectDi
         {
             if (pEntry->GetIndex() >= 0x5280 && pEntry->GetIndex() <= 0x529F && !ConvertNodeEntry(pEntry))
                 result = false;
-            else if (!copy(*pEntry, &device, *pRule, false))
+            else if (!copy(*pEntry, &device, *pRule, false, k_MasterNetwork))
                 result = false;
         }
         if (const SSplitRule* pRule = FindRule(k_InternalNetworkRules, *pEntry))
-            result = copy(*pEntry, pInternal, *pRule, true) && result;
+            result = copy(*pEntry, pInternal, *pRule, true, k_InternalNetwork) && result;
         // Without a slave part there is nowhere for a first-generation controller's slave
         // objects to go.
         if (!pSlave)
             result = false;
         else if (const SSplitRule* pRule = FindRule(k_SlaveNetworkRules, *pEntry))
-            result = copy(*pEntry, pSlave, *pRule, true) && result;
+            result = copy(*pEntry, pSlave, *pRule, true, k_SlaveNetwork) && result;
         return true;
     });
     return result && IsRunFlagSet();
+}
+
+void CDcfToXdcParameterConversion::ReportNotConverted(const CObjectEntry& from, const CObjectEntry& target,
+                                                      const char* network)
+{
+    if (!m_pReportHandling)
+        return;
+    std::string name;
+    target.GetParameterName(&name);
+    std::string value;
+    from.GetValueText(&value);
+    m_networkPrefix.Enter(m_pReportHandling, network);
+    m_pReportHandling->AddObjectError(CCANopenParameterFile::OBJECT_ERROR_WRITING_FILE, target.GetIndex(),
+                                      target.GetSubIndex(), name, value, 0, k_ValueNotConverted);
+    m_networkPrefix.Leave(m_pReportHandling);
 }
 
 bool CDcfToXdcParameterConversion::Remap(const CObjectDictionary& dcf, NetworkDictionaries& networks)
@@ -430,7 +508,7 @@ bool CDcfToXdcParameterConversion::Remap(const CObjectDictionary& dcf, NetworkDi
     bool result = false;
     for (int network = 1; network <= 2; ++network)
     {
-        m_networkPrefix.Enter(m_pReportHandling, network == 1 ? "Internal Network" : "Slave Network");
+        m_networkPrefix.Enter(m_pReportHandling, network == 1 ? k_InternalNetwork : k_SlaveNetwork);
         if (m_pReportHandling)
             m_pReportHandling->SetSoftwareVersions(dcfSoftware, deviceSoftware);
         PostStatusText("Process Object Remapping");

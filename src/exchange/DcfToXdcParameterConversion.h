@@ -50,6 +50,8 @@ private:
     bool Steps();
     bool IsFirstGeneration(const CObjectDictionary& dcf);
     bool Split(const CObjectDictionary& dcf, CObjectDictionary& device, NetworkDictionaries& networks);
+    // An object error of the network's part: the value of `from` was not written to `target`.
+    void ReportNotConverted(const CObjectEntry& from, const CObjectEntry& target, const char* network);
     bool Remap(const CObjectDictionary& dcf, NetworkDictionaries& networks);
     bool RemapNetwork(int network, const CObjectDictionary& dcf, const std::vector<DWORD>& deviceInputs,
                       const std::vector<DWORD>& deviceOutputs, CObjectDictionary& dictionary);

@@ -1,6 +1,8 @@
 #include "parameters/ObjectEntry.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -155,6 +157,39 @@ std::string NumberText(const DataTypeRow& type, UINT64 bits, bool hexadecimal)
         return FormatString("%" PRIi64, value);
     }
     return FormatString("%" PRIu64, bits);
+}
+
+// Whether the value converter reads the text back to exactly this float.
+bool ReadsBackAs(const std::string& text, float value)
+{
+    float back = 0.0f;
+    return CDataConversionHelper().StringToFloat(text, &back, FALSE) &&
+           std::memcmp(&back, &value, sizeof value) == 0;
+}
+
+// Three decimals keep the texts files have always had, but lose what lies below a thousandth
+// (0.0001 would come back as 0): a value they do not give back exactly gets the shortest
+// decimals that do. Never an exponent: the converter reads plain decimals only.
+BOOL RealText(float value, std::string* text)
+{
+    if (!CDataConversionHelper().FloatToString(value, text))
+        return FALSE;
+    if (!std::isfinite(value) || ReadsBackAs(*text, value))
+        return TRUE;
+    char buffer[128];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (shortest.ec == std::errc() && ReadsBackAs(std::string(buffer, shortest.ptr), value))
+    {
+        text->assign(buffer, shortest.ptr);
+        return TRUE;
+    }
+    // The converter rounds through a double; the widened value's own shortest text always
+    // reads back.
+    const auto widened =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed);
+    if (widened.ec == std::errc())
+        text->assign(buffer, widened.ptr);
+    return TRUE;
 }
 } // namespace
 
@@ -807,7 +842,7 @@ BOOL CObjectEntry::GetValueText(std::string* text, INT32 format) const
         const uint32_t pattern = static_cast<uint32_t>(LittleEndianBits(m_value));
         float value = 0.0f;
         std::memcpy(&value, &pattern, sizeof value);
-        return CDataConversionHelper().FloatToString(value, text);
+        return RealText(value, text);
     }
     case ValueKind::text:
         text->assign(m_value.begin(), m_value.end());

@@ -55,7 +55,10 @@ BOOL CVariableInfoFile::Load(const std::string& projectFolder)
     CXmlDocumentHelper document;
     if (!document.Load(path.c_str()) || !document.GoToRoot())
         return FALSE;
-    for (int n = 0; document.GoToChild(k_VariableElement, n); ++n)
+    // One walk along the root's children: looking each one up by its number from the root would
+    // pass every element before it again.
+    for (bool found = document.GoToChild(k_VariableElement, 0); found;
+         found = document.GoToNextSibling(k_VariableElement))
     {
         auto pVariable = std::make_unique<CVariable>();
         std::string text;
@@ -68,7 +71,6 @@ BOOL CVariableInfoFile::Load(const std::string& projectFolder)
         document.GetAttributeHex64("SelectionAddress", selectionAddress);
         pVariable->SetSelectionAddress(selectionAddress);
         m_variables.push_back(std::move(pVariable));
-        document.GoToRoot();
     }
     return TRUE;
 }

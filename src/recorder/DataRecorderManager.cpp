@@ -311,6 +311,10 @@ BOOL CDataRecorderManager::ExtractChannelDataVector(HANDLE h, Stack s, BYTE chan
 BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector,
                                                  DWORD vectorSize, DWORD* pErrorCode)
 {
+    // A channel without a usable type has no vector to extract: nothing is read for it.
+    CRecorderConfiguration* pConfiguration = nullptr;
+    if (!m_pMap->GetConfiguration(h, s, &pConfiguration) || !pConfiguration->IsChannelTyped(int(channelNumber) - 1))
+        return FALSE;
     std::array<BYTE, k_RecorderBufferBytes> buffer{};
     DWORD bytesRead = 0;
     WORD startOffset = 0;

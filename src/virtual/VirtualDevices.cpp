@@ -24,6 +24,15 @@ CGateway* NewGateway()
     return new TGateway();
 }
 
+// The device layer finds its devices in any letter case; a virtual device holds a device only
+// under its exact name, so that a name of another case fails here, before anything below opens.
+bool HoldsDeviceOfExactName(CDeviceCommandSetManagerBase& manager, const std::string& deviceName)
+{
+    CStringArray names;
+    return manager.HasDevice(deviceName) && manager.GetDeviceNameSelection(&names, nullptr) &&
+           std::find(names.begin(), names.end(), deviceName) != names.end();
+}
+
 const SVirtualDeviceType k_Drive = {
     k_Producer_Drive,
     {{"ZUNA", &NewGateway<CGatewayDriveToZuna>}, {"ZUNA P", &NewGateway<CGatewayDriveToOrim>}},
@@ -176,7 +185,7 @@ BOOL CVirtualDeviceBase_VCS::FindDeviceCommandSetManager(const std::string& devi
         return FALSE;
     for (const auto& pManager : m_deviceManagers)
     {
-        if (pManager->HasDevice(deviceName))
+        if (HoldsDeviceOfExactName(*pManager, deviceName))
         {
             *ppManager = pManager.get();
             return TRUE;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +79,97 @@ TEST_F(RecorderExportsTest, ARecordingIsExportedToATextFile)
     std::vector<BYTE> vector(1024, 0xEE);
     EXPECT_FALSE(VCM_ExtractChannelDataVector(hDrive, 1, source.data(), 600, vector.data(), 1024, 0, 200, 200, &code));
     EXPECT_EQ(vector, std::vector<BYTE>(1024, 0xEE));
+}
+
+// Each recorder export as the drive sees it: the objects read and written, with their bytes (an
+// expedited write without size carries four).
+TEST_F(RecorderExportsTest, EachExportReachesTheDriveWithItsOwnCommand)
+{
+    zsim::ObjectDictionary& od = drive.Objects();
+    BOOL flag = 7;
+    DWORD size = 0;
+    struct Case
+    {
+        const char* name;
+        std::function<BOOL(DWORD*)> call;
+        std::vector<SNodeAccess> accesses;
+    };
+    const Case cases[] = {
+        {"EnableTrigger", [&](DWORD* c) { return VCM_EnableTrigger(hDrive, 4, c); },
+         {Rd(0x2011, 0), Wr(0x2011, 0, {0x05, 0x00, 0, 0})}},
+        {"DisableAllTriggers", [&](DWORD* c) { return VCM_DisableAllTriggers(hDrive, c); },
+         {Rd(0x2011, 0), Wr(0x2011, 0, {0x00, 0x00, 0, 0}), Rd(0x2010, 0), Wr(0x2010, 0, {0x05, 0x00, 0, 0})}},
+        {"DeactivateAllChannels", [&](DWORD* c) { return VCM_DeactivateAllChannels(hDrive, c); },
+         {Wr(0x2014, 0, {0, 0, 0, 0}), Wr(0x2015, 1, {0, 0, 0, 0}), Wr(0x2016, 1, {0, 0, 0, 0}), Wr(0x2015, 2, {0, 0, 0, 0}),
+          Wr(0x2016, 2, {0, 0, 0, 0}), Wr(0x2015, 3, {0, 0, 0, 0}), Wr(0x2016, 3, {0, 0, 0, 0}), Wr(0x2015, 4, {0, 0, 0, 0}),
+          Wr(0x2016, 4, {0, 0, 0, 0})}},
+        {"StartRecorder", [&](DWORD* c) { return VCM_StartRecorder(hDrive, c); }, {Wr(0x2010, 0, {0x01, 0x00, 0, 0})}},
+        {"StopRecorder", [&](DWORD* c) { return VCM_StopRecorder(hDrive, c); }, {Wr(0x2010, 0, {0xFE, 0xFF, 0, 0})}},
+        {"ForceTrigger", [&](DWORD* c) { return VCM_ForceTrigger(hDrive, c); }, {Wr(0x2010, 0, {0x02, 0x00, 0, 0})}},
+        {"IsRecorderTriggered", [&](DWORD* c) { return VCM_IsRecorderTriggered(hDrive, &flag, c); },
+         {Rd(0x2017, 0)}},
+        {"ReadChannelVectorSize", [&](DWORD* c) { return VCM_ReadChannelVectorSize(hDrive, &size, c); },
+         {Rd(0x2018, 0)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        od.SetUnsigned(0x2010, 0, 0x0007);
+        od.SetUnsigned(0x2011, 0, 0x0001);
+        od.SetUnsigned(0x2017, 0, 0x0002);
+        od.SetUnsigned(0x2018, 0, 300);
+        od.ClearJournal();
+        DWORD code = 0xC0DE;
+        EXPECT_TRUE(c.call(&code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(Journaled(), c.accesses);
+    }
+    EXPECT_EQ(flag, TRUE);
+    EXPECT_EQ(size, 300u);
+
+    // The buffer and its description, in one command.
+    od.SetUnsigned(0x2018, 0, 4);
+    od.SetUnsigned(0x2019, 0, 3);
+    od.SetUnsigned(0x201A, 0, 2);
+    std::vector<uint8_t> recorded(1024);
+    for (size_t i = 0; i < recorded.size(); ++i)
+        recorded[i] = static_cast<uint8_t>(i * 7);
+    zsim::SetRecordedData(od, recorded);
+    od.ClearJournal();
+    std::vector<BYTE> buffer(1024);
+    DWORD read = 0;
+    WORD start = 0;
+    WORD samples = 0;
+    WORD recordedSamples = 0;
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ReadDataBuffer(hDrive, buffer.data(), 1024, &read, &start, &samples, &recordedSamples, &code))
+        << std::hex << code;
+    EXPECT_EQ(read, 1024u);
+    EXPECT_EQ(buffer, Bytes(recorded.begin(), recorded.end()));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(recordedSamples, 3);
+    const std::vector<SNodeAccess> accesses = Journaled();
+    ASSERT_FALSE(accesses.empty());
+    EXPECT_EQ(accesses.front(), Rd(0x201B, 0));
+    EXPECT_EQ(std::vector<SNodeAccess>(accesses.end() - 3, accesses.end()),
+              (std::vector<SNodeAccess>{Rd(0x201A, 0), Rd(0x2018, 0), Rd(0x2019, 0)}));
+}
+
+// A channel activated with a size that gives it no usable type has no vector: reading it fails
+// before anything is sent.
+TEST_F(RecorderExportsTest, AnUntypedChannelIsRefusedBeforeAnythingIsRead)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 8, &code)) << std::hex << code;
+    drive.Objects().ClearJournal();
+    std::vector<BYTE> vector(1024, 0xEE);
+    EXPECT_FALSE(VCM_ReadChannelDataVector(hDrive, 1, vector.data(), 1024, &code));
+    EXPECT_TRUE(drive.Objects().Journal().empty());
+    EXPECT_EQ(vector, std::vector<BYTE>(1024, 0xEE));
+    // A channel never activated: the same.
+    EXPECT_FALSE(VCM_ReadChannelDataVector(hDrive, 3, vector.data(), 1024, &code));
+    EXPECT_TRUE(drive.Objects().Journal().empty());
 }
 
 TEST_F(RecorderExportsTest, AnUnknownHandleFailsWithTheSettingsCode)

@@ -141,6 +141,25 @@ TEST_F(CommunicationSearchTest, FindsTheDriveOnTheSecondChannelAndShowsTheCurren
     EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
 }
 
+// The sweep of a CANopen candidate reaches the last node id.
+TEST_F(CommunicationSearchTest, ADriveAtTheLastNodeIdIsFound)
+{
+    apitest::Bus().Reset();
+    apitest::Bus().AddAdapter("USB-to-CAN compact", 2);
+    apitest::Bus().AddNode(0, 1, zunasim::NodeFamily::Zuna2, 127);
+    apitest::Bus().SetNodeBitRate(0, 1, 127, kSearchedRate);
+    HANDLE hCommunication = OpenChannel("CAN1", kSearchedRate);
+    HANDLE hDrive = nullptr;
+    char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 0,
+                                              &code))
+        << std::hex << code;
+    EXPECT_STREQ(port, "CAN1");
+    EXPECT_EQ(NodeIdOf(hDrive), 127);
+    EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
+}
+
 TEST_F(CommunicationSearchTest, SearchesEveryPortAndRateWithoutACurrentCommunication)
 {
     // A communication of the host's own that the search is not given: used, never closed.

@@ -107,29 +107,37 @@ protected:
 
 TEST_F(ListSearchTest, WholeRangeFindsTheNodeOnTheCanCandidate)
 {
-    apitest::Bus().AddNode(0, 0, zunasim::NodeFamily::Zuna2, 33);
-    OfferCanRates({1000000});
-    const HANDLE hStart = OpenStart(1000000);
+    // The sweep's first node id, one inside and its last.
+    for (const BYTE node : {BYTE(1), BYTE(33), BYTE(127)})
+    {
+        SCOPED_TRACE(int(node));
+        apitest::Bus().Reset();
+        apitest::Bus().AddAdapter("USB-to-CAN compact", 1);
+        apitest::Bus().AddNode(0, 0, zunasim::NodeFamily::Zuna2, node);
+        OfferCanRates({1000000});
+        const HANDLE hStart = OpenStart(1000000);
 
-    CWatchedWholeRangeDlg dialog;
-    dialog.Init(&manager, hStart, &probe, "", 0);
-    dialog.SetSearchSetting(kDrive, kZuna2, kCanOpen, kIxxat, kCan0);
-    dialog.DoModal();
-    // One step as the candidate is taken up, then one per node id tried.
-    ASSERT_EQ(dialog.steps.size(), 34u);
-    EXPECT_EQ(dialog.steps.front(), 0u);
-    EXPECT_EQ(dialog.steps.back(), 33u);
+        CWatchedWholeRangeDlg dialog;
+        dialog.Init(&manager, hStart, &probe, "", 0);
+        dialog.SetSearchSetting(kDrive, kZuna2, kCanOpen, kIxxat, kCan0);
+        dialog.DoModal();
+        // One step as the candidate is taken up, then one per node id tried.
+        ASSERT_EQ(dialog.steps.size(), 1u + node);
+        EXPECT_EQ(dialog.steps.front(), 0u);
+        EXPECT_EQ(dialog.steps.back(), node);
 
-    HANDLE hFound = nullptr;
-    WORD nodeId = 0;
-    EXPECT_TRUE(dialog.GetSearchResult());
-    ASSERT_TRUE(dialog.GetFoundNodeId(&nodeId));
-    EXPECT_EQ(nodeId, 33);
-    ASSERT_TRUE(dialog.GetFoundHandle(&hFound));
-    EXPECT_EQ(hFound, hStart) << "the candidate has the starting names: its handle stays";
-    EXPECT_EQ(StackOf(hFound), kCanOpen);
-    EXPECT_FALSE(dialog.GetFoundNodeId(nullptr));
-    EXPECT_FALSE(dialog.GetFoundHandle(nullptr));
+        HANDLE hFound = nullptr;
+        WORD nodeId = 0;
+        EXPECT_TRUE(dialog.GetSearchResult());
+        ASSERT_TRUE(dialog.GetFoundNodeId(&nodeId));
+        EXPECT_EQ(nodeId, node);
+        ASSERT_TRUE(dialog.GetFoundHandle(&hFound));
+        EXPECT_EQ(hFound, hStart) << "the candidate has the starting names: its handle stays";
+        EXPECT_EQ(StackOf(hFound), kCanOpen);
+        EXPECT_FALSE(dialog.GetFoundNodeId(nullptr));
+        EXPECT_FALSE(dialog.GetFoundHandle(nullptr));
+        manager.CloseAllVirtualDevicesAndLowerLayers(nullptr);
+    }
 }
 
 // The serial drive answers for its own node id only: a probe steered to the last node id swept

@@ -196,6 +196,13 @@ TEST_P(InputOutput, ConfigurationValuesNeverCollideInTheDevice)
         {"unchanged", {5, 9}, {"5", "9"}, {"W 2079:1=5", "W 2079:2=9"}},
         // 0 and 1 are held: the moved sub-index takes 2.
         {"lowest free", {0, 1, 3}, {"3", "0", "1"}, {"W 2079:3=2", "W 2079:1=3", "W 2079:2=0", "W 2079:3=1"}},
+        // 0 to 14 are held: the moved sub-index takes 15, the largest free value.
+        {"only 15 free",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20},
+         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "0"},
+         {"W 2079:1=0", "W 2079:2=1", "W 2079:3=2", "W 2079:4=3", "W 2079:5=4", "W 2079:6=5", "W 2079:7=6",
+          "W 2079:8=7", "W 2079:9=8", "W 2079:10=9", "W 2079:11=10", "W 2079:12=11", "W 2079:13=12",
+          "W 2079:14=13", "W 2079:15=14", "W 2079:1=15", "W 2079:16=0"}},
     };
     const bool zuna2 = GetParam() == Link::Zuna2OverCanOpen;
     for (const SCase& c : cases)

@@ -157,6 +157,12 @@ TEST(FirmwareConverter2101To2110, ScalesByTheSensorsScalingNumber)
                    {0x60FB, 3, 1000}, {0x60F9, 1, 100}, {0x60F9, 2, 100}},
                   k_ConvertUpward,
                   {}},
+                 // N = 4000, still u = 2: the gains double.
+                 {"encoder 1000",
+                  {{0x2210, 1, 1000}, {0x2210, 2, 1}, {0x6410, 3, 1}, {0x60FB, 1, 1000}, {0x60FB, 2, 1000},
+                   {0x60FB, 3, 1000}},
+                  k_ConvertUpward,
+                  {{0x60FB, 1, 2000}, {0x60FB, 2, 2000}, {0x60FB, 3, 2000}}},
                  // N = 20000, u = 4.
                  {"encoder 5000",
                   {{0x2210, 1, 5000}, {0x2210, 2, 0}, {0x6410, 3, 1}, {0x60FB, 1, 1000}, {0x60FB, 2, 1000},

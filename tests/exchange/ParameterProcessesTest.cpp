@@ -729,6 +729,16 @@ protected:
         return w.Convert(source, target);
     }
 
+    // The reported moves of mapped variables: "network: old address new address".
+    std::vector<std::string> Moves() const
+    {
+        std::vector<std::string> moves;
+        for (const auto& network : w.report.GetNetworks())
+            for (const auto& move : network.GetDirectAddressConversions())
+                moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
+        return moves;
+    }
+
     CProcessWorld w{Target::Plc2OverSerialV2, "ZUNA2 P"};
     SFirstGeneration tables;
     std::string source = w.File("old.dcf");
@@ -756,12 +766,64 @@ TEST_F(DcfToXdcParameterConversionTest, AFirstGenerationFileIsSplitAndRemapped)
     EXPECT_EQ(ValueIn(*internal, 0x1600, 1), 0xA0C00510u);
     EXPECT_EQ(ValueIn(*internal, 0x1600, 2), 0xA0C00610u);
 
-    std::vector<std::string> moves;
+    EXPECT_EQ(Moves(), (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                                 "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;"}));
+}
+
+// A template may type an object wider or narrower than the DCF: the value takes the
+// template's width when its number fits, and is reported as not converted when it does not;
+// no value vanishes from the written file unreported.
+TEST_F(DcfToXdcParameterConversionTest, ValuesTakeTheTemplatesWidthOrAreReported)
+{
+    // A node-list entry the node rule leaves one byte wide (200), a UInt16 in the template.
+    tables.device.push_back({0x5283, 1, 0x0006, 0, 0x7777});
+    tables.dcf.push_back({0x5283, 1, 0x0005, 0, 200});
+    // The internal network's 0x1F84:03 and the slave's 0x1F84:05 typed narrower than the DCF's
+    // UNSIGNED32: 0x82828282 does not fit a UInt16, 0x42 fits a UInt8.
+    tables.internal[0] = {0x1F84, 3, 0x0006, 0, 0x1111};
+    tables.slave[0] = {0x1F84, 5, 0x0005, 0, 0x12};
+    for (auto& row : tables.dcf)
+        if (row.index == 0x1F84 && row.subIndex == 5)
+            row.file = 0x42;
+    const auto result = Convert(tables.dcf, {tables.internal, tables.slave});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto device = ReadXdc(target);
+    const auto internal = ReadXdc(target, 0);
+    const auto slave = ReadXdc(target, 1);
+    ASSERT_TRUE(device && internal && slave);
+    EXPECT_EQ(ValueIn(*device, 0x5283, 1), 200u);
+    EXPECT_EQ(ValueIn(*slave, 0x1F84, 5), 0x42u);
+    // Not converted: the template's value stays, and the report says which and why.
+    EXPECT_EQ(ValueIn(*internal, 0x1F84, 3), 0x1111u);
+    std::vector<std::string> errors;
     for (const auto& network : w.report.GetNetworks())
-        for (const auto& move : network.GetDirectAddressConversions())
-            moves.push_back(network.GetName() + ": " + move.oldDirectAddress + " " + move.newDirectAddress);
-    EXPECT_EQ(moves, (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
-                                               "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;"}));
+        for (const auto& error : network.GetObjectErrors())
+            errors.push_back(FormatString("%s: %d %.4X:%u %s [%s] %s", network.GetName().c_str(),
+                                          static_cast<int>(error.kind), error.index, error.subIndex,
+                                          error.parameterName.c_str(), error.value.c_str(),
+                                          error.errorDescription.c_str()));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Internal Network: 3 1F84:3 Object 1F84.3 [0x82828282] "
+                                                "Value not converted: its size does not fit the data type!"}));
+}
+
+// A transmit mapping names an output: it moves onto the network's own outputs, found among the
+// outputs (the inputs' list holds no such variable).
+TEST_F(DcfToXdcParameterConversionTest, TransmitMappingsMoveOntoTheNetworksOutputs)
+{
+    tables.dcf.push_back({0xA540, 1, 0x0003, 0, 0, A::ReadOnly, SFirstGeneration::k_Mappable});
+    tables.dcf.push_back({0x1B00, 1, 0x0007, 0, 0xA5400110});
+    tables.internal.push_back({0x1A00, 1, 0x0007, 0, 0});
+    tables.internal.push_back({0xA540, 5, 0x0003, 0, 0, A::ReadOnly, SFirstGeneration::k_Mappable});
+    const auto result = Convert(tables.dcf, {tables.internal, tables.slave});
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+    const auto internal = ReadXdc(target, 0);
+    ASSERT_TRUE(internal);
+    EXPECT_EQ(ValueIn(*internal, 0x1A00, 1), 0xA5400510u);
+    EXPECT_EQ(Moves(), (std::vector<std::string>{"Internal Network: %IW 0.0: INT; %IW 1.0.0.0: INT;",
+                                                 "Internal Network: %IW 2.0: INT; %IW 1.0.2.0: INT;",
+                                                 "Internal Network: %QW 0.0: INT; %QW 1.0.0.0: INT;"}));
 }
 
 // The rule of the node-list entries: 0 is 0x0101, 1..127 are 0x0200 plus the node, 255 is 0.

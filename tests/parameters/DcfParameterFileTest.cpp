@@ -332,6 +332,15 @@ TEST(DcfParameterFile, RecordsAreReadByProbingTheirSubObjectSections)
     EXPECT_EQ(missing.reported,
               std::vector<std::string>{"object 4 0x1018  Identity Object []  Failed Reading Parameter!"});
 
+    // The probing reaches sub-index 255.
+    std::string last = record;
+    last.replace(last.find("[1018sub2]"), 10, "[1018subFF]");
+    SReadResult highest = ReadObjects(OptionalList({"0x1018"}) + last);
+    EXPECT_TRUE(highest.ok);
+    EXPECT_EQ(highest.objects, (std::vector<std::string>{"1018 Identity Object (9)",
+                                                         "  1018sub0 Number of Entries|5|ro|2|0|0|-",
+                                                         "  1018subFF Product Code|7|ro|0x00001234|0|0|0x00002345"}));
+
     // A sub-object that cannot be read names itself.
     std::string badValue = record;
     badValue.replace(badValue.find("0x00002345"), 10, "many");

@@ -65,6 +65,16 @@ TEST(ObjectEntry, ValueTextsPerTypeAndFormat)
          "0xFFFFFFFFFFFFFFFE"},
         {CObjectEntry::DT_REAL32, "1.5", true, {0x00, 0x00, 0xC0, 0x3F}, "1.500", "1.500"},
         {CObjectEntry::DT_REAL32, "0x3FC00000", true, {0x00, 0x00, 0xC0, 0x3F}, "1.500", "1.500"},
+        // Three decimals where they give the value back exactly; else the shortest decimals
+        // that do, never an exponent.
+        {CObjectEntry::DT_REAL32, "0.1", true, {0xCD, 0xCC, 0xCC, 0x3D}, "0.100", "0.100"},
+        {CObjectEntry::DT_REAL32, "0.0001", true, {0x17, 0xB7, 0xD1, 0x38}, "0.0001", "0.0001"},
+        {CObjectEntry::DT_REAL32, "-0.0005", true, {0x6F, 0x12, 0x03, 0xBA}, "-0.0005", "-0.0005"},
+        {CObjectEntry::DT_REAL32, "1234.5678", true, {0x2B, 0x52, 0x9A, 0x44}, "1234.5677", "1234.5677"},
+        {CObjectEntry::DT_REAL32, "0x00000001", true, {0x01, 0x00, 0x00, 0x00},
+         "0.000000000000000000000000000000000000000000001", "0.000000000000000000000000000000000000000000001"},
+        {CObjectEntry::DT_REAL32, "0x7F7FFFFF", true, {0xFF, 0xFF, 0x7F, 0x7F},
+         "340282346638528859811704183484516925440.000", "340282346638528859811704183484516925440.000"},
         {CObjectEntry::DT_INTEGER8, "-1", true, {0xFF}, "-1", "0xFF"},
         {CObjectEntry::DT_UNSIGNED8, "200", true, {0xC8}, "200", "0xC8"},
         {CObjectEntry::DT_UNSIGNED16, "0x00FF", true, {0xFF, 0x00}, "255", "0x00FF"},
@@ -94,6 +104,13 @@ TEST(ObjectEntry, ValueTextsPerTypeAndFormat)
         // A new entry shows its value in hexadecimal; other format numbers mean decimal.
         EXPECT_EQ(Text(entry, CObjectEntry::FORMAT_ENTRY), c.hexadecimal);
         EXPECT_EQ(Text(entry, 7), c.decimal);
+        // What a file is given reads back to the same value.
+        if (c.accepted)
+        {
+            CObjectEntry back = Entry(c.dataType);
+            EXPECT_TRUE(back.SetValueFromText(c.decimal));
+            EXPECT_EQ(Value(back), c.stored);
+        }
     }
 }
 

@@ -191,6 +191,20 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
         EXPECT_EQ(name, "unchanged");
         EXPECT_FALSE(package.GetCompoundFile().IsOpen());
     }
+    // Two entries are a choice as well.
+    {
+        const std::string two = WritePackage(folder, "two.cfb",
+                                             {Entry("Beta", SummaryText("B")), Entry("Alpha", SummaryText("A"))});
+        CScriptedBackendScope backend;
+        CFirmwareFile package;
+        ASSERT_TRUE(package.Open(two));
+        backend->SelectComboItem(CSelectFirmwareInfoDlg::IDC_FIRMWARE_LIST, 1);
+        backend->Click(IDOK);
+        std::string name;
+        ASSERT_TRUE(package.SelectFirmware(&name, FALSE));
+        EXPECT_FALSE(backend->Log().empty()) << "two entries need the dialog";
+        EXPECT_EQ(name, "Beta");
+    }
     // A package gone while the dialog ran cannot be opened again: no firmware is selected.
     {
         const std::string copy = folder.File("copy.cfb");

@@ -122,6 +122,11 @@ class DownloadOverSerialTest : public DownloadTest
 {
 };
 
+// Tests whose device objects depend on the interface below the stack, over USB as well.
+class DownloadTimeoutObjectTest : public DownloadTest
+{
+};
+
 // ---- the export ------------------------------------------------------------------------------
 
 TEST_P(DownloadTest, AStoppedProgramIsClearedAndTheFileKeptExactlyWithTheDialog)
@@ -165,7 +170,7 @@ TEST_P(DownloadTest, AStoppedProgramIsClearedAndTheFileKeptExactlyWithTheDialog)
     EXPECT_EQ(std::count(log.begin(), log.end(), "idle close"), 0);
 }
 
-TEST_P(DownloadTest, TheTimeOutsAreRaisedForTheTransferAndRestoredAfterIt)
+TEST_P(DownloadTimeoutObjectTest, TheTimeOutsAreRaisedForTheTransferAndRestoredAfterIt)
 {
     SetProgramState(3);
     const DWORD before = LinkTimeout();
@@ -443,6 +448,8 @@ TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadTest, ::testing::Values(Link::CanOpen, Link::SerialV2), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, DownloadTimeoutObjectTest,
+                         ::testing::Values(Link::CanOpen, Link::SerialV2, Link::SerialV2Usb), LinkName);
 
 // ---- without a controller -----------------------------------------------------------------------
 
@@ -543,10 +550,11 @@ TEST_P(DownloadOverSerialTest, SmallFilesGoInOnePlainWriteOrInSegmentsOf254)
     {
         size_t size;
         std::vector<std::pair<BYTE, BYTE>> segments; // offered length, control byte
-        size_t progressMessages;
+        std::vector<WPARAM> progress;                 // per mille of the whole file, in order
     } rows[] = {
-        {254, {{254, 0x02}}, 2},
-        {255, {{254, 0x00}, {1, 0x03}}, 3},
+        {254, {{254, 0x02}}, {1000, 1000}},
+        // What is done so far after each segment, and the end.
+        {255, {{254, 0x00}, {1, 0x03}}, {996, 1000, 1000}},
     };
     for (const auto& row : rows)
     {
@@ -564,9 +572,11 @@ TEST_P(DownloadOverSerialTest, SmallFilesGoInOnePlainWriteOrInSegmentsOf254)
             earlier += line->Requests()[i].first == 0x4A ? 1 : 0;
         segments.erase(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(earlier));
         EXPECT_EQ(segments, row.segments);
-        const auto progress = std::count_if(run.messages.begin(), run.messages.end(),
-                                            [](const SMessage& m) { return m.message == kProgress; });
-        EXPECT_EQ(static_cast<size_t>(progress), row.progressMessages);
+        std::vector<WPARAM> progress;
+        for (const SMessage& m : run.messages)
+            if (m.message == kProgress)
+                progress.push_back(m.w);
+        EXPECT_EQ(progress, row.progress);
     }
 }
 

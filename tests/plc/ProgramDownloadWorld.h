@@ -1,7 +1,8 @@
 #pragma once
 // A host's PLC program download, end to end: "PLC 2" opened through the exports on the
 // simulated ORIM2 controller ("ZUNA2 P", node 1) over "CANopen" (the simulated IXXAT adapter)
-// or over "TARLO SERIAL V2" (a pseudo-terminal as "COM1"). The user is scripted, the pauses of
+// or over "TARLO SERIAL V2" (a pseudo-terminal as "COM1", or a simulated FTDI device as
+// "USB0"). The user is scripted, the pauses of
 // the download and the dialog run on a clock that moves by what is slept, and each project is
 // a temporary folder.
 
@@ -20,6 +21,7 @@
 
 #include "ZunaPCmd.h"
 #include "interface/SerialWorld.h"
+#include "interface/UsbHidWorld.h"
 #include "platform/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedUiBackend.h"
@@ -37,12 +39,19 @@ using Kind = zsim::OdJournalEntry::Kind;
 enum class Link
 {
     CanOpen,
-    SerialV2
+    SerialV2,
+    SerialV2Usb
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
 {
-    return info.param == Link::CanOpen ? "CANopen" : "SerialV2";
+    switch (info.param)
+    {
+    case Link::CanOpen: return "CANopen";
+    case Link::SerialV2: return "SerialV2";
+    case Link::SerialV2Usb: return "SerialV2Usb";
+    }
+    return "";
 }
 
 // Time moves only by what is slept, at once; every sleep is written down.
@@ -143,8 +152,17 @@ protected:
         {
             line = std::make_shared<zsim::SerialV2LineResponder>(
                 std::make_shared<zsim::Orim2SerialV2Controller>(controller, kNode));
-            device = &serial.AddDevice("COM1", line);
-            hCommunication = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
+            if (GetParam() == Link::SerialV2)
+            {
+                device = &serial.AddDevice("COM1", line);
+                hCommunication = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
+            }
+            else
+            {
+                usb = std::make_unique<CUsbHidWorld>();
+                usb->AddFtdi("usb-a", "FT000003", 0x1011, line);
+                hCommunication = VCM_OpenCommunication("TARLO SERIAL V2", "USB", "USB0", &code);
+            }
         }
         ASSERT_NE(hCommunication, nullptr) << std::hex << code;
         hPlc = VCM_OpenPlc("ZUNA2 P", hCommunication, &code);
@@ -203,7 +221,16 @@ protected:
     size_t Segments() { return Entries(Kind::WriteSegment, zsim::k_ProgramDataIndex).size(); }
 
     // The device's time-out object of the link.
-    WORD TimeoutObject() const { return GetParam() == Link::CanOpen ? 0x2007 : 0x2005; }
+    WORD TimeoutObject() const
+    {
+        switch (GetParam())
+        {
+        case Link::CanOpen: return 0x2007;
+        case Link::SerialV2: return 0x2005;
+        case Link::SerialV2Usb: return 0x2006;
+        }
+        return 0;
+    }
     DWORD LinkTimeout()
     {
         DWORD baudrate = 0;
@@ -216,6 +243,7 @@ protected:
     zsim::Orim2Controller controller;
     std::shared_ptr<zsim::Orim2CanNode> canNode;
     CSerialWorld serial;
+    std::unique_ptr<CUsbHidWorld> usb;
     std::shared_ptr<zsim::SerialV2LineResponder> line;
     zsim::PtyDevice* device = nullptr;
     HANDLE hCommunication = nullptr;

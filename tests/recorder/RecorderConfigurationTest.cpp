@@ -337,6 +337,43 @@ TEST_F(RecorderTransferTest, ATransferStopsAtTheFirstFailingAccess)
     EXPECT_EQ(accesses.back(), R(0x2015, 3)); // nothing after the failed read of channel 3's object
 }
 
+// The trigger word read before each channel's objects: a channel whose read fails is emptied,
+// and the transfer goes on with the next one.
+TEST_F(RecorderTransferTest, AChannelWhoseTriggerReadFailsIsResetAndTheReadGoesOn)
+{
+    zsim::ObjectDictionary& od = world.Objects();
+    od.SetUnsigned(0x2015, 1, 0x6064);
+    od.SetUnsigned(0x2015, 2, 0x6078);
+    od.SetUnsigned(0x2015, 3, 0x6079);
+    od.SetUnsigned(0x2014, 0, 3);
+    configuration.SetChannelIndex(1, 0x6078);
+    configuration.GetChannel(1)->SetName("Current");
+    // The third read of 0x2011: the one before channel 2's objects.
+    int reads = 0;
+    od.OnRead(0x2011, 0, [&reads](const zsim::OdEntry&, std::vector<uint8_t>&) {
+        return ++reads == 3 ? 0x06010000u : 0u;
+    });
+
+    ASSERT_TRUE(configuration.TransferConfiguration(FALSE)) << std::hex << configuration.GetLastError();
+    EXPECT_EQ(configuration.GetChannel(0)->GetObjectIndex(), 0x6064);
+    const CRecorderChannel& second = *configuration.GetChannel(1);
+    EXPECT_EQ(second.GetObjectIndex(), 0);
+    EXPECT_EQ(second.GetDisplayName(), "Variable 2");
+    EXPECT_EQ(configuration.GetChannel(2)->GetObjectIndex(), 0x6079);
+
+    std::vector<SAccess> expected = {R(0x2012), R(0x2013), R(0x2018), R(0x2011)};
+    for (BYTE k = 1; k <= 4; ++k)
+    {
+        expected.push_back(R(0x2011));
+        if (k == 2)
+            continue;
+        expected.push_back(R(0x2015, k));
+        expected.push_back(R(0x2016, k));
+    }
+    expected.push_back(R(0x2014));
+    EXPECT_EQ(Accesses(world.Objects()), expected);
+}
+
 TEST_F(RecorderTransferTest, WithoutDeviceModelOrBufferNothingIsSent)
 {
     WORD value = 0;

@@ -2,7 +2,8 @@
 // A "DRIVE 2" handle on the simulated ZUNA2 drive, through the real virtual, device, protocol
 // and interface layers: over "CANopen" on the simulated IXXAT adapter (the drive is node 1 on
 // its first bus), or over "TARLO SERIAL V2" on RS-232, a pseudo-terminal registered as "COM1"
-// with the drive answering on its master side. The drive's object journal is what tests read.
+// with the drive answering on its master side, or on USB (a simulated FTDI device "USB0"). The
+// drive's object journal is what tests read.
 //
 //   class MyTest : public Drive2OnZuna2Test {};
 //   TEST_P(MyTest, ...) { CCommand_VCS_Common type(0x22); ASSERT_TRUE(world->Run(type)); }
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "device/Zuna2ObjectAccess.h"
 #include "interface/SerialWorld.h"
 #include "interface/SimDriverPath.h"
+#include "interface/UsbHidWorld.h"
 #include "platform/Clock.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/SerialV2LineResponder.h"
@@ -41,17 +44,24 @@ using Kind = zsim::OdJournalEntry::Kind;
 enum class Zuna2Link
 {
     CanOpen,
-    SerialV2
+    SerialV2,
+    SerialV2Usb
 };
 
 inline std::string Zuna2LinkName(const ::testing::TestParamInfo<Zuna2Link>& info)
 {
-    return info.param == Zuna2Link::CanOpen ? "CANopen" : "SerialV2";
+    switch (info.param)
+    {
+    case Zuna2Link::CanOpen: return "CANopen";
+    case Zuna2Link::SerialV2: return "SerialV2";
+    case Zuna2Link::SerialV2Usb: return "SerialV2Usb";
+    }
+    return "";
 }
 
 inline void PrintTo(Zuna2Link link, std::ostream* pOut)
 {
-    *pOut << (link == Zuna2Link::CanOpen ? "\"CANopen\"" : "\"TARLO SERIAL V2\"");
+    *pOut << Zuna2LinkName(::testing::TestParamInfo<Zuna2Link>(link, 0));
 }
 
 inline auto Zuna2Links()
@@ -142,11 +152,24 @@ class CSteppingClock : public CClock
 public:
     explicit CSteppingClock(DWORD stepMilliseconds) : m_stepUs(UINT64{stepMilliseconds} * 1000) {}
     UINT64 NowMicroseconds() override { return m_nowUs.fetch_add(m_stepUs); }
-    void Sleep(DWORD milliseconds) override { m_nowUs += UINT64{milliseconds} * 1000; }
+    void Sleep(DWORD milliseconds) override
+    {
+        m_nowUs += UINT64{milliseconds} * 1000;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sleeps.push_back(milliseconds);
+    }
+    // Every sleep so far, in order.
+    std::vector<DWORD> Sleeps() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sleeps;
+    }
 
 private:
     const UINT64 m_stepUs;
     std::atomic<UINT64> m_nowUs{0};
+    mutable std::mutex m_mutex;
+    std::vector<DWORD> m_sleeps;
 };
 
 // The translation gateways' clock for the life of the object.
@@ -160,6 +183,7 @@ public:
     ~CGatewayClock() { CDeviceObjectAccess::SetClock(nullptr); }
     CGatewayClock(const CGatewayClock&) = delete;
     CGatewayClock& operator=(const CGatewayClock&) = delete;
+    std::vector<DWORD> Sleeps() const { return m_clock.Sleeps(); }
 
 private:
     CSteppingClock m_clock;
@@ -176,26 +200,40 @@ public:
     explicit CZuna2World(Zuna2Link link) : m_link(link)
     {
         const char* stack = link == Zuna2Link::CanOpen ? "CANopen" : "TARLO SERIAL V2";
-        const char* interfaceKind = link == Zuna2Link::CanOpen ? "IXXAT" : "RS232";
+        const char* interfaceKind = "RS232";
+        const char* interfaceName = "RS232";
+        const char* port = "COM1";
         if (link == Zuna2Link::CanOpen)
         {
             UseSimulatedDrivers();
             zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
             m_canNode = AddCanDrive(m_drive, k_NodeId);
+            interfaceKind = "IXXAT";
+            interfaceName = k_CanInterface;
+            port = "CAN0";
         }
         else
         {
-            m_serialWorld = std::make_unique<CSerialWorld>();
             m_line = std::make_shared<zsim::SerialV2LineResponder>(
                 std::make_shared<zsim::Zuna2SerialV2Drive>(m_drive));
-            m_pDevice = &m_serialWorld->AddDevice("COM1", m_line);
+            if (link == Zuna2Link::SerialV2)
+            {
+                m_serialWorld = std::make_unique<CSerialWorld>();
+                m_pDevice = &m_serialWorld->AddDevice("COM1", m_line);
+            }
+            else
+            {
+                m_usbWorld = std::make_unique<CUsbHidWorld>();
+                m_usbWorld->AddFtdi("usb-a", "FT000002", 0x1011, m_line);
+                interfaceKind = interfaceName = "USB";
+                port = "USB0";
+            }
         }
         CErrorInfo error;
         EXPECT_TRUE(m_manager.InitVirtualDevice("DRIVE 2", "ZUNA2", stack, interfaceKind, &error))
             << std::hex << error.GetErrorCode();
-        m_handle = m_manager.OpenVirtualDevice(
-            "DRIVE 2", "ZUNA2", stack, link == Zuna2Link::CanOpen ? k_CanInterface : "RS232",
-            link == Zuna2Link::CanOpen ? "CAN0" : "COM1", &error);
+        m_handle =
+            m_manager.OpenVirtualDevice("DRIVE 2", "ZUNA2", stack, interfaceName, port, &error);
         EXPECT_NE(m_handle, nullptr) << std::hex << error.GetErrorCode();
         m_drive.Objects().ClearJournal();
     }
@@ -270,6 +308,7 @@ private:
     std::vector<std::shared_ptr<zsim::Zuna2CanNode>> m_canNodes;
     std::shared_ptr<zsim::Zuna2CanNode> m_canNode;
     std::unique_ptr<CSerialWorld> m_serialWorld;
+    std::unique_ptr<CUsbHidWorld> m_usbWorld;
     std::shared_ptr<zsim::SerialV2LineResponder> m_line;
     zsim::PtyDevice* m_pDevice = nullptr;
     CVirtualCommandSet_Manager m_manager;

@@ -52,6 +52,11 @@ protected:
         return EntriesOf(world->DriveJournal(), Kind::Read, index).size();
     }
 };
+
+// Tests whose objects depend on the interface below the serial stack, over USB as well.
+class Drive2OnZuna2SerialObjectsTest : public Drive2OnZuna2GeneralTest
+{
+};
 } // namespace
 
 TEST_P(Drive2OnZuna2GeneralTest, IdentityAndErrorReads)
@@ -272,7 +277,7 @@ TEST_P(Drive2OnZuna2GeneralTest, StoreWaitsLongerThanTheHandleAndSetsItsTimeOutB
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
 }
 
-TEST_P(Drive2OnZuna2GeneralTest, RestoresSetTheSerialTimeOutForTheirOwnWait)
+TEST_P(Drive2OnZuna2SerialObjectsTest, RestoresSetTheSerialTimeOutForTheirOwnWait)
 {
     struct Case
     {
@@ -288,19 +293,23 @@ TEST_P(Drive2OnZuna2GeneralTest, RestoresSetTheSerialTimeOutForTheirOwnWait)
         {"restore, time-out unreadable", 0x10003, 0x01, false, {5000}},
         {"factory", 0x10005, 0x04, true, {5000}},
     };
+    // Only the serial stacks have a device serial time-out: on RS-232 in 0x2005:00, on USB in
+    // 0x2006:00.
+    const bool usb = GetParam() == Zuna2Link::SerialV2Usb;
+    const WORD timeoutObject = usb ? 0x2006 : 0x2005;
+    const WORD otherObject = usb ? 0x2005 : 0x2006;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         world->Objects().ClearJournal();
         if (!c.serialTimeoutReadable)
-            world->Objects().FailNext(0x2005, 0, zsim::SdoAbort::kGeneral, 1, Kind::Read);
+            world->Objects().FailNext(timeoutObject, 0, zsim::SdoAbort::kGeneral, 1, Kind::Read);
         CCommand_VCS_CanOpen restore(c.id);
         ASSERT_TRUE(world->Run(restore)) << std::hex << ErrorOf(restore);
         EXPECT_EQ(WritesTo(0x1011, c.subIndex), (std::vector<UINT64>{0x64616F6C})); // "load"
-        // Only the serial stacks have a device serial time-out, on RS-232 in 0x2005:00.
-        EXPECT_EQ(WritesTo(0x2005),
+        EXPECT_EQ(WritesTo(timeoutObject),
                   OverCanOpen() ? std::vector<UINT64>{} : c.serialTimeoutWrites);
-        EXPECT_TRUE(WritesTo(0x2006).empty());
+        EXPECT_TRUE(WritesTo(otherObject).empty());
     }
 }
 
@@ -449,5 +458,9 @@ TEST_P(Drive2OnZuna2GeneralTest, CanFramesNmtAndLss)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Drive2OnZuna2GeneralTest, Zuna2Links(), Zuna2LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, Drive2OnZuna2SerialObjectsTest,
+                         ::testing::Values(Zuna2Link::CanOpen, Zuna2Link::SerialV2,
+                                           Zuna2Link::SerialV2Usb),
+                         Zuna2LinkName);
 } // namespace Drive2OnZuna2GeneralTestLocal
 } // namespace

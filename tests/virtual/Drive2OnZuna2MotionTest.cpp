@@ -338,20 +338,20 @@ TEST_P(Drive2OnZuna2MotionTest, PvtRecordsStatusAndTheBuffer)
     EXPECT_FALSE(RunFresh(add));
     EXPECT_EQ(ErrorOf(add), zsim::SdoAbort::kValueRange);
 
-    struct Status
+    // Each return parameter from its own bit: a word with that bit alone sets it and no other.
+    // Trajectory running, then the warnings and the errors of underflow, overflow, velocity and
+    // acceleration.
+    const WORD bits[9] = {0x8000, 0x0001, 0x0002, 0x0004, 0x0008, 0x0100, 0x0200, 0x0400, 0x0800};
+    for (int bit = -1; bit < 9; ++bit)
     {
-        WORD word;
-        std::array<BOOL, 9> bits;
-    };
-    for (const Status& s : {Status{0x8001, {1, 1, 0, 0, 0, 0, 0, 0, 0}},
-                            Status{0x0F0E, {0, 0, 1, 1, 1, 1, 1, 1, 1}}})
-    {
-        Preset(0x20C4, 0x01, s.word);
+        // -1: the bits no parameter reads.
+        const WORD word = bit < 0 ? WORD(0x70F0) : bits[bit];
+        Preset(0x20C4, 0x01, word);
         CCommand_VCS_Drive2 status(0x200147);
         ASSERT_TRUE(RunFresh(status)) << std::hex << ErrorOf(status);
         EXPECT_EQ(Journaled(), (Accesses{R(0x20C4, 0x01)}));
         for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(Returned<BOOL>(status, i), s.bits[i]) << std::hex << s.word << " " << i;
+            EXPECT_EQ(Returned<BOOL>(status, i), i == bit ? TRUE : FALSE) << std::hex << word << " " << i;
     }
 }
 

@@ -209,6 +209,22 @@ TEST_F(DriveOnZunaP, EnableAndDisableThroughTheController)
     EXPECT_EQ(Journaled(), (Accesses{R(0x6041, 0)}));
 }
 
+TEST_F(DriveOnZunaP, AStateTheDriveDoesNotReachIsAwaitedForOneSecond)
+{
+    // Each look at the gateways' clock moves it by 100 ms.
+    zuna2test::CGatewayClock clock(100);
+    // The controlword is taken, but the drive stays where it is.
+    Objects().OnWrite(0x6040, 0, [](const zsim::OdEntry&, const std::vector<uint8_t>&) { return 0u; });
+    CCommand_VCS_Drive enable = ToDrive(CCommand_VCS_Drive(0x100177));
+    EXPECT_FALSE(RunFresh(enable));
+    EXPECT_EQ(ErrorOf(enable), k_Error_TimeoutExecutingCommand);
+    // The state before the first write, then the wait's reads until more than 1000 ms passed.
+    const Journal journal = Objects().Journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(AccessesOf(EntriesOf(journal, Kind::Write)), (Accesses{W(0x6040, 0, 0x0006)}));
+    EXPECT_EQ(EntriesOf(journal, Kind::Read, 0x6041).size(), 1u + 11u);
+}
+
 TEST_F(DriveOnZunaP, ServicesAndLssSendNothing)
 {
     for (DWORD id : {0x30001u, 0x30010u, 0x30011u, 0x30014u, 0x30016u})

@@ -73,29 +73,39 @@ TEST_F(OrimObjectAccess, LongObjectsGoInSegmentsOf127BytesWithoutToggle)
     EXPECT_EQ(world->OpCodes(), (Bytes{k_InitiateSegmentedRead, k_SegmentRead, k_SegmentRead,
                                        k_SegmentRead}));
 
-    world->ClearJournals();
-    Bytes data = Pattern(300);
-    std::reverse(data.begin(), data.end());
-    CCommand_VCS_CanOpen set = SetObject(0x2100, 0, data, 300);
-    AddressTo(set, CZunaPWorld::k_DriveNode, CZunaPWorld::k_DrivePort);
-    ASSERT_TRUE(world->Run(set)) << std::hex << ErrorOf(set);
-    EXPECT_EQ(Returned<DWORD>(set, 0), 300u);
-    const auto requests = world->Requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0][1], k_InitiateSegmentedWrite);
-    // Each segment: op-code, port, control byte (the length; bit 7 on the last), data.
-    const BYTE controls[] = {127, 127, 0x80 | 46};
-    for (size_t i = 0; i < 3; ++i)
+    // Each segment: op-code, port, control byte (the length; bit 7 on the last, which the
+    // controller completes the object on), data.
+    struct Case
     {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(requests[i + 1][1], k_SegmentWrite);
-        EXPECT_EQ(requests[i + 1][2], CZunaPWorld::k_DrivePort);
-        EXPECT_EQ(requests[i + 1][3], controls[i]);
-        EXPECT_EQ(requests[i + 1].size(), 4u + (controls[i] & 0x7F));
+        DWORD length;
+        std::vector<BYTE> controls;
+    };
+    const Case cases[] = {{300, {0x7F, 0x7F, 0xAE}}, {127, {0xFF}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        world->ClearJournals();
+        Bytes data = Pattern(c.length);
+        std::reverse(data.begin(), data.end());
+        CCommand_VCS_CanOpen set = SetObject(0x2100, 0, data, c.length);
+        AddressTo(set, CZunaPWorld::k_DriveNode, CZunaPWorld::k_DrivePort);
+        ASSERT_TRUE(world->Run(set)) << std::hex << ErrorOf(set);
+        EXPECT_EQ(Returned<DWORD>(set, 0), c.length);
+        const auto requests = world->Requests();
+        ASSERT_EQ(requests.size(), 1 + c.controls.size());
+        EXPECT_EQ(requests[0][1], k_InitiateSegmentedWrite);
+        for (size_t i = 0; i < c.controls.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(requests[i + 1][1], k_SegmentWrite);
+            EXPECT_EQ(requests[i + 1][2], CZunaPWorld::k_DrivePort);
+            EXPECT_EQ(requests[i + 1][3], c.controls[i]);
+            EXPECT_EQ(requests[i + 1].size(), 4u + (c.controls[i] & 0x7F));
+        }
+        const Journal writes = EntriesOf(world->DriveJournal(), Kind::Write, 0x2100);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].bytes, data);
     }
-    const Journal writes = EntriesOf(world->DriveJournal(), Kind::Write, 0x2100);
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].bytes, data);
 }
 
 TEST_F(OrimObjectAccess, ReadEndingAtAFullBufferCountsWhatItStoredAndConcludes)

@@ -113,6 +113,20 @@ TEST_P(Plc2OnOrim2GeneralTest, IdentityErrorsAndMaintenanceServices)
     Set<BYTE>(code, 0, 1);
     ASSERT_TRUE(world->Run(code)) << std::hex << ErrorOf(code);
     EXPECT_EQ(Returned<DWORD>(code, 0), 0x6100u);
+    // Error number 0 reads 0x1003:00, which holds one byte: over "CANopen" the answer says so
+    // and the 32-bit read fails; a "TARLO SERIAL V2" answer has no length and gives four bytes.
+    CCommand_VCS_Common count(0x13);
+    Set<BYTE>(count, 0, 0);
+    if (OverCanOpen())
+    {
+        EXPECT_FALSE(world->Run(count));
+        EXPECT_EQ(ErrorOf(count), k_Error_Internal);
+    }
+    else
+    {
+        ASSERT_TRUE(world->Run(count)) << std::hex << ErrorOf(count);
+        EXPECT_EQ(Returned<DWORD>(count, 0), 1u);
+    }
 
     world->ClearJournals();
     CCommand_VCS_Common clear(0x11);

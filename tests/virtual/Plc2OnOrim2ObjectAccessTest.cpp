@@ -102,15 +102,23 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, GetObjectReadsShortObjectsExpeditedAndWholeL
         DWORD count;
     };
     const bool can = OverCanOpen();
-    // The controller's device commands carry four bytes of value on either link, whatever the
-    // object's size: what the device layer gives is what is counted.
-    const Case cases[] = {
+    // Over "CANopen" the expedited answer indicates the object's size, and the device layer
+    // gives that many bytes; a "TARLO SERIAL V2" answer has no length, and carries four bytes
+    // whatever the object's size. What the device layer gives is what is counted.
+    const Case canCases[] = {
         // Nothing asked for: the object, in one expedited read.
+        {k_Word, 0, {0xEF, 0xBE}, 2},
+        // Four bytes asked of two: the last two zero.
+        {k_Word, 4, {0xEF, 0xBE, 0, 0}, 2},
+        {k_Word, 3, {0xEF, 0xBE, 0}, 2},
+    };
+    const Case serialCases[] = {
         {k_Word, 0, {0xEF, 0xBE, 0, 0}, 4},
+        {k_Word, 4, {0xEF, 0xBE, 0, 0}, 4},
         // Three bytes of it: as long as asked.
         {k_Word, 3, {0xEF, 0xBE, 0}, 3},
     };
-    for (const Case& c : cases)
+    for (const Case& c : can ? canCases : serialCases)
     {
         SCOPED_TRACE(c.toRead);
         world->ClearJournals();

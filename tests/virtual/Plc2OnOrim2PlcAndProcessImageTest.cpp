@@ -211,6 +211,8 @@ TEST_P(Plc2OnOrim2PlcTest, ProgramControlReturnsOnceTheControllerAnswersAgain)
     EXPECT_EQ(ErrorOf(hotstart), 0u);
     EXPECT_EQ(Journaled(), (Accesses{W(0x1F51, 0x01, 0x83), R(0x1001, 0x00)}));
     EXPECT_EQ(ObjectRequests(), 4u);
+    // A pause before each poll, and one more after the answer before the command returns.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{500, 500, 500, 500}));
     Plc().programControlSilence = 0;
 }
 
@@ -377,12 +379,13 @@ TEST_P(Plc2OnOrim2VariableTest, VariablesAreSelectedByTheAddressOfTheirName)
     ExpectNoTraffic();
 
     // 0 bytes read the whole value: the selection (8 bytes, segmented), then the value. A
-    // short value comes in one expedited answer, whose four bytes the controller's device
-    // commands carry on either link: that is what is counted.
+    // short value comes in one expedited answer: over "CANopen" as long as it indicates, over
+    // "TARLO SERIAL V2" the four bytes the answer carries. That is what is counted.
     CCommand_VCS_Plc2 whole = GetVariable("Speed", 0);
     ASSERT_TRUE(RunFresh(whole)) << std::hex << ErrorOf(whole);
-    EXPECT_EQ(ReturnedBytes(whole, 1), (Bytes{0x34, 0x12, 0, 0}));
-    EXPECT_EQ(Returned<DWORD>(whole, 0), 4u);
+    EXPECT_EQ(ReturnedBytes(whole, 1),
+              OverCanOpen() ? (Bytes{0x34, 0x12}) : (Bytes{0x34, 0x12, 0, 0}));
+    EXPECT_EQ(Returned<DWORD>(whole, 0), OverCanOpen() ? 2u : 4u);
     EXPECT_EQ(Journaled(), (Accesses{W(0x2F71, 0x01, k_Speed), R(0x2F71, 0x02)}));
     EXPECT_FALSE(SegmentSizes(world->ControllerJournal(), Kind::WriteSegment).empty());
     // A long value is read whole, as long as it is.
@@ -413,6 +416,16 @@ TEST_P(Plc2OnOrim2VariableTest, VariablesAreSelectedByTheAddressOfTheirName)
     CCommand_VCS_Plc2 ramp = SetVariable("Ramp", {0xAA, 0xBB, 0xCC, 0xDD});
     ASSERT_TRUE(RunFresh(ramp)) << std::hex << ErrorOf(ramp);
     EXPECT_EQ(Plc().Variable(k_Ramp), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
+
+    // A two-byte variable: an expedited write of four bytes without a size, which the
+    // controller takes at the variable's length.
+    CCommand_VCS_Plc2 speed = SetVariable("Speed", {0x78, 0x56});
+    ASSERT_TRUE(RunFresh(speed)) << std::hex << ErrorOf(speed);
+    EXPECT_EQ(Returned<DWORD>(speed, 0), 2u);
+    EXPECT_EQ(Plc().Variable(k_Speed), (Bytes{0x78, 0x56}));
+    const Journal speedWrites = EntriesOf(world->ControllerJournal(), Kind::Write, 0x2F71);
+    ASSERT_EQ(speedWrites.size(), 2u);
+    EXPECT_EQ(speedWrites[1].bytes, (std::vector<uint8_t>{0x78, 0x56, 0x00, 0x00}));
 
     // The controller's refusal of the value: its code, nothing counted as written.
     CCommand_VCS_Plc2 tooShort = SetVariable("Ramp", Pattern(5));
@@ -613,12 +626,13 @@ TEST_P(Plc2OnOrim2PlcTest, ProcessValuesMoveByTypeAndElement)
         sent += size;
     EXPECT_EQ(sent, 8u);
 
-    // A buffer of one expedited answer: the four bytes it carries.
+    // A buffer of one expedited answer: the bytes it indicates over "CANopen" (the object's
+    // two), the four it carries over "TARLO SERIAL V2".
     Preset(0xA540, 0x05, 0xBEEF);
     CCommand_VCS_Plc2 output = GetOutput(2, 5, 4);
     ASSERT_TRUE(RunFresh(output)) << std::hex << ErrorOf(output);
     EXPECT_EQ(ReturnedBytes(output, 1), (Bytes{0xEF, 0xBE, 0, 0}));
-    EXPECT_EQ(Returned<DWORD>(output, 0), 4u);
+    EXPECT_EQ(Returned<DWORD>(output, 0), OverCanOpen() ? 2u : 4u);
     EXPECT_EQ(Journaled(), (Accesses{R(0xA540, 0x05)}));
 
     Preset(0xA880, 0x03, 0x0102030405060708);

@@ -166,6 +166,31 @@ TEST_F(VirtualCommandSetManagerTest, RegistrationsMakeAPrototypeOnlyWhenTheyName
     EXPECT_EQ(error.GetErrorCode(), k_Error_NullPointer);
 }
 
+TEST_F(VirtualCommandSetManagerTest, DeviceNamesMatchExactlyBeforeAnythingBelowIsOpened)
+{
+    ASSERT_TRUE(Register("DRIVE 2", "ZUNA2"));
+    // The device layer finds "zuna2" too; the virtual device holds only "ZUNA2".
+    CErrorInfo error;
+    CStringArray stacks;
+    EXPECT_FALSE(manager.GetProtocolStackNameSelection("DRIVE 2", "zuna2", &stacks, &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    CDeviceCommandSetManagerBase* pManager = nullptr;
+    EXPECT_FALSE(manager.GetDeviceCommandSetManager("DRIVE 2", "zuna2", &pManager));
+
+    const int opensBefore = CanOpenNetwork::Instance().GetCallCount("vciDeviceOpen");
+    EXPECT_EQ(manager.OpenVirtualDevice("DRIVE 2", "zuna2", "CANopen", k_Interface, "CAN0", &error),
+              nullptr);
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadDeviceName);
+    EXPECT_EQ(CanOpenNetwork::Instance().GetCallCount("vciDeviceOpen"), opensBefore);
+
+    // Over an open communication, the same.
+    const HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    error.Reset();
+    EXPECT_EQ(manager.OpenVirtualDevice("DRIVE 2", "Zuna2", CommunicationOf(handle), &error), nullptr);
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadDeviceName);
+}
+
 TEST_F(VirtualCommandSetManagerTest, OneDeviceManagerHoldsEveryDeviceOfAVirtualDevice)
 {
     ASSERT_TRUE(Register("DRIVE 2", "ZUNA2"));

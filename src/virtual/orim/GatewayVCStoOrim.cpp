@@ -232,8 +232,9 @@ BOOL CGatewayVCStoOrim::WriteSegments(const SDeviceCall& call, const SObjectAddr
         if (AbortedBetweenSegments(call, address, index, subIndex, pErrorInfo))
             return FALSE;
         const DWORD chunk = std::min(length - total, k_MaxSegment);
-        // The last segment carries bit 7: the controller completes the object on it, and the
-        // serial gateway below keeps its locks until it.
+        // The last segment carries bit 7, deliberately (a write whose segments all leave it
+        // clear never ends): the controller completes the object on it, and the serial gateway
+        // below keeps its locks until it.
         const BOOL last = total + chunk == length;
         const BYTE control =
             static_cast<BYTE>((chunk & k_SegmentLengthMask) | (last ? k_LastSegmentBit : 0));
