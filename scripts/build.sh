@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds one or more trees under build/:
-#   release  the 64-bit library libZunaPCmd64.so, the examples and the benchmarks (its tests
+#   release  the 64-bit library libZunaPCmd64.so, the simulation and the benchmarks (its tests
 #            run in asan)
 #   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
 #   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #            fuzz targets (build/asan/fuzz, run by scripts/fuzz.sh)
 #   tsan     64-bit debug build with ThreadSanitizer, of the tests that run threads
-# The examples are built in the release tree only. The sanitizer trees are built with clang
-# (libFuzzer needs it; it also compiles a tree in little more than half of g++'s time; the tsan
-# tree's programs run on GCC's ThreadSanitizer run-time, see CMakeLists.txt), the deliverables'
-# trees with g++.
+# The examples are built against an installed library, by scripts/main.sh and the install test.
+# The sanitizer trees are built with clang (libFuzzer needs it; it also compiles a tree in little
+# more than half of g++'s time; the tsan tree's programs run on GCC's ThreadSanitizer run-time,
+# see CMakeLists.txt), the deliverables' trees with g++.
 # ZUNA_BUILD_TARGETS names the targets to build instead of all of them (e.g. fuzzers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,11 +29,10 @@ clang_tree() {
 }
 
 # The sanitizer trees: with line tables only (all a sanitizer's report needs; full debug
-# information adds a third to their build), without the examples (the release tree builds them).
-# The test programs' own code is never optimised. The asan tree's library and simulation are
+# information adds a third to their build). The test programs' own code is never optimised. The asan tree's library and simulation are
 # (-O1: the fuzz targets there run four times as fast as unoptimised, near -O2's speed); the
 # tsan tree's are not.
-debug=(-DCMAKE_BUILD_TYPE=Debug -DZUNA_BUILD_EXAMPLES=OFF)
+debug=(-DCMAKE_BUILD_TYPE=Debug)
 unoptimised=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 optimised=("-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1")
 
@@ -41,8 +40,7 @@ for tree in "${@:-release x86}"; do
   for t in $tree; do
     case "$t" in
       release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZUNA_BENCH=ON ;;
-      x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake \
-                         -DZUNA_BUILD_EXAMPLES=OFF ;;
+      x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
       asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
                               -DZUNA_FUZZ=ON ;;
       tsan)    clang_tree tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \

@@ -421,9 +421,9 @@ Orim2SerialV2Controller::AnswerSegmentRead(const std::vector<uint8_t>& request)
         --m_controller.emptyReadSegments;
         journal.Note(
             {OdJournalEntry::Kind::ReadSegment, m_transferIndex, m_transferSubIndex, {}, 0, true});
-        std::vector<uint8_t> reply = ErrorReply(0);
-        reply.push_back(0);
-        reply.push_back(toggle);
+        // No byte, and the toggle of the request.
+        std::vector<uint8_t> reply = ErrorReply(0, 2);
+        reply[k_ReplyFields + 1] = toggle;
         return reply;
     }
     std::optional<std::vector<uint8_t>> reply =
@@ -456,9 +456,10 @@ Orim2SerialV2Controller::AnswerSegmentWrite(const std::vector<uint8_t>& request)
     // comes again in the next segment, so this one does not end the transfer.
     const uint8_t taken =
         static_cast<uint8_t>(std::min<size_t>(offered, m_controller.writeSegmentCapacity.load()));
-    std::vector<uint8_t> forwarded = {
-        taken, static_cast<uint8_t>(taken < offered ? control & ~k_Orim2SegmentLastBit : control)};
-    forwarded.insert(forwarded.end(), segment.begin(), segment.begin() + taken);
+    std::vector<uint8_t> forwarded(2 + size_t{taken});
+    forwarded[0] = taken;
+    forwarded[1] = static_cast<uint8_t>(taken < offered ? control & ~k_Orim2SegmentLastBit : control);
+    std::copy_n(segment.begin(), taken, forwarded.begin() + 2);
     std::optional<std::vector<uint8_t>> reply =
         m_transfer->pNode->Answer(k_Orim2OpSegmentWrite, forwarded);
     if (!reply || reply->size() < k_ReplyFields + 2)

@@ -46,6 +46,14 @@ uint16_t StatuswordOf(Cia402State state)
 // ---- Zuna2Drive -----------------------------------------------------------------------------
 
 Zuna2Drive::Zuna2Drive()
+    : m_recorder(m_objects, k_RecorderStopWord,
+                 {[this](uint16_t index, uint8_t subIndex, int64_t timeUs) {
+                      if (auto value = m_motion.ValueAt(index, subIndex, timeUs))
+                          return *value;
+                      return m_objects.Get(index, subIndex).value_or(std::vector<uint8_t>{});
+                  },
+                  [this](int64_t timeUs) { return m_motion.MovingAt(timeUs); },
+                  [this] { return State() == Cia402State::Fault; }})
 {
     using A = OdAccess;
     ObjectDictionary& od = m_objects;
@@ -76,7 +84,6 @@ Zuna2Drive::Zuna2Drive()
     od.Add(0x2006, 0, A::ReadWrite, 2, 500, "USB time-out");
     od.Add(k_ControlwordIndex, 0, A::ReadWrite, 2, 0, "Controlword");
     od.Add(k_StatuswordIndex, 0, A::ReadOnly, 2, StatuswordOf(m_state), "Statusword");
-    AddRecorderObjects(od, k_RecorderStopWord);
     AddConfigurationObjects(od);
 
     od.OnWrite(0x1010, 1, StoreSignature(k_SaveSignature));
@@ -87,17 +94,22 @@ Zuna2Drive::Zuna2Drive()
         std::lock_guard<std::mutex> lock(m_mutex);
         return index > 9 || (index == 7 && !m_acceptsIndex7) ? SdoAbort::kValueRange : 0u;
     });
+    // The recorder samples up to the controlword before the drive follows it.
     od.OnWrite(k_ControlwordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
-        OnControlword(static_cast<uint16_t>(ValueU32(value)));
-        m_motion.OnControlword(static_cast<uint16_t>(ValueU32(value)));
+        const int64_t now = World::Get().Clock().NowUs();
+        const auto controlword = static_cast<uint16_t>(ValueU32(value));
+        m_recorder.Advance(now);
+        OnControlword(controlword);
+        m_motion.OnControlword(controlword, Enabled(), now);
         return 0u;
     });
     od.OnRead(k_StatuswordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
-        const uint16_t statusword = ReadStatusword() | m_motion.NextStatusBits();
+        const uint16_t statusword =
+            ReadStatusword() | m_motion.NextStatusBits(World::Get().Clock().NowUs());
         value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
         return 0u;
     });
-    m_motion.AddObjects();
+    m_motion.AddObjects([this](int64_t now) { m_recorder.Advance(now); });
 }
 
 void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)
@@ -113,9 +125,19 @@ Cia402State Zuna2Drive::State() const
 
 void Zuna2Drive::SetState(Cia402State state)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = state;
+        m_pending.reset();
+    }
+    if (state != Cia402State::OperationEnabled)
+        m_motion.Stop(World::Get().Clock().NowUs());
+}
+
+bool Zuna2Drive::Enabled() const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state = state;
-    m_pending.reset();
+    return m_pending.value_or(m_state) == Cia402State::OperationEnabled;
 }
 
 void Zuna2Drive::InjectFault()
@@ -205,14 +227,19 @@ uint16_t Zuna2Drive::ReadStatusword()
 
 void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_nmtServices.push_back(commandSpecifier);
-    if (commandSpecifier == 0x81 || commandSpecifier == 0x82)
+    const bool reset = commandSpecifier == 0x81 || commandSpecifier == 0x82;
     {
-        m_state = Cia402State::SwitchOnDisabled;
-        m_pending.reset();
-        m_silenceLeft = m_bootSilence;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nmtServices.push_back(commandSpecifier);
+        if (reset)
+        {
+            m_state = Cia402State::SwitchOnDisabled;
+            m_pending.reset();
+            m_silenceLeft = m_bootSilence;
+        }
     }
+    if (reset)
+        m_motion.Stop(World::Get().Clock().NowUs());
 }
 
 std::vector<uint8_t> Zuna2Drive::NmtServices() const

@@ -1,10 +1,12 @@
 #pragma once
 // A simulated ZUNA2 drive, written once and reached over every transport it speaks: its object
 // dictionary (whose journal records every access, and from the transports every segment and
-// abort), the CiA 402 device state machine behind the controlword and the statusword, its NMT
-// reset, the bit-rate and serial time-out objects, store and restore, and the knobs of a drive
-// that misbehaves. Zuna2CanNode serves it over CANopen on a simulated CAN bus,
-// Zuna2SerialV2Drive over "TARLO SERIAL V2" on a byte stream (a pseudo-terminal).
+// abort), the CiA 402 device state machine behind the controlword and the statusword, the profile
+// moves it makes on the world's clock while operation enabled (Zuna2DriveMotion.h), its data
+// recorder sampling them (DriveRecorderAndConfigurationObjects.h), its NMT reset, the bit-rate and
+// serial time-out objects, store and restore, and the knobs of a drive that misbehaves.
+// Zuna2CanNode serves it over CANopen on a simulated CAN bus, Zuna2SerialV2Drive over
+// "TARLO SERIAL V2" on a byte stream (a pseudo-terminal).
 //
 //   zsim::Zuna2Drive drive;
 //   auto node = zsim::Zuna2CanNode::Create(drive, 1);
@@ -23,6 +25,7 @@
 
 #include "sim/core/CanBus.h"
 #include "sim/devices/CanOpenNode.h"
+#include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 #include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/SerialV2Nodes.h"
 #include "sim/devices/Zuna2DriveMotion.h"
@@ -57,6 +60,7 @@ public:
 
     // ---- The device state machine (controlword 0x6040:00, statusword 0x6041:00)
     Cia402State State() const;
+    // Any state but operation enabled stops a move at once.
     void SetState(Cia402State state);
     // A fault: the drive goes to Fault, which a fault reset (controlword bit 7) leaves.
     void InjectFault();
@@ -102,9 +106,12 @@ private:
     void OnControlword(uint16_t controlword);
     void Enter(Cia402State state);
     uint16_t ReadStatusword();
+    // Operation enabled, or on the way there.
+    bool Enabled() const;
 
     ObjectDictionary m_objects;
     Zuna2DriveMotion m_motion{m_objects};
+    DriveRecorder m_recorder;
     mutable std::mutex m_mutex;
     Cia402State m_state = Cia402State::SwitchOnDisabled;
     std::optional<Cia402State> m_pending;

@@ -1,7 +1,11 @@
 #include "sim/devices/Zuna2DriveMotion.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "sim/core/World.h"
 #include "sim/devices/DeviceObjectSupport.h"
 
 namespace zsim
@@ -15,8 +19,25 @@ constexpr uint16_t k_HaltBit = 0x0100;
 constexpr uint16_t k_Bit12 = 0x1000;
 constexpr uint16_t k_TargetReached = 0x0400;
 constexpr uint16_t k_HomingBits = 0x3000;
+constexpr uint16_t k_ChangeImmediatelyBit = 0x0020;
+constexpr uint16_t k_RelativeBit = 0x0040;
 constexpr int8_t k_ProfilePositionMode = 1;
+constexpr int8_t k_ProfileVelocityMode = 3;
 constexpr int8_t k_HomingMode = 6;
+
+constexpr uint16_t k_PositionActualIndex = 0x6064;
+constexpr uint16_t k_VelocityActualIndex = 0x606C;
+constexpr uint16_t k_VelocityAveragedIndex = 0x2028;
+constexpr uint16_t k_TargetPositionIndex = 0x607A;
+constexpr uint16_t k_TargetVelocityIndex = 0x60FF;
+constexpr uint16_t k_ProfileVelocityIndex = 0x6081;
+constexpr uint16_t k_ProfileAccelerationIndex = 0x6083;
+constexpr uint16_t k_ProfileDecelerationIndex = 0x6084;
+constexpr uint16_t k_MaxProfileVelocityIndex = 0x607F;
+constexpr uint16_t k_EncoderIndex = 0x2210;
+constexpr uint8_t k_EncoderResolution = 0x01;
+// Quadcounts per encoder pulse.
+constexpr double k_CountsPerPulse = 4;
 
 constexpr uint16_t k_DigitalInputConfiguration = 0x2070;
 constexpr uint16_t k_DigitalOutputConfiguration = 0x2079;
@@ -24,16 +45,17 @@ constexpr uint16_t k_AnalogInputConfiguration = 0x207B;
 constexpr uint16_t k_IpmRecordIndex = 0x20C1;
 constexpr uint16_t k_IpmBufferIndex = 0x60C4;
 
-// Values a drive at rest might hold; distinct, so that a test sees which object was read.
+// Values a drive at rest might hold; distinct where they can be, so that a test sees which
+// object was read.
 constexpr OdRow k_MotionObjects[] = {
     // Modes, actual values, position mode.
     {0x6060, 0x00, RW, 1, 1, "Modes of operation"},
     {0x6061, 0x00, RO, 1, 1, "Modes of operation display"},
     {0x6064, 0x00, RO, 4, 0xFFFFF830, "Position actual value"}, // -2000
-    {0x606C, 0x00, RO, 4, 1500, "Velocity actual value"},
+    {0x606C, 0x00, RO, 4, 0, "Velocity actual value"},
     {0x6078, 0x00, RO, 2, 0xFF38, "Current actual value"}, // -200
     {0x2027, 0x00, RO, 2, 0xFF9C, "Current actual value averaged"}, // -100
-    {0x2028, 0x00, RO, 4, 1400, "Velocity actual value averaged"},
+    {0x2028, 0x00, RO, 4, 0, "Velocity actual value averaged"},
     {0x2062, 0x00, RW, 4, 0, "Position mode setting value"},
     // Profile position and velocity.
     {0x6067, 0x00, RW, 4, 0xFFFFFFFF, "Position window"},
@@ -118,10 +140,39 @@ constexpr SConfigurationObject k_ConfigurationObjects[] = {
 };
 } // namespace
 
+namespace
+{
+double Seconds(int64_t us)
+{
+    return static_cast<double>(us) / 1e6;
+}
+
+// The clock counts microseconds: a profile that ends within the last one has ended.
+constexpr double k_Resolution = 1e-6;
+
+int32_t Rounded(double value)
+{
+    return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
+}
+
+std::vector<uint8_t> BytesOf(int32_t value)
+{
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+int32_t SignedValue(const std::vector<uint8_t>& bytes)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(UnsignedValue(bytes)));
+}
+} // namespace
+
 Zuna2DriveMotion::Zuna2DriveMotion(ObjectDictionary& objects) : m_objects(objects) {}
 
-void Zuna2DriveMotion::AddObjects()
+void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChange)
 {
+    m_beforeChange = std::move(beforeChange);
     for (const OdRow& o : k_MotionObjects)
         m_objects.Add(o.index, o.subIndex, o.access, o.width, o.value, o.name);
     for (const SConfigurationObject& c : k_ConfigurationObjects)
@@ -140,11 +191,41 @@ void Zuna2DriveMotion::AddObjects()
             });
         }
     }
-    // The display follows the mode written.
+    // The display follows the mode written; another mode ends the move under way.
     m_objects.OnWrite(k_ModeIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        if (m_objects.Get(k_ModeDisplayIndex, 0) != value)
+        {
+            const int64_t now = World::Get().Clock().NowUs();
+            if (m_beforeChange)
+                m_beforeChange(now);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Standstill(Seconds(now));
+        }
         m_objects.Set(k_ModeDisplayIndex, 0, value);
         return 0u;
     });
+    // A new target velocity takes effect at once in profile velocity mode, as the drive's
+    // controlword leaves it.
+    m_objects.OnWrite(k_TargetVelocityIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        const int64_t now = World::Get().Clock().NowUs();
+        const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
+        if (m_beforeChange)
+            m_beforeChange(now);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (mode == k_ProfileVelocityMode && m_enabled)
+            StartVelocityMove(SignedValue(value), (m_lastControlword & k_HaltBit) != 0, Seconds(now));
+        return 0u;
+    });
+    // The actual values as the move gives them, also to the dictionary's own view.
+    for (const uint16_t index : {k_PositionActualIndex, k_VelocityActualIndex, k_VelocityAveragedIndex})
+        m_objects.OnRead(index, 0, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
+            if (auto now = ValueAt(entry.index, entry.subIndex, World::Get().Clock().NowUs()))
+            {
+                value = std::move(*now);
+                m_objects.Set(entry.index, entry.subIndex, value);
+            }
+            return 0u;
+        });
     m_objects.OnRead(k_ControlwordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_holdBit12 && value.size() == 2)
@@ -160,12 +241,26 @@ void Zuna2DriveMotion::AddObjects()
                       });
 }
 
-void Zuna2DriveMotion::OnControlword(uint16_t controlword)
+void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t nowUs)
 {
+    if (m_beforeChange)
+        m_beforeChange(nowUs);
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint16_t rising = controlword & ~m_lastControlword;
     m_lastControlword = controlword;
+    m_enabled = enabled;
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
+    const double now = Seconds(nowUs);
+    if (!enabled)
+        Standstill(now);
+    else if (rising & k_HaltBit)
+        Halt(now);
+    else if (mode == k_ProfilePositionMode && (rising & k_NewSetPointBit) && !(controlword & k_HaltBit))
+        StartPositionMove(controlword, now);
+    else if (mode == k_ProfileVelocityMode)
+        StartVelocityMove(SignedValue(m_objects.Get(k_TargetVelocityIndex, 0).value_or(std::vector<uint8_t>{})),
+                          (controlword & k_HaltBit) != 0, now);
+
     uint16_t cleared = 0;
     uint16_t outcome = 0;
     if ((rising & k_NewSetPointBit) && mode == k_ProfilePositionMode)
@@ -196,7 +291,24 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword)
     m_readsUntilPending = m_lag;
 }
 
-uint16_t Zuna2DriveMotion::NextStatusBits()
+void Zuna2DriveMotion::Stop(int64_t nowUs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_enabled = false;
+    Standstill(Seconds(nowUs));
+}
+
+void Zuna2DriveMotion::Standstill(double now)
+{
+    if (!m_moved)
+        return;
+    Settle(now);
+    m_queued.reset();
+    m_profile = MotionProfile::Rest(now, m_profile.At(now).position);
+    m_target = m_profile.Final().position;
+}
+
+uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_readsUntilPending > 0 && --m_readsUntilPending == 0)
@@ -204,7 +316,124 @@ uint16_t Zuna2DriveMotion::NextStatusBits()
         m_statusBits |= m_pendingBits;
         m_readsUntilPending = -1;
     }
+    if (m_moved && !Reached(Seconds(nowUs)))
+        return m_statusBits & ~k_TargetReached;
     return m_statusBits;
+}
+
+std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs)
+{
+    if (subIndex != 0 ||
+        (index != k_PositionActualIndex && index != k_VelocityActualIndex && index != k_VelocityAveragedIndex))
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_moved)
+        return std::nullopt;
+    const double time = Seconds(timeUs);
+    Settle(time);
+    const MotionProfile::State state = m_profile.At(time);
+    if (index == k_PositionActualIndex)
+        return BytesOf(Rounded(state.position));
+    return BytesOf(Rounded(state.velocity * 60 / m_countsPerTurn));
+}
+
+bool Zuna2DriveMotion::MovingAt(int64_t timeUs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_moved && !Reached(Seconds(timeUs));
+}
+
+void Zuna2DriveMotion::TakeOver(double now)
+{
+    if (m_moved)
+        return;
+    const double position = SignedValue(m_objects.Get(k_PositionActualIndex, 0).value_or(std::vector<uint8_t>{}));
+    m_profile = MotionProfile::Rest(now, position);
+    m_target = position;
+    m_moved = true;
+}
+
+double Zuna2DriveMotion::CountsPerTurn() const
+{
+    const uint64_t pulses = m_objects.GetUnsigned(k_EncoderIndex, k_EncoderResolution).value_or(0);
+    return pulses > 0 ? k_CountsPerPulse * static_cast<double>(pulses) : 2000.0;
+}
+
+// A velocity (rpm) or acceleration (rpm/s) of the profile, in counts.
+double Zuna2DriveMotion::Parameter(uint16_t index) const
+{
+    return static_cast<double>(m_objects.GetUnsigned(index, 0).value_or(0)) * m_countsPerTurn / 60;
+}
+
+void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
+{
+    TakeOver(now);
+    Settle(now);
+    m_countsPerTurn = CountsPerTurn();
+    const bool underWay = m_queued || !Over(now);
+    const double target = SignedValue(m_objects.Get(k_TargetPositionIndex, 0).value_or(std::vector<uint8_t>{}));
+    const double base = m_queued ? m_queued->target : underWay ? m_target : m_profile.At(now).position;
+    const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : target,
+                           std::min(Parameter(k_ProfileVelocityIndex), Parameter(k_MaxProfileVelocityIndex)),
+                           Parameter(k_ProfileAccelerationIndex), Parameter(k_ProfileDecelerationIndex)};
+    if (underWay && !(controlword & k_ChangeImmediatelyBit))
+    {
+        m_queued = move;
+        return;
+    }
+    m_queued.reset();
+    m_profile = MotionProfile::ToPosition(now, m_profile.At(now), move.target, move.velocity,
+                                          move.acceleration, move.deceleration);
+    m_target = move.target;
+}
+
+void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, double now)
+{
+    // Enabled in this mode without a velocity: nothing moves yet.
+    if (!m_moved && (halted || targetVelocity == 0))
+        return;
+    TakeOver(now);
+    Settle(now);
+    m_queued.reset();
+    m_countsPerTurn = CountsPerTurn();
+    const double velocity = halted ? 0.0 : targetVelocity * m_countsPerTurn / 60;
+    m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), velocity, Parameter(k_ProfileAccelerationIndex),
+                                          Parameter(k_ProfileDecelerationIndex));
+}
+
+void Zuna2DriveMotion::Halt(double now)
+{
+    if (!m_moved)
+        return;
+    Settle(now);
+    m_queued.reset();
+    m_countsPerTurn = CountsPerTurn();
+    m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), 0, Parameter(k_ProfileAccelerationIndex),
+                                          Parameter(k_ProfileDecelerationIndex));
+    m_target = m_profile.Final().position;
+}
+
+void Zuna2DriveMotion::Settle(double time)
+{
+    if (!m_queued || !Over(time))
+        return;
+    const SQueuedMove move = *m_queued;
+    m_queued.reset();
+    const double start = m_profile.End();
+    m_profile = MotionProfile::ToPosition(start, m_profile.Final(), move.target, move.velocity, move.acceleration,
+                                          move.deceleration);
+    m_target = move.target;
+}
+
+bool Zuna2DriveMotion::Over(double time) const
+{
+    return time + k_Resolution / 2 >= m_profile.End();
+}
+
+bool Zuna2DriveMotion::Reached(double time)
+{
+    Settle(time);
+    return !m_queued && Over(time);
 }
 
 void Zuna2DriveMotion::SetMotionLag(int statuswordReads)

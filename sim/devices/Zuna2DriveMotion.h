@@ -4,18 +4,35 @@
 // analog setpoints, the digital and analog inputs and outputs, position compare and marker; and
 // the statusword bits of motion (10 target reached, 12 homing attained, 13 homing error).
 //
-// A new set-point (controlword bit 4 rising in profile position mode, 1) clears bit 10, a homing
-// start (the same edge in homing mode, 6) clears bits 10, 12 and 13; the bits of the outcome then
-// show at the lag-th statusword read after it, as a drive that takes its time to move. A halt
-// (bit 8 rising) ends a move the same way. The drive (Zuna2Drive) hands it every controlword and
-// asks it for the bits at every statusword read.
+// Profile moves run on the world's clock while the drive is operation enabled. In profile
+// position mode (1) a new set-point (controlword bit 4 rising) moves to the target position
+// 0x607A:00, relative to the previous target with bit 6; with bit 5 at once, else after the move
+// under way. In profile velocity mode (3) the drive turns at the target velocity 0x60FF:00 from
+// each controlword or target written on. A halt (bit 8 rising) brings it to a standstill; leaving
+// operation enabled or changing the mode stops it at once. A move keeps within the profile
+// velocity 0x6081:00 (and the max profile velocity 0x607F:00), speeds up with the profile
+// acceleration 0x6083:00 and slows down with the profile deceleration 0x6084:00. Velocities are in
+// rpm, accelerations in rpm/s, positions in quadcounts: four per encoder pulse, 0x2210:01 pulses a
+// turn. The actual values (position 0x6064:00, velocity 0x606C:00 and 0x2028:00) follow the move;
+// until the first move they are what the dictionary holds (at rest at -2000 after construction),
+// which a test may set.
+//
+// A new set-point (in profile position mode) or a halt clears bit 10, a homing start (the same
+// edge in homing mode, 6) clears bits 10, 12 and 13; the bits of the outcome then show at the
+// lag-th statusword read after it, as a drive that takes its time, and target reached not before
+// the move has ended (a velocity move: once at its target velocity). The drive (Zuna2Drive) hands
+// it every controlword and asks it for the bits at every statusword read.
 //
 // Written from what a drive must do, apart from the library.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "sim/devices/MotionProfile.h"
 #include "sim/devices/ObjectDictionary.h"
 
 namespace zsim
@@ -27,12 +44,22 @@ public:
     Zuna2DriveMotion(const Zuna2DriveMotion&) = delete;
     Zuna2DriveMotion& operator=(const Zuna2DriveMotion&) = delete;
 
-    // ---- From the drive
+    // ---- From the drive; times are microseconds of the world's clock
     // Adds the objects to the drive's dictionary, once the drive has its controlword.
-    void AddObjects();
-    void OnControlword(uint16_t controlword);
+    // `beforeChange` runs (under the dictionary's lock) before the motion changes, with the time:
+    // the drive's recorder samples up to then.
+    void AddObjects(std::function<void(int64_t nowUs)> beforeChange);
+    // `enabled`: the drive is operation enabled with this controlword.
+    void OnControlword(uint16_t controlword, bool enabled, int64_t nowUs);
+    // The drive left operation enabled: it stands still from now on.
+    void Stop(int64_t nowUs);
     // The motion bits of the statusword being read; counts the read towards a pending outcome.
-    uint16_t NextStatusBits();
+    uint16_t NextStatusBits(int64_t nowUs);
+    // The bytes of an actual value at a time (position, velocity, averaged velocity); nullopt for
+    // other objects, and before the first move.
+    std::optional<std::vector<uint8_t>> ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs);
+    // A move is under way at that time (a velocity move: until it is at its target velocity).
+    bool MovingAt(int64_t timeUs);
 
     // ---- Knobs
     // The outcome of a set-point or homing shows at this many-th statusword read after it
@@ -51,11 +78,44 @@ public:
     void SetIpmBufferSize(uint32_t records);
 
 private:
+    // A profile position move that waits for the one under way to end.
+    struct SQueuedMove
+    {
+        double target;
+        double velocity;
+        double acceleration;
+        double deceleration;
+    };
+
     uint32_t OnIpmRecord();
     void OnIpmClear(uint8_t value);
+    // These run under m_mutex, the planning ones within a hook (they read the dictionary).
+    void StartPositionMove(uint16_t controlword, double now);
+    void StartVelocityMove(int32_t targetVelocity, bool halted, double now);
+    void Halt(double now);
+    // The axis stands still where it is from now on.
+    void Standstill(double now);
+    // The queued move starts when the one under way ends.
+    void Settle(double time);
+    bool Reached(double time);
+    // The profile under way has ended by then.
+    bool Over(double time) const;
+    // From the first move on, the axis moves by the profile; until then it rests where the
+    // dictionary says.
+    void TakeOver(double now);
+    double CountsPerTurn() const;
+    double Parameter(uint16_t index) const;
 
     ObjectDictionary& m_objects;
+    std::function<void(int64_t)> m_beforeChange;
     std::mutex m_mutex;
+    bool m_moved = false;
+    bool m_enabled = false;
+    MotionProfile m_profile = MotionProfile::Rest(0, 0);
+    // Where the profile position move under way (or the last one) ends.
+    double m_target = 0;
+    std::optional<SQueuedMove> m_queued;
+    double m_countsPerTurn = 2000;
     uint16_t m_lastControlword = 0;
     // Target reached: the drive stands still after construction.
     uint16_t m_statusBits = 0x0400;

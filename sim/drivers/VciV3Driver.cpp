@@ -9,6 +9,7 @@
 
 #include "interface/VciV3Api.h"
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/EnvironmentNodes.h"
 
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
@@ -86,7 +87,12 @@ bool Release(HANDLE handle)
     return true;
 }
 
-CanOpenNetwork& Net() { return CanOpenNetwork::Instance(); }
+// The nodes a host names in the environment come with the first call.
+CanOpenNetwork& Net()
+{
+    zunasim::AddNodesFromEnvironment();
+    return CanOpenNetwork::Instance();
+}
 
 bool Fails(const char* entryPoint) { return Net().TakeCallFailure(entryPoint); }
 

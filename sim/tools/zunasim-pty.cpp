@@ -2,7 +2,12 @@
 // hardware: prints the terminal's slave path on stdout, then answers until it is killed or its
 // standard input closes.
 //
-//   zunasim-pty [--ignore-stdin] [KIND]      (KIND defaults to "echo"; --list shows all)
+//   zunasim-pty [--ignore-stdin] [--port NAME] [--stack STACK] [DEVICE]
+//
+// DEVICE is "ZUNA2 P" (the default) or "ZUNA2", the simulated devices of sim/devices, or one of
+// the line tools "echo" and "v2"; STACK is the serial protocol stack it speaks, the device's
+// first by default. With --port, the library's serial-port list maps NAME (COM7) to the
+// terminal while the program runs.
 
 #include <cerrno>
 #include <csignal>
@@ -14,24 +19,87 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/SerialPort.h"
 #include "sim/core/PtyDevice.h"
 #include "sim/devices/EchoResponder.h"
+#include "sim/devices/Orim2Controller.h"
+#include "sim/devices/SerialNodeResponders.h"
 #include "sim/devices/SerialV2Device.h"
+#include "sim/devices/SerialV2LineResponder.h"
+#include "sim/devices/Zuna2Drive.h"
 
 namespace {
+
+// What answers on the line, with the device behind it.
+struct Served
+{
+    std::shared_ptr<void> device;
+    std::shared_ptr<zsim::ByteResponder> responder;
+};
+
+// The variables of the program on the simulated controller: those of the example project
+// examples/data/plc-project, at their selection addresses.
+constexpr uint64_t k_CounterAddress = 0x0000000100002010;
+constexpr uint64_t k_SpeedAddress = 0x0000000100002014;
+
+// The controller, with a program that runs and a ZUNA2 as node 1 on its CAN network 1.
+struct ControllerWithDrive
+{
+    zsim::Orim2Controller controller;
+    zsim::Zuna2Drive drive;
+};
+
+Served Zuna2POverSerialV2()
+{
+    auto world = std::make_shared<ControllerWithDrive>();
+    world->controller.AddRemoteNode(1, 1, &world->drive.Objects());
+    world->controller.Plc().AddVariable(k_CounterAddress, {0xD2, 0x04, 0x00, 0x00}); // 1234
+    world->controller.Plc().AddVariable(k_SpeedAddress, {0x2C, 0x01});               // 300
+    auto line = std::make_shared<zsim::SerialV2LineResponder>(
+        std::make_shared<zsim::Orim2SerialV2Controller>(world->controller));
+    return {world, line};
+}
+
+Served Zuna2OverSerialV2()
+{
+    auto drive = std::make_shared<zsim::Zuna2Drive>();
+    return {drive, std::make_shared<zsim::SerialV2LineResponder>(std::make_shared<zsim::Zuna2SerialV2Drive>(*drive))};
+}
+
+// The first serial protocol reaches the drive's dictionary through an access object that the
+// responder keeps a pointer to.
+struct Zuna2OnSerialV1
+{
+    zsim::Zuna2Drive drive;
+    zsim::DictionaryObjectAccess access{drive.Objects()};
+};
+
+Served Zuna2OverSerialV1()
+{
+    auto world = std::make_shared<Zuna2OnSerialV1>();
+    return {world, std::make_shared<zsim::SerialV1ZunaResponder>(&world->access)};
+}
 
 struct DeviceKind
 {
     const char* name;
+    const char* stack;
     const char* description;
-    std::function<std::shared_ptr<zsim::ByteResponder>()> make;
+    std::function<Served()> make;
 };
 
-// One row per device kind.
+// One row per device and stack; a device's first row is its default stack.
 const DeviceKind kDeviceKinds[] = {
-    {"echo", "returns every byte it receives", [] { return std::make_shared<zsim::EchoResponder>(); }},
-    {"v2", "TARLO SERIAL V2 frames, answered with the request's op-code and data",
-     [] { return std::make_shared<zsim::SerialV2Responder>(); }},
+    {"ZUNA2 P", "TARLO SERIAL V2",
+     "the simulated controller: its program runs with the variables Counter and Speed of "
+     "examples/data/plc-project; a ZUNA2 is node 1 on its CAN network 1",
+     Zuna2POverSerialV2},
+    {"ZUNA2", "TARLO SERIAL V2", "the simulated drive", Zuna2OverSerialV2},
+    {"ZUNA2", "TARLO_RS232", "the simulated drive", Zuna2OverSerialV1},
+    {"echo", "", "returns every byte it receives",
+     [] { return Served{nullptr, std::make_shared<zsim::EchoResponder>()}; }},
+    {"v2", "TARLO SERIAL V2", "a line test: every frame is answered with its own op-code and data",
+     [] { return Served{nullptr, std::make_shared<zsim::SerialV2Responder>()}; }},
 };
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -43,19 +111,49 @@ void OnSignal(int)
 
 int Usage(FILE* to)
 {
-    std::fprintf(to, "usage: zunasim-pty [--ignore-stdin] [KIND]\n"
+    std::fprintf(to, "usage: zunasim-pty [--ignore-stdin] [--port NAME] [--stack STACK] [DEVICE]\n"
                      "  --ignore-stdin  serve until killed, even when standard input closes\n"
-                     "  --list          list the device kinds\nkinds:\n");
+                     "  --port NAME     map the port name NAME (COM7) to the terminal in the library's\n"
+                     "                  serial-port list while serving\n"
+                     "  --stack STACK   the protocol stack to speak (the device's first by default)\n"
+                     "  --list          list the devices and their stacks\n"
+                     "devices (DEVICE, STACK):\n");
     for (const auto& kind : kDeviceKinds)
-        std::fprintf(to, "  %-12s %s\n", kind.name, kind.description);
+        std::fprintf(to, "  %-8s %-16s %s\n", kind.name, kind.stack, kind.description);
     return to == stdout ? 0 : 2;
 }
+
+// The mapping of the port name to the terminal, removed again unless another took the name.
+class PortMapping
+{
+public:
+    PortMapping(std::string name, std::string path) : m_name(std::move(name)), m_path(std::move(path))
+    {
+        m_mapped = AddSerialPortMapping(m_name, m_path);
+    }
+    ~PortMapping()
+    {
+        std::string device;
+        if (m_mapped && FindSerialPortDevice(m_name, device) && device == m_path)
+            RemoveSerialPortMapping(m_name);
+    }
+    PortMapping(const PortMapping&) = delete;
+    PortMapping& operator=(const PortMapping&) = delete;
+    bool Mapped() const { return m_mapped; }
+
+private:
+    std::string m_name;
+    std::string m_path;
+    bool m_mapped = false;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string kindName = "echo";
+    std::string kindName = "ZUNA2 P";
+    std::string stack;
+    std::string portName;
     bool watchStdin = true;
     for (int i = 1; i < argc; ++i)
     {
@@ -64,6 +162,8 @@ int main(int argc, char** argv)
             watchStdin = false;
         else if (arg == "--list" || arg == "--help" || arg == "-h")
             return Usage(stdout);
+        else if ((arg == "--port" || arg == "--stack") && i + 1 < argc)
+            (arg == "--port" ? portName : stack) = argv[++i];
         else if (!arg.empty() && arg[0] == '-')
             return Usage(stderr);
         else
@@ -71,11 +171,12 @@ int main(int argc, char** argv)
     }
     const DeviceKind* kind = nullptr;
     for (const auto& candidate : kDeviceKinds)
-        if (kindName == candidate.name)
+        if (!kind && kindName == candidate.name && (stack.empty() || stack == candidate.stack))
             kind = &candidate;
     if (!kind)
     {
-        std::fprintf(stderr, "zunasim-pty: unknown device kind \"%s\"\n", kindName.c_str());
+        std::fprintf(stderr, "zunasim-pty: no device \"%s\"%s%s%s\n", kindName.c_str(),
+                     stack.empty() ? "" : " on \"", stack.c_str(), stack.empty() ? "" : "\"");
         return Usage(stderr);
     }
 
@@ -87,8 +188,19 @@ int main(int argc, char** argv)
 
     try
     {
-        zsim::PtyDevice device(kind->make());
+        const Served served = kind->make();
+        zsim::PtyDevice device(served.responder);
         device.Start();
+        std::unique_ptr<PortMapping> mapping;
+        if (!portName.empty())
+        {
+            mapping = std::make_unique<PortMapping>(portName, device.SlavePath());
+            if (!mapping->Mapped())
+            {
+                std::fprintf(stderr, "zunasim-pty: the port name \"%s\" could not be mapped\n", portName.c_str());
+                return 1;
+            }
+        }
         std::printf("%s\n", device.SlavePath().c_str());
         std::fflush(stdout);
 
@@ -104,6 +216,7 @@ int main(int argc, char** argv)
                     break;
             }
         }
+        mapping.reset();
         device.Stop();
     }
     catch (const std::exception& e)

@@ -175,12 +175,7 @@ CXXMLFile::~CXXMLFile() = default;
 
 void CXXMLFile::InitEntities()
 {
-    m_entities["&lt;"] = "<";
-    m_entities["&gt;"] = ">";
-    m_entities["&quot;"] = "\"";
-    m_entities["&nbsp;"] = " ";
-    m_entities["&apos;"] = "'";
-    m_entities["&amp;"] = "&";
+    m_entities = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&apos;", "'"}, {"&amp;", "&"}};
 }
 
 CXXMLFile::CElement* CXXMLFile::GetRoot()

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Module.h"
 
 namespace
@@ -63,6 +66,20 @@ std::string LoaderError()
     return text ? text : "unknown loader error";
 }
 
+// A driver library that does not load is named in the log, with the loader's reason; once per
+// process for each reason, as the gateways try again at every open.
+void LogLoadFailure(const std::string& text)
+{
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!logged.insert(text).second)
+            return;
+    }
+    WriteLog(text);
+}
+
 std::string ResolvedPath(void* handle, const std::string& fallback)
 {
     struct link_map* map = nullptr;
@@ -102,11 +119,11 @@ bool CDriverLibrary::Load(const std::string& libraryName)
     m_lastError.clear();
     const std::string fileName = DriverSharedObjectName(libraryName);
     if (fileName.empty())
-    {
         m_lastError = "Driver library name \"" + libraryName + "\" is not a file name";
-        return false;
-    }
-    return LoadFile(fileName, libraryName);
+    else if (LoadFile(fileName, libraryName))
+        return true;
+    LogLoadFailure(m_lastError);
+    return false;
 }
 
 bool CDriverLibrary::LoadSharedObject(const std::string& fileName)

@@ -88,6 +88,23 @@ TEST_F(CommunicationTest, AMissingPortAsTheFirstCallLeavesNoModel)
     EXPECT_FALSE(HasCommunicationModel());
 }
 
+// Without the simulated drivers in ZUNAPCMD_DRIVER_PATH there is no IXXAT library: the open fails
+// with the interface layer's code, and the library's log (standard error) names the library with
+// the loader's reason.
+TEST_F(CommunicationTest, AnAdapterLibraryThatDoesNotLoadIsNamedInTheLog)
+{
+    unsetenv("ZUNAPCMD_DRIVER_PATH");
+    testing::internal::CaptureStderr();
+    DWORD code = 0;
+    const HANDLE hCan = VCM_OpenCommunication("CANopen", kIxxat, kCan0, &code);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hCan, nullptr);
+    EXPECT_EQ(code, 0x10000007u);
+    EXPECT_NE(log.find("ZunaPCmd: Driver library libvcinpl.so not found: libvcinpl.so: cannot open shared object file"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(CommunicationTest, AFailedOpenKeepsTheModelOfTheOpenCommunications)
 {
     const HANDLE hCan = OpenCan();

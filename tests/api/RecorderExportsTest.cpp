@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DriveWorld.h"
@@ -170,6 +173,49 @@ TEST_F(RecorderExportsTest, AnUntypedChannelIsRefusedBeforeAnythingIsRead)
     // A channel never activated: the same.
     EXPECT_FALSE(VCM_ReadChannelDataVector(hDrive, 3, vector.data(), 1024, &code));
     EXPECT_TRUE(drive.Objects().Journal().empty());
+}
+
+// The drive records its own move: position and velocity every millisecond from shortly before it
+// starts, oldest first, until the recorder stops by itself.
+TEST_F(RecorderExportsTest, TheRecordingOfAMoveIsReadBackChannelByChannel)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_SetEnableState(hDrive, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code)) << std::hex << code;
+    // 5000 counts at up to 3000 rpm (100000 counts/s), 60000 rpm/s: 0.1 s.
+    ASSERT_TRUE(VCM_SetPositionProfile(hDrive, 3000, 60000, 60000, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_SetRecorderParameter(hDrive, 10, 8, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_EnableTrigger(hDrive, ZUNAPCMD_TRIGGER_MOVEMENT, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 2, 0x606C, 0, 4, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_StartRecorder(hDrive, &code)) << std::hex << code;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(VCM_MoveToPosition(hDrive, 5000, FALSE, TRUE, &code)) << std::hex << code;
+    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 5000, &code)) << std::hex << code;
+    BOOL running = TRUE;
+    for (int waited = 0; running && waited < 5000; waited += 5)
+    {
+        ASSERT_TRUE(VCM_IsRecorderRunning(hDrive, &running, &code)) << std::hex << code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(running);
+
+    DWORD samples = 0;
+    ASSERT_TRUE(VCM_ReadChannelVectorSize(hDrive, &samples, &code)) << std::hex << code;
+    ASSERT_EQ(samples, 128u) << "512 words for two 32-bit channels";
+    std::vector<LONG> positions(samples), velocities(samples);
+    ASSERT_TRUE(VCM_ReadChannelDataVector(hDrive, 1, reinterpret_cast<BYTE*>(positions.data()), 4 * samples, &code));
+    ASSERT_TRUE(VCM_ReadChannelDataVector(hDrive, 2, reinterpret_cast<BYTE*>(velocities.data()), 4 * samples, &code));
+    // Eight samples at rest before the trigger, then the move, ending at the target.
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(positions[i] == -2000 && velocities[i] == 0) << i;
+    EXPECT_GT(velocities[9], 0) << "under way from the trigger on";
+    EXPECT_EQ(positions.back(), 3000);
+    EXPECT_EQ(velocities.back(), 0);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    const LONG fastest = *std::max_element(velocities.begin(), velocities.end());
+    EXPECT_GT(fastest, 2800);
+    EXPECT_LE(fastest, 3000);
 }
 
 TEST_F(RecorderExportsTest, AnUnknownHandleFailsWithTheSettingsCode)

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/DriverLibrary.h"
+#include "platform/Log.h"
 #include "platform/Module.h"
 
 namespace DriverLibraryTestLocal
@@ -121,6 +123,8 @@ TEST(DriverLibrary, MissingOrBrokenLibrariesAreReported)
     std::ofstream(folder + "/libbroken.so") << "not a shared object";
     CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", folder.c_str());
 
+    std::vector<std::string> log;
+    const LogSink previous = SetLogSink([&log](const std::string& line) { log.push_back(line); });
     CDriverLibrary library;
     EXPECT_FALSE(library.Load("nosuchdriver.dll"));
     EXPECT_NE(library.GetLastError().find("libnosuchdriver.so"), std::string::npos);
@@ -128,6 +132,14 @@ TEST(DriverLibrary, MissingOrBrokenLibrariesAreReported)
     EXPECT_NE(library.GetLastError().find("libbroken.so"), std::string::npos);
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_FALSE(library.Load("../broken.dll"));
+    // The log names each library with the loader's reason, once however often it is tried.
+    EXPECT_FALSE(library.Load("nosuchdriver.dll"));
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find("libnosuchdriver.so"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("cannot open shared object file"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find(folder + "/libbroken.so: "), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find("../broken.dll"), std::string::npos) << log[2];
     std::filesystem::remove_all(folder);
 }
 

@@ -264,6 +264,9 @@ TEST_P(Drive2OnZuna2MotionTest, ReadsReturnTheirObjectsBytes)
         Accesses reads;
         std::vector<UINT64> values; // the return parameters' bytes
     };
+    // Velocities of a drive that turns (it has made no move, so they are what its dictionary holds).
+    world->Objects().SetUnsigned(0x606C, 0, 1500);
+    world->Objects().SetUnsigned(0x2028, 0, 1400);
     const Case cases[] = {
         {0x200100, {R(0x6078, 0)}, {0xFF38}},     // -200
         {0x200105, {R(0x2027, 0)}, {0xFF9C}},     // -100

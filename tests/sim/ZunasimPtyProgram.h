@@ -1,0 +1,107 @@
+#pragma once
+// The standalone simulator zunasim-pty as a child process, with a pipe on its standard input and
+// output; under the tests' emulator when the tree is cross-built. Killed at the end unless it
+// ended by itself.
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zunasim_test
+{
+// Starts the standalone simulator with a pipe on its stdin and stdout.
+struct ZunasimPty
+{
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+
+    explicit ZunasimPty(std::vector<std::string> args)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), ZUNASIM_PTY_PROGRAM);
+        std::string launcher = ZUNASIM_PTY_EMULATOR;
+        if (!launcher.empty())
+            args.insert(args.begin(), launcher);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toChild = in[1];
+        fromChild = out[0];
+    }
+    ~ZunasimPty()
+    {
+        if (toChild >= 0)
+            close(toChild);
+        if (fromChild >= 0)
+            close(fromChild);
+        if (pid > 0 && !Exited(0))
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string ReadLine(int timeoutMs)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char c = 0;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd pfd{fromChild, POLLIN, 0};
+            if (poll(&pfd, 1, 50) <= 0)
+                continue;
+            if (read(fromChild, &c, 1) != 1 || c == '\n')
+                break;
+            line += c;
+        }
+        return line;
+    }
+    // Waits up to timeoutMs for the program to end; fills its exit status.
+    bool Exited(int timeoutMs, int* status = nullptr)
+    {
+        for (int waited = 0;; waited += 10)
+        {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid)
+            {
+                pid = -1;
+                if (status)
+                    *status = st;
+                return true;
+            }
+            if (waited >= timeoutMs)
+                return false;
+            usleep(10000);
+        }
+    }
+    // Closes its standard input, which ends it.
+    void CloseInput()
+    {
+        if (toChild >= 0)
+            close(toChild);
+        toChild = -1;
+    }
+};
+} // namespace zunasim_test
