@@ -22,9 +22,10 @@
  *   function has one list for the whole process. These functions leave the code untouched on
  *   success.
  * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
- *   untouched while nothing has been opened yet; afterwards they always write the code and fill
- *   their out arguments even when the command failed. A null out argument of a device command
- *   is skipped; a null name (a variable name, the variable table's path) is refused.
+ *   untouched while no drive or PLC is open: before the first open, and again once the last one
+ *   has been closed. Otherwise they always write the code and fill their out arguments even when
+ *   the command failed. A null out argument of a device command is skipped; a null name (a
+ *   variable name, the variable table's path) is refused.
  * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
  *   0x20001, drives and PLCs from 0x40001.
  * - Dialogs need an X display (DISPLAY) and the display module beside the library. Without them
@@ -80,6 +81,7 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_ABORTED_BY_USER 0x1000000Du   /* "Command aborted by user!" */
 #define ZUNAPCMD_ERROR_NO_SETTINGS_FOUND 0x1000000Fu /* "No communication settings found!" */
 #define ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED 0x10000010u  /* "Function not supported" */
+#define ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE 0x10000014u /* "Bad Protocol Stack Handle" */
 #define ZUNAPCMD_ERROR_BAD_FILE_CONTENT 0x10000021u  /* "Bad File Content" */
 #define ZUNAPCMD_ERROR_PATH_NOT_FOUND 0x10000022u    /* "The system cannot find the path specified.": no such folder */
 #define ZUNAPCMD_ERROR_FILE_NOT_FOUND 0x10000023u    /* "The system cannot find the file specified." */
@@ -115,7 +117,10 @@ typedef uint32_t DWORD;
 /* ---- Communications and gateways ---------------------------------------------------------- */
 
 /* Opens ProtocolStackName ("CANopen", "TARLO SERIAL V2") on a port of an interface; the same
-   names again give the same handle. */
+   names again give the same handle. The interface and port names are entries of
+   VCM_GetInterfaceNameSelection and VCM_GetPortNameSelection for that stack, such as
+   "IXXAT_USB-to-CAN compact 0" with "CAN0" for "CANopen", or "RS232" with "COM1" for
+   "TARLO SERIAL V2". */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunication(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, DWORD* pErrorCode);
 /* The open-communication dialog; a cancel gives 0 with code 0, no display 0 with
    ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
@@ -145,6 +150,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWOR
 /* ---- Names, selections and handles (selections leave the code untouched on success) ------- */
 
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The interfaces that ProtocolStackName runs on, as VCM_OpenCommunication takes them: "RS232"
+   and "USB" for "TARLO SERIAL V2", one name per CAN adapter for "CANopen" (such as
+   "IXXAT_USB-to-CAN compact 0"). The ports of one of them come from VCM_GetPortNameSelection:
+   "COM1" on "RS232", "CAN0" on a CAN adapter. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pInterfaceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortNameSelection(const char* ProtocolStackName, const char* InterfaceName, BOOL StartOfSelection, char* pPortNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* A null pBaudrateSel reads the end flag without taking the entry. */
@@ -189,9 +198,11 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTServiceEx(HANDLE hCommunication, WORD
 
 /* ---- Drives and PLCs ------------------------------------------------------------------------ */
 
-/* Opens the drive DeviceName ("ZUNA2") on a communication or gateway. */
+/* Opens the drive DeviceName ("ZUNA2") on a "CANopen" communication or gateway; on another stack
+   ("TARLO SERIAL V2") it fails with ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDrive(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
-/* Opens the PLC DeviceName ("ZUNA2 P") on a communication or gateway. */
+/* Opens the PLC DeviceName ("ZUNA2 P") on a "TARLO SERIAL V2" or "CANopen" communication or
+   gateway. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlc(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
 /* The open-drive and open-PLC dialogs; a cancel gives 0 with code 0, no display 0 with
    ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
@@ -220,6 +231,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetErrorInfo(DWORD ErrorCode, char* pErrorIn
 
 /* ---- Data recorder -------------------------------------------------------------------------- */
 
+/* The recorder samples up to four objects into 512 16-bit words: a sample takes one word for an
+   object of 1 or 2 bytes, two for one of 4. SamplingPeriod counts units of 100 us; the
+   preceding samples (kept from before the trigger) count samples. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetRecorderParameter(HANDLE hDevice, WORD SamplingPeriod, WORD NbOfPrecedingSamples, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* pSamplingPeriod, WORD* pNbOfPrecedingSamples, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
@@ -231,11 +245,21 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopRecorder(HANDLE hDevice, DWORD* pErrorCo
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ForceTrigger(HANDLE hDevice, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderRunning(HANDLE hDevice, BOOL* pRunning, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderTriggered(HANDLE hDevice, BOOL* pTriggered, DWORD* pErrorCode);
+/* The samples per channel. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD* pVectorSize, DWORD* pErrorCode);
+/* The channel's samples, oldest first; VectorSize counts the bytes of pDataVector, which must
+   hold the whole vector (samples per channel times 2 or 4 bytes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
+/* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
+   *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
+   vector, *pMaxNbOfSamples the samples per channel and *pNbOfRecordedSamples the samples
+   recorded so far. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadDataBuffer(HANDLE hDevice, BYTE* pDataBuffer, DWORD BufferSizeToRead, DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples, DWORD* pErrorCode);
+/* One channel's samples, oldest first, from a buffer of VCM_ReadDataBuffer with the numbers it
+   gave; sends nothing. BufferSize and VectorSize count bytes: the channel's vector must lie
+   within the buffer, and pDataVector must hold it whole. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataBuffer, DWORD BufferSize, BYTE* pDataVector, DWORD VectorSize, WORD VectorStartOffset, WORD MaxNbOfSamples, WORD NbOfRecordedSamples, DWORD* pErrorCode);
 
 /* ---- PLC program download, parameter export and import -------------------------------------- */
