@@ -200,6 +200,12 @@ TEST_F(NoDisplayTest, AnExportWithItsUnseenDialogWritesWhatOneWithoutWrites)
     EXPECT_TRUE(VCM_ImportParameter(hDrive, shown.c_str(), TRUE, TRUE, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(drive.Objects().GetUnsigned(0x3000, 0), 0x1111u);
+
+    // A run that fails only in saving the parameters in the drive names no object: code 0.
+    drive.Objects().FailNext(0x1010, 1, 0x08000020, 1, Kind::Write);
+    code = kUntouched;
+    EXPECT_FALSE(VCM_ImportParameter(hDrive, shown.c_str(), TRUE, TRUE, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
@@ -264,6 +270,13 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"import on a closed handle",
          [&](DWORD* c) { return VCM_ImportParameter(kClosedHandle, kept.c_str(), FALSE, TRUE, c); }, kUntouched,
          false},
+        // The last row: the drive answers no more.
+        {"export, the drive's version cannot be read",
+         [&](DWORD* c) {
+             StopAnswering();
+             return Export(target, package, TRUE, c);
+         },
+         0x22000001, false}, // "Error receiving CAN Frame"
     };
     for (const auto& row : rows)
     {
