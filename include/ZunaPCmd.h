@@ -22,11 +22,17 @@
  *   function has one list for the whole process. These functions leave the code untouched on
  *   success.
  * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
- *   untouched while nothing has been opened yet; afterwards they always write the code and fill
- *   their out arguments even when the command failed. A null out argument of a device command
- *   is skipped; a null name (a variable name, the variable table's path) is refused.
+ *   untouched while no drive or PLC is open: before the first open, and again once the last one
+ *   has been closed. Otherwise they always write the code and fill their out arguments even when
+ *   the command failed. A null out argument of a device command is skipped; a null name (a
+ *   variable name, the variable table's path) is refused.
  * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
  *   0x20001, drives and PLCs from 0x40001.
+ * - Dialogs need an X display (DISPLAY) and the display module beside the library. Without them
+ *   a dialog that only follows work (the progress of a download, an export or an import) runs
+ *   to its end unseen, without its 3 s close wait, and gives the same result and code; a dialog
+ *   that needs a choice fails with ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY; a message box that only
+ *   informs is confirmed and one that asks is declined, its text going to the library's log.
  *
  * In the 32-bit library every function uses the standard calling convention (the callee removes
  * its arguments) and is exported under its plain name and under its decorated name, an
@@ -66,13 +72,23 @@ typedef uint32_t DWORD;
 #define FALSE 0
 #endif
 
-/* Error codes that the functions of this interface write themselves; all others come from the
-   layers below (VCM_GetErrorInfo gives their texts). */
+/* Error codes that the functions below name; all others come from the layers below
+   (VCM_GetErrorInfo gives every text). */
 #define ZUNAPCMD_ERROR_INTERNAL 0x10000001u          /* "Internal Error": nothing is open yet */
 #define ZUNAPCMD_ERROR_NULL_POINTER 0x10000002u      /* "Null Pointer" */
 #define ZUNAPCMD_ERROR_TIMEOUT 0x1000000Bu           /* "Timeout executing Command" */
 #define ZUNAPCMD_ERROR_BAD_PARAMETER 0x1000000Cu     /* "Bad Parameter": text too long, selection past its end */
+#define ZUNAPCMD_ERROR_ABORTED_BY_USER 0x1000000Du   /* "Command aborted by user!" */
 #define ZUNAPCMD_ERROR_NO_SETTINGS_FOUND 0x1000000Fu /* "No communication settings found!" */
+#define ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED 0x10000010u  /* "Function not supported" */
+#define ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE 0x10000014u /* "Bad Protocol Stack Handle" */
+#define ZUNAPCMD_ERROR_BAD_FILE_CONTENT 0x10000021u  /* "Bad File Content" */
+#define ZUNAPCMD_ERROR_PATH_NOT_FOUND 0x10000022u    /* "The system cannot find the path specified.": no such folder */
+#define ZUNAPCMD_ERROR_FILE_NOT_FOUND 0x10000023u    /* "The system cannot find the file specified." */
+#define ZUNAPCMD_ERROR_ACCESS_DENIED 0x10000024u     /* "Access is denied.": a file that may not be read */
+#define ZUNAPCMD_ERROR_CANNOT_CREATE_FILE 0x10000025u /* "The file cannot be created." */
+#define ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED 0x10000026u /* "File Format is not supported!" */
+#define ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY 0x10000027u /* a dialog that needs a choice had no display to show it */
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
 
 /* Device states of VCM_SetState and VCM_GetState. */
@@ -101,9 +117,13 @@ typedef uint32_t DWORD;
 /* ---- Communications and gateways ---------------------------------------------------------- */
 
 /* Opens ProtocolStackName ("CANopen", "TARLO SERIAL V2") on a port of an interface; the same
-   names again give the same handle. */
+   names again give the same handle. The interface and port names are entries of
+   VCM_GetInterfaceNameSelection and VCM_GetPortNameSelection for that stack, such as
+   "IXXAT_USB-to-CAN compact 0" with "CAN0" for "CANopen", or "RS232" with "COM1" for
+   "TARLO SERIAL V2". */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunication(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, DWORD* pErrorCode);
-/* The open-communication dialog; a cancel gives 0 with code 0. */
+/* The open-communication dialog; a cancel gives 0 with code 0, no display 0 with
+   ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunicationDlg(DWORD* pErrorCode);
 /* Baud rate and time-out (ms) of a communication or gateway. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProtocolStackSettings(HANDLE hCommunication, DWORD Baudrate, DWORD Timeout, DWORD* pErrorCode);
@@ -117,7 +137,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllCommunication(DWORD* pErrorCode);
    hCommunication, with a time-out of 500 ms. The code is that of the time-out step when the
    gateway opened but its settings could not be made. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGateway(const char* ProtocolStackName, const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
-/* The open-gateway dialog; a cancel gives 0 with code 0. */
+/* The open-gateway dialog; a cancel gives 0 with code 0, no display 0 with
+   ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode);
 /* Node id of the controller and the remote network behind it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetGatewaySettings(HANDLE hGateway, BYTE NodeId, WORD RemoteNetworkId, DWORD* pErrorCode);
@@ -129,6 +150,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWOR
 /* ---- Names, selections and handles (selections leave the code untouched on success) ------- */
 
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The interfaces that ProtocolStackName runs on, as VCM_OpenCommunication takes them: "RS232"
+   and "USB" for "TARLO SERIAL V2", one name per CAN adapter for "CANopen" (such as
+   "IXXAT_USB-to-CAN compact 0"). The ports of one of them come from VCM_GetPortNameSelection:
+   "COM1" on "RS232", "CAN0" on a CAN adapter. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pInterfaceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortNameSelection(const char* ProtocolStackName, const char* InterfaceName, BOOL StartOfSelection, char* pPortNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* A null pBaudrateSel reads the end flag without taking the entry. */
@@ -173,11 +198,14 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTServiceEx(HANDLE hCommunication, WORD
 
 /* ---- Drives and PLCs ------------------------------------------------------------------------ */
 
-/* Opens the drive DeviceName ("ZUNA2") on a communication or gateway. */
+/* Opens the drive DeviceName ("ZUNA2") on a "CANopen" communication or gateway; on another stack
+   ("TARLO SERIAL V2") it fails with ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDrive(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
-/* Opens the PLC DeviceName ("ZUNA2 P") on a communication or gateway. */
+/* Opens the PLC DeviceName ("ZUNA2 P") on a "TARLO SERIAL V2" or "CANopen" communication or
+   gateway. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlc(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
-/* The open-drive and open-PLC dialogs; a cancel gives 0 with code 0. */
+/* The open-drive and open-PLC dialogs; a cancel gives 0 with code 0, no display 0 with
+   ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode);
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode);
 /* The node id under which a drive or PLC handle addresses its device. */
@@ -203,6 +231,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetErrorInfo(DWORD ErrorCode, char* pErrorIn
 
 /* ---- Data recorder -------------------------------------------------------------------------- */
 
+/* The recorder samples up to four objects into 512 16-bit words: a sample takes one word for an
+   object of 1 or 2 bytes, two for one of 4. SamplingPeriod counts units of 100 us; the
+   preceding samples (kept from before the trigger) count samples. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetRecorderParameter(HANDLE hDevice, WORD SamplingPeriod, WORD NbOfPrecedingSamples, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* pSamplingPeriod, WORD* pNbOfPrecedingSamples, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
@@ -214,19 +245,60 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopRecorder(HANDLE hDevice, DWORD* pErrorCo
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ForceTrigger(HANDLE hDevice, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderRunning(HANDLE hDevice, BOOL* pRunning, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderTriggered(HANDLE hDevice, BOOL* pTriggered, DWORD* pErrorCode);
+/* The samples per channel. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD* pVectorSize, DWORD* pErrorCode);
+/* The channel's samples, oldest first; VectorSize counts the bytes of pDataVector, which must
+   hold the whole vector (samples per channel times 2 or 4 bytes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
+/* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
+   *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
+   vector, *pMaxNbOfSamples the samples per channel and *pNbOfRecordedSamples the samples
+   recorded so far. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadDataBuffer(HANDLE hDevice, BYTE* pDataBuffer, DWORD BufferSizeToRead, DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples, DWORD* pErrorCode);
+/* One channel's samples, oldest first, from a buffer of VCM_ReadDataBuffer with the numbers it
+   gave; sends nothing. BufferSize and VectorSize count bytes: the channel's vector must lie
+   within the buffer, and pDataVector must hold it whole. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataBuffer, DWORD BufferSize, BYTE* pDataVector, DWORD VectorSize, WORD VectorStartOffset, WORD MaxNbOfSamples, WORD NbOfRecordedSamples, DWORD* pErrorCode);
 
 /* ---- PLC program download, parameter export and import -------------------------------------- */
 
-/* A download that ran and failed gives FALSE with code 0. */
+/* Downloads the compiled program of a project to a "ZUNA2 P": ProjectPath names the project's
+   ".var" file (its program data is "$GEN$/Resource/ProgramData.mem" beside it) or the ".mem"
+   file itself. A progress dialog follows the download and closes 3 s after its end. TRUE, with
+   code 0, after a successful download. FALSE:
+   - with code 0 for a download that started and then failed or was stopped;
+   - with the code untouched when it did not start: no program data (or an empty file), or a
+     program compiled for another firmware version than the PLC's (or versions that cannot be
+     read, as on a closed handle); a message tells which;
+   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWORD* pErrorCode);
-/* Both fail with the code untouched for a device other than "ZUNA2" and "ZUNA2 P". */
+/* Import and export of the parameters of a "ZUNA2" (".dcf" files) or a "ZUNA2 P" (".xdc"), the
+   format chosen by the file name's extension (three lower-case letters). ShowDlg shows the
+   progress dialog, ShowMsg the messages and, after a failure, the report. TRUE with code 0 after
+   a run that succeeded. FALSE:
+   - with ZUNAPCMD_ERROR_BAD_PARAMETER when the run could not load, parse or store the file,
+     else with the code of the first object it failed on, or with code 0 when it failed only in
+     saving or restoring the parameters in the device (the report tells);
+   - with the code untouched for a handle that is no open "ZUNA2" or "ZUNA2 P", and for a run
+     stopped in its progress dialog;
+   - with the code of a run refused before it started: ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED
+     for another extension; for an import ZUNAPCMD_ERROR_FILE_NOT_FOUND or
+     ZUNAPCMD_ERROR_ACCESS_DENIED when the file is not there or may not be read, and
+     ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for a ".zpf" file of a "ZUNA2" (it needs a firmware
+     package);
+   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFileName, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
+/* The export takes its template from the firmware package FirmwareFileName; UserName and
+   Description go into the file. Besides the refusals above it refuses, before anything is read
+   from the device, a folder that does not exist (ZUNAPCMD_ERROR_PATH_NOT_FOUND) or a file that
+   cannot be created there (ZUNAPCMD_ERROR_CANNOT_CREATE_FILE); then, with the device's code, a
+   device whose version cannot be read; and for the package: none named or not there
+   (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
+   none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
+   firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
 /* ---- Communication search (the name buffers give the wanted names and receive the found ones;

@@ -1,5 +1,8 @@
 #include "api/ApplicationAdjustment.h"
 
+#include <functional>
+#include <initializer_list>
+
 #include "platform/File.h"
 #include "plc/FirmwareFile.h"
 
@@ -12,22 +15,24 @@ constexpr int kOrim2DeviceType = 3;
 constexpr int kZuna2DeviceType = 5;
 constexpr int kSecondGeneration = 3;
 
-// Opens the package, selects a firmware, empties the memory file and reads the stream from the
-// folder that folderOf(selected storage path) names.
-template <class FolderOf>
+// Opens the package, selects a firmware (the user picks one where there are several) and reads
+// the stream into the emptied memory file from the first of the folders that holds it, each
+// named by a function of the selected storage path. The code tells why when nothing was read.
 BOOL ReadFromPackage(const std::string& packagePath, const char* pStreamName, CMemFile* pFile,
-                     FolderOf&& folderOf)
+                     std::initializer_list<std::function<std::string(const std::string&)>> folders,
+                     DWORD* pErrorCode)
 {
     CFirmwareFile package;
-    if (!package.Open(packagePath))
-        return FALSE;
     std::string selected;
     BOOL result = FALSE;
-    if (package.SelectFirmware(&selected, FALSE))
-    {
-        pFile->SetLength(0);
-        result = package.ReadFile(folderOf(selected) + kParameterFolder, pStreamName, pFile);
-    }
+    if (package.Open(packagePath) && package.SelectFirmware(&selected, FALSE))
+        for (const auto& folderOf : folders)
+        {
+            pFile->SetLength(0);
+            if ((result = package.ReadFile(folderOf(selected) + kParameterFolder, pStreamName, pFile)))
+                break;
+        }
+    *pErrorCode = result ? 0 : package.GetErrorCode();
     package.Close();
     return result;
 }
@@ -75,12 +80,11 @@ BOOL CZunaPCmdApplicationAdjustment::GetDriveObjectDictionary(const std::string&
 {
     if (m_deviceName != "ZUNA2" || firmwareFileName.empty() || !pFile)
         return FALSE;
-    if (ReadFromPackage(firmwareFileName, "ObjectDictionary.eds", pFile,
-                        [](const std::string& selected) { return selected; }))
-        return TRUE;
-    return ReadFromPackage(firmwareFileName, "ObjectDictionary.eds", pFile, [](const std::string& selected) {
-        return FamilyStorage(selected, kZuna2DeviceType);
-    });
+    return ReadFromPackage(
+        firmwareFileName, "ObjectDictionary.eds", pFile,
+        {[](const std::string& selected) { return selected; },
+         [](const std::string& selected) { return FamilyStorage(selected, kZuna2DeviceType); }},
+        &m_templateErrorCode);
 }
 
 BOOL CZunaPCmdApplicationAdjustment::GetPlcObjectDictionary(const std::string& firmwareFileName,
@@ -88,7 +92,7 @@ BOOL CZunaPCmdApplicationAdjustment::GetPlcObjectDictionary(const std::string& f
 {
     if (m_deviceName != "ZUNA2 P" || firmwareFileName.empty() || !pFile)
         return FALSE;
-    return ReadFromPackage(firmwareFileName, "ObjectDictionary.xdd", pFile, [](const std::string& selected) {
-        return FamilyStorage(selected, kOrim2DeviceType);
-    });
+    return ReadFromPackage(firmwareFileName, "ObjectDictionary.xdd", pFile,
+                           {[](const std::string& selected) { return FamilyStorage(selected, kOrim2DeviceType); }},
+                           &m_templateErrorCode);
 }

@@ -31,6 +31,13 @@ public:
                                                  CMemFile* pFile);
     // The check that the parameter device makes; FALSE.
     virtual BOOL CheckDevice(const std::string& text, DWORD first, DWORD second);
+
+    // Why the last read of a firmware package failed (an error code), 0 when none was read or
+    // it succeeded.
+    DWORD GetTemplateErrorCode() const { return m_templateErrorCode; }
+
+protected:
+    DWORD m_templateErrorCode = 0;
 };
 
 class CZunaPCmdApplicationAdjustment : public CApplicationAdjustment
@@ -42,7 +49,7 @@ public:
     const std::string& GetDeviceName() const { return m_deviceName; }
 
     // Only for "ZUNA2": "ObjectDictionary.eds" of the selected firmware, from its own
-    // "\Parameter\" folder or else from the drive family's storage.
+    // "\Parameter\" folder or else from the drive family's storage (one selection for both).
     BOOL GetDriveObjectDictionary(const std::string& firmwareFileName, CMemFile* pFile) override;
     // Only for "ZUNA2 P": "ObjectDictionary.xdd" from the controller family's storage.
     BOOL GetPlcObjectDictionary(const std::string& firmwareFileName, CMemFile* pFile) override;

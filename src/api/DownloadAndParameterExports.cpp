@@ -35,13 +35,18 @@ std::string BindParameterManager(CParameterExportImportManager& manager, CCommun
     return name;
 }
 
-// The manager's own result, when it has one; FALSE with the code untouched otherwise.
+// The manager's own result, when its run has one; else FALSE with the code of a refused start,
+// or with the code untouched (a run stopped before its end).
 BOOL ParameterResult(CParameterExportImportManager& manager, DWORD* pErrorCode)
 {
     BOOL success = FALSE;
     DWORD code = 0;
     if (!manager.GetResult(&success, &code))
+    {
+        if (manager.GetRefusal(&code) && pErrorCode)
+            *pErrorCode = code;
         return FALSE;
+    }
     if (pErrorCode)
         *pErrorCode = code;
     return success;

@@ -37,6 +37,12 @@ constexpr DWORD k_Error_VariableNameNotFound = 0x10000019;
 constexpr DWORD k_Error_BadControllerState = 0x10000020;
 constexpr DWORD k_Error_BadFileContent = 0x10000021;
 constexpr DWORD k_Error_PathNotFound = 0x10000022;
+constexpr DWORD k_Error_FileNotFound = 0x10000023;
+constexpr DWORD k_Error_AccessDenied = 0x10000024;
+constexpr DWORD k_Error_CannotCreateFile = 0x10000025;
+constexpr DWORD k_Error_FileFormatNotSupported = 0x10000026;
+// A dialog that needs the user's choice could not be shown.
+constexpr DWORD k_Error_ChoiceNeedsDisplay = 0x10000027;
 
 // Interface and port errors.
 constexpr DWORD k_Error_OpeningInterface = 0x20000001;

@@ -42,6 +42,11 @@ constexpr ErrorTextRow k_GeneralErrors[] = {
     {k_Error_BadControllerState, "Bad Controller State"},
     {k_Error_BadFileContent, "Bad File Content"},
     {k_Error_PathNotFound, "The system cannot find the path specified."},
+    {k_Error_FileNotFound, "The system cannot find the file specified."},
+    {k_Error_AccessDenied, "Access is denied."},
+    {k_Error_CannotCreateFile, "The file cannot be created."},
+    {k_Error_FileFormatNotSupported, "File Format is not supported!"},
+    {k_Error_ChoiceNeedsDisplay, "A choice is needed, but there is no display to show the dialog"},
 };
 
 // Interface and port, RS-232, CAN, USB, EtherCAT frames, TwinCAT-ADS frames.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dialogs/DialogAnswer.h"
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "core/CoreTypes.h"
@@ -79,7 +80,7 @@ HANDLE CProtocolStackDialogManager::OpenCommunicationDlg(CProtocolStackManager* 
         COpenCommunicationDlg dialog;
         dialog.SetSettings(&tree, &protocolStackNames, "", "", "", 0, m_timeout);
         if (dialog.DoModal() != IDOK)
-            return nullptr;
+            return NoDialogAnswer(dialog, pErrorInfo);
         dialog.GetSettings(&protocolStackName, &interfaceName, &portName, &baudrate, &timeout);
     }
     m_timeout = timeout;
@@ -122,7 +123,7 @@ HANDLE CProtocolStackDialogManager::OpenGatewayDlg(CProtocolStackManager* pManag
         COpenGatewayDlg dialog;
         dialog.SetGatewaySettingsList(&gateways);
         if (dialog.DoModal() != IDOK)
-            return nullptr;
+            return NoDialogAnswer(dialog, pErrorInfo);
         dialog.GetSettings(&gatewayName, &protocolStackName, &nodeId, &remoteNetworkId);
     }
     HANDLE handle = pManager->OpenGateway(protocolStackName, gatewayName, hCommunication, pErrorInfo);

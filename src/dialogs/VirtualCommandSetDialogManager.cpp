@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/CoreTypes.h"
+#include "dialogs/DialogAnswer.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "virtual/VirtualCommandSetManager.h"
@@ -145,7 +146,7 @@ HANDLE CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Manage
         COpenDeviceDlg dialog;
         dialog.SetSettings(&tree, &virtualDeviceNames, "", "", "", "", 0, m_timeout);
         if (dialog.DoModal() != IDOK)
-            return nullptr;
+            return NoDialogAnswer(dialog, pErrorInfo);
         dialog.GetSettings(&virtualDeviceName, &deviceName, &protocolStackName, &interfaceName, &portName, &baudrate,
                            &timeout);
     }
@@ -174,7 +175,7 @@ HANDLE CVirtualCommandSet_DialogManager::OpenNodeDevice(COpenNodeDeviceDlg& dial
         return nullptr;
     dialog.SetDeviceNames(deviceNames);
     if (dialog.DoModal() != IDOK)
-        return nullptr;
+        return NoDialogAnswer(dialog, pErrorInfo);
     std::string deviceName;
     BYTE nodeId = 0;
     dialog.GetSettings(&deviceName, &nodeId);

@@ -353,9 +353,11 @@ BOOL CCANopenParameterDevice::GetDeviceVersion(FirmwareVersion* pVersion)
 BOOL CCANopenParameterDevice::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,
                                                WORD* pApplicationNumber, WORD* pApplicationVersion)
 {
-    return m_pWrapper ? m_pWrapper->GetVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber,
-                                               pApplicationVersion, nullptr)
-                      : FALSE;
+    DWORD code = 0;
+    const BOOL read = m_pWrapper && m_pWrapper->GetVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber,
+                                                          pApplicationVersion, &code);
+    m_versionErrorCode = read ? 0 : code;
+    return read;
 }
 
 BOOL CCANopenParameterDevice::GetDictionaryVersion(const CObjectDictionary* pDictionary, FirmwareVersion* pVersion)

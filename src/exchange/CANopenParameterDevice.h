@@ -65,6 +65,8 @@ public:
     BOOL GetDeviceVersion(FirmwareVersion* pVersion);
     BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
                           WORD* pApplicationVersion);
+    // The code of the last version read above when it failed; 0 after one that succeeded.
+    DWORD GetVersionErrorCode() const { return m_versionErrorCode; }
     BOOL GetDictionaryVersion(const CObjectDictionary* pDictionary, FirmwareVersion* pVersion);
     BOOL GetDictionaryVersion(const CObjectDictionary* pDictionary, WORD* pSoftwareVersion, WORD* pHardwareVersion,
                               WORD* pApplicationNumber, WORD* pApplicationVersion);
@@ -87,6 +89,7 @@ protected:
     std::vector<std::unique_ptr<CParameterException>> m_exceptions; // in order of creation
     ParameterDataConverterList m_converters;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+    DWORD m_versionErrorCode = 0;
     CClock* m_pClock;
 
 private:

@@ -1,6 +1,7 @@
 #include "exchange/ParameterExportImportFactory.h"
 
 #include "api/ApplicationAdjustment.h"
+#include "core/ErrorCodes.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DcfParameterExport.h"
 #include "exchange/DcfParameterImport.h"
@@ -324,8 +325,12 @@ BOOL CParameterExportImportFactory::GetResult(BOOL* pSuccess, DWORD* pErrorCode)
 BOOL CParameterExportImportFactory::GetTemplate(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                                 WORD applicationVersion, CMemFile* pFile)
 {
+    m_templateErrorCode = 0;
     if (!pFile || !m_pApplicationAdjustment)
+    {
+        m_templateErrorCode = pFile ? k_Error_FunctionNotSupported : k_Error_Internal;
         return FALSE;
+    }
     if (!m_firmwareFileName.empty())
     {
         // The controller's description, else the drive's: the adjustment serves the one that
@@ -334,12 +339,16 @@ BOOL CParameterExportImportFactory::GetTemplate(WORD softwareVersion, WORD hardw
             m_pApplicationAdjustment->GetDriveObjectDictionary(m_firmwareFileName, pFile))
             return TRUE;
     }
-    return m_pApplicationAdjustment->GetPlcObjectDictionaryOfVersion(hardwareVersion, softwareVersion,
-                                                                     applicationNumber, applicationVersion, pFile) ||
-                   m_pApplicationAdjustment->GetDriveObjectDictionaryOfVersion(
-                       hardwareVersion, softwareVersion, applicationNumber, applicationVersion, pFile) ||
-                   m_pApplicationAdjustment->GetObjectDictionaryOfVersion(hardwareVersion, softwareVersion,
-                                                                          applicationNumber, applicationVersion, pFile)
-               ? TRUE
-               : FALSE;
+    if (m_pApplicationAdjustment->GetPlcObjectDictionaryOfVersion(hardwareVersion, softwareVersion, applicationNumber,
+                                                                  applicationVersion, pFile) ||
+        m_pApplicationAdjustment->GetDriveObjectDictionaryOfVersion(hardwareVersion, softwareVersion,
+                                                                    applicationNumber, applicationVersion, pFile) ||
+        m_pApplicationAdjustment->GetObjectDictionaryOfVersion(hardwareVersion, softwareVersion, applicationNumber,
+                                                               applicationVersion, pFile))
+        return TRUE;
+    const DWORD packageCode = m_pApplicationAdjustment->GetTemplateErrorCode();
+    m_templateErrorCode = m_firmwareFileName.empty() ? k_Error_FileNotFound
+                          : packageCode             ? packageCode
+                                                    : k_Error_BadFileContent;
+    return FALSE;
 }

@@ -82,6 +82,9 @@ public:
     // through the adjustment (the controller's, then the drive's), else by the version words.
     BOOL GetTemplate(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
                      CMemFile* pFile);
+    // Why the last GetTemplate failed: no template source (no adjustment), no firmware package
+    // named, or what the adjustment found wrong with the package.
+    DWORD GetTemplateErrorCode() const { return m_templateErrorCode; }
 
     // The device side of every process; null before SelectDevice.
     CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice.get(); }
@@ -114,5 +117,6 @@ private:
     std::string m_description;
     LONG m_state = 0;
     std::string m_firmwareFileName;
+    DWORD m_templateErrorCode = 0;
     CClock* m_pClock;
 };

@@ -1,6 +1,7 @@
 #include "exchange/ParameterExportImportManager.h"
 
 #include "api/CommunicationModelDevice.h"
+#include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ExportImportStrings.h"
@@ -11,6 +12,7 @@
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ParameterProcessBase.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "platform/ProcessUser.h"
 
 namespace
@@ -102,6 +104,7 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
                                                  const std::string& targetFileName, BOOL showMessages)
 {
     const SStartTexts& texts = startTexts[kind];
+    m_refusalCode = 0;
     LONG state = PROCESS_STATE_IDLE;
     m_pFactory->GetState(&state);
     if (state == PROCESS_STATE_RUNNING)
@@ -143,6 +146,7 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
     }
     if (!selected || !pProcess)
     {
+        m_refusalCode = k_Error_FileFormatNotSupported;
         ShowMessage(showMessages, "File Format is not supported!");
         return FALSE;
     }
@@ -150,12 +154,49 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
     pProcess->SetProgressWindow(m_pProgressWindow);
     if (m_pProgressSink)
         pProcess->AttachSink(m_pProgressSink);
-    if (!named || !pProcess->LoadTemplate() || !pProcess->StartProcess())
+    if (!named)
+        m_refusalCode = k_Error_Internal;
+    else if (const DWORD fileCode = CheckFiles(kind, fileName, targetFileName))
+        m_refusalCode = fileCode;
+    else if (!pProcess->LoadTemplate())
+        m_refusalCode = pProcess->GetTemplateErrorCode() ? pProcess->GetTemplateErrorCode() : k_Error_Internal;
+    else if (!pProcess->StartProcess())
+        m_refusalCode = k_Error_Internal;
+    else
+        return TRUE;
+    ShowMessage(showMessages, texts.failed);
+    return FALSE;
+}
+
+DWORD CParameterExportImportManager::CheckFiles(EProcessKind kind, const std::string& fileName,
+                                                const std::string& targetFileName)
+{
+    const auto readable = [](const std::string& name) -> DWORD {
+        switch (CheckFileReadable(name))
+        {
+        case EFileAccess::ok: return 0;
+        case EFileAccess::denied: return k_Error_AccessDenied;
+        default: return k_Error_FileNotFound;
+        }
+    };
+    const auto creatable = [](const std::string& name) -> DWORD {
+        switch (CheckFileCreatable(name))
+        {
+        case EFileAccess::ok: return 0;
+        case EFileAccess::folderMissing: return k_Error_PathNotFound;
+        default: return k_Error_CannotCreateFile;
+        }
+    };
+    switch (kind)
     {
-        ShowMessage(showMessages, texts.failed);
-        return FALSE;
+    case EXPORT: return creatable(fileName);
+    case IMPORT: return readable(fileName);
+    case CONVERSION:
+        if (const DWORD code = readable(fileName))
+            return code;
+        return creatable(targetFileName);
     }
-    return TRUE;
+    return 0;
 }
 
 BOOL CParameterExportImportManager::StartExportFromDialog(const std::string& fileName,
@@ -302,4 +343,12 @@ BOOL CParameterExportImportManager::ShowReport()
 BOOL CParameterExportImportManager::GetResult(BOOL* pSuccess, DWORD* pErrorCode)
 {
     return m_pFactory->GetResult(pSuccess, pErrorCode);
+}
+
+BOOL CParameterExportImportManager::GetRefusal(DWORD* pErrorCode) const
+{
+    if (!m_refusalCode || !pErrorCode)
+        return FALSE;
+    *pErrorCode = m_refusalCode;
+    return TRUE;
 }

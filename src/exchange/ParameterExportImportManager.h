@@ -56,6 +56,13 @@ public:
     // TRUE when the current process has a final result: success with code 0 (state 4), or failure
     // with the report's first error code (state 3; the code untouched when the report has none).
     BOOL GetResult(BOOL* pSuccess, DWORD* pErrorCode);
+    // TRUE when the last start was refused for a reason that has a code, and that code: a file
+    // format without a process, a file that is not there or may not be read, a folder that is
+    // not there or a file that cannot be created in it, a template that could not be loaded
+    // (the device's code, a firmware package missing, broken or without the template, a
+    // firmware choice cancelled or not shown for want of a display). The file checks come
+    // before the template, so that nothing is read from the device for a run that cannot end.
+    BOOL GetRefusal(DWORD* pErrorCode) const;
 
     // The progress dialog's calls.
     BOOL StartExportFromDialog(const std::string& fileName, CParameterExportImportProgressDlg* pDialog,
@@ -88,6 +95,8 @@ private:
     // Blocks until the factory no longer reports state 1; TRUE when it ended in state 4.
     BOOL WaitForProcess();
     void ShowMessage(BOOL showMessages, const std::string& text) const;
+    // The code of what stands in the way of the run's files; 0 when nothing does.
+    static DWORD CheckFiles(EProcessKind kind, const std::string& fileName, const std::string& targetFileName);
 
     // Declared in this order so that destruction runs report, factory, wrapper.
     std::unique_ptr<CExportImportCommunicationWrapper> m_pCommunicationWrapper;
@@ -97,6 +106,7 @@ private:
     CZunaPCmdApplicationAdjustment* m_pApplicationAdjustment = nullptr;
     std::string m_reportFolder;
     CParameterExportImportProgressDlg* m_pProgressWindow = nullptr;
+    DWORD m_refusalCode = 0;
     // No operation of the library sets a sink; the starts hand on none.
     std::shared_ptr<IParameterProcessSink> m_pProgressSink;
 };

@@ -219,7 +219,7 @@ LRESULT CParameterExportImportProgressDlg::OnProcessFinished(WPARAM w, LPARAM l)
         m_statusText = status;
     Refresh();
     // The final text stays readable for a moment; the dialog's thread waits meanwhile.
-    CurrentUiBackend()->Clock().Sleep(k_CloseDelayMs);
+    HoldFinalFrame(k_CloseDelayMs);
     EndDialog(w != 0 ? IDOK : IDCANCEL);
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The window of a run with progress: it starts the process through the manager when it opens,
 // follows the worker's posted messages with a bar, a percentage and status texts, offers Stop,
-// and closes itself 3000 ms (by the UI backend's clock) after the run finished: with OK when
-// the run succeeded, else with Cancel.
+// and closes itself 3000 ms (by the UI backend's clock) after the run finished, its final text
+// and disabled Stop on the screen meanwhile: with OK when the run succeeded, else with Cancel.
+// It needs no answer: without a display the run goes the same way unseen, without the wait.
 //
 // Escape or the close box while the worker runs ends the run as Stop does: the process is
 // stopped and waited for before the dialog closes, so that nothing reads the report while the
@@ -42,6 +43,7 @@ public:
     void SetConversionFileNames(const std::string& sourceFileName, const std::string& targetFileName);
 
     BOOL OnInitDialog() override;
+    bool NeedsAnswer() const override { return false; }
 
     // The upper-cased last three characters of a name of at least four whose last dot has
     // exactly three after it; else empty.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ZunaPCmdVersion.h"
+#include "core/ErrorCodes.h"
 #include "core/FileVersionInformation.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
@@ -76,10 +77,23 @@ BOOL CParameterProcessBase::LoadTemplateByVersion()
     WORD hardware = 0;
     WORD applicationNumber = 0;
     WORD applicationVersion = 0;
-    if (!m_pFactory || !m_pTemplateFile ||
-        !GetDeviceVersion(&software, &hardware, &applicationNumber, &applicationVersion))
+    m_templateErrorCode = 0;
+    if (!m_pFactory || !m_pTemplateFile)
+    {
+        m_templateErrorCode = k_Error_Internal;
         return FALSE;
-    return m_pFactory->GetTemplate(software, hardware, applicationNumber, applicationVersion, m_pTemplateFile.get());
+    }
+    if (!GetDeviceVersion(&software, &hardware, &applicationNumber, &applicationVersion))
+    {
+        // The device's read, or else a source file that gave no version.
+        const DWORD deviceCode = m_pParameterDevice ? m_pParameterDevice->GetVersionErrorCode() : 0;
+        m_templateErrorCode = deviceCode ? deviceCode : k_Error_BadFileContent;
+        return FALSE;
+    }
+    if (m_pFactory->GetTemplate(software, hardware, applicationNumber, applicationVersion, m_pTemplateFile.get()))
+        return TRUE;
+    m_templateErrorCode = m_pFactory->GetTemplateErrorCode();
+    return FALSE;
 }
 
 BOOL CParameterProcessBase::InitReport(const std::string& fileName, const char* title,

@@ -88,6 +88,9 @@ public:
     // Runs in the caller's thread before the start; its failure stops the start. A new empty
     // template, filled through the factory by the process's device version.
     virtual BOOL LoadTemplate();
+    // Why the last LoadTemplate failed: the device's code of the version read, the factory's
+    // of the template (a firmware package missing or without one), or 0 when not known.
+    DWORD GetTemplateErrorCode() const { return m_templateErrorCode; }
     virtual BOOL GetStatusPrefix(std::string* pPrefix);
     virtual BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
                                   WORD* pApplicationVersion);
@@ -172,6 +175,7 @@ protected:
     std::unique_ptr<CMemFile> m_pTemplateFile;
     CParameterExportImportFactory* m_pFactory = nullptr;
     CCANopenParameterDevice* m_pParameterDevice = nullptr;
+    DWORD m_templateErrorCode = 0;
 
 private:
     // The receivers as they are now, taken under the lock and used outside it.

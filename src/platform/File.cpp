@@ -14,6 +14,34 @@
 // The 32-bit build asks for 64-bit file offsets (see cmake/i686-linux.cmake).
 static_assert(sizeof(off_t) == 8, "file offsets need 64 bits");
 
+EFileAccess CheckFileReadable(const std::string& path)
+{
+    struct stat info{};
+    if (path.empty())
+        return EFileAccess::missing;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EFileAccess::missing : EFileAccess::denied;
+    if (S_ISDIR(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
+        return EFileAccess::denied;
+    return EFileAccess::ok;
+}
+
+EFileAccess CheckFileCreatable(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno == EACCES ? EFileAccess::denied : EFileAccess::folderMissing;
+    if (!S_ISDIR(info.st_mode))
+        return EFileAccess::folderMissing;
+    if (path.empty() || slash == path.size() - 1 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return EFileAccess::denied;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return EFileAccess::denied;
+    return EFileAccess::ok;
+}
+
 CFile::~CFile()
 {
     Close();

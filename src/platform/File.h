@@ -67,6 +67,22 @@ private:
     std::string m_path;
 };
 
+// What stands in the way of reading a file or of creating one, so that a caller can name the
+// cause before it starts any work.
+enum class EFileAccess
+{
+    ok,
+    missing,       // no such file, or no name at all
+    folderMissing, // the folder the file would go into does not exist
+    denied,        // there, but it may not be read or written, or it is a folder
+};
+// Whether the file of that path (passed to the system unchanged) can be opened for reading.
+EFileAccess CheckFileReadable(const std::string& path);
+// Whether a file of that path can be created, or replaced, by a store beside it and a rename:
+// its folder (the part before the last '/', else the current one) exists and may be written
+// into, and the path names no folder.
+EFileAccess CheckFileCreatable(const std::string& path);
+
 // A file held in memory, always open. Its buffer grows in steps of growBytes.
 class CMemFile : public CFile
 {

@@ -52,6 +52,23 @@ int DefaultMessageBoxAnswer(UINT type)
     return buttons[set][0];
 }
 
+int UnattendedMessageBoxAnswer(UINT type)
+{
+    // The declining button of each button set; OK alone informs and is confirmed.
+    static const int declined[6] = {IDOK, IDCANCEL, IDABORT, IDCANCEL, IDNO, IDCANCEL};
+    const UINT set = type & MB_TYPEMASK;
+    if (set > MB_RETRYCANCEL)
+        return IDOK;
+    if ((type & MB_DEFMASK) != MB_DEFBUTTON1)
+    {
+        // A named default that the box does not have is no choice of its author's.
+        const int named = DefaultMessageBoxAnswer(type);
+        if (named != DefaultMessageBoxAnswer(type & ~MB_DEFMASK))
+            return named;
+    }
+    return declined[set];
+}
+
 int MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     std::shared_ptr<const MessageBoxHandler> handler;

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes that library code shows. A handler that a host (or a test) installs answers
 // every box; without one the box goes to the UI backend, whose no-display form writes the text
-// to the library's log and takes the box's default button as the answer.
+// to the library's log and answers as nobody there would (UnattendedMessageBoxAnswer).
 
 #include <functional>
 #include <string>
@@ -56,3 +56,7 @@ const std::string& ApplicationTitle();
 
 // The answer of a box whose user just confirms its default button.
 int DefaultMessageBoxAnswer(UINT type);
+// The answer of a box that nobody can see: one that only informs (OK) is confirmed; one that
+// asks is answered as declined (Cancel, else No, else Abort) unless it names a later default
+// button, which its author chose as the safe one.
+int UnattendedMessageBoxAnswer(UINT type);

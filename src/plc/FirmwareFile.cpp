@@ -1,5 +1,6 @@
 #include "plc/FirmwareFile.h"
 
+#include "core/ErrorCodes.h"
 #include "platform/File.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
@@ -90,7 +91,15 @@ bool ReadSummaryKey(CIniFile& ini, const SSummaryKey& row, CFirmwareInfo& info)
 
 BOOL CFirmwareFile::Open(const std::string& path)
 {
-    return m_compoundFile.Open(path);
+    switch (CheckFileReadable(path))
+    {
+    case EFileAccess::ok: break;
+    case EFileAccess::denied: m_errorCode = k_Error_AccessDenied; return FALSE;
+    default: m_errorCode = k_Error_FileNotFound; return FALSE;
+    }
+    const BOOL opened = m_compoundFile.Open(path);
+    m_errorCode = opened ? 0 : k_Error_BadFileContent;
+    return opened;
 }
 
 BOOL CFirmwareFile::Close()
@@ -100,9 +109,9 @@ BOOL CFirmwareFile::Close()
 
 BOOL CFirmwareFile::ReadFile(const std::string& storagePath, const std::string& streamName, CMemFile* pFile)
 {
-    if (!m_compoundFile.IsOpen())
-        return FALSE;
-    return m_compoundFile.ReadStream(storagePath, streamName, pFile);
+    const BOOL read = m_compoundFile.IsOpen() && m_compoundFile.ReadStream(storagePath, streamName, pFile);
+    m_errorCode = read ? 0 : k_Error_BadFileContent;
+    return read;
 }
 
 BOOL CFirmwareFile::GetFirmwareNames(CStringArray* pNames)
@@ -125,16 +134,22 @@ BOOL CFirmwareFile::SelectFirmware(std::string* pName, BOOL showMessages)
     if (!m_compoundFile.IsOpen())
     {
         ShowFirmwareMessage(showMessages, "Could not open firmware file!");
+        if (!m_errorCode)
+            m_errorCode = k_Error_FileNotFound;
         return FALSE;
     }
     CStringArray names;
     if (!GetFirmwareNames(&names))
     {
         ShowFirmwareMessage(showMessages, "No firmware for this controller in this firmware file!");
+        m_errorCode = k_Error_BadFileContent;
         return FALSE;
     }
     if (!pName)
+    {
+        m_errorCode = k_Error_NullPointer;
         return FALSE;
+    }
     std::string chosen = names.front();
     if (names.size() > 1)
     {
@@ -144,13 +159,22 @@ BOOL CFirmwareFile::SelectFirmware(std::string* pName, BOOL showMessages)
         CSelectFirmwareInfoDlg dialog(nullptr);
         dialog.SetFirmwareFile(path);
         if (dialog.DoModal() != IDOK)
+        {
+            m_errorCode = dialog.EndedForLackOfDisplay() ? k_Error_ChoiceNeedsDisplay : k_Error_CommandAbortedByUser;
             return FALSE;
+        }
         dialog.GetSelectedFirmware(&chosen);
-        if (chosen.empty() || !Open(path))
+        if (chosen.empty())
+        {
+            m_errorCode = k_Error_CommandAbortedByUser;
+            return FALSE;
+        }
+        if (!Open(path))
             return FALSE;
     }
     *pName = chosen;
     m_selectedFirmware = chosen;
+    m_errorCode = 0;
     return TRUE;
 }
 

@@ -34,10 +34,15 @@ public:
     // Copies the named stream of a storage of the open package into the memory file.
     BOOL ReadFile(const std::string& storagePath, const std::string& streamName, CMemFile* pFile);
     CStructuredFile& GetCompoundFile() { return m_compoundFile; }
+    // Why the last Open, SelectFirmware or ReadFile failed, as an error code: no such file, no
+    // access, no package or none of use (bad content), a selection cancelled by the user or
+    // not shown for want of a display; 0 after one that succeeded.
+    DWORD GetErrorCode() const { return m_errorCode; }
 
 private:
     CStructuredFile m_compoundFile;
     std::string m_selectedFirmware;
+    DWORD m_errorCode = 0;
 };
 
 // What one entry's summary says.

@@ -155,7 +155,7 @@ LRESULT CProgramDownloadDlg::OnDownloadFinished(WPARAM w, LPARAM l)
     else
         m_statusText = "Program Download failed";
     ShowProgress(k_ProgressMax, k_ProgressMax);
-    CurrentUiBackend()->Clock().Sleep(k_EndPauseMs);
+    HoldFinalFrame(k_EndPauseMs);
     EndDialog(w ? IDOK : IDCANCEL);
     return 0;
 }

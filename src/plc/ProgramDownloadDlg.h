@@ -1,7 +1,9 @@
 #pragma once
 // The modal progress dialog of a PLC program download: it starts the download from its
 // initialisation, shows the worker's status texts and progress, offers Stop, and ends itself
-// three seconds after the worker's end, with OK after a successful download, else Cancel.
+// three seconds after the worker's end (its final text and disabled Stop on the screen
+// meanwhile), with OK after a successful download, else Cancel. It needs no answer: without a
+// display the download runs the same way unseen, without the pause.
 // Escape and the close box stop the worker as Stop does before the dialog closes, so that the
 // worker never outlives the window it posts to.
 
@@ -36,6 +38,7 @@ public:
     static std::string GetProjectFileName(const std::string& path);
 
     BOOL OnInitDialog() override;
+    bool NeedsAnswer() const override { return false; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
+        // The hosts run as servers do, without a display: no dialog waits for a user.
+        unsetenv("DISPLAY");
         Bus().Reset();
         Bus().AddAdapter("USB-to-CAN compact", 1);
         Bus().AddNode(0, 0, zunasim::NodeFamily::Zuna2, kDriveNode);

@@ -79,7 +79,9 @@ TEST_F(GatewayTest, SettingsOfAnUnknownHandleReadAsZero)
     EXPECT_EQ(code, kHandleNotValid);
 }
 
-TEST_F(GatewayTest, ADialogThatIsCancelledOpensNothing)
+// The test programs run without a display: a dialog that needs a choice opens nothing and says
+// why.
+TEST_F(GatewayTest, ADialogThatCannotBeShownOpensNothing)
 {
     DWORD code = kUntouched;
     EXPECT_EQ(VCM_OpenGatewayDlg(nullptr, &code), nullptr);
@@ -87,10 +89,13 @@ TEST_F(GatewayTest, ADialogThatIsCancelledOpensNothing)
     const HANDLE hCan = OpenCan();
     code = kUntouched;
     EXPECT_EQ(VCM_OpenGatewayDlg(hCan, &code), nullptr);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY);
     code = kUntouched;
     EXPECT_EQ(VCM_OpenCommunicationDlg(&code), nullptr);
-    EXPECT_EQ(code, 0u) << "a cancel is no error";
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY);
+    code = kUntouched;
+    EXPECT_EQ(VCM_OpenDriveDlg(hCan, &code), nullptr);
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY);
 }
 
 TEST_F(GatewayTest, NmtServicesThroughAControllerOnASerialLineReachTheController)

@@ -157,6 +157,16 @@ TEST(ErrorInfoTest, EveryCodeHasItsTextWhereItFits)
     EXPECT_FALSE(VCM_GetErrorInfo(0x51000002, nullptr, 64));
 }
 
+// A drive is registered over "CANopen" only; a PLC over "TARLO SERIAL V2" too.
+TEST_F(PlcApiTest, ADriveDoesNotOpenOnTheSerialStack)
+{
+    const size_t before = LineRequests();
+    DWORD code = kUntouched;
+    EXPECT_EQ(VCM_OpenDrive("ZUNA2", hSerial, &code), nullptr);
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE);
+    EXPECT_EQ(LineRequests(), before) << "nothing is sent";
+}
+
 // ---- PLC commands
 
 TEST_F(PlcApiTest, ANullTextIsRefusedBeforeAnythingReachesTheController)

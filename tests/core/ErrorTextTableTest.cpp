@@ -54,6 +54,11 @@ const Row k_ErrorRows[] = {
     {0x10000020, "Bad Controller State"},
     {0x10000021, "Bad File Content"},
     {0x10000022, "The system cannot find the path specified."},
+    {0x10000023, "The system cannot find the file specified."},
+    {0x10000024, "Access is denied."},
+    {0x10000025, "The file cannot be created."},
+    {0x10000026, "File Format is not supported!"},
+    {0x10000027, "A choice is needed, but there is no display to show the dialog"},
 
     {0x20000001, "Error opening interface"},
     {0x20000002, "Error closing interface"},

@@ -42,7 +42,7 @@ TEST(ErrorTexts, LibraryCodes)
         {0x1000001F, "Unknown Error", FALSE},
         {0x10000020, "Bad Controller State", TRUE},
         {0x10000022, "The system cannot find the path specified.", TRUE},
-        {0x10000023, "Unknown Error", FALSE},
+        {0x10000023, "The system cannot find the file specified.", TRUE},
         {0x20000009, "Error configuring port mode", TRUE},
         {0x23000004, "Error Reloading USB Devices", TRUE},
         {0x26000002, "Error reading TwinCAT-ADS Frame", TRUE},

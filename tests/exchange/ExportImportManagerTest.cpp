@@ -512,7 +512,7 @@ TEST(ExportImportEntryPoints, ExportAndImportParameterRunThroughTheLibrary)
     const std::string other = w.folder.File("q.dcf");
     code = 0xC0DE;
     EXPECT_FALSE(VCM_ExportParameter(w.hDrive, other.c_str(), "", "Ann", "bench 3", FALSE, TRUE, &code));
-    EXPECT_EQ(code, 0xC0DEu);
+    EXPECT_EQ(code, 0x10000023u) << "the file is not found";
     EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_EQ(Boxes(*backend),
               (std::vector<std::string>{"Parameter Export/Import|Failed starting Parameter Export!|16"}));
@@ -535,7 +535,7 @@ TEST(ExportImportEntryPoints, ExportAndImportParameterRunThroughTheLibrary)
     CTemporaryFolder::WriteBytes(zpf, {'x'});
     code = 0xC0DE;
     EXPECT_FALSE(VCM_ImportParameter(w.hDrive, zpf.c_str(), FALSE, TRUE, &code));
-    EXPECT_EQ(code, 0xC0DEu);
+    EXPECT_EQ(code, 0x10000010u) << "the function is not supported";
     EXPECT_EQ(Boxes(*backend).back(), "Parameter Export/Import|Failed starting Parameter Import!|16");
 }
 } // namespace

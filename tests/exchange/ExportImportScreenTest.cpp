@@ -9,6 +9,7 @@
 #include "exchange/ParameterExportImportReportDlg.h"
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ShowHtmlFileContentDlg.h"
+#include "platform/ui/FinalFrameCapture.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace ExportImportScreenTestLocal
@@ -49,42 +50,70 @@ TEST(ExportImportScreen, TheInformationDialogShowsTheCreator)
     EXPECT_GT(colours, 2u) << "the creator field shows no text";
 }
 
+// A ZUNA2 drive with objects from 0x3000 on, their template in a firmware package, and a manager
+// configured as the export entry point configures it.
+struct SDriveExport
+{
+    explicit SDriveExport(WORD objectCount, CClock* pClock = nullptr)
+        : world(processworld::Target::Drive2OverCanOpen), manager(pClock)
+    {
+        using namespace processworld;
+        ObjectTable table;
+        for (WORD index = 0x3000; index < 0x3000 + objectCount; ++index)
+            table.push_back({index, 0, 0x0006, index, 1});
+        AddToNode(world.Objects(), table);
+        const std::string package = package_test::WritePackage(
+            folder, "firmware.cfb",
+            {package_test::Entry("FW", package_test::SummaryText(),
+                                 {package_test::Storage("Parameter", {package_test::Stream("ObjectDictionary.eds",
+                                                                                           DcfText(table))})})});
+        manager.SetDeviceModel(&world.Model());
+        manager.SetDeviceHandle(world.Handle(), &stack);
+        adjustment.SetDeviceName("ZUNA2");
+        manager.SetApplicationAdjustment(&adjustment);
+        EXPECT_TRUE(manager.SelectDevice("ZUNA2"));
+        manager.SetFirmwareFileName(package);
+    }
+
+    processworld::CWrapperWorld world;
+    CTemporaryFolder folder;
+    CParameterExportImportManager manager;
+    CLayerParameterStack stack;
+    CZunaPCmdApplicationAdjustment adjustment;
+};
+
 TEST(ExportImportScreen, TheProgressDialogShowsARun)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    using namespace processworld;
-    CWrapperWorld world(Target::Drive2OverCanOpen);
-    ObjectTable table;
-    for (WORD index = 0x3000; index < 0x3010; ++index)
-        table.push_back({index, 0, 0x0006, index, 1});
-    AddToNode(world.Objects(), table);
-    CTemporaryFolder folder;
-    const std::string package = package_test::WritePackage(
-        folder, "firmware.cfb",
-        {package_test::Entry("FW", package_test::SummaryText(),
-                             {package_test::Storage("Parameter",
-                                                    {package_test::Stream("ObjectDictionary.eds", DcfText(table))})})});
     // Each step of the worker waits for a clock that nobody moves, until its watchdog gives up:
     // the run lasts long enough to be seen.
     CManualClock slowClock(0, 250);
-    CParameterExportImportManager manager(&slowClock);
-    CLayerParameterStack stack;
-    CZunaPCmdApplicationAdjustment adjustment;
-    manager.SetDeviceModel(&world.Model());
-    manager.SetDeviceHandle(world.Handle(), &stack);
-    adjustment.SetDeviceName("ZUNA2");
-    manager.SetApplicationAdjustment(&adjustment);
-    ASSERT_TRUE(manager.SelectDevice("ZUNA2"));
-    manager.SetFirmwareFileName(package);
+    SDriveExport run(16, &slowClock);
     screen_test::CProbe probe;
     size_t colours = 0;
     // Whether it is still running or already waits to close, Cancel ends it.
     probe.step = [&] { return ShowsAndEnds(scope, CParameterExportImportProgressDlg::IDC_HEADLINE, IDCANCEL, &colours); };
     probe.Start();
-    manager.Export(folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE);
+    run.manager.Export(run.folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE);
     EXPECT_GT(colours, 2u) << "the headline shows no text";
+}
+
+TEST(ExportImportScreen, TheProgressDialogShowsItsEndThroughTheCloseWait)
+{
+    ZUNA_ON_SCREEN();
+    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+    ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+    {
+        SDriveExport run(4);
+        EXPECT_TRUE(run.manager.Export(run.folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE));
+    }
+    SetUiBackend(previous);
+    screen_test::ExpectFinalFrameHeld(backend->Holds(), CParameterExportImportProgressDlg::k_CloseDelayMs,
+                                      CParameterExportImportProgressDlg::IDC_STATUS_TEXT, "Parameter Export successful",
+                                      CParameterExportImportProgressDlg::IDC_STOP);
 }
 
 TEST(ExportImportScreen, TheReportDialogShowsItsContent)

@@ -137,5 +137,41 @@ TEST(DiskFile, TemporaryBesideATargetReplacesItByRename)
     rmdir(folder);
 }
 
+// What the checks before a run report: the folder's and the file's state, before anything is
+// opened. Read and write rights are not tried here: the tests may run as root, who has them all.
+TEST(DiskFile, ReadAndCreateChecksNameWhatStandsInTheWay)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base(folder);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(base + "/a.dcf", CFile::modeCreate | CFile::modeWrite));
+    }
+    ASSERT_EQ(mkdir((base + "/sub").c_str(), 0755), 0);
+    const struct
+    {
+        std::string path;
+        EFileAccess read;
+        EFileAccess create;
+    } cases[] = {
+        {base + "/a.dcf", EFileAccess::ok, EFileAccess::ok},
+        {base + "/b.dcf", EFileAccess::missing, EFileAccess::ok},
+        {base + "/sub", EFileAccess::denied, EFileAccess::denied},
+        {base + "/sub/", EFileAccess::denied, EFileAccess::denied},
+        {base + "/none/b.dcf", EFileAccess::missing, EFileAccess::folderMissing},
+        {base + "/a.dcf/b.dcf", EFileAccess::missing, EFileAccess::folderMissing}, // a file as folder
+        {"", EFileAccess::missing, EFileAccess::denied},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CheckFileReadable(c.path), c.read) << c.path;
+        EXPECT_EQ(CheckFileCreatable(c.path), c.create) << c.path;
+    }
+    unlink((base + "/a.dcf").c_str());
+    rmdir((base + "/sub").c_str());
+    rmdir(folder);
+}
+
 }  // namespace
 }  // namespace FileTestLocal

@@ -11,7 +11,10 @@ namespace MessageServiceTestLocal
 namespace
 {
 
-TEST(MessageService, WithoutHandlerLogsTextAndTakesDefaultButton)
+// Without a handler nobody sees the box: one that informs is confirmed, one that asks is
+// declined unless it names a later default button of its own. The default button is what a user
+// who just confirms would answer.
+TEST(MessageService, WithoutHandlerLogsTextAndAnswersAsNobodyThere)
 {
     std::vector<std::string> lines;
     const LogSink previousSink = SetLogSink([&](const std::string& line) { lines.push_back(line); });
@@ -20,23 +23,28 @@ TEST(MessageService, WithoutHandlerLogsTextAndTakesDefaultButton)
     const struct
     {
         UINT type;
-        int answer;
+        int byDefault;
+        int unattended;
     } cases[] = {
-        {MB_OK | MB_ICONINFORMATION, IDOK},
-        {MB_OKCANCEL, IDOK},
-        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-        {MB_YESNO, IDYES},
-        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
-        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
-        {MB_RETRYCANCEL, IDRETRY},
-        {MB_YESNO | MB_DEFBUTTON3, IDYES}, // a third button it does not have: the first one
-        {MB_OK | MB_DEFBUTTON4, IDOK},
+        {MB_OK | MB_ICONINFORMATION, IDOK, IDOK},
+        {MB_OKCANCEL, IDOK, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, IDCANCEL},
+        {MB_YESNO, IDYES, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO, IDNO},
+        {MB_YESNOCANCEL, IDYES, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDABORT, IDABORT},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY, IDRETRY},
+        {MB_RETRYCANCEL, IDRETRY, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON3, IDYES, IDNO}, // a third button it does not have: no choice
+        {MB_OK | MB_DEFBUTTON4, IDOK, IDOK},
     };
     for (const auto& c : cases)
     {
         lines.clear();
-        EXPECT_EQ(MessageBox("Value is too large!", "Data Conversion", c.type), c.answer) << c.type;
+        EXPECT_EQ(DefaultMessageBoxAnswer(c.type), c.byDefault) << c.type;
+        EXPECT_EQ(MessageBox("Value is too large!", "Data Conversion", c.type), c.unattended) << c.type;
         EXPECT_EQ(lines, std::vector<std::string>{"Data Conversion: Value is too large!"});
     }
 
@@ -59,7 +67,8 @@ TEST(MessageService, InstalledHandlerAnswersAndCanBeRemoved)
     // Removing it restores the default, which answers without asking anyone.
     const LogSink previousSink = SetLogSink([](const std::string&) {});
     EXPECT_TRUE(static_cast<bool>(SetMessageBoxHandler(nullptr)));
-    EXPECT_EQ(MessageBox("Text", "Caption", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBox("Text", "Caption", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox("Text", "Caption", MB_OK), IDOK);
     EXPECT_EQ(seen.size(), 1u);
     SetLogSink(previousSink);
     SetMessageBoxHandler(previous);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "api/ApplicationAdjustment.h"
+#include "core/ErrorCodes.h"
 #include "platform/File.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "plc/FirmwareFile.h"
@@ -190,6 +191,7 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
         EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
         EXPECT_EQ(name, "unchanged");
         EXPECT_FALSE(package.GetCompoundFile().IsOpen());
+        EXPECT_EQ(package.GetErrorCode(), k_Error_CommandAbortedByUser);
     }
     // Two entries are a choice as well.
     {
@@ -217,14 +219,17 @@ TEST(FirmwareFile, SeveralEntriesAreChosenInTheDialog)
         std::string name;
         EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
         EXPECT_EQ(package.GetSelectedFirmware(), "");
+        EXPECT_EQ(package.GetErrorCode(), k_Error_FileNotFound);
     }
-    // Without a display the dialog ends as Cancel at once: the caller fails instead of waiting.
+    // Without a display the dialog ends as Cancel at once: the caller fails instead of waiting,
+    // and knows that a choice was needed.
     {
         const auto previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
         CFirmwareFile package;
         ASSERT_TRUE(package.Open(path));
         std::string name;
         EXPECT_FALSE(package.SelectFirmware(&name, FALSE));
+        EXPECT_EQ(package.GetErrorCode(), k_Error_ChoiceNeedsDisplay);
         SetUiBackend(previous);
     }
 }
@@ -241,18 +246,24 @@ TEST(FirmwareFile, TheParameterExportTakesItsTemplatesFromThePackage)
         {Entry("FW", SummaryText(),
                {Storage("Zuna2Firmware1", {Storage("Parameter", {Stream("ObjectDictionary.eds", Pattern(6000))})}),
                 Storage("Orim2Firmware1", {Storage("Parameter", {Stream("ObjectDictionary.xdd", "<xdd/>")})})})});
+    const std::string missing = folder.File("missing.cfb");
+    const std::string notAPackage = folder.File("text.cfb");
+    CTemporaryFolder::WriteBytes(notAPackage, {'n', 'o'});
     struct Case
     {
         const char* device;
         const std::string& package;
         std::optional<std::string> content;
+        DWORD code; // why nothing was read
     };
     const Case cases[] = {
-        {"ZUNA2", direct, "eds direct"},
-        {"ZUNA2", families, Pattern(6000)},
-        {"ZUNA2 P", families, "<xdd/>"},
-        {"ZUNA2 P", direct, std::nullopt},
-        {"ZUNA", direct, std::nullopt},
+        {"ZUNA2", direct, "eds direct", 0},
+        {"ZUNA2", families, Pattern(6000), 0},
+        {"ZUNA2 P", families, "<xdd/>", 0},
+        {"ZUNA2 P", direct, std::nullopt, k_Error_BadFileContent},
+        {"ZUNA2", missing, std::nullopt, k_Error_FileNotFound},
+        {"ZUNA2", notAPackage, std::nullopt, k_Error_BadFileContent},
+        {"ZUNA", direct, std::nullopt, 0}, // no package of its family is read
     };
     for (const Case& c : cases)
     {
@@ -263,6 +274,7 @@ TEST(FirmwareFile, TheParameterExportTakesItsTemplatesFromThePackage)
         const BOOL read = std::string(c.device) == "ZUNA2 P" ? adjustment.GetPlcObjectDictionary(c.package, &file)
                                                                : adjustment.GetDriveObjectDictionary(c.package, &file);
         EXPECT_EQ(read != FALSE, c.content.has_value()) << c.device << " " << c.package;
+        EXPECT_EQ(adjustment.GetTemplateErrorCode(), c.code) << c.device << " " << c.package;
         if (c.content)
         {
             std::string bytes(static_cast<size_t>(file.GetLength()), '\0');

@@ -3,6 +3,7 @@
 
 #include "ProgramDownloadWorld.h"
 
+#include "platform/ui/FinalFrameCapture.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "plc/ProgramDownloadDlg.h"
 
@@ -47,6 +48,25 @@ TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
     EXPECT_EQ(Kept(), file);
     EXPECT_GT(barColours, 2u) << "the bar shows no progress";
     EXPECT_GT(statusColours, 2u) << "the status shows no text";
+}
+
+TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
+{
+    ZUNA_ON_SCREEN();
+    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+    ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+    SetUiBackend(backend);
+    const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
+    SetProgramState(3);
+    const Bytes file = ProgramFile(4096);
+    DWORD code = kUntouched;
+    EXPECT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    SetMessageBoxHandler(previousHandler);
+    SetUiBackend(user);
+    EXPECT_EQ(Kept(), file);
+    screen_test::ExpectFinalFrameHeld(backend->Holds(), Orim2::CProgramDownloadDlg::k_EndPauseMs,
+                                      Orim2::CProgramDownloadDlg::IDC_STATUS, "Program Download successful",
+                                      Orim2::CProgramDownloadDlg::IDC_STOP);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);

@@ -280,6 +280,59 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
     }
 }
 
+// A hidden window whose timer, run by whatever modal loop the thread is in, presses Stop of the
+// dialog that holds the focus once the condition holds.
+class CStopper : public CWnd
+{
+public:
+    explicit CStopper(std::function<bool()> when) : m_when(std::move(when))
+    {
+        CreateChild(nullptr, 0, CRect(), "stopper", WS_HIDDEN);
+        SetTimer(1, 10);
+    }
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message != WM_TIMER)
+            return CWnd::OnWndMsg(message, w, l, result);
+        CWnd* dialog = GetFocus() ? GetFocus()->GetTopLevel() : nullptr;
+        if (dialog && m_when())
+        {
+            KillTimer(1);
+            dialog->PostMessage(WM_COMMAND, MAKEWPARAM(Orim2::CProgramDownloadDlg::IDC_STOP, BN_CLICKED));
+        }
+        return TRUE;
+    }
+
+private:
+    std::function<bool()> m_when;
+};
+
+TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
+{
+    SetUiBackend(std::make_shared<CNoDisplayBackend>());
+    SetProgramState(3);
+    const Bytes file = ProgramFile(1000);
+    DWORD code = kUntouched;
+    EXPECT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file);
+    EXPECT_TRUE(clock.Sleeps().empty()) << "no 3 s wait after the end: nothing is shown";
+
+    SetProgramState(3);
+    Objects().ClearJournal();
+    const std::string project = Project(ProgramFile(60000));
+    CStopper stopper([&] { return Segments() >= 3; });
+    code = kUntouched;
+    EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Entries(Kind::Abort, zsim::k_ProgramDataIndex).size(), GetParam() == Link::CanOpen ? 1u : 0u);
+    EXPECT_EQ(Kept(), file) << "the stopped transfer is not kept";
+    EXPECT_TRUE(clock.Sleeps().empty());
+    EXPECT_TRUE(NextCommandRunsAtOnce());
+}
+
 // ---- the handler and its messages -------------------------------------------------------------
 
 // The exports' device model, but its reads of the protocol-stack settings fail for the first

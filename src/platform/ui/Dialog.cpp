@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +68,15 @@ CWnd* TextControl(CDataExchange* dx, int id)
     if (dx->Failed())
         return nullptr;
     return dx->PrepareCtrl(id);
+}
+
+// The turn of an unseen modal run: nothing comes from a user, so it waits for the next post or
+// the next timer (a post wakes it at once).
+void WaitUnseen(CMessageQueue& queue, CClock& clock)
+{
+    constexpr UINT64 longestWaitMs = 100;
+    const std::optional<UINT64> due = queue.NextTimerDue(clock);
+    queue.WaitForMessage(static_cast<DWORD>(std::min(due.value_or(longestWaitMs), longestWaitMs)));
 }
 } // namespace
 
@@ -287,12 +297,18 @@ BOOL CDialog::CreateFromTemplate()
 INT_PTR CDialog::DoModal()
 {
     std::shared_ptr<IUiBackend> backend = CurrentUiBackend();
-    if (!backend->CanShowWindows())
+    m_lackedDisplay = false;
+    const bool shown = backend->CanShowWindows();
+    if (!shown && NeedsAnswer())
+    {
+        m_lackedDisplay = true;
         return IDCANCEL;
+    }
     m_ended = false;
     m_result = IDCANCEL;
     if (!CreateFromTemplate())
         return -1;
+    m_unseen = !shown;
     if (OnInitDialog() && !GetFocus())
         for (CWnd* child : GetChildren())
             if (child->IsWindowVisible() && child->IsWindowEnabled() && (child->GetStyle() & WS_TABSTOP))
@@ -303,7 +319,8 @@ INT_PTR CDialog::DoModal()
     std::shared_ptr<CMessageQueue> queue = CMessageQueue::ForThisThread();
     if (!m_ended)
     {
-        backend->DialogOpened(*this);
+        if (shown)
+            backend->DialogOpened(*this);
         // Posted messages first, then timers and the user's turn by turns: a timer whose handler
         // takes longer than its period must not keep the user (and the window's drawing) waiting.
         bool userTurn = false;
@@ -317,13 +334,29 @@ INT_PTR CDialog::DoModal()
                 continue;
             }
             userTurn = false;
-            backend->PumpEvents(*this, *queue);
+            if (shown)
+                backend->PumpEvents(*this, *queue);
+            else
+                WaitUnseen(*queue, backend->Clock());
         }
-        backend->DialogClosed(*this);
+        if (shown)
+            backend->DialogClosed(*this);
     }
+    m_unseen = false;
     DestroyWindow();
     m_controls.clear();
+    // A display lost during the run ends it as Cancel too.
+    m_lackedDisplay = shown && m_result == IDCANCEL && NeedsAnswer() && !backend->CanShowWindows();
     return m_result;
+}
+
+void CDialog::HoldFinalFrame(DWORD milliseconds)
+{
+    if (m_unseen)
+        return;
+    std::shared_ptr<IUiBackend> backend = CurrentUiBackend();
+    backend->ShowNow(*this);
+    backend->Clock().Sleep(milliseconds);
 }
 
 void CDialog::EndDialog(int result)

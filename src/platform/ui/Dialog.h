@@ -116,11 +116,21 @@ public:
     explicit CDialog(const SDialogTemplate& dialogTemplate, CWnd* parent = nullptr);
     ~CDialog() override;
 
-    // IDOK, IDCANCEL or what EndDialog gave; IDCANCEL at once when the backend cannot show
-    // windows (nothing is created and OnInitDialog does not run); -1 when creation failed.
+    // IDOK, IDCANCEL or what EndDialog gave; -1 when creation failed. Where the backend cannot
+    // show windows, a dialog that needs an answer ends as IDCANCEL at once (nothing is created
+    // and OnInitDialog does not run); one that needs none runs unseen: created, initialised and
+    // fed its posted messages and timers until it ends itself.
     virtual INT_PTR DoModal();
     void EndDialog(int result);
     bool IsEnded() const { return m_ended; }
+    // Whether the last modal run ended as IDCANCEL because no display could show a dialog that
+    // needs an answer (none at the start, or the display lost meanwhile).
+    bool EndedForLackOfDisplay() const { return m_lackedDisplay; }
+    // Whether the dialog runs modally without being shown.
+    bool IsRunningUnseen() const { return m_unseen; }
+    // The dialog as it stands now brought to the screen, then kept there for the time while
+    // the dialog's thread waits: the final frame of a progress window. Unseen, nothing waits.
+    void HoldFinalFrame(DWORD milliseconds);
 
     // Creates the dialog window and its controls (DoModal does this itself); TRUE when made.
     BOOL CreateFromTemplate();
@@ -149,6 +159,10 @@ public:
     // Called by the modal run; the base exchanges data into the controls and returns TRUE.
     virtual BOOL OnInitDialog();
 
+    // Whether the dialog waits for the user's answer (the base: yes). One that does not, a
+    // window that follows work and ends by itself, runs unseen where nothing can be shown.
+    virtual bool NeedsAnswer() const { return true; }
+
 protected:
     // The base reads the data back and, when it is valid, ends with IDOK.
     virtual void OnOK();
@@ -173,4 +187,6 @@ private:
     std::vector<std::unique_ptr<CWnd>> m_controls;
     bool m_ended = false;
     int m_result = IDCANCEL;
+    bool m_unseen = false;
+    bool m_lackedDisplay = false;
 };

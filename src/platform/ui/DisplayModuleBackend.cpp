@@ -187,6 +187,8 @@ struct CDisplayModuleBackend::SOpenDialog
     std::thread::id thread;
     CDialogDescription description;
     bool failed = false;
+    // Events that came in while the screen was only brought up to date.
+    std::vector<SEvent> pending;
 };
 
 CDisplayModuleBackend::CDisplayModuleBackend() = default;
@@ -291,9 +293,10 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
     }
     // The open dialog is this thread's own: only DialogClosed, on this thread, removes it.
     const ZunaUiDialog& description = open->description.Describe(dialog);
-    std::vector<SEvent> events;
+    std::vector<SEvent> events = std::move(open->pending);
+    open->pending.clear();
     int32_t timeout = 100;
-    if (queue.HasMessages())
+    if (queue.HasMessages() || !events.empty())
         timeout = 0;
     else if (const std::optional<UINT64> due = queue.NextTimerDue(Clock()))
         timeout = static_cast<int32_t>(std::min<UINT64>(*due, 100));
@@ -310,6 +313,23 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
             break;
         ApplyEvent(dialog, e);
     }
+}
+
+void CDisplayModuleBackend::ShowNow(CDialog& dialog)
+{
+    SOpenDialog* open = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        open = Find(dialog);
+    }
+    const ZunaUiModule* module = Module();
+    if (!open || open->failed || !module)
+        return;
+    // A pump that does not wait draws what the sync changed.
+    const ZunaUiDialog& description = open->description.Describe(dialog);
+    if (!module->syncDialog(open->key, &description) ||
+        !module->pumpDialog(open->key, 0, &CollectEvent, &open->pending))
+        DisplayLost();
 }
 
 void CDisplayModuleBackend::WakeUp()

@@ -38,6 +38,9 @@ public:
     void DialogOpened(CDialog& dialog) override;
     void DialogClosed(CDialog& dialog) override;
     void PumpEvents(CDialog& dialog, CMessageQueue& queue) override;
+    // Syncs and draws the dialog without waiting; what the user did meanwhile is kept for the
+    // next PumpEvents.
+    void ShowNow(CDialog& dialog) override;
     void WakeUp() override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
     BOOL FileDialog(CFileDialogRequest& request) override;

@@ -36,7 +36,7 @@ void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
 int CNoDisplayBackend::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     WriteLog(caption + ": " + text);
-    return DefaultMessageBoxAnswer(type);
+    return UnattendedMessageBoxAnswer(type);
 }
 
 std::shared_ptr<IUiBackend> SetUiBackend(std::shared_ptr<IUiBackend> backend)

@@ -3,8 +3,9 @@
 // side of a modal dialog, shows message boxes, file dialogs and popup menus, and follows the
 // wait cursor, the mouse capture and the cursor shape. Without an installed backend the screen
 // answers through the display module (DisplayModuleBackend.h); where there is no display or no
-// module it answers as the no-display backend does: modal dialogs end as Cancel without opening,
-// message boxes take their default button (their text goes to the log).
+// module it answers as the no-display backend does: a dialog that needs an answer ends as
+// Cancel without opening, one that needs none runs unseen (Dialog.h), and a message box gets
+// the answer of nobody there (UnattendedMessageBoxAnswer; its text goes to the log).
 
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
     virtual void SetCursorShape(ECursorShape) {}
     // A window asks to be repainted.
     virtual void Invalidated(CWnd&) {}
+    // The screen brought up to the open dialog's state at once, drawn, because the dialog's
+    // thread is about to block (the final frame of a progress window).
+    virtual void ShowNow(CDialog&) {}
 
     // The clock of window timers.
     virtual CClock& Clock() { return SystemClock(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/Log.h"
@@ -147,6 +148,49 @@ BOOL CSampleDlg::OnWndMsg(UINT m, WPARAM w, LPARAM l, LRESULT* r)
     return DispatchMessageMap(*this, messageMap, m, w, l, r) || CDialog::OnWndMsg(m, w, l, r);
 }
 
+// A window that follows work and ends by itself: it needs no answer. It ends on a timer once a
+// worker's post has come, after holding its final frame for 3 s.
+class CFollowerDlg : public CDialog
+{
+public:
+    CFollowerDlg() : CDialog(sampleTemplate) {}
+    ~CFollowerDlg() override
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    bool NeedsAnswer() const override { return false; }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        events.push_back(IsRunningUnseen() ? "init unseen" : "init shown");
+        SetTimer(7, 10);
+        const HWND target = GetSafeHwnd();
+        m_worker = std::thread([target] { ::PostMessage(target, WM_PROGRESS, 1, 0); });
+        return TRUE;
+    }
+    std::vector<std::string> events;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message == WM_PROGRESS)
+            events.push_back("progress");
+        else if (message == WM_TIMER && !events.empty() && events.back() == "progress")
+        {
+            events.push_back("timer");
+            HoldFinalFrame(3000);
+            EndDialog(IDOK);
+        }
+        else
+            return CDialog::OnWndMsg(message, w, l, result);
+        return TRUE;
+    }
+
+private:
+    std::thread m_worker;
+};
+
 class CQuietLog
 {
 public:
@@ -175,7 +219,7 @@ TEST(DialogUnits, ConvertWithTheFixedFontsBaseUnits)
         EXPECT_EQ(DluToPixels(c.dlu), c.pixels) << c.dlu.x << "," << c.dlu.y << "," << c.dlu.cx << "," << c.dlu.cy;
 }
 
-TEST(DialogModel, WithoutDisplayNothingOpensAndBoxesTakeTheirDefault)
+TEST(DialogModel, WithoutDisplayADialogThatNeedsAnAnswerNeverOpens)
 {
     CQuietLog log;
     const std::shared_ptr<IUiBackend> previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
@@ -184,9 +228,24 @@ TEST(DialogModel, WithoutDisplayNothingOpensAndBoxesTakeTheirDefault)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(dialog.m_events.empty()); // OnInitDialog never ran
     EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_TRUE(dialog.EndedForLackOfDisplay());
     EXPECT_EQ(MessageBox("Overwrite?", "Data Recorder", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(log.lines, std::vector<std::string>{"Data Recorder: Overwrite?"});
     SetMessageBoxHandler(previousHandler);
+    SetUiBackend(previous);
+}
+
+TEST(DialogModel, WithoutDisplayADialogThatNeedsNoAnswerRunsUnseenToItsEnd)
+{
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
+    CFollowerDlg dialog;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << "nothing to hold";
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"init unseen", "progress", "timer"}));
+    EXPECT_FALSE(dialog.EndedForLackOfDisplay());
+    EXPECT_FALSE(dialog.IsRunningUnseen());
+    EXPECT_FALSE(dialog.IsWindow());
     SetUiBackend(previous);
 }
 

@@ -1,0 +1,332 @@
+// A host without a display, as servers, test rigs and CI hosts are: the program download, the
+// parameter export and the import run behind their progress dialogs unseen, exactly as on a
+// screen; every refusal of these functions gives the code the header names and leaves the
+// files and the device as they were. The simulated ZUNA2 (node 1) and ZUNA2 P (node 2) sit on
+// the simulated IXXAT adapter, both reached over "CANopen".
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DriveWorld.h"
+#include "plc/FirmwarePackages.h"
+#include "sim/devices/Orim2ProgramObject.h"
+
+namespace
+{
+using apitest::Bytes;
+using apitest::DriveApiTest;
+using apitest::kClosedHandle;
+using apitest::kUntouched;
+using Kind = zsim::OdJournalEntry::Kind;
+
+// The drive's template: two objects of the maker's range and the version record, which an
+// import checks against the drive's firmware.
+const char* const kTemplate =
+    "[FileInfo]\r\nFileName=template.eds\r\nFileVersion=0\r\nFileRevision=0\r\nDescription=Template\r\n"
+    "EDSVersion=0.0\r\nCreationTime=02:48PM\r\nCreationDate=12-16-2026\r\nCreatedBy=Maker\r\n"
+    "ModificationTime=02:48PM\r\nModificationDate=12-16-2026\r\nModifiedBy=Maker\r\n\r\n"
+    "[ToolInfos]\r\nToolVersion=\r\n\r\n"
+    "[Comments]\r\nLines=0\r\n\r\n"
+    "[DeviceInfo]\r\nVendorName=\r\nVendorNumber=0x00000000\r\nProductName=ZUNA2\r\nProductNumber=0x00000000\r\n"
+    "RevisionNumber=0x00000000\r\nOrderCode=\r\nBaudRate_1000=0\r\nBaudRate_800=0\r\nBaudRate_500=0\r\n"
+    "BaudRate_250=0\r\nBaudRate_125=0\r\nBaudRate_50=0\r\nBaudRate_20=0\r\nBaudRate_10=0\r\n"
+    "SimpleBootUpMaster=0\r\nSimpleBootUpSlave=0\r\nGranularity=0\r\nDynamicChannelsSupported=0\r\n"
+    "GroupMessaging=0\r\nNrOfRXPDO=0\r\nNrOfTXPDO=0\r\nLSS_Supported=0\r\n\r\n"
+    "[DeviceComissioning]\r\nNodeID=0\r\nNodeName=\r\nBaudrate=0\r\nNetNumber=0\r\nNetworkName=\r\n"
+    "CANopenManager=0\r\nLSS_SerialNumber=0\r\n\r\n"
+    "[MandatoryObjects]\r\nSupportedObjects=0\r\n\r\n"
+    "[OptionalObjects]\r\nSupportedObjects=0\r\n\r\n"
+    "[ManufacturerObjects]\r\nSupportedObjects=3\r\n1=0x3000\r\n2=0x3001\r\n3=0x2003\r\n\r\n"
+    "[3000]\r\nParameterName=Object 3000.0\r\nObjectType=0x07\r\nDataType=0x06\r\nAccessType=rw\r\n"
+    "DefaultValue=0x1\r\nPDOMapping=0\r\nParameterValue=0x0001\r\n\r\n"
+    "[3001]\r\nParameterName=Object 3001.0\r\nObjectType=0x07\r\nDataType=0x07\r\nAccessType=rw\r\n"
+    "DefaultValue=0x2\r\nPDOMapping=0\r\nParameterValue=0x00000002\r\n\r\n"
+    "[2003]\r\nSubNumber=4\r\nParameterName=Record 2003\r\nObjectType=0x09\r\n\r\n"
+    "[2003sub1]\r\nParameterName=Object 2003.1\r\nObjectType=0x07\r\nDataType=0x06\r\nAccessType=ro\r\n"
+    "DefaultValue=0x0\r\nPDOMapping=0\r\nParameterValue=0x0000\r\n\r\n"
+    "[2003sub2]\r\nParameterName=Object 2003.2\r\nObjectType=0x07\r\nDataType=0x06\r\nAccessType=ro\r\n"
+    "DefaultValue=0x0\r\nPDOMapping=0\r\nParameterValue=0x0000\r\n\r\n"
+    "[2003sub3]\r\nParameterName=Object 2003.3\r\nObjectType=0x07\r\nDataType=0x06\r\nAccessType=ro\r\n"
+    "DefaultValue=0x0\r\nPDOMapping=0\r\nParameterValue=0x0000\r\n\r\n"
+    "[2003sub4]\r\nParameterName=Object 2003.4\r\nObjectType=0x07\r\nDataType=0x06\r\nAccessType=ro\r\n"
+    "DefaultValue=0x0\r\nPDOMapping=0\r\nParameterValue=0x0000\r\n\r\n";
+
+// The controller's versions at the offsets 4 (hardware), 6 (application number), 8 (software)
+// and 10 (application version) of the program data.
+Bytes ProgramFile(size_t size, WORD software = 0x1200)
+{
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<BYTE>(i * 7 + 3);
+    const WORD versions[] = {0x7010, 0x0002, software, 0x0103};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        data[4 + 2 * i] = static_cast<BYTE>(versions[i]);
+        data[5 + 2 * i] = static_cast<BYTE>(versions[i] >> 8);
+    }
+    return data;
+}
+
+std::string Text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A DCF without the lines that name the moment and the file of its writing.
+std::string WithoutStamps(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (line.rfind("Creation", 0) != 0 && line.rfind("Modification", 0) != 0 && line.rfind("FileName=", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+class NoDisplayTest : public DriveApiTest
+{
+protected:
+    static constexpr BYTE kPlcNode = 2;
+
+    void SetUp() override
+    {
+        DriveApiTest::SetUp();
+        drive.Objects().Add(0x3000, 0, zsim::OdAccess::ReadWrite, 2, 0x1111, "Object 3000.0");
+        drive.Objects().Add(0x3001, 0, zsim::OdAccess::ReadWrite, 4, 0x22222222, "Object 3001.0");
+        plcNode = zsim::Orim2CanNode::Create(controller, kPlcNode);
+        apitest::Bus().GetBus(0, 0)->Attach(plcNode);
+        DWORD code = 0;
+        hPlc = VCM_OpenPlc("ZUNA2 P", hCan, &code);
+        ASSERT_NE(hPlc, nullptr) << std::hex << code;
+        ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kPlcNode, &code)) << std::hex << code;
+        // The program transfer waits longer than the drive's reads.
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hCan, 1000000, 500, &code)) << std::hex << code;
+        using namespace package_test;
+        package = WritePackage(folder, "firmware.cfb",
+                               {Entry("FW", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", kTemplate)})})});
+        drive.Objects().ClearJournal();
+        controller.Objects().ClearJournal();
+    }
+    void TearDown() override
+    {
+        DWORD code = 0;
+        VCM_CloseAllPlc(&code);
+        DriveApiTest::TearDown();
+        if (auto bus = plcNode->Bus())
+            bus->Detach(plcNode.get());
+    }
+
+    BOOL Export(const std::string& path, const std::string& firmware, BOOL showDlg, DWORD* pCode, HANDLE h = nullptr)
+    {
+        return VCM_ExportParameter(h ? h : hDrive, path.c_str(), firmware.c_str(), "Ann", "bench 3", showDlg, TRUE,
+                                   pCode);
+    }
+
+    // A compiled project of that folder holding the data; its path, as a host names it.
+    std::string Project(const Bytes& data, const std::string& name = "project")
+    {
+        const std::filesystem::path resource = std::filesystem::path(folder.File(name)) / "$GEN$" / "Resource";
+        std::filesystem::create_directories(resource);
+        std::ofstream(resource / "ProgramData.mem", std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        return folder.File(name + "/Test.var");
+    }
+    Bytes Kept()
+    {
+        return controller.Objects().Get(zsim::k_ProgramDataIndex, zsim::k_ProgramDataSubIndex).value_or(Bytes{});
+    }
+    size_t Writes(const zsim::ObjectDictionary& od)
+    {
+        size_t writes = 0;
+        for (const auto& entry : od.Journal())
+            writes += entry.kind == Kind::Write || entry.kind == Kind::WriteSegment ? 1 : 0;
+        return writes;
+    }
+
+    zsim::Orim2Controller controller;
+    std::shared_ptr<zsim::Orim2CanNode> plcNode;
+    HANDLE hPlc = nullptr;
+    CTemporaryFolder folder;
+    std::string package;
+};
+
+TEST_F(NoDisplayTest, AProgramIsDownloadedBehindItsUnseenDialog)
+{
+    const Bytes file = ProgramFile(4096);
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file) << "all 4096 bytes reached the controller";
+
+    // A download that the controller breaks off after it began ends as failed, with code 0.
+    controller.Objects().FailNext(zsim::k_ProgramDataIndex, zsim::k_ProgramDataSubIndex, 0x08000020, 1, Kind::Write);
+    controller.Objects().ClearJournal();
+    code = kUntouched;
+    EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(ProgramFile(4096)).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_GT(Writes(controller.Objects()), 0u) << "the download had begun";
+}
+
+TEST_F(NoDisplayTest, AnExportWithItsUnseenDialogWritesWhatOneWithoutWrites)
+{
+    const std::string plain = folder.File("plain.dcf");
+    const std::string shown = folder.File("shown.dcf");
+    DWORD code = kUntouched;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Export(plain, package, FALSE, &code)) << std::hex << code;
+    const auto withoutDialog = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, 0u);
+    code = kUntouched;
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Export(shown, package, TRUE, &code)) << std::hex << code;
+    const auto withDialog = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(Text(shown).find("ParameterValue=0x1111"), std::string::npos);
+    EXPECT_EQ(WithoutStamps(Text(shown)), WithoutStamps(Text(plain)));
+    // Nothing is shown, so nothing waits the 3 s that a shown dialog stays after the end.
+    EXPECT_LT(withDialog, withoutDialog + std::chrono::milliseconds(2000));
+
+    // The import's dialog runs unseen as well: the values go back into the drive.
+    drive.Objects().SetUnsigned(0x3000, 0, 0);
+    code = kUntouched;
+    EXPECT_TRUE(VCM_ImportParameter(hDrive, shown.c_str(), TRUE, TRUE, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(drive.Objects().GetUnsigned(0x3000, 0), 0x1111u);
+
+    // A run that fails only in saving the parameters in the drive names no object: code 0.
+    drive.Objects().FailNext(0x1010, 1, 0x08000020, 1, Kind::Write);
+    code = kUntouched;
+    EXPECT_FALSE(VCM_ImportParameter(hDrive, shown.c_str(), TRUE, TRUE, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
+{
+    using namespace package_test;
+    const std::string target = folder.File("p.dcf");
+    const std::string kept = folder.File("kept.dcf");
+    CTemporaryFolder::WriteBytes(kept, {'o', 'l', 'd'});
+    std::filesystem::create_directory(folder.File("folder.dcf"));
+    const std::string text = folder.File("text.cfb");
+    CTemporaryFolder::WriteBytes(text, {'n', 'o'});
+    const std::string bare = WritePackage(folder, "bare.cfb", {Entry("FW", SummaryText())});
+    const std::string two =
+        WritePackage(folder, "two.cfb",
+                     {Entry("FW1", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", kTemplate)})}),
+                      Entry("FW2", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", kTemplate)})})});
+    const std::string zpf = folder.File("old.zpf");
+    CTemporaryFolder::WriteBytes(zpf, {'x'});
+    const std::string broken = folder.File("broken.dcf");
+    CTemporaryFolder::WriteBytes(broken, {'[', 'x'});
+
+    const struct
+    {
+        const char* what;
+        std::function<BOOL(DWORD*)> call;
+        DWORD code;
+        bool driveRead; // the refusal came only after reading the drive
+    } rows[] = {
+        {"export, another extension",
+         [&](DWORD* c) { return Export(folder.File("p.txt"), package, FALSE, c); }, 0x10000026, false},
+        {"export into a folder that is not there",
+         [&](DWORD* c) { return Export(folder.File("none/p.dcf"), package, TRUE, c); }, 0x10000022, false},
+        {"export onto a folder", [&](DWORD* c) { return Export(folder.File("folder.dcf"), package, FALSE, c); },
+         0x10000025, false},
+        {"export without a package", [&](DWORD* c) { return Export(target, "", TRUE, c); }, 0x10000023, true},
+        {"export, package not there", [&](DWORD* c) { return Export(target, folder.File("x.cfb"), FALSE, c); },
+         0x10000023, true},
+        {"export, package is a folder", [&](DWORD* c) { return Export(target, folder.File("folder.dcf"), FALSE, c); },
+         0x10000024, true},
+        {"export, no package", [&](DWORD* c) { return Export(target, text, FALSE, c); }, 0x10000021, true},
+        {"export, package without the template", [&](DWORD* c) { return Export(kept, bare, FALSE, c); }, 0x10000021,
+         true},
+        {"export, a choice of two firmwares", [&](DWORD* c) { return Export(kept, two, TRUE, c); }, 0x10000027, true},
+        {"export on a closed handle", [&](DWORD* c) { return Export(target, package, FALSE, c, kClosedHandle); },
+         kUntouched, false},
+        {"export of the PLC, package without its template",
+         [&](DWORD* c) { return VCM_ExportParameter(hPlc, folder.File("p.xdc").c_str(), package.c_str(), "", "",
+                                                    FALSE, FALSE, c); },
+         0x10000021, false},
+        {"import, another extension",
+         [&](DWORD* c) { return VCM_ImportParameter(hDrive, folder.File("p.xdc").c_str(), TRUE, TRUE, c); },
+         0x10000026, false},
+        {"import, file not there", [&](DWORD* c) { return VCM_ImportParameter(hDrive, target.c_str(), TRUE, TRUE, c); },
+         0x10000023, false},
+        {"import of a folder",
+         [&](DWORD* c) { return VCM_ImportParameter(hDrive, folder.File("folder.dcf").c_str(), FALSE, TRUE, c); },
+         0x10000024, false},
+        {"import of a ZPF file", [&](DWORD* c) { return VCM_ImportParameter(hDrive, zpf.c_str(), FALSE, TRUE, c); },
+         0x10000010, true},
+        {"import of a broken file",
+         [&](DWORD* c) { return VCM_ImportParameter(hDrive, broken.c_str(), TRUE, TRUE, c); }, 0x1000000C, false},
+        {"import on a closed handle",
+         [&](DWORD* c) { return VCM_ImportParameter(kClosedHandle, kept.c_str(), FALSE, TRUE, c); }, kUntouched,
+         false},
+        // The last row: the drive answers no more.
+        {"export, the drive's version cannot be read",
+         [&](DWORD* c) {
+             StopAnswering();
+             return Export(target, package, TRUE, c);
+         },
+         0x22000001, false}, // "Error receiving CAN Frame"
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        drive.Objects().ClearJournal();
+        DWORD code = kUntouched;
+        EXPECT_FALSE(row.call(&code));
+        EXPECT_EQ(code, row.code) << std::hex << code;
+        char textOfCode[128] = "";
+        if (row.code != kUntouched)
+        {
+            EXPECT_TRUE(VCM_GetErrorInfo(code, textOfCode, sizeof textOfCode)) << "no text for the code";
+        }
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("p.txt")));
+        EXPECT_EQ(Text(kept), "old");
+        EXPECT_EQ(Writes(drive.Objects()), 0u) << "nothing is written to the drive";
+        if (!row.driveRead)
+        {
+            EXPECT_TRUE(drive.Objects().Journal().empty()) << "the drive is not read";
+        }
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.File("folder.dcf")), std::filesystem::directory_iterator())
+        << "nothing is written into the folder";
+}
+
+TEST_F(NoDisplayTest, ARefusedDownloadSendsNothingAndLeavesTheCode)
+{
+    const Bytes empty;
+    const struct
+    {
+        const char* what;
+        std::string project;
+        HANDLE handle;
+    } rows[] = {
+        {"no program data", folder.File("none/Test.var"), hPlc},
+        {"an empty data file", Project(empty, "empty"), hPlc},
+        {"another firmware version", Project(ProgramFile(64, 0x1201), "other"), hPlc},
+        {"a path that names no project", folder.File("Test.txt"), hPlc},
+        {"a closed handle", Project(ProgramFile(64), "closed"), kClosedHandle},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        controller.Objects().ClearJournal();
+        DWORD code = kUntouched;
+        EXPECT_FALSE(VCM_DownloadProgram(row.handle, row.project.c_str(), &code));
+        EXPECT_EQ(code, kUntouched);
+        EXPECT_EQ(Writes(controller.Objects()), 0u);
+        EXPECT_TRUE(Kept().empty());
+    }
+}
+} // namespace
