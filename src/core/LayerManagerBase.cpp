@@ -68,6 +68,11 @@ BOOL CLayerManagerBase::GetParameter(LayerId, HANDLE, const std::string&, void*,
     return FALSE;
 }
 
+BOOL CLayerManagerBase::GetParameterString(LayerId, HANDLE, const std::string&, std::string*, CErrorInfo*)
+{
+    return FALSE;
+}
+
 BOOL CLayerManagerBase::GetLayerManager(HANDLE, LayerId, CLayerManagerBase**) { return FALSE; }
 
 BOOL CLayerManagerBase::IsCommandOfLayer(const CCommandRoot* pCommand) const

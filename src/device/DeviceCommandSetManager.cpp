@@ -472,6 +472,15 @@ BOOL CDeviceCommandSetManager::GetParameter(LayerId layerId, HANDLE handle,
                : FALSE;
 }
 
+BOOL CDeviceCommandSetManager::GetParameterString(LayerId layerId, HANDLE handle,
+                                                  const std::string& name, std::string* pText,
+                                                  CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
+               : FALSE;
+}
+
 BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
                                                CLayerManagerBase** ppManager)
 {

@@ -45,6 +45,8 @@ public:
                                      const std::string& text, CErrorInfo* pErrorInfo) override;
     BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
                       DWORD size, CErrorInfo* pErrorInfo) override;
+    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     BOOL InitVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
@@ -198,6 +200,11 @@ private:
                     Passed&& passed);
     void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
+    // The prototype itself, shared with the records opened through it.
+    std::shared_ptr<CVirtualDeviceBase_VCS> SharePrototype(const CVirtualDeviceBase_VCS* pVirtualDevice) const;
+
     CHandleRegistrationMap_VCS* m_pHandleMap = nullptr;
-    std::vector<std::unique_ptr<CVirtualDeviceBase_VCS>> m_virtualDevices;
+    // Shared: the records keep the prototype whose device command set managers they run on
+    // alive, also after this manager went while another manager still uses the map.
+    std::vector<std::shared_ptr<CVirtualDeviceBase_VCS>> m_virtualDevices;
 };
