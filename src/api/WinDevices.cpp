@@ -45,10 +45,9 @@ void ExplainSilentDeviceFailure(CCommunicationModelDevice& model, HANDLE handle,
         model.GetDeviceName(handle, &name, pErrorInfo);
 }
 
-// The recorder manager goes first: it is bound to the device model.
+// The recorder manager goes with the model it is bound to.
 void EraseDeviceModel()
 {
-    TheApp().DeleteDataRecorderManager();
     TheApp().DeleteDeviceModel();
 }
 } // namespace
@@ -60,12 +59,7 @@ std::shared_ptr<CCommunicationModelDevice> CWinDevices::CurrentModel() const
 
 BOOL CWinDevices::EnsureDeviceModel()
 {
-    return m_model.Ensure([] {
-        std::shared_ptr<CCommunicationModelDevice> model = TheApp().GetDeviceModel();
-        // The recorder manager is bound to the model the application holds now.
-        TheApp().GetDataRecorderManager();
-        return model;
-    });
+    return m_model.Ensure([] { return TheApp().GetDeviceModel(); });
 }
 
 void CWinDevices::ReleaseDeviceModel()
@@ -193,15 +187,31 @@ BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, 
     const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
+    return ReadNodeId(*model, hDevice, pNodeId, zeroWhenUnread, pErrorCode);
+}
+
+BOOL CWinDevices::ReadNodeId(CCommunicationModelDevice& model, HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread,
+                             DWORD* pErrorCode)
+{
     CErrorInfo error;
     BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
     const BOOL result =
-        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+        model.GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
     if (!result)
-        ExplainSilentDeviceFailure(*model, hDevice, &error);
+        ExplainSilentDeviceFailure(model, hDevice, &error);
     *pNodeId = nodeId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
+}
+
+std::shared_ptr<CCommunicationModelDevice> CWinDevices::GetRecorderShare(HANDLE hDevice, BYTE* pNodeId,
+                                                                         DWORD* pErrorCode)
+{
+    DeviceModelPtr model = CurrentModel();
+    if (!model)
+        return nullptr;
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    return ReadNodeId(*model, hDevice, pNodeId, true, pErrorCode) ? model : nullptr;
 }
 
 BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)

@@ -5,7 +5,6 @@
 #include "api/WinCommunication.h"
 #include "api/WinDevices.h"
 #include "platform/Module.h"
-#include "recorder/DataRecorderManager.h"
 
 namespace
 {
@@ -72,7 +71,7 @@ int CZunaPCmdApp::ExitInstance()
     g_winDevices.CloseAllDrives(&errorCode);
     // The communications opened over an interface; gateways are not closed here.
     g_winCommunication.CloseAllCommunication(&errorCode);
-    DeleteDataRecorderManager();
+    // The recorder manager goes with the device model, before it.
     DeleteDeviceModel();
     DeleteCommunicationModel();
     return 0;
@@ -121,29 +120,6 @@ BOOL CZunaPCmdApp::DeleteDeviceModel()
         model.swap(m_pDeviceModel);
     }
     model.reset();
-    return TRUE;
-}
-
-CDataRecorderManager* CZunaPCmdApp::GetDataRecorderManager()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    // Made with the device model it borrows; without a model there is none.
-    if (!m_pDataRecorderManager && m_pDeviceModel)
-    {
-        m_pDataRecorderManager = new CDataRecorderManager();
-        m_pDataRecorderManager->Init(m_pDeviceModel.get());
-    }
-    return m_pDataRecorderManager;
-}
-
-BOOL CZunaPCmdApp::DeleteDataRecorderManager()
-{
-    CDataRecorderManager* pManager = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        std::swap(pManager, m_pDataRecorderManager);
-    }
-    delete pManager;
     return TRUE;
 }
 
