@@ -89,6 +89,11 @@ BOOL CVirtualDeviceCommunicationModelBase::AreAllHandlesFree()
     return m_pManager ? m_pManager->AreAllHandlesFree() : FALSE;
 }
 
+BOOL CVirtualDeviceCommunicationModelBase::IsCommunicationInUse(HANDLE hCommunication)
+{
+    return m_pManager ? m_pManager->IsCommunicationInUse(hCommunication) : FALSE;
+}
+
 BOOL CVirtualDeviceCommunicationModelBase::GetHandle(const std::string& virtualDeviceName,
                                                      const std::string& deviceName,
                                                      const CLayerParameterStack& layerParameters,

@@ -52,6 +52,8 @@ public:
     virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();
+    // Whether a drive, a PLC or a gateway of either model runs over the communication handle.
+    virtual BOOL IsCommunicationInUse(HANDLE hCommunication);
 
     // ---- Lookups
     virtual BOOL GetHandle(const std::string& virtualDeviceName, const std::string& deviceName,

@@ -321,6 +321,7 @@ HANDLE DCSBase::OpenDevice(Name, HANDLE, CErrorInfo*) { return nullptr; }
 HANDLE DCSBase::OpenDevice(Name, Name, Name, Name, CErrorInfo*) { return nullptr; }
 BOOL DCSBase::CloseDevice(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseDeviceAndProtocolStack(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::IsProtocolStackHandleInUse(HANDLE) { return FALSE; }
 BOOL DCSBase::CloseAllDevices(HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseAllDevicesAndProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL DCSBase::AreAllHandlesFree() { return FALSE; }

@@ -315,6 +315,8 @@ public:
                               CErrorInfo* pErrorInfo);
     virtual BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    // Whether a device handle runs over the protocol-stack handle; FALSE in the base.
+    virtual BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle);
     virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();

@@ -735,6 +735,12 @@ BOOL CDeviceCommandSetManager::CloseDevice(HANDLE handle, HANDLE, CErrorInfo* pE
     return CloseHandle(handle, false, pErrorInfo);
 }
 
+BOOL CDeviceCommandSetManager::IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle)
+{
+    return m_pHandleMap && hProtocolStackHandle &&
+           !m_pHandleMap->IsLowerHandleUnshared(nullptr, hProtocolStackHandle);
+}
+
 BOOL CDeviceCommandSetManager::CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);

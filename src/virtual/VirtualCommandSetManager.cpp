@@ -904,3 +904,15 @@ BOOL CVirtualCommandSet_Manager::AreAllHandlesFree()
 {
     return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
 }
+
+BOOL CVirtualCommandSet_Manager::IsCommunicationInUse(HANDLE hCommunicationHandle) const
+{
+    for (const auto& pVirtualDevice : m_virtualDevices)
+    {
+        CDeviceCommandSetManagerBase* pManager = nullptr;
+        if (pVirtualDevice->GetFirstDeviceCommandSetManager(&pManager) &&
+            pManager->IsProtocolStackHandleInUse(hCommunicationHandle))
+            return TRUE;
+    }
+    return FALSE;
+}

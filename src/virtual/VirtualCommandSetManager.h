@@ -78,6 +78,9 @@ public:
     BOOL CloseAllVirtualDevices(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;
+    // Whether a device handle of the device layer (a drive's, a PLC's or a gateway's) runs over
+    // the communication handle.
+    BOOL IsCommunicationInUse(HANDLE hCommunicationHandle) const;
 
     BOOL GetDefaultPortSettings(const std::string& virtualDeviceName,
                                 const std::string& deviceName,
