@@ -4,7 +4,7 @@
 #include "api/CommunicationModelDevice.h"
 #include "api/WinCommunication.h"
 #include "api/WinDevices.h"
-#include "platform/Module.h"
+#include "platform/DriverLibrary.h"
 
 namespace
 {
@@ -74,6 +74,8 @@ int CZunaPCmdApp::ExitInstance()
     // The recorder manager goes with the device model, before it.
     DeleteDeviceModel();
     DeleteCommunicationModel();
+    // Nothing calls into a driver library any more.
+    ReleaseLibrariesKeptForExit();
     return 0;
 }
 
@@ -126,9 +128,10 @@ BOOL CZunaPCmdApp::DeleteDeviceModel()
 void CZunaPCmdApp::RunAtExit()
 {
     // At process exit the static objects of the layers go before the library's unload hook runs;
-    // a handler registered now runs before the objects that were made until now.
+    // a handler registered now runs before the objects that were made until now, and before the
+    // driver libraries loaded later, which the unload still closes communications through.
     std::call_once(m_atExit, [] {
-        CallAtModuleExit([](void*) { RunUnload(); }, nullptr);
+        CallAtExitBeforeDriverLibraries([](void*) { RunUnload(); }, nullptr);
     });
 }
 

@@ -26,7 +26,7 @@ public:
     BOOL InitInstance();
     // The unload sequence: close all drives, then all PLCs, then the communications opened over
     // an interface; delete the device model (its recorder manager first) and the communication
-    // model.
+    // model; let the driver libraries kept loaded for this sequence go.
     // Makes nothing when nothing was made; a second run finds nothing to do.
     int ExitInstance();
 
@@ -38,7 +38,8 @@ public:
 
 private:
     // Makes sure the unload sequence runs before the library's static objects go at process
-    // exit, which happens before the library's own unload hook would run.
+    // exit, which happens before the library's own unload hook would run, and before the exit
+    // handlers of the driver libraries it loads.
     void RunAtExit();
 
     std::mutex m_mutex;
