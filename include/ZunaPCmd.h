@@ -255,8 +255,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindCommunicationSettings(HANDLE* pDeviceHan
    *pCommunicationHandle gives the protocol stack, interface and port names in place of the
    caller's. Writes the five names and both handles; the drive probed is not left open. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindGatewayCommunicationSettings(HANDLE* pGatewayHandle, char* pGatewayProtocolStackName, char* pGatewayName, char* pProtocolStackName, char* pInterfaceName, char* pPortName, WORD SizeName, HANDLE* pCommunicationHandle, DWORD DialogMode, DWORD* pErrorCode);
-/* Search a drive, or a PLC, over the communication or behind the gateway given; write the device
-   name and the handle. */
+/* These two search a drive, or a PLC, over the communication or behind the gateway given; each
+   writes the device name and the handle. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindDriveCommunicationSettings(HANDLE* pDriveHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindPlcCommunicationSettings(HANDLE* pPlcHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
 
