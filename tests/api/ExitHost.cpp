@@ -98,7 +98,8 @@ int main(int argc, char** argv)
         return 2;
     Net().Reset();
     pKind->setUp();
-    const std::string interfaceName = pKind->interfaceName ? pKind->interfaceName : FirstInterface(pKind->protocolStack);
+    const std::string interfaceName =
+        pKind->interfaceName ? pKind->interfaceName : FirstInterface(pKind->protocolStack);
     const std::string port = pKind->port ? pKind->port : FirstPort(pKind->protocolStack, interfaceName);
     DWORD code = 0;
     const HANDLE hCommunication =

@@ -572,8 +572,8 @@ TEST_F(CommunicationSearchTest, AReplacedCommunicationStaysOpenWhileAnotherHandl
         DWORD code = 0;
         const HANDLE hCallersDrive = VCM_OpenDrive("ZUNA2", hReplaced, &code);
         ASSERT_NE(hCallersDrive, nullptr) << std::hex << code;
-        const HANDLE hOther =
-            c.gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code) : VCM_OpenDrive("ZUNA2", hReplaced, &code);
+        const HANDLE hOther = c.gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code)
+                                        : VCM_OpenDrive("ZUNA2", hReplaced, &code);
         ASSERT_NE(hOther, nullptr) << std::hex << code;
         // The search tries every candidate with the time-out of the communication it starts from,
         // which a gateway opened over it raised.
