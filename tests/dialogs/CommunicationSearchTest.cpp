@@ -70,6 +70,17 @@ protected:
         return handle;
     }
 
+    // The caller's drive over the communication, with the default port settings that make a
+    // search over the other channel quick.
+    static HANDLE OpenCallersDrive(HANDLE hCommunication)
+    {
+        DWORD code = 0;
+        const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hCommunication, &code);
+        EXPECT_NE(hDrive, nullptr) << std::hex << code;
+        WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
+        return hDrive;
+    }
+
     // Reads the dialog as the script's first action.
     void Look(SShown& shown)
     {
@@ -327,14 +338,12 @@ TEST_F(CommunicationSearchTest, AWorkerThatCannotStartEndsTheSearchAsNotFound)
 TEST_F(CommunicationSearchTest, AFoundSettingReplacesTheCallersHandlesWhichAreClosed)
 {
     const HANDLE hWrongChannel = OpenChannel("CAN0", 500000);
-    DWORD code = 0;
-    const HANDLE hWrongDrive = VCM_OpenDrive("ZUNA2", hWrongChannel, &code);
-    ASSERT_NE(hWrongDrive, nullptr) << std::hex << code;
-    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
+    const HANDLE hWrongDrive = OpenCallersDrive(hWrongChannel);
+    ASSERT_NE(hWrongDrive, nullptr);
     HANDLE hDrive = hWrongDrive;
     HANDLE hCommunication = hWrongChannel;
     char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
-    code = kUntouched;
+    DWORD code = kUntouched;
     ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 0,
                                               &code))
         << std::hex << code;
@@ -482,14 +491,12 @@ TEST_F(CommunicationSearchTest, FoundNamesThatDoNotFitLeaveTheCallersHandlesAndC
     // The caller's drive and communication are on the channel without a node; the search finds
     // the drive on the other one, whose interface name is 26 characters long.
     const HANDLE hCallers = OpenChannel("CAN0", 500000);
-    DWORD code = 0;
-    const HANDLE hCallersDrive = VCM_OpenDrive("ZUNA2", hCallers, &code);
-    ASSERT_NE(hCallersDrive, nullptr) << std::hex << code;
-    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
+    const HANDLE hCallersDrive = OpenCallersDrive(hCallers);
+    ASSERT_NE(hCallersDrive, nullptr);
     HANDLE hDrive = hCallersDrive;
     HANDLE hCommunication = hCallers;
     char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "CAN1";
-    code = kUntouched;
+    DWORD code = kUntouched;
     EXPECT_FALSE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 16, &hCommunication, 0,
                                                &code));
     EXPECT_EQ(code, 0x1000000Cu);
@@ -569,16 +576,15 @@ TEST_F(CommunicationSearchTest, AReplacedCommunicationStaysOpenWhileAnotherHandl
     {
         SCOPED_TRACE(c.other);
         const HANDLE hReplaced = OpenChannel("CAN0", 500000);
+        const HANDLE hCallersDrive = OpenCallersDrive(hReplaced);
+        ASSERT_NE(hCallersDrive, nullptr);
         DWORD code = 0;
-        const HANDLE hCallersDrive = VCM_OpenDrive("ZUNA2", hReplaced, &code);
-        ASSERT_NE(hCallersDrive, nullptr) << std::hex << code;
         const HANDLE hOther = c.gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code)
                                         : VCM_OpenDrive("ZUNA2", hReplaced, &code);
         ASSERT_NE(hOther, nullptr) << std::hex << code;
         // The search tries every candidate with the time-out of the communication it starts from,
         // which a gateway opened over it raised.
         ASSERT_TRUE(VCM_SetProtocolStackSettings(hReplaced, 500000, kSearchTimeoutMs, &code)) << std::hex << code;
-        WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
         HANDLE hDrive = hCallersDrive;
         HANDLE hCommunication = hReplaced;
         char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "CAN1";
