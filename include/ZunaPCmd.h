@@ -301,11 +301,34 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* 
    (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
-/* ---- Communication search (the name buffers give the wanted names and receive the found ones;
-        on success the code is left as earlier steps wrote it) ---------------------------------- */
+/* ---- Communication search ---------------------------------------------------------------------
+ * A search tries every setting that the given names allow (an empty name matches every name)
+ * until a device answers the device-type read as one of the family searched for: a drive reports
+ * the drive profile 402 in the low 16 bits of its device type (object 0x1000), a PLC the
+ * controller profile 405 or none (0). Any other node, such as a drive at a node id before the
+ * PLC's, is passed over as one that did not answer. VCM_FindCommunicationSettings tells the
+ * family by the virtual device of each setting it tries ("DRIVE 2" or "PLC 2").
+ *
+ * The name buffers, SizeName bytes each, give the wanted names and receive the found ones; every
+ * found name must be shorter than SizeName (for example "IXXAT_USB-to-CAN compact 0" needs 27).
+ * A search fails with ZUNAPCMD_ERROR_BAD_PARAMETER when the names of the setting that answered do
+ * not fit, and with ZUNAPCMD_ERROR_NO_SETTINGS_FOUND when nothing answered; either way the
+ * caller's handles and names stay as they were and whatever the search opened is closed again.
+ * On success the code is left as earlier steps wrote it and the handle variables hold the handles
+ * found. A caller's drive or PLC handle that they replace is closed; so is a caller's
+ * communication or gateway that they replace, unless another drive, PLC or gateway still runs
+ * over it. */
 
+/* Searches device, protocol stack, interface, port and baud rate, starting from the communication
+   and the device that the handle variables hold (0: none); writes the four names and both
+   handles. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindCommunicationSettings(HANDLE* pDeviceHandle, char* pDeviceName, char* pProtocolStackName, char* pInterfaceName, char* pPortName, WORD SizeName, HANDLE* pCommunicationHandle, DWORD DialogMode, DWORD* pErrorCode);
+/* Searches a gateway over a communication through which a "ZUNA2" drive answers; a non-zero
+   *pCommunicationHandle gives the protocol stack, interface and port names in place of the
+   caller's. Writes the five names and both handles; the drive probed is not left open. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindGatewayCommunicationSettings(HANDLE* pGatewayHandle, char* pGatewayProtocolStackName, char* pGatewayName, char* pProtocolStackName, char* pInterfaceName, char* pPortName, WORD SizeName, HANDLE* pCommunicationHandle, DWORD DialogMode, DWORD* pErrorCode);
+/* These two search a drive, or a PLC, over the communication or behind the gateway given; each
+   writes the device name and the handle. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindDriveCommunicationSettings(HANDLE* pDriveHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindPlcCommunicationSettings(HANDLE* pPlcHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
 

@@ -2,6 +2,7 @@
 
 #include "core/ErrorInfo.h"
 #include "dialogs/VirtualCommandSetDialogManager.h"
+#include "recorder/DataRecorderManager.h"
 #include "virtual/VirtualCommandSetManager.h"
 
 namespace
@@ -21,8 +22,15 @@ const SRegistration kDeviceRegistrations[] = {
 };
 } // namespace
 
+CCommunicationModelDevice::CCommunicationModelDevice() : m_pRecorderManager(std::make_unique<CDataRecorderManager>())
+{
+    m_pRecorderManager->Init(this);
+}
+
 CCommunicationModelDevice::~CCommunicationModelDevice()
 {
+    // The recorder manager sends through the model: it goes first.
+    m_pRecorderManager.reset();
     m_pDialogManager.reset();
     m_pManager.reset();
 }

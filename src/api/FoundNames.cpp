@@ -13,6 +13,19 @@ CFoundNames::CFoundNames(WORD size, std::initializer_list<char*> buffers) : m_si
     }
 }
 
+FoundSettingCheck CFoundNames::FitCheck(NamesOf namesOf)
+{
+    return [this, namesOf = std::move(namesOf)](const CDriveCommunicationSetting& found) {
+        for (const std::string& name : namesOf(found))
+            if (name.size() >= m_size)
+            {
+                m_refused = true;
+                return false;
+            }
+        return true;
+    };
+}
+
 BOOL CFoundNames::CopyBack(DWORD* pErrorCode) const
 {
     for (const std::string& name : m_names)

@@ -368,10 +368,11 @@ BOOL CProtocolStackCommunicationModelBase::SetParameter(LayerId layerId, HANDLE 
     return m_pManager ? m_pManager->SetParameter(layerId, handle, name, pData, size, pErrorInfo) : FALSE;
 }
 
-BOOL CProtocolStackCommunicationModelBase::GetParameterString(LayerId, HANDLE, const std::string&,
-                                                              std::string*, CErrorInfo*)
+BOOL CProtocolStackCommunicationModelBase::GetParameterString(LayerId layerId, HANDLE handle,
+                                                              const std::string& name, std::string* pText,
+                                                              CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    return m_pManager ? m_pManager->GetParameterString(layerId, handle, name, pText, pErrorInfo) : FALSE;
 }
 
 BOOL CProtocolStackCommunicationModelBase::GetParameter(LayerId layerId, HANDLE handle,

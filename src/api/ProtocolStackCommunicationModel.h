@@ -124,7 +124,7 @@ public:
                                     const std::string& text, CErrorInfo* pErrorInfo);
     virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
                               const void* pData, DWORD size, CErrorInfo* pErrorInfo);
-    // The manager reads parameters into buffers only; FALSE.
+    // The value's bytes as a text (what a text set stored).
     virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
                                     std::string* pText, CErrorInfo* pErrorInfo);
     virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name,

@@ -1,10 +1,13 @@
 // The data recorder exports: each reads the node id of the handle as the drive settings do and
-// hands the handle with a stack of that node id to the recorder manager.
+// hands the handle with a stack of that node id to the recorder manager. Each holds its share
+// of the device model, and so of the recorder manager in it, until it returns (the dialog's
+// for its whole modal run): a close on another thread frees neither under it.
 
 #include <string>
 
 #include "ZunaPCmd.h"
 #include "api/ExportAlias.h"
+#include "api/CommunicationModelDevice.h"
 #include "api/ExportSupport.h"
 #include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
@@ -13,21 +16,20 @@
 
 namespace
 {
-// No manager (no device model made yet): FALSE with the code untouched; no model is created.
+// No device model (none made yet): FALSE with the code untouched; no model is created.
 template <class Operation>
 BOOL WithRecorder(HANDLE hDevice, DWORD* pErrorCode, Operation&& operation)
 {
-    CDataRecorderManager* pManager = TheApp().GetDataRecorderManager();
-    if (!pManager)
-        return FALSE;
     BYTE nodeId = 0;
-    if (!WinDevices().GetDriveSettings(hDevice, &nodeId, pErrorCode))
+    const std::shared_ptr<CCommunicationModelDevice> model =
+        WinDevices().GetRecorderShare(hDevice, &nodeId, pErrorCode);
+    if (!model)
         return FALSE;
     CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
     set.AddParameter("NodeId", &nodeId, sizeof(nodeId), 0);
     CLayerParameterStack stack;
     stack.PushLayerParameterSet(set);
-    return operation(*pManager, stack);
+    return operation(model->RecorderManager(), stack);
 }
 
 template <class Operation>

@@ -89,6 +89,11 @@ BOOL CVirtualDeviceCommunicationModelBase::AreAllHandlesFree()
     return m_pManager ? m_pManager->AreAllHandlesFree() : FALSE;
 }
 
+BOOL CVirtualDeviceCommunicationModelBase::IsCommunicationInUse(HANDLE hCommunication)
+{
+    return m_pManager ? m_pManager->IsCommunicationInUse(hCommunication) : FALSE;
+}
+
 BOOL CVirtualDeviceCommunicationModelBase::GetHandle(const std::string& virtualDeviceName,
                                                      const std::string& deviceName,
                                                      const CLayerParameterStack& layerParameters,
@@ -366,10 +371,10 @@ BOOL CVirtualDeviceCommunicationModelBase::SetParameter(LayerId layerId, HANDLE 
     return m_pManager ? m_pManager->SetParameter(layerId, handle, name, pData, size, pErrorInfo) : FALSE;
 }
 
-BOOL CVirtualDeviceCommunicationModelBase::GetParameterString(LayerId, HANDLE, const std::string&, std::string*,
-                                                              CErrorInfo*)
+BOOL CVirtualDeviceCommunicationModelBase::GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                                                              std::string* pText, CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    return m_pManager ? m_pManager->GetParameterString(layerId, handle, name, pText, pErrorInfo) : FALSE;
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::GetParameter(LayerId layerId, HANDLE handle, const std::string& name,

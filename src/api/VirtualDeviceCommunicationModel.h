@@ -52,6 +52,8 @@ public:
     virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();
+    // Whether a drive, a PLC or a gateway of either model runs over the communication handle.
+    virtual BOOL IsCommunicationInUse(HANDLE hCommunication);
 
     // ---- Lookups
     virtual BOOL GetHandle(const std::string& virtualDeviceName, const std::string& deviceName,
@@ -115,7 +117,7 @@ public:
                                     const std::string& text, CErrorInfo* pErrorInfo);
     virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
                               const void* pData, DWORD size, CErrorInfo* pErrorInfo);
-    // The manager reads parameters into buffers only; FALSE.
+    // The value's bytes as a text (what a text set stored).
     virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
                                     std::string* pText, CErrorInfo* pErrorInfo);
     virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
@@ -28,6 +29,36 @@ constexpr LONG kGatewayProbeTimeoutMs = 500;
 // What the drive and PLC searches read the names of their communication with.
 constexpr WORD kNameQuerySize = 200;
 
+// The names that each search copies back, from the setting it found.
+std::vector<std::string> DeviceAndCommunicationNames(const CDriveCommunicationSetting& found)
+{
+    std::string device, stack, interfaceName, port;
+    found.GetDevice(nullptr, nullptr, &device, nullptr);
+    found.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    return {device, stack, interfaceName, port};
+}
+
+std::vector<std::string> GatewayAndCommunicationNames(const CDriveCommunicationSetting& found)
+{
+    std::string gatewayStack, gateway, stack, interfaceName, port;
+    found.GetGateway(nullptr, &gatewayStack, &gateway);
+    found.GetCommunication(nullptr, &stack, &interfaceName, &port);
+    return {gatewayStack, gateway, stack, interfaceName, port};
+}
+
+std::vector<std::string> FoundDeviceName(const CDriveCommunicationSetting& found)
+{
+    std::string device;
+    found.GetDevice(nullptr, nullptr, &device, nullptr);
+    return {device};
+}
+
+// A search that found nothing, or whose found names the check refused.
+BOOL FailSearch(const CFoundNames& names, DWORD* pErrorCode)
+{
+    return Fail(pErrorCode, names.Refused() ? k_Error_BadParameter : k_Error_NoCommunicationSettingsFound);
+}
+
 // The model of the call, or null with 0x10000001 written.
 DeviceModelPtr RequireDeviceModel(DeviceModelPtr model, DWORD* pErrorCode)
 {
@@ -45,10 +76,9 @@ void ExplainSilentDeviceFailure(CCommunicationModelDevice& model, HANDLE handle,
         model.GetDeviceName(handle, &name, pErrorInfo);
 }
 
-// The recorder manager goes first: it is bound to the device model.
+// The recorder manager goes with the model it is bound to.
 void EraseDeviceModel()
 {
-    TheApp().DeleteDataRecorderManager();
     TheApp().DeleteDeviceModel();
 }
 } // namespace
@@ -60,12 +90,7 @@ std::shared_ptr<CCommunicationModelDevice> CWinDevices::CurrentModel() const
 
 BOOL CWinDevices::EnsureDeviceModel()
 {
-    return m_model.Ensure([] {
-        std::shared_ptr<CCommunicationModelDevice> model = TheApp().GetDeviceModel();
-        // The recorder manager is bound to the model the application holds now.
-        TheApp().GetDataRecorderManager();
-        return model;
-    });
+    return m_model.Ensure([] { return TheApp().GetDeviceModel(); });
 }
 
 void CWinDevices::ReleaseDeviceModel()
@@ -193,15 +218,31 @@ BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, 
     const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
+    return ReadNodeId(*model, hDevice, pNodeId, zeroWhenUnread, pErrorCode);
+}
+
+BOOL CWinDevices::ReadNodeId(CCommunicationModelDevice& model, HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread,
+                             DWORD* pErrorCode)
+{
     CErrorInfo error;
     BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
     const BOOL result =
-        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
+        model.GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
     if (!result)
-        ExplainSilentDeviceFailure(*model, hDevice, &error);
+        ExplainSilentDeviceFailure(model, hDevice, &error);
     *pNodeId = nodeId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
+}
+
+std::shared_ptr<CCommunicationModelDevice> CWinDevices::GetRecorderShare(HANDLE hDevice, BYTE* pNodeId,
+                                                                         DWORD* pErrorCode)
+{
+    DeviceModelPtr model = CurrentModel();
+    if (!model)
+        return nullptr;
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    return ReadNodeId(*model, hDevice, pNodeId, true, pErrorCode) ? model : nullptr;
 }
 
 BOOL CWinDevices::GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode)
@@ -321,8 +362,8 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
     CErrorInfo error;
     if (!SearchManager().FindDeviceCommunication(phCommunication, &probe, &virtualDevice, &names[0], &names[1],
                                                  &names[2], &names[3], &baudrate, &timeout, &nodeId, phDevice,
-                                                 dialogMode, &error))
-        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+                                                 dialogMode, &error, names.FitCheck(DeviceAndCommunicationNames)))
+        return FailSearch(names, pErrorCode);
     return names.CopyBack(pErrorCode);
 }
 
@@ -361,8 +402,9 @@ BOOL CWinDevices::FindGatewayCommunicationSettings(HANDLE* phGateway, char* pGat
     CErrorInfo error;
     if (!SearchManager().FindGatewayCommunication(phCommunication, &probe, &virtualDevice, &device, &names[0],
                                                   &names[1], &names[2], &names[3], &names[4], &baudrate,
-                                                  &timeout, phGateway, dialogMode, &error))
-        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+                                                  &timeout, phGateway, dialogMode, &error,
+                                                  names.FitCheck(GatewayAndCommunicationNames)))
+        return FailSearch(names, pErrorCode);
     return names.CopyBack(pErrorCode);
 }
 
@@ -398,14 +440,15 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     // The search may replace the communication it starts from; the caller's stays.
     HANDLE hStart = hCommunication;
     CErrorInfo error;
+    const FoundSettingCheck check = names.FitCheck(FoundDeviceName);
     BOOL found = FALSE;
     if (!gatewayProtocolStack.empty() && !gateway.empty())
         found = drive ? SearchManager().FindDriveCommunicationViaGateway(&hStart, &probe, &virtualDevice,
-                                                                         &names[0], &gatewayProtocolStack,
-                                                                         &gateway, phDevice, dialogMode, &error)
+                                                                         &names[0], &gatewayProtocolStack, &gateway,
+                                                                         phDevice, dialogMode, &error, check)
                       : SearchManager().FindPlcCommunicationViaGateway(&hStart, &probe, &virtualDevice,
-                                                                       &names[0], &gatewayProtocolStack,
-                                                                       &gateway, phDevice, dialogMode, &error);
+                                                                       &names[0], &gatewayProtocolStack, &gateway,
+                                                                       phDevice, dialogMode, &error, check);
     else
     {
         DWORD baudrate = 0;
@@ -413,13 +456,13 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
         BYTE nodeId = 0;
         found = drive ? SearchManager().FindDriveCommunication(&hStart, &probe, &virtualDevice, &names[0],
                                                                &protocolStack, &interfaceName, &port, &baudrate,
-                                                               &timeout, &nodeId, phDevice, dialogMode, &error)
+                                                               &timeout, &nodeId, phDevice, dialogMode, &error, check)
                       : SearchManager().FindPlcCommunication(&hStart, &probe, &virtualDevice, &names[0],
                                                              &protocolStack, &interfaceName, &port, &baudrate,
-                                                             &timeout, &nodeId, phDevice, dialogMode, &error);
+                                                             &timeout, &nodeId, phDevice, dialogMode, &error, check);
     }
     if (!found)
-        return Fail(pErrorCode, k_Error_NoCommunicationSettingsFound);
+        return FailSearch(names, pErrorCode);
     return names.CopyBack(pErrorCode);
 }
 

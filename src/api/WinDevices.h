@@ -44,6 +44,11 @@ public:
     BOOL GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
     // Reads straight into *pNodeId, which keeps its value when nothing is read.
     BOOL GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
+    // The share of the recorder exports: the model as it is (never made), which holds the
+    // recorder manager, with the node id of the handle read on that very model as
+    // GetDriveSettings reads it. Null without a model (the code untouched) and after a failed
+    // read (which wrote its code). The caller keeps the share for its whole call.
+    std::shared_ptr<CCommunicationModelDevice> GetRecorderShare(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
     // Looks the communication beneath up first and closes only when that succeeds (also behind
     // VCM_ClosePlc); a successful close releases the model when nothing is left open.
     BOOL CloseDrive(HANDLE hDevice, DWORD* pErrorCode);
@@ -106,7 +111,7 @@ public:
     // ---- The model
     // As the communication facade's: FALSE when a model is held already or none can be made.
     BOOL EnsureDeviceModel();
-    // Lets the application delete the recorder manager and then the device model.
+    // Lets the application delete the device model with its recorder manager.
     void ReleaseDeviceModel();
     // The model, ensured first; null when none can be made.
     std::shared_ptr<CCommunicationModelDevice> GetModel();
@@ -121,6 +126,9 @@ private:
     // The node id of the handle: into a byte that starts at 0 and is then written, or (not
     // zeroWhenUnread) straight into *pNodeId, which keeps its value when nothing is read.
     BOOL GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode);
+    // The same on the model given, under the facade lock the caller holds.
+    static BOOL ReadNodeId(CCommunicationModelDevice& model, HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread,
+                           DWORD* pErrorCode);
     BOOL GetVirtualDeviceHandle(const char* pVirtualDeviceName, const char* pDeviceName, BYTE nodeId,
                                 HANDLE* pHandle, DWORD* pErrorCode);
     BOOL SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,

@@ -4,8 +4,7 @@
 #include "api/CommunicationModelDevice.h"
 #include "api/WinCommunication.h"
 #include "api/WinDevices.h"
-#include "platform/Module.h"
-#include "recorder/DataRecorderManager.h"
+#include "platform/DriverLibrary.h"
 
 namespace
 {
@@ -72,9 +71,11 @@ int CZunaPCmdApp::ExitInstance()
     g_winDevices.CloseAllDrives(&errorCode);
     // The communications opened over an interface; gateways are not closed here.
     g_winCommunication.CloseAllCommunication(&errorCode);
-    DeleteDataRecorderManager();
+    // The recorder manager goes with the device model, before it.
     DeleteDeviceModel();
     DeleteCommunicationModel();
+    // Nothing calls into a driver library any more.
+    ReleaseLibrariesKeptForExit();
     return 0;
 }
 
@@ -124,35 +125,13 @@ BOOL CZunaPCmdApp::DeleteDeviceModel()
     return TRUE;
 }
 
-CDataRecorderManager* CZunaPCmdApp::GetDataRecorderManager()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    // Made with the device model it borrows; without a model there is none.
-    if (!m_pDataRecorderManager && m_pDeviceModel)
-    {
-        m_pDataRecorderManager = new CDataRecorderManager();
-        m_pDataRecorderManager->Init(m_pDeviceModel.get());
-    }
-    return m_pDataRecorderManager;
-}
-
-BOOL CZunaPCmdApp::DeleteDataRecorderManager()
-{
-    CDataRecorderManager* pManager = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        std::swap(pManager, m_pDataRecorderManager);
-    }
-    delete pManager;
-    return TRUE;
-}
-
 void CZunaPCmdApp::RunAtExit()
 {
     // At process exit the static objects of the layers go before the library's unload hook runs;
-    // a handler registered now runs before the objects that were made until now.
+    // a handler registered now runs before the objects that were made until now, and before the
+    // driver libraries loaded later, which the unload still closes communications through.
     std::call_once(m_atExit, [] {
-        CallAtModuleExit([](void*) { RunUnload(); }, nullptr);
+        CallAtExitBeforeDriverLibraries([](void*) { RunUnload(); }, nullptr);
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The application object: owner of the communication model, the device model and the data
-// recorder manager. It makes each on first request and deletes each on request; at unload it
-// closes what the host left open and deletes all three. The facades hold no model of their own:
-// a call that uses one takes a share of it for the call's duration, so a model deleted on one
-// thread lives on until the calls still running on others are done with it.
+// The application object: owner of the communication model and the device model, which holds the
+// data recorder manager (made, bound and deleted with it). It makes each model on first request
+// and deletes each on request; at unload it closes what the host left open and deletes them.
+// The facades hold no model of their own: a call that uses one takes a share of it for the
+// call's duration, so a model deleted on one thread lives on, with its recorder manager, until
+// the calls still running on others are done with it.
 
 #include <memory>
 #include <mutex>
@@ -12,7 +13,6 @@
 
 class CCommunicationModelComm;
 class CCommunicationModelDevice;
-class CDataRecorderManager;
 
 class CZunaPCmdApp
 {
@@ -25,7 +25,8 @@ public:
     // Nothing of the layers is made at load.
     BOOL InitInstance();
     // The unload sequence: close all drives, then all PLCs, then the communications opened over
-    // an interface; delete the recorder manager, the device model and the communication model.
+    // an interface; delete the device model (its recorder manager first) and the communication
+    // model; let the driver libraries kept loaded for this sequence go.
     // Makes nothing when nothing was made; a second run finds nothing to do.
     int ExitInstance();
 
@@ -35,19 +36,15 @@ public:
     std::shared_ptr<CCommunicationModelDevice> GetDeviceModel();
     BOOL DeleteDeviceModel();
 
-    // The recorder manager is not built yet: the slot stays empty.
-    CDataRecorderManager* GetDataRecorderManager();
-    BOOL DeleteDataRecorderManager();
-
 private:
     // Makes sure the unload sequence runs before the library's static objects go at process
-    // exit, which happens before the library's own unload hook would run.
+    // exit, which happens before the library's own unload hook would run, and before the exit
+    // handlers of the driver libraries it loads.
     void RunAtExit();
 
     std::mutex m_mutex;
     std::shared_ptr<CCommunicationModelComm> m_pCommunicationModel;
     std::shared_ptr<CCommunicationModelDevice> m_pDeviceModel;
-    CDataRecorderManager* m_pDataRecorderManager = nullptr;
     std::once_flag m_atExit;
 };
 

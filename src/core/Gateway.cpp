@@ -188,6 +188,17 @@ BOOL CGateway::GetParameter(const std::string& name, void* pData, DWORD size,
     return FALSE;
 }
 
+BOOL CGateway::GetParameterString(const std::string& name, std::string* pText, CErrorInfo* pErrorInfo)
+{
+    if (!m_pParameterSet)
+        return FALSE;
+    if (m_pParameterSet->GetParameterString(name, pText))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}
+
 BOOL CGateway::DeleteAllParameters()
 {
     if (!m_pParameterSet)

@@ -58,6 +58,8 @@ public:
     BOOL SetParameterString(const std::string& name, const std::string& text,
                             CErrorInfo* pErrorInfo);
     BOOL GetParameter(const std::string& name, void* pData, DWORD size, CErrorInfo* pErrorInfo);
+    // The value's bytes as a text (what SetParameterString stored).
+    BOOL GetParameterString(const std::string& name, std::string* pText, CErrorInfo* pErrorInfo);
     BOOL DeleteAllParameters();
 
     LayerId GetUpperLayerId() const { return m_upperLayerId; }

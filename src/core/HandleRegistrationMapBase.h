@@ -236,6 +236,14 @@ public:
         return AccessParameter(
             handle, {PARAMETER_GET, layerId, name, nullptr, pBuffer, size, nullptr, pErrorInfo});
     }
+    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo)
+    {
+        if (!pText)
+            return FALSE;
+        return AccessParameter(handle, {PARAMETER_GET_STRING, layerId, name, nullptr, nullptr, 0,
+                                        nullptr, pErrorInfo, pText});
+    }
 
     CErrorHandling* GetErrorHandling() const { return m_pErrorHandling.get(); }
 
@@ -263,6 +271,7 @@ protected:
         PARAMETER_SET_STRING,
         PARAMETER_SET_STRING_REENTRANT,
         PARAMETER_GET,
+        PARAMETER_GET_STRING,
     };
     struct SParameterRequest
     {
@@ -272,8 +281,9 @@ protected:
         const void* pData;        // PARAMETER_SET
         void* pBuffer;            // PARAMETER_GET
         DWORD size;               // PARAMETER_SET, PARAMETER_GET
-        const std::string* pText; // the string forms
+        const std::string* pText; // the string forms of setting
         CErrorInfo* pErrorInfo;
+        std::string* pTextOut = nullptr; // PARAMETER_GET_STRING
     };
     BOOL AccessParameter(HANDLE handle, const SParameterRequest& request);
     // The map's routing by layer, called with the record held.
@@ -786,6 +796,9 @@ BOOL CHandleRegistrationMapBase<TRecord>::ApplyToGateway(TLayerObject& layerObje
     case PARAMETER_GET:
         result = layerObject.GetGatewayParameter(request.name, request.pBuffer, request.size);
         break;
+    case PARAMETER_GET_STRING:
+        result = layerObject.GetGatewayParameterString(request.name, request.pTextOut);
+        break;
     }
     if (!result && m_pErrorHandling)
         m_pErrorHandling->SetError(k_Error_BadParameter, request.pErrorInfo);
@@ -809,6 +822,9 @@ BOOL CHandleRegistrationMapBase<TRecord>::ForwardParameter(CLayerManagerBase& lo
     case PARAMETER_GET:
         return lowerManager.GetParameter(request.layerId, hLowerHandle, request.name,
                                          request.pBuffer, request.size, request.pErrorInfo);
+    case PARAMETER_GET_STRING:
+        return lowerManager.GetParameterString(request.layerId, hLowerHandle, request.name,
+                                               request.pTextOut, request.pErrorInfo);
     }
     return FALSE;
 }

@@ -20,7 +20,11 @@ void CHandleRegistration_VCS::ClearRegistration(std::vector<std::shared_ptr<CObj
 {
     if (m_pVirtualDevice)
         pReleased->push_back(std::move(m_pVirtualDevice));
+    // After the copy, whose gateway may still refer to what the owner holds.
+    if (m_pDeviceManagerOwner)
+        pReleased->push_back(std::move(m_pDeviceManagerOwner));
     m_pVirtualDevice.reset();
+    m_pDeviceManagerOwner.reset();
     m_pDeviceManager = nullptr;
     m_hDeviceHandle = nullptr;
 }
@@ -97,7 +101,7 @@ BOOL CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(LONG instanceKey,
 
 HANDLE CHandleRegistrationMap_VCS::RegisterHandle(const CVirtualDeviceBase* pVirtualDevice,
                                                   CDeviceCommandSetManagerBase* pDeviceManager,
-                                                  HANDLE hDeviceHandle)
+                                                  HANDLE hDeviceHandle, std::shared_ptr<CObject> pOwner)
 {
     if (!pVirtualDevice || !pDeviceManager || !hDeviceHandle)
         return nullptr;
@@ -106,6 +110,7 @@ HANDLE CHandleRegistrationMap_VCS::RegisterHandle(const CVirtualDeviceBase* pVir
         record.m_pVirtualDevice = pCopy;
         record.m_pDeviceManager = pDeviceManager;
         record.m_hDeviceHandle = hDeviceHandle;
+        record.m_pDeviceManagerOwner = std::move(pOwner);
     });
 }
 

@@ -41,6 +41,9 @@ private:
     void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) override;
     void AbortLayerObject(LONG value) override;
 
+    // What owns the device manager, kept alive while the record holds the registration (and
+    // declared first, so that it outlives the copy).
+    std::shared_ptr<CObject> m_pDeviceManagerOwner;
     std::shared_ptr<CVirtualDeviceBase> m_pVirtualDevice;
     CDeviceCommandSetManagerBase* m_pDeviceManager = nullptr;
     HANDLE m_hDeviceHandle = nullptr;
@@ -59,9 +62,12 @@ public:
     static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // Always a new handle holding a copy of the virtual device, also for a registration that
-    // exists already. 0 for a null argument or when no record can be made.
+    // exists already. 0 for a null argument or when no record can be made. The record keeps
+    // pOwner (what owns the device manager; may be null) alive until it is closed, so that the
+    // map, which all managers of the layer share, never holds a manager that has gone.
     HANDLE RegisterHandle(const CVirtualDeviceBase* pVirtualDevice,
-                          CDeviceCommandSetManagerBase* pDeviceManager, HANDLE hDeviceHandle);
+                          CDeviceCommandSetManagerBase* pDeviceManager, HANDLE hDeviceHandle,
+                          std::shared_ptr<CObject> pOwner = nullptr);
     // Every out-argument may be null (see CHandleRegistration_VCS).
     BOOL GetRegistration(HANDLE handle, CVirtualDeviceBase** ppVirtualDevice,
                          CDeviceCommandSetManagerBase** ppDeviceManager,

@@ -68,6 +68,11 @@ BOOL CLayerManagerBase::GetParameter(LayerId, HANDLE, const std::string&, void*,
     return FALSE;
 }
 
+BOOL CLayerManagerBase::GetParameterString(LayerId, HANDLE, const std::string&, std::string*, CErrorInfo*)
+{
+    return FALSE;
+}
+
 BOOL CLayerManagerBase::GetLayerManager(HANDLE, LayerId, CLayerManagerBase**) { return FALSE; }
 
 BOOL CLayerManagerBase::IsCommandOfLayer(const CCommandRoot* pCommand) const
@@ -316,6 +321,7 @@ HANDLE DCSBase::OpenDevice(Name, HANDLE, CErrorInfo*) { return nullptr; }
 HANDLE DCSBase::OpenDevice(Name, Name, Name, Name, CErrorInfo*) { return nullptr; }
 BOOL DCSBase::CloseDevice(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseDeviceAndProtocolStack(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL DCSBase::IsProtocolStackHandleInUse(HANDLE) { return FALSE; }
 BOOL DCSBase::CloseAllDevices(HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseAllDevicesAndProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL DCSBase::AreAllHandlesFree() { return FALSE; }

@@ -69,6 +69,9 @@ public:
                                              CErrorInfo* pErrorInfo);
     virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
                               void* pBuffer, DWORD size, CErrorInfo* pErrorInfo);
+    // The value read as a text: its bytes as they are.
+    virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                                    std::string* pText, CErrorInfo* pErrorInfo);
 
     // The manager that serves the given layer below the handle.
     virtual BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager);
@@ -312,6 +315,8 @@ public:
                               CErrorInfo* pErrorInfo);
     virtual BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    // Whether a device handle runs over the protocol-stack handle; FALSE in the base.
+    virtual BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle);
     virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();

@@ -51,6 +51,7 @@ BOOL CVirtualDeviceBase::SetGatewayParameterString(const std::string&, const std
     return FALSE;
 }
 BOOL CVirtualDeviceBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
+BOOL CVirtualDeviceBase::GetGatewayParameterString(const std::string&, std::string*) { return FALSE; }
 
 // ---- CDeviceBase ----------------------------------------------------------------------------
 
@@ -77,6 +78,7 @@ BOOL CDeviceBase::SetGatewayParameterString(const std::string&, const std::strin
     return FALSE;
 }
 BOOL CDeviceBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
+BOOL CDeviceBase::GetGatewayParameterString(const std::string&, std::string*) { return FALSE; }
 
 // ---- CInterfaceBase -------------------------------------------------------------------------
 
@@ -106,6 +108,7 @@ BOOL CInterfaceBase::SetGatewayParameterString(const std::string&, const std::st
     return FALSE;
 }
 BOOL CInterfaceBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
+BOOL CInterfaceBase::GetGatewayParameterString(const std::string&, std::string*) { return FALSE; }
 
 // ---- CPortBase ------------------------------------------------------------------------------
 
@@ -123,3 +126,4 @@ BOOL CPortBase::SetLockTimeout(LONG) { return TRUE; }
 BOOL CPortBase::SetGatewayParameter(const std::string&, const void*, DWORD) { return FALSE; }
 BOOL CPortBase::SetGatewayParameterString(const std::string&, const std::string&) { return FALSE; }
 BOOL CPortBase::GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
+BOOL CPortBase::GetGatewayParameterString(const std::string&, std::string*) { return FALSE; }

@@ -112,6 +112,7 @@ public:
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
+    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
     // The time-out given to a command that has none of its own.
     BOOL ReadPortTimeout(CInterfaceManagerBase* pInterfaceManager, HANDLE hInterfaceHandle);
@@ -182,6 +183,7 @@ public:
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
+    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
 protected:
     CVirtualDeviceBase(const CVirtualDeviceBase&) = default;
@@ -220,6 +222,7 @@ public:
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
+    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
 protected:
     CDeviceBase(const CDeviceBase&) = default;
@@ -253,6 +256,7 @@ public:
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
+    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
 protected:
     CInterfaceBase(const CInterfaceBase&) = default;
@@ -285,6 +289,7 @@ public:
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
     virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
     virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
+    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
 protected:
     CPortBase(const CPortBase&) = default;

@@ -48,6 +48,14 @@ BOOL CParameterEntry::GetData(void* pBuffer, DWORD size) const
     return TRUE;
 }
 
+BOOL CParameterEntry::GetDataAsString(std::string* pText) const
+{
+    if (m_value.empty() || !pText)
+        return FALSE;
+    pText->assign(m_value.begin(), m_value.end());
+    return TRUE;
+}
+
 void CParameterEntry::Copy(const CParameterEntry& other)
 {
     if (&other == this)
@@ -107,6 +115,12 @@ BOOL CParameterSet::GetParameterData(const std::string& name, void* pBuffer, DWO
 {
     const CParameterEntry* entry = FindParameter(name);
     return entry ? entry->GetData(pBuffer, size) : FALSE;
+}
+
+BOOL CParameterSet::GetParameterString(const std::string& name, std::string* pText) const
+{
+    const CParameterEntry* entry = FindParameter(name);
+    return entry ? entry->GetDataAsString(pText) : FALSE;
 }
 
 BOOL CParameterSet::RemoveAll()

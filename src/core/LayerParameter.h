@@ -33,6 +33,9 @@ public:
     BOOL SetDataFromString(const std::string& text);
     // FALSE without a current value, for a null buffer or a size other than the value's.
     BOOL GetData(void* pBuffer, DWORD size) const;
+    // The value's bytes as the characters of a text, as SetDataFromString stores them; FALSE
+    // without a current value or a null text.
+    BOOL GetDataAsString(std::string* pText) const;
 
     virtual void Copy(const CParameterEntry& other);
     // Same name, same current length and bytes (both absent counts as equal); the type and the
@@ -72,6 +75,7 @@ public:
     BOOL SetParameterData(const std::string& name, const void* pData, DWORD size);
     BOOL SetParameterString(const std::string& name, const std::string& text);
     BOOL GetParameterData(const std::string& name, void* pBuffer, DWORD size) const;
+    BOOL GetParameterString(const std::string& name, std::string* pText) const;
     BOOL RemoveAll();
 
     // Replaces all entries by copies of the other's, in order.

@@ -472,6 +472,15 @@ BOOL CDeviceCommandSetManager::GetParameter(LayerId layerId, HANDLE handle,
                : FALSE;
 }
 
+BOOL CDeviceCommandSetManager::GetParameterString(LayerId layerId, HANDLE handle,
+                                                  const std::string& name, std::string* pText,
+                                                  CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
+               : FALSE;
+}
+
 BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
                                                CLayerManagerBase** ppManager)
 {
@@ -724,6 +733,12 @@ BOOL CDeviceCommandSetManager::CloseDevice(HANDLE handle, HANDLE, CErrorInfo* pE
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
     return CloseHandle(handle, false, pErrorInfo);
+}
+
+BOOL CDeviceCommandSetManager::IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle)
+{
+    return m_pHandleMap && hProtocolStackHandle &&
+           !m_pHandleMap->IsLowerHandleUnshared(nullptr, hProtocolStackHandle);
 }
 
 BOOL CDeviceCommandSetManager::CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)

@@ -41,6 +41,8 @@ public:
                                      const std::string& text, CErrorInfo* pErrorInfo) override;
     BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
                       DWORD size, CErrorInfo* pErrorInfo) override;
+    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     BOOL InitAllDevices(CErrorInfo* pErrorInfo) override;
@@ -67,6 +69,9 @@ public:
                       CErrorInfo* pErrorInfo) override;
     BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo) override;
     BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo) override;
+    // Any record of the map, which every device manager of the key shares (those of the gateways
+    // too), that names the protocol-stack handle.
+    BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle) override;
     BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;

@@ -538,6 +538,11 @@ BOOL CDeviceBase_DCS::GetGatewayParameter(const std::string& name, void* pBuffer
     return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
 
+BOOL CDeviceBase_DCS::GetGatewayParameterString(const std::string& name, std::string* pText)
+{
+    return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
+}
+
 // ---- The four devices -----------------------------------------------------------------------
 
 CDevice_Zuna::CDevice_Zuna()

@@ -127,6 +127,7 @@ public:
     BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
     BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
     BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
+    BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
 
     CGateway* GetGateway() const { return m_pGateway.get(); }
     const SDeviceType& GetType() const { return m_type; }

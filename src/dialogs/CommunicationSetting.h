@@ -9,6 +9,7 @@
 // under which the device answered. The handles belong to the layer managers that issued them:
 // a record carries their values and never opens or closes anything.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ private:
     HANDLE m_hDevice = nullptr;
     HANDLE m_hGateway = nullptr;
 };
+
+// Whether a setting that answered may be handed over, that is whether the caller can report it:
+// one refused ends the search as one that found nothing, with every handle it opened closed.
+using FoundSettingCheck = std::function<bool(const CDriveCommunicationSetting&)>;
 
 // The candidates of a search dialog, in search order; the list owns its records.
 using CDriveCommunicationSettingList = std::vector<std::unique_ptr<CDriveCommunicationSetting>>;

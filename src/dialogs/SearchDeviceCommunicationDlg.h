@@ -24,6 +24,12 @@ public:
     // without a worker.
     BOOL Init(HANDLE hCommunication, HANDLE hDevice, const CCommandRoot* pProbe, const std::string& label,
               int dialogMode);
+    // Asked before a setting that answered is handed over to this dialog.
+    void SetFoundSettingCheck(FoundSettingCheck check)
+    {
+        if (m_pWorker)
+            m_pWorker->SetFoundSettingCheck(std::move(check));
+    }
     BOOL SetSearchSetting(HANDLE hCommunication, HANDLE hDevice, const std::string& virtualDeviceName,
                           const std::string& deviceName, const std::string& protocolStackName,
                           const std::string& interfaceName, const std::string& portName);

@@ -16,6 +16,28 @@ bool Same(const std::string& a, const std::string& b)
     return EqualNoCase(a, b) != FALSE;
 }
 
+// The device-type probe and the device profiles of the two families.
+constexpr DWORD kGetDeviceType = 0x22;
+constexpr DWORD kDriveProfile = 402;
+constexpr DWORD kControllerProfile = 405;
+
+bool IsDeviceTypeProbe(const CCommandRoot& probe)
+{
+    return probe.GetLayerId() == VIRTUAL_COMMAND_SET_LAYER && probe.GetCommandId() == kGetDeviceType;
+}
+
+// Whether the device type read is that of the virtual device's family; other virtual devices
+// take any.
+bool IsTypeOfFamily(const std::string& virtualDevice, DWORD deviceType)
+{
+    const DWORD profile = deviceType & 0xFFFF;
+    if (virtualDevice == "DRIVE" || virtualDevice == "DRIVE 2")
+        return profile == kDriveProfile;
+    if (virtualDevice == "PLC" || virtualDevice == "PLC 2")
+        return profile == kControllerProfile || profile == 0;
+    return true;
+}
+
 // A layer differs without a previous candidate, when the handles differ or a name differs. A
 // candidate's handle of 0 means "not opened yet": then only its names tell.
 bool HandleDiffers(HANDLE candidate, HANDLE previous)
@@ -207,10 +229,18 @@ void CSearchDeviceCommunicationThread::SetNodeId(HANDLE hDevice, BYTE nodeId)
     m_pDeviceModel->SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, k_SearchNodeIdParameter, &nodeId, sizeof nodeId, nullptr);
 }
 
-bool CSearchDeviceCommunicationThread::Probe(HANDLE hDevice)
+bool CSearchDeviceCommunicationThread::Probe(const CDriveCommunicationSetting& candidate, HANDLE hDevice)
 {
     m_pProbe->ResetStatus();
-    return m_pDeviceModel->ExecuteCommand(m_pProbe.get(), hDevice, nullptr) != FALSE;
+    if (!m_pDeviceModel->ExecuteCommand(m_pProbe.get(), hDevice, nullptr))
+        return false;
+    if (!IsDeviceTypeProbe(*m_pProbe))
+        return true;
+    DWORD deviceType = 0;
+    std::string virtualDevice;
+    candidate.GetDevice(nullptr, &virtualDevice, nullptr, nullptr);
+    return m_pProbe->GetReturnParameterData(0, &deviceType, sizeof deviceType) &&
+           IsTypeOfFamily(virtualDevice, deviceType);
 }
 
 BOOL CSearchDeviceCommunicationThread::HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice,
@@ -228,6 +258,8 @@ BOOL CSearchDeviceCommunicationThread::HandOver(const CDriveCommunicationSetting
         found.GetGateway(nullptr, &gatewayStack, &gatewayDevice);
         found.SetGateway(hGateway, gatewayStack, gatewayDevice);
     }
+    if (m_check && !m_check(found))
+        return FALSE;
     return m_pTarget ? m_pTarget->SetFoundSetting(&found) : FALSE;
 }
 
@@ -337,7 +369,7 @@ DWORD CSearchDeviceCommunicationThread::Run()
                     ++attempt;
                     Post(WM_SEARCH_STEP, attempt, 0);
                     SetNodeId(device.handle, nodeId);
-                    if (Probe(device.handle))
+                    if (Probe(candidate, device.handle))
                     {
                         answered = true;
                         found = HandOver(candidate, device.handle, communication.handle, nodeId);
@@ -348,7 +380,7 @@ DWORD CSearchDeviceCommunicationThread::Run()
             else
             {
                 SetNodeId(device.handle, 0);
-                if (Probe(device.handle))
+                if (Probe(candidate, device.handle))
                 {
                     answered = true;
                     BYTE read = 0;

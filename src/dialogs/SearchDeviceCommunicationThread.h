@@ -8,6 +8,12 @@
 // candidate on the caller's port uses the caller's communication, whose baud rate and time-out
 // are put back unless it is the one handed over), and it closes every handle it opened itself
 // and does not hand over.
+//
+// With the device-type probe (the virtual command set's "GetDeviceType", which every find export
+// gives), a device answers only when the type it reports is of the family searched for, taken
+// from the low 16 bits of object 0x1000 (the device profile): a drive ("DRIVE", "DRIVE 2")
+// reports 402, a PLC ("PLC", "PLC 2") 405 or none (0). Another node on the bus, such as a drive
+// at a node id before the PLC's, is passed over as one that did not answer.
 
 #include <functional>
 #include <memory>
@@ -39,6 +45,8 @@ public:
     void SetStartingHandles(HANDLE hCommunication, HANDLE hDevice);
     // Borrowed; only read while the worker runs.
     void SetCandidates(CDriveCommunicationSettingList* pCandidates) { m_pCandidates = pCandidates; }
+    // Asked on the worker's thread before a setting that answered is handed over (none: all are).
+    void SetFoundSettingCheck(FoundSettingCheck check) { m_check = std::move(check); }
     CCommandRoot* GetProbe() const { return m_pProbe.get(); }
 
 protected:
@@ -72,7 +80,9 @@ protected:
     void CloseGateway(SHeld& gateway, HANDLE hCommunication);
     // Sets "NodeId" of the device layer on the handle (the result does not matter).
     void SetNodeId(HANDLE hDevice, BYTE nodeId);
-    bool Probe(HANDLE hDevice);
+    // Runs the probe on the candidate's device handle: TRUE when it answered as a device of the
+    // candidate's family.
+    bool Probe(const CDriveCommunicationSetting& candidate, HANDLE hDevice);
     // Puts their own baud rate and time-out back on the communications the search used but did
     // not open, except the one handed over.
     void RestoreBorrowedSettings(HANDLE hHandedOver);
@@ -81,11 +91,12 @@ protected:
     bool OpenCommunicationLayer(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
                                 SHeld& communication, const std::function<void()>& closeAbove, bool* pReopened);
     // Gives the dialog a copy of the candidate with the handles that answered (a gateway handle
-    // only when given); the result is the found flag.
+    // only when given), unless the found-setting check refuses it; the result is the found flag.
     BOOL HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId,
                   HANDLE hGateway = nullptr);
 
     std::unique_ptr<CCommandRoot> m_pProbe;
+    FoundSettingCheck m_check;
     std::unique_ptr<CDriveCommunicationSetting> m_pStart;
     CCommunicationModelComm* m_pCommunicationModel = nullptr;
     CDriveCommunicationSettingList* m_pCandidates = nullptr;

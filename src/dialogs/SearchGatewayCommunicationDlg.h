@@ -21,6 +21,12 @@ public:
     // 500 ms for an answer. FALSE without a worker.
     BOOL Init(HANDLE hCommunication, HANDLE hGateway, const CCommandRoot* pProbe, const std::string& label,
               int dialogMode);
+    // Asked before a setting that answered is handed over to this dialog.
+    void SetFoundSettingCheck(FoundSettingCheck check)
+    {
+        if (m_pWorker)
+            m_pWorker->SetFoundSettingCheck(std::move(check));
+    }
     BOOL SetSearchSetting(const std::string& virtualDeviceName, const std::string& deviceName,
                           const std::string& gatewayProtocolStackName, const std::string& gatewayDeviceName,
                           const std::string& protocolStackName, const std::string& interfaceName,

@@ -124,7 +124,7 @@ DWORD CSearchGatewayCommunicationThread::Run()
                     {
                         SetGatewayAddress(gateway.handle, nodeId, network);
                         SetNodeId(device.handle, 0);
-                        if (Probe(device.handle))
+                        if (Probe(candidate, device.handle))
                         {
                             handOver(candidate);
                             break;
@@ -138,7 +138,7 @@ DWORD CSearchGatewayCommunicationThread::Run()
                 {
                     SetGatewayAddress(gateway.handle, 0, network);
                     SetNodeId(device.handle, 0);
-                    if (!Probe(device.handle))
+                    if (!Probe(candidate, device.handle))
                         continue;
                     BYTE read = 0;
                     const WORD none = 0;

@@ -37,7 +37,9 @@ void CSearchManager::CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, 
 {
     if (hOldDevice && hOldDevice != hNewDevice)
         m_pDeviceModel->CloseVirtualDevice(hOldDevice, hOldCommunication, nullptr);
-    if (!hOldCommunication || hOldCommunication == hNewCommunication)
+    // Another drive, PLC or gateway of the host may still run over it: it then stays open.
+    if (!hOldCommunication || hOldCommunication == hNewCommunication ||
+        m_pDeviceModel->IsCommunicationInUse(hOldCommunication))
         return;
     std::string name;
     if (m_pCommunicationModel->GetInterfaceName(hOldCommunication, &name, nullptr))
@@ -53,7 +55,8 @@ void CSearchManager::CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, 
 BOOL CSearchManager::FindDirect(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
                                 std::string* pVirtualDeviceName, std::string* pDeviceName,
                                 std::string* pProtocolStackName, std::string* pInterfaceName, std::string* pPortName,
-                                DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode)
+                                DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode,
+                                const FoundSettingCheck& check)
 {
     if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
         return FALSE;
@@ -63,6 +66,7 @@ BOOL CSearchManager::FindDirect(const char* label, HANDLE* phCommunication, CCom
     dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
     if (!dialog.Init(hCommunication, hDevice, pProbe, label, static_cast<int>(dialogMode)))
         return FALSE;
+    dialog.SetFoundSettingCheck(check);
     dialog.SetSearchSetting(hCommunication, hDevice, In(pVirtualDeviceName), In(pDeviceName), In(pProtocolStackName),
                             In(pInterfaceName), In(pPortName));
     dialog.DoModal();
@@ -80,7 +84,7 @@ BOOL CSearchManager::FindDirect(const char* label, HANDLE* phCommunication, CCom
 BOOL CSearchManager::FindViaGateway(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
                                     std::string* pVirtualDeviceName, std::string* pDeviceName,
                                     std::string* pGatewayProtocolStackName, std::string* pGatewayName,
-                                    HANDLE* phDevice, DWORD dialogMode)
+                                    HANDLE* phDevice, DWORD dialogMode, const FoundSettingCheck& check)
 {
     if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
         return FALSE;
@@ -90,6 +94,7 @@ BOOL CSearchManager::FindViaGateway(const char* label, HANDLE* phCommunication, 
     dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
     if (!dialog.Init(hGateway, hDevice, pProbe, label, static_cast<int>(dialogMode)))
         return FALSE;
+    dialog.SetFoundSettingCheck(check);
     dialog.SetGatewaySearchSetting(hGateway, hDevice, In(pVirtualDeviceName), In(pDeviceName),
                                    In(pGatewayProtocolStackName), In(pGatewayName));
     dialog.DoModal();
@@ -106,50 +111,54 @@ BOOL CSearchManager::FindDeviceCommunication(HANDLE* phCommunication, CCommandRo
                                              std::string* pVirtualDeviceName, std::string* pDeviceName,
                                              std::string* pProtocolStackName, std::string* pInterfaceName,
                                              std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                             BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
+                                             BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*,
+                                             const FoundSettingCheck& check)
 {
     return FindDirect(kSearchingCommunication, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
                       pProtocolStackName, pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice,
-                      dialogMode);
+                      dialogMode, check);
 }
 
 BOOL CSearchManager::FindDriveCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
                                             std::string* pVirtualDeviceName, std::string* pDeviceName,
                                             std::string* pProtocolStackName, std::string* pInterfaceName,
                                             std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                            BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
+                                            BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo*,
+                                            const FoundSettingCheck& check)
 {
     return FindDirect(kSearchingDrive, phCommunication, pProbe, pVirtualDeviceName, pDeviceName, pProtocolStackName,
-                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode);
+                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode, check);
 }
 
 BOOL CSearchManager::FindPlcCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
                                           std::string* pVirtualDeviceName, std::string* pDeviceName,
                                           std::string* pProtocolStackName, std::string* pInterfaceName,
                                           std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId,
-                                          HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
+                                          HANDLE* phDevice, DWORD dialogMode, CErrorInfo*,
+                                          const FoundSettingCheck& check)
 {
     return FindDirect(kSearchingPlc, phCommunication, pProbe, pVirtualDeviceName, pDeviceName, pProtocolStackName,
-                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode);
+                      pInterfaceName, pPortName, pBaudrate, pTimeout, pNodeId, phDevice, dialogMode, check);
 }
 
 BOOL CSearchManager::FindDriveCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
                                                       std::string* pVirtualDeviceName, std::string* pDeviceName,
                                                       std::string* pGatewayProtocolStackName,
                                                       std::string* pGatewayName, HANDLE* phDevice, DWORD dialogMode,
-                                                      CErrorInfo*)
+                                                      CErrorInfo*, const FoundSettingCheck& check)
 {
     return FindViaGateway(kSearchingDrive, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
-                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode);
+                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode, check);
 }
 
 BOOL CSearchManager::FindPlcCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
                                                     std::string* pVirtualDeviceName, std::string* pDeviceName,
                                                     std::string* pGatewayProtocolStackName, std::string* pGatewayName,
-                                                    HANDLE* phDevice, DWORD dialogMode, CErrorInfo*)
+                                                    HANDLE* phDevice, DWORD dialogMode, CErrorInfo*,
+                                                    const FoundSettingCheck& check)
 {
     return FindViaGateway(kSearchingPlc, phCommunication, pProbe, pVirtualDeviceName, pDeviceName,
-                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode);
+                          pGatewayProtocolStackName, pGatewayName, phDevice, dialogMode, check);
 }
 
 BOOL CSearchManager::FindGatewayCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
@@ -157,7 +166,8 @@ BOOL CSearchManager::FindGatewayCommunication(HANDLE* phCommunication, CCommandR
                                               std::string* pGatewayProtocolStackName, std::string* pGatewayName,
                                               std::string* pProtocolStackName, std::string* pInterfaceName,
                                               std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                              HANDLE* phGateway, DWORD dialogMode, CErrorInfo*)
+                                              HANDLE* phGateway, DWORD dialogMode, CErrorInfo*,
+                                              const FoundSettingCheck& check)
 {
     if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phGateway)
         return FALSE;
@@ -167,6 +177,7 @@ BOOL CSearchManager::FindGatewayCommunication(HANDLE* phCommunication, CCommandR
     dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
     if (!dialog.Init(hCommunication, hGateway, pProbe, kSearchingGateway, static_cast<int>(dialogMode)))
         return FALSE;
+    dialog.SetFoundSettingCheck(check);
     dialog.SetSearchSetting(In(pVirtualDeviceName), In(pDeviceName), In(pGatewayProtocolStackName),
                             In(pGatewayName), In(pProtocolStackName), In(pInterfaceName), In(pPortName));
     dialog.DoModal();

@@ -2,11 +2,15 @@
 // The one search manager of the library: each search operation runs a modal search dialog on
 // the caller's stack and, when the dialog holds a setting that answered, writes it into the
 // caller's variables. A null name pointer is read as an empty name (every name) and never
-// written. A search ends with exactly the handles it reports: a caller's handle that the found
-// setting replaces is closed, and a found handle that an operation does not report is closed
-// too; a search that found nothing leaves the caller's handles as they were.
+// written. A search ends with exactly the handles it reports: a caller's device handle that the
+// found setting replaces is closed, and so is a caller's communication (or gateway) that it
+// replaces unless a drive, a PLC or a gateway still runs over it; a found handle that an
+// operation does not report is closed too. A search that found nothing, or whose setting the
+// caller's check refused, leaves the caller's handles as they were.
 
 #include <string>
+
+#include "dialogs/CommunicationSetting.h"
 
 #include "platform/Types.h"
 
@@ -30,43 +34,49 @@ public:
                                  std::string* pVirtualDeviceName, std::string* pDeviceName,
                                  std::string* pProtocolStackName, std::string* pInterfaceName,
                                  std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                 BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo);
+                                 BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo,
+                                 const FoundSettingCheck& check = {});
     BOOL FindDriveCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
                                 std::string* pVirtualDeviceName, std::string* pDeviceName,
                                 std::string* pProtocolStackName, std::string* pInterfaceName,
                                 std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo);
+                                BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo,
+                                 const FoundSettingCheck& check = {});
     BOOL FindPlcCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
                               std::string* pVirtualDeviceName, std::string* pDeviceName,
                               std::string* pProtocolStackName, std::string* pInterfaceName,
                               std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId,
-                              HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo);
+                              HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo,
+                              const FoundSettingCheck& check = {});
     BOOL FindDriveCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
                                           std::string* pVirtualDeviceName, std::string* pDeviceName,
                                           std::string* pGatewayProtocolStackName,
                                           std::string* pGatewayName, HANDLE* phDevice, DWORD dialogMode,
-                                          CErrorInfo* pErrorInfo);
+                                          CErrorInfo* pErrorInfo, const FoundSettingCheck& check = {});
     BOOL FindPlcCommunicationViaGateway(HANDLE* phCommunication, CCommandRoot* pProbe,
                                         std::string* pVirtualDeviceName, std::string* pDeviceName,
                                         std::string* pGatewayProtocolStackName, std::string* pGatewayName,
-                                        HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo);
+                                        HANDLE* phDevice, DWORD dialogMode, CErrorInfo* pErrorInfo,
+                                        const FoundSettingCheck& check = {});
     BOOL FindGatewayCommunication(HANDLE* phCommunication, CCommandRoot* pProbe,
                                   std::string* pVirtualDeviceName, std::string* pDeviceName,
                                   std::string* pGatewayProtocolStackName, std::string* pGatewayName,
                                   std::string* pProtocolStackName, std::string* pInterfaceName,
                                   std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                                  HANDLE* phGateway, DWORD dialogMode, CErrorInfo* pErrorInfo);
+                                  HANDLE* phGateway, DWORD dialogMode, CErrorInfo* pErrorInfo,
+                                  const FoundSettingCheck& check = {});
 
 private:
     BOOL FindDirect(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
                     std::string* pVirtualDeviceName, std::string* pDeviceName, std::string* pProtocolStackName,
                     std::string* pInterfaceName, std::string* pPortName, DWORD* pBaudrate, DWORD* pTimeout,
-                    BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode);
+                    BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode, const FoundSettingCheck& check);
     BOOL FindViaGateway(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
                         std::string* pVirtualDeviceName, std::string* pDeviceName,
                         std::string* pGatewayProtocolStackName, std::string* pGatewayName, HANDLE* phDevice,
-                        DWORD dialogMode);
-    // Closes a caller's device and communication (or gateway) that the found ones replace.
+                        DWORD dialogMode, const FoundSettingCheck& check);
+    // Closes a caller's device that the found one replaces, then the caller's communication (or
+    // gateway) that the found one replaces when no device handle runs over it any more.
     void CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, HANDLE hNewDevice, HANDLE hNewCommunication);
 
     CCommunicationModelDevice* m_pDeviceModel = nullptr;

@@ -192,6 +192,16 @@ BOOL CInterfaceManager::GetParameter(LayerId layerId, HANDLE hInterfaceHandle,
                : FALSE;
 }
 
+BOOL CInterfaceManager::GetParameterString(LayerId layerId, HANDLE hInterfaceHandle,
+                                           const std::string& name, std::string* pText,
+                                           CErrorInfo* pErrorInfo)
+{
+    return m_pHandleRegistrationMap
+               ? m_pHandleRegistrationMap->GetParameterString(layerId, hInterfaceHandle, name,
+                                                              pText, pErrorInfo)
+               : FALSE;
+}
+
 BOOL CInterfaceManager::GetLayerManager(HANDLE, LayerId layerId, CLayerManagerBase** ppManager)
 {
     if (!IsLayer(layerId))

@@ -62,6 +62,8 @@ public:
                                      CErrorInfo* pErrorInfo) override;
     BOOL GetParameter(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
                       void* pBuffer, DWORD size, CErrorInfo* pErrorInfo) override;
+    BOOL GetParameterString(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo) override;
     // Layer 1: the manager itself; the handle is not looked at.
     BOOL GetLayerManager(HANDLE hInterfaceHandle, LayerId layerId,
                          CLayerManagerBase** ppManager) override;

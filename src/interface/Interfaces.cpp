@@ -492,3 +492,8 @@ BOOL CInterface::GetGatewayParameter(const std::string& name, void* pBuffer, DWO
 {
     return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
+
+BOOL CInterface::GetGatewayParameterString(const std::string& name, std::string* pText)
+{
+    return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
+}

@@ -106,6 +106,7 @@ public:
     BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
     BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
     BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
+    BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
 
     // What one leaf differs in.
     struct SInterfaceKind

@@ -321,3 +321,8 @@ BOOL CPort::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD si
 {
     return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
+
+BOOL CPort::GetGatewayParameterString(const std::string& name, std::string* pText)
+{
+    return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
+}

@@ -88,6 +88,7 @@ public:
     BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
     BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
     BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
+    BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
 
     // The holders of an open handle: a second open of the same pair shares the handle, and only
     // the last close ends it. Called under the handle record's lock.

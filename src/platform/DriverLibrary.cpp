@@ -4,9 +4,11 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/Log.h"
@@ -14,6 +16,39 @@
 
 namespace
 {
+// The functions to run at exit before the driver libraries, and the libraries kept loaded for
+// them (the file each was loaded from, with a handle of its own). Never destroyed: exit handlers
+// read it.
+struct SExitOrder
+{
+    std::mutex mutex;
+    std::vector<std::pair<void (*)(void*), void*>> calls;
+    std::vector<std::pair<std::string, void*>> kept;
+};
+
+SExitOrder& ExitOrder()
+{
+    static SExitOrder* pOrder = new SExitOrder;
+    return *pOrder;
+}
+
+// After a library was loaded from path: the first time since the functions were registered, it
+// is kept loaded and every function is registered again, to run before its exit handlers.
+void OrderExitBefore(const std::string& path)
+{
+    SExitOrder& order = ExitOrder();
+    std::lock_guard<std::mutex> guard(order.mutex);
+    if (order.calls.empty() || std::any_of(order.kept.begin(), order.kept.end(),
+                                           [&](const auto& kept) { return kept.first == path; }))
+        return;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return;
+    order.kept.emplace_back(path, handle);
+    for (const auto& [pFunction, pArgument] : order.calls)
+        CallAtModuleExit(pFunction, pArgument);
+}
+
 std::vector<std::string> SplitFolders(const char* list)
 {
     std::vector<std::string> folders;
@@ -158,6 +193,7 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
         {
             m_path = ResolvedPath(m_handle, path);
             m_name = libraryName;
+            OrderExitBefore(m_path);
             return true;
         }
         failures += "; " + LoaderError();
@@ -178,6 +214,7 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
     }
     m_path = ResolvedPath(m_handle, fileName);
     m_name = libraryName;
+    OrderExitBefore(m_path);
     return true;
 }
 
@@ -207,4 +244,24 @@ void* CDriverLibrary::GetEntryPoint(const char* name)
     if (!symbol)
         m_lastError = std::string("Entry point ") + name + " missing in " + m_path;
     return symbol;
+}
+
+void CallAtExitBeforeDriverLibraries(void (*pFunction)(void*), void* pArgument)
+{
+    SExitOrder& order = ExitOrder();
+    std::lock_guard<std::mutex> guard(order.mutex);
+    order.calls.emplace_back(pFunction, pArgument);
+    CallAtModuleExit(pFunction, pArgument);
+}
+
+void ReleaseLibrariesKeptForExit()
+{
+    std::vector<std::pair<std::string, void*>> kept;
+    {
+        SExitOrder& order = ExitOrder();
+        std::lock_guard<std::mutex> guard(order.mutex);
+        kept.swap(order.kept);
+    }
+    for (const auto& entry : kept)
+        dlclose(entry.second);
 }

@@ -59,3 +59,14 @@ private:
 // The shared object name of a driver library name; empty for a name that is not a bare file
 // name (a path, an empty name).
 std::string DriverSharedObjectName(const std::string& libraryName);
+
+// Runs pFunction(pArgument) when this module goes (as CallAtModuleExit does) and, at process
+// exit, before the exit handlers of every driver library loaded after this call, so that it may
+// still call into them. The loader registers a library's exit handlers (the destructors of its
+// static objects) when it maps it, and exit runs them in the reverse order of registration: so
+// from now on each library that a CDriverLibrary maps anew is kept loaded until
+// ReleaseLibrariesKeptForExit, and the function is registered once more after it. The function
+// must therefore tolerate being run several times.
+void CallAtExitBeforeDriverLibraries(void (*pFunction)(void*), void* pArgument);
+// Lets the libraries kept loaded for that order go: those no CDriverLibrary holds are unloaded.
+void ReleaseLibrariesKeptForExit();

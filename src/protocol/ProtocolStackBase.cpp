@@ -426,6 +426,12 @@ BOOL CProtocolStackBase::GetGatewayParameter(const std::string& name, void* pBuf
     return pGateway ? pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
 
+BOOL CProtocolStackBase::GetGatewayParameterString(const std::string& name, std::string* pText)
+{
+    CGateway* pGateway = m_pInterfaceGateway ? m_pInterfaceGateway.get() : m_pDeviceGateway.get();
+    return pGateway ? pGateway->GetParameterString(name, pText, nullptr) : FALSE;
+}
+
 // ---- Time-outs and gateways -----------------------------------------------------------------
 
 BOOL CProtocolStackBase::ReadPortTimeout(CInterfaceManagerBase* pInterfaceManager,

@@ -240,6 +240,15 @@ BOOL CProtocolStackManager::GetParameter(LayerId layerId, HANDLE handle, const s
                : FALSE;
 }
 
+BOOL CProtocolStackManager::GetParameterString(LayerId layerId, HANDLE handle,
+                                               const std::string& name, std::string* pText,
+                                               CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
+               : FALSE;
+}
+
 BOOL CProtocolStackManager::GetLayerManager(HANDLE handle, LayerId layerId,
                                             CLayerManagerBase** ppManager)
 {

@@ -53,6 +53,8 @@ public:
                                      const std::string& text, CErrorInfo* pErrorInfo) override;
     BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
                       DWORD size, CErrorInfo* pErrorInfo) override;
+    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     // ---- Registration of stacks

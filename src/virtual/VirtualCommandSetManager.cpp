@@ -45,7 +45,8 @@ CVirtualCommandSet_Manager::CVirtualCommandSet_Manager()
 CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager()
 {
     // The last user's release deletes the map with the records' copies (their device handles
-    // stay open); the prototypes, which own the device command set managers, go after it.
+    // stay open); the prototypes, which own the device command set managers, go after it
+    // unless records that another user of the map still holds keep them.
     if (m_pHandleMap)
         CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
     m_pHandleMap = nullptr;
@@ -84,6 +85,15 @@ CVirtualCommandSet_Manager::FindVirtualDevice(const std::string& virtualDeviceNa
         if (pVirtualDevice->GetName(&name) && name == virtualDeviceName)
             return pVirtualDevice.get();
     }
+    return nullptr;
+}
+
+std::shared_ptr<CVirtualDeviceBase_VCS>
+CVirtualCommandSet_Manager::SharePrototype(const CVirtualDeviceBase_VCS* pVirtualDevice) const
+{
+    for (const auto& pPrototype : m_virtualDevices)
+        if (pPrototype.get() == pVirtualDevice)
+            return pPrototype;
     return nullptr;
 }
 
@@ -142,7 +152,7 @@ BOOL CVirtualCommandSet_Manager::InitVirtualDeviceWith(const std::string& virtua
     if (!CreateVirtualDeviceByName(virtualDeviceName, &pVirtualDevice, &created, pErrorInfo) ||
         !pVirtualDevice)
         return FALSE;
-    std::unique_ptr<CVirtualDeviceBase_VCS> pOwned(created ? pVirtualDevice : nullptr);
+    std::shared_ptr<CVirtualDeviceBase_VCS> pOwned(created ? pVirtualDevice : nullptr);
     if (!init(*pVirtualDevice))
         return FALSE;
     if (pOwned)
@@ -480,6 +490,15 @@ BOOL CVirtualCommandSet_Manager::GetParameter(LayerId layerId, HANDLE handle,
                : FALSE;
 }
 
+BOOL CVirtualCommandSet_Manager::GetParameterString(LayerId layerId, HANDLE handle,
+                                                    const std::string& name, std::string* pText,
+                                                    CErrorInfo* pErrorInfo)
+{
+    return m_pHandleMap
+               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
+               : FALSE;
+}
+
 BOOL CVirtualCommandSet_Manager::GetLayerManager(HANDLE handle, LayerId layerId,
                                                  CLayerManagerBase** ppManager)
 {
@@ -756,7 +775,8 @@ HANDLE CVirtualCommandSet_Manager::OpenWith(const std::string& virtualDeviceName
     CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
     HANDLE handle = nullptr;
     if (pVirtualDevice && pVirtualDevice->CreateGateway(deviceName))
-        handle = m_pHandleMap->RegisterHandle(pVirtualDevice, pManager, hDeviceHandle);
+        handle = m_pHandleMap->RegisterHandle(pVirtualDevice, pManager, hDeviceHandle,
+                                              SharePrototype(pVirtualDevice));
     if (!handle)
     {
         close(*pManager, hDeviceHandle);
@@ -883,4 +903,16 @@ BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo
 BOOL CVirtualCommandSet_Manager::AreAllHandlesFree()
 {
     return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
+}
+
+BOOL CVirtualCommandSet_Manager::IsCommunicationInUse(HANDLE hCommunicationHandle) const
+{
+    for (const auto& pVirtualDevice : m_virtualDevices)
+    {
+        CDeviceCommandSetManagerBase* pManager = nullptr;
+        if (pVirtualDevice->GetFirstDeviceCommandSetManager(&pManager) &&
+            pManager->IsProtocolStackHandleInUse(hCommunicationHandle))
+            return TRUE;
+    }
+    return FALSE;
 }

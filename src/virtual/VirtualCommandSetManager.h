@@ -45,6 +45,8 @@ public:
                                      const std::string& text, CErrorInfo* pErrorInfo) override;
     BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
                       DWORD size, CErrorInfo* pErrorInfo) override;
+    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
+                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     BOOL InitVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
@@ -76,6 +78,9 @@ public:
     BOOL CloseAllVirtualDevices(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;
+    // Whether a device handle of the device layer (a drive's, a PLC's or a gateway's) runs over
+    // the communication handle.
+    BOOL IsCommunicationInUse(HANDLE hCommunicationHandle) const;
 
     BOOL GetDefaultPortSettings(const std::string& virtualDeviceName,
                                 const std::string& deviceName,
@@ -198,6 +203,11 @@ private:
                     Passed&& passed);
     void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
+    // The prototype itself, shared with the records opened through it.
+    std::shared_ptr<CVirtualDeviceBase_VCS> SharePrototype(const CVirtualDeviceBase_VCS* pVirtualDevice) const;
+
     CHandleRegistrationMap_VCS* m_pHandleMap = nullptr;
-    std::vector<std::unique_ptr<CVirtualDeviceBase_VCS>> m_virtualDevices;
+    // Shared: the records keep the prototype whose device command set managers they run on
+    // alive, also after this manager went while another manager still uses the map.
+    std::vector<std::shared_ptr<CVirtualDeviceBase_VCS>> m_virtualDevices;
 };

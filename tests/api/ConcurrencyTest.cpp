@@ -1,6 +1,7 @@
 // Calls without the facade lock racing a close on another thread: a running call finishes on
 // the model it started with, so each one completes or fails cleanly (run under the address and
-// thread sanitizers).
+// thread sanitizers). The recorder exports run on the recorder manager of the device model they
+// hold, which a close that releases the model leaves alive until they return.
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ApiWorld.h"
+#include "DriveWorld.h"
 
 namespace
 {
@@ -96,5 +98,66 @@ TEST_F(ConcurrencyTest, FramesSentWhileTheLastCommunicationClosesCompleteOrFail)
         EXPECT_GT(senders[1].sent, 0) << "round " << round;
         EXPECT_FALSE(HasCommunicationModel());
     }
+}
+
+using RecorderConcurrencyTest = apitest::DriveApiTest;
+
+TEST_F(RecorderConcurrencyTest, RecorderCallsWhileTheOnlyDriveClosesAndReopensCompleteOrFail)
+{
+    std::atomic<HANDLE> current{hDrive};
+    std::atomic<bool> stop{false};
+    Outcome outcome;
+    std::thread recorder([&] {
+        while (!stop.load())
+        {
+            WORD period = 0;
+            WORD preceding = 0;
+            DWORD code = kUntouched;
+            if (VCM_GetRecorderParameter(current.load(), &period, &preceding, &code))
+            {
+                ++outcome.sent;
+                outcome.inconsistent += code != 0;
+            }
+            else
+            {
+                // Untouched only while no device model is there.
+                ++outcome.failed;
+                outcome.inconsistent += code == 0;
+            }
+        }
+    });
+    // Each close releases the device model with its recorder manager; each open makes new ones
+    // (which takes a while: a model loads its driver libraries).
+    for (int round = 0; round < 10; ++round)
+    {
+        const int before = outcome.sent + outcome.failed;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (outcome.sent + outcome.failed == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        DWORD code = kUntouched;
+        const bool closed = VCM_CloseDrive(current.load(), &code);
+        EXPECT_TRUE(closed) << std::hex << code;
+        const HANDLE hReopened = closed ? VCM_OpenDrive("ZUNA2", hCan, &code) : nullptr;
+        EXPECT_NE(hReopened, nullptr) << std::hex << code;
+        if (!hReopened)
+            break;
+        current = hReopened;
+        EXPECT_TRUE(VCM_SetDriveSettings(hReopened, apitest::kDriveNode, &code)) << std::hex << code;
+    }
+    stop = true;
+    recorder.join();
+    hDrive = current.load();
+    EXPECT_EQ(outcome.inconsistent, 0);
+    EXPECT_GT(outcome.sent, 0);
+
+    // One thread alone afterwards: the recorder manager is that of the model now open.
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_SetRecorderParameter(hDrive, 3, 20, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    WORD period = 0;
+    WORD preceding = 0;
+    ASSERT_TRUE(VCM_GetRecorderParameter(hDrive, &period, &preceding, &code)) << std::hex << code;
+    EXPECT_EQ(period, 3);
+    EXPECT_EQ(preceding, 20);
 }
 } // namespace

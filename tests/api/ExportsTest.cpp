@@ -2,13 +2,17 @@
 // under the decorated names, and what loading and unloading it leaves behind.
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ApiWorld.h"
+#include "platform/Registry.h"
+#include "sim/devices/EchoResponder.h"
 
 namespace
 {
@@ -72,7 +76,7 @@ TEST(ExportsTest, TheDecoratedNameCleansItsArgumentsOffTheStack)
 }
 #endif
 
-// Runs the host that loads and unloads the library on its own; its four numbers. The host looks
+// Runs the host that loads and unloads the library on its own; its five numbers. The host looks
 // for no leaks: the platform's system clock and device-change source are made never to be
 // destroyed, and an unload leaves them behind unreachable.
 std::string RunUnloadHost(const char* mode)
@@ -96,9 +100,10 @@ using UnloadTest = apitest::ApiTest;
 
 TEST_F(UnloadTest, UnloadingWithoutACallLeavesNothing)
 {
-    int before = 0, during = 0, after = 0, mapped = 1;
+    int before = 0, during = 0, after = 0, mapped = 1, driverMapped = 1;
     const std::string report = RunUnloadHost("");
-    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d", &before, &during, &after, &mapped), 4) << report;
+    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d %d", &before, &during, &after, &mapped, &driverMapped), 5)
+        << report;
     EXPECT_LE(during, before) << "loading starts no thread";
     EXPECT_LE(after, before);
     EXPECT_EQ(mapped, 0) << "the library is unloaded";
@@ -106,12 +111,47 @@ TEST_F(UnloadTest, UnloadingWithoutACallLeavesNothing)
 
 TEST_F(UnloadTest, UnloadingJoinsThePlugInWatchOfTheModel)
 {
-    int before = 0, during = 0, after = 0, mapped = 1;
+    int before = 0, during = 0, after = 0, mapped = 1, driverMapped = 1;
     const std::string report = RunUnloadHost("use");
-    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d", &before, &during, &after, &mapped), 4) << report;
+    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d %d", &before, &during, &after, &mapped, &driverMapped), 5)
+        << report;
     EXPECT_GT(during, before) << "the model's serial stack watches for devices";
     EXPECT_LT(after, during) << "its thread has ended before the library went";
     EXPECT_LE(after, before);
     EXPECT_EQ(mapped, 0);
+    EXPECT_EQ(driverMapped, 0) << "the driver libraries kept loaded for the unload go with it";
+}
+
+// Runs the host that returns from main with a communication of the kind open; what it printed,
+// and its exit status in *pStatus.
+std::string RunExitHost(const char* kind, int* pStatus)
+{
+    const std::string command = std::string(ZUNA_HOST_EMULATOR) + " " + ZUNA_EXIT_HOST + " " + kind;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "popen failed";
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    *pStatus = pclose(pipe);
+    return read ? std::string(line) : std::string();
+}
+
+TEST_F(UnloadTest, AHostThatExitsWithACommunicationOfAnyKindOpenEndsWell)
+{
+    // The host finds COM1 and the VCI V2 board in this test's registry folder.
+    serial.AddDevice("COM1", std::make_shared<zsim::EchoResponder>());
+    CRegistryKey board;
+    ASSERT_EQ(board.Create(ERegistryRoot::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0"), ERegistryResult::Success);
+    board.SetString("", "00000021");
+    board.SetString("ENABLED", "1");
+    board.SetString("DEVICE_NUMBER", "3");
+    for (const char* kind : {"serial", "usb", "ixxat", "ixxat-v2", "vector", "ni-xnet", "ni-can", "kvaser", "gateway"})
+    {
+        SCOPED_TRACE(kind);
+        int status = -1;
+        EXPECT_EQ(RunExitHost(kind, &status), "open\n");
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
 }
 } // namespace

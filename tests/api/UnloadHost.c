@@ -1,6 +1,7 @@
 /* A host that loads the library, optionally makes it build its communication model (a name
-   selection does), unloads it and prints four numbers: the threads of the process before the
-   load, after the call, after the unload, and 1 when the library is still mapped.
+   selection does, and loads the CAN driver libraries with it), unloads it and prints five
+   numbers: the threads of the process before the load, after the call, after the unload, 1 when
+   the library is still mapped, and 1 when the IXXAT driver library is.
 
      zuna_unload_host LIBRARY [use] */
 #include <dirent.h>
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
         return 4;
     const int after = CountThreads();
     void* again = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
-    printf("%d %d %d %d\n", before, during, after, again != NULL);
+    void* driver = dlopen("libvcinpl.so", RTLD_NOW | RTLD_NOLOAD);
+    printf("%d %d %d %d %d\n", before, during, after, again != NULL, driver != NULL);
     return 0;
 }

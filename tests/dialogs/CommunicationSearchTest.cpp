@@ -70,6 +70,17 @@ protected:
         return handle;
     }
 
+    // The caller's drive over the communication, with the default port settings that make a
+    // search over the other channel quick.
+    static HANDLE OpenCallersDrive(HANDLE hCommunication)
+    {
+        DWORD code = 0;
+        const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hCommunication, &code);
+        EXPECT_NE(hDrive, nullptr) << std::hex << code;
+        WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
+        return hDrive;
+    }
+
     // Reads the dialog as the script's first action.
     void Look(SShown& shown)
     {
@@ -263,7 +274,8 @@ TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEveryM
 TEST_F(CommunicationSearchTest, SerialControllerIsFoundWithTheNodeIdItHolds)
 {
     zsim::ObjectDictionary objects;
-    objects.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+    // A controller reports the controller profile as its device type.
+    objects.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00000195);
     objects.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 3);
     auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&objects);
     controller->ownNodeId = 3;
@@ -345,14 +357,12 @@ TEST_F(CommunicationSearchTest, AWorkerThatCannotStartEndsTheSearchAsNotFound)
 TEST_F(CommunicationSearchTest, AFoundSettingReplacesTheCallersHandlesWhichAreClosed)
 {
     const HANDLE hWrongChannel = OpenChannel("CAN0", 500000);
-    DWORD code = 0;
-    const HANDLE hWrongDrive = VCM_OpenDrive("ZUNA2", hWrongChannel, &code);
-    ASSERT_NE(hWrongDrive, nullptr) << std::hex << code;
-    WinCommunication().GetModel()->SetDefaultPortSettings("CANopen", kIxxat, 1000000, kSearchTimeoutMs, nullptr);
+    const HANDLE hWrongDrive = OpenCallersDrive(hWrongChannel);
+    ASSERT_NE(hWrongDrive, nullptr);
     HANDLE hDrive = hWrongDrive;
     HANDLE hCommunication = hWrongChannel;
     char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
-    code = kUntouched;
+    DWORD code = kUntouched;
     ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 0,
                                               &code))
         << std::hex << code;
@@ -452,5 +462,170 @@ TEST_F(CommunicationSearchTest, AHiddenSearchRunsWhereNoWindowCanBeShown)
         }
     }
     SetUiBackend(previous);
+}
+
+TEST_F(CommunicationSearchTest, ASearchCountsOnlyADeviceOfTheFamilySearchedFor)
+{
+    struct SCase
+    {
+        bool plc;
+        zunasim::NodeFamily first;  // at node 1, the first the sweep asks
+        zunasim::NodeFamily second; // at node 2
+        BYTE expected;
+    };
+    const SCase cases[] = {
+        {true, zunasim::NodeFamily::Zuna2, zunasim::NodeFamily::Orim2, 2},
+        {false, zunasim::NodeFamily::Orim2, zunasim::NodeFamily::Zuna2, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.plc ? "PLC search" : "drive search");
+        apitest::Bus().Reset();
+        apitest::Bus().AddAdapter("USB-to-CAN compact", 1);
+        apitest::Bus().AddNode(0, 0, c.first, 1);
+        apitest::Bus().AddNode(0, 0, c.second, 2);
+        const HANDLE hCan = OpenChannel("CAN0", 1000000);
+        HANDLE hDevice = nullptr;
+        char device[32] = "";
+        DWORD code = kUntouched;
+        const BOOL found = c.plc ? VCM_FindPlcCommunicationSettings(&hDevice, hCan, device, sizeof device, 0, &code)
+                                 : VCM_FindDriveCommunicationSettings(&hDevice, hCan, device, sizeof device, 0, &code);
+        ASSERT_TRUE(found) << std::hex << code;
+        EXPECT_STREQ(device, c.plc ? "ZUNA2 P" : "ZUNA2");
+        BYTE nodeId = 0;
+        EXPECT_TRUE(VCM_GetPlcSettings(hDevice, &nodeId, &code)) << std::hex << code;
+        EXPECT_EQ(nodeId, c.expected);
+        // The device found is what it was searched as: its own commands work on it.
+        BYTE data[4] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(VCM_GetObject(hDevice, 0x1018, 2, data, sizeof data, &read, &code)) << std::hex << code;
+        EXPECT_EQ(data[2], c.plc ? 3 : 2) << "the product code of the family";
+        EXPECT_TRUE(VCM_CloseDrive(hDevice, &code));
+        EXPECT_TRUE(VCM_CloseCommunication(hCan, &code));
+    }
+}
+
+TEST_F(CommunicationSearchTest, FoundNamesThatDoNotFitLeaveTheCallersHandlesAndCloseWhatTheSearchOpened)
+{
+    // The caller's drive and communication are on the channel without a node; the search finds
+    // the drive on the other one, whose interface name is 26 characters long.
+    const HANDLE hCallers = OpenChannel("CAN0", 500000);
+    const HANDLE hCallersDrive = OpenCallersDrive(hCallers);
+    ASSERT_NE(hCallersDrive, nullptr);
+    HANDLE hDrive = hCallersDrive;
+    HANDLE hCommunication = hCallers;
+    char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "CAN1";
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 16, &hCommunication, 0,
+                                               &code));
+    EXPECT_EQ(code, 0x1000000Cu);
+    EXPECT_EQ(hDrive, hCallersDrive);
+    EXPECT_EQ(hCommunication, hCallers);
+    EXPECT_STREQ(interfaceName, "");
+    char name[32] = {};
+    EXPECT_TRUE(VCM_GetPortName(hCallers, name, sizeof name, &code)) << "the caller's communication stays open";
+    EXPECT_STREQ(name, "CAN0");
+    BYTE nodeId = 0;
+    EXPECT_TRUE(VCM_GetDriveSettings(hCallersDrive, &nodeId, &code)) << "the caller's drive stays open";
+    EXPECT_EQ(apitest::Bus().GetOpenChannelCount(), 1) << "the channel the search found is closed again";
+    EXPECT_TRUE(VCM_CloseDrive(hCallersDrive, &code));
+    EXPECT_TRUE(VCM_CloseCommunication(hCallers, &code));
+    EXPECT_TRUE(WinCommunication().GetModel() == nullptr || WinCommunication().GetModel()->AreAllHandlesFree());
+}
+
+TEST_F(CommunicationSearchTest, ThePlcAndGatewaySearchesRefuseFoundNamesThatDoNotFit)
+{
+    zsim::ObjectDictionary own;
+    own.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00000195);
+    own.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 1);
+    auto controller = std::make_shared<zsim::Orim2SerialV2Node>(&own);
+    zsim::PtyDevice& line = serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(controller));
+    DWORD code = 0;
+    const HANDLE hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
+    ASSERT_NE(hSerial, nullptr) << std::hex << code;
+
+    // "ZUNA2 P" needs 8 bytes.
+    HANDLE hPlc = nullptr;
+    char device[32] = "";
+    code = kUntouched;
+    EXPECT_FALSE(VCM_FindPlcCommunicationSettings(&hPlc, hSerial, device, 7, 0, &code));
+    EXPECT_EQ(code, 0x1000000Cu);
+    EXPECT_EQ(hPlc, nullptr);
+    EXPECT_STREQ(device, "");
+    code = kUntouched;
+    ASSERT_TRUE(VCM_FindPlcCommunicationSettings(&hPlc, hSerial, device, 8, 0, &code)) << std::hex << code;
+    EXPECT_STREQ(device, "ZUNA2 P");
+    EXPECT_TRUE(VCM_ClosePlc(hPlc, &code));
+
+    // "TARLO SERIAL V2" needs 16 bytes; what the search opened over the port goes again. This
+    // controller's own objects answer the probe for the drive behind it, as in the gateway
+    // search above.
+    zsim::ObjectDictionary gatewayOwn;
+    gatewayOwn.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+    gatewayOwn.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 1);
+    auto gatewayController = std::make_shared<zsim::Orim2SerialV2Node>(&gatewayOwn);
+    zsim::PtyDevice& gatewayLine =
+        serial.AddDevice("COM2", std::make_shared<zsim::SerialV2LineResponder>(gatewayController));
+    HANDLE hGateway = nullptr;
+    HANDLE hCommunication = nullptr;
+    char gatewayStack[32] = "", gateway[32] = "", stack[32] = "TARLO SERIAL V2", interfaceName[64] = "RS232",
+         port[32] = "COM2";
+    code = kUntouched;
+    EXPECT_FALSE(VCM_FindGatewayCommunicationSettings(&hGateway, gatewayStack, gateway, stack, interfaceName, port,
+                                                      15, &hCommunication, 0, &code));
+    EXPECT_EQ(code, 0x1000000Cu);
+    EXPECT_EQ(hGateway, nullptr);
+    EXPECT_EQ(hCommunication, nullptr);
+    EXPECT_STREQ(gatewayStack, "");
+    EXPECT_TRUE(VCM_CloseCommunication(hSerial, &code));
+    EXPECT_TRUE(WinCommunication().GetModel() == nullptr || WinCommunication().GetModel()->AreAllHandlesFree())
+        << "the search left nothing open";
+    line.Stop();
+    gatewayLine.Stop();
+}
+
+TEST_F(CommunicationSearchTest, AReplacedCommunicationStaysOpenWhileAnotherHandleRunsOverIt)
+{
+    struct SCase
+    {
+        const char* other;
+        bool gateway;
+    };
+    for (const SCase& c : {SCase{"another drive", false}, SCase{"a gateway", true}})
+    {
+        SCOPED_TRACE(c.other);
+        const HANDLE hReplaced = OpenChannel("CAN0", 500000);
+        const HANDLE hCallersDrive = OpenCallersDrive(hReplaced);
+        ASSERT_NE(hCallersDrive, nullptr);
+        DWORD code = 0;
+        const HANDLE hOther = c.gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code)
+                                        : VCM_OpenDrive("ZUNA2", hReplaced, &code);
+        ASSERT_NE(hOther, nullptr) << std::hex << code;
+        // The search tries every candidate with the time-out of the communication it starts from,
+        // which a gateway opened over it raised.
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hReplaced, 500000, kSearchTimeoutMs, &code)) << std::hex << code;
+        HANDLE hDrive = hCallersDrive;
+        HANDLE hCommunication = hReplaced;
+        char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "CAN1";
+        ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication,
+                                                  0, &code))
+            << std::hex << code;
+        EXPECT_NE(hCommunication, hReplaced);
+        BYTE nodeId = 0;
+        EXPECT_FALSE(VCM_GetDriveSettings(hCallersDrive, &nodeId, &code)) << "the replaced drive is closed";
+        char name[64] = {};
+        EXPECT_TRUE(VCM_GetPortName(hReplaced, name, sizeof name, &code)) << "the replaced communication is not";
+        if (c.gateway)
+            EXPECT_TRUE(VCM_GetGatewayName(hOther, name, sizeof name, &code)) << std::hex << code;
+        else
+            EXPECT_TRUE(VCM_GetDriveSettings(hOther, &nodeId, &code)) << std::hex << code;
+        EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
+        if (c.gateway)
+            EXPECT_TRUE(VCM_CloseGateway(hOther, &code));
+        else
+            EXPECT_TRUE(VCM_CloseDrive(hOther, &code));
+        EXPECT_TRUE(VCM_CloseCommunication(hReplaced, &code));
+        EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
+    }
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,40 @@ TEST_F(VirtualCommandSetManagerTest, QueriesByHandleReachTheLayersBelow)
     EXPECT_FALSE(manager.SetParameter(VIRTUAL_COMMAND_SET_LAYER, handle, "NodeId", &nodeId, 1,
                                       &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_BadParameter);
+    // Read as a text, a value gives its bytes as they are, as a text set stores them.
+    std::string text;
+    EXPECT_TRUE(manager.GetParameterString(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &text,
+                                           nullptr));
+    EXPECT_EQ(text, std::string("\x01", 1));
+    EXPECT_TRUE(manager.SetParameterString(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", "\x07",
+                                           nullptr));
+    EXPECT_TRUE(manager.GetParameterString(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &text,
+                                           nullptr));
+    EXPECT_EQ(text, "\x07");
+    EXPECT_TRUE(manager.GetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &nodeId, 1,
+                                     nullptr));
+    EXPECT_EQ(nodeId, 7);
+    // The translation gateways and the stack's gateway hold no such name; no record, no text.
+    for (const LayerId layer : {VIRTUAL_COMMAND_SET_LAYER, PROTOCOL_STACK_LAYER})
+    {
+        SCOPED_TRACE(layer);
+        error.Reset();
+        text = "kept";
+        EXPECT_FALSE(manager.GetParameterString(layer, handle, "NodeId", &text, &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_BadParameter);
+        EXPECT_EQ(text, "kept");
+    }
+    error.Reset();
+    EXPECT_FALSE(manager.GetParameterString(DEVICE_COMMAND_SET_LAYER, handle, "Unknown", &text,
+                                            &error));
+    EXPECT_EQ(error.GetErrorCode(), k_Error_BadParameter);
+    EXPECT_FALSE(manager.GetParameterString(DEVICE_COMMAND_SET_LAYER, AsHandle(0x40009), "NodeId",
+                                            &text, nullptr));
+    EXPECT_FALSE(manager.GetParameterString(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", nullptr,
+                                            nullptr));
+    nodeId = 1;
+    ASSERT_TRUE(manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &nodeId, 1,
+                                     nullptr));
 
     CLayerManagerBase* pLayer = nullptr;
     EXPECT_TRUE(manager.GetLayerManager(AsHandle(0x49999), VIRTUAL_COMMAND_SET_LAYER, &pLayer));
@@ -498,6 +533,33 @@ TEST_F(VirtualCommandSetManagerTest, AFailedCloseAllLeavesNoHandleNumberToBeGive
     EXPECT_TRUE(manager.CloseVirtualDeviceAndLowerLayers(third, nullptr));
     EXPECT_TRUE(manager.CloseVirtualDeviceAndLowerLayers(reopened, nullptr));
     EXPECT_EQ(CanOpenNetwork::Instance().GetOpenChannelCount(), 0);
+}
+
+TEST_F(VirtualCommandSetManagerTest, ARecordOutlivesTheManagerThatOpenedItWhileAnotherUsesTheMap)
+{
+    // The first manager goes while a second one made from it still uses the shared map.
+    std::unique_ptr<CVirtualCommandSet_ManagerBase> pFirst(manager.CreateInstance());
+    auto* pOpener = static_cast<CVirtualCommandSet_Manager*>(pFirst.get());
+    CErrorInfo error;
+    ASSERT_TRUE(pOpener->InitVirtualDevice("DRIVE 2", "ZUNA2", "CANopen", "IXXAT", &error))
+        << std::hex << error.GetErrorCode();
+    const HANDLE handle =
+        pOpener->OpenVirtualDevice("DRIVE 2", "ZUNA2", "CANopen", k_Interface, "CAN0", &error);
+    ASSERT_NE(handle, nullptr) << std::hex << error.GetErrorCode();
+    std::unique_ptr<CVirtualCommandSet_ManagerBase> pSecond(pOpener->CreateInstance());
+    auto* pOther = static_cast<CVirtualCommandSet_Manager*>(pSecond.get());
+    pFirst.reset();
+
+    // The record still runs on what it was opened with, through the manager that is left.
+    CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x6041, 0);
+    EXPECT_TRUE(pOther->ExecuteCommand(&read, handle, nullptr)) << std::hex << ErrorOf(read);
+    std::string name;
+    EXPECT_TRUE(pOther->GetDeviceName(handle, &name, nullptr));
+    EXPECT_EQ(name, "ZUNA2");
+    ASSERT_TRUE(pOther->CloseVirtualDeviceAndLowerLayers(handle, &error))
+        << std::hex << error.GetErrorCode();
+    EXPECT_EQ(CanOpenNetwork::Instance().GetOpenChannelCount(), 0);
+    EXPECT_TRUE(pOther->AreAllHandlesFree());
 }
 } // namespace VirtualCommandSetManagerTestLocal
 } // namespace
