@@ -2,10 +2,13 @@
 // adapter.
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include <sys/wait.h>
 
 #include "ApiWorld.h"
 
@@ -88,18 +91,23 @@ TEST_F(CommunicationTest, AMissingPortAsTheFirstCallLeavesNoModel)
     EXPECT_FALSE(HasCommunicationModel());
 }
 
-// Without the simulated drivers in ZUNAPCMD_DRIVER_PATH there is no IXXAT library: the open fails
-// with the interface layer's code, and the library's log (standard error) names the library with
-// the loader's reason.
+// Without the simulated drivers in ZUNAPCMD_DRIVER_PATH there is no IXXAT library: the open fails,
+// and the library's log (standard error) names the library with the loader's reason. A host of its
+// own runs it: a driver library once loaded stays mapped in a process until the library unloads.
 TEST_F(CommunicationTest, AnAdapterLibraryThatDoesNotLoadIsNamedInTheLog)
 {
-    unsetenv("ZUNAPCMD_DRIVER_PATH");
-    testing::internal::CaptureStderr();
-    DWORD code = 0;
-    const HANDLE hCan = VCM_OpenCommunication("CANopen", kIxxat, kCan0, &code);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(hCan, nullptr);
-    EXPECT_EQ(code, 0x10000007u);
+    const std::string command = std::string("env -u ZUNAPCMD_DRIVER_PATH ") + ZUNA_HOST_EMULATOR + " " +
+                                ZUNA_EXIT_HOST + " ixxat 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string log;
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+        log += chunk.data();
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the open fails\n" << log;
+    EXPECT_NE(log.find(": 0x10000007"), std::string::npos) << "the interface layer's code\n" << log;
     EXPECT_NE(log.find("ZunaPCmd: Driver library libvcinpl.so not found: libvcinpl.so: cannot open shared object file"),
               std::string::npos)
         << log;
