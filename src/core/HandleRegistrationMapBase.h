@@ -543,19 +543,19 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
     *pNoRecord = false;
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
     const UINT64 self = CurrentThreadIdentity();
-    RecordPtr found = value ? RecordAt(value) : nullptr;
+    pPinned->record = value ? RecordAt(value) : nullptr;
+    bool found = pPinned->record != nullptr;
     if (found)
     {
         // The common case in one pass under the field guard: the record is registered, no close
         // is under way, and its lock is this thread's already or free (taken here, no wait).
-        TRecord& record = *found;
+        TRecord& record = *pPinned->record;
         std::lock_guard<std::mutex> guard(record.m_fieldGuard);
         if (record.m_handle.load() != value || !Holds(record))
-            found = nullptr;
+            found = false;
         else
         {
             pPinned->generation = record.m_generation;
-            pPinned->record = found;
             const bool closing = record.m_closingGeneration == record.m_generation &&
                                  record.m_closingThread != self;
             if (!closing && (record.IsLocked() || (*pTaken = record.TryLock()) != FALSE))
@@ -567,6 +567,7 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
     }
     if (!found)
     {
+        pPinned->record = nullptr;
         *pNoRecord = !ConsumeTakenFrom(value, self);
         return HOLD_NOT_FOUND;
     }
