@@ -76,7 +76,9 @@ TEST(ReusedCommandTest, AKeptCommandComesBackAsANewOneWould)
         CReusedCommand<CCommand_VCS_CanOpen> lease(k_GetObject);
         EXPECT_EQ(StateOf(lease.Get()), freshState);
         if (call == 2)
+        {
             EXPECT_EQ(&lease.Get(), kept);
+        }
         kept = &lease.Get();
         Use(lease.Get());
         EXPECT_NE(StateOf(lease.Get()), freshState);
