@@ -63,12 +63,6 @@ void CSleepInterrupt::Set()
     m_state->changed.notify_all();
 }
 
-void CSleepInterrupt::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_state->guard);
-    m_state->set = false;
-}
-
 bool CSleepInterrupt::IsSet() const
 {
     std::lock_guard<std::mutex> lock(m_state->guard);

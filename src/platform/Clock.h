@@ -31,9 +31,8 @@ public:
     CSleepInterrupt(const CSleepInterrupt&) = delete;
     CSleepInterrupt& operator=(const CSleepInterrupt&) = delete;
 
-    // Wakes the sleepers; stays set until cleared.
+    // Wakes the sleepers; stays set.
     void Set();
-    void Clear();
     bool IsSet() const;
     // Blocks in real time until it is set or the time has passed; true when set.
     bool WaitFor(DWORD milliseconds);
