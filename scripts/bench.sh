@@ -41,6 +41,12 @@ micros() {
   awk -v v="${value:-nan}" -v u="$unit" 'BEGIN {
     f = (u == "ns") ? 0.001 : (u == "ms") ? 1000 : (u == "s") ? 1e6 : 1; printf "%.3f", v * f }'
 }
+# aim LABEL VALUE FORMAT GOAL PASSES: one row of a figure against its aim, MISSED when PASSES
+# (an awk condition on v, the value) does not hold.
+aim() {
+  awk -v label="$1" -v v="${2:-nan}" -v format="$3" -v goal="$4" "BEGIN {
+    printf \"  %-56s \" format \"   (aim %s)%s\\n\", label, v, goal, (v == v && ($5)) ? \"\" : \"  MISSED\" }"
+}
 if grep -q $'\ttrue$' "$results"; then
   echo "some benchmarks failed:" >&2
   awk -F'\t' '$NF == "true" { print "  " $1 }' "$results" >&2
@@ -67,11 +73,14 @@ awk -v d="$direct" -v l="$library" -v rt="${round_trip:-0}" 'BEGIN {
          (share >= 0 && share < 5) ? "" : "  MISSED"
 }'
 echo "Device-command frame of the exports (GetObject of 0x1000/0, 4 bytes, node answering at once)"
-awk -v e="$(micros ExportGetObject/real_time)" -v m="$(micros ManagerGetObject/real_time)" 'BEGIN {
+export_us=$(micros ExportGetObject/real_time)
+manager_us=$(micros ManagerGetObject/real_time)
+awk -v e="$export_us" -v m="$manager_us" 'BEGIN {
   printf "  %-56s %9.2f us\n", "VCM_GetObject through the export", e
   printf "  %-56s %9.2f us\n", "the same command through the virtual command set manager", m
-  printf "  %-56s %9.3f us   (goal: well under 1 us)\n", "the frame per call (difference)", e - m
 }'
+aim "the frame per call (difference)" "$(awk -v e="$export_us" -v m="$manager_us" 'BEGIN { print e - m }')" \
+    "%9.3f us" "< 0.3 us" "v < 0.3"
 echo "Bus-timed expedited SDO reads (the simulated bus delivers each frame after its bit time)"
 printf "  %-10s %8s   %-17s   %-17s   %s\n" "bit rate" "limit" "direct exchange" \
        "through the library" "library / direct on the timed bus"
@@ -83,9 +92,9 @@ for rate in 1000000 125000; do
       -v lim="$(field "BusTimedSdoReads/$rate/real_time" 6)" \
       -v ls="$(field "BusTimedSdoReads/$rate/real_time" 7)" 'BEGIN {
     label = (r >= 1000000) ? sprintf("%g Mbit/s", r / 1e6) : sprintf("%g kbit/s", r / 1e3)
-    printf "  %-10s %6.0f/s   %6.0f/s %6.1f %%   %6.0f/s %6.1f %%   %9.1f %%   (goal: library >= 90 %%)%s\n",
-           label, lim, dn, 100 * ds, ln, 100 * ls, (dn > 0 ? 100 * ln / dn : 0),
-           (ls >= 0.9) ? "" : "  MISSED"
+    ratio = dn > 0 ? 100 * ln / dn : 0
+    printf "  %-10s %6.0f/s   %6.0f/s %6.1f %%   %6.0f/s %6.1f %%   %9.1f %%   (aim library / direct >= 98 %%)%s\n",
+           label, lim, dn, 100 * ds, ln, 100 * ls, ratio, (ratio >= 98) ? "" : "  MISSED"
   }'
 done
 
@@ -106,7 +115,8 @@ count_instructions() {
     /^calls=/ {
       split(substr($0, 7), c, " ")
       if (index(callee, fname)) calls += c[1]
-      if (index(callee, "CCriticalSectionEx::LockTimed(")) locks += c[1]
+      if (index(callee, "CCriticalSectionEx::LockTimed(") || index(callee, "CCriticalSectionEx::TryLock("))
+        locks += c[1]
       inclusive = 1; next
     }
     /^[0-9]/ {
@@ -121,16 +131,18 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks own runtime simula
      count_instructions '^LibraryReadObject/' 'OpenDevice::ReadObject') && [ "$reads" -gt 0 ] &&
    read -r exchanges _ d_own d_runtime d_simulation < <(
      count_instructions '^DirectDriverExchange/' 'DirectChannel::Exchange') && [ "$exchanges" -gt 0 ]; then
-  awk -v n="$reads" -v k="$locks" -v o="$own" -v r="$runtime" -v s="$simulation" \
-      -v dn="$exchanges" -v dt="$((d_own + d_runtime + d_simulation))" 'BEGIN {
+  awk -v n="$reads" -v s="$simulation" -v dn="$exchanges" -v dt="$((d_own + d_runtime + d_simulation))" \
+      -v o="$own" -v r="$runtime" 'BEGIN {
     printf "Instructions per ReadObject (callgrind, %d reads and %d direct exchanges)\n", n, dn
-    printf "  %-56s %9.0f\n", "the library'"'"'s own code, all layers", o / n
-    printf "  %-56s %9.0f\n", "the C and C++ runtime it calls", r / n
     printf "  %-56s %9.0f\n", "the simulated driver and bus", s / n
     printf "  %-56s %9.0f\n", "all of a read through the library", (o + r + s) / n
     printf "  %-56s %9.0f\n", "all of a direct driver exchange", dt / dn
-    printf "  %-56s %9.1f\n", "timed locks taken per read", k / n
   }'
+  # The runtime's aim is half of the 10,158 instructions a read called in it before.
+  aim "the library's own code, all layers" "$((own / reads))" "%9.0f" "< 5,000" "v < 5000"
+  aim "the C and C++ runtime it calls" "$((runtime / reads))" "%9.0f" "<= 5,079, half of before" "v <= 5079"
+  aim "locks taken per read (timed waits and free takes)" \
+      "$(awk -v k="$locks" -v n="$reads" 'BEGIN { print k / n }')" "%9.1f" "<= 4" "v <= 4"
 else
   echo "Instructions per ReadObject: skipped (needs valgrind's callgrind, not found or failed)"
 fi
@@ -166,15 +178,36 @@ for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done
+aim "XDC shuffled over in order" \
+    "$(awk -v a="$(micros XdcWriteValuesShuffled/2000/real_time)" -v b="$(micros XdcWriteValuesInOrder/2000/real_time)" \
+       'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
 echo "Export read walk (1,000 UNSIGNED32 entries from a ZUNA2, bus-timed at 1 Mbit/s)"
 awk -v t="$(micros ReadDictionaryFromDevice/iterations:1/real_time)" \
     -v rt="$(field ReadDictionaryFromDevice/iterations:1/real_time 8)" 'BEGIN {
   floor = 1000 * (rt + 1000) / 1000
   printf "  %-56s %9.1f ms\n", "ReadObjectDictionaryFromDevice", t / 1000
   printf "  %-56s %9.1f ms\n", sprintf("1,000 x (one round trip of %g us + the 1 ms pause)", rt), floor
-  printf "  %-56s %9.1f %%\n", "the walk above that floor", floor > 0 ? 100 * (t / 1000 - floor) / floor : 0
 }'
+aim "the walk over that floor" \
+    "$(awk -v t="$(micros ReadDictionaryFromDevice/iterations:1/real_time)" \
+           -v rt="$(field ReadDictionaryFromDevice/iterations:1/real_time 8)" \
+       'BEGIN { floor = 1000 * (rt + 1000) / 1000; print (floor > 0 ? t / 1000 / floor : "nan") }')" \
+    "%9.3f x" "<= 1.05 x" "v <= 1.05"
+
+echo "PLC program download (64 KiB over \"CANopen\", bus-timed at 1 Mbit/s)"
+aim "share of the bus's segment rate" \
+    "$(awk -v s="$(field BM_ProgramDownloadShareOfSegmentRate/iterations:1/real_time 7)" 'BEGIN { print 100 * s }')" \
+    "%9.1f %%" ">= 95 %" "v >= 95"
+
+echo "Opening and closing through the exports (simulated ZUNA2 on the simulated IXXAT adapter)"
+for row in "CloseLastDriveAndCommunication/0/manual_time:VCM_CloseDrive of the last drive" \
+           "CloseLastDriveAndCommunication/1/manual_time:VCM_CloseCommunication after it" \
+           "FailingOpenCommunication/0/real_time:failing VCM_OpenCommunication, no such interface" \
+           "FailingOpenCommunication/1/real_time:failing VCM_OpenCommunication, no such port" \
+           "FailingOpenCommunication/2/real_time:failing VCM_OpenCommunication, no driver library"; do
+  aim "${row#*:}" "$(awk -v t="$(micros "${row%%:*}")" 'BEGIN { print t / 1000 }')" "%9.1f ms" "< 20 ms" "v < 20"
+done
+
 echo "PLC variable table (VariableInfo.xml of 10,000 variables)"
-awk -v t="$(micros VariableTableLoad/real_time)" 'BEGIN {
-  printf "  %-56s %9.1f ms   (goal: well under 100 ms)%s\n", "found, parsed and read into the table", t / 1000,
-         (t < 100000) ? "" : "  MISSED" }'
+aim "found, parsed and read into the table" \
+    "$(awk -v t="$(micros VariableTableLoad/real_time)" 'BEGIN { print t / 1000 }')" "%9.1f ms" "well under 100 ms" "v < 100"

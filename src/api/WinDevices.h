@@ -21,6 +21,7 @@
 #include "api/DeviceCommandTable.h"
 #include "api/ExportSupport.h"
 #include "api/ModelShare.h"
+#include "api/ReusedCommand.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
@@ -152,8 +153,8 @@ BOOL CWinDevices::ExecuteDeviceCommand(DWORD commandId, HANDLE hDevice, DWORD* p
     const std::shared_ptr<CCommunicationModelDevice> model = CurrentModel();
     if (!model)
         return FALSE;
-    Command command(commandId);
+    CReusedCommand<Command> command(commandId);
     return RunCommandFrame(
-        command, arguments, [&](CCommandRoot& c) { return Execute(*model, c, hDevice); }, pErrorCode,
+        command.Get(), arguments, [&](CCommandRoot& c) { return Execute(*model, c, hDevice); }, pErrorCode,
         codeCopy);
 }

@@ -40,6 +40,25 @@ CCommandRoot::~CCommandRoot()
     m_pErrorInfo.reset();
 }
 
+BOOL CCommandRoot::RestoreFrom(const CCommandRoot& pristine)
+{
+    if (&pristine == this || m_commandId != pristine.m_commandId || !m_pParameterInfo ||
+        !pristine.m_pParameterInfo || !m_pParameterInfo->RestoreValuesFrom(*pristine.m_pParameterInfo))
+        return FALSE;
+    if (m_pLayerParameterStack && pristine.m_pLayerParameterStack)
+        *m_pLayerParameterStack = *pristine.m_pLayerParameterStack;
+    m_status = pristine.m_status;
+    KeepSpareErrorInfo();
+    if (pristine.m_pErrorInfo)
+        m_pErrorInfo = std::make_unique<CErrorInfo>(*pristine.m_pErrorInfo);
+    m_pGateway = pristine.m_pGateway;
+    m_pJournalManager.store(pristine.m_pJournalManager.load());
+    m_timeout = pristine.m_timeout;
+    m_gatewayLocked = pristine.m_gatewayLocked;
+    m_journalEnabled = pristine.m_journalEnabled;
+    return TRUE;
+}
+
 void CCommandRoot::ResetCommand()
 {
     m_journalEnabled = TRUE;
@@ -70,7 +89,7 @@ CCommandRoot& CCommandRoot::operator=(const CCommandRoot& other)
     m_status = other.m_status;
     if (other.m_pErrorInfo)
         m_pErrorInfo = std::make_unique<CErrorInfo>(*other.m_pErrorInfo);
-    m_pJournalManager = other.m_pJournalManager;
+    m_pJournalManager.store(other.m_pJournalManager.load());
     m_pGateway = other.m_pGateway;
     m_journalEnabled = other.m_journalEnabled;
     if (m_pJournalTime && other.m_pJournalTime)
@@ -145,46 +164,19 @@ BOOL CCommandRoot::AddArrayReturnParameter(int index, const std::string& name, D
                : FALSE;
 }
 
-BOOL CCommandRoot::SetParameterData(int index, const void* pData, DWORD size)
-{
-    return m_pParameterInfo ? m_pParameterInfo->SetParameterData(index, pData, size) : FALSE;
-}
-
-BOOL CCommandRoot::SetReturnParameterData(int index, const void* pData, DWORD size)
-{
-    return m_pParameterInfo ? m_pParameterInfo->SetReturnParameterData(index, pData, size) : FALSE;
-}
-
-BOOL CCommandRoot::GetParameterData(int index, void* pData, DWORD size)
-{
-    return m_pParameterInfo ? m_pParameterInfo->GetParameterData(index, pData, size) : FALSE;
-}
-
-BOOL CCommandRoot::GetReturnParameterData(int index, void* pData, DWORD size)
-{
-    return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterData(index, pData, size) : FALSE;
-}
-
-DWORD CCommandRoot::GetParameterLength(int index)
-{
-    return m_pParameterInfo ? m_pParameterInfo->GetParameterLength(index) : 0;
-}
-
-DWORD CCommandRoot::GetReturnParameterLength(int index)
-{
-    return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterLength(index) : 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Status and error
 
 BOOL CCommandRoot::SetStatus(BOOL success, const CErrorInfo* pErrorInfo)
 {
     m_status = success ? COMMAND_SUCCESSFUL : COMMAND_FAILED;
-    m_pErrorInfo.reset();
+    KeepSpareErrorInfo();
     if (pErrorInfo)
     {
-        m_pErrorInfo = std::make_unique<CErrorInfo>(*pErrorInfo);
+        // The record of an earlier execution is reused: a command runs over and over, and an
+        // empty record copies without a single allocation.
+        m_pErrorInfo = m_pSpareErrorInfo ? std::move(m_pSpareErrorInfo) : std::make_unique<CErrorInfo>();
+        *m_pErrorInfo = *pErrorInfo;
         // The lowest command that took the error names it; upper commands keep that name.
         if (!m_pErrorInfo->HasCommandName())
             m_pErrorInfo->SetCommandName(m_name);
@@ -195,7 +187,15 @@ BOOL CCommandRoot::SetStatus(BOOL success, const CErrorInfo* pErrorInfo)
 void CCommandRoot::ResetStatus()
 {
     m_status = COMMAND_IDLE;
-    m_pErrorInfo.reset();
+    KeepSpareErrorInfo();
+}
+
+void CCommandRoot::KeepSpareErrorInfo()
+{
+    if (!m_pErrorInfo)
+        return;
+    m_pErrorInfo->Reset();
+    m_pSpareErrorInfo = std::move(m_pErrorInfo);
 }
 
 BOOL CCommandRoot::GetErrorInfo(CErrorInfo* pErrorInfo) const
@@ -228,7 +228,7 @@ BOOL CCommandRoot::SetGateway(CGateway* pGateway)
 
 void CCommandRoot::SetJournalManager(CJournalManagerBase* pJournalManager)
 {
-    m_pJournalManager = pJournalManager;
+    m_pJournalManager.store(pJournalManager, std::memory_order_release);
 }
 
 BOOL CCommandRoot::SetTimeout(LONG timeout)
@@ -254,14 +254,16 @@ BOOL CCommandRoot::Execute(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle
 {
     if (!m_pGateway)
         return FALSE;
-    if (m_pJournalManager)
-        m_pJournalManager->StartCommandTime(m_pJournalTime.get());
+    // One reading for the whole run: an unbinding meanwhile takes effect with the next command.
+    CJournalManagerBase* const pJournalManager = m_pJournalManager.load(std::memory_order_acquire);
+    if (pJournalManager)
+        pJournalManager->StartCommandTime(m_pJournalTime.get());
     const BOOL result = m_pGateway->ProcessCommand(this, pLowerManager, hLowerHandle, hTransaction);
-    if (m_pJournalManager)
+    if (pJournalManager)
     {
-        m_pJournalManager->StopCommandTime(m_pJournalTime.get());
+        pJournalManager->StopCommandTime(m_pJournalTime.get());
         if (hTransaction && m_journalEnabled)
-            m_pJournalManager->AddCommand(m_layerId, hTransaction, this);
+            pJournalManager->AddCommand(m_layerId, hTransaction, this);
     }
     // The layer above keeps its handle locked while the gateway still holds its lock.
     m_gatewayLocked = m_pGateway->IsLocked();

@@ -3,6 +3,7 @@
 // values for the layers below, status and error of the last execution, and its journal time.
 // A layer object binds its gateway and runs Execute, which hands the command to the gateway.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ public:
 
     // A new CCommandRoot (not of the derived class) assigned from this one; the caller owns it.
     CCommandRoot* Clone() const;
+    // Brings a command that ran back to the state of `pristine`, a command of the same class and
+    // id that never ran: its values, status, error, bindings, time-out and layer parameters,
+    // without building anything anew. FALSE, changing nothing, when the two define different
+    // parameters.
+    BOOL RestoreFrom(const CCommandRoot& pristine);
 
     // Identity
     void ResetCommand();
@@ -55,12 +61,30 @@ public:
                                  DWORD elementCount);
 
     // Parameter values by index
-    BOOL SetParameterData(int index, const void* pData, DWORD size);
-    BOOL SetReturnParameterData(int index, const void* pData, DWORD size);
-    BOOL GetParameterData(int index, void* pData, DWORD size);
-    BOOL GetReturnParameterData(int index, void* pData, DWORD size);
-    DWORD GetParameterLength(int index);
-    DWORD GetReturnParameterLength(int index);
+    BOOL SetParameterData(int index, const void* pData, DWORD size)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->SetParameterData(index, pData, size) : FALSE;
+    }
+    BOOL SetReturnParameterData(int index, const void* pData, DWORD size)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->SetReturnParameterData(index, pData, size) : FALSE;
+    }
+    BOOL GetParameterData(int index, void* pData, DWORD size)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->GetParameterData(index, pData, size) : FALSE;
+    }
+    BOOL GetReturnParameterData(int index, void* pData, DWORD size)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterData(index, pData, size) : FALSE;
+    }
+    DWORD GetParameterLength(int index)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->GetParameterLength(index) : 0;
+    }
+    DWORD GetReturnParameterLength(int index)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->GetReturnParameterLength(index) : 0;
+    }
     CParameterInfo* GetParameterInfo() { return m_pParameterInfo.get(); }
 
     // Status and error
@@ -77,8 +101,8 @@ public:
     void ResetGateway() { m_pGateway = nullptr; }
     CGateway* GetGateway() const { return m_pGateway; }
     void SetJournalManager(CJournalManagerBase* pJournalManager);
-    void ResetJournalManager() { m_pJournalManager = nullptr; }
-    CJournalManagerBase* GetJournalManager() const { return m_pJournalManager; }
+    void ResetJournalManager() { m_pJournalManager.store(nullptr, std::memory_order_relaxed); }
+    CJournalManagerBase* GetJournalManager() const { return m_pJournalManager.load(std::memory_order_relaxed); }
     BOOL SetTimeout(LONG timeout);
     LONG GetTimeout() const { return m_timeout; }
     BOOL ResetTimeout();
@@ -104,7 +128,11 @@ public:
     static std::string GetStatusText(CommandStatus status);
 
 private:
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // The held record, emptied, becomes the spare; none is held afterwards.
+    void KeepSpareErrorInfo();
+
+    // A port binds its own commands' journal while one of them may run.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::unique_ptr<CParameterInfo> m_pParameterInfo;
     std::unique_ptr<CLayerParameterStack> m_pLayerParameterStack;
     CGateway* m_pGateway = nullptr;
@@ -115,6 +143,8 @@ private:
     LONG m_timeout = -1;
     CommandStatus m_status = COMMAND_IDLE;
     std::unique_ptr<CErrorInfo> m_pErrorInfo;
+    // An emptied record that the next status takes instead of a new one.
+    std::unique_ptr<CErrorInfo> m_pSpareErrorInfo;
     BOOL m_gatewayLocked = FALSE;
     BOOL m_journalEnabled = TRUE;
 };

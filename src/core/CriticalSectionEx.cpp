@@ -13,7 +13,13 @@ CCriticalSectionEx::~CCriticalSectionEx() = default;
 BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
 {
     const UINT64 self = CurrentThreadIdentity();
-    if (m_owner.load(std::memory_order_relaxed) == self)
+    UINT64 owner = m_owner.load(std::memory_order_relaxed);
+    if (owner == self)
+        return TRUE;
+    // A free lock is taken without the mutex and without reading the clock: it has kept no one
+    // waiting, so there is nothing to time and no one to tell. (Giving up the time slice then
+    // would only cost a system call on every command.)
+    if (timeoutMs != 0 && owner == 0 && TryAcquire(self))
         return TRUE;
 
     const DWORD start = TickCountMilliseconds();
@@ -22,23 +28,15 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
     while (abortSeen == 0 && elapsed < timeoutMs)
     {
         bool acquired = false;
-        bool waited = false;
         {
             std::unique_lock<std::mutex> guard(m_state);
-            acquired = m_owner.load() == 0;
-            if (!acquired)
-            {
-                waited = true;
-                acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
-                                               [this] { return m_owner.load() == 0; });
-            }
-            if (acquired)
-                m_owner.store(self);
+            // Counted before the look at the owner, so that a release that frees the lock after
+            // this look sees the waiter and wakes it.
+            m_waiters.fetch_add(1);
+            acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
+                                           [&] { return TryAcquire(self); });
+            m_waiters.fetch_sub(1);
         }
-        // A lock found free has kept no one waiting: giving up the time slice then would only
-        // cost a system call on every command (and, on a busy machine, the rest of the slice).
-        if (acquired && !waited)
-            return TRUE;
         elapsed = TickCountMilliseconds() - start;
         abortSeen = m_abort.load(std::memory_order_relaxed);
         if (m_breakingWaits.load(std::memory_order_relaxed) != 0)
@@ -50,20 +48,37 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
     return FALSE;
 }
 
-BOOL CCriticalSectionEx::Unlock(std::string_view)
+BOOL CCriticalSectionEx::TryLock()
 {
     const UINT64 self = CurrentThreadIdentity();
-    if (m_owner.load(std::memory_order_relaxed) != self)
-        return FALSE;
+    return m_owner.load(std::memory_order_relaxed) == self || TryAcquire(self) ? TRUE : FALSE;
+}
+
+bool CCriticalSectionEx::TryAcquire(UINT64 self)
+{
+    UINT64 expected = 0;
+    return m_owner.compare_exchange_strong(expected, self);
+}
+
+void CCriticalSectionEx::WakeWaiter()
+{
+    if (m_waiters.load() == 0)
+        return;
+    // Taking the mutex orders this wake after a waiter's look at the owner, or before its wait.
     {
-        // Checked again under the mutex: a take-over may have come between the look above and
-        // here, and the lock is then the new holder's, not this thread's to free.
         std::lock_guard<std::mutex> guard(m_state);
-        if (m_owner.load() != self)
-            return FALSE;
-        m_owner.store(0);
     }
     m_released.notify_one();
+}
+
+BOOL CCriticalSectionEx::Unlock(std::string_view)
+{
+    // Checked and released in one step: a take-over may come at any moment, and the lock is
+    // then the new holder's, not this thread's to free.
+    UINT64 self = CurrentThreadIdentity();
+    if (m_owner.load(std::memory_order_relaxed) != self || !m_owner.compare_exchange_strong(self, 0))
+        return FALSE;
+    WakeWaiter();
     return TRUE;
 }
 
@@ -91,22 +106,16 @@ void CCriticalSectionEx::EndBreakingWaits()
 UINT64 CCriticalSectionEx::TakeOver()
 {
     const UINT64 self = CurrentThreadIdentity();
-    std::lock_guard<std::mutex> guard(m_state);
-    const UINT64 former = m_owner.load();
-    m_owner.store(self);
+    const UINT64 former = m_owner.exchange(self);
     return former == self ? 0 : former;
 }
 
 BOOL CCriticalSectionEx::HandOver(UINT64 holder)
 {
-    const UINT64 self = CurrentThreadIdentity();
-    {
-        std::lock_guard<std::mutex> guard(m_state);
-        if (m_owner.load() != self)
-            return FALSE;
-        m_owner.store(holder);
-    }
+    UINT64 self = CurrentThreadIdentity();
+    if (!m_owner.compare_exchange_strong(self, holder))
+        return FALSE;
     if (holder == 0)
-        m_released.notify_one();
+        WakeWaiter();
     return TRUE;
 }

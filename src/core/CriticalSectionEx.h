@@ -27,6 +27,9 @@ public:
     // TRUE when the calling thread holds the lock afterwards. 0 makes no attempt;
     // 0xFFFFFFFF waits until the lock is free or an abort is set.
     BOOL LockTimed(DWORD timeoutMs, std::string_view callerName = {});
+    // Takes the lock at once when it is free (TRUE also when the calling thread holds it);
+    // FALSE, without waiting, when another thread holds it.
+    BOOL TryLock();
     // TRUE when the calling thread held the lock and has released it; FALSE, with the
     // holder undisturbed, when it did not hold it.
     BOOL Unlock(std::string_view callerName = {});
@@ -55,12 +58,21 @@ public:
 private:
     static constexpr DWORD kWaitStepMs = 100;
 
+    // Takes the lock when it is free.
+    bool TryAcquire(UINT64 self);
+    // Wakes one waiter after a release, when any waits.
+    void WakeWaiter();
+
+    // Guards the waits only: the owner changes by atomic exchanges, so taking a free lock and
+    // releasing one that no one waits for touch no mutex.
     std::mutex m_state;
     std::condition_variable m_released;
-    // Identity of the holding thread, 0 when free; written under m_state. A thread compares
-    // it with its own identity without the mutex: only it can make that comparison come true.
-    // A take-over can make it false at any moment, so a release checks it again under m_state.
+    // Identity of the holding thread, 0 when free. A thread compares it with its own identity
+    // without further ado: only it can make that comparison come true. A take-over can make it
+    // false at any moment, so a release exchanges it only from its own identity.
     std::atomic<UINT64> m_owner{0};
+    // Threads in a wait step; a release that finds none wakes no one.
+    std::atomic<int> m_waiters{0};
     std::atomic<LONG> m_abort{0};
     std::atomic<LONG> m_breakingWaits{0};
 };

@@ -96,14 +96,10 @@ CErrorInfo::CErrorInfo(const CErrorInfo& other)
 {
 }
 
-CErrorInfo& CErrorInfo::operator=(const CErrorInfo& other)
+void CErrorInfo::Assign(const CErrorInfo& other)
 {
-    if (this != &other)
-    {
-        m_pError = CloneOf(other.m_pError);
-        m_pProducer = CloneOf(other.m_pProducer);
-    }
-    return *this;
+    m_pError = CloneOf(other.m_pError);
+    m_pProducer = CloneOf(other.m_pProducer);
 }
 
 void CErrorInfo::Serialize(CArchive& ar)
@@ -146,12 +142,6 @@ void CErrorInfo::Serialize(CArchive& ar)
 DWORD CErrorInfo::GetErrorCode() const
 {
     return m_pError ? m_pError->GetErrorCode() : 0;
-}
-
-void CErrorInfo::Reset()
-{
-    m_pError.reset();
-    m_pProducer.reset();
 }
 
 void CErrorInfo::SetError(DWORD code, const CErrorProducer* pProducer)

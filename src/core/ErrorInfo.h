@@ -72,7 +72,13 @@ public:
     CErrorInfo() = default;
     // Deep copies: the parts of the source that exist are cloned, missing ones stay missing.
     CErrorInfo(const CErrorInfo& other);
-    CErrorInfo& operator=(const CErrorInfo& other);
+    CErrorInfo& operator=(const CErrorInfo& other)
+    {
+        // Most records that travel up the layers are empty: copying one then touches nothing.
+        if (this != &other && (m_pError || m_pProducer || other.m_pError || other.m_pProducer))
+            Assign(other);
+        return *this;
+    }
     ~CErrorInfo() override = default;
 
     // Loading replaces both parts; a short or corrupt archive leaves the record empty.
@@ -80,7 +86,11 @@ public:
 
     // 0 when no error is held.
     DWORD GetErrorCode() const;
-    void Reset();
+    void Reset()
+    {
+        m_pError.reset();
+        m_pProducer.reset();
+    }
     // Holds the code with its text and a copy of the producer; none is kept for a null producer.
     void SetError(DWORD code, const CErrorProducer* pProducer);
     void SetErrorCode(DWORD code);
@@ -94,6 +104,8 @@ public:
     const CErrorProducer* GetErrorProducer() const { return m_pProducer.get(); }
 
 private:
+    void Assign(const CErrorInfo& other);
+
     std::unique_ptr<CError> m_pError;
     std::unique_ptr<CErrorProducer> m_pProducer;
 };

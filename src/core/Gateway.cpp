@@ -127,8 +127,7 @@ BOOL CGateway::HandLayerParametersDown(CCommandRoot* pCommand,
     CLayerParameterStack stack;
     if (!pCommand->GetLayerParameterStack(&stack))
         return FALSE;
-    CLayerParameterSet ownSet;
-    stack.PopLayerParameterSet(m_upperLayerId, ownSet);
+    stack.PopLayerParameterSet(m_upperLayerId);
     for (CCommandRoot* pLowerCommand : lowerCommands)
     {
         if (pLowerCommand)

@@ -34,6 +34,11 @@ BOOL CHandleRegistrationBase::Lock(DWORD timeout)
     return m_pLock->LockTimed(timeout, m_layerTag);
 }
 
+BOOL CHandleRegistrationBase::TryLock()
+{
+    return m_pLock && m_pLock->TryLock() ? TRUE : FALSE;
+}
+
 BOOL CHandleRegistrationBase::Unlock()
 {
     if (!m_pLock)

@@ -61,6 +61,8 @@ public:
 
     // The record lock, re-entrant for its holder and not counted (one Unlock frees it).
     BOOL Lock(DWORD timeout);
+    // Takes the lock only when it is free, without waiting.
+    BOOL TryLock();
     BOOL Unlock();
     BOOL IsLocked() const;
     // A nonzero value makes every waiter on the record lock give up after its current step.
@@ -98,8 +100,9 @@ private:
     // threads that have to wait wait for the close's outcome.
     UINT64 m_closingGeneration = 0;
     UINT64 m_closingThread = 0;
-    // Operations running on the record under its lock (only its holder runs them).
-    int m_operations = 0;
+    // Operations running on the record under its lock (only its holder runs them); counted up
+    // under the field guard.
+    std::atomic<int> m_operations{0};
     mutable std::mutex m_fieldGuard;
     // Signalled when a close ends, freeing the record or not.
     mutable std::condition_variable m_closeEnded;
@@ -257,6 +260,8 @@ protected:
 
     // The record that holds the handle; FALSE for a null handle or when none holds it.
     BOOL Pin(HANDLE handle, SPinned* pPinned) const;
+    // The record at the handle's position, registered or not; null when there is none.
+    RecordPtr RecordAt(UINT_PTR value) const;
     std::vector<RecordPtr> Snapshot() const;
     // Takes the first free record, or appends one, numbers it and calls fill(record) with the
     // field guard held; fill stores the registration and must call out to nothing. Returns the
@@ -437,24 +442,34 @@ BOOL CHandleRegistrationMapBase<TRecord>::IsEmpty() const
 }
 
 template <class TRecord>
+typename CHandleRegistrationMapBase<TRecord>::RecordPtr
+CHandleRegistrationMapBase<TRecord>::RecordAt(UINT_PTR value) const
+{
+    // A handle is the base plus the record's position, and records never move.
+    if (value < m_handleBase)
+        return nullptr;
+    const UINT_PTR position = value - m_handleBase;
+    std::lock_guard<std::mutex> listGuard(m_listGuard);
+    if (position >= m_records.size())
+        return nullptr;
+    return m_records[position];
+}
+
+template <class TRecord>
 BOOL CHandleRegistrationMapBase<TRecord>::Pin(HANDLE handle, SPinned* pPinned) const
 {
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
     if (value == 0)
         return FALSE;
-    std::lock_guard<std::mutex> listGuard(m_listGuard);
-    for (const RecordPtr& record : m_records)
-    {
-        if (record->m_handle.load() != value)
-            continue;
-        std::lock_guard<std::mutex> fieldGuard(record->m_fieldGuard);
-        if (!Holds(*record))
-            return FALSE;
-        pPinned->record = record;
-        pPinned->generation = record->m_generation;
-        return TRUE;
-    }
-    return FALSE;
+    RecordPtr record = RecordAt(value);
+    if (!record)
+        return FALSE;
+    std::lock_guard<std::mutex> fieldGuard(record->m_fieldGuard);
+    if (record->m_handle.load() != value || !Holds(*record))
+        return FALSE;
+    pPinned->generation = record->m_generation;
+    pPinned->record = std::move(record);
+    return TRUE;
 }
 
 template <class TRecord>
@@ -536,14 +551,38 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
 {
     *pTaken = FALSE;
     *pNoRecord = false;
-    if (!Pin(handle, pPinned))
+    const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
+    const UINT64 self = CurrentThreadIdentity();
+    pPinned->record = value ? RecordAt(value) : nullptr;
+    bool found = pPinned->record != nullptr;
+    if (found)
     {
-        *pNoRecord = !ConsumeTakenFrom(reinterpret_cast<UINT_PTR>(handle), CurrentThreadIdentity());
+        // The common case in one pass under the field guard: the record is registered, no close
+        // is under way, and its lock is this thread's already or free (taken here, no wait).
+        TRecord& record = *pPinned->record;
+        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+        if (record.m_handle.load() != value || !Holds(record))
+            found = false;
+        else
+        {
+            pPinned->generation = record.m_generation;
+            const bool closing = record.m_closingGeneration == record.m_generation &&
+                                 record.m_closingThread != self;
+            if (!closing && (record.IsLocked() || (*pTaken = record.TryLock()) != FALSE))
+            {
+                record.m_operations.fetch_add(1);
+                return HOLD_ACQUIRED;
+            }
+        }
+    }
+    if (!found)
+    {
+        pPinned->record = nullptr;
+        *pNoRecord = !ConsumeTakenFrom(value, self);
         return HOLD_NOT_FOUND;
     }
     TRecord& record = *pPinned->record;
     const UINT64 generation = pPinned->generation;
-    const UINT64 self = CurrentThreadIdentity();
     // A close by another thread decides first whether the registration stays.
     auto closedByOther = [&] {
         return record.m_closingGeneration == generation && record.m_closingThread != self;
@@ -561,7 +600,7 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
                 return HOLD_NOT_FOUND;
             if (record.IsLocked())
             {
-                ++record.m_operations;
+                record.m_operations.fetch_add(1);
                 *pTaken = lockedHere ? TRUE : FALSE;
                 return HOLD_ACQUIRED;
             }
@@ -585,7 +624,7 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
             gone = record.m_generation != generation || !Holds(record);
             if (!gone && !closedByOther())
             {
-                ++record.m_operations;
+                record.m_operations.fetch_add(1);
                 *pTaken = TRUE;
                 return HOLD_ACQUIRED;
             }
@@ -603,10 +642,9 @@ template <class TRecord>
 void CHandleRegistrationMapBase<TRecord>::Leave(const SPinned& pinned, bool unlock) const
 {
     TRecord& record = *pinned.record;
-    {
-        std::lock_guard<std::mutex> guard(record.m_fieldGuard);
-        --record.m_operations;
-    }
+    // Without the field guard: a close reads the count under it only to choose between taking
+    // the record over and waiting on its lock, and the release below comes after either way.
+    record.m_operations.fetch_sub(1);
     // After a take-over the calling thread no longer holds it; Unlock then changes nothing.
     if (unlock)
         record.Unlock();
@@ -668,7 +706,7 @@ bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, SC
             std::lock_guard<std::mutex> guard(record.m_fieldGuard);
             // No operation runs (none can start while the close is marked): whoever holds the
             // record holds it between commands, and the record is taken from it.
-            if (record.m_operations == 0)
+            if (record.m_operations.load() == 0)
             {
                 pHold->how = SCloseHold::TAKEN_OVER;
                 pHold->formerHolder = record.m_pLock->TakeOver();

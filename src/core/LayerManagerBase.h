@@ -49,6 +49,9 @@ public:
     // Runs a command on the handle: one of the manager's own layer on the handle's layer
     // object, any other through the lower manager and lower handle.
     virtual BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction);
+    // This manager as an interface manager, null for the other layers: asked before every
+    // frame, where a dynamic cast would cost more than the rest of the step.
+    virtual CInterfaceManagerBase* AsInterfaceManager() { return nullptr; }
     // The command description of the layer's object behind the handle, or of a lower layer's.
     virtual BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo);
     // Any nonzero value aborts work and waits on the handle, 0 clears; TRUE in the base.
@@ -99,6 +102,7 @@ class CInterfaceManagerBase : public CLayerManagerBase
 public:
     CInterfaceManagerBase();
     explicit CInterfaceManagerBase(LONG instanceKey);
+    CInterfaceManagerBase* AsInterfaceManager() override { return this; }
 
     // Creation of the interface objects by kind name
     virtual BOOL InitAllInterfaces(CErrorInfo* pErrorInfo);

@@ -5,6 +5,7 @@
 // objects from them and fills in what its own classes do. The bodies here are the answers of a
 // bare object: no copy, no gateway, nothing executed.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class CCommandRoot;
 class CErrorHandling;
 class CErrorInfo;
 class CJournalManagerBase;
+class CInterface;
+class CPort;
 
 // A protocol stack (layer 2). Declared here for the handle map; its behaviour belongs to the
 // protocol stack layer, which implements it (src/protocol/ProtocolStackBase.cpp) and derives the
@@ -145,7 +148,9 @@ protected:
     DWORD m_defaultTimeout = 0;
     LONG m_instanceKey = 0;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
+    // manager itself lives as long as the model that binds it.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::unique_ptr<CGateway> m_pInterfaceGateway;
     std::vector<std::unique_ptr<CInterfaceManagerBase>> m_interfaceManagers;
     std::unique_ptr<CGateway> m_pDeviceGateway;
@@ -251,6 +256,9 @@ public:
     virtual BOOL SetId(LONG id);
     // Hands an abort value to the interface's driver gateway; TRUE without gateway.
     virtual BOOL SetLockTimeout(LONG value);
+    // The interface layer's own class of this object, null for any other: a look-up on every
+    // command, where a dynamic cast would cost more than the rest of the layer.
+    virtual CInterface* AsInterface() { return nullptr; }
 
     // Named parameters of the interface's driver gateway.
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
@@ -284,6 +292,8 @@ public:
     virtual BOOL GetPortName(std::string* pPortName) const;
     // Hands an abort value to the port's driver gateway; TRUE without gateway.
     virtual BOOL SetLockTimeout(LONG value);
+    // The interface layer's own class of this object, null for any other (see AsInterface).
+    virtual CPort* AsPort() { return nullptr; }
 
     // Named parameters of the port's driver gateway.
     virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);

@@ -189,7 +189,7 @@ BOOL CLayerParameterSet::IsEqualLayerSet(const CLayerParameterSet& other) const
 
 BOOL CParameterStack::PushParameterSet(const CParameterSet& set)
 {
-    std::unique_ptr<CParameterSet> clone = set.Clone();
+    std::shared_ptr<const CParameterSet> clone = set.Clone();
     if (!clone)
         return FALSE;
     m_sets.insert(m_sets.begin(), std::move(clone));
@@ -198,24 +198,11 @@ BOOL CParameterStack::PushParameterSet(const CParameterSet& set)
 
 void CParameterStack::Copy(const CParameterStack& other)
 {
-    // Copying a stack onto itself would first delete the very sets it is to copy.
-    if (&other == this)
-        return;
-    m_sets.clear();
-    m_sets.reserve(other.m_sets.size());
-    for (const auto& set : other.m_sets)
-        if (std::unique_ptr<CParameterSet> clone = set->Clone())
-            m_sets.push_back(std::move(clone));
+    if (&other != this)
+        m_sets = other.m_sets;
 }
 
 // ---- CLayerParameterStack ----
-
-CLayerParameterStack& CLayerParameterStack::operator=(const CLayerParameterStack& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
 
 BOOL CLayerParameterStack::PushLayerParameterSet(const CLayerParameterSet& set)
 {
@@ -225,6 +212,17 @@ BOOL CLayerParameterStack::PushLayerParameterSet(const CLayerParameterSet& set)
 BOOL CLayerParameterStack::PopLayerParameterSet(LayerId layer, CLayerParameterSet& target)
 {
     if (!GetTopLayerParameterSet(layer, target))
+        return FALSE;
+    m_sets.erase(m_sets.begin());
+    return TRUE;
+}
+
+BOOL CLayerParameterStack::PopLayerParameterSet(LayerId layer)
+{
+    if (m_sets.empty())
+        return FALSE;
+    const auto* top = dynamic_cast<const CLayerParameterSet*>(m_sets.front().get());
+    if (!top || !top->IsLayer(layer))
         return FALSE;
     m_sets.erase(m_sets.begin());
     return TRUE;

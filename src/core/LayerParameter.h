@@ -137,11 +137,13 @@ public:
     BOOL IsEmpty() const { return m_sets.empty() ? TRUE : FALSE; }
     size_t GetCount() const { return m_sets.size(); }
 
-    // Replaces all sets by copies of the other's, keeping their order.
+    // Replaces all sets by the other's, keeping their order (shared: they never change).
     virtual void Copy(const CParameterStack& other);
 
 protected:
-    std::vector<std::unique_ptr<CParameterSet>> m_sets; // [0] is the top
+    // [0] is the top. A set never changes once it is on a stack, so copies of a stack share
+    // its sets: commands hand their stacks down on every execution.
+    std::vector<std::shared_ptr<const CParameterSet>> m_sets;
 };
 
 class CLayerParameterStack : public CParameterStack
@@ -149,12 +151,20 @@ class CLayerParameterStack : public CParameterStack
 public:
     CLayerParameterStack() = default;
     CLayerParameterStack(const CLayerParameterStack& other) : CParameterStack(other) {}
-    CLayerParameterStack& operator=(const CLayerParameterStack& other);
+    CLayerParameterStack& operator=(const CLayerParameterStack& other)
+    {
+        // Most commands carry no layer parameters: nothing to copy then.
+        if (&other != this && !(m_sets.empty() && other.m_sets.empty()))
+            Copy(other);
+        return *this;
+    }
 
     BOOL PushLayerParameterSet(const CLayerParameterSet& set);
     // When the top set belongs to the layer: the target becomes it, it leaves the stack, TRUE.
     // Otherwise (also for an empty stack) FALSE and nothing changes.
     BOOL PopLayerParameterSet(LayerId layer, CLayerParameterSet& target);
+    // The same without a copy of the set that leaves.
+    BOOL PopLayerParameterSet(LayerId layer);
     // As PopLayerParameterSet, but the top set stays.
     BOOL GetTopLayerParameterSet(LayerId layer, CLayerParameterSet& target) const;
     // The named value of the topmost set of that layer; deeper sets of the same layer are not

@@ -15,6 +15,8 @@ namespace
 {
 // Name prefix byte and six 32-bit fields: the smallest archived parameter.
 constexpr size_t k_MinArchivedParameterSize = 1 + 6 * 4;
+// A variable-length value keeps its storage for the next one up to this size.
+constexpr size_t k_KeptValueCapacity = 4096;
 
 bool IsBlank(char c)
 {
@@ -155,38 +157,20 @@ DWORD CParameterBase::GetTypeSize(DataType type)
     }
 }
 
-BOOL CParameterBase::IsVariableLengthType(DataType type)
+BOOL CParameterBase::SetVariableData(const void* pData, DWORD size)
 {
-    return type == ODT_VISIBLE_STRING || type == ODT_OCTET_STRING;
-}
-
-BOOL CParameterBase::SetData(const void* pData, DWORD size)
-{
-    if (IsVariableLengthType(m_type))
+    const BYTE* p = static_cast<const BYTE*>(pData);
+    if (!pData)
+        size = 0;
+    // The storage stays for the next value of a command that runs over and over, unless it is
+    // far larger than what it holds now.
+    if (m_value.capacity() > k_KeptValueCapacity && m_value.capacity() / 2 > size)
     {
         m_value.clear();
         m_value.shrink_to_fit();
-        if (pData && size > 0)
-        {
-            const BYTE* p = static_cast<const BYTE*>(pData);
-            m_value.assign(p, p + size);
-        }
-        return TRUE;
     }
-    if (!pData || size == 0)
-        return FALSE;
-    if (!m_value.empty())
-        std::memcpy(m_value.data(), pData, std::min<size_t>(size, m_value.size()));
-    return size == m_value.size();
-}
-
-BOOL CParameterBase::GetData(void* pData, DWORD size) const
-{
-    if (!pData || size == 0)
-        return FALSE;
-    if (!m_value.empty())
-        std::memcpy(pData, m_value.data(), std::min<size_t>(size, m_value.size()));
-    return size <= m_value.size();
+    m_value.assign(p, p + size);
+    return TRUE;
 }
 
 BOOL CParameterBase::SetName(const std::string& name)
@@ -581,71 +565,43 @@ CParameterInfo::~CParameterInfo()
     DeleteAll();
 }
 
+
+namespace
+{
 template <class List>
-static auto FindByIndex(List& list, int index) -> decltype(list.front().get())
+bool SameShape(const List& a, const List& b)
 {
-    for (auto& p : list)
-    {
-        if (p->GetIndex() == index)
-            return p.get();
-    }
-    return nullptr;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i]->GetIndex() != b[i]->GetIndex() || a[i]->GetType() != b[i]->GetType())
+            return false;
+    return true;
 }
+} // namespace
 
-CParameter* CParameterInfo::FindParameter(int index)
+BOOL CParameterInfo::RestoreValuesFrom(const CParameterInfo& other)
 {
-    return FindByIndex(m_parameters, index);
-}
-
-CReturnParameter* CParameterInfo::FindReturnParameter(int index)
-{
-    return FindByIndex(m_returnParameters, index);
-}
-
-const CParameter* CParameterInfo::FindParameter(int index) const
-{
-    return FindByIndex(m_parameters, index);
-}
-
-const CReturnParameter* CParameterInfo::FindReturnParameter(int index) const
-{
-    return FindByIndex(m_returnParameters, index);
-}
-
-BOOL CParameterInfo::SetParameterData(int index, const void* pData, DWORD size)
-{
-    CParameter* p = FindParameter(index);
-    return p ? p->SetData(pData, size) : FALSE;
-}
-
-BOOL CParameterInfo::SetReturnParameterData(int index, const void* pData, DWORD size)
-{
-    CReturnParameter* p = FindReturnParameter(index);
-    return p ? p->SetData(pData, size) : FALSE;
-}
-
-BOOL CParameterInfo::GetParameterData(int index, void* pData, DWORD size) const
-{
-    const CParameter* p = FindParameter(index);
-    return p ? p->GetData(pData, size) : FALSE;
-}
-
-BOOL CParameterInfo::GetReturnParameterData(int index, void* pData, DWORD size) const
-{
-    const CReturnParameter* p = FindReturnParameter(index);
-    return p ? p->GetData(pData, size) : FALSE;
-}
-
-DWORD CParameterInfo::GetParameterLength(int index) const
-{
-    const CParameter* p = FindParameter(index);
-    return p ? p->GetLength() : 0;
-}
-
-DWORD CParameterInfo::GetReturnParameterLength(int index) const
-{
-    const CReturnParameter* p = FindReturnParameter(index);
-    return p ? p->GetLength() : 0;
+    if (!SameShape(m_parameters, other.m_parameters) || !SameShape(m_returnParameters, other.m_returnParameters))
+        return FALSE;
+    auto restore = [](CParameterBase& target, const CParameterBase& source) {
+        if (target.m_value.size() == source.m_value.size())
+        {
+            CParameterBase::CopyBytes(target.m_value.data(), source.m_value.data(), source.m_value.size());
+            return;
+        }
+        if (target.m_value.capacity() > k_KeptValueCapacity && target.m_value.capacity() / 2 > source.m_value.size())
+        {
+            target.m_value.clear();
+            target.m_value.shrink_to_fit();
+        }
+        target.m_value = source.m_value;
+    };
+    for (size_t i = 0; i < m_parameters.size(); ++i)
+        restore(*m_parameters[i], *other.m_parameters[i]);
+    for (size_t i = 0; i < m_returnParameters.size(); ++i)
+        restore(*m_returnParameters[i], *other.m_returnParameters[i]);
+    return TRUE;
 }
 
 BOOL CParameterInfo::DefineParameter(int index, const std::string& name, DataType type,

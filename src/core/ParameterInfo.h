@@ -3,6 +3,8 @@
 // follows from its type and element count (variable for the string types); the layers translate
 // commands into one another by copying these bytes, so the length rules are part of the protocol.
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +39,31 @@ public:
     // Replaces the value by zero bytes of the type's size times the element count.
     BOOL AllocateData();
     static DWORD GetTypeSize(DataType type);
-    static BOOL IsVariableLengthType(DataType type);
+    static BOOL IsVariableLengthType(DataType type)
+    {
+        return type == ODT_VISIBLE_STRING || type == ODT_OCTET_STRING;
+    }
 
     // Fixed-size types: copies min(size, length) bytes, TRUE only when size equals the length.
     // String types: the value becomes exactly these bytes (empty for null or 0); always TRUE.
-    BOOL SetData(const void* pData, DWORD size);
+    // Inline: every layer passes a command's values on by these two, a few bytes at a time.
+    BOOL SetData(const void* pData, DWORD size)
+    {
+        if (IsVariableLengthType(m_type))
+            return SetVariableData(pData, size);
+        if (!pData || size == 0)
+            return FALSE;
+        CopyBytes(m_value.data(), pData, std::min<size_t>(size, m_value.size()));
+        return size == m_value.size();
+    }
     // Copies min(size, length) leading bytes; TRUE when size is not above the length.
-    BOOL GetData(void* pData, DWORD size) const;
+    BOOL GetData(void* pData, DWORD size) const
+    {
+        if (!pData || size == 0)
+            return FALSE;
+        CopyBytes(pData, m_value.data(), std::min<size_t>(size, m_value.size()));
+        return size <= m_value.size();
+    }
     DWORD GetLength() const { return static_cast<DWORD>(m_value.size()); }
     const BYTE* GetValueBytes() const { return m_value.empty() ? nullptr : m_value.data(); }
 
@@ -80,6 +100,21 @@ protected:
                         const char* elementName, BOOL readEditable);
 
 private:
+    // The few bytes of a number without a call into the C library; longer values by memcpy.
+    static void CopyBytes(void* pTarget, const void* pSource, size_t count)
+    {
+        if (count > 8)
+        {
+            std::memcpy(pTarget, pSource, count);
+            return;
+        }
+        BYTE* target = static_cast<BYTE*>(pTarget);
+        const BYTE* source = static_cast<const BYTE*>(pSource);
+        for (size_t i = 0; i < count; ++i)
+            target[i] = source[i];
+    }
+    BOOL SetVariableData(const void* pData, DWORD size);
+    friend class CParameterInfo;
     static std::string FlagText(BOOL flag) { return flag ? "True" : "False"; }
     static BOOL FlagFromText(const std::string& text, BOOL* pFlag);
     BOOL SetElementFromToken(DWORD element, const std::string& token, BOOL showMessages);
@@ -136,17 +171,44 @@ public:
     virtual ~CParameterInfo();
 
     // Lookups by index (not by position): the first parameter with the index, or null.
-    CParameter* FindParameter(int index);
-    CReturnParameter* FindReturnParameter(int index);
-    const CParameter* FindParameter(int index) const;
-    const CReturnParameter* FindReturnParameter(int index) const;
+    CParameter* FindParameter(int index) { return FindByIndex(m_parameters, index); }
+    CReturnParameter* FindReturnParameter(int index) { return FindByIndex(m_returnParameters, index); }
+    const CParameter* FindParameter(int index) const { return FindByIndex(m_parameters, index); }
+    const CReturnParameter* FindReturnParameter(int index) const
+    {
+        return FindByIndex(m_returnParameters, index);
+    }
 
-    BOOL SetParameterData(int index, const void* pData, DWORD size);
-    BOOL SetReturnParameterData(int index, const void* pData, DWORD size);
-    BOOL GetParameterData(int index, void* pData, DWORD size) const;
-    BOOL GetReturnParameterData(int index, void* pData, DWORD size) const;
-    DWORD GetParameterLength(int index) const;
-    DWORD GetReturnParameterLength(int index) const;
+    BOOL SetParameterData(int index, const void* pData, DWORD size)
+    {
+        CParameter* p = FindParameter(index);
+        return p ? p->SetData(pData, size) : FALSE;
+    }
+    BOOL SetReturnParameterData(int index, const void* pData, DWORD size)
+    {
+        CReturnParameter* p = FindReturnParameter(index);
+        return p ? p->SetData(pData, size) : FALSE;
+    }
+    BOOL GetParameterData(int index, void* pData, DWORD size) const
+    {
+        const CParameter* p = FindParameter(index);
+        return p ? p->GetData(pData, size) : FALSE;
+    }
+    BOOL GetReturnParameterData(int index, void* pData, DWORD size) const
+    {
+        const CReturnParameter* p = FindReturnParameter(index);
+        return p ? p->GetData(pData, size) : FALSE;
+    }
+    DWORD GetParameterLength(int index) const
+    {
+        const CParameter* p = FindParameter(index);
+        return p ? p->GetLength() : 0;
+    }
+    DWORD GetReturnParameterLength(int index) const
+    {
+        const CReturnParameter* p = FindReturnParameter(index);
+        return p ? p->GetLength() : 0;
+    }
 
     // Re-initialises the parameter of the index (value zeroed) or appends a new one.
     BOOL DefineParameter(int index, const std::string& name, DataType type, DWORD elementCount,
@@ -162,6 +224,10 @@ public:
     BOOL AddArrayReturnParameter(int index, const std::string& name, DataType type,
                                  DWORD elementCount);
     void DeleteAll();
+    // The values (not the definitions) of every parameter and return parameter become those of
+    // the other's, which defines the same parameters in the same order: a command brought back to
+    // its first state without building it anew. FALSE, changing nothing, for other definitions.
+    BOOL RestoreValuesFrom(const CParameterInfo& other);
 
     // The lists in definition order.
     int GetNbOfParameters() const { return static_cast<int>(m_parameters.size()); }
@@ -174,6 +240,20 @@ public:
     BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
 
 private:
+    template <class List>
+    static auto FindByIndex(List& list, int index) -> decltype(list.front().get())
+    {
+        // Commands define their parameters in index order, so the position is the first guess.
+        if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index]->GetIndex() == index)
+            return list[index].get();
+        for (auto& p : list)
+        {
+            if (p->GetIndex() == index)
+                return p.get();
+        }
+        return nullptr;
+    }
+
     std::vector<std::unique_ptr<CParameter>> m_parameters;
     std::vector<std::unique_ptr<CReturnParameter>> m_returnParameters;
 };

@@ -62,12 +62,15 @@ BOOL CThreadBase::StopThread()
     if (IsCalledByBody())
     {
         m_runFlag.store(0);
+        m_pRun->stopping.Set();
         return TRUE; // the body asked to end; whoever controls the object joins it later
     }
     // The flag is cleared only under the control lock: cleared earlier, a start running at the
     // same moment would set it again and the join below would wait for a body that never ends.
     std::lock_guard<std::mutex> control(m_control);
     m_runFlag.store(0);
+    if (m_pRun)
+        m_pRun->stopping.Set();
     JoinFinishedThread();
     return TRUE;
 }
@@ -77,10 +80,15 @@ BOOL CThreadBase::IsRunning() const
     return (m_runFlag.load() != 0 || m_threadId.load() != 0) ? TRUE : FALSE;
 }
 
+void CThreadBase::SleepUnlessStopped(CClock& clock, DWORD milliseconds)
+{
+    clock.SleepUnless(milliseconds, m_pRun->stopping);
+}
+
 DWORD CThreadBase::Run()
 {
     while (m_runFlag.load() != 0)
-        SleepMilliseconds(10);
+        SleepUnlessStopped(SystemClock(), 10);
     m_runFlag.store(0);
     return 0xFFFFFFFF;
 }

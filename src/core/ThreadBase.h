@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
@@ -58,6 +59,10 @@ protected:
     // have destroyed it.
     std::shared_ptr<const std::atomic<bool>> WatchForDestruction() const;
 
+    // For the body only: a sleep between passes that StopThread cuts short, so that a stop
+    // waits for the body's current work and not for the rest of its pause.
+    void SleepUnlessStopped(CClock& clock, DWORD milliseconds);
+
 private:
     // What one started thread shares with its starter and its object; it outlives an object
     // destroyed by its own body.
@@ -69,6 +74,8 @@ private:
         std::condition_variable startDone;
         bool started = false;
         std::atomic<bool> destroyedByBody{false};
+        // Set by the stop, which wakes the body's sleeps.
+        CSleepInterrupt stopping;
     };
 
     static void ThreadProcedure(CThreadBase* self, std::shared_ptr<SRun> pRun);

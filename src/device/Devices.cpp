@@ -107,7 +107,7 @@ CDeviceBase_DCS::CDeviceBase_DCS(const SDeviceType& type,
 
 CDeviceBase_DCS::CDeviceBase_DCS(const CDeviceBase_DCS& other,
                                  std::unique_ptr<CCommandGroupBase_DCS> pGroup)
-    : CDeviceBase(other), m_type(other.m_type), m_pJournalManager(other.m_pJournalManager),
+    : CDeviceBase(other), m_type(other.m_type), m_pJournalManager(other.m_pJournalManager.load()),
       m_pCommandGroup(std::move(pGroup))
 {
     if (other.m_pGateway)

@@ -9,6 +9,7 @@
 // stack managers) and as copies in the handle records (each with its own gateway clone). The
 // four classes differ only in the table of their type (SDeviceType).
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,7 +150,9 @@ private:
                                const std::string* pInterfaceName, CErrorInfo* pErrorInfo);
 
     const SDeviceType& m_type;
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
+    // manager itself lives as long as the model that binds it.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::vector<std::unique_ptr<CProtocolStackManagerBase>> m_protocolStackManagers;
     std::unique_ptr<CGateway> m_pGateway;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;

@@ -287,8 +287,7 @@ BOOL CGatewayCANopenToDevice::InitSubCommands(CCommandRoot* pCommand)
     CLayerParameterStack stack;
     if (!pCommand->GetLayerParameterStack(&stack))
         return TRUE;
-    CLayerParameterSet ownSet;
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, ownSet);
+    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER);
     for (const auto& pDevice : m_commands)
         pDevice->SetLayerParameterStack(&stack);
     return TRUE;

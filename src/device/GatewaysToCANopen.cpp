@@ -288,12 +288,8 @@ BOOL CGatewayDCStoCANopen::ReadLss(const Call& call, WORD timeout, std::vector<B
     return result;
 }
 
-BOOL CGatewayDCStoCANopen::ApplySdoRule(const std::function<BOOL()>& execute,
-                                        const DWORD& abortCode, CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::ApplyAbortCode(DWORD abortCode, CErrorInfo* pError)
 {
-    // The service runs first: the abort code is the one it returned.
-    if(!execute())
-        return FALSE;
     pError->Reset();
     if(abortCode != 0)
     {

@@ -88,8 +88,14 @@ protected:
 
     // Runs an SDO service; when it executed but the node answered an abort (written to
     // abortCode by the service), the result fails with the abort code.
-    static BOOL ApplySdoRule(const std::function<BOOL()>& execute, const DWORD& abortCode,
-                             CErrorInfo* pError);
+    // (A template rather than a std::function: that would allocate on every command.)
+    template <class Execute>
+    static BOOL ApplySdoRule(Execute&& execute, const DWORD& abortCode, CErrorInfo* pError)
+    {
+        // The service runs first: the abort code is the one it returned.
+        return execute() ? ApplyAbortCode(abortCode, pError) : FALSE;
+    }
+    static BOOL ApplyAbortCode(DWORD abortCode, CErrorInfo* pError);
 
     // The SDO services the handlers use, each under the SDO rule: an expedited upload, an
     // expedited download of 4 bytes, the initiate of a segmented download that announces

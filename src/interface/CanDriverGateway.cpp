@@ -170,17 +170,26 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
     pCommand->GetParameterData(0, &cobId, sizeof(cobId));
     pCommand->GetParameterData(1, &rtr, sizeof(rtr));
     pCommand->GetParameterData(2, &dlc, sizeof(dlc));
-    std::vector<BYTE> data(pCommand->GetParameterLength(3));
-    if(!data.empty())
-        pCommand->GetParameterData(3, data.data(), static_cast<DWORD>(data.size()));
+    // A frame's eight bytes on the stack; only a longer parameter (which the driver cuts) takes
+    // the heap.
+    const DWORD length = pCommand->GetParameterLength(3);
+    BYTE frameData[8] = {};
+    std::vector<BYTE> longData;
+    BYTE* pData = length ? frameData : nullptr;
+    if(length > sizeof(frameData))
+    {
+        longData.resize(length);
+        pData = longData.data();
+    }
+    if(pData)
+        pCommand->GetParameterData(3, pData, length);
     // A standard frame carries 11 identifier bits: whatever else the caller left in the COB-ID
     // must not reach a driver that reads high bits as flags (an extended frame, say).
     if(!extended)
         cobId &= k_StandardIdentifierMask;
     TakeCommandTimeout(pCommand);
     CErrorInfo errorInfo;
-    const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, data.data(),
-                                      static_cast<DWORD>(data.size()), extended, &errorInfo);
+    const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, pData, length, extended, &errorInfo);
     pCommand->SetStatus(result, &errorInfo);
     Unlock();
     return result;

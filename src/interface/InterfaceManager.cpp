@@ -39,8 +39,8 @@ bool ReadCopies(const CHandleRegistration_I& record, SCopies* pCopies)
 {
     if (!record.ReadRegistration(&pCopies->pInterfaceBase, &pCopies->pPortBase))
         return false;
-    pCopies->pInterface = dynamic_cast<CInterface*>(pCopies->pInterfaceBase.get());
-    pCopies->pPort = dynamic_cast<CPort*>(pCopies->pPortBase.get());
+    pCopies->pInterface = pCopies->pInterfaceBase ? pCopies->pInterfaceBase->AsInterface() : nullptr;
+    pCopies->pPort = pCopies->pPortBase ? pCopies->pPortBase->AsPort() : nullptr;
     return pCopies->pInterface && pCopies->pPort;
 }
 } // namespace

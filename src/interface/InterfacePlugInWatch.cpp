@@ -94,11 +94,11 @@ DWORD CInterfacePlugInThread::Run()
         while (m_runFlag.load())
         {
             pWindow->DispatchPendingMessages();
-            clock.Sleep(k_PassMs);
+            SleepUnlessStopped(clock, k_PassMs);
             pWindow->CheckPendingUpdate();
         }
     }
-    clock.Sleep(k_PassMs);
+    SleepUnlessStopped(clock, k_PassMs);
     DestroyPlugInWindow();
     m_runFlag.store(0);
     return 0;

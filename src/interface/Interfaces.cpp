@@ -109,7 +109,7 @@ CInterface::CInterface(const SInterfaceKind& kind)
 CInterface::CInterface(const CInterface& other)
     : CInterfaceBase(other), m_kind(other.m_kind),
       m_pErrorHandling(std::make_unique<CErrorHandling>()),
-      m_pJournalManager(other.m_pJournalManager), m_driverSelector(other.m_driverSelector),
+      m_pJournalManager(other.m_pJournalManager.load()), m_driverSelector(other.m_driverSelector),
       m_pUsbRegistry(other.m_pUsbRegistry), m_pHidRegistry(other.m_pHidRegistry)
 {
     InitErrorHandling();

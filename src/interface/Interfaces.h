@@ -4,6 +4,7 @@
 // driver gateway of its kind, opens and closes the adapter as a whole and keeps one port, whose
 // clones carry the connections of the open handles.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     // A copy with the id, name and journal, a clone of the gateway and no ports.
     CInterfaceBase* Clone() const override;
+    CInterface* AsInterface() override { return this; }
 
     // Builds the gateway, takes the board's name from it and makes the one port.
     BOOL InitInterfaceBoard(WORD boardNumber, WORD nameOffset);
@@ -136,7 +138,9 @@ private:
     const SInterfaceKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     CGatewaySlot m_pGateway;
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
+    // manager itself lives as long as the model that binds it.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;
     std::shared_ptr<CUsbDeviceInfoHandling> m_pUsbRegistry;

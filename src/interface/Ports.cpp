@@ -61,7 +61,7 @@ CPort::CPort(const SPortKind& kind) : m_kind(kind), m_pErrorHandling(std::make_u
 CPort::CPort(const CPort& other)
     : CPortBase(other), m_kind(other.m_kind),
       m_pErrorHandling(std::make_unique<CErrorHandling>()),
-      m_pJournalManager(other.m_pJournalManager), m_interfaceName(other.m_interfaceName)
+      m_pJournalManager(other.m_pJournalManager.load()), m_interfaceName(other.m_interfaceName)
 {
     InitErrorHandling();
     if (other.m_pGateway)

@@ -4,6 +4,7 @@
 // an interface keeps is never opened; the handle map keeps a clone of it per open handle, and
 // only those clones are opened.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     ~CPort() override;
 
     CPortBase* Clone() const override;
+    CPort* AsPort() override { return this; }
 
     // Gateway and selections. Without a gateway every forwarding operation fails, raising
     // "Internal Error" where it takes an error record.
@@ -122,7 +124,9 @@ private:
     const SPortKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     CGatewaySlot m_pGateway;
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
+    // manager itself lives as long as the model that binds it.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::string m_interfaceName;
     int m_userCount = 0;
 };

@@ -3,3 +3,4 @@
 
 inline constexpr char k_FailedReading[] = "Failed Reading Parameter!";
 inline constexpr char k_InternalError[] = "Internal Error!";
+inline constexpr char k_DuplicateObject[] = "Object Defined Twice!";

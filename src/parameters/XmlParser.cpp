@@ -289,6 +289,24 @@ bool XML_PARSER::Move_To_Next(LPCSTR name)
     return false;
 }
 
+bool XML_PARSER::Move_To_Position(xmlNode* node)
+{
+    if (!node || !m_document || node->doc != m_document)
+        return false;
+    // The path holds the tags of the elements above the node, from the root down.
+    std::vector<const xmlNode*> above;
+    for (const xmlNode* parent = node->parent; parent && parent->type == XML_ELEMENT_NODE;
+         parent = parent->parent)
+        above.push_back(parent);
+    m_path.clear();
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
+        m_path += TagOf(Out(XmlDom::Name(*it)));
+    m_current = node;
+    m_attributeIndex = -1;
+    Read_Node_Info(node);
+    return true;
+}
+
 bool XML_PARSER::Tag_Equals(LPCSTR tag) const
 {
     return m_tag == (tag ? tag : "");

@@ -52,6 +52,11 @@ public:
     // The first child of that name ("#TEXT#" and "#CDATA#" name text and CDATA children).
     bool Move_To_Child(LPCSTR name);
     bool Move_To_Next(LPCSTR name);
+    // The current node, to come back to it later with Move_To_Position (nodes stay while the
+    // document lives); null before a document exists.
+    _xmlNode* Get_Position() const { return m_current; }
+    // The cursor on a node of this document, described as the moves there would have left it.
+    bool Move_To_Position(_xmlNode* node);
 
     // Compares the tag text, brackets included ("<ObjectEntry>").
     bool Tag_Equals(LPCSTR tag) const;

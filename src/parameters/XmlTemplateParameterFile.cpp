@@ -130,24 +130,57 @@ bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, co
 bool CXmlTemplateParameterFile::FindLeaf(const SObjectListFormat& format, WORD index, BYTE subIndex,
                                          SLeafCursor& cursor, const ParameterRunFlag* pRunning)
 {
+    WORD leafIndex = 0;
+    BYTE leafSubIndex = 0;
+    if (!LeafIdentity(format, cursor, &leafIndex, &leafSubIndex))
+        return false;
+    if (leafIndex == index && leafSubIndex == subIndex)
+        return true;
+    // A dictionary in the document's order finds each entry one step on.
+    if (m_leafIndex.empty())
+    {
+        if (!IsRunning(pRunning) || !AdvanceLeaf(format, cursor) ||
+            !LeafIdentity(format, cursor, &leafIndex, &leafSubIndex))
+            return false;
+        if (leafIndex == index && leafSubIndex == subIndex)
+            return true;
+        if (!IndexLeaves(format, cursor, pRunning))
+            return false;
+    }
+    const auto found = m_leafIndex.find(LeafKey(index, subIndex));
+    if (found == m_leafIndex.end() || !m_pDocument->Move_To_Position(found->second.node))
+        return false;
+    cursor.objectIndex = found->second.objectIndex;
+    return true;
+}
+
+bool CXmlTemplateParameterFile::IndexLeaves(const SObjectListFormat& format, SLeafCursor& cursor,
+                                            const ParameterRunFlag* pRunning)
+{
+    // One pass round the list from the current leaf, which it ends on again. A second leaf of
+    // one identity keeps the first's place, as the walk from the list would find it.
     WORD startIndex = 0;
     BYTE startSubIndex = 0;
     if (!LeafIdentity(format, cursor, &startIndex, &startSubIndex))
         return false;
-    if (startIndex == index && startSubIndex == subIndex)
-        return true;
     for (;;)
     {
-        if (!IsRunning(pRunning) || !AdvanceLeaf(format, cursor))
-            return false;
         WORD leafIndex = 0;
         BYTE leafSubIndex = 0;
-        if (!LeafIdentity(format, cursor, &leafIndex, &leafSubIndex))
+        if (!IsRunning(pRunning) || !LeafIdentity(format, cursor, &leafIndex, &leafSubIndex))
+        {
+            m_leafIndex.clear();
             return false;
-        if (leafIndex == index && leafSubIndex == subIndex)
+        }
+        if (!m_leafIndex.empty() && leafIndex == startIndex && leafSubIndex == startSubIndex)
             return true;
-        if (leafIndex == startIndex && leafSubIndex == startSubIndex)
+        m_leafIndex.emplace(LeafKey(leafIndex, leafSubIndex),
+                            SLeafPosition{m_pDocument->Get_Position(), cursor.objectIndex});
+        if (!AdvanceLeaf(format, cursor))
+        {
+            m_leafIndex.clear();
             return false;
+        }
     }
 }
 
@@ -165,6 +198,7 @@ BOOL CXmlTemplateParameterFile::WriteObjectValues(IParameterFileJob* process, co
                                                   const ParameterRunFlag* pRunning)
 {
     SLeafCursor cursor;
+    m_leafIndex.clear();
     if (!EnterLeaf(format, cursor))
         return TRUE;
     SetStatusText(process, "Writing ObjectDictionary to File");
@@ -192,6 +226,7 @@ BOOL CXmlTemplateParameterFile::WriteObjectValues(IParameterFileJob* process, co
         failed = true;
     }
     LeaveLeaf(format);
+    m_leafIndex.clear();
     return failed ? FALSE : TRUE;
 }
 
@@ -201,6 +236,7 @@ BOOL CXmlTemplateParameterFile::ReadObjectList(IParameterFileJob* process, const
     XML_PARSER& document = *m_pDocument;
     SetStatusText(process, "Reading ObjectDictionary from File");
     dictionary.DeleteAllEntries();
+    m_readLeaves.clear();
     if (!document.Move_To_Child(format.object))
         return FALSE;
     BOOL result = TRUE;
@@ -243,6 +279,8 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
             ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_FailedReading);
             return EReadResult::failed;
         }
+        if (!NoteReadLeaf(entry))
+            return EReadResult::failed;
         if (!dictionary.AddEntry(&entry))
         {
             ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_InternalError);
@@ -274,6 +312,11 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
             result = EReadResult::failed;
             break;
         }
+        if (!NoteReadLeaf(entry))
+        {
+            result = EReadResult::failed;
+            break;
+        }
         if (!structured.AddChild(&entry))
         {
             ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_InternalError);
@@ -290,6 +333,16 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
         return EReadResult::failed;
     }
     return EReadResult::read;
+}
+
+bool CXmlTemplateParameterFile::NoteReadLeaf(const CObjectEntry& entry)
+{
+    // A value written back would go to one of two such leaves only, and the document would then
+    // hold two values for one object: it is refused as it is read.
+    if (m_readLeaves.insert(LeafKey(entry.GetIndex(), entry.GetSubIndex())).second)
+        return true;
+    ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_DuplicateObject);
+    return false;
 }
 
 bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& format, CObjectEntry& entry)

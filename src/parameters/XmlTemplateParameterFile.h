@@ -6,15 +6,18 @@
 //
 // The object list of such a document is a list element holding object elements, each with
 // sub-object elements or none. Its leaves are the sub-objects and the objects without any; a leaf
-// is known by (index, sub-index). The iteration over the leaves is circular and each search
-// starts where the last one ended, so that a dictionary written in the document's order costs
-// one step per entry.
+// is known by (index, sub-index), and a document with two leaves of one identity does not read.
+// The iteration over the leaves is circular and each search starts where the last one ended, so
+// that a dictionary written in the document's order costs one step per entry; the first entry
+// found elsewhere makes an index of all leaves (one pass), through which the rest are found.
 //
 // Elements added here carry no prefix and no namespace declaration: written out, they read back
 // in the document's default namespace.
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "parameters/CANopenParameterFile.h"
 #include "parameters/XmlDocumentHelper.h"
@@ -94,8 +97,25 @@ private:
         stopped,
     };
 
+    // Where a leaf is: its element and the index of its object.
+    struct SLeafPosition
+    {
+        _xmlNode* node;
+        WORD objectIndex;
+    };
+    static DWORD LeafKey(WORD index, BYTE subIndex) { return (DWORD(index) << 8) | subIndex; }
+
     bool LeafIdentity(const SObjectListFormat& format, const SLeafCursor& cursor, WORD* index, BYTE* subIndex);
+    // The positions of all leaves by identity, in m_leafIndex; the cursor ends where it began.
+    bool IndexLeaves(const SObjectListFormat& format, SLeafCursor& cursor, const ParameterRunFlag* pRunning);
+    // Records a leaf read; a second one of the same identity is reported and gives false.
+    bool NoteReadLeaf(const CObjectEntry& entry);
     EReadResult ReadObject(const SObjectListFormat& format, CObjectDictionary& dictionary,
                            const ParameterRunFlag* pRunning);
     bool ReadEntryAttributes(const SObjectListFormat& format, CObjectEntry& entry);
+
+    // The leaves of the writing under way, once one entry was not found one step on.
+    std::unordered_map<DWORD, SLeafPosition> m_leafIndex;
+    // The identities of the leaves read so far by the reading under way.
+    std::unordered_set<DWORD> m_readLeaves;
 };

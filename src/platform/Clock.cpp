@@ -43,6 +43,39 @@ void YieldThread()
     std::this_thread::yield();
 }
 
+struct CSleepInterrupt::SState
+{
+    std::mutex guard;
+    std::condition_variable changed;
+    bool set = false;
+};
+
+CSleepInterrupt::CSleepInterrupt() : m_state(std::make_unique<SState>()) {}
+
+CSleepInterrupt::~CSleepInterrupt() = default;
+
+void CSleepInterrupt::Set()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->guard);
+        m_state->set = true;
+    }
+    m_state->changed.notify_all();
+}
+
+bool CSleepInterrupt::IsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    return m_state->set;
+}
+
+bool CSleepInterrupt::WaitFor(DWORD milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_state->guard);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [this] { return m_state->set; });
+}
+
 namespace
 {
 class CSystemClock : public CClock
@@ -50,6 +83,13 @@ class CSystemClock : public CClock
 public:
     UINT64 NowMicroseconds() override { return MonotonicMicroseconds(); }
     void Sleep(DWORD milliseconds) override { SleepMilliseconds(milliseconds); }
+    void SleepUnless(DWORD milliseconds, CSleepInterrupt& interrupt) override
+    {
+        if (milliseconds == 0)
+            YieldThread();
+        else
+            interrupt.WaitFor(milliseconds);
+    }
 };
 } // namespace
 

@@ -21,6 +21,27 @@ void SleepMilliseconds(DWORD milliseconds);
 // Gives up the rest of the calling thread's time slice.
 void YieldThread();
 
+// Ends sleeps early: a sleep through CClock::SleepUnless returns once the interrupt is set, so a
+// worker that sleeps between passes stops at once instead of at its next pass.
+class CSleepInterrupt
+{
+public:
+    CSleepInterrupt();
+    ~CSleepInterrupt();
+    CSleepInterrupt(const CSleepInterrupt&) = delete;
+    CSleepInterrupt& operator=(const CSleepInterrupt&) = delete;
+
+    // Wakes the sleepers; stays set.
+    void Set();
+    bool IsSet() const;
+    // Blocks in real time until it is set or the time has passed; true when set.
+    bool WaitFor(DWORD milliseconds);
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
 // A clock that code with time-outs and delays reads through, so that tests can drive time:
 // objects take a CClock& (SystemClock() unless a test passes its own) and use it for every
 // reading and every sleep that decides a time-out.
@@ -32,6 +53,13 @@ public:
     virtual UINT64 NowMicroseconds() = 0;
     // Blocks until the clock has moved on by at least the time; 0 only yields.
     virtual void Sleep(DWORD milliseconds) = 0;
+    // As Sleep, but no longer than until the interrupt is set (at once when it is set already).
+    // A clock that cannot be woken, as a test's, sleeps its time unless it was set before.
+    virtual void SleepUnless(DWORD milliseconds, CSleepInterrupt& interrupt)
+    {
+        if (!interrupt.IsSet())
+            Sleep(milliseconds);
+    }
 
     UINT64 NowMilliseconds() { return NowMicroseconds() / 1000; }
     // The 32-bit millisecond tick of this clock, wrapping as TickCountMilliseconds does.

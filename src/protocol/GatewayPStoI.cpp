@@ -42,8 +42,7 @@ BOOL CGatewayPStoI::PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pW
     CLayerParameterStack stack;
     if (!pCommand->GetLayerParameterStack(&stack))
         return FALSE;
-    CLayerParameterSet own(PROTOCOL_STACK_LAYER);
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER, own);
+    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER);
     if (pWriteCommand)
         pWriteCommand->SetLayerParameterStack(&stack);
     if (pReadCommand)

@@ -31,7 +31,7 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
     : CObject(), m_name(other.m_name), m_defaultTimeout(other.m_defaultTimeout),
       m_instanceKey(other.m_instanceKey),
       m_pErrorHandling(std::make_unique<CErrorHandling>()),
-      m_pJournalManager(other.m_pJournalManager)
+      m_pJournalManager(other.m_pJournalManager.load())
 {
     if (other.m_pInterfaceGateway)
         m_pInterfaceGateway.reset(other.m_pInterfaceGateway->Clone());

@@ -71,7 +71,7 @@ CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
 CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const CVirtualDeviceBase_VCS& other,
                                                std::unique_ptr<CCommandGroupBase_VCS> pGroup)
     : CVirtualDeviceBase(other), m_type(other.m_type),
-      m_pJournalManager(other.m_pJournalManager), m_pCommandGroup(std::move(pGroup))
+      m_pJournalManager(other.m_pJournalManager.load()), m_pCommandGroup(std::move(pGroup))
 {
     if (other.m_pGateway)
         m_pGateway.reset(other.m_pGateway->Clone());

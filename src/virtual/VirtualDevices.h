@@ -9,6 +9,7 @@
 // clone and no device command set manager). The four classes differ only in the table of their
 // type (SVirtualDeviceType).
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,7 +138,9 @@ private:
     const SVirtualDeviceType& m_type;
     std::vector<std::unique_ptr<CDeviceCommandSetManagerBase>> m_deviceManagers;
     std::unique_ptr<CGateway> m_pGateway;
-    CJournalManagerBase* m_pJournalManager = nullptr;
+    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
+    // manager itself lives as long as the model that binds it.
+    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
     std::unique_ptr<CCommandGroupBase_VCS> m_pCommandGroup;
 };

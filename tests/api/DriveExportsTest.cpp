@@ -422,6 +422,32 @@ TEST_F(DriveApiTest, AFailedCommandStillFillsItsOutArgumentsWithTheInitialValues
     EXPECT_EQ(analog, 0);
 }
 
+// The exports keep their command objects from call to call: what a call fills in comes from
+// the command's initial values, never from the call before.
+TEST_F(DriveApiTest, ACallAfterASuccessfulOneSeesNothingOfIt)
+{
+    auto failingRead = [&](Bytes* pData) {
+        DWORD read = 0x5A5A;
+        DWORD code = kUntouched;
+        pData->assign(4, 0xEE);
+        EXPECT_FALSE(VCM_GetObject(hDrive, 0x5FFF, 0, pData->data(), 4, &read, &code));
+        EXPECT_NE(code, 0u);
+        EXPECT_NE(code, kUntouched);
+        return read;
+    };
+    Bytes before;
+    const DWORD readBefore = failingRead(&before);
+    BYTE data[4] = {};
+    DWORD read = 0;
+    DWORD code = kUntouched;
+    ASSERT_TRUE(drive.Objects().SetUnsigned(0x1000, 0, 0x00020192));
+    ASSERT_TRUE(VCM_GetObject(hDrive, 0x1000, 0, data, 4, &read, &code)) << std::hex << code;
+    ASSERT_EQ(read, 4u);
+    Bytes after;
+    EXPECT_EQ(failingRead(&after), readBefore);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(DriveApiTest, ObjectsAreReadAndWrittenByTheBytesTheHostGives)
 {
     BYTE data[8];

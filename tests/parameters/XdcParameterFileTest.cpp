@@ -317,6 +317,15 @@ TEST(XdcParameterFile, ObjectsThatDoNotReadFailTheList)
           "  1018sub0 Number of Entries|5|ro|2|0|0|-", "  1018sub1 Vendor Id|7|ro|0x0000001A|0|0|0x0000001A",
           "2000sub0 Gain|8|rww|1.5|1|0|2.250", "2001sub0 Counter|6|rwr|100|1|0|-"},
          {"object 4 0x2002 0x00 Limit [] 0x00000000 Failed Reading Parameter!"}},
+        // Two leaves of one identity: two objects, or two sub-objects of one record.
+        {"index=\"2001\" name=\"Counter\"", "index=\"2000\" name=\"Counter\"",
+         {"1000sub0 Device Type|7|ro|0x00020192|0|2|0x00020192", "1018 Identity (9)",
+          "  1018sub0 Number of Entries|5|ro|2|0|0|-", "  1018sub1 Vendor Id|7|ro|0x0000001A|0|0|0x0000001A",
+          "2000sub0 Gain|8|rww|1.5|1|0|2.250"},
+         {"object 4 0x2000 0x00 Counter [] 0x00000000 Object Defined Twice!"}},
+        {"subIndex=\"01\" name=\"Vendor Id\"", "subIndex=\"00\" name=\"Vendor Id\"",
+         {"1000sub0 Device Type|7|ro|0x00020192|0|2|0x00020192"},
+         {"object 4 0x1018 0x00 Vendor Id [] 0x00000000 Object Defined Twice!"}},
         // An object without objectType fails without a report.
         {"name=\"Gain\" objectType=\"7\"", "name=\"Gain\"",
          {"1000sub0 Device Type|7|ro|0x00020192|0|2|0x00020192", "1018 Identity (9)",
@@ -364,6 +373,46 @@ TEST(XdcParameterFile, WritesActualValuesAndNothingElse)
     EXPECT_EQ(StoredText(file),
               Replaced(Replaced(expected, "actualValue=\"0x0000001A\"", "actualValue=\"0x0000001B\""),
                        "defaultValue=\"2\"/>", "defaultValue=\"2\" actualValue=\"1\"/>"));
+}
+
+TEST(XdcParameterFile, ValuesWrittenInAnyOrderLandOnTheirOwnLeaves)
+{
+    CXdcParameterFile inOrder;
+    ASSERT_TRUE(LoadTemplate(inOrder, Template()));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(inOrder.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    dictionary.FindEntry(0x1000, 0)->SetValueFromText("0x00030192", FALSE);
+    dictionary.FindEntry(0x1018, 1)->SetValueFromText("0x0000001B", FALSE);
+    dictionary.FindEntry(0x2001, 0)->SetValueFromText("7", FALSE);
+    dictionary.FindEntry(0x2002, 0)->SetValueFromText("-9", FALSE);
+    ASSERT_TRUE(inOrder.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+
+    // The same entries backwards, the record's sub-objects too: every one is found elsewhere
+    // than one step on.
+    std::vector<const CObjectEntryBase*> entries;
+    const auto cursor = dictionary.CreateListCursor();
+    for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
+        entries.insert(entries.begin(), cursor->GetCurrent());
+    CObjectDictionary backwards;
+    for (const CObjectEntryBase* entry : entries)
+    {
+        const auto* record = dynamic_cast<const CStructuredObjectEntry*>(entry);
+        if (!record)
+        {
+            backwards.AddEntry(entry);
+            continue;
+        }
+        CStructuredObjectEntry reversed;
+        reversed.SetIndex(record->GetIndex());
+        reversed.SetParameterName("Identity");
+        for (BYTE sub : {BYTE(1), BYTE(0)})
+            reversed.AddChild(dictionary.FindEntry(record->GetIndex(), sub));
+        backwards.AddEntry(&reversed);
+    }
+    CXdcParameterFile file;
+    ASSERT_TRUE(LoadTemplate(file, Template()));
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, backwards, &k_Running));
+    EXPECT_EQ(StoredText(file), StoredText(inOrder));
 }
 
 TEST(XdcParameterFile, AnEntryTheDocumentLacksFailsTheWriting)

@@ -120,7 +120,7 @@ BOOL CGatewayCANopenToI::TransmitFrame(CLayerManagerBase* pManager, HANDLE hHand
     if(pErrorInfo)
         pErrorInfo->Reset();
     // Frames that came before the request cannot answer it; the outcome does not matter.
-    if(auto* pInterfaceManager = dynamic_cast<CInterfaceManagerBase*>(pManager))
+    if(CInterfaceManagerBase* pInterfaceManager = pManager->AsInterfaceManager())
         pInterfaceManager->ResetPort(hHandle, nullptr);
     CCommand_I_CAN& command = *m_pTransmitCommand;
     command.ResetStatus();

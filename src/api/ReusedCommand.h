@@ -1,0 +1,87 @@
+#pragma once
+// The command objects of the exports, kept per thread: building a command (its parameter
+// definitions, names and buffers) and destroying it again cost the exports more than the rest
+// of their frame. Each thread keeps one command per class and id, with a copy that never runs;
+// a lease brings the kept command back to that copy's state before the frame uses it, so the
+// frame sees exactly what a newly built command would show. A lease on a thread that already
+// leases the same command (a host's callback that calls an export while the command runs)
+// builds one of its own.
+
+#include <memory>
+#include <vector>
+
+#include "platform/Types.h"
+
+template <class Command>
+class CReusedCommand
+{
+public:
+    explicit CReusedCommand(DWORD commandId)
+    {
+        for (SSlot& slot : Slots())
+        {
+            if (slot.commandId != commandId || slot.busy)
+                continue;
+            if (slot.pCommand->RestoreFrom(*slot.pPristine))
+            {
+                slot.busy = true;
+                m_leased = true;
+                m_pCommand = slot.pCommand.get();
+            }
+            break;
+        }
+        if (m_pCommand)
+            return;
+        m_pOwn = std::make_unique<Command>(commandId);
+        m_pCommand = m_pOwn.get();
+        if (!HasSlot(commandId))
+        {
+            // Kept for the next call; this call uses a command of its own.
+            SSlot slot{commandId, std::make_unique<Command>(commandId), std::make_unique<Command>(commandId)};
+            Slots().push_back(std::move(slot));
+        }
+    }
+    ~CReusedCommand()
+    {
+        // Found again: a nested lease may have added slots meanwhile.
+        if (m_leased)
+            FindSlot(m_pCommand)->busy = false;
+    }
+    CReusedCommand(const CReusedCommand&) = delete;
+    CReusedCommand& operator=(const CReusedCommand&) = delete;
+
+    Command& Get() { return *m_pCommand; }
+
+private:
+    struct SSlot
+    {
+        DWORD commandId;
+        std::unique_ptr<Command> pCommand;
+        std::unique_ptr<Command> pPristine;
+        bool busy = false;
+    };
+    // Slots are only appended, so a lease finds its own again by its command.
+    static std::vector<SSlot>& Slots()
+    {
+        thread_local std::vector<SSlot> slots;
+        return slots;
+    }
+    static bool HasSlot(DWORD commandId)
+    {
+        for (const SSlot& slot : Slots())
+            if (slot.commandId == commandId)
+                return true;
+        return false;
+    }
+    static SSlot* FindSlot(const Command* pCommand)
+    {
+        for (SSlot& slot : Slots())
+            if (slot.pCommand.get() == pCommand)
+                return &slot;
+        return nullptr;
+    }
+
+    bool m_leased = false;
+    Command* m_pCommand = nullptr;
+    std::unique_ptr<Command> m_pOwn;
+};
