@@ -154,7 +154,10 @@ protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
         StoreLabel(*m_button, m_label, c.text);
-        if (m_kind == ZUNA_UI_CHECK_BOX || m_kind == ZUNA_UI_RADIO)
+        // While the button is held down FLTK shows the press in value() and reports the click at
+        // the release only if value() still differs from the state before the press: a sync in
+        // between would take the press back and the click would be lost.
+        if ((m_kind == ZUNA_UI_CHECK_BOX || m_kind == ZUNA_UI_RADIO) && Fl::pushed() != m_button.get())
         {
             const int value = c.check != 0;
             if (m_button->value() != value)
@@ -302,10 +305,13 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
-        if (m_entries.Set(c))
+        // A new list makes FLTK take its first item without drawing it: the selection is set
+        // and drawn anew after every change of the list.
+        const bool newList = m_entries.Set(c);
+        if (newList)
             m_choice.menu(m_entries.Items());
         const int selection = c.selection >= 0 && c.selection < c.itemCount ? c.selection : -1;
-        if (m_choice.value() != selection)
+        if (newList || m_choice.value() != selection)
         {
             if (selection < 0)
                 m_choice.value(static_cast<const Fl_Menu_Item*>(nullptr));

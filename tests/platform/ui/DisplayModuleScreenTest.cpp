@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace DisplayModuleScreenTestLocal
@@ -187,6 +188,83 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
     // The model follows where the window was placed on the screen.
     EXPECT_EQ(placed.Size(), CSize(DluToPixelsX(268), DluToPixelsY(170)));
     EXPECT_TRUE(placed.left > 0 || placed.top > 0);
+}
+
+TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    // Each click holds the button down over at least one round of the modal loop, which brings
+    // the widgets to the model's state, before it lets go.
+    const int clicks[] = {idModeA, idLog, idModeB, idLog, idModeA, idModeB, idLog, idModeA};
+    size_t next = 0;
+    enum class EPhase
+    {
+        press,
+        held,
+        release,
+        released
+    } phase = EPhase::press;
+    int waited = 0;
+    int checkBefore = 0;
+    std::vector<std::string> lost;
+    std::pair<int, int> finalModes;
+    const auto checked = [&](int id) { return dialog.GetControl<CButton>(id)->GetCheck(); };
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        const int id = clicks[next];
+        const CRect r = dialog.GetDlgItem(id)->GetWindowRect();
+        switch (phase)
+        {
+        case EPhase::press:
+            checkBefore = checked(idLog);
+            screen_test::SendMouseButton(dialog, CPoint(r.left + 6, (r.top + r.bottom) / 2), true);
+            phase = EPhase::held;
+            waited = 0;
+            return false;
+        case EPhase::held:
+            // Pressed: one more round syncs the widgets while the button is held.
+            if (screen_test::IsPressed(dialog, id))
+                phase = EPhase::release;
+            else if (++waited > 20)
+            {
+                ADD_FAILURE() << "click " << next << ": the press never reached the widget";
+                return true;
+            }
+            return false;
+        case EPhase::release:
+            screen_test::SendMouseButton(dialog, CPoint(r.left + 6, (r.top + r.bottom) / 2), false);
+            phase = EPhase::released;
+            waited = 0;
+            return false;
+        case EPhase::released:
+        {
+            const bool done = id == idLog ? checked(idLog) != checkBefore : checked(id) == BST_CHECKED;
+            if (!done && ++waited < 6)
+                return false;
+            if (!done)
+                lost.push_back("click " + std::to_string(next) + " on " + dialog.GetDlgItem(id)->GetWindowText());
+            phase = EPhase::press;
+            if (++next < std::size(clicks))
+                return false;
+            finalModes = {checked(idModeA), checked(idModeB)};
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return true;
+        }
+        }
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start(20000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(next, std::size(clicks));
+    for (const std::string& click : lost)
+        ADD_FAILURE() << click << " changed nothing";
+    EXPECT_EQ(finalModes, std::make_pair(BST_CHECKED, BST_UNCHECKED)) << "the last click chose Mode A";
 }
 
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)
