@@ -26,6 +26,13 @@ struct SQueuedEvent
 // underlines the same way once the widget shows shortcuts; '@' would start a symbol.
 std::string LabelText(const char* text);
 
+// The measures of the font dialogs are drawn in: the letters' average width, rounded as the
+// dialog units of templates take it, and the line height.
+void DialogFontMeasures(int& averageWidth, int& height);
+// The width a control of the kind needs to show the whole label within the height (see
+// ZunaUiModule::labelWidth).
+int LabelWidth(uint32_t kind, const char* text, int height);
+
 class CFltkControl
 {
 public:

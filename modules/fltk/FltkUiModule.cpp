@@ -555,9 +555,31 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
         uint32_t(0));
 }
 
-const ZunaUiModule moduleTable = {ZUNA_UI_MODULE_VERSION, OpenDialog,  SyncDialog, PumpDialog, CloseDialog,
-                                  CaptureDialog,          WakeUp,      MessageBox, FileDialog, PopupMenu,
-                                  SetCursor};
+// ---- measures
+
+int32_t DialogFont(int32_t* averageWidth, int32_t* height)
+{
+    return Guarded(
+        [&]() -> int32_t {
+            int w = 0, h = 0;
+            DialogFontMeasures(w, h);
+            if (averageWidth)
+                *averageWidth = w;
+            if (height)
+                *height = h;
+            return 1;
+        },
+        int32_t(0));
+}
+
+int32_t MeasureLabel(uint32_t kind, const char* text, int32_t height)
+{
+    return Guarded([&]() -> int32_t { return LabelWidth(kind, text, height); }, int32_t(0));
+}
+
+const ZunaUiModule moduleTable = {ZUNA_UI_MODULE_VERSION, OpenDialog, SyncDialog, PumpDialog, CloseDialog,
+                                  CaptureDialog,          WakeUp,     MessageBox, FileDialog, PopupMenu,
+                                  SetCursor,              DialogFont, MeasureLabel};
 
 void CopyError(char* error, size_t errorSize, const std::string& text)
 {

@@ -9,6 +9,7 @@
 #include "exchange/ParameterExportImportReportDlg.h"
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ShowHtmlFileContentDlg.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace ExportImportScreenTestLocal
@@ -129,6 +130,36 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePage)
     probe.Start();
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the browser view shows nothing";
+}
+TEST(ExportImportScreen, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    std::vector<std::string> cut;
+    const auto check = [&](CDialog& dialog) {
+        for (const std::string& label : screen_test::CutLabelsOnScreen(scope, dialog))
+            cut.push_back(label);
+    };
+    CParameterExportInfoDlg info;
+    info.SetValues("Ann", "bench 3", TRUE);
+    check(info);
+    CParameterExportImportReportDlg report;
+    report.SetContent("Parameter Import Report", "- Object Values Converted", "- Error Writing Objects to Device",
+                      "/tmp/reports/of/today/Report.txt", TRUE);
+    check(report);
+    const std::string page = "<html><body><p>Report</p></body></html>";
+    CMemFile file;
+    file.Write(page.data(), static_cast<UINT>(page.size()));
+    CShowHtmlFileContentDlg viewer;
+    viewer.SetFileContent("Report.htm", &file);
+    check(viewer);
+    // The progress window as its template makes it (a run fills its texts in later).
+    CParameterExportImportProgressDlg progress;
+    CDialog progressWindow(progress.GetTemplate());
+    check(progressWindow);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 } // namespace
 

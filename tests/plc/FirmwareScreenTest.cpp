@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/File.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "plc/ProgramDownloadDlg.h"
 #include "plc/FirmwarePackages.h"
 #include "plc/SelectFirmwareInfoDlg.h"
 #include "plc/ShowFileContentDlg.h"
@@ -70,6 +72,35 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsText)
     probe.Start();
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the text box shows no text";
+}
+
+TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CTemporaryFolder folder;
+    // The widest of each field: a date late in the year, versions of four digits.
+    const std::string summary = Replaced(Replaced(SummaryText("Release for all PLCs", "0xABCD"), "0x0000", "0x8888"),
+                                         "0x1\r", "0x8888\r");
+    const std::string path = WritePackage(folder, "one.cfb", {Entry("ZUNA2 P Firmware 2.126", summary)});
+    std::vector<std::string> cut;
+    CSelectFirmwareInfoDlg select;
+    select.SetFirmwareFile(path);
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, select))
+        cut.push_back(label);
+    CMemFile file;
+    CShowFileContentDlg content;
+    content.SetFileContent("ReadMe.txt", &file);
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, content))
+        cut.push_back(label);
+    // The download's window as its template makes it (the run fills its texts in later).
+    Orim2::CProgramDownloadDlg download;
+    CDialog downloadWindow(download.GetTemplate());
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, downloadWindow))
+        cut.push_back(label);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 
 }  // namespace

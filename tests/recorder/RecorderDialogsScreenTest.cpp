@@ -5,7 +5,9 @@
 
 #include "RecorderDialogWorld.h"
 #include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "recorder/SetupScaleDlg.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
 
@@ -86,6 +88,30 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_GT(indexColours, 2u) << "the index edit of channel 1 shows no text";
     EXPECT_GT(trackbarColours, 1u) << "the trackbar is not drawn";
+}
+TEST_F(RecorderDialogsScreenTest, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Record({{0, 10, 20, 30, 40, 50}});
+    std::vector<std::string> cut;
+    const auto check = [&](CDialog& dialog, int command) {
+        for (const std::string& label : screen_test::CutLabelsOnScreen(screen, dialog, command))
+            cut.push_back(label);
+    };
+    CDisplayChannelDataDlg data;
+    data.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    check(data, IDOK);
+    CConfigureRecorderObjectModeDlg configure;
+    configure.CopyConfigurationIn(&Configuration());
+    check(configure, IDCANCEL);
+    CSetupScaleDlg scale;
+    scale.SetValues(-1200, 1200, TRUE, -7, 17, TRUE, 0, 100000, "\xB5s");
+    check(scale, IDCANCEL);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 } // namespace
 

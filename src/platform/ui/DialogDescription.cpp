@@ -48,6 +48,7 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
     m_tabStopLists.clear();
     m_controls.clear();
     std::map<HWND, SCanvasPicture> kept;
+    m_baseUnits = dialog.GetBaseUnits();
     for (CWnd* child : dialog.GetChildren())
         m_controls.push_back(DescribeControl(*child, kept));
     m_pictures = std::move(kept);
@@ -112,7 +113,7 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
             c.flags |= ZUNA_UI_READ_ONLY;
         std::vector<int32_t>& stops = m_tabStopLists.emplace_back();
         for (const int stop : edit.GetTabStops())
-            stops.push_back(DluToPixelsX(stop));
+            stops.push_back(DluToPixelsX(stop, m_baseUnits.cx));
         c.tabStops = stops.data();
         c.tabStopCount = static_cast<int32_t>(stops.size());
         if (style & ES_MULTILINE)

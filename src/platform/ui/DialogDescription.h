@@ -45,6 +45,7 @@ private:
     static void Paint(CWnd& w, SCanvasPicture& picture);
 
     std::map<HWND, SCanvasPicture> m_pictures;
+    CSize m_baseUnits; // of the dialog described
     std::string m_caption;
     // Deques: a pointer handed out stays where it is while the description grows.
     std::deque<std::string> m_strings;

@@ -436,6 +436,42 @@ void CDisplayModuleBackend::UpdateCursor()
                                                      : ZUNA_UI_CURSOR_ARROW);
 }
 
+LONG CDisplayModuleBackend::TextWidth(const std::string& text)
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    const int32_t width = module ? module->labelWidth(ZUNA_UI_EDIT, AnsiToUtf8(text).c_str(), 0) : 0;
+    return width > 0 || text.empty() ? width : IUiBackend::TextWidth(text);
+}
+
+CSize CDisplayModuleBackend::DialogBaseUnits()
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    int32_t averageWidth = 0, height = 0;
+    if (!module || !module->dialogFont(&averageWidth, &height) || averageWidth <= 0 || height <= 0)
+        return IUiBackend::DialogBaseUnits();
+    return CSize(averageWidth, height);
+}
+
+LONG CDisplayModuleBackend::LabelWidth(EControlKind kind, const std::string& text, LONG height)
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    if (!module)
+        return 0;
+    uint32_t moduleKind = ZUNA_UI_STATIC;
+    switch (kind)
+    {
+    case EControlKind::staticText: moduleKind = ZUNA_UI_STATIC; break;
+    case EControlKind::pushButton: moduleKind = ZUNA_UI_BUTTON; break;
+    case EControlKind::defaultButton: moduleKind = ZUNA_UI_DEFAULT_BUTTON; break;
+    case EControlKind::checkBox: moduleKind = ZUNA_UI_CHECK_BOX; break;
+    case EControlKind::radioButton: moduleKind = ZUNA_UI_RADIO; break;
+    case EControlKind::groupBox: moduleKind = ZUNA_UI_GROUP_BOX; break;
+    case EControlKind::edit: moduleKind = ZUNA_UI_EDIT; break;
+    default: return 0;
+    }
+    return module->labelWidth(moduleKind, AnsiToUtf8(text).c_str(), height);
+}
+
 CRasterImage CDisplayModuleBackend::CaptureWindow(const CDialog& dialog)
 {
     const ZunaUiModule* module = Module();

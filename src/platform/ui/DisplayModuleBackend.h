@@ -45,6 +45,10 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetCursorShape(ECursorShape shape) override;
+    // Measured in the module's fonts; the fixed font's where there is no display.
+    LONG TextWidth(const std::string& text) override;
+    CSize DialogBaseUnits() override;
+    LONG LabelWidth(EControlKind kind, const std::string& text, LONG height) override;
 
     struct SOpenDialog;
 

@@ -28,6 +28,11 @@ LONG IUiBackend::TextWidth(const std::string& text)
     return FixedFontTextExtent(text).cx;
 }
 
+CSize IUiBackend::DialogBaseUnits()
+{
+    return CSize(dialogBaseUnitX, dialogBaseUnitY);
+}
+
 void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
 {
     dialog.EndDialog(IDCANCEL);

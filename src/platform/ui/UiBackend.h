@@ -15,6 +15,7 @@
 
 class CDialog;
 class CMenu;
+enum class EControlKind;
 
 // An open or save dialog. The filter is the system's form: "Name|*.ext|Name|*.ext||"; the
 // index counts its pairs from 1. On success the backend fills in the path and the index.
@@ -65,6 +66,13 @@ public:
     virtual CClock& Clock() { return SystemClock(); }
     // The width in pixels of a text in a control's font; the base measures the fixed font.
     virtual LONG TextWidth(const std::string& text);
+    // The average letter width and the line height of the font dialogs are shown in, which make
+    // the dialog units of templates; the base gives those of the fixed font.
+    virtual CSize DialogBaseUnits();
+    // The width a control of the kind needs to show its whole text (a label) within the height,
+    // in the font it is shown in; 0 when the backend does not measure, and no control is
+    // widened for its text then (the base).
+    virtual LONG LabelWidth(EControlKind, const std::string&, LONG) { return 0; }
 };
 
 class CNoDisplayBackend : public IUiBackend

@@ -19,7 +19,7 @@ extern "C" {
 
 #define ZUNA_UI_MODULE_FILE "libZunaPCmdUiFltk.so"
 #define ZUNA_UI_MODULE_ENTRY "ZunaUiModuleOpen"
-#define ZUNA_UI_MODULE_VERSION 2u
+#define ZUNA_UI_MODULE_VERSION 3u
 
 enum ZunaUiKind
 {
@@ -219,6 +219,15 @@ typedef struct ZunaUiModule
     uint32_t (*popupMenu)(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_t y);
     /* The mouse cursor over every dialog (a ZunaUiCursor), shown at once. */
     void (*setCursor)(uint32_t cursor);
+    /* The font dialogs are drawn in, whose measures make the dialog units of templates: the
+     * letters' average width (of "A".."Z" and "a".."z", rounded up from a half) and the line
+     * height, in pixels; 0 when the display is gone. */
+    int32_t (*dialogFont)(int32_t* averageWidth, int32_t* height);
+    /* The width a control of the kind needs to show the whole text (a label with '&' marking
+     * its mnemonic) within the height: a static text wraps at blanks; the other kinds break
+     * lines only where the text does. With height 0, the text's width on one line in the
+     * kind's font (an edit's: the text font). 0 when the display is gone. */
+    int32_t (*labelWidth)(uint32_t kind, const char* text, int32_t height);
 } ZunaUiModule;
 
 /* The module's one entry point: opens the display, or returns null (with the reason in the

@@ -299,8 +299,11 @@ CWnd* CWnd::GetTopLevel()
 
 void CWnd::SetWindowText(const std::string& text)
 {
+    const bool changed = text != m_text;
     m_text = text;
     Invalidate();
+    if (changed && m_parent)
+        m_parent->OnChildTextChanged(*this);
 }
 
 void CWnd::MoveWindow(const CRect& rect)

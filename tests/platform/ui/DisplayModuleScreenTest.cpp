@@ -168,6 +168,7 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
     bool pictureShown = false;
     size_t editColours = 0, dialogColours = 0;
     CRect placed;
+    CSize templateSize;
     probe.step = [&] {
         const CRasterImage screen = scope.backend->CaptureWindow(dialog);
         if (screen.pixels.empty() || !ShowsPicture(screen, dialog.m_picture.GetWindowRect(), OwnPicture(dialog.m_picture)))
@@ -176,6 +177,7 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
         editColours = screen_test::ColourCount(screen, dialog.GetDlgItem(idName)->GetWindowRect());
         dialogColours = screen_test::ColourCount(screen, dialog.GetClientRect());
         placed = dialog.GetWindowRect();
+        templateSize = dialog.MapDialogRect({0, 0, 268, 170}).Size();
         dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
         return true;
     };
@@ -185,8 +187,9 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
     EXPECT_TRUE(pictureShown) << "the picture window never showed its raster picture";
     EXPECT_GT(editColours, 2u) << "the edit shows no text";
     EXPECT_GT(dialogColours, 8u);
-    // The model follows where the window was placed on the screen.
-    EXPECT_EQ(placed.Size(), CSize(DluToPixelsX(268), DluToPixelsY(170)));
+    // The model follows where the window was placed on the screen, as large as the template in
+    // the dialog units of the module's font.
+    EXPECT_EQ(placed.Size(), templateSize);
     EXPECT_TRUE(placed.left > 0 || placed.top > 0);
 }
 

@@ -1,0 +1,249 @@
+#include "platform/ui/ScreenInspection.h"
+
+#ifdef ZUNA_SCREEN_FLTK
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include "platform/CodePage.h"
+#endif
+
+namespace screen_test
+{
+#ifdef ZUNA_SCREEN_FLTK
+namespace
+{
+// The window that shows the dialog: the one with its caption at its place.
+Fl_Window* ShownWindow(const CDialog& dialog)
+{
+    const std::string caption = AnsiToUtf8(const_cast<CDialog&>(dialog).GetWindowText());
+    const CRect at = dialog.GetWindowRect();
+    Fl_Window* byCaption = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->label() && caption == w->label())
+        {
+            if (w->x() == at.left && w->y() == at.top)
+                return w;
+            byCaption = w;
+        }
+    return byCaption;
+}
+
+Fl_Widget* ShownWidget(const CDialog& dialog, int id)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+        if (static_cast<int>(children[i]->GetDlgCtrlID()) == id)
+            return window->child(static_cast<int>(i));
+    return nullptr;
+}
+
+// A label as FLTK draws it with shortcuts shown: "&x" as x, "&&" as &, "@@" as @.
+std::string DrawnLabel(const char* label)
+{
+    std::string drawn;
+    for (const char* p = label ? label : ""; *p; ++p)
+    {
+        if ((*p == '&' || *p == '@') && p[1] == *p)
+            ++p;
+        else if (*p == '&')
+            continue;
+        drawn += *p;
+    }
+    return drawn;
+}
+} // namespace
+
+std::vector<SLabelRoom> LabelRooms(const CDialog& dialog)
+{
+    std::vector<SLabelRoom> rooms;
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+    {
+        Fl_Widget* w = window->child(static_cast<int>(i));
+        if (!w->visible() || !w->label() || !*w->label())
+            continue;
+        SLabelRoom room;
+        room.id = static_cast<int>(children[i]->GetDlgCtrlID());
+        room.widget = w;
+        room.label = DrawnLabel(w->label());
+        // Where FLTK 1.3 draws each widget's label: a box aligned left 3 pixels in from both
+        // sides, a check box or radio button right of its mark (as wide as the label is high,
+        // with 2 pixels on either side), a push button inside its frame, the default button
+        // left of its return arrow (up to a third of its width), the group frame's caption 8
+        // pixels in from both sides.
+        int roomX = Fl::box_dx(w->box());
+        int roomRight = Fl::box_dw(w->box()) - Fl::box_dx(w->box());
+        bool wraps = false;
+        if (dynamic_cast<CStatic*>(children[i]))
+        {
+            wraps = true;
+            if (w->w() > 11 && (w->align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT)))
+            {
+                roomX += 3;
+                roomRight += 3;
+            }
+        }
+        else if (auto* button = dynamic_cast<CButton*>(children[i]))
+            switch (button->GetKind())
+            {
+            case EButtonKind::checkBox:
+            case EButtonKind::radio:
+                roomX = Fl::box_dx(w->box()) + 2 + w->labelsize() + 2;
+                roomRight = Fl::box_dx(w->box());
+                break;
+            case EButtonKind::groupBox: roomX = roomRight = 8; break;
+            case EButtonKind::defaultPush:
+                roomX = 0;
+                roomRight = std::min(w->h(), w->w() / 3) - 4;
+                break;
+            case EButtonKind::push: break;
+            }
+        else
+            continue;
+        room.roomWidth = w->w() - roomX - roomRight;
+        room.roomHeight = w->h() - Fl::box_dh(w->box());
+        fl_font(w->labelfont(), w->labelsize());
+        int width = wraps ? room.roomWidth : 0, height = 0;
+        fl_measure(room.label.c_str(), width, height, 0);
+        room.textWidth = width;
+        room.textHeight = height;
+        rooms.push_back(room);
+    }
+    return rooms;
+}
+
+std::vector<std::string> CutLabels(const CDialog& dialog)
+{
+    std::vector<std::string> cut;
+    const std::string caption = const_cast<CDialog&>(dialog).GetWindowText();
+    for (const SLabelRoom& r : LabelRooms(dialog))
+        if (!r.Fits())
+            cut.push_back(caption + ": " + std::to_string(r.id) + " \"" + r.label + "\" needs " +
+                          std::to_string(r.textWidth) + " x " + std::to_string(r.textHeight) + ", has " +
+                          std::to_string(r.roomWidth) + " x " + std::to_string(r.roomHeight));
+    return cut;
+}
+
+std::vector<std::string> OverlappingControls(const CDialog& dialog)
+{
+    std::vector<std::pair<int, CRect>> shown;
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    std::vector<SLabelRoom> labels = LabelRooms(dialog);
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+    {
+        const auto* button = dynamic_cast<CButton*>(children[i]);
+        Fl_Widget* w = window->child(static_cast<int>(i));
+        if (!w->visible() || (button && button->GetKind() == EButtonKind::groupBox))
+            continue;
+        CRect r(w->x(), w->y(), w->x() + w->w(), w->y() + w->h());
+        if (dynamic_cast<CStatic*>(children[i]))
+        {
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](const SLabelRoom& l) {
+                return l.id == static_cast<int>(children[i]->GetDlgCtrlID()) && l.widget == w;
+            });
+            if (label == labels.end())
+                continue;
+            r.right = std::min<LONG>(r.right, r.left + (w->w() - label->roomWidth) + label->textWidth);
+            r.bottom = std::min<LONG>(r.bottom, r.top + label->textHeight);
+        }
+        shown.emplace_back(static_cast<int>(children[i]->GetDlgCtrlID()), r);
+    }
+    std::vector<std::string> faults;
+    const std::string caption = const_cast<CDialog&>(dialog).GetWindowText();
+    const CRect client(0, 0, window ? window->w() : 0, window ? window->h() : 0);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const CRect& a = shown[i].second;
+        if (a.Intersect(client) != a)
+            faults.push_back(caption + ": " + std::to_string(shown[i].first) + " leaves the window");
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (!a.Intersect(shown[j].second).IsRectEmpty())
+                faults.push_back(caption + ": " + std::to_string(shown[i].first) + " and " +
+                                 std::to_string(shown[j].first) + " overlap");
+    }
+    return faults;
+}
+
+std::string ShownChoiceText(const CDialog& dialog, int id)
+{
+    auto* choice = dynamic_cast<Fl_Choice*>(ShownWidget(dialog, id));
+    if (!choice || !choice->mvalue() || !choice->mvalue()->label())
+        return {};
+    std::string text;
+    for (const char* p = choice->mvalue()->label(); *p; ++p)
+    {
+        if ((*p == '&' || *p == '@') && p[1] == *p)
+            ++p;
+        text += *p;
+    }
+    return Utf8ToAnsi(text);
+}
+
+void RedrawWhole(const CDialog& dialog)
+{
+    if (Fl_Window* window = ShownWindow(dialog))
+    {
+        window->redraw();
+        Fl::flush();
+    }
+}
+
+void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return;
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = fl_display;
+    e.xbutton.window = fl_xid(window);
+    e.xbutton.root = RootWindow(fl_display, fl_screen);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = at.x;
+    e.xbutton.y = at.y;
+    e.xbutton.x_root = window->x() + at.x;
+    e.xbutton.y_root = window->y() + at.y;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(fl_display, e.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    XFlush(fl_display);
+}
+
+bool IsPressed(const CDialog& dialog, int id)
+{
+    Fl_Widget* w = ShownWidget(dialog, id);
+    return w && Fl::pushed() == w;
+}
+#else
+std::vector<SLabelRoom> LabelRooms(const CDialog&)
+{
+    return {};
+}
+std::vector<std::string> CutLabels(const CDialog&)
+{
+    return {};
+}
+std::vector<std::string> OverlappingControls(const CDialog&)
+{
+    return {};
+}
+std::string ShownChoiceText(const CDialog&, int)
+{
+    return {};
+}
+void RedrawWhole(const CDialog&) {}
+void SendMouseButton(const CDialog&, CPoint, bool) {}
+bool IsPressed(const CDialog&, int)
+{
+    return false;
+}
+#endif
+} // namespace screen_test
+
