@@ -5,6 +5,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Help_View.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Multiline_Input.H>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Table_Row.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Tree.H>
 #include <FL/fl_draw.H>
 
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "HelpViewPage.h"
 
 std::string LabelText(const char* text)
 {
@@ -188,7 +192,19 @@ public:
     Fl_Widget* Widget() override { return &m_box; }
 
 protected:
-    void ApplyKind(const ZunaUiControl& c) override { StoreLabel(m_box, m_label, c.text); }
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        StoreLabel(m_box, m_label, c.text);
+        const Fl_Color colour =
+            c.textColor < 0 ? FL_FOREGROUND_COLOR
+                            : fl_rgb_color(static_cast<uchar>(c.textColor), static_cast<uchar>(c.textColor >> 8),
+                                           static_cast<uchar>(c.textColor >> 16));
+        if (m_box.labelcolor() != colour)
+        {
+            m_box.labelcolor(colour);
+            m_box.redraw_label();
+        }
+    }
 
 private:
     CMnemonic<Fl_Box> m_box;
@@ -344,18 +360,7 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
-        std::string expanded;
         const char* text = c.text ? c.text : "";
-        // A read-only text with tab stops shows in a fixed-width font, each tab filled with
-        // blanks up to the next stop, so that its columns line up as the stops place them.
-        const bool columns = (c.flags & ZUNA_UI_READ_ONLY) && (c.flags & ZUNA_UI_MULTILINE) && c.tabStopCount > 0;
-        if (columns)
-        {
-            m_input->textfont(FL_COURIER);
-            fl_font(FL_COURIER, m_input->textsize());
-            expanded = ExpandTabs(text, c.tabStops, c.tabStopCount, std::max(1.0, fl_width("0")));
-            text = expanded.c_str();
-        }
         if (std::strcmp(m_input->value(), text) != 0)
             m_input->value(text);
         m_input->readonly((c.flags & ZUNA_UI_READ_ONLY) ? 1 : 0);
@@ -364,6 +369,81 @@ protected:
 
 private:
     std::unique_ptr<Fl_Input> m_input;
+};
+
+// A read-only multi-line edit: a text view that scrolls both ways, so that lines wider than the
+// field (a report's columns) can be read to their end.
+class CTextViewControl : public CFltkControl
+{
+public:
+    CTextViewControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    {
+        m_view.buffer(m_buffer);
+        m_view.textfont(FL_HELVETICA);
+        m_view.textsize(FL_NORMAL_SIZE);
+        m_view.color(FL_BACKGROUND_COLOR);
+        m_view.end();
+    }
+    ~CTextViewControl() override { m_view.buffer(nullptr); }
+    Fl_Widget* Widget() override { return &m_view; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        const char* text = c.text ? c.text : "";
+        std::string shown;
+        // With tab stops the text shows in a fixed-width font, each tab filled with blanks up
+        // to the next stop, so that its columns line up as the stops place them.
+        if (c.tabStopCount > 0)
+        {
+            m_view.textfont(FL_COURIER);
+            fl_font(FL_COURIER, m_view.textsize());
+            shown = ExpandTabs(text, c.tabStops, c.tabStopCount, std::max(1.0, fl_width("0")));
+        }
+        else
+            for (const char* p = text; *p; ++p)
+                if (!(*p == '\r' && p[1] == '\n'))
+                    shown += *p;
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        m_buffer.text(m_shown.c_str());
+    }
+
+private:
+    Fl_Text_Buffer m_buffer;
+    Fl_Text_Display m_view;
+    std::string m_shown;
+};
+
+// ---- HTML pages
+
+class CHtmlControl : public CFltkControl
+{
+public:
+    CHtmlControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    {
+        m_view.textfont(FL_HELVETICA);
+        m_view.textsize(FL_NORMAL_SIZE);
+        // The page is all there is: a link leads nowhere.
+        m_view.link([](Fl_Widget*, const char*) -> const char* { return nullptr; });
+        m_view.end();
+    }
+    Fl_Widget* Widget() override { return &m_view; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        const std::string page = c.text ? c.text : "";
+        if (page == m_page)
+            return;
+        m_page = page;
+        m_view.value(HelpViewPage(page).c_str());
+    }
+
+private:
+    Fl_Help_View m_view;
+    std::string m_page;
 };
 
 // ---- combo boxes
@@ -639,12 +719,72 @@ private:
 
 // ---- trackbars and progress bars
 
+// A slider with the tick marks of a trackbar below (or right of) its groove: at both ends of the
+// range and at each position of its own, where the thumb's centre stands at that value.
+class CTickedSlider : public Fl_Slider
+{
+public:
+    CTickedSlider(uchar type) : Fl_Slider(type, 0, 0, 1, 1, nullptr) {}
+
+    // True when they changed.
+    bool SetTics(std::vector<int32_t> tics)
+    {
+        if (tics == m_tics)
+            return false;
+        m_tics = std::move(tics);
+        redraw();
+        return true;
+    }
+
+protected:
+    static constexpr int tickRoom = 6;
+
+    void draw() override
+    {
+        if (damage() & FL_DAMAGE_ALL)
+            draw_box();
+        int X = x() + Fl::box_dx(box()), Y = y() + Fl::box_dy(box());
+        int W = w() - Fl::box_dw(box()), H = h() - Fl::box_dh(box());
+        const bool vertical = type() == FL_VERT_NICE_SLIDER;
+        (vertical ? W : H) -= tickRoom;
+        Fl_Slider::draw(X, Y, W, H);
+        // Where the thumb's centre stands for a value, as Fl_Slider places the thumb.
+        const int length = vertical ? H : W;
+        int thumb = static_cast<int>(slider_size() * length + 0.5);
+        thumb = std::max(thumb, (vertical ? W : H) / 2 + 1 + 4);
+        fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+        const auto tick = [&](double v) {
+            double at = maximum() == minimum() ? 0.5 : (v - minimum()) / (maximum() - minimum());
+            at = std::clamp(at, 0.0, 1.0);
+            const int offset = static_cast<int>(at * (length - thumb) + 0.5) + thumb / 2;
+            if (vertical)
+                fl_xyline(X + W + 1, Y + offset, X + W + tickRoom - 2);
+            else
+                fl_yxline(X + offset, Y + H + 1, Y + H + tickRoom - 2);
+        };
+        tick(minimum());
+        tick(maximum());
+        for (int32_t t : m_tics)
+            tick(t);
+    }
+
+    int handle(int event) override
+    {
+        const bool vertical = type() == FL_VERT_NICE_SLIDER;
+        return Fl_Slider::handle(event, x() + Fl::box_dx(box()), y() + Fl::box_dy(box()),
+                                 w() - Fl::box_dw(box()) - (vertical ? tickRoom : 0),
+                                 h() - Fl::box_dh(box()) - (vertical ? 0 : tickRoom));
+    }
+
+private:
+    std::vector<int32_t> m_tics;
+};
+
 class CTrackbarControl : public CFltkControl
 {
 public:
     CTrackbarControl(CFltkDialog& d, const ZunaUiControl& c)
-        : CFltkControl(d, c),
-          m_slider((c.flags & ZUNA_UI_VERTICAL) ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER, 0, 0, 1, 1, nullptr)
+        : CFltkControl(d, c), m_slider((c.flags & ZUNA_UI_VERTICAL) ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER)
     {
         m_slider.step(1);
         m_slider.when(FL_WHEN_CHANGED);
@@ -661,13 +801,17 @@ protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
         if (m_slider.minimum() != c.minimum || m_slider.maximum() != c.maximum)
+        {
             m_slider.bounds(c.minimum, c.maximum);
+            m_slider.redraw();
+        }
         if (m_slider.value() != c.position)
             m_slider.value(c.position);
+        m_slider.SetTics(std::vector<int32_t>(c.tics, c.tics + std::max(c.ticCount, 0)));
     }
 
 private:
-    Fl_Slider m_slider;
+    CTickedSlider m_slider;
 };
 
 class CProgressControl : public CFltkControl
@@ -948,7 +1092,11 @@ std::unique_ptr<CFltkControl> MakeFltkControl(CFltkDialog& dialog, const ZunaUiC
     {
     case ZUNA_UI_STATIC: return std::make_unique<CStaticControl>(dialog, c);
     case ZUNA_UI_GROUP_BOX: return std::make_unique<CGroupBoxControl>(dialog, c);
-    case ZUNA_UI_EDIT: return std::make_unique<CEditControl>(dialog, c);
+    case ZUNA_UI_EDIT:
+        if ((c.flags & ZUNA_UI_MULTILINE) && (c.flags & ZUNA_UI_READ_ONLY))
+            return std::make_unique<CTextViewControl>(dialog, c);
+        return std::make_unique<CEditControl>(dialog, c);
+    case ZUNA_UI_HTML: return std::make_unique<CHtmlControl>(dialog, c);
     case ZUNA_UI_BUTTON:
     case ZUNA_UI_DEFAULT_BUTTON:
     case ZUNA_UI_CHECK_BOX:

@@ -37,7 +37,7 @@ class CFltkControl
 {
 public:
     CFltkControl(CFltkDialog& dialog, const ZunaUiControl& control)
-        : m_dialog(dialog), m_id(control.id), m_kind(control.kind), m_widgetFlags(control.flags & widgetFlags)
+        : m_dialog(dialog), m_id(control.id), m_kind(control.kind), m_widgetFlags(WidgetFlags(control))
     {
     }
     virtual ~CFltkControl() = default;
@@ -48,7 +48,7 @@ public:
     // Whether the control is still the one described (the kind of widget follows a few flags).
     bool Matches(const ZunaUiControl& c) const
     {
-        return c.id == m_id && c.kind == m_kind && (c.flags & widgetFlags) == m_widgetFlags;
+        return c.id == m_id && c.kind == m_kind && WidgetFlags(c) == m_widgetFlags;
     }
     int Id() const { return m_id; }
     uint32_t Kind() const { return m_kind; }
@@ -61,7 +61,13 @@ protected:
     virtual void ApplyKind(const ZunaUiControl& control) = 0;
     void Report(uint32_t type, int32_t index = 0, uint64_t handle = 0, const char* text = nullptr);
 
-    static constexpr uint32_t widgetFlags = ZUNA_UI_MULTILINE | ZUNA_UI_PASSWORD | ZUNA_UI_VERTICAL;
+    // The flags that choose the widget: a multi-line edit that is read-only is a text view.
+    static uint32_t WidgetFlags(const ZunaUiControl& c)
+    {
+        constexpr uint32_t textView = ZUNA_UI_MULTILINE | ZUNA_UI_READ_ONLY;
+        return (c.flags & (ZUNA_UI_MULTILINE | ZUNA_UI_PASSWORD | ZUNA_UI_VERTICAL)) |
+               ((c.flags & textView) == textView ? ZUNA_UI_READ_ONLY : 0u);
+    }
     CFltkDialog& m_dialog;
     int m_id;
     uint32_t m_kind;

@@ -55,23 +55,31 @@ TEST(FirmwareScreen, SelectFirmwareShowsTheSummary)
     EXPECT_EQ(chosen, "AAA");
 }
 
-TEST(FirmwareScreen, TheFileContentWindowShowsItsText)
+TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndScrollsToTheEndOfItsLines)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    const std::string text = "Index\tName\tValue\r\n0x1000\tDevice type\t0x00020192\r\n";
+    // A report line of fixed columns, wider than the text box.
+    const std::string text = "Index\tName\tValue\r\n0x1000\tDevice type\t0x00020192\r\n"
+                             "0x6064  0x00  Position Actual Value                   0x00001234  0x06020000  "
+                             "Object does not exist in the object dictionary\r\n";
     CMemFile file;
     file.Write(text.data(), static_cast<UINT>(text.size()));
     CShowFileContentDlg dialog;
     dialog.SetFileContent("Report.txt", &file);
     screen_test::CProbe probe;
     size_t colours = 0;
-    probe.step = [&] { return ShowsAndEnds(scope, CShowFileContentDlg::IDC_TEXT, IDOK, &colours); };
+    screen_test::SScrollBars bars;
+    probe.step = [&] {
+        bars = screen_test::ShownScrollBars(dialog, CShowFileContentDlg::IDC_TEXT);
+        return ShowsAndEnds(scope, CShowFileContentDlg::IDC_TEXT, IDOK, &colours);
+    };
     probe.dialog = &dialog;
     probe.Start();
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the text box shows no text";
+    EXPECT_TRUE(bars.horizontal) << "no scroll bar along the long line";
 }
 
 TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)

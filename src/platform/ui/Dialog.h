@@ -157,6 +157,8 @@ public:
 
     // Called by the modal run; the base exchanges data into the controls and returns TRUE.
     virtual BOOL OnInitDialog();
+    // The colour a control's text is drawn in, or -1 for the standard one (the base).
+    virtual LONG GetTextColour(const CWnd&) const { return -1; }
 
 protected:
     // The base reads the data back and, when it is valid, ends with IDOK.

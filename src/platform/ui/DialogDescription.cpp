@@ -33,6 +33,8 @@ uint32_t KindOf(CWnd& window)
         return ZUNA_UI_TREE;
     if (dynamic_cast<CStatic*>(&window))
         return ZUNA_UI_STATIC;
+    if (dynamic_cast<CHtmlView*>(&window))
+        return ZUNA_UI_HTML;
     return ZUNA_UI_CANVAS;
 }
 } // namespace
@@ -50,7 +52,7 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
     std::map<HWND, SCanvasPicture> kept;
     m_baseUnits = dialog.GetBaseUnits();
     for (CWnd* child : dialog.GetChildren())
-        m_controls.push_back(DescribeControl(*child, kept));
+        m_controls.push_back(DescribeControl(dialog, *child, kept));
     m_pictures = std::move(kept);
     const CRect client = dialog.GetClientRect();
     m_dialog = ZunaUiDialog{m_caption.c_str(), client.Width(), client.Height(),
@@ -87,7 +89,8 @@ void CDialogDescription::DescribeTree(CTreeCtrl& tree, HTREEITEM first, int dept
     }
 }
 
-ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanvasPicture>& kept)
+ZunaUiControl CDialogDescription::DescribeControl(const CDialog& dialog, CWnd& w,
+                                                  std::map<HWND, SCanvasPicture>& kept)
 {
     ZunaUiControl c{};
     c.id = static_cast<int32_t>(w.GetDlgCtrlID());
@@ -100,8 +103,13 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
     const DWORD style = w.GetStyle();
     c.flags = (w.IsWindowVisible() ? ZUNA_UI_VISIBLE : 0u) | (w.IsWindowEnabled() ? ZUNA_UI_ENABLED : 0u) |
               (CWnd::GetFocus() == &w ? ZUNA_UI_FOCUSED : 0u) | ((style & WS_TABSTOP) ? ZUNA_UI_TAB_STOP : 0u);
-    c.text = Text(w.GetWindowText());
+    // A page keeps its own encoding (the report's is UTF-8); every other text is the library's.
+    if (c.kind == ZUNA_UI_HTML)
+        c.text = m_strings.emplace_back(w.GetWindowText()).c_str();
+    else
+        c.text = Text(w.GetWindowText());
     c.selection = -1;
+    c.textColor = c.kind == ZUNA_UI_STATIC ? static_cast<int32_t>(dialog.GetTextColour(w)) : -1;
     std::vector<ZunaUiItem>& items = m_itemLists.emplace_back();
     std::vector<ZunaUiColumn>& columns = m_columnLists.emplace_back();
     switch (c.kind)
@@ -162,6 +170,9 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
         c.position = slider.GetPos();
         if (style & TBS_VERTICAL)
             c.flags |= ZUNA_UI_VERTICAL;
+        std::vector<int32_t>& tics = m_tabStopLists.emplace_back(slider.GetTics().begin(), slider.GetTics().end());
+        c.tics = tics.data();
+        c.ticCount = static_cast<int32_t>(tics.size());
         break;
     }
     case ZUNA_UI_PROGRESS:

@@ -41,7 +41,7 @@ private:
     const char* Text(const std::string& ansi);
     ZunaUiItem Item(std::vector<std::string> texts, uint32_t state, int depth = 0, uint64_t handle = 0);
     void DescribeTree(CTreeCtrl& tree, HTREEITEM first, int depth, std::vector<ZunaUiItem>& items);
-    ZunaUiControl DescribeControl(CWnd& w, std::map<HWND, SCanvasPicture>& kept);
+    ZunaUiControl DescribeControl(const CDialog& dialog, CWnd& w, std::map<HWND, SCanvasPicture>& kept);
     static void Paint(CWnd& w, SCanvasPicture& picture);
 
     std::map<HWND, SCanvasPicture> m_pictures;
@@ -52,7 +52,7 @@ private:
     std::deque<std::vector<const char*>> m_textLists;
     std::deque<std::vector<ZunaUiItem>> m_itemLists;
     std::deque<std::vector<ZunaUiColumn>> m_columnLists;
-    std::deque<std::vector<int32_t>> m_tabStopLists;
+    std::deque<std::vector<int32_t>> m_tabStopLists; // and tick marks
     std::vector<ZunaUiControl> m_controls;
     ZunaUiDialog m_dialog{};
 };

@@ -36,7 +36,8 @@ enum ZunaUiKind
     ZUNA_UI_TRACKBAR,
     ZUNA_UI_PROGRESS,
     ZUNA_UI_TREE,
-    ZUNA_UI_CANVAS /* a window that the library paints: its picture comes as pixels */
+    ZUNA_UI_CANVAS, /* a window that the library paints: its picture comes as pixels */
+    ZUNA_UI_HTML    /* a page of HTML (its text, in the page's own encoding) in a view that scrolls */
 };
 
 /* Control flags */
@@ -97,6 +98,11 @@ typedef struct ZunaUiControl
     /* Multi-line edit: where the text after a tab goes, pixels from the control's left edge. */
     const int32_t* tabStops;
     int32_t tabStopCount;
+    /* Static: the colour of its text, 0x00BBGGRR, or -1 for the standard one. */
+    int32_t textColor;
+    /* Trackbar: the positions of its tick marks besides its ends, in the range. */
+    const int32_t* tics;
+    int32_t ticCount;
 } ZunaUiControl;
 
 enum ZunaUiCursor

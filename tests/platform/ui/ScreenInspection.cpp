@@ -3,6 +3,7 @@
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -221,6 +222,16 @@ bool IsPressed(const CDialog& dialog, int id)
     Fl_Widget* w = ShownWidget(dialog, id);
     return w && Fl::pushed() == w;
 }
+
+SScrollBars ShownScrollBars(const CDialog& dialog, int id)
+{
+    SScrollBars bars;
+    Fl_Group* group = ShownWidget(dialog, id) ? ShownWidget(dialog, id)->as_group() : nullptr;
+    for (int i = 0; group && i < group->children(); ++i)
+        if (auto* bar = dynamic_cast<Fl_Scrollbar*>(group->child(i)); bar && bar->visible())
+            (bar->type() == FL_HORIZONTAL ? bars.horizontal : bars.vertical) = true;
+    return bars;
+}
 #else
 std::vector<SLabelRoom> LabelRooms(const CDialog&)
 {
@@ -243,6 +254,10 @@ void SendMouseButton(const CDialog&, CPoint, bool) {}
 bool IsPressed(const CDialog&, int)
 {
     return false;
+}
+SScrollBars ShownScrollBars(const CDialog&, int)
+{
+    return {};
 }
 #endif
 } // namespace screen_test

@@ -48,6 +48,13 @@ void RedrawWhole(const CDialog& dialog);
 void SendMouseButton(const CDialog& dialog, CPoint at, bool press);
 // Whether FLTK holds the control's widget pressed now.
 bool IsPressed(const CDialog& dialog, int id);
+// The scroll bars that the control's widget shows now.
+struct SScrollBars
+{
+    bool horizontal = false;
+    bool vertical = false;
+};
+SScrollBars ShownScrollBars(const CDialog& dialog, int id);
 
 // A probe step that waits for the dialog holding the focus (of the template, when one is named)
 // to be drawn and for three rounds of its modal loop more (for what it shows once open), notes
