@@ -38,6 +38,18 @@ std::string LabelText(const char* text)
     return label;
 }
 
+std::unique_ptr<Fl_RGB_Image> IconImage(const ZunaUiIcon& icon, std::vector<unsigned char>& bytes)
+{
+    if (!icon.pixels || icon.width <= 0 || icon.height <= 0)
+        return nullptr;
+    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    bytes.resize(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + static_cast<size_t>(b)] = static_cast<unsigned char>(icon.pixels[i] >> (8 * b));
+    return std::make_unique<Fl_RGB_Image>(bytes.data(), icon.width, icon.height, 4);
+}
+
 namespace
 {
 // A Windows label as it reads on the screen: "&x" shows x (underlined), "&&" shows '&'.
@@ -1127,7 +1139,22 @@ CFltkDialog::CFltkDialog(uint64_t key, const ZunaUiDialog& dialog)
     else
         size_range(w(), h(), w(), h());
     position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+    ApplyIcon(dialog.icon);
     Rebuild(dialog);
+}
+
+void CFltkDialog::ApplyIcon(const ZunaUiIcon& icon)
+{
+    std::vector<uint32_t> pixels;
+    if (icon.pixels && icon.width > 0 && icon.height > 0)
+        pixels.assign(icon.pixels, icon.pixels + static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height));
+    if (pixels == m_iconPixels)
+        return;
+    m_iconPixels = std::move(pixels);
+    // FLTK keeps copies of the images it is given.
+    std::vector<unsigned char> bytes;
+    const std::unique_ptr<Fl_RGB_Image> image = IconImage(icon, bytes);
+    this->icon(image.get());
 }
 
 CFltkDialog::~CFltkDialog()
@@ -1184,6 +1211,7 @@ void CFltkDialog::Sync(const ZunaUiDialog& dialog)
     const std::string caption = dialog.caption ? dialog.caption : "";
     if (!label() || caption != label())
         copy_label(caption.c_str());
+    ApplyIcon(dialog.icon);
     int focus = -1;
     for (int i = 0; i < dialog.controlCount; ++i)
     {

@@ -4,6 +4,7 @@
 // its dialog. No dialog has code of its own here: a new dialog needs nothing in this module.
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 
 #include <deque>
@@ -25,6 +26,9 @@ struct SQueuedEvent
 // Windows label text ("&Cancel", "Save && Export") as an FLTK label that draws it alike: FLTK
 // underlines the same way once the widget shows shortcuts; '@' would start a symbol.
 std::string LabelText(const char* text);
+
+// An icon of the library as FLTK takes it (red, green, blue and alpha bytes); null for none.
+std::unique_ptr<Fl_RGB_Image> IconImage(const ZunaUiIcon& icon, std::vector<unsigned char>& bytes);
 
 // The measures of the font dialogs are drawn in: the letters' average width, rounded as the
 // dialog units of templates take it, and the line height.
@@ -101,7 +105,10 @@ private:
     CFltkControl* ControlAt(int x, int y) const;
     void NoteFocus();
 
+    void ApplyIcon(const ZunaUiIcon& icon);
+
     uint64_t m_key;
+    std::vector<uint32_t> m_iconPixels; // the icon shown, to see it change
     std::vector<std::unique_ptr<CFltkControl>> m_controls;
     std::deque<SQueuedEvent> m_events;
     int m_modelFocus = -1; // the position of the control that the library last gave the focus

@@ -55,7 +55,7 @@ TEST(FirmwareScreen, SelectFirmwareShowsTheSummary)
     EXPECT_EQ(chosen, "AAA");
 }
 
-TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndScrollsToTheEndOfItsLines)
+TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndItsIconAndScrollsToTheEndOfItsLines)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
@@ -71,8 +71,10 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndScrollsToTheEndOfItsLine
     screen_test::CProbe probe;
     size_t colours = 0;
     screen_test::SScrollBars bars;
+    CSize icon;
     probe.step = [&] {
         bars = screen_test::ShownScrollBars(dialog, CShowFileContentDlg::IDC_TEXT);
+        icon = screen_test::WindowIconSize(dialog);
         return ShowsAndEnds(scope, CShowFileContentDlg::IDC_TEXT, IDOK, &colours);
     };
     probe.dialog = &dialog;
@@ -80,6 +82,7 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndScrollsToTheEndOfItsLine
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the text box shows no text";
     EXPECT_TRUE(bars.horizontal) << "no scroll bar along the long line";
+    EXPECT_EQ(icon, CSize(16, 16)) << "the window's icon";
 }
 
 TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)

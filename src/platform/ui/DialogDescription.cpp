@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/RasterCanvas.h"
 
 namespace
@@ -55,9 +56,14 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
         m_controls.push_back(DescribeControl(dialog, *child, kept));
     m_pictures = std::move(kept);
     const CRect client = dialog.GetClientRect();
-    m_dialog = ZunaUiDialog{m_caption.c_str(), client.Width(), client.Height(),
+    m_icon = dialog.GetIcon(FALSE);
+    m_dialog = ZunaUiDialog{m_caption.c_str(),
+                            client.Width(),
+                            client.Height(),
                             (dialog.GetStyle() & DS_RESIZABLE) ? ZUNA_UI_RESIZABLE : 0u,
-                            m_controls.data(), static_cast<int32_t>(m_controls.size())};
+                            m_controls.data(),
+                            static_cast<int32_t>(m_controls.size()),
+                            m_icon ? ZunaUiIcon{m_icon->pixels.data(), m_icon->width, m_icon->height} : ZunaUiIcon{}};
     return m_dialog;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ private:
     std::map<HWND, SCanvasPicture> m_pictures;
     CSize m_baseUnits; // of the dialog described
     std::string m_caption;
+    std::shared_ptr<const CIcon> m_icon; // held while the description points into it
     // Deques: a pointer handed out stays where it is while the description grows.
     std::deque<std::string> m_strings;
     std::deque<std::vector<const char*>> m_textLists;

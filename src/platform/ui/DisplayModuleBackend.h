@@ -40,6 +40,8 @@ public:
     void PumpEvents(CDialog& dialog, CMessageQueue& queue) override;
     void WakeUp() override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+    int OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                        const MessageBoxButtonTexts& buttons) override;
     BOOL FileDialog(CFileDialogRequest& request) override;
     UINT TrackPopupMenu(const CMenu& menu, CPoint screenPoint, CWnd* owner) override;
     void BeginWaitCursor() override;

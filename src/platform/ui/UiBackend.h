@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/MessageService.h"
 #include "platform/ui/Window.h"
 
 class CDialog;
@@ -49,6 +50,13 @@ public:
     virtual void WakeUp() {}
 
     virtual int MessageBox(const std::string& text, const std::string& caption, UINT type) = 0;
+    // A box over its owner (null: the dialog the calling thread runs) with button words of its
+    // own (MessageService.h); the base shows the plain box.
+    virtual int OwnedMessageBox(HWND, const std::string& text, const std::string& caption, UINT type,
+                                const MessageBoxButtonTexts&)
+    {
+        return MessageBox(text, caption, type);
+    }
     // FALSE when the user cancels.
     virtual BOOL FileDialog(CFileDialogRequest& request) = 0;
     // The command the user picked from the menu at the screen point, or 0.
@@ -118,9 +126,10 @@ public:
         UINT id = 0;
         std::string text;
         std::shared_ptr<CMenu> popup;
+        std::shared_ptr<const CIcon> icon; // shown before the text (Icon.h)
     };
 
-    void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
+    void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {}, std::shared_ptr<const CIcon> icon = {});
     // Appends the popup as an entry with that text.
     void AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text);
     // The popup at that position, or null when the item there is none (or there is no item).

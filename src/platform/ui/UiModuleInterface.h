@@ -112,6 +112,13 @@ enum ZunaUiCursor
     ZUNA_UI_CURSOR_WAIT
 };
 
+/* An icon: width × height pixels, top row first, each 0xAABBGGRR (alpha in the high byte). */
+typedef struct ZunaUiIcon
+{
+    const uint32_t* pixels; /* null: none */
+    int32_t width, height;
+} ZunaUiIcon;
+
 typedef struct ZunaUiDialog
 {
     const char* caption;
@@ -119,6 +126,7 @@ typedef struct ZunaUiDialog
     uint32_t flags;
     const ZunaUiControl* controls;
     int32_t controlCount;
+    ZunaUiIcon icon; /* the window's small icon */
 } ZunaUiDialog;
 
 enum ZunaUiEventType
@@ -174,6 +182,7 @@ typedef struct ZunaUiMenuItem
     uint32_t flags;
     uint32_t command;
     const char* text;
+    ZunaUiIcon icon; /* before the text */
 } ZunaUiMenuItem;
 
 /* Filter entries come as name and pattern pairs; the index counts them from 1. On success the
@@ -217,8 +226,11 @@ typedef struct ZunaUiModule
      * buffer of pixelCount entries; 0 when it cannot. */
     int32_t (*captureDialog)(uint64_t key, uint32_t* pixels, size_t pixelCount, int32_t* width, int32_t* height);
     void (*wakeUp)(void);
-    /* The answer (IDOK, IDCANCEL, ...) or 0 when the box could not be shown. */
-    int32_t (*messageBox)(const char* text, const char* caption, uint32_t type);
+    /* The answer (IDOK, IDCANCEL, ...) or 0 when the box could not be shown. The box stands
+     * over the owner dialog (0: the dialog shown last), transient for it; the words of its
+     * buttons come by answer (8 entries, IDOK to IDNO), where one is given and not empty. */
+    int32_t (*messageBox)(uint64_t owner, const char* text, const char* caption, uint32_t type,
+                          const char* const* buttonTexts);
     /* 1 chosen, 0 cancelled, -1 the display is gone. */
     int32_t (*fileDialog)(ZunaUiFileRequest* request);
     /* The command picked at the screen point, 0 for none. */

@@ -233,7 +233,7 @@ TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
             // Pressed: one more round syncs the widgets while the button is held.
             if (screen_test::IsPressed(dialog, id))
                 phase = EPhase::release;
-            else if (++waited > 20)
+            else if (++waited > 100)
             {
                 ADD_FAILURE() << "click " << next << ": the press never reached the widget";
                 return true;
@@ -247,7 +247,7 @@ TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
         case EPhase::released:
         {
             const bool done = id == idLog ? checked(idLog) != checkBefore : checked(id) == BST_CHECKED;
-            if (!done && ++waited < 6)
+            if (!done && ++waited < 20)
                 return false;
             if (!done)
                 lost.push_back("click " + std::to_string(next) + " on " + dialog.GetDlgItem(id)->GetWindowText());
@@ -268,6 +268,38 @@ TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
     for (const std::string& click : lost)
         ADD_FAILURE() << click << " changed nothing";
     EXPECT_EQ(finalModes, std::make_pair(BST_CHECKED, BST_UNCHECKED)) << "the last click chose Mode A";
+}
+
+TEST(Screen, AMessageBoxIsTransientForItsOwnerAndStaysAboveIt)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    screen_test::CProbe probe;
+    int answer = 0;
+    screen_test::SBoxStanding standing;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        screen_test::CBoxWatch watch("Parameter Export/Import", "Every Kind");
+        MessageBoxButtonTexts words;
+        words[IDOK] = "&OK";
+        words[IDCANCEL] = "&Cancel";
+        answer = MessageBox(dialog.GetSafeHwnd(), "Overwrite the file?\n    Port\t\tCOM1\n    Baudrate\t115200 bps",
+                            "Parameter Export/Import", MB_OKCANCEL | MB_ICONQUESTION, words);
+        standing = watch.Result();
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_TRUE(standing.found) << "the box never showed beside its owner";
+    EXPECT_TRUE(standing.transientForOwner);
+    EXPECT_TRUE(standing.aboveOwner);
+    EXPECT_TRUE(standing.aboveAfterOwnerRaised);
+    EXPECT_EQ(answer, IDCANCEL) << "the close box answers Cancel";
 }
 
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)

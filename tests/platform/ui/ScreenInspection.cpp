@@ -1,5 +1,8 @@
 #include "platform/ui/ScreenInspection.h"
 
+#include <chrono>
+#include <thread>
+
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
@@ -7,6 +10,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include "platform/CodePage.h"
 #endif
@@ -232,6 +236,124 @@ SScrollBars ShownScrollBars(const CDialog& dialog, int id)
             (bar->type() == FL_HORIZONTAL ? bars.horizontal : bars.vertical) = true;
     return bars;
 }
+
+CSize WindowIconSize(const CDialog& dialog)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    CSize size;
+    if (XGetWindowProperty(fl_display, fl_xid(window), XInternAtom(fl_display, "_NET_WM_ICON", False), 0, 2, False,
+                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+        data && format == 32 && count == 2)
+    {
+        const auto* values = reinterpret_cast<const long*>(data);
+        size = CSize(static_cast<LONG>(values[0]), static_cast<LONG>(values[1]));
+    }
+    if (data)
+        XFree(data);
+    return size;
+}
+
+namespace
+{
+// The top-level windows of the screen, bottom first, with their names.
+std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
+{
+    std::vector<std::pair<Window, std::string>> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &name) && name)
+        {
+            found.emplace_back(children[i], name);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+struct CBoxWatch::SState
+{
+    std::thread thread;
+    SBoxStanding standing;
+};
+
+CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, boxCaption, ownerCaption] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const auto place = [&](const std::string& name) {
+            const auto windows = TopLevelWindows(display);
+            for (size_t i = 0; i < windows.size(); ++i)
+                if (windows[i].second == name)
+                    return std::make_pair(windows[i].first, static_cast<int>(i));
+            return std::make_pair(Window(0), -1);
+        };
+        SBoxStanding& s = m_state->standing;
+        for (int tries = 0; tries < 200 && !s.found; ++tries)
+        {
+            const auto box = place(boxCaption), owner = place(ownerCaption);
+            if (box.second >= 0 && owner.second >= 0)
+            {
+                s.found = true;
+                Window transientFor = 0;
+                s.transientForOwner = XGetTransientForHint(display, box.first, &transientFor) && transientFor == owner.first;
+                s.aboveOwner = box.second > owner.second;
+                XRaiseWindow(display, owner.first);
+                XSync(display, False);
+                // The box comes back above its owner on its own, however busy the machine is.
+                for (int wait = 0; wait < 100 && !s.aboveAfterOwnerRaised; ++wait)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    s.aboveAfterOwnerRaised = place(boxCaption).second > place(ownerCaption).second;
+                }
+                XEvent close{};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = box.first;
+                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                close.xclient.data.l[1] = CurrentTime;
+                XSendEvent(display, box.first, False, NoEventMask, &close);
+                XSync(display, False);
+            }
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CBoxWatch::~CBoxWatch()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+SBoxStanding CBoxWatch::Result()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return m_state->standing;
+}
 #else
 std::vector<SLabelRoom> LabelRooms(const CDialog&)
 {
@@ -256,6 +378,19 @@ bool IsPressed(const CDialog&, int)
     return false;
 }
 SScrollBars ShownScrollBars(const CDialog&, int)
+{
+    return {};
+}
+CSize WindowIconSize(const CDialog&)
+{
+    return {};
+}
+struct CBoxWatch::SState
+{
+};
+CBoxWatch::CBoxWatch(const std::string&, const std::string&) {}
+CBoxWatch::~CBoxWatch() = default;
+SBoxStanding CBoxWatch::Result()
 {
     return {};
 }

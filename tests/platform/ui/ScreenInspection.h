@@ -6,6 +6,7 @@
 // macros stay out of the other sources); without FLTK its functions find nothing.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ void RedrawWhole(const CDialog& dialog);
 void SendMouseButton(const CDialog& dialog, CPoint at, bool press);
 // Whether FLTK holds the control's widget pressed now.
 bool IsPressed(const CDialog& dialog, int id);
+// The size of the icon the dialog's X window carries for the window manager (_NET_WM_ICON);
+// 0 × 0 for none.
+CSize WindowIconSize(const CDialog& dialog);
 // The scroll bars that the control's widget shows now.
 struct SScrollBars
 {
@@ -55,6 +59,31 @@ struct SScrollBars
     bool vertical = false;
 };
 SScrollBars ShownScrollBars(const CDialog& dialog, int id);
+
+// How a message box stands on the X server towards its owner, looked at by a thread of its own
+// over an X connection of its own while the box runs (the test's thread waits in the box): once
+// both windows show, whether the box is transient for its owner and above it, and whether it
+// comes back above it within 5 s after the owner was raised. Then it closes the box as its close
+// box would.
+struct SBoxStanding
+{
+    bool found = false;
+    bool transientForOwner = false;
+    bool aboveOwner = false;
+    bool aboveAfterOwnerRaised = false;
+};
+class CBoxWatch
+{
+public:
+    CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption);
+    ~CBoxWatch();
+    // Waits for the look to end.
+    SBoxStanding Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
 
 // A probe step that waits for the dialog holding the focus (of the template, when one is named)
 // to be drawn and for three rounds of its modal loop more (for what it shows once open), notes
