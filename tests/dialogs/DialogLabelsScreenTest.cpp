@@ -1,20 +1,13 @@
-// Every dialog of the connection dialogs on the screen: no label is cut, in the font the display
-// module draws it in.
+// The open dialogs of the connections on the screen: no label is cut, in the font the display
+// module draws it in (the search dialog's rows: CommunicationSearchScreenTest).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "ZunaPCmd.h"
-#include "dialogs/CommunicationSearchDlg.h"
-#include "dialogs/CommunicationThreadBase.h"
-#include "dialogs/InstantClock.h"
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "platform/ui/ScreenInspection.h"
-#include "sim/devices/CanOpenNetwork.h"
 
 namespace DialogLabelsScreenTestLocal
 {
@@ -68,33 +61,5 @@ TEST(DialogLabelsScreen, TheOpenDialogsShowEveryLabelWhole)
         ADD_FAILURE() << label;
 }
 
-TEST(DialogLabelsScreen, TheSearchDialogShowsEveryRowWhole)
-{
-    ZUNA_ON_SCREEN();
-    screen_test::CScreenScope scope;
-    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
-    zunasim::CanOpenNetwork::Instance().Reset();
-    zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CInstantClock clock;
-    CCommunicationThreadBase::SetClock(&clock);
-    DWORD code = 0;
-    HANDLE hCommunication = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
-    ASSERT_NE(hCommunication, nullptr) << std::hex << code;
-    // Nothing answers on the bus: the sweep shows its candidates until the check presses Exit.
-    screen_test::CLabelCheck check(scope, CCommunicationSearchDlg::IDD, IDOK);
-    screen_test::CProbe probe;
-    probe.step = [&] { return check(); };
-    probe.Start();
-    HANDLE hDrive = nullptr;
-    char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
-    EXPECT_FALSE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication, 0,
-                                               &code));
-    EXPECT_EQ(check.checked, CCommunicationSearchDlg::IDD);
-    for (const std::string& label : check.cut)
-        ADD_FAILURE() << label;
-    EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
-    CCommunicationThreadBase::SetClock(nullptr);
-}
 } // namespace
 } // namespace DialogLabelsScreenTestLocal
