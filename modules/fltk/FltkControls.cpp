@@ -738,14 +738,12 @@ class CTickedSlider : public Fl_Slider
 public:
     CTickedSlider(uchar type) : Fl_Slider(type, 0, 0, 1, 1, nullptr) {}
 
-    // True when they changed.
-    bool SetTics(std::vector<int32_t> tics)
+    void SetTics(std::vector<int32_t> tics)
     {
         if (tics == m_tics)
-            return false;
+            return;
         m_tics = std::move(tics);
         redraw();
-        return true;
     }
 
 protected:

@@ -51,7 +51,6 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
     m_tabStopLists.clear();
     m_controls.clear();
     std::map<HWND, SCanvasPicture> kept;
-    m_baseUnits = dialog.GetBaseUnits();
     for (CWnd* child : dialog.GetChildren())
         m_controls.push_back(DescribeControl(dialog, *child, kept));
     m_pictures = std::move(kept);
@@ -127,7 +126,7 @@ ZunaUiControl CDialogDescription::DescribeControl(const CDialog& dialog, CWnd& w
             c.flags |= ZUNA_UI_READ_ONLY;
         std::vector<int32_t>& stops = m_tabStopLists.emplace_back();
         for (const int stop : edit.GetTabStops())
-            stops.push_back(DluToPixelsX(stop, m_baseUnits.cx));
+            stops.push_back(DluToPixelsX(stop, dialog.GetBaseUnits().cx));
         c.tabStops = stops.data();
         c.tabStopCount = static_cast<int32_t>(stops.size());
         if (style & ES_MULTILINE)

@@ -46,7 +46,6 @@ private:
     static void Paint(CWnd& w, SCanvasPicture& picture);
 
     std::map<HWND, SCanvasPicture> m_pictures;
-    CSize m_baseUnits; // of the dialog described
     std::string m_caption;
     std::shared_ptr<const CIcon> m_icon; // held while the description points into it
     // Deques: a pointer handed out stays where it is while the description grows.
