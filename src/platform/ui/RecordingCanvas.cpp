@@ -57,7 +57,10 @@ void CRecordingCanvas::Polyline(const std::vector<CPoint>& points)
 {
     std::string op = "polyline";
     for (CPoint p : points)
-        op += " " + Point(p);
+    {
+        op += ' ';
+        op += Point(p);
+    }
     m_operations.push_back(op + " " + Describe(GetPen()));
 }
 
