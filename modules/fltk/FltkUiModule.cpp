@@ -493,7 +493,10 @@ public:
         set_modal();
         show();
         if (over && fl_xid(over))
+        {
             XSetTransientForHint(fl_display, fl_xid(this), fl_xid(over));
+            XFlush(fl_display);
+        }
         while (shown())
         {
             XRaiseWindow(fl_display, fl_xid(this));

@@ -314,9 +314,16 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
             if (box.second >= 0 && owner.second >= 0)
             {
                 s.found = true;
-                Window transientFor = 0;
-                s.transientForOwner = XGetTransientForHint(display, box.first, &transientFor) && transientFor == owner.first;
-                s.aboveOwner = box.second > owner.second;
+                // The hint follows the mapping of the window it is set on: it may come a moment later.
+                for (int wait = 0; wait < 100 && !s.transientForOwner; ++wait)
+                {
+                    Window transientFor = 0;
+                    s.transientForOwner =
+                        XGetTransientForHint(display, box.first, &transientFor) && transientFor == owner.first;
+                    if (!s.transientForOwner)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                s.aboveOwner = place(boxCaption).second > place(ownerCaption).second;
                 XRaiseWindow(display, owner.first);
                 XSync(display, False);
                 // The box comes back above its owner on its own, however busy the machine is.

@@ -62,9 +62,9 @@ SScrollBars ShownScrollBars(const CDialog& dialog, int id);
 
 // How a message box stands on the X server towards its owner, looked at by a thread of its own
 // over an X connection of its own while the box runs (the test's thread waits in the box): once
-// both windows show, whether the box is transient for its owner and above it, and whether it
-// comes back above it within 5 s after the owner was raised. Then it closes the box as its close
-// box would.
+// both windows show, whether the box becomes transient for its owner within 5 s and stands above
+// it, and whether it comes back above it within 5 s after the owner was raised. Then it closes the
+// box as its close box would.
 struct SBoxStanding
 {
     bool found = false;
