@@ -5,6 +5,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Help_View.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Multiline_Input.H>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Table_Row.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Tree.H>
 #include <FL/fl_draw.H>
 
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "HelpViewPage.h"
 
 std::string LabelText(const char* text)
 {
@@ -32,6 +36,121 @@ std::string LabelText(const char* text)
             label += '@';
     }
     return label;
+}
+
+std::unique_ptr<Fl_RGB_Image> IconImage(const ZunaUiIcon& icon, std::vector<unsigned char>& bytes)
+{
+    if (!icon.pixels || icon.width <= 0 || icon.height <= 0)
+        return nullptr;
+    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    bytes.resize(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + static_cast<size_t>(b)] = static_cast<unsigned char>(icon.pixels[i] >> (8 * b));
+    return std::make_unique<Fl_RGB_Image>(bytes.data(), icon.width, icon.height, 4);
+}
+
+namespace
+{
+// A Windows label as it reads on the screen: "&x" shows x (underlined), "&&" shows '&'.
+std::string DrawnText(const char* text)
+{
+    std::string drawn;
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        if (*p == '&' && p[1] == '&')
+            ++p;
+        else if (*p == '&')
+            continue;
+        drawn += *p;
+    }
+    return drawn;
+}
+
+// Where the widgets below draw their labels: a static text (a box aligned left) 3 pixels in from
+// either side; a check box or radio button after its mark, as wide as the label is high, with 2
+// pixels on either side; a group box's caption 8 pixels in; a push button inside its frame; the
+// default button left of its return arrow, up to a third of its width.
+constexpr int staticInset = 3;
+constexpr int groupCaptionInset = 8;
+constexpr int buttonPadding = 3; // on either side, so that the text does not touch the frame
+
+int MarkRoom()
+{
+    return 2 + FL_NORMAL_SIZE + 2;
+}
+
+int ReturnArrowRoom(int width, int height)
+{
+    return std::min(height, width / 3) - 4;
+}
+
+struct SExtent
+{
+    int width;
+    int height;
+};
+
+SExtent MeasureText(const std::string& text, int wrapWidth)
+{
+    SExtent extent{wrapWidth, 0};
+    fl_measure(text.c_str(), extent.width, extent.height, 0);
+    return extent;
+}
+} // namespace
+
+void DialogFontMeasures(int& averageWidth, int& height)
+{
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int letters = static_cast<int>(fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 0.5);
+    averageWidth = (letters / 26 + 1) / 2;
+    height = fl_height();
+}
+
+int LabelWidth(uint32_t kind, const char* label, int height)
+{
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const std::string text = kind == ZUNA_UI_EDIT || kind == ZUNA_UI_DROP_DOWN_LIST || kind == ZUNA_UI_DROP_DOWN_COMBO
+                                 ? std::string(label ? label : "")
+                                 : DrawnText(label);
+    const int oneLine = MeasureText(text, 0).width;
+    switch (kind)
+    {
+    case ZUNA_UI_STATIC:
+    {
+        // The narrowest width at which the text, wrapped at its blanks, fits into the height.
+        const auto fits = [&](int width) {
+            const SExtent wrapped = MeasureText(text, width);
+            return wrapped.width <= width && wrapped.height <= height;
+        };
+        int narrowest = oneLine;
+        if (height > 0 && fits(oneLine))
+        {
+            int low = 1;
+            while (low < narrowest)
+            {
+                const int middle = (low + narrowest) / 2;
+                if (fits(middle))
+                    narrowest = middle;
+                else
+                    low = middle + 1;
+            }
+        }
+        return narrowest + 2 * staticInset;
+    }
+    case ZUNA_UI_CHECK_BOX:
+    case ZUNA_UI_RADIO: return MarkRoom() + oneLine;
+    case ZUNA_UI_GROUP_BOX: return oneLine + 2 * groupCaptionInset;
+    case ZUNA_UI_BUTTON: return oneLine + 2 * buttonPadding + Fl::box_dw(FL_UP_BOX);
+    case ZUNA_UI_DEFAULT_BUTTON:
+    {
+        int width = oneLine + 2 * buttonPadding;
+        while (width - ReturnArrowRoom(width, height) < oneLine + 2 * buttonPadding)
+            ++width;
+        return width;
+    }
+    default: return oneLine;
+    }
 }
 
 namespace
@@ -85,7 +204,19 @@ public:
     Fl_Widget* Widget() override { return &m_box; }
 
 protected:
-    void ApplyKind(const ZunaUiControl& c) override { StoreLabel(m_box, m_label, c.text); }
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        StoreLabel(m_box, m_label, c.text);
+        const Fl_Color colour =
+            c.textColor < 0 ? FL_FOREGROUND_COLOR
+                            : fl_rgb_color(static_cast<uchar>(c.textColor), static_cast<uchar>(c.textColor >> 8),
+                                           static_cast<uchar>(c.textColor >> 16));
+        if (m_box.labelcolor() != colour)
+        {
+            m_box.labelcolor(colour);
+            m_box.redraw_label();
+        }
+    }
 
 private:
     CMnemonic<Fl_Box> m_box;
@@ -154,7 +285,10 @@ protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
         StoreLabel(*m_button, m_label, c.text);
-        if (m_kind == ZUNA_UI_CHECK_BOX || m_kind == ZUNA_UI_RADIO)
+        // While the button is held down FLTK shows the press in value() and reports the click at
+        // the release only if value() still differs from the state before the press: a sync in
+        // between would take the press back and the click would be lost.
+        if ((m_kind == ZUNA_UI_CHECK_BOX || m_kind == ZUNA_UI_RADIO) && Fl::pushed() != m_button.get())
         {
             const int value = c.check != 0;
             if (m_button->value() != value)
@@ -238,18 +372,7 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
-        std::string expanded;
         const char* text = c.text ? c.text : "";
-        // A read-only text with tab stops shows in a fixed-width font, each tab filled with
-        // blanks up to the next stop, so that its columns line up as the stops place them.
-        const bool columns = (c.flags & ZUNA_UI_READ_ONLY) && (c.flags & ZUNA_UI_MULTILINE) && c.tabStopCount > 0;
-        if (columns)
-        {
-            m_input->textfont(FL_COURIER);
-            fl_font(FL_COURIER, m_input->textsize());
-            expanded = ExpandTabs(text, c.tabStops, c.tabStopCount, std::max(1.0, fl_width("0")));
-            text = expanded.c_str();
-        }
         if (std::strcmp(m_input->value(), text) != 0)
             m_input->value(text);
         m_input->readonly((c.flags & ZUNA_UI_READ_ONLY) ? 1 : 0);
@@ -258,6 +381,81 @@ protected:
 
 private:
     std::unique_ptr<Fl_Input> m_input;
+};
+
+// A read-only multi-line edit: a text view that scrolls both ways, so that lines wider than the
+// field (a report's columns) can be read to their end.
+class CTextViewControl : public CFltkControl
+{
+public:
+    CTextViewControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    {
+        m_view.buffer(m_buffer);
+        m_view.textfont(FL_HELVETICA);
+        m_view.textsize(FL_NORMAL_SIZE);
+        m_view.color(FL_BACKGROUND_COLOR);
+        m_view.end();
+    }
+    ~CTextViewControl() override { m_view.buffer(nullptr); }
+    Fl_Widget* Widget() override { return &m_view; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        const char* text = c.text ? c.text : "";
+        std::string shown;
+        // With tab stops the text shows in a fixed-width font, each tab filled with blanks up
+        // to the next stop, so that its columns line up as the stops place them.
+        if (c.tabStopCount > 0)
+        {
+            m_view.textfont(FL_COURIER);
+            fl_font(FL_COURIER, m_view.textsize());
+            shown = ExpandTabs(text, c.tabStops, c.tabStopCount, std::max(1.0, fl_width("0")));
+        }
+        else
+            for (const char* p = text; *p; ++p)
+                if (!(*p == '\r' && p[1] == '\n'))
+                    shown += *p;
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        m_buffer.text(m_shown.c_str());
+    }
+
+private:
+    Fl_Text_Buffer m_buffer;
+    Fl_Text_Display m_view;
+    std::string m_shown;
+};
+
+// ---- HTML pages
+
+class CHtmlControl : public CFltkControl
+{
+public:
+    CHtmlControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    {
+        m_view.textfont(FL_HELVETICA);
+        m_view.textsize(FL_NORMAL_SIZE);
+        // The page is all there is: a link leads nowhere.
+        m_view.link([](Fl_Widget*, const char*) -> const char* { return nullptr; });
+        m_view.end();
+    }
+    Fl_Widget* Widget() override { return &m_view; }
+
+protected:
+    void ApplyKind(const ZunaUiControl& c) override
+    {
+        const std::string page = c.text ? c.text : "";
+        if (page == m_page)
+            return;
+        m_page = page;
+        m_view.value(HelpViewPage(page).c_str());
+    }
+
+private:
+    Fl_Help_View m_view;
+    std::string m_page;
 };
 
 // ---- combo boxes
@@ -302,10 +500,13 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
-        if (m_entries.Set(c))
+        // A new list makes FLTK take its first item without drawing it: the selection is set
+        // and drawn anew after every change of the list.
+        const bool newList = m_entries.Set(c);
+        if (newList)
             m_choice.menu(m_entries.Items());
         const int selection = c.selection >= 0 && c.selection < c.itemCount ? c.selection : -1;
-        if (m_choice.value() != selection)
+        if (newList || m_choice.value() != selection)
         {
             if (selection < 0)
                 m_choice.value(static_cast<const Fl_Menu_Item*>(nullptr));
@@ -530,12 +731,70 @@ private:
 
 // ---- trackbars and progress bars
 
+// A slider with the tick marks of a trackbar below (or right of) its groove: at both ends of the
+// range and at each position of its own, where the thumb's centre stands at that value.
+class CTickedSlider : public Fl_Slider
+{
+public:
+    CTickedSlider(uchar type) : Fl_Slider(type, 0, 0, 1, 1, nullptr) {}
+
+    void SetTics(std::vector<int32_t> tics)
+    {
+        if (tics == m_tics)
+            return;
+        m_tics = std::move(tics);
+        redraw();
+    }
+
+protected:
+    static constexpr int tickRoom = 6;
+
+    void draw() override
+    {
+        if (damage() & FL_DAMAGE_ALL)
+            draw_box();
+        int X = x() + Fl::box_dx(box()), Y = y() + Fl::box_dy(box());
+        int W = w() - Fl::box_dw(box()), H = h() - Fl::box_dh(box());
+        const bool vertical = type() == FL_VERT_NICE_SLIDER;
+        (vertical ? W : H) -= tickRoom;
+        Fl_Slider::draw(X, Y, W, H);
+        // Where the thumb's centre stands for a value, as Fl_Slider places the thumb.
+        const int length = vertical ? H : W;
+        int thumb = static_cast<int>(slider_size() * length + 0.5);
+        thumb = std::max(thumb, (vertical ? W : H) / 2 + 1 + 4);
+        fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+        const auto tick = [&](double v) {
+            double at = maximum() == minimum() ? 0.5 : (v - minimum()) / (maximum() - minimum());
+            at = std::clamp(at, 0.0, 1.0);
+            const int offset = static_cast<int>(at * (length - thumb) + 0.5) + thumb / 2;
+            if (vertical)
+                fl_xyline(X + W + 1, Y + offset, X + W + tickRoom - 2);
+            else
+                fl_yxline(X + offset, Y + H + 1, Y + H + tickRoom - 2);
+        };
+        tick(minimum());
+        tick(maximum());
+        for (int32_t t : m_tics)
+            tick(t);
+    }
+
+    int handle(int event) override
+    {
+        const bool vertical = type() == FL_VERT_NICE_SLIDER;
+        return Fl_Slider::handle(event, x() + Fl::box_dx(box()), y() + Fl::box_dy(box()),
+                                 w() - Fl::box_dw(box()) - (vertical ? tickRoom : 0),
+                                 h() - Fl::box_dh(box()) - (vertical ? 0 : tickRoom));
+    }
+
+private:
+    std::vector<int32_t> m_tics;
+};
+
 class CTrackbarControl : public CFltkControl
 {
 public:
     CTrackbarControl(CFltkDialog& d, const ZunaUiControl& c)
-        : CFltkControl(d, c),
-          m_slider((c.flags & ZUNA_UI_VERTICAL) ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER, 0, 0, 1, 1, nullptr)
+        : CFltkControl(d, c), m_slider((c.flags & ZUNA_UI_VERTICAL) ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER)
     {
         m_slider.step(1);
         m_slider.when(FL_WHEN_CHANGED);
@@ -552,13 +811,17 @@ protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
         if (m_slider.minimum() != c.minimum || m_slider.maximum() != c.maximum)
+        {
             m_slider.bounds(c.minimum, c.maximum);
+            m_slider.redraw();
+        }
         if (m_slider.value() != c.position)
             m_slider.value(c.position);
+        m_slider.SetTics(std::vector<int32_t>(c.tics, c.tics + std::max(c.ticCount, 0)));
     }
 
 private:
-    Fl_Slider m_slider;
+    CTickedSlider m_slider;
 };
 
 class CProgressControl : public CFltkControl
@@ -839,7 +1102,11 @@ std::unique_ptr<CFltkControl> MakeFltkControl(CFltkDialog& dialog, const ZunaUiC
     {
     case ZUNA_UI_STATIC: return std::make_unique<CStaticControl>(dialog, c);
     case ZUNA_UI_GROUP_BOX: return std::make_unique<CGroupBoxControl>(dialog, c);
-    case ZUNA_UI_EDIT: return std::make_unique<CEditControl>(dialog, c);
+    case ZUNA_UI_EDIT:
+        if ((c.flags & ZUNA_UI_MULTILINE) && (c.flags & ZUNA_UI_READ_ONLY))
+            return std::make_unique<CTextViewControl>(dialog, c);
+        return std::make_unique<CEditControl>(dialog, c);
+    case ZUNA_UI_HTML: return std::make_unique<CHtmlControl>(dialog, c);
     case ZUNA_UI_BUTTON:
     case ZUNA_UI_DEFAULT_BUTTON:
     case ZUNA_UI_CHECK_BOX:
@@ -870,7 +1137,22 @@ CFltkDialog::CFltkDialog(uint64_t key, const ZunaUiDialog& dialog)
     else
         size_range(w(), h(), w(), h());
     position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+    ApplyIcon(dialog.icon);
     Rebuild(dialog);
+}
+
+void CFltkDialog::ApplyIcon(const ZunaUiIcon& icon)
+{
+    std::vector<uint32_t> pixels;
+    if (icon.pixels && icon.width > 0 && icon.height > 0)
+        pixels.assign(icon.pixels, icon.pixels + static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height));
+    if (pixels == m_iconPixels)
+        return;
+    m_iconPixels = std::move(pixels);
+    // FLTK keeps copies of the images it is given.
+    std::vector<unsigned char> bytes;
+    const std::unique_ptr<Fl_RGB_Image> image = IconImage(icon, bytes);
+    this->icon(image.get());
 }
 
 CFltkDialog::~CFltkDialog()
@@ -927,6 +1209,7 @@ void CFltkDialog::Sync(const ZunaUiDialog& dialog)
     const std::string caption = dialog.caption ? dialog.caption : "";
     if (!label() || caption != label())
         copy_label(caption.c_str());
+    ApplyIcon(dialog.icon);
     int focus = -1;
     for (int i = 0; i < dialog.controlCount; ++i)
     {

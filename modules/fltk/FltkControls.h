@@ -4,6 +4,7 @@
 // its dialog. No dialog has code of its own here: a new dialog needs nothing in this module.
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 
 #include <deque>
@@ -26,11 +27,21 @@ struct SQueuedEvent
 // underlines the same way once the widget shows shortcuts; '@' would start a symbol.
 std::string LabelText(const char* text);
 
+// An icon of the library as FLTK takes it (red, green, blue and alpha bytes); null for none.
+std::unique_ptr<Fl_RGB_Image> IconImage(const ZunaUiIcon& icon, std::vector<unsigned char>& bytes);
+
+// The measures of the font dialogs are drawn in: the letters' average width, rounded as the
+// dialog units of templates take it, and the line height.
+void DialogFontMeasures(int& averageWidth, int& height);
+// The width a control of the kind needs to show the whole label within the height (see
+// ZunaUiModule::labelWidth).
+int LabelWidth(uint32_t kind, const char* text, int height);
+
 class CFltkControl
 {
 public:
     CFltkControl(CFltkDialog& dialog, const ZunaUiControl& control)
-        : m_dialog(dialog), m_id(control.id), m_kind(control.kind), m_widgetFlags(control.flags & widgetFlags)
+        : m_dialog(dialog), m_id(control.id), m_kind(control.kind), m_widgetFlags(WidgetFlags(control))
     {
     }
     virtual ~CFltkControl() = default;
@@ -41,7 +52,7 @@ public:
     // Whether the control is still the one described (the kind of widget follows a few flags).
     bool Matches(const ZunaUiControl& c) const
     {
-        return c.id == m_id && c.kind == m_kind && (c.flags & widgetFlags) == m_widgetFlags;
+        return c.id == m_id && c.kind == m_kind && WidgetFlags(c) == m_widgetFlags;
     }
     int Id() const { return m_id; }
     uint32_t Kind() const { return m_kind; }
@@ -54,7 +65,13 @@ protected:
     virtual void ApplyKind(const ZunaUiControl& control) = 0;
     void Report(uint32_t type, int32_t index = 0, uint64_t handle = 0, const char* text = nullptr);
 
-    static constexpr uint32_t widgetFlags = ZUNA_UI_MULTILINE | ZUNA_UI_PASSWORD | ZUNA_UI_VERTICAL;
+    // The flags that choose the widget: a multi-line edit that is read-only is a text view.
+    static uint32_t WidgetFlags(const ZunaUiControl& c)
+    {
+        constexpr uint32_t textView = ZUNA_UI_MULTILINE | ZUNA_UI_READ_ONLY;
+        return (c.flags & (ZUNA_UI_MULTILINE | ZUNA_UI_PASSWORD | ZUNA_UI_VERTICAL)) |
+               ((c.flags & textView) == textView ? ZUNA_UI_READ_ONLY : 0u);
+    }
     CFltkDialog& m_dialog;
     int m_id;
     uint32_t m_kind;
@@ -88,7 +105,10 @@ private:
     CFltkControl* ControlAt(int x, int y) const;
     void NoteFocus();
 
+    void ApplyIcon(const ZunaUiIcon& icon);
+
     uint64_t m_key;
+    std::vector<uint32_t> m_iconPixels; // the icon shown, to see it change
     std::vector<std::unique_ptr<CFltkControl>> m_controls;
     std::deque<SQueuedEvent> m_events;
     int m_modelFocus = -1; // the position of the control that the library last gave the focus

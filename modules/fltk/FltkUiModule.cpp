@@ -14,6 +14,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Multi_Label.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
@@ -29,12 +30,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "FileChooserSettings.h"
 #include "FltkControls.h"
 
 namespace
@@ -150,15 +153,6 @@ Fl_Window* TopWindow()
         if (dialog->shown())
             top = dialog.get();
     return top;
-}
-
-// Runs a modal window of the module's own until it hides itself.
-void RunModal(Fl_Window& window)
-{
-    window.set_modal();
-    window.show();
-    while (window.shown())
-        Fl::wait(0.1);
 }
 
 // ---- the table of functions
@@ -342,27 +336,124 @@ const char* BoxIcon(uint32_t type)
     }
 }
 
+// The box's text as the system draws it: lines at their breaks, each tab to the next stop of
+// eight average letters, a line without tabs wrapped at blanks to the width given.
+class CBoxText : public Fl_Widget
+{
+public:
+    CBoxText(const char* text, int wrapWidth) : Fl_Widget(0, 0, 1, 1)
+    {
+        int average = 0, lineHeight = 0;
+        DialogFontMeasures(average, lineHeight);
+        m_tab = std::max(8 * average, 1);
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        std::string rest = text ? text : "";
+        for (size_t end; !rest.empty() || m_lines.empty(); rest.erase(0, end == std::string::npos ? end : end + 1))
+        {
+            end = rest.find('\n');
+            SLine line{rest.substr(0, end), 0, 0};
+            if (!line.text.empty() && line.text.back() == '\r')
+                line.text.pop_back();
+            if (line.text.find('\t') != std::string::npos)
+            {
+                line.width = Advance(line.text);
+                line.height = fl_height();
+            }
+            else
+            {
+                line.width = line.text.empty() ? 0 : wrapWidth;
+                fl_measure(line.text.c_str(), line.width, line.height, 0);
+                line.height = std::max(line.height, fl_height());
+            }
+            m_width = std::max(m_width, line.width);
+            m_height += line.height;
+            m_lines.push_back(std::move(line));
+            if (end == std::string::npos)
+                break;
+        }
+    }
+    int TextWidth() const { return m_width; }
+    int TextHeight() const { return m_height; }
+
+protected:
+    void draw() override
+    {
+        fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+        fl_color(FL_FOREGROUND_COLOR);
+        int top = y() + std::max(0, (h() - m_height) / 2);
+        for (const SLine& line : m_lines)
+        {
+            if (line.text.find('\t') == std::string::npos)
+                fl_draw(line.text.c_str(), x(), top, w(), line.height, FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP,
+                        nullptr, 0);
+            else
+                Advance(line.text, x(), top + fl_height() - fl_descent());
+            top += line.height;
+        }
+    }
+
+private:
+    struct SLine
+    {
+        std::string text;
+        int width;
+        int height;
+    };
+
+    // The width of a line with tabs; drawn at the base line when one is given.
+    int Advance(const std::string& text, int left = 0, int baseline = -1) const
+    {
+        int at = 0;
+        size_t start = 0;
+        for (;;)
+        {
+            const size_t tab = text.find('\t', start);
+            const std::string piece = text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+            if (baseline >= 0)
+                fl_draw(piece.c_str(), left + at, baseline);
+            at += static_cast<int>(fl_width(piece.c_str()) + 0.5);
+            if (tab == std::string::npos)
+                return at;
+            at = (at / m_tab + 1) * m_tab;
+            start = tab + 1;
+        }
+    }
+
+    std::vector<SLine> m_lines;
+    int m_tab = 48;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 class CMessageBoxWindow : public Fl_Window
 {
 public:
-    CMessageBoxWindow(const char* text, const char* caption, uint32_t type) : Fl_Window(360, 130)
+    CMessageBoxWindow(const char* text, const char* caption, uint32_t type, const char* const* words)
+        : Fl_Window(360, 130)
     {
         copy_label(caption ? caption : "");
-        const std::vector<SBoxButton> buttons = BoxButtons(type);
+        std::vector<SBoxButton> buttons = BoxButtons(type);
         m_escape = 0;
-        for (const SBoxButton& b : buttons)
+        for (SBoxButton& b : buttons)
+        {
             if (b.answer == answerCancel || (buttons.size() == 1 && b.answer == answerOk))
                 m_escape = b.answer;
+            if (words && b.answer > 0 && b.answer < 8 && words[b.answer] && *words[b.answer])
+            {
+                m_words.push_back(words[b.answer]);
+                b.label = m_words.back().c_str();
+            }
+        }
 
         const char* icon = BoxIcon(type);
         const int textLeft = icon ? 64 : 16;
-        m_text = LabelText(text);
-        fl_font(FL_HELVETICA, 12);
-        int tw = 360 - textLeft - 16, th = 0;
-        fl_measure(m_text.c_str(), tw, th, 1);
-        const int buttonRow = std::max(th, 36) + 32;
-        const int width = std::max({360, textLeft + tw + 16, static_cast<int>(buttons.size()) * 90 + 16});
+        auto* label = new CBoxText(text, 360 - textLeft - 16);
+        const int textHeight = std::max(label->TextHeight(), 36);
+        const int buttonRow = textHeight + 32;
+        const int width =
+            std::max({360, textLeft + label->TextWidth() + 16, static_cast<int>(buttons.size()) * 90 + 16});
         size(width, buttonRow + 44);
+        label->resize(textLeft, 18, width - textLeft - 16, textHeight);
         if (icon)
         {
             auto* box = new Fl_Box(16, 18, 36, 36, icon);
@@ -371,15 +462,13 @@ public:
             box->labelsize(24);
             box->color((type & boxIconMask) == 0x10 ? FL_RED : FL_WHITE);
         }
-        auto* label = new Fl_Box(textLeft, 18, width - textLeft - 16, std::max(th, 36));
-        label->label(m_text.c_str());
-        label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
         const size_t defaultIndex = std::min<size_t>((type & boxDefaultMask) >> 8, buttons.size() - 1);
         int x = width - static_cast<int>(buttons.size()) * 90 - 8;
         for (size_t i = 0; i < buttons.size(); ++i, x += 90)
         {
-            Fl_Button* button = i == defaultIndex ? new Fl_Return_Button(x, buttonRow, 80, 26, buttons[i].label)
-                                                  : new Fl_Button(x, buttonRow, 80, 26, buttons[i].label);
+            Fl_Button* button = i == defaultIndex ? new Fl_Return_Button(x, buttonRow, 80, 26)
+                                                  : new Fl_Button(x, buttonRow, 80, 26);
+            button->copy_label(buttons[i].label);
             m_answers.push_back(buttons[i].answer);
             button->callback(&CMessageBoxWindow::OnButton, this);
             m_buttons.push_back(button);
@@ -390,16 +479,29 @@ public:
         callback(&CMessageBoxWindow::OnClose, this);
     }
 
-    int32_t Run()
+    // Over its owner (the window shown last when there is none) and transient for it, and kept
+    // above it: a bare X server has no window manager that would.
+    int32_t Run(Fl_Window* owner)
     {
-        const Fl_Window* over = TopWindow();
+        const Fl_Window* over = owner && owner->shown() ? owner : TopWindow();
         if (over)
             position(over->x() + (over->w() - w()) / 2, over->y() + (over->h() - h()) / 2);
         else
             position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
         if (m_default)
             m_default->take_focus();
-        RunModal(*this);
+        set_modal();
+        show();
+        if (over && fl_xid(over))
+        {
+            XSetTransientForHint(fl_display, fl_xid(this), fl_xid(over));
+            XFlush(fl_display);
+        }
+        while (shown())
+        {
+            XRaiseWindow(fl_display, fl_xid(this));
+            Fl::wait(0.1);
+        }
         return m_answer;
     }
 
@@ -423,7 +525,7 @@ private:
         box->hide();
     }
 
-    std::string m_text;
+    std::deque<std::string> m_words;
     std::vector<int32_t> m_answers;
     std::vector<Fl_Widget*> m_buttons;
     Fl_Widget* m_default = nullptr;
@@ -431,12 +533,12 @@ private:
     int32_t m_answer = 0;
 };
 
-int32_t MessageBox(const char* text, const char* caption, uint32_t type)
+int32_t MessageBox(uint64_t owner, const char* text, const char* caption, uint32_t type, const char* const* words)
 {
     return Guarded(
         [&]() -> int32_t {
-            CMessageBoxWindow box(text, caption, type);
-            return box.Run();
+            CMessageBoxWindow box(text, caption, type, words);
+            return box.Run(FindDialog(owner));
         },
         int32_t(0));
 }
@@ -451,30 +553,19 @@ int32_t FileDialog(ZunaUiFileRequest* request)
         [&]() -> int32_t {
             Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
                                                          : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
-            if (request->title && *request->title)
-                chooser.title(request->title);
-            std::string filter;
-            for (int i = 0; i < request->filterCount; ++i)
+            char folder[4096] = "";
+            const std::string current = getcwd(folder, sizeof folder) ? std::string(folder) + "/" : std::string();
+            const SChooserSettings settings = ChooserSettings(*request, current);
+            chooser.title(settings.title.c_str());
+            if (!settings.directory.empty())
+                chooser.directory(settings.directory.c_str());
+            if (!settings.presetFile.empty())
+                chooser.preset_file(settings.presetFile.c_str());
+            if (!settings.filter.empty())
             {
-                if (!filter.empty())
-                    filter += '\n';
-                filter += std::string(request->filterNames[i] ? request->filterNames[i] : "") + '\t' +
-                          (request->filterPatterns[i] ? request->filterPatterns[i] : "*");
+                chooser.filter(settings.filter.c_str());
+                chooser.filter_value(settings.filterValue);
             }
-            if (!filter.empty())
-            {
-                chooser.filter(filter.c_str());
-                chooser.filter_value(std::clamp(request->filterIndex - 1, 0, request->filterCount - 1));
-            }
-            const std::string name = request->fileName ? request->fileName : "";
-            const size_t slash = name.rfind('/');
-            if (slash != std::string::npos)
-            {
-                chooser.directory(name.substr(0, slash + 1).c_str());
-                chooser.preset_file(name.substr(slash + 1).c_str());
-            }
-            else if (!name.empty())
-                chooser.preset_file(name.c_str());
             if (!request->open && request->overwritePrompt)
                 chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
             const int shown = chooser.show();
@@ -499,6 +590,8 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
     return Guarded(
         [&]() -> uint32_t {
             std::vector<std::string> labels;
+            std::deque<std::vector<unsigned char>> iconBytes;
+            std::vector<std::unique_ptr<Fl_RGB_Image>> icons;
             std::vector<uint32_t> commands;
             std::vector<int> flags;
             std::vector<int> shortcuts;
@@ -525,6 +618,7 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
                     text.erase(tab);
                 }
                 labels.push_back(LabelText(text.c_str()));
+                icons.push_back(IconImage(item.icon, iconBytes.emplace_back()));
                 shortcuts.push_back(shortcut);
                 commands.push_back(item.command);
                 int f = 0;
@@ -538,9 +632,24 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
                 return 0;
             flags.back() &= ~FL_MENU_DIVIDER;
             std::vector<Fl_Menu_Item> menu(labels.size() + 1, Fl_Menu_Item{});
+            // An item with an icon shows it before its text.
+            std::vector<Fl_Multi_Label> iconLabels(labels.size());
+            std::vector<std::string> spaced(labels.size());
             for (size_t i = 0; i < labels.size(); ++i)
             {
                 menu[i].text = labels[i].c_str();
+                if (icons[i])
+                {
+                    // Giving an image to an item makes FLTK draw image labels at all.
+                    Fl_Menu_Item registering{};
+                    icons[i]->label(&registering);
+                    spaced[i] = " " + labels[i];
+                    iconLabels[i].labela = reinterpret_cast<const char*>(icons[i].get());
+                    iconLabels[i].typea = _FL_IMAGE_LABEL;
+                    iconLabels[i].labelb = spaced[i].c_str();
+                    iconLabels[i].typeb = FL_NORMAL_LABEL;
+                    iconLabels[i].label(&menu[i]);
+                }
                 menu[i].flags = flags[i];
                 menu[i].shortcut_ = shortcuts[i];
                 menu[i].user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
@@ -555,9 +664,31 @@ uint32_t PopupMenu(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_
         uint32_t(0));
 }
 
-const ZunaUiModule moduleTable = {ZUNA_UI_MODULE_VERSION, OpenDialog,  SyncDialog, PumpDialog, CloseDialog,
-                                  CaptureDialog,          WakeUp,      MessageBox, FileDialog, PopupMenu,
-                                  SetCursor};
+// ---- measures
+
+int32_t DialogFont(int32_t* averageWidth, int32_t* height)
+{
+    return Guarded(
+        [&]() -> int32_t {
+            int w = 0, h = 0;
+            DialogFontMeasures(w, h);
+            if (averageWidth)
+                *averageWidth = w;
+            if (height)
+                *height = h;
+            return 1;
+        },
+        int32_t(0));
+}
+
+int32_t MeasureLabel(uint32_t kind, const char* text, int32_t height)
+{
+    return Guarded([&]() -> int32_t { return LabelWidth(kind, text, height); }, int32_t(0));
+}
+
+const ZunaUiModule moduleTable = {ZUNA_UI_MODULE_VERSION, OpenDialog, SyncDialog, PumpDialog, CloseDialog,
+                                  CaptureDialog,          WakeUp,     MessageBox, FileDialog, PopupMenu,
+                                  SetCursor,              DialogFont, MeasureLabel};
 
 void CopyError(char* error, size_t errorSize, const std::string& text)
 {

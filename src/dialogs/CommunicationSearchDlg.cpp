@@ -224,7 +224,7 @@ void CCommunicationSearchDlg::FitToRows()
     const int missing = rowCount - RowsInUse();
     if (missing <= 0)
         return;
-    const LONG shrink = missing * rowHeight;
+    const LONG shrink = missing * MapDialogRect({0, 0, 0, rowSpacing}).Height();
     if (CWnd* pExit = GetDlgItem(IDOK))
     {
         pExit->MoveWindow(pExit->GetWindowRect().Offset(0, -shrink));

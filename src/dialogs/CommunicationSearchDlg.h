@@ -28,8 +28,9 @@ public:
     static constexpr int rowCount = 6;
     static constexpr int labelIds[rowCount] = {1311, 1312, 1313, 1314, 1315, 1316};
     static constexpr int valueIds[rowCount] = {1337, 1339, 1338, 1342, 1343, 1341};
-    // Pixels the window loses for each row it does not need.
-    static constexpr LONG rowHeight = 15;
+    // Dialog units from one row to the next: what the window loses for each row it does not need
+    // (15 pixels in the fixed font's units).
+    static constexpr int rowSpacing = 9;
 
     CCommunicationSearchDlg();
     ~CCommunicationSearchDlg() override;

@@ -1,5 +1,7 @@
 #include "exchange/DialogHelpProviders.h"
 
+#include "platform/ui/Icon.h"
+
 namespace
 {
 // The control's rectangle in screen coordinates, right and bottom edges counted as inside.
@@ -29,6 +31,20 @@ DWORD CHelpIdDisposer::GetHelpIdByPoint(CPoint screenPoint) const
 {
     const CWnd* region = m_regionControlId ? m_dialog.GetDlgItem(static_cast<int>(m_regionControlId)) : nullptr;
     return region && InScreenRect(*region, screenPoint) ? m_regionHelpId : 0;
+}
+
+void CHelpIdDisposer::SetFocusWindows(std::unique_ptr<CWnd> outside, std::unique_ptr<CWnd> inside)
+{
+    m_focusOutside = std::move(outside);
+    m_focusInside = std::move(inside);
+}
+
+void CHelpIdDisposer::SetFocusByPoint(CPoint screenPoint)
+{
+    const CWnd* region = m_regionControlId ? m_dialog.GetDlgItem(static_cast<int>(m_regionControlId)) : nullptr;
+    CWnd* target = region && InScreenRect(*region, screenPoint) ? m_focusInside.get() : m_focusOutside.get();
+    if (target)
+        target->SetFocus();
 }
 
 LRESULT CHelpIdDisposer::SendCommandHelp()
@@ -75,10 +91,9 @@ BOOL CExtStandaloneResizableDialogHelpProvider::OnWndMsg(UINT message, WPARAM w,
     {
     case WM_COMMANDHELP: r = OnCommandHelp(); break;
     case WM_HELPHITTEST: r = OnHelpHitTest(l); break;
-    // Clicks on the client area belong to the help part (which has no focus windows to move
-    // the focus to), not to the default handling.
+    // Clicks on the client area belong to the help part, not to the default handling.
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: break;
+    case WM_RBUTTONDOWN: SetFocusByPoint(ClientToScreen(PointFromLParam(l))); break;
     case WM_CONTEXTMENU:
         CExtHelpContextMenu(this).TrackHelpMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w)), PointFromLParam(l));
         break;
@@ -108,7 +123,7 @@ UINT CExtHelpContextMenu::TrackHelpMenu(CWnd* window, CPoint screenPoint)
     if (!m_popup)
     {
         m_popup = std::make_unique<CMenu>();
-        m_popup->AppendMenu(MF_STRING, ID_HELP, "Help\tF1");
+        m_popup->AppendMenu(MF_STRING, ID_HELP, "Help\tF1", LoadIconResource(k_HelpIcon, 16));
     }
     const UINT command = m_popup->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screenPoint, window);
     if (command == ID_HELP && m_disposer)

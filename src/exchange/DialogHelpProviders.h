@@ -16,6 +16,8 @@
 constexpr UINT WM_COMMANDHELP = 0x0365;
 constexpr UINT WM_HELPHITTEST = 0x0366;
 constexpr UINT ID_HELP = 0xE146;
+// The icon of the menu's "Help".
+constexpr WORD k_HelpIcon = 1071;
 
 // What shows help for a help id (texts and numbers of the help system; nothing here fills them).
 class CHelpSinkProvider
@@ -43,6 +45,12 @@ public:
     void SetHelpRegion(DWORD controlId, DWORD helpId);
     // The region's help id when the screen point lies in the region control, else 0.
     DWORD GetHelpIdByPoint(CPoint screenPoint) const;
+    // The windows (owned) that a click on the dialog moves the focus to, inside the region and
+    // outside it; none of this library's dialogs sets them.
+    void SetFocusWindows(std::unique_ptr<CWnd> outside, std::unique_ptr<CWnd> inside);
+    // The focus goes to the window inside the region when the screen point lies in the region
+    // control, else to the one outside; nothing happens when that one is none.
+    void SetFocusByPoint(CPoint screenPoint);
     // Asks the focused window for help (WM_COMMANDHELP), and the dialog when it answers 0 or
     // nothing has the focus; the answer.
     LRESULT SendCommandHelp();
@@ -60,13 +68,16 @@ private:
     DWORD m_defaultHelpId = 0;
     DWORD m_regionHelpId = 0;
     DWORD m_regionControlId = 0;
+    std::unique_ptr<CWnd> m_focusOutside;
+    std::unique_ptr<CWnd> m_focusInside;
     // The application object would offer the sink; this library's offers none.
     CHelpSinkProvider* m_helpSink = nullptr;
     std::map<DWORD, DWORD> m_helpIds;
 };
 
 // A resizable dialog with the help-id part: the right click's help menu, the help requests,
-// and clicks on its own client area taken by the help part rather than passed on.
+// and clicks on its own client area taken by the help part (which moves the focus by the point)
+// rather than passed on.
 class CExtStandaloneResizableDialogHelpProvider : public CResizableDialog, public CHelpIdDisposer
 {
 public:

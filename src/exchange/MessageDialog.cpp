@@ -1,6 +1,7 @@
 #include "exchange/MessageDialog.h"
 
 #include "platform/MessageService.h"
+#include "platform/ui/Window.h"
 
 namespace
 {
@@ -80,9 +81,22 @@ UINT CMessageDialog::Style() const
     return m_question.empty() ? row->plain : row->withQuestion;
 }
 
+HWND CMessageDialog::FindOwner()
+{
+    if (CWnd* foreground = CWnd::GetForegroundWindow())
+        return foreground->GetSafeHwnd();
+    CWnd* first = CWnd::GetFirstVisibleTopLevel();
+    return first ? first->GetSafeHwnd() : nullptr;
+}
+
 int CMessageDialog::Show()
 {
-    return MessageBox(ComposeText(), EffectiveCaption(), Style());
+    MessageBoxButtonTexts buttons;
+    buttons[IDOK] = "&OK";
+    buttons[IDYES] = "&Yes";
+    buttons[IDNO] = "&No";
+    buttons[IDCANCEL] = "&Cancel";
+    return MessageBox(FindOwner(), ComposeText(), EffectiveCaption(), Style(), buttons);
 }
 
 int CMessageDialog::ShowMessageDialog(LONG kind, const std::string& message, const std::string& detail,

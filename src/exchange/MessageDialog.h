@@ -1,13 +1,14 @@
 #pragma once
 // The message box of parameter export and import: one text composed of up to four parts, icon
-// and buttons chosen by a kind and by whether a question is asked. Modal in the calling thread;
+// and buttons chosen by a kind and by whether a question is asked, its buttons named "&OK",
+// "&Yes", "&No" and "&Cancel", owned by the window the user works in. Modal in the calling thread;
 // the answer is the pressed button (IDOK, IDCANCEL, IDYES, IDNO). The box goes through the
-// library's message box, which a host's handler or the UI backend answers; the backend shows it
-// over the library's open dialog and names its buttons itself.
+// library's message box, which a host's handler or the UI backend answers.
 
 #include <string>
 
 #include "platform/Types.h"
+#include "platform/ui/Messages.h"
 
 class CMessageDialog
 {
@@ -37,6 +38,9 @@ public:
     // The caption given, else the word of the kind.
     std::string EffectiveCaption() const;
     UINT Style() const;
+    // The window the box stands over: the foreground window, else the first shown top-level
+    // window; null for none.
+    static HWND FindOwner();
 
 private:
     LONG m_kind;

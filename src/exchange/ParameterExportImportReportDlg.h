@@ -36,6 +36,10 @@ public:
 
     // The colour a control's text is drawn in: blue for the two content lines, else none (-1).
     static LONG TextColourOf(int id);
+    LONG GetTextColour(const CWnd& control) const override
+    {
+        return TextColourOf(static_cast<int>(control.GetDlgCtrlID()));
+    }
     const CToolTipCtrl& GetToolTip() const { return m_toolTip; }
 
     // The path as a field of that width shows it: folders after the first separator are left out

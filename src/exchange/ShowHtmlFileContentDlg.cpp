@@ -1,6 +1,7 @@
 #include "exchange/ShowHtmlFileContentDlg.h"
 
 #include "platform/File.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/UiBackend.h"
 
 namespace
@@ -57,6 +58,7 @@ BOOL CShowHtmlFileContentDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText("Content of " + m_fileName);
+    SetIcon(LoadIconResource(k_Icon, 16), FALSE);
     // Without a view the window still shows its frame and Exit.
     m_browser.Create(this);
     // Where the window goes on the screen is the backend's to decide; the size is this one.

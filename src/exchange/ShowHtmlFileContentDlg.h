@@ -13,6 +13,8 @@ class CShowHtmlFileContentDlg : public CDialog
 {
 public:
     static constexpr UINT IDD = 1063;
+    // The window's small icon, that of the text file window.
+    static constexpr WORD k_Icon = 1078;
 
     explicit CShowHtmlFileContentDlg(CWnd* parent = nullptr);
     ~CShowHtmlFileContentDlg() override;

@@ -8,9 +8,8 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent)
     m_pParent = parent;
     if (!parent || !parent->IsWindow())
         return FALSE;
-    SetReadOnly(true);
-    return CreateChild(parent, parent->GetDlgCtrlID(), CRect(), parent->GetWindowText(),
-                       ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL);
+    // The view's text is its page, so the parent's text it was named after is not kept.
+    return CreateChild(parent, parent->GetDlgCtrlID(), CRect(), {});
 }
 
 int CWebBrowserCtrl::WaitForReadyState(LONG, DWORD)

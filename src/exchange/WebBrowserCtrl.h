@@ -1,7 +1,7 @@
 #pragma once
-// The view of an HTML page inside a dialog. There is no browser engine here: the view keeps the
-// page's text and shows it as read-only text; loading is done at once, so the page is always in
-// its complete state.
+// The view of an HTML page inside a dialog: the page goes to the screen as it is (the display
+// module draws it in FLTK's HTML view); loading is done at once, so the page is always in its
+// complete state.
 
 #include <string>
 
@@ -10,7 +10,7 @@
 constexpr LONG READYSTATE_UNINITIALIZED = 0;
 constexpr LONG READYSTATE_COMPLETE = 4;
 
-class CWebBrowserCtrl : public CEdit
+class CWebBrowserCtrl : public CHtmlView
 {
 public:
     CWebBrowserCtrl();

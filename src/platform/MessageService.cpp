@@ -71,6 +71,12 @@ int UnattendedMessageBoxAnswer(UINT type)
 
 int MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
+    return MessageBox(nullptr, text, caption, type, MessageBoxButtonTexts());
+}
+
+int MessageBox(HANDLE owner, const std::string& text, const std::string& caption, UINT type,
+               const MessageBoxButtonTexts& buttons)
+{
     std::shared_ptr<const MessageBoxHandler> handler;
     {
         std::lock_guard<std::mutex> lock(HandlerMutex());
@@ -78,7 +84,7 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type)
     }
     if (handler)
         return (*handler)(text, caption, type);
-    return CurrentUiBackend()->MessageBox(text, caption, type);
+    return CurrentUiBackend()->OwnedMessageBox(static_cast<HWND>(owner), text, caption, type, buttons);
 }
 
 const std::string& ApplicationTitle()

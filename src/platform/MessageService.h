@@ -3,6 +3,7 @@
 // every box; without one the box goes to the UI backend, whose no-display form writes the text
 // to the library's log and answers as nobody there would (UnattendedMessageBoxAnswer).
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -49,6 +50,13 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows a message box modally on the calling thread and returns the button pressed.
 int MessageBox(const std::string& text, const std::string& caption, UINT type);
+
+// The words of a box's buttons by answer (IDOK to IDNO); an empty one keeps the standard word.
+using MessageBoxButtonTexts = std::array<std::string, 8>;
+// A box that stands over its owner window (a window handle; null: over the dialog the calling
+// thread runs) with button words of its own. An installed handler answers it as any box.
+int MessageBox(HANDLE owner, const std::string& text, const std::string& caption, UINT type,
+               const MessageBoxButtonTexts& buttons);
 
 // The application's own message box: the caption is the application's title.
 int AppMessageBox(const std::string& text, UINT type);

@@ -1,6 +1,7 @@
 #include "plc/ShowFileContentDlg.h"
 
 #include "platform/File.h"
+#include "platform/ui/Icon.h"
 
 namespace
 {
@@ -60,5 +61,6 @@ BOOL CShowFileContentDlg::OnInitDialog()
     }
     AddAnchor(IDC_TEXT, CSize(0, 0), CSize(100, 100));
     AddAnchor(IDOK, CSize(50, 100), CSize(50, 100));
+    SetIcon(LoadIconResource(k_Icon, 16), FALSE);
     return TRUE;
 }

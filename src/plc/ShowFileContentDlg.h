@@ -12,6 +12,8 @@ class CShowFileContentDlg : public CExtStandaloneResizableDialogHelpProvider
 {
 public:
     static constexpr UINT IDD = 1048;
+    // The window's small icon.
+    static constexpr WORD k_Icon = 1078;
     static constexpr int IDC_TEXT = 1080;
 
     explicit CShowFileContentDlg(CWnd* parent = nullptr);

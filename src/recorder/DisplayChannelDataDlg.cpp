@@ -54,10 +54,8 @@ const SDialogTemplate displayDataTemplate = {DataDlg::IDD,
                                              DS_RESIZABLE | DS_SYSMENU | DS_MINIMIZEBOX | DS_MAXIMIZEBOX,
                                              displayDataControls};
 
-// The graph's first place, the client size it is laid out for, and the layout's measures.
+// The graph's first place and the layout's measures.
 const CRect k_GraphStart(15, 15, 621, 367);
-constexpr int k_StartWidth = 804;
-constexpr int k_StartHeight = 418;
 constexpr int k_Margin = 15;
 constexpr int k_ColumnWidth = 158;
 constexpr int k_RadioIndent = 10;
@@ -142,7 +140,10 @@ BOOL CDisplayChannelDataDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_graph.CreateChild(this, IDC_GRAPH, k_GraphStart, "Graph");
-    Layout(k_StartWidth, k_StartHeight);
+    // Laid out for the template's size: 804 × 418 pixels in the fixed font's dialog units, more
+    // where the screen's font makes the window larger.
+    const CRect client = GetClientRect();
+    Layout(client.Width(), client.Height());
     if (m_pCurveList)
     {
         m_pCurveList->InsertColumn(0, "Curve", m_pCurveList->GetClientRect().Width() - k_ColumnRoom);

@@ -9,6 +9,7 @@
 #include "dialogs/CommunicationSearchDlg.h"
 #include "dialogs/InstantClock.h"
 #include "platform/MessageService.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "sim/devices/CanOpenNetwork.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 } // namespace
 
-TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
+TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWholeWhileItSweeps)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
@@ -34,6 +35,7 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
     // Nothing answers on the bus: the sweep runs until the probe presses Exit.
     screen_test::CProbe probe;
     size_t colours = 0;
+    std::vector<std::string> cut;
     probe.step = [&] {
         CWnd* focus = CWnd::GetFocus();
         auto* dialog = focus ? dynamic_cast<CDialog*>(focus->GetTopLevel()) : nullptr;
@@ -46,6 +48,10 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
         colours = screen_test::ColourCount(screen, value->GetWindowRect());
         if (colours <= 2)
             return false;
+        // The rows as the candidate fills them in: every label and value whole.
+        cut = screen_test::CutLabels(*dialog);
+        for (const std::string& overlap : screen_test::OverlappingControls(*dialog))
+            cut.push_back(overlap);
         dialog->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
         return true;
     };
@@ -56,6 +62,8 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWhileItSweeps)
                                                &code));
     EXPECT_EQ(code, 0x1000000Fu);
     EXPECT_GT(colours, 2u) << "the candidate's interface was drawn";
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
     EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
     CCommunicationThreadBase::SetClock(nullptr);
 }

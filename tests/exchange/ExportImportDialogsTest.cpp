@@ -68,6 +68,33 @@ TEST(MessageDialog, ShowsThroughTheBackendAndReturnsTheAnswer)
     EXPECT_EQ(boxes[0].text, "Overwrite?\n\nContinue?");
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(boxes[0].type, 0x44u);
+    EXPECT_EQ(boxes[0].owner, nullptr) << "no window is shown";
+    MessageBoxButtonTexts words;
+    words[IDOK] = "&OK";
+    words[IDYES] = "&Yes";
+    words[IDNO] = "&No";
+    words[IDCANCEL] = "&Cancel";
+    EXPECT_EQ(boxes[0].buttons, words);
+}
+
+TEST(MessageDialog, IsOwnedByTheWindowTheUserWorksInElseByTheFirstShownWindow)
+{
+    CScriptedBackendScope backend;
+    CWnd first, second, hidden;
+    ASSERT_TRUE(hidden.CreateChild(nullptr, 0, CRect(0, 0, 10, 10), "hidden", WS_HIDDEN));
+    ASSERT_TRUE(first.CreateChild(nullptr, 0, CRect(0, 0, 10, 10), "first"));
+    ASSERT_TRUE(second.CreateChild(nullptr, 0, CRect(0, 0, 10, 10), "second"));
+    CWnd field;
+    ASSERT_TRUE(field.CreateChild(&second, 7, CRect(0, 0, 5, 5), ""));
+    // Nothing holds the focus: the first shown window.
+    CMessageDialog::ShowMessageDialog(0, "Refused", "", "", "", "");
+    // The focus in a field of the second: its window.
+    field.SetFocus();
+    CMessageDialog::ShowMessageDialog(0, "Refused", "", "", "", "");
+    const auto boxes = backend->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].owner, first.GetSafeHwnd());
+    EXPECT_EQ(boxes[1].owner, second.GetSafeHwnd());
 }
 
 // ---- information dialog

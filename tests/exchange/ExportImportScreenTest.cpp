@@ -10,6 +10,7 @@
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ShowHtmlFileContentDlg.h"
 #include "platform/ui/FinalFrameCapture.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace ExportImportScreenTestLocal
@@ -124,32 +125,56 @@ TEST(ExportImportScreen, TheReportDialogShowsItsContent)
     CParameterExportImportReportHandling report;
     report.AddDeviceError(k_DeviceErrorStore, "no answer");
     screen_test::CProbe probe;
-    size_t colours = 0;
-    probe.step = [&] { return ShowsAndEnds(scope, CParameterExportImportReportDlg::IDC_FIRST_LINE, IDCANCEL, &colours); };
+    size_t colours = 0, bluePixels = 0;
+    probe.step = [&] {
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::GetFocus() ? CWnd::GetFocus()->GetTopLevel() : nullptr);
+        const CRasterImage screen = dialog ? scope.backend->CaptureWindow(*dialog) : CRasterImage();
+        if (!screen.pixels.empty())
+        {
+            const CRect r = dialog->GetDlgItem(CParameterExportImportReportDlg::IDC_FIRST_LINE)->GetWindowRect();
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    bluePixels += screen.Pixel(x, y) == RGB(0, 0, 255);
+        }
+        return ShowsAndEnds(scope, CParameterExportImportReportDlg::IDC_FIRST_LINE, IDCANCEL, &colours);
+    };
     probe.Start();
     EXPECT_FALSE(report.ShowReportDialog("/tmp/reports/of/today"));
     EXPECT_GT(colours, 2u) << "the content line shows no text";
+    EXPECT_GT(bluePixels, 0u) << "the content line is not blue";
 }
 
-TEST(ExportImportScreen, TheHtmlViewerShowsThePage)
+TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    const std::string page = "<html><body><h1>Parameter Import Report</h1></body></html>";
+    // Two columns of 700 pixels: wider than the window of 950.
+    const std::string page =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head><style type=\"text/css\">"
+        ".tablehdr { font-weight: bold; color: #5C5C5C; background-color: #D0D0D0; } .Wide { width: 700px; }"
+        "</style></head><body><table style=\"width: 1400px\"><tr><th class=\"tablehdr Wide\">Parameter</th>"
+        "<th class=\"tablehdr Wide\">Error Description</th></tr><tr><td>Position</td><td>no answer</td></tr></table>"
+        "</body></html>";
     CMemFile file;
     file.Write(page.data(), static_cast<UINT>(page.size()));
     CShowHtmlFileContentDlg dialog;
     dialog.SetFileContent("Report.htm", &file);
     dialog.SetWindowSize(950, 550);
     screen_test::CProbe probe;
-    size_t colours = 0;
+    size_t headerPixels = 0;
+    screen_test::SScrollBars bars;
     probe.step = [&] {
         const CRasterImage screen = scope.backend->CaptureWindow(dialog);
         if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
             return false;
-        colours = screen_test::ColourCount(screen, dialog.GetBrowser().GetWindowRect());
-        if (colours <= 2)
+        const CRect r = dialog.GetBrowser().GetWindowRect();
+        headerPixels = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
+        bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
+        if (headerPixels == 0)
             return false;
         dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
         return true;
@@ -157,7 +182,40 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePage)
     probe.dialog = &dialog;
     probe.Start();
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_GT(colours, 2u) << "the browser view shows nothing";
+    EXPECT_GT(headerPixels, 1000u) << "the header cells show no background of their class";
+    EXPECT_TRUE(bars.horizontal) << "no scroll bar across the table";
+    EXPECT_FALSE(bars.vertical) << "the short page needs no scroll bar down";
+}
+
+TEST(ExportImportScreen, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    std::vector<std::string> cut;
+    const auto check = [&](CDialog& dialog) {
+        for (const std::string& label : screen_test::CutLabelsOnScreen(scope, dialog))
+            cut.push_back(label);
+    };
+    CParameterExportInfoDlg info;
+    info.SetValues("Ann", "bench 3", TRUE);
+    check(info);
+    CParameterExportImportReportDlg report;
+    report.SetContent("Parameter Import Report", "- Object Values Converted", "- Error Writing Objects to Device",
+                      "/tmp/reports/of/today/Report.txt", TRUE);
+    check(report);
+    const std::string page = "<html><body><p>Report</p></body></html>";
+    CMemFile file;
+    file.Write(page.data(), static_cast<UINT>(page.size()));
+    CShowHtmlFileContentDlg viewer;
+    viewer.SetFileContent("Report.htm", &file);
+    check(viewer);
+    // The progress window as its template makes it (a run fills its texts in later).
+    CParameterExportImportProgressDlg progress;
+    CDialog progressWindow(progress.GetTemplate());
+    check(progressWindow);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 } // namespace
 

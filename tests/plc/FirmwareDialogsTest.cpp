@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/File.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "plc/FirmwarePackages.h"
 #include "plc/SelectFirmwareInfoDlg.h"
@@ -144,12 +145,18 @@ TEST(FileContentDialog, AnEmptyFileAndTheAnchorsOfAResize)
         exitAfter = d.GetDlgItem(IDOK)->GetWindowRect();
     });
     std::string shown = "x";
-    backend->Do([&](CDialog& d) { shown = d.GetDlgItemText(CShowFileContentDlg::IDC_TEXT); });
+    std::shared_ptr<const CIcon> icon;
+    backend->Do([&](CDialog& d) {
+        shown = d.GetDlgItemText(CShowFileContentDlg::IDC_TEXT);
+        icon = d.GetIcon(FALSE);
+    });
     backend->PressEscape();
     CShowFileContentDlg dialog;
     dialog.SetFileContent("Report.txt", &empty);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(shown, "");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconResource(CShowFileContentDlg::k_Icon, 16));
     EXPECT_EQ(textAfter, CRect(text.left, text.top, text.right + 200, text.bottom + 100));
     EXPECT_EQ(exitAfter, exit.Offset(100, 100));
     EXPECT_EQ(exitAfter.Width(), exit.Width());
@@ -208,6 +215,9 @@ TEST(HelpContextMenu, ExitOffersHelpAndTheRequestEndsWithoutASink)
     ASSERT_EQ(menus[0].items.size(), 1u);
     EXPECT_EQ(menus[0].items[0].text, "Help\tF1");
     EXPECT_EQ(menus[0].items[0].id, ID_HELP);
+    ASSERT_NE(menus[0].items[0].icon, nullptr) << "the help icon";
+    EXPECT_EQ(menus[0].items[0].icon, LoadIconResource(k_HelpIcon, 16));
+    EXPECT_EQ(menus[0].items[0].icon->width, 16);
     EXPECT_EQ(stillOpen, 1);
     EXPECT_EQ(focused, static_cast<UINT>(IDOK)) << "the right click focuses Exit";
 }
@@ -260,6 +270,37 @@ TEST(HelpContextMenu, TheHelpRegionIncludesItsRightAndBottomEdges)
     EXPECT_EQ(inside, 42u);
     EXPECT_EQ(corner, 42u);
     EXPECT_EQ(outside, 0u);
+}
+
+TEST(HelpContextMenu, AClickOnTheDialogMovesTheFocusByTheRegion)
+{
+    CScriptedBackendScope backend;
+    std::vector<UINT> focused;
+    const auto note = [&] { focused.push_back(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0u); };
+    backend->Do([&](CDialog& d) {
+        auto& probe = static_cast<CProbeDlg&>(d);
+        auto inside = std::make_unique<CWnd>(), outside = std::make_unique<CWnd>();
+        ASSERT_TRUE(inside->CreateChild(&d, 3001, CRect(150, 10, 160, 20), ""));
+        ASSERT_TRUE(outside->CreateChild(&d, 3002, CRect(150, 30, 160, 40), ""));
+        // No focus windows yet: a click moves nothing.
+        d.GetDlgItem(IDOK)->SetFocus();
+        const CRect edit = d.GetDlgItem(1080)->GetWindowRect();
+        d.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(edit.right, edit.bottom));
+        note();
+        probe.SetFocusWindows(std::move(outside), std::move(inside));
+        // In client coordinates: the region's corner, a point beside it, a right click in it.
+        d.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(edit.right, edit.bottom));
+        note();
+        d.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(edit.right + 1, edit.top));
+        note();
+        d.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(edit.left, edit.top));
+        note();
+    });
+    backend->PressEscape();
+    CProbeDlg dialog;
+    dialog.SetHelpRegion(1080, 0);
+    dialog.DoModal();
+    EXPECT_EQ(focused, (std::vector<UINT>{IDOK, 3001, 3002, 3001}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/File.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "plc/ProgramDownloadDlg.h"
 #include "plc/FirmwarePackages.h"
 #include "plc/SelectFirmwareInfoDlg.h"
 #include "plc/ShowFileContentDlg.h"
@@ -53,23 +55,63 @@ TEST(FirmwareScreen, SelectFirmwareShowsTheSummary)
     EXPECT_EQ(chosen, "AAA");
 }
 
-TEST(FirmwareScreen, TheFileContentWindowShowsItsText)
+TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndItsIconAndScrollsToTheEndOfItsLines)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    const std::string text = "Index\tName\tValue\r\n0x1000\tDevice type\t0x00020192\r\n";
+    // A report line of fixed columns, wider than the text box.
+    const std::string text = "Index\tName\tValue\r\n0x1000\tDevice type\t0x00020192\r\n"
+                             "0x6064  0x00  Position Actual Value                   0x00001234  0x06020000  "
+                             "Object does not exist in the object dictionary\r\n";
     CMemFile file;
     file.Write(text.data(), static_cast<UINT>(text.size()));
     CShowFileContentDlg dialog;
     dialog.SetFileContent("Report.txt", &file);
     screen_test::CProbe probe;
     size_t colours = 0;
-    probe.step = [&] { return ShowsAndEnds(scope, CShowFileContentDlg::IDC_TEXT, IDOK, &colours); };
+    screen_test::SScrollBars bars;
+    CSize icon;
+    probe.step = [&] {
+        bars = screen_test::ShownScrollBars(dialog, CShowFileContentDlg::IDC_TEXT);
+        icon = screen_test::WindowIconSize(dialog);
+        return ShowsAndEnds(scope, CShowFileContentDlg::IDC_TEXT, IDOK, &colours);
+    };
     probe.dialog = &dialog;
     probe.Start();
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(colours, 2u) << "the text box shows no text";
+    EXPECT_TRUE(bars.horizontal) << "no scroll bar along the long line";
+    EXPECT_EQ(icon, CSize(16, 16)) << "the window's icon";
+}
+
+TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CTemporaryFolder folder;
+    // The widest of each field: a date late in the year, versions of four digits.
+    const std::string summary = Replaced(Replaced(SummaryText("Release for all PLCs", "0xABCD"), "0x0000", "0x8888"),
+                                         "0x1\r", "0x8888\r");
+    const std::string path = WritePackage(folder, "one.cfb", {Entry("ZUNA2 P Firmware 2.126", summary)});
+    std::vector<std::string> cut;
+    CSelectFirmwareInfoDlg select;
+    select.SetFirmwareFile(path);
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, select))
+        cut.push_back(label);
+    CMemFile file;
+    CShowFileContentDlg content;
+    content.SetFileContent("ReadMe.txt", &file);
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, content))
+        cut.push_back(label);
+    // The download's window as its template makes it (the run fills its texts in later).
+    Orim2::CProgramDownloadDlg download;
+    CDialog downloadWindow(download.GetTemplate());
+    for (const std::string& label : screen_test::CutLabelsOnScreen(scope, downloadWindow))
+        cut.push_back(label);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 
 }  // namespace

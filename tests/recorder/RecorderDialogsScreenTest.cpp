@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RecorderDialogWorld.h"
 #include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "recorder/SetupScaleDlg.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
 
@@ -69,6 +73,7 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
     screen_test::CProbe probe;
     size_t indexColours = 0;
     size_t trackbarColours = 0;
+    size_t tickMarks = 0, ticksWanted = 0;
     probe.step = [&] {
         const CRasterImage picture = screen.backend->CaptureWindow(dialog);
         if (picture.pixels.empty())
@@ -76,6 +81,19 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
         const auto colours = [&](int id) { return screen_test::ColourCount(picture, dialog.GetDlgItem(id)->GetWindowRect()); };
         indexColours = colours(CConfigureRecorderObjectModeDlg::channelIds[0].index);
         trackbarColours = colours(CConfigureRecorderObjectModeDlg::IDC_TRACKBAR);
+        // The tick marks below the groove: one at each end of the range and at each tick.
+        auto* trackbar = dialog.GetControl<CSliderCtrl>(CConfigureRecorderObjectModeDlg::IDC_TRACKBAR);
+        std::vector<int> positions = trackbar->GetTics();
+        positions.push_back(trackbar->GetRangeMin());
+        positions.push_back(trackbar->GetRangeMax());
+        std::sort(positions.begin(), positions.end());
+        ticksWanted = static_cast<size_t>(std::unique(positions.begin(), positions.end()) - positions.begin());
+        const CRect r = trackbar->GetWindowRect();
+        const int row = r.bottom - 3;
+        tickMarks = 0;
+        for (int x = r.left + 1; x < r.right; ++x)
+            tickMarks += picture.Pixel(x, row) != picture.Pixel(r.left, row) &&
+                         picture.Pixel(x - 1, row) == picture.Pixel(r.left, row);
         if (indexColours <= 2 || trackbarColours <= 1)
             return false;
         dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
@@ -86,6 +104,32 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_GT(indexColours, 2u) << "the index edit of channel 1 shows no text";
     EXPECT_GT(trackbarColours, 1u) << "the trackbar is not drawn";
+    EXPECT_GE(ticksWanted, 3u);
+    EXPECT_EQ(tickMarks, ticksWanted) << "tick marks below the trackbar";
+}
+TEST_F(RecorderDialogsScreenTest, EveryDialogShowsItsLabelsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Record({{0, 10, 20, 30, 40, 50}});
+    std::vector<std::string> cut;
+    const auto check = [&](CDialog& dialog, int command) {
+        for (const std::string& label : screen_test::CutLabelsOnScreen(screen, dialog, command))
+            cut.push_back(label);
+    };
+    CDisplayChannelDataDlg data;
+    data.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    check(data, IDOK);
+    CConfigureRecorderObjectModeDlg configure;
+    configure.CopyConfigurationIn(&Configuration());
+    check(configure, IDCANCEL);
+    CSetupScaleDlg scale;
+    scale.SetValues(-1200, 1200, TRUE, -7, 17, TRUE, 0, 100000, "\xB5s");
+    check(scale, IDCANCEL);
+    for (const std::string& label : cut)
+        ADD_FAILURE() << label;
 }
 } // namespace
 

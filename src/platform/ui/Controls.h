@@ -64,6 +64,11 @@ private:
     std::pair<int, int> m_selection{0, 0};
 };
 
+// A view of an HTML page: its text is the page, in the page's own encoding.
+class CHtmlView : public CWnd
+{
+};
+
 constexpr int CB_ERR = -1;
 
 class CComboBox : public CWnd

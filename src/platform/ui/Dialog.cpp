@@ -42,6 +42,23 @@ std::unique_ptr<CWnd> MakeControl(EControlKind kind)
     return std::make_unique<CWnd>();
 }
 
+// The kind of a control that shows its text as a label, if it is one.
+std::optional<EControlKind> LabelKind(const CWnd& control)
+{
+    if (dynamic_cast<const CStatic*>(&control))
+        return EControlKind::staticText;
+    if (const auto* button = dynamic_cast<const CButton*>(&control))
+        switch (button->GetKind())
+        {
+        case EButtonKind::push: return EControlKind::pushButton;
+        case EButtonKind::defaultPush: return EControlKind::defaultButton;
+        case EButtonKind::checkBox: return EControlKind::checkBox;
+        case EButtonKind::radio: return EControlKind::radioButton;
+        case EButtonKind::groupBox: return EControlKind::groupBox;
+        }
+    return std::nullopt;
+}
+
 std::string Trimmed(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -80,20 +97,20 @@ void WaitUnseen(CMessageQueue& queue, CClock& clock)
 }
 } // namespace
 
-LONG DluToPixelsX(int x)
+LONG DluToPixelsX(int x, int baseUnitX)
 {
-    return Scale(x, dialogBaseUnitX, 4);
+    return Scale(x, baseUnitX, 4);
 }
 
-LONG DluToPixelsY(int y)
+LONG DluToPixelsY(int y, int baseUnitY)
 {
-    return Scale(y, dialogBaseUnitY, 8);
+    return Scale(y, baseUnitY, 8);
 }
 
-CRect DluToPixels(const SDluRect& r)
+CRect DluToPixels(const SDluRect& r, CSize base)
 {
-    const LONG left = DluToPixelsX(r.x), top = DluToPixelsY(r.y);
-    return CRect(left, top, left + DluToPixelsX(r.cx), top + DluToPixelsY(r.cy));
+    const LONG left = DluToPixelsX(r.x, base.cx), top = DluToPixelsY(r.y, base.cy);
+    return CRect(left, top, left + DluToPixelsX(r.cx, base.cx), top + DluToPixelsY(r.cy, base.cy));
 }
 
 // ---- data exchange
@@ -277,21 +294,90 @@ BOOL CDialog::CreateFromTemplate()
 {
     if (IsWindow())
         return TRUE;
-    const CRect frame(0, 0, DluToPixelsX(m_template.cx), DluToPixelsY(m_template.cy));
+    m_fitsLabels = false;
+    m_baseUnits = CurrentUiBackend()->DialogBaseUnits();
+    const CRect frame = MapDialogRect({0, 0, m_template.cx, m_template.cy});
     if (!CreateChild(nullptr, m_template.id, frame, m_template.caption ? m_template.caption : "", m_template.style))
         return FALSE;
     m_controls.clear();
     for (const SControlTemplate& t : m_template.controls)
     {
         std::unique_ptr<CWnd> control = CreateControl(t);
-        if (!control->CreateChild(this, static_cast<UINT>(t.id), DluToPixels(t.rect), t.text ? t.text : "", t.style))
+        if (!control->CreateChild(this, static_cast<UINT>(t.id), MapDialogRect(t.rect), t.text ? t.text : "", t.style))
         {
             DestroyWindow();
             return FALSE;
         }
         m_controls.push_back(std::move(control));
     }
+    m_fitsLabels = true;
+    FitLabels(GetChildren());
     return TRUE;
+}
+
+void CDialog::OnChildTextChanged(CWnd& child)
+{
+    FitLabels({&child});
+}
+
+void CDialog::FitLabels(const std::vector<CWnd*>& controls)
+{
+    if (!m_fitsLabels || !IsWindow())
+        return;
+    std::shared_ptr<IUiBackend> backend = CurrentUiBackend();
+    struct SGrowth
+    {
+        CWnd* control;
+        LONG left, right, by;
+    };
+    std::vector<SGrowth> growths;
+    for (CWnd* control : controls)
+    {
+        const std::optional<EControlKind> kind = LabelKind(*control);
+        const std::string text = control->GetWindowText();
+        if (!kind || text.empty())
+            continue;
+        const CRect r = control->GetWindowRect();
+        const LONG needed = backend->LabelWidth(*kind, text, r.Height());
+        if (needed > r.Width())
+            growths.push_back({control, r.left, r.right, needed - r.Width()});
+    }
+    if (growths.empty())
+        return;
+    // Everything from a place on moves right by the sum of the breaks up to it; each widened
+    // control gets a break at its old right edge unless breaks within its width give it room
+    // already. Columns stay lined up: one break serves every row.
+    std::sort(growths.begin(), growths.end(), [](const SGrowth& a, const SGrowth& b) { return a.right < b.right; });
+    std::vector<std::pair<LONG, LONG>> breaks;
+    const auto shiftAt = [&](LONG x) {
+        LONG shift = 0;
+        for (const auto& [at, by] : breaks)
+            if (at <= x)
+                shift += by;
+        return shift;
+    };
+    for (const SGrowth& g : growths)
+        if (const LONG room = shiftAt(g.right) - shiftAt(g.left); room < g.by)
+            breaks.emplace_back(g.right, g.by - room);
+    // A group box stretches over the breaks it reaches across (its own growth among them); any
+    // other control keeps its width and takes its own growth.
+    for (CWnd* child : GetChildren())
+    {
+        const CRect r = child->GetWindowRect();
+        LONG growth = 0;
+        for (const SGrowth& g : growths)
+            if (g.control == child)
+                growth = g.by;
+        const auto* button = dynamic_cast<const CButton*>(child);
+        const bool group = button && button->GetKind() == EButtonKind::groupBox;
+        const LONG left = r.left + shiftAt(r.left);
+        const LONG right = group ? r.right + shiftAt(r.right) : left + r.Width() + growth;
+        if (left != r.left || right != r.right)
+            child->MoveWindow(CRect(left, r.top, right, r.bottom));
+    }
+    const CRect frame = GetWindowRect();
+    if (const LONG wider = shiftAt(frame.Width()); wider > 0)
+        MoveWindow(CRect(frame.left, frame.top, frame.right + wider, frame.bottom));
 }
 
 INT_PTR CDialog::DoModal()

@@ -1,9 +1,13 @@
 #pragma once
 // Dialogs as models. A dialog template is a table: the caption, the size in dialog units and
 // one row per control (id, kind, text, rectangle in dialog units, style). Dialog units convert
-// with the base units of the fixed font, 6 × 13 pixels: x · 6 / 4 and y · 13 / 8, rounded
-// (halves away from zero). A modal run creates the controls, runs OnInitDialog, then delivers
-// posted messages, timers and the backend's user events until EndDialog.
+// with the base units of the font the backend shows dialogs in (the fixed font's are 6 × 13
+// pixels): x · base x / 4 and y · base y / 8, rounded (halves away from zero). Where a label
+// (static text, button, check box, radio button, group box) needs more width in that font than
+// its control has, the control widens, everything to its right moves over by as much (a group
+// box reaching across widens with it) and so does the dialog: when the dialog is made, and
+// whenever such a text changes. A modal run creates the controls, runs OnInitDialog, then
+// delivers posted messages, timers and the backend's user events until EndDialog.
 //
 // Data exchange (DoDataExchange with the DDX_ functions) moves values between members and
 // controls; a text that does not parse is refused with the standard message box, the focus goes
@@ -63,11 +67,12 @@ struct SDialogTemplate
     std::span<const SControlTemplate> controls;
 };
 
+// The fixed font's base units.
 constexpr int dialogBaseUnitX = 6;
 constexpr int dialogBaseUnitY = 13;
-LONG DluToPixelsX(int x);
-LONG DluToPixelsY(int y);
-CRect DluToPixels(const SDluRect& rect);
+LONG DluToPixelsX(int x, int baseUnitX = dialogBaseUnitX);
+LONG DluToPixelsY(int y, int baseUnitY = dialogBaseUnitY);
+CRect DluToPixels(const SDluRect& rect, CSize baseUnits = CSize(dialogBaseUnitX, dialogBaseUnitY));
 
 class CDialog;
 
@@ -135,6 +140,10 @@ public:
     // Creates the dialog window and its controls (DoModal does this itself); TRUE when made.
     BOOL CreateFromTemplate();
     const SDialogTemplate& GetTemplate() const { return m_template; }
+    // The base units the dialog was made with (the fixed font's before that).
+    CSize GetBaseUnits() const { return m_baseUnits; }
+    // A rectangle in dialog units as pixels of this dialog.
+    CRect MapDialogRect(const SDluRect& rect) const { return DluToPixels(rect, m_baseUnits); }
     CWnd* GetOwner() const { return m_owner; }
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
@@ -158,6 +167,8 @@ public:
 
     // Called by the modal run; the base exchanges data into the controls and returns TRUE.
     virtual BOOL OnInitDialog();
+    // The colour a control's text is drawn in, or -1 for the standard one (the base).
+    virtual LONG GetTextColour(const CWnd&) const { return -1; }
 
     // Whether the dialog waits for the user's answer (the base: yes). One that does not, a
     // window that follows work and ends by itself, runs unseen where nothing can be shown.
@@ -176,8 +187,11 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     // The close box cancels.
     LRESULT DefWindowProc(UINT message, WPARAM w, LPARAM l) override;
+    void OnChildTextChanged(CWnd& child) override;
 
 private:
+    // Widens the controls among these whose label does not fit, moving the others over.
+    void FitLabels(const std::vector<CWnd*>& controls);
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
     static const MessageEntry<CDialog> messageMap[];
@@ -185,6 +199,8 @@ private:
     const SDialogTemplate& m_template;
     CWnd* m_owner;
     std::vector<std::unique_ptr<CWnd>> m_controls;
+    CSize m_baseUnits = CSize(dialogBaseUnitX, dialogBaseUnitY);
+    bool m_fitsLabels = false;
     bool m_ended = false;
     int m_result = IDCANCEL;
     bool m_unseen = false;

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/RasterCanvas.h"
 
 namespace
@@ -33,6 +34,8 @@ uint32_t KindOf(CWnd& window)
         return ZUNA_UI_TREE;
     if (dynamic_cast<CStatic*>(&window))
         return ZUNA_UI_STATIC;
+    if (dynamic_cast<CHtmlView*>(&window))
+        return ZUNA_UI_HTML;
     return ZUNA_UI_CANVAS;
 }
 } // namespace
@@ -49,12 +52,17 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
     m_controls.clear();
     std::map<HWND, SCanvasPicture> kept;
     for (CWnd* child : dialog.GetChildren())
-        m_controls.push_back(DescribeControl(*child, kept));
+        m_controls.push_back(DescribeControl(dialog, *child, kept));
     m_pictures = std::move(kept);
     const CRect client = dialog.GetClientRect();
-    m_dialog = ZunaUiDialog{m_caption.c_str(), client.Width(), client.Height(),
+    m_icon = dialog.GetIcon(FALSE);
+    m_dialog = ZunaUiDialog{m_caption.c_str(),
+                            client.Width(),
+                            client.Height(),
                             (dialog.GetStyle() & DS_RESIZABLE) ? ZUNA_UI_RESIZABLE : 0u,
-                            m_controls.data(), static_cast<int32_t>(m_controls.size())};
+                            m_controls.data(),
+                            static_cast<int32_t>(m_controls.size()),
+                            m_icon ? ZunaUiIcon{m_icon->pixels.data(), m_icon->width, m_icon->height} : ZunaUiIcon{}};
     return m_dialog;
 }
 
@@ -86,7 +94,8 @@ void CDialogDescription::DescribeTree(CTreeCtrl& tree, HTREEITEM first, int dept
     }
 }
 
-ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanvasPicture>& kept)
+ZunaUiControl CDialogDescription::DescribeControl(const CDialog& dialog, CWnd& w,
+                                                  std::map<HWND, SCanvasPicture>& kept)
 {
     ZunaUiControl c{};
     c.id = static_cast<int32_t>(w.GetDlgCtrlID());
@@ -99,8 +108,13 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
     const DWORD style = w.GetStyle();
     c.flags = (w.IsWindowVisible() ? ZUNA_UI_VISIBLE : 0u) | (w.IsWindowEnabled() ? ZUNA_UI_ENABLED : 0u) |
               (CWnd::GetFocus() == &w ? ZUNA_UI_FOCUSED : 0u) | ((style & WS_TABSTOP) ? ZUNA_UI_TAB_STOP : 0u);
-    c.text = Text(w.GetWindowText());
+    // A page keeps its own encoding (the report's is UTF-8); every other text is the library's.
+    if (c.kind == ZUNA_UI_HTML)
+        c.text = m_strings.emplace_back(w.GetWindowText()).c_str();
+    else
+        c.text = Text(w.GetWindowText());
     c.selection = -1;
+    c.textColor = c.kind == ZUNA_UI_STATIC ? static_cast<int32_t>(dialog.GetTextColour(w)) : -1;
     std::vector<ZunaUiItem>& items = m_itemLists.emplace_back();
     std::vector<ZunaUiColumn>& columns = m_columnLists.emplace_back();
     switch (c.kind)
@@ -112,7 +126,7 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
             c.flags |= ZUNA_UI_READ_ONLY;
         std::vector<int32_t>& stops = m_tabStopLists.emplace_back();
         for (const int stop : edit.GetTabStops())
-            stops.push_back(DluToPixelsX(stop));
+            stops.push_back(DluToPixelsX(stop, dialog.GetBaseUnits().cx));
         c.tabStops = stops.data();
         c.tabStopCount = static_cast<int32_t>(stops.size());
         if (style & ES_MULTILINE)
@@ -161,6 +175,9 @@ ZunaUiControl CDialogDescription::DescribeControl(CWnd& w, std::map<HWND, SCanva
         c.position = slider.GetPos();
         if (style & TBS_VERTICAL)
             c.flags |= ZUNA_UI_VERTICAL;
+        std::vector<int32_t>& tics = m_tabStopLists.emplace_back(slider.GetTics().begin(), slider.GetTics().end());
+        c.tics = tics.data();
+        c.ticCount = static_cast<int32_t>(tics.size());
         break;
     }
     case ZUNA_UI_PROGRESS:

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,18 @@ private:
     const char* Text(const std::string& ansi);
     ZunaUiItem Item(std::vector<std::string> texts, uint32_t state, int depth = 0, uint64_t handle = 0);
     void DescribeTree(CTreeCtrl& tree, HTREEITEM first, int depth, std::vector<ZunaUiItem>& items);
-    ZunaUiControl DescribeControl(CWnd& w, std::map<HWND, SCanvasPicture>& kept);
+    ZunaUiControl DescribeControl(const CDialog& dialog, CWnd& w, std::map<HWND, SCanvasPicture>& kept);
     static void Paint(CWnd& w, SCanvasPicture& picture);
 
     std::map<HWND, SCanvasPicture> m_pictures;
     std::string m_caption;
+    std::shared_ptr<const CIcon> m_icon; // held while the description points into it
     // Deques: a pointer handed out stays where it is while the description grows.
     std::deque<std::string> m_strings;
     std::deque<std::vector<const char*>> m_textLists;
     std::deque<std::vector<ZunaUiItem>> m_itemLists;
     std::deque<std::vector<ZunaUiColumn>> m_columnLists;
-    std::deque<std::vector<int32_t>> m_tabStopLists;
+    std::deque<std::vector<int32_t>> m_tabStopLists; // and tick marks
     std::vector<ZunaUiControl> m_controls;
     ZunaUiDialog m_dialog{};
 };

@@ -9,6 +9,7 @@
 #include "platform/StringFormat.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDescription.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/UiModuleInterface.h"
 
 namespace
@@ -340,9 +341,32 @@ void CDisplayModuleBackend::WakeUp()
 
 int CDisplayModuleBackend::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
+    return OwnedMessageBox(nullptr, text, caption, type, MessageBoxButtonTexts());
+}
+
+int CDisplayModuleBackend::OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                                           UINT type, const MessageBoxButtonTexts& buttons)
+{
     if (const ZunaUiModule* module = IsAvailable() ? Module() : nullptr)
     {
-        const int answer = module->messageBox(AnsiToUtf8(text).c_str(), AnsiToUtf8(caption).c_str(), type);
+        // The owner's dialog, or the innermost one this thread runs.
+        uint64_t ownerKey = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            CWnd* named = CWnd::FromHandle(owner);
+            const CWnd* ownerWindow = named ? named->GetTopLevel() : nullptr;
+            for (auto it = m_open.rbegin(); it != m_open.rend() && ownerKey == 0; ++it)
+                if (ownerWindow ? (*it)->dialog == ownerWindow : (*it)->thread == std::this_thread::get_id())
+                    ownerKey = (*it)->key;
+        }
+        std::vector<std::string> words;
+        std::vector<const char*> wordPointers;
+        for (const std::string& word : buttons)
+            words.push_back(AnsiToUtf8(word));
+        for (const std::string& word : words)
+            wordPointers.push_back(word.empty() ? nullptr : word.c_str());
+        const int answer = module->messageBox(ownerKey, AnsiToUtf8(text).c_str(), AnsiToUtf8(caption).c_str(), type,
+                                              wordPointers.data());
         if (answer != 0)
             return answer;
     }
@@ -408,7 +432,9 @@ UINT CDisplayModuleBackend::TrackPopupMenu(const CMenu& menu, CPoint screenPoint
         const uint32_t flags = ((item.flags & MF_CHECKED) ? ZUNA_UI_MENU_CHECKED : 0u) |
                                ((item.flags & MF_GRAYED) ? ZUNA_UI_MENU_GRAYED : 0u) |
                                ((item.flags & MF_SEPARATOR) ? ZUNA_UI_MENU_SEPARATOR : 0u);
-        items.push_back({flags, item.id, texts[i].c_str()});
+        const ZunaUiIcon icon = item.icon ? ZunaUiIcon{item.icon->pixels.data(), item.icon->width, item.icon->height}
+                                          : ZunaUiIcon{};
+        items.push_back({flags, item.id, texts[i].c_str(), icon});
     }
     return module->popupMenu(items.data(), static_cast<int32_t>(items.size()), screenPoint.x, screenPoint.y);
 }
@@ -454,6 +480,42 @@ void CDisplayModuleBackend::UpdateCursor()
     module->setCursor(shape == ECursorShape::wait    ? ZUNA_UI_CURSOR_WAIT
                       : shape == ECursorShape::cross ? ZUNA_UI_CURSOR_CROSS
                                                      : ZUNA_UI_CURSOR_ARROW);
+}
+
+LONG CDisplayModuleBackend::TextWidth(const std::string& text)
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    const int32_t width = module ? module->labelWidth(ZUNA_UI_EDIT, AnsiToUtf8(text).c_str(), 0) : 0;
+    return width > 0 || text.empty() ? width : IUiBackend::TextWidth(text);
+}
+
+CSize CDisplayModuleBackend::DialogBaseUnits()
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    int32_t averageWidth = 0, height = 0;
+    if (!module || !module->dialogFont(&averageWidth, &height) || averageWidth <= 0 || height <= 0)
+        return IUiBackend::DialogBaseUnits();
+    return CSize(averageWidth, height);
+}
+
+LONG CDisplayModuleBackend::LabelWidth(EControlKind kind, const std::string& text, LONG height)
+{
+    const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
+    if (!module)
+        return 0;
+    uint32_t moduleKind = ZUNA_UI_STATIC;
+    switch (kind)
+    {
+    case EControlKind::staticText: moduleKind = ZUNA_UI_STATIC; break;
+    case EControlKind::pushButton: moduleKind = ZUNA_UI_BUTTON; break;
+    case EControlKind::defaultButton: moduleKind = ZUNA_UI_DEFAULT_BUTTON; break;
+    case EControlKind::checkBox: moduleKind = ZUNA_UI_CHECK_BOX; break;
+    case EControlKind::radioButton: moduleKind = ZUNA_UI_RADIO; break;
+    case EControlKind::groupBox: moduleKind = ZUNA_UI_GROUP_BOX; break;
+    case EControlKind::edit: moduleKind = ZUNA_UI_EDIT; break;
+    default: return 0;
+    }
+    return module->labelWidth(moduleKind, AnsiToUtf8(text).c_str(), height);
 }
 
 CRasterImage CDisplayModuleBackend::CaptureWindow(const CDialog& dialog)

@@ -43,11 +43,17 @@ public:
     void ShowNow(CDialog& dialog) override;
     void WakeUp() override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+    int OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                        const MessageBoxButtonTexts& buttons) override;
     BOOL FileDialog(CFileDialogRequest& request) override;
     UINT TrackPopupMenu(const CMenu& menu, CPoint screenPoint, CWnd* owner) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetCursorShape(ECursorShape shape) override;
+    // Measured in the module's fonts; the fixed font's where there is no display.
+    LONG TextWidth(const std::string& text) override;
+    CSize DialogBaseUnits() override;
+    LONG LabelWidth(EControlKind kind, const std::string& text, LONG height) override;
 
     struct SOpenDialog;
 

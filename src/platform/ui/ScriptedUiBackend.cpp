@@ -240,6 +240,12 @@ void CScriptedUiBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
 
 int CScriptedUiBackend::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
+    return OwnedMessageBox(nullptr, text, caption, type, MessageBoxButtonTexts());
+}
+
+int CScriptedUiBackend::OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                                        const MessageBoxButtonTexts& buttons)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     int answer = DefaultMessageBoxAnswer(type);
     if (!m_boxAnswers.empty())
@@ -247,7 +253,7 @@ int CScriptedUiBackend::MessageBox(const std::string& text, const std::string& c
         answer = m_boxAnswers.front();
         m_boxAnswers.pop_front();
     }
-    m_boxes.push_back({text, caption, type, answer});
+    m_boxes.push_back({text, caption, type, answer, owner, buttons});
     m_log.push_back(FormatString("box %s|%s|%u -> %d", caption.c_str(), text.c_str(), type, answer));
     return answer;
 }

@@ -56,6 +56,8 @@ public:
         std::string caption;
         UINT type;
         int answer;
+        HWND owner = nullptr;
+        MessageBoxButtonTexts buttons{};
     };
     struct SMenu
     {
@@ -79,6 +81,8 @@ public:
     void DialogClosed(CDialog& dialog) override;
     void PumpEvents(CDialog& dialog, CMessageQueue& queue) override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+    int OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                        const MessageBoxButtonTexts& buttons) override;
     BOOL FileDialog(CFileDialogRequest& request) override;
     UINT TrackPopupMenu(const CMenu& menu, CPoint screenPoint, CWnd* owner) override;
     void BeginWaitCursor() override;

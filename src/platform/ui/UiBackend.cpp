@@ -28,6 +28,11 @@ LONG IUiBackend::TextWidth(const std::string& text)
     return FixedFontTextExtent(text).cx;
 }
 
+CSize IUiBackend::DialogBaseUnits()
+{
+    return CSize(dialogBaseUnitX, dialogBaseUnitY);
+}
+
 void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
 {
     dialog.EndDialog(IDCANCEL);
@@ -71,14 +76,16 @@ void SetCursorShape(ECursorShape shape)
     CurrentUiBackend()->SetCursorShape(shape);
 }
 
-void CMenu::AppendMenu(UINT flags, UINT id, const std::string& text)
+void CMenu::AppendMenu(UINT flags, UINT id, const std::string& text, std::shared_ptr<const CIcon> icon)
 {
-    m_items.push_back({flags, (flags & MF_SEPARATOR) ? 0 : id, (flags & MF_SEPARATOR) ? std::string() : text, nullptr});
+    const bool separator = flags & MF_SEPARATOR;
+    m_items.push_back({flags, separator ? 0 : id, separator ? std::string() : text, nullptr,
+                       separator ? nullptr : std::move(icon)});
 }
 
 void CMenu::AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text)
 {
-    m_items.push_back({MF_POPUP, 0, text, std::move(popup)});
+    m_items.push_back({MF_POPUP, 0, text, std::move(popup), nullptr});
 }
 
 CMenu* CMenu::GetSubMenu(int position) const

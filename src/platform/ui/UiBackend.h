@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/MessageService.h"
 #include "platform/ui/Window.h"
 
 class CDialog;
 class CMenu;
+enum class EControlKind;
 
 // An open or save dialog. The filter is the system's form: "Name|*.ext|Name|*.ext||"; the
 // index counts its pairs from 1. On success the backend fills in the path and the index.
@@ -49,6 +51,13 @@ public:
     virtual void WakeUp() {}
 
     virtual int MessageBox(const std::string& text, const std::string& caption, UINT type) = 0;
+    // A box over its owner (null: the dialog the calling thread runs) with button words of its
+    // own (MessageService.h); the base shows the plain box.
+    virtual int OwnedMessageBox(HWND, const std::string& text, const std::string& caption, UINT type,
+                                const MessageBoxButtonTexts&)
+    {
+        return MessageBox(text, caption, type);
+    }
     // FALSE when the user cancels.
     virtual BOOL FileDialog(CFileDialogRequest& request) = 0;
     // The command the user picked from the menu at the screen point, or 0.
@@ -69,6 +78,13 @@ public:
     virtual CClock& Clock() { return SystemClock(); }
     // The width in pixels of a text in a control's font; the base measures the fixed font.
     virtual LONG TextWidth(const std::string& text);
+    // The average letter width and the line height of the font dialogs are shown in, which make
+    // the dialog units of templates; the base gives those of the fixed font.
+    virtual CSize DialogBaseUnits();
+    // The width a control of the kind needs to show its whole text (a label) within the height,
+    // in the font it is shown in; 0 when the backend does not measure, and no control is
+    // widened for its text then (the base).
+    virtual LONG LabelWidth(EControlKind, const std::string&, LONG) { return 0; }
 };
 
 class CNoDisplayBackend : public IUiBackend
@@ -114,9 +130,10 @@ public:
         UINT id = 0;
         std::string text;
         std::shared_ptr<CMenu> popup;
+        std::shared_ptr<const CIcon> icon; // shown before the text (Icon.h)
     };
 
-    void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {});
+    void AppendMenu(UINT flags, UINT id = 0, const std::string& text = {}, std::shared_ptr<const CIcon> icon = {});
     // Appends the popup as an entry with that text.
     void AppendPopup(std::shared_ptr<CMenu> popup, const std::string& text);
     // The popup at that position, or null when the item there is none (or there is no item).

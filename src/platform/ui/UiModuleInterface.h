@@ -19,7 +19,7 @@ extern "C" {
 
 #define ZUNA_UI_MODULE_FILE "libZunaPCmdUiFltk.so"
 #define ZUNA_UI_MODULE_ENTRY "ZunaUiModuleOpen"
-#define ZUNA_UI_MODULE_VERSION 2u
+#define ZUNA_UI_MODULE_VERSION 3u
 
 enum ZunaUiKind
 {
@@ -36,7 +36,8 @@ enum ZunaUiKind
     ZUNA_UI_TRACKBAR,
     ZUNA_UI_PROGRESS,
     ZUNA_UI_TREE,
-    ZUNA_UI_CANVAS /* a window that the library paints: its picture comes as pixels */
+    ZUNA_UI_CANVAS, /* a window that the library paints: its picture comes as pixels */
+    ZUNA_UI_HTML    /* a page of HTML (its text, in the page's own encoding) in a view that scrolls */
 };
 
 /* Control flags */
@@ -97,6 +98,11 @@ typedef struct ZunaUiControl
     /* Multi-line edit: where the text after a tab goes, pixels from the control's left edge. */
     const int32_t* tabStops;
     int32_t tabStopCount;
+    /* Static: the colour of its text, 0x00BBGGRR, or -1 for the standard one. */
+    int32_t textColor;
+    /* Trackbar: the positions of its tick marks besides its ends, in the range. */
+    const int32_t* tics;
+    int32_t ticCount;
 } ZunaUiControl;
 
 enum ZunaUiCursor
@@ -106,6 +112,13 @@ enum ZunaUiCursor
     ZUNA_UI_CURSOR_WAIT
 };
 
+/* An icon: width × height pixels, top row first, each 0xAABBGGRR (alpha in the high byte). */
+typedef struct ZunaUiIcon
+{
+    const uint32_t* pixels; /* null: none */
+    int32_t width, height;
+} ZunaUiIcon;
+
 typedef struct ZunaUiDialog
 {
     const char* caption;
@@ -113,6 +126,7 @@ typedef struct ZunaUiDialog
     uint32_t flags;
     const ZunaUiControl* controls;
     int32_t controlCount;
+    ZunaUiIcon icon; /* the window's small icon */
 } ZunaUiDialog;
 
 enum ZunaUiEventType
@@ -168,6 +182,7 @@ typedef struct ZunaUiMenuItem
     uint32_t flags;
     uint32_t command;
     const char* text;
+    ZunaUiIcon icon; /* before the text */
 } ZunaUiMenuItem;
 
 /* Filter entries come as name and pattern pairs; the index counts them from 1. On success the
@@ -211,14 +226,26 @@ typedef struct ZunaUiModule
      * buffer of pixelCount entries; 0 when it cannot. */
     int32_t (*captureDialog)(uint64_t key, uint32_t* pixels, size_t pixelCount, int32_t* width, int32_t* height);
     void (*wakeUp)(void);
-    /* The answer (IDOK, IDCANCEL, ...) or 0 when the box could not be shown. */
-    int32_t (*messageBox)(const char* text, const char* caption, uint32_t type);
+    /* The answer (IDOK, IDCANCEL, ...) or 0 when the box could not be shown. The box stands
+     * over the owner dialog (0: the dialog shown last), transient for it; the words of its
+     * buttons come by answer (8 entries, IDOK to IDNO), where one is given and not empty. */
+    int32_t (*messageBox)(uint64_t owner, const char* text, const char* caption, uint32_t type,
+                          const char* const* buttonTexts);
     /* 1 chosen, 0 cancelled, -1 the display is gone. */
     int32_t (*fileDialog)(ZunaUiFileRequest* request);
     /* The command picked at the screen point, 0 for none. */
     uint32_t (*popupMenu)(const ZunaUiMenuItem* items, int32_t count, int32_t x, int32_t y);
     /* The mouse cursor over every dialog (a ZunaUiCursor), shown at once. */
     void (*setCursor)(uint32_t cursor);
+    /* The font dialogs are drawn in, whose measures make the dialog units of templates: the
+     * letters' average width (of "A".."Z" and "a".."z", rounded up from a half) and the line
+     * height, in pixels; 0 when the display is gone. */
+    int32_t (*dialogFont)(int32_t* averageWidth, int32_t* height);
+    /* The width a control of the kind needs to show the whole text (a label with '&' marking
+     * its mnemonic) within the height: a static text wraps at blanks; the other kinds break
+     * lines only where the text does. With height 0, the text's width on one line in the
+     * kind's font (an edit's: the text font). 0 when the display is gone. */
+    int32_t (*labelWidth)(uint32_t kind, const char* text, int32_t height);
 } ZunaUiModule;
 
 /* The module's one entry point: opens the display, or returns null (with the reason in the

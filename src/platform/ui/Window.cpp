@@ -299,8 +299,18 @@ CWnd* CWnd::GetTopLevel()
 
 void CWnd::SetWindowText(const std::string& text)
 {
+    const bool changed = text != m_text;
     m_text = text;
     Invalidate();
+    if (changed && m_parent)
+        m_parent->OnChildTextChanged(*this);
+}
+
+std::shared_ptr<const CIcon> CWnd::SetIcon(std::shared_ptr<const CIcon> icon, BOOL bigIcon)
+{
+    std::shared_ptr<const CIcon>& held = bigIcon ? m_bigIcon : m_smallIcon;
+    std::swap(held, icon);
+    return icon;
 }
 
 void CWnd::MoveWindow(const CRect& rect)
@@ -424,6 +434,30 @@ CWnd* CWnd::SetFocus()
 CWnd* CWnd::GetFocus()
 {
     return WindowFromHandle(t_focus);
+}
+
+CWnd* CWnd::GetForegroundWindow()
+{
+    CWnd* focus = GetFocus();
+    CWnd* top = focus ? focus->GetTopLevel() : nullptr;
+    return top && top->IsWindowVisible() ? top : nullptr;
+}
+
+CWnd* CWnd::GetFirstVisibleTopLevel()
+{
+    const std::shared_ptr<CMessageQueue> own = CMessageQueue::ForThisThread();
+    SRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    CWnd* first = nullptr;
+    UINT_PTR firstHandle = 0;
+    for (const auto& [handle, registration] : r.windows)
+        if (registration.queue == own && !registration.window->m_parent && registration.window->m_visible &&
+            (!first || handle < firstHandle))
+        {
+            first = registration.window;
+            firstHandle = handle;
+        }
+    return first;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l)

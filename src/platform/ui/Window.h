@@ -19,6 +19,7 @@
 
 class CCanvas;
 class CMessageQueue;
+struct CIcon;
 
 // Window styles of our own. Templates and CreateChild take them; a backend may read the rest.
 constexpr DWORD WS_HIDDEN = 0x00000001;   // created invisible
@@ -86,6 +87,9 @@ public:
 
     virtual void SetWindowText(const std::string& text);
     virtual std::string GetWindowText() const { return m_text; }
+    // The window's big or small icon (Icon.h); returns the one it had.
+    std::shared_ptr<const CIcon> SetIcon(std::shared_ptr<const CIcon> icon, BOOL bigIcon);
+    std::shared_ptr<const CIcon> GetIcon(BOOL bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }
 
     // The rectangle in the parent's client coordinates (screen coordinates for a top-level one).
     const CRect& GetWindowRect() const { return m_rect; }
@@ -123,12 +127,20 @@ public:
     static CWnd* GetCapture();
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // The window the user works in: the top-level window that holds the calling thread's focus,
+    // when it is shown; null otherwise.
+    static CWnd* GetForegroundWindow();
+    // The first shown top-level window (the one made first) of the calling thread, whose windows
+    // are the only ones it may look at; null when there is none.
+    static CWnd* GetFirstVisibleTopLevel();
 
     static CWnd* FromHandle(HWND hwnd) { return WindowFromHandle(hwnd); }
 
 protected:
     // The focus has moved on to another window; the base does nothing.
     virtual void OnKillFocus() {}
+    // A child's text has changed; the base does nothing.
+    virtual void OnChildTextChanged(CWnd&) {}
     virtual LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
     // Returns TRUE when the message was handled; the base handles none.
     virtual BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result);
@@ -145,6 +157,8 @@ private:
     CWnd* m_parent = nullptr;
     std::vector<CWnd*> m_children;
     std::string m_text;
+    std::shared_ptr<const CIcon> m_bigIcon;
+    std::shared_ptr<const CIcon> m_smallIcon;
     CRect m_rect;
     bool m_visible = true;
     bool m_enabled = true;

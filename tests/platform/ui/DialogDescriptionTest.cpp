@@ -117,4 +117,53 @@ TEST(DialogDescription, DescribingAgainReusesTheStorageOfTheLastDescription)
     backend->PressEscape();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
+namespace
+{
+constexpr int idUnitLabel = 1201, idLine = 1202, idLevel = 1203;
+const SControlTemplate drawnControls[] = {
+    {idUnitLabel, EControlKind::staticText, "\xB5s", {5, 5, 40, 10}},
+    {idLine, EControlKind::staticText, "- Object Values Converted", {5, 20, 100, 10}},
+    {idLevel, EControlKind::trackbar, "", {5, 35, 100, 14}},
+};
+const SDialogTemplate drawnTemplate = {2102, "Drawn", 200, 100, DS_MODALFRAME, drawnControls};
+
+class CDrawnDlg : public CDialog
+{
+public:
+    CDrawnDlg() : CDialog(drawnTemplate) {}
+    LONG GetTextColour(const CWnd& control) const override
+    {
+        return control.GetDlgCtrlID() == idLine ? static_cast<LONG>(RGB(0, 0, 255)) : -1;
+    }
+};
+} // namespace
+
+TEST(DialogDescription, TextColoursTickMarksAndPagesGoToTheModule)
+{
+    CScriptedBackendScope backend;
+    CDrawnDlg dialog;
+    backend->Do([](CDialog& d) {
+        auto* level = d.GetControl<CSliderCtrl>(idLevel);
+        level->SetRange(0, 512);
+        level->SetTic(256);
+        level->SetTic(384);
+        CHtmlView page;
+        ASSERT_TRUE(page.CreateChild(&d, 1204, CRect(0, 60, 100, 90), "<p>\xC3\x84nderung</p>"));
+        CDialogDescription description;
+        const ZunaUiDialog& shown = description.Describe(d);
+        const ZunaUiControl* unit = ControlById(shown, idUnitLabel);
+        EXPECT_STREQ(unit->text, "\xC2\xB5s") << "the library's 8-bit text goes as UTF-8";
+        EXPECT_EQ(unit->textColor, -1);
+        EXPECT_EQ(ControlById(shown, idLine)->textColor, static_cast<int32_t>(RGB(0, 0, 255)));
+        const ZunaUiControl* ticks = ControlById(shown, idLevel);
+        ASSERT_EQ(ticks->ticCount, 2);
+        EXPECT_EQ(ticks->tics[0], 256);
+        EXPECT_EQ(ticks->tics[1], 384);
+        const ZunaUiControl* html = ControlById(shown, 1204);
+        EXPECT_EQ(html->kind, static_cast<uint32_t>(ZUNA_UI_HTML));
+        EXPECT_STREQ(html->text, "<p>\xC3\x84nderung</p>") << "a page keeps its own encoding";
+    });
+    backend->PressEscape();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
 } // namespace DialogDescriptionTestLocal

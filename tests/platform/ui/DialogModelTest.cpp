@@ -219,6 +219,72 @@ TEST(DialogUnits, ConvertWithTheFixedFontsBaseUnits)
         EXPECT_EQ(DluToPixels(c.dlu), c.pixels) << c.dlu.x << "," << c.dlu.y << "," << c.dlu.cx << "," << c.dlu.cy;
 }
 
+namespace
+{
+// A screen whose font has base units of 8 × 16 and takes 10 pixels a character.
+class CMeasuringBackend : public CScriptedUiBackend
+{
+public:
+    CMeasuringBackend() : CScriptedUiBackend(SystemClock(), 50) {}
+    CSize DialogBaseUnits() override { return CSize(8, 16); }
+    LONG LabelWidth(EControlKind, const std::string& text, LONG) override { return static_cast<LONG>(text.size()) * 10; }
+};
+
+constexpr int idLongLabel = 3001, idFirstField = 3002, idShortLabel = 3003, idSecondField = 3004, idFrame = 3005;
+const SControlTemplate fittedControls[] = {
+    {idFrame, EControlKind::groupBox, "", {4, 4, 100, 40}},
+    {idLongLabel, EControlKind::staticText, "Long label", {10, 10, 30, 8}}, // 60 pixels for 100
+    {idFirstField, EControlKind::edit, "", {44, 10, 50, 12}},
+    {idShortLabel, EControlKind::staticText, "Two", {10, 24, 30, 8}},
+    {idSecondField, EControlKind::edit, "", {44, 24, 50, 12}},
+    {IDOK, EControlKind::defaultButton, "OK", {110, 50, 30, 14}},
+};
+const SDialogTemplate fittedTemplate = {2002, "Fitted", 150, 70, DS_MODALFRAME, fittedControls};
+} // namespace
+
+TEST(DialogModel, ALabelTooWideForItsControlWidensItAndMovesItsColumnsOver)
+{
+    const auto backend = std::make_shared<CMeasuringBackend>();
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+    CDialog dialog(fittedTemplate);
+    std::vector<std::pair<int, CRect>> opened, retexted;
+    CSize openedSize, retextedSize;
+    const int ids[] = {idFrame, idLongLabel, idFirstField, idShortLabel, idSecondField, IDOK};
+    const auto rects = [&](CDialog& d) {
+        std::vector<std::pair<int, CRect>> r;
+        for (int id : ids)
+            r.emplace_back(id, d.GetDlgItem(id)->GetWindowRect());
+        return r;
+    };
+    backend->Do([&](CDialog& d) {
+        opened = rects(d);
+        openedSize = d.GetClientRect().Size();
+        // A text set later that needs 110 pixels of the 60 it has.
+        d.SetDlgItemText(idShortLabel, "Much longer");
+        retexted = rects(d);
+        retextedSize = d.GetClientRect().Size();
+    });
+    dialog.DoModal();
+    SetUiBackend(previous);
+    // In 8 × 16 base units the label's old right edge is at 80 pixels: every control from there
+    // on moves 40 pixels over, in both rows; the frame reaching across widens, as does the dialog.
+    EXPECT_EQ(opened, (std::vector<std::pair<int, CRect>>{{idFrame, CRect(8, 8, 248, 88)},
+                                                           {idLongLabel, CRect(20, 20, 120, 36)},
+                                                           {idFirstField, CRect(128, 20, 228, 44)},
+                                                           {idShortLabel, CRect(20, 48, 80, 64)},
+                                                           {idSecondField, CRect(128, 48, 228, 72)},
+                                                           {IDOK, CRect(260, 100, 320, 128)}}));
+    EXPECT_EQ(openedSize, CSize(340, 140));
+    // The new text takes 50 pixels more from the same edge.
+    EXPECT_EQ(retexted, (std::vector<std::pair<int, CRect>>{{idFrame, CRect(8, 8, 298, 88)},
+                                                             {idLongLabel, CRect(20, 20, 120, 36)},
+                                                             {idFirstField, CRect(178, 20, 278, 44)},
+                                                             {idShortLabel, CRect(20, 48, 130, 64)},
+                                                             {idSecondField, CRect(178, 48, 278, 72)},
+                                                             {IDOK, CRect(310, 100, 370, 128)}}));
+    EXPECT_EQ(retextedSize, CSize(390, 140));
+}
+
 TEST(DialogModel, WithoutDisplayADialogThatNeedsAnAnswerNeverOpens)
 {
     CQuietLog log;

@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/RasterCanvas.h"
+#include "platform/ui/ScreenInspection.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace DisplayModuleScreenTestLocal
@@ -167,6 +168,7 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
     bool pictureShown = false;
     size_t editColours = 0, dialogColours = 0;
     CRect placed;
+    CSize templateSize;
     probe.step = [&] {
         const CRasterImage screen = scope.backend->CaptureWindow(dialog);
         if (screen.pixels.empty() || !ShowsPicture(screen, dialog.m_picture.GetWindowRect(), OwnPicture(dialog.m_picture)))
@@ -175,6 +177,7 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
         editColours = screen_test::ColourCount(screen, dialog.GetDlgItem(idName)->GetWindowRect());
         dialogColours = screen_test::ColourCount(screen, dialog.GetClientRect());
         placed = dialog.GetWindowRect();
+        templateSize = dialog.MapDialogRect({0, 0, 268, 170}).Size();
         dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
         return true;
     };
@@ -184,9 +187,119 @@ TEST(Screen, EveryControlKindIsDrawnAndAPostedCommandClosesTheDialog)
     EXPECT_TRUE(pictureShown) << "the picture window never showed its raster picture";
     EXPECT_GT(editColours, 2u) << "the edit shows no text";
     EXPECT_GT(dialogColours, 8u);
-    // The model follows where the window was placed on the screen.
-    EXPECT_EQ(placed.Size(), CSize(DluToPixelsX(268), DluToPixelsY(170)));
+    // The model follows where the window was placed on the screen, as large as the template in
+    // the dialog units of the module's font.
+    EXPECT_EQ(placed.Size(), templateSize);
     EXPECT_TRUE(placed.left > 0 || placed.top > 0);
+}
+
+TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    // Each click holds the button down over at least one round of the modal loop, which brings
+    // the widgets to the model's state, before it lets go.
+    const int clicks[] = {idModeA, idLog, idModeB, idLog, idModeA, idModeB, idLog, idModeA};
+    size_t next = 0;
+    enum class EPhase
+    {
+        press,
+        held,
+        release,
+        released
+    } phase = EPhase::press;
+    int waited = 0;
+    int checkBefore = 0;
+    std::vector<std::string> lost;
+    std::pair<int, int> finalModes;
+    const auto checked = [&](int id) { return dialog.GetControl<CButton>(id)->GetCheck(); };
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        const int id = clicks[next];
+        const CRect r = dialog.GetDlgItem(id)->GetWindowRect();
+        switch (phase)
+        {
+        case EPhase::press:
+            checkBefore = checked(idLog);
+            screen_test::SendMouseButton(dialog, CPoint(r.left + 6, (r.top + r.bottom) / 2), true);
+            phase = EPhase::held;
+            waited = 0;
+            return false;
+        case EPhase::held:
+            // Pressed: one more round syncs the widgets while the button is held.
+            if (screen_test::IsPressed(dialog, id))
+                phase = EPhase::release;
+            else if (++waited > 100)
+            {
+                ADD_FAILURE() << "click " << next << ": the press never reached the widget";
+                return true;
+            }
+            return false;
+        case EPhase::release:
+            screen_test::SendMouseButton(dialog, CPoint(r.left + 6, (r.top + r.bottom) / 2), false);
+            phase = EPhase::released;
+            waited = 0;
+            return false;
+        case EPhase::released:
+        {
+            const bool done = id == idLog ? checked(idLog) != checkBefore : checked(id) == BST_CHECKED;
+            if (!done && ++waited < 20)
+                return false;
+            if (!done)
+                lost.push_back("click " + std::to_string(next) + " on " + dialog.GetDlgItem(id)->GetWindowText());
+            phase = EPhase::press;
+            if (++next < std::size(clicks))
+                return false;
+            finalModes = {checked(idModeA), checked(idModeB)};
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return true;
+        }
+        }
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start(20000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(next, std::size(clicks));
+    for (const std::string& click : lost)
+        ADD_FAILURE() << click << " changed nothing";
+    EXPECT_EQ(finalModes, std::make_pair(BST_CHECKED, BST_UNCHECKED)) << "the last click chose Mode A";
+}
+
+TEST(Screen, AMessageBoxIsTransientForItsOwnerAndStaysAboveIt)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CEveryKindDlg dialog;
+    screen_test::CProbe probe;
+    int answer = 0;
+    screen_test::SBoxStanding standing;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        screen_test::CBoxWatch watch("Parameter Export/Import", "Every Kind");
+        MessageBoxButtonTexts words;
+        words[IDOK] = "&OK";
+        words[IDCANCEL] = "&Cancel";
+        answer = MessageBox(dialog.GetSafeHwnd(), "Overwrite the file?\n    Port\t\tCOM1\n    Baudrate\t115200 bps",
+                            "Parameter Export/Import", MB_OKCANCEL | MB_ICONQUESTION, words);
+        standing = watch.Result();
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_TRUE(standing.found) << "the box never showed beside its owner";
+    EXPECT_TRUE(standing.transientForOwner);
+    EXPECT_TRUE(standing.aboveOwner);
+    EXPECT_TRUE(standing.aboveAfterOwnerRaised);
+    EXPECT_EQ(answer, IDCANCEL) << "the close box answers Cancel";
 }
 
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)

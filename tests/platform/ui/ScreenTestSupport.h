@@ -81,9 +81,14 @@ inline bool RunChild(std::string& output)
         [[maybe_unused]] const ssize_t n = write(fd, suppressions, std::char_traits<char>::length(suppressions));
         close(fd);
     }
+#ifdef ZUNA_TEST_EMULATOR
+    const std::string emulator = ZUNA_TEST_EMULATOR; // the 32-bit tree's programs run under qemu-i386
+#else
+    const std::string emulator;
+#endif
     const std::string command = "ZUNA_SCREEN_TEST_CHILD=1 LSAN_OPTIONS=suppressions=" + std::string(suppressionFile) +
-                                " timeout 300 " + xvfb + " -a -s '-screen 0 1280x1024x24' '" + GetOwnModulePath() +
-                                "' --gtest_filter=" + CurrentTestFilter() + " 2>&1";
+                                " timeout 300 " + xvfb + " -a -s '-screen 0 1280x1024x24' " + emulator + " '" +
+                                GetOwnModulePath() + "' --gtest_filter=" + CurrentTestFilter() + " 2>&1";
     bool passed = false;
     // Two xvfb-run at once may pick the same server number: one of them tries again.
     for (int attempt = 0; attempt < 3 && !passed; ++attempt)

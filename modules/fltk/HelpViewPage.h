@@ -1,0 +1,18 @@
+#pragma once
+// An HTML page as FLTK's HTML view (Fl_Help_View) can draw it. That view knows the attributes and
+// tags with which HTML 3 set colours and widths (bgcolor, width, align, <font color>, <b>) but no
+// style sheets, so the page's own style sheet (its <style> blocks and style attributes, simple
+// selectors: a tag, classes, a tag with classes, and chains of those for descendants) is turned
+// into them where they say the same:
+// - background-color: bgcolor of a body, table, row or cell; a heading, paragraph or division
+//   with a background is set in a table of one cell that carries it;
+// - color and font-weight (bold from 600 on), inherited: a <font color> and a <b> around the
+//   content of each cell, paragraph, heading, span, list item and link; color of the body: its
+//   text colour;
+// - width (pixels or per cent) of a table or cell, text-align of a block.
+// Everything else of the style sheet (borders, margins, paddings, font families and sizes, line
+// heights) is left out, as are the page's XML declaration and document type.
+
+#include <string>
+
+std::string HelpViewPage(const std::string& page);

@@ -1,0 +1,406 @@
+#include "platform/ui/ScreenInspection.h"
+
+#include <chrono>
+#include <thread>
+
+#ifdef ZUNA_SCREEN_FLTK
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+
+#include "platform/CodePage.h"
+#endif
+
+namespace screen_test
+{
+#ifdef ZUNA_SCREEN_FLTK
+namespace
+{
+// The window that shows the dialog: the one with its caption at its place.
+Fl_Window* ShownWindow(const CDialog& dialog)
+{
+    const std::string caption = AnsiToUtf8(const_cast<CDialog&>(dialog).GetWindowText());
+    const CRect at = dialog.GetWindowRect();
+    Fl_Window* byCaption = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->label() && caption == w->label())
+        {
+            if (w->x() == at.left && w->y() == at.top)
+                return w;
+            byCaption = w;
+        }
+    return byCaption;
+}
+
+Fl_Widget* ShownWidget(const CDialog& dialog, int id)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+        if (static_cast<int>(children[i]->GetDlgCtrlID()) == id)
+            return window->child(static_cast<int>(i));
+    return nullptr;
+}
+
+// A label as FLTK draws it with shortcuts shown: "&x" as x, "&&" as &, "@@" as @.
+std::string DrawnLabel(const char* label)
+{
+    std::string drawn;
+    for (const char* p = label ? label : ""; *p; ++p)
+    {
+        if ((*p == '&' || *p == '@') && p[1] == *p)
+            ++p;
+        else if (*p == '&')
+            continue;
+        drawn += *p;
+    }
+    return drawn;
+}
+} // namespace
+
+std::vector<SLabelRoom> LabelRooms(const CDialog& dialog)
+{
+    std::vector<SLabelRoom> rooms;
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+    {
+        Fl_Widget* w = window->child(static_cast<int>(i));
+        if (!w->visible() || !w->label() || !*w->label())
+            continue;
+        SLabelRoom room;
+        room.id = static_cast<int>(children[i]->GetDlgCtrlID());
+        room.widget = w;
+        room.label = DrawnLabel(w->label());
+        // Where FLTK 1.3 draws each widget's label: a box aligned left 3 pixels in from both
+        // sides, a check box or radio button right of its mark (as wide as the label is high,
+        // with 2 pixels on either side), a push button inside its frame, the default button
+        // left of its return arrow (up to a third of its width), the group frame's caption 8
+        // pixels in from both sides.
+        int roomX = Fl::box_dx(w->box());
+        int roomRight = Fl::box_dw(w->box()) - Fl::box_dx(w->box());
+        bool wraps = false;
+        if (dynamic_cast<CStatic*>(children[i]))
+        {
+            wraps = true;
+            if (w->w() > 11 && (w->align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT)))
+            {
+                roomX += 3;
+                roomRight += 3;
+            }
+        }
+        else if (auto* button = dynamic_cast<CButton*>(children[i]))
+            switch (button->GetKind())
+            {
+            case EButtonKind::checkBox:
+            case EButtonKind::radio:
+                roomX = Fl::box_dx(w->box()) + 2 + w->labelsize() + 2;
+                roomRight = Fl::box_dx(w->box());
+                break;
+            case EButtonKind::groupBox: roomX = roomRight = 8; break;
+            case EButtonKind::defaultPush:
+                roomX = 0;
+                roomRight = std::min(w->h(), w->w() / 3) - 4;
+                break;
+            case EButtonKind::push: break;
+            }
+        else
+            continue;
+        room.roomWidth = w->w() - roomX - roomRight;
+        room.roomHeight = w->h() - Fl::box_dh(w->box());
+        fl_font(w->labelfont(), w->labelsize());
+        int width = wraps ? room.roomWidth : 0, height = 0;
+        fl_measure(room.label.c_str(), width, height, 0);
+        room.textWidth = width;
+        room.textHeight = height;
+        rooms.push_back(room);
+    }
+    return rooms;
+}
+
+std::vector<std::string> CutLabels(const CDialog& dialog)
+{
+    std::vector<std::string> cut;
+    const std::string caption = const_cast<CDialog&>(dialog).GetWindowText();
+    for (const SLabelRoom& r : LabelRooms(dialog))
+        if (!r.Fits())
+            cut.push_back(caption + ": " + std::to_string(r.id) + " \"" + r.label + "\" needs " +
+                          std::to_string(r.textWidth) + " x " + std::to_string(r.textHeight) + ", has " +
+                          std::to_string(r.roomWidth) + " x " + std::to_string(r.roomHeight));
+    return cut;
+}
+
+std::vector<std::string> OverlappingControls(const CDialog& dialog)
+{
+    std::vector<std::pair<int, CRect>> shown;
+    Fl_Window* window = ShownWindow(dialog);
+    const std::vector<CWnd*>& children = dialog.GetChildren();
+    std::vector<SLabelRoom> labels = LabelRooms(dialog);
+    for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
+    {
+        const auto* button = dynamic_cast<CButton*>(children[i]);
+        Fl_Widget* w = window->child(static_cast<int>(i));
+        if (!w->visible() || (button && button->GetKind() == EButtonKind::groupBox))
+            continue;
+        CRect r(w->x(), w->y(), w->x() + w->w(), w->y() + w->h());
+        if (dynamic_cast<CStatic*>(children[i]))
+        {
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](const SLabelRoom& l) {
+                return l.id == static_cast<int>(children[i]->GetDlgCtrlID()) && l.widget == w;
+            });
+            if (label == labels.end())
+                continue;
+            r.right = std::min<LONG>(r.right, r.left + (w->w() - label->roomWidth) + label->textWidth);
+            r.bottom = std::min<LONG>(r.bottom, r.top + label->textHeight);
+        }
+        shown.emplace_back(static_cast<int>(children[i]->GetDlgCtrlID()), r);
+    }
+    std::vector<std::string> faults;
+    const std::string caption = const_cast<CDialog&>(dialog).GetWindowText();
+    const CRect client(0, 0, window ? window->w() : 0, window ? window->h() : 0);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const CRect& a = shown[i].second;
+        if (a.Intersect(client) != a)
+            faults.push_back(caption + ": " + std::to_string(shown[i].first) + " leaves the window");
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (!a.Intersect(shown[j].second).IsRectEmpty())
+                faults.push_back(caption + ": " + std::to_string(shown[i].first) + " and " +
+                                 std::to_string(shown[j].first) + " overlap");
+    }
+    return faults;
+}
+
+std::string ShownChoiceText(const CDialog& dialog, int id)
+{
+    auto* choice = dynamic_cast<Fl_Choice*>(ShownWidget(dialog, id));
+    if (!choice || !choice->mvalue() || !choice->mvalue()->label())
+        return {};
+    std::string text;
+    for (const char* p = choice->mvalue()->label(); *p; ++p)
+    {
+        if ((*p == '&' || *p == '@') && p[1] == *p)
+            ++p;
+        text += *p;
+    }
+    return Utf8ToAnsi(text);
+}
+
+void RedrawWhole(const CDialog& dialog)
+{
+    if (Fl_Window* window = ShownWindow(dialog))
+    {
+        window->redraw();
+        Fl::flush();
+    }
+}
+
+void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return;
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = fl_display;
+    e.xbutton.window = fl_xid(window);
+    e.xbutton.root = RootWindow(fl_display, fl_screen);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = at.x;
+    e.xbutton.y = at.y;
+    e.xbutton.x_root = window->x() + at.x;
+    e.xbutton.y_root = window->y() + at.y;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(fl_display, e.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    XFlush(fl_display);
+}
+
+bool IsPressed(const CDialog& dialog, int id)
+{
+    Fl_Widget* w = ShownWidget(dialog, id);
+    return w && Fl::pushed() == w;
+}
+
+SScrollBars ShownScrollBars(const CDialog& dialog, int id)
+{
+    SScrollBars bars;
+    Fl_Group* group = ShownWidget(dialog, id) ? ShownWidget(dialog, id)->as_group() : nullptr;
+    for (int i = 0; group && i < group->children(); ++i)
+        if (auto* bar = dynamic_cast<Fl_Scrollbar*>(group->child(i)); bar && bar->visible())
+            (bar->type() == FL_HORIZONTAL ? bars.horizontal : bars.vertical) = true;
+    return bars;
+}
+
+CSize WindowIconSize(const CDialog& dialog)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    CSize size;
+    if (XGetWindowProperty(fl_display, fl_xid(window), XInternAtom(fl_display, "_NET_WM_ICON", False), 0, 2, False,
+                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+        data && format == 32 && count == 2)
+    {
+        const auto* values = reinterpret_cast<const long*>(data);
+        size = CSize(static_cast<LONG>(values[0]), static_cast<LONG>(values[1]));
+    }
+    if (data)
+        XFree(data);
+    return size;
+}
+
+namespace
+{
+// The top-level windows of the screen, bottom first, with their names.
+std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
+{
+    std::vector<std::pair<Window, std::string>> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &name) && name)
+        {
+            found.emplace_back(children[i], name);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+struct CBoxWatch::SState
+{
+    std::thread thread;
+    SBoxStanding standing;
+};
+
+CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, boxCaption, ownerCaption] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const auto place = [&](const std::string& name) {
+            const auto windows = TopLevelWindows(display);
+            for (size_t i = 0; i < windows.size(); ++i)
+                if (windows[i].second == name)
+                    return std::make_pair(windows[i].first, static_cast<int>(i));
+            return std::make_pair(Window(0), -1);
+        };
+        SBoxStanding& s = m_state->standing;
+        for (int tries = 0; tries < 200 && !s.found; ++tries)
+        {
+            const auto box = place(boxCaption), owner = place(ownerCaption);
+            if (box.second >= 0 && owner.second >= 0)
+            {
+                s.found = true;
+                // The hint follows the mapping of the window it is set on: it may come a moment later.
+                for (int wait = 0; wait < 100 && !s.transientForOwner; ++wait)
+                {
+                    Window transientFor = 0;
+                    s.transientForOwner =
+                        XGetTransientForHint(display, box.first, &transientFor) && transientFor == owner.first;
+                    if (!s.transientForOwner)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                s.aboveOwner = place(boxCaption).second > place(ownerCaption).second;
+                XRaiseWindow(display, owner.first);
+                XSync(display, False);
+                // The box comes back above its owner on its own, however busy the machine is.
+                for (int wait = 0; wait < 100 && !s.aboveAfterOwnerRaised; ++wait)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    s.aboveAfterOwnerRaised = place(boxCaption).second > place(ownerCaption).second;
+                }
+                XEvent close{};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = box.first;
+                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                close.xclient.data.l[1] = CurrentTime;
+                XSendEvent(display, box.first, False, NoEventMask, &close);
+                XSync(display, False);
+            }
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CBoxWatch::~CBoxWatch()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+SBoxStanding CBoxWatch::Result()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return m_state->standing;
+}
+#else
+std::vector<SLabelRoom> LabelRooms(const CDialog&)
+{
+    return {};
+}
+std::vector<std::string> CutLabels(const CDialog&)
+{
+    return {};
+}
+std::vector<std::string> OverlappingControls(const CDialog&)
+{
+    return {};
+}
+std::string ShownChoiceText(const CDialog&, int)
+{
+    return {};
+}
+void RedrawWhole(const CDialog&) {}
+void SendMouseButton(const CDialog&, CPoint, bool) {}
+bool IsPressed(const CDialog&, int)
+{
+    return false;
+}
+SScrollBars ShownScrollBars(const CDialog&, int)
+{
+    return {};
+}
+CSize WindowIconSize(const CDialog&)
+{
+    return {};
+}
+struct CBoxWatch::SState
+{
+};
+CBoxWatch::CBoxWatch(const std::string&, const std::string&) {}
+CBoxWatch::~CBoxWatch() = default;
+SBoxStanding CBoxWatch::Result()
+{
+    return {};
+}
+#endif
+} // namespace screen_test
+

@@ -1,0 +1,136 @@
+#pragma once
+// What the display module's FLTK widgets show, read in the test's own process: the module and the
+// test share one FLTK, so its windows and widgets can be looked at and given X events directly.
+// Called from the probe's steps, on the dialog's thread between two rounds of its modal loop,
+// when nothing else uses FLTK. Every test program compiles ScreenInspection.cpp on its own (X11's
+// macros stay out of the other sources); without FLTK its functions find nothing.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ScreenTestSupport.h"
+
+
+namespace screen_test
+{
+// A label and the room its widget gives it, both in pixels.
+struct SLabelRoom
+{
+    int id = 0;
+    const void* widget = nullptr;
+    std::string label;
+    int textWidth = 0;
+    int textHeight = 0;
+    int roomWidth = 0;
+    int roomHeight = 0;
+    bool Fits() const { return textWidth <= roomWidth && textHeight <= roomHeight; }
+};
+
+// Every label of a static text, button, check box, radio button and group box of the shown
+// dialog, measured with fl_measure in the widget's label font, against the room that FLTK's
+// drawing of that widget leaves for it.
+std::vector<SLabelRoom> LabelRooms(const CDialog& dialog);
+// The labels of the dialog that do not fit, each as "caption: id "label" needs w x h, has w x h".
+std::vector<std::string> CutLabels(const CDialog& dialog);
+// The shown widgets (group boxes aside) that leave the window or lie over another, as
+// "caption: id and id overlap": a widened control must have moved its neighbours. Of a static
+// text only the part its text takes counts (a template's static may reach under the field
+// beside it, as on the system it was made for, where nothing shows of that).
+std::vector<std::string> OverlappingControls(const CDialog& dialog);
+// The text a drop-down list shows now ("" for none), with "&&" of its menu entries as "&".
+std::string ShownChoiceText(const CDialog& dialog, int id);
+// Redraws the dialog's window whole now, as if it had just been uncovered.
+void RedrawWhole(const CDialog& dialog);
+// A press or release of the left mouse button at a point of the dialog's client area, sent to
+// its X window as the server would; the module's next wait takes it.
+void SendMouseButton(const CDialog& dialog, CPoint at, bool press);
+// Whether FLTK holds the control's widget pressed now.
+bool IsPressed(const CDialog& dialog, int id);
+// The size of the icon the dialog's X window carries for the window manager (_NET_WM_ICON);
+// 0 × 0 for none.
+CSize WindowIconSize(const CDialog& dialog);
+// The scroll bars that the control's widget shows now.
+struct SScrollBars
+{
+    bool horizontal = false;
+    bool vertical = false;
+};
+SScrollBars ShownScrollBars(const CDialog& dialog, int id);
+
+// How a message box stands on the X server towards its owner, looked at by a thread of its own
+// over an X connection of its own while the box runs (the test's thread waits in the box): once
+// both windows show, whether the box becomes transient for its owner within 5 s and stands above
+// it, and whether it comes back above it within 5 s after the owner was raised. Then it closes the
+// box as its close box would.
+struct SBoxStanding
+{
+    bool found = false;
+    bool transientForOwner = false;
+    bool aboveOwner = false;
+    bool aboveAfterOwnerRaised = false;
+};
+class CBoxWatch
+{
+public:
+    CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption);
+    ~CBoxWatch();
+    // Waits for the look to end.
+    SBoxStanding Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
+// A probe step that waits for the dialog holding the focus (of the template, when one is named)
+// to be drawn and for three rounds of its modal loop more (for what it shows once open), notes
+// the labels that do not fit, and ends the dialog with the command.
+class CLabelCheck
+{
+public:
+    CLabelCheck(CScreenScope& scope, UINT templateId = 0, int command = IDCANCEL)
+        : m_scope(scope), m_templateId(templateId), m_command(command)
+    {
+    }
+    bool operator()()
+    {
+        CWnd* focus = CWnd::GetFocus();
+        auto* dialog = dynamic_cast<CDialog*>(focus ? focus->GetTopLevel() : nullptr);
+        if (!dialog || (m_templateId && dialog->GetTemplate().id != m_templateId) ||
+            m_scope.backend->CaptureWindow(*dialog).pixels.empty() || ++m_rounds < 3)
+            return false;
+        checked = dialog->GetTemplate().id;
+        cut = CutLabels(*dialog);
+        for (const std::string& overlap : OverlappingControls(*dialog))
+            cut.push_back(overlap);
+        dialog->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(m_command), BN_CLICKED));
+        return true;
+    }
+
+    UINT checked = 0; // the template of the dialog looked at
+    std::vector<std::string> cut;
+
+private:
+    CScreenScope& m_scope;
+    UINT m_templateId;
+    int m_command;
+    int m_rounds = 0;
+};
+
+// Runs the dialog on the screen with a label check; the labels that did not fit.
+inline std::vector<std::string> CutLabelsOnScreen(CScreenScope& scope, CDialog& dialog, int command = IDCANCEL)
+{
+    CLabelCheck check(scope, dialog.GetTemplate().id, command);
+    CProbe probe;
+    probe.step = [&] { return check(); };
+    probe.dialog = &dialog;
+    probe.Start();
+    dialog.DoModal();
+    if (check.checked != dialog.GetTemplate().id)
+        return {"dialog " + std::to_string(dialog.GetTemplate().id) + " was never shown"};
+    return check.cut;
+}
+} // namespace screen_test
