@@ -85,7 +85,9 @@ void CCommunicationSearchDlg::SetLabel(const std::string& label)
 
 INT_PTR CCommunicationSearchDlg::DoModal()
 {
-    if (!IsVisibleMode() && !CurrentUiBackend()->CanShowWindows())
+    // A search asks the user nothing (its box at the end only informs): where no window can be
+    // shown, a visible one runs unseen as a hidden one does.
+    if (!CurrentUiBackend()->CanShowWindows())
         return RunHidden();
     return CDialog::DoModal();
 }

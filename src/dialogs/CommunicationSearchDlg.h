@@ -4,8 +4,8 @@
 // display mode, the fitting of the window to the rows in use and the result box.
 //
 // DialogMode: 0 visible without a box at the end, 1 visible with the box, 2 hidden with the
-// box, any other value hidden without one. A hidden search runs also where no window can be
-// shown.
+// box, any other value hidden without one. Where no window can be shown, every search runs
+// unseen.
 
 #include <memory>
 #include <mutex>
