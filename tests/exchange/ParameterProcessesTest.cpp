@@ -606,6 +606,22 @@ TEST_F(XdcParameterImportTest, AStopRestartsTheControllerWithoutStoring)
     EXPECT_EQ(ControllerResets(), resets + 1);
 }
 
+// A network whose node the controller's list cannot name fails the import with the list
+// entry's code; the later part is not written and the controller restarts without storing.
+TEST_F(XdcParameterImportTest, ANodeThatCannotBeAddressedFailsWithTheListsCode)
+{
+    w.world.Objects().FailNext(0x1F2C, 2, 0x06020000, 1, Kind::Read);
+    const size_t resets = ControllerResets();
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x06020000u);
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"object 2 1F2C:2 06020000"}));
+    EXPECT_TRUE(WritesTo(w.world.Remote(), 0x3000, 0x3000).empty());
+    EXPECT_FALSE(Stored(w.world.Objects()));
+    EXPECT_EQ(ControllerResets(), resets + 1);
+}
+
 // ---- Conversions
 
 void WriteText(const std::string& path, const std::string& text)
