@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/VirtualDeviceCommunicationModel.h"
@@ -198,17 +199,24 @@ public:
     static HANDLE Handle() { return reinterpret_cast<HANDLE>(0x40001); }
 
 private:
+    // The object a GetObject or SetObject addresses.
+    static std::pair<WORD, BYTE> AddressOf(CCommandRoot& command)
+    {
+        WORD index = 0;
+        BYTE subIndex = 0;
+        command.GetParameterData(0, &index, sizeof index);
+        command.GetParameterData(1, &subIndex, sizeof subIndex);
+        return {index, subIndex};
+    }
+
     DWORD Answer(CCommandRoot& command, DWORD id, zsim::ObjectDictionary& objects, bool own)
     {
         switch (id)
         {
         case k_GetObject:
         {
-            WORD index = 0;
-            BYTE subIndex = 0;
+            const auto [index, subIndex] = AddressOf(command);
             DWORD length = 0;
-            command.GetParameterData(0, &index, sizeof index);
-            command.GetParameterData(1, &subIndex, sizeof subIndex);
             command.GetParameterData(2, &length, sizeof length);
             std::vector<uint8_t> value;
             if (const uint32_t abort = objects.Read(index, subIndex, value))
@@ -222,11 +230,8 @@ private:
         }
         case k_SetObject:
         {
-            WORD index = 0;
-            BYTE subIndex = 0;
+            const auto [index, subIndex] = AddressOf(command);
             DWORD length = 0;
-            command.GetParameterData(0, &index, sizeof index);
-            command.GetParameterData(1, &subIndex, sizeof subIndex);
             command.GetParameterData(3, &length, sizeof length);
             std::vector<uint8_t> value(length);
             if (length && !command.GetParameterData(2, value.data(), length))
