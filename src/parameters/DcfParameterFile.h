@@ -15,10 +15,18 @@
 //
 // Every operation but LoadFromMemFile and BuildFile fails while there is no model. Values read
 // from the file convert without message boxes, and the model's own message boxes are off.
+//
+// The reader keeps only a value's first text run, so a text holding a symbol (";", "=", a
+// bracket, a line end) or blanks at its edges would come back changed: it is not written, the
+// report names it as not exported, and where the reader requires the key (the header records,
+// ParameterName, the comment lines) the operation fails. A value is written only when its text
+// also converts back to the same value.
 
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "parameters/CANopenParameterFile.h"
 #include "parameters/IniFileParser.h"
@@ -104,7 +112,12 @@ private:
     BOOL ReadEntry(CSection* section, WORD index, BYTE subIndex, CObjectEntry& entry,
                    const ParameterRunFlag* pRunning);
 
+    // A value that would read back changed is not written but reported, and the entry succeeds.
     BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
+    // Header texts left unwritten (key, text), each reported as not exported; FALSE when there
+    // are any, as the header keys are required.
+    using RefusedTexts = std::vector<std::pair<std::string, std::string>>;
+    BOOL ReportRefused(const RefusedTexts& refused);
     BOOL ExpandCompactObjects(const ParameterRunFlag* pRunning);
     BOOL ExpandCompactObject(const std::string& name, BYTE count, const ParameterRunFlag* pRunning);
 
