@@ -1,6 +1,7 @@
 #include "parameters/DcfParameterFile.h"
 
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -69,6 +70,17 @@ std::string LowerCase(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// How often each section name (without case) stands in the model.
+std::unordered_map<std::string, unsigned> SectionCounts(const CIniFileParser& model)
+{
+    CStringArray names;
+    model.GetSectionNames(std::string(), &names);
+    std::unordered_map<std::string, unsigned> counts;
+    for (const std::string& name : names)
+        ++counts[LowerCase(name)];
+    return counts;
 }
 
 // ---- header keys as table rows --------------------------------------------------------------
@@ -595,6 +607,7 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
         return FALSE;
     SetStatusText(process, "Reading ObjectDictionary from File");
     dictionary.DeleteAllEntries();
+    m_sectionCounts = SectionCounts(*m_pModel);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;
     for (const char* list : k_ObjectLists)
@@ -650,10 +663,30 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
     return failed ? FALSE : TRUE;
 }
 
+bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section)
+{
+    const auto found = m_sectionCounts.find(LowerCase(sectionName));
+    if (found == m_sectionCounts.end() || found->second < 2)
+        return false;
+    // Which of the two a lookup finds depends on the lookups before it, and a value written
+    // back would reach one of them only.
+    CObjectEntry& entry = m_entry;
+    entry.Reset();
+    entry.SetIndex(index);
+    entry.SetSubIndex(subIndex);
+    std::string name;
+    if (m_pModel->GetKeyValue(section, "ParameterName", &name))
+        entry.SetParameterName(name);
+    ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_DuplicateObject);
+    return true;
+}
+
 BOOL CDcfParameterFile::ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
 {
     CSection* section = nullptr;
     if (!m_pModel->FindSection(ObjectSectionName(index), &section))
+        return FALSE;
+    if (IsDefinedTwice(ObjectSectionName(index), index, 0, section))
         return FALSE;
     BYTE subNumber = 0;
     if (m_pModel->GetKeyUInt8(section, "SubNumber", &subNumber) && subNumber != 0)
@@ -696,6 +729,8 @@ BOOL CDcfParameterFile::ReadRecord(CSection* section, WORD index, BYTE subNumber
         if (!m_pModel->FindSection(SubObjectSectionName(index, subIndex), &subSection) ||
             !m_pModel->GetKeyValue(subSection, "ParameterName", &name))
             continue;
+        if (IsDefinedTwice(SubObjectSectionName(index, subIndex), index, static_cast<BYTE>(subIndex), subSection))
+            return FALSE;
         if (!ReadEntry(subSection, index, static_cast<BYTE>(subIndex), m_entry, pRunning))
         {
             ReportObjectError(OBJECT_ERROR_READING_FILE, &m_entry, k_FailedReading);
@@ -950,14 +985,21 @@ BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
         return FALSE;
     CStringArray names;
     m_pModel->GetSectionNames(std::string(), &names);
+    const std::unordered_map<std::string, unsigned> counts = SectionCounts(*m_pModel);
     for (const std::string& name : names)
     {
         if (!IsRunning(pRunning))
             break;
         CSection* section = nullptr;
         BYTE count = 0;
-        if (m_pModel->FindSection(name, &section) && m_pModel->GetKeyUInt8(section, "CompactSubObj", &count) &&
-            !ExpandCompactObject(name, count, pRunning))
+        if (!m_pModel->FindSection(name, &section) || !m_pModel->GetKeyUInt8(section, "CompactSubObj", &count))
+            continue;
+        // A compact section given twice, or beside sub-object sections of its own, would leave
+        // two sections of one sub-object.
+        bool taken = counts.at(LowerCase(name)) > 1;
+        for (unsigned subIndex = 0; subIndex < count || subIndex == 0; ++subIndex)
+            taken = taken || counts.count(LowerCase(FormatString("%ssub%X", name.c_str(), subIndex))) != 0;
+        if (taken || !ExpandCompactObject(name, count, pRunning))
             return FALSE;
     }
     return TRUE;

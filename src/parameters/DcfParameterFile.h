@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -103,6 +104,8 @@ private:
     BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
                         DWORD* progress, const ParameterRunFlag* pRunning);
     BOOL ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning);
+    // TRUE, with "Object Defined Twice!" reported, when the model holds two sections of the name.
+    bool IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section);
     BOOL ReadRecord(CSection* section, WORD index, BYTE subNumber, CObjectDictionary& dictionary,
                     const ParameterRunFlag* pRunning);
     BOOL ReadCompactObject(CSection* section, WORD index, BYTE count, CObjectDictionary& dictionary,
@@ -138,6 +141,8 @@ private:
     CSection* FindOrInsertSection(const std::string& name, const std::string& previousSectionName);
 
     std::unique_ptr<CIniFileParser> m_pModel;
+    // How often each section name stands in the model, taken as the dictionary's reading starts.
+    std::unordered_map<std::string, unsigned> m_sectionCounts;
     // Scratch entries of the object reader.
     CObjectEntry m_entry;
     CStructuredObjectEntry m_structuredEntry;

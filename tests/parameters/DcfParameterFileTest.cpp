@@ -723,6 +723,49 @@ TEST(DcfParameterFile, ABuiltFileLeavesOutWhatWouldReadBackChanged)
     }
 }
 
+// Which of two sections of one name a lookup finds depends on the lookups before it, and a value
+// would be written into one of them only: the object is refused as it is read, and a compact
+// section is not expanded beside a section it would make a second time.
+TEST(DcfParameterFile, AnObjectDefinedTwiceIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* reported;
+    } cases[] = {
+        {"an object", OptionalList({"0x2000"}) + DcfLines({"[2000]", "ParameterName=A", "[2000]", "ParameterName=B"}),
+         "object 4 0x2000 0x00 A [] 0x00000000 Object Defined Twice!"},
+        {"a sub-object",
+         OptionalList({"0x1018"}) + DcfLines({"[1018]", "SubNumber=1", "ParameterName=Identity", "[1018sub0]",
+                                              "ParameterName=Count", "[1018SUB0]", "ParameterName=Again"}),
+         "object 4 0x1018 0x00 Count [] 0x00000000 Object Defined Twice!"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SReadResult read = ReadObjects(c.text);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.reported, std::vector<std::string>{c.reported});
+    }
+
+    for (const std::string& text :
+         {DcfLines({"[A]", "[1600]", "CompactSubObj=2", "ParameterName=M", "ObjectType=8", "[1600sub1]",
+                    "ParameterName=Own"}),
+          DcfLines({"[A]", "[1600]", "CompactSubObj=2", "ParameterName=M", "ObjectType=8", "[1600]",
+                    "CompactSubObj=3", "ParameterName=N", "ObjectType=8"})})
+    {
+        CTestJob job;
+        CDcfParameterFile file;
+        file.SetReportHandling(&job.report);
+        ASSERT_TRUE(LoadDcf(file, text));
+        CObjectDictionary none;
+        EXPECT_FALSE(file.WriteObjectDictionary(&job, none, &job.running));
+        EXPECT_EQ(job.Reported(), std::vector<std::string>{"object 3    []  Failed Extracting Compact Objects!"});
+        EXPECT_EQ(DcfBytes(file), text);
+    }
+}
+
 // Read as a compact array, an access type outside the list is ro: the expansion writes that, so
 // that the written file reads again, with the same sub-entries.
 TEST(DcfParameterFile, AnExpandedCompactArrayReadsBackAsItWasRead)
