@@ -20,7 +20,9 @@
 // bracket, a line end) or blanks at its edges would come back changed: it is not written, the
 // report names it as not exported, and where the reader requires the key (the header records,
 // ParameterName, the comment lines) the operation fails. A value is written only when its text
-// also converts back to the same value.
+// also converts back to the same value. An object or sub-object whose section stands twice in
+// the file is refused as it is read ("Object Defined Twice!"): which one a lookup finds depends
+// on the lookups before it.
 
 #include <memory>
 #include <string>
