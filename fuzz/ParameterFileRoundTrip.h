@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the fuzz targets of whole parameter files: a report that keeps its lines, the
-// records and the object dictionary as comparable text, and memory files from bytes.
+// records and the object dictionary as comparable text, and files loaded from bytes.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,12 +44,14 @@ inline void Fill(CMemFile& file, const std::string& bytes)
     file.SeekToBegin();
 }
 
-inline std::string Bytes(CFile& file)
+// The file's model loaded from the bytes; the report, when given, becomes the file's.
+inline bool Load(CCANopenParameterFile& file, const std::string& bytes, IParameterFileReport* report = nullptr)
 {
-    std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
-    file.SeekToBegin();
-    bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
-    return bytes;
+    const ParameterRunFlag running{1};
+    CMemFile memory;
+    Fill(memory, bytes);
+    file.SetReportHandling(report);
+    return file.LoadFromMemFile(nullptr, memory, &running) != FALSE;
 }
 
 // What a file says of an entry: identity, type, access, mapping, flags and the value's bytes.

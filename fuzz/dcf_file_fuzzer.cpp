@@ -87,11 +87,8 @@ void WriteBack(const std::string& text, const SRead& first, SRecords& records)
 {
     const ParameterRunFlag running{1};
     CKeptReport report;
-    CMemFile input;
-    Fill(input, text);
     CDcfParameterFile file;
-    file.SetReportHandling(&report);
-    Require(file.LoadFromMemFile(nullptr, input, &running) != FALSE, "a loaded text does not load again");
+    Require(Load(file, text, &report), "a loaded text does not load again");
     const bool written = file.WriteObjectDictionary(nullptr, records.dictionary, &running) != FALSE;
     // Only compact sections that cannot be expanded fail the writing of values read from the file.
     Require(written || !report.lines.empty(), "the values were refused without a report");
@@ -152,11 +149,8 @@ void Build(const SRead& first, SRecords& records)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const ParameterRunFlag running{1};
-    CMemFile input;
-    Fill(input, text);
     CDcfParameterFile file;
-    if (!file.LoadFromMemFile(nullptr, input, &running))
+    if (!Load(file, text))
         return 0;
     SRecords records;
     const SRead first = Read(file, records);

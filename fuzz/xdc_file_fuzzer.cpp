@@ -79,19 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ParameterRunFlag running{1};
-    CMemFile input;
-    Fill(input, text);
     CXdcParameterFile file;
-    if (!file.LoadFromMemFile(nullptr, input, &running))
+    if (!Load(file, text))
         return 0;
     SRead first;
     Read(file, first);
 
     CKeptReport report;
     CXdcParameterFile target;
-    target.SetReportHandling(&report);
-    Fill(input, text);
-    Require(target.LoadFromMemFile(nullptr, input, &running) != FALSE, "a loaded text does not load again");
+    Require(Load(target, text, &report), "a loaded text does not load again");
     for (DWORD n = 0; n < first.parts.size(); ++n)
     {
         const SPart& part = *first.parts[n];

@@ -46,19 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ParameterRunFlag running{1};
-    CMemFile input;
-    Fill(input, text);
     CXmlParameterFile file;
-    if (!file.LoadFromMemFile(nullptr, input, &running))
+    if (!Load(file, text))
         return 0;
     SRead first;
     Read(file, first);
 
     CKeptReport report;
     CXmlParameterFile target;
-    target.SetReportHandling(&report);
-    Fill(input, text);
-    Require(target.LoadFromMemFile(nullptr, input, &running) != FALSE, "a loaded text does not load again");
+    Require(Load(target, text, &report), "a loaded text does not load again");
     bool written = true;
     if (first.fileInfoRead)
         written = target.WriteFileInfo(nullptr, first.fileInfo, &running) && written;
