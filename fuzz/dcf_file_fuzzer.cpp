@@ -72,11 +72,9 @@ SRead ReadStored(CDcfParameterFile& written, SRecords& again)
     return Read(file, again);
 }
 
-void Compare(const SRead& first, const SRead& second, bool headersWritten)
+void Compare(const SRead& first, const SRead& second)
 {
-    // Values of the header records change only where they were written: the times to the minute.
-    if (!headersWritten)
-        Same(first.records, second.records, "a header record");
+    Same(first.records, second.records, "a header record");
     Same(first.dictionaryRead, second.dictionaryRead, "the object dictionary's success");
     if (first.dictionaryRead)
         Same(first.dictionary, second.dictionary, "the object dictionary");
@@ -96,9 +94,9 @@ void WriteBack(const std::string& text, const SRead& first, SRecords& records)
         return;
     SRecords again;
     const SRead second = ReadStored(file, again);
-    Compare(first, second, false);
+    Compare(first, second);
 
-    // The header records written back give the same text.
+    // The header records written back read back the same.
     if (first.fileInfo && first.toolInfos && first.commissioning)
     {
         Require(file.WriteFileInfo(nullptr, records.fileInfo, &running) != FALSE &&
