@@ -1,5 +1,6 @@
 #include "parameters/DcfParameterFile.h"
 
+#include <cctype>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +71,17 @@ std::string LowerCase(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// Whether the name is one an object's section has: four hexadecimal digits.
+bool IsObjectSectionName(const std::string& name)
+{
+    if (name.size() != 4)
+        return false;
+    for (char c : name)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 // How often each section name (without case) stands in the model.
@@ -992,7 +1004,10 @@ BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
             break;
         CSection* section = nullptr;
         BYTE count = 0;
-        if (!m_pModel->FindSection(name, &section) || !m_pModel->GetKeyUInt8(section, "CompactSubObj", &count))
+        // Only an object's section is read as a compact array; another one holding the key (an
+        // object list, a sub-object) stays as it is.
+        if (!IsObjectSectionName(name) || !m_pModel->FindSection(name, &section) ||
+            !m_pModel->GetKeyUInt8(section, "CompactSubObj", &count))
             continue;
         // A compact section given twice, or beside sub-object sections of its own, would leave
         // two sections of one sub-object.
@@ -1198,6 +1213,24 @@ BOOL CDcfParameterFile::BuildDummyUsage(const CDummyUsage& dummyUsage, const Par
 
 BOOL CDcfParameterFile::BuildObjectDictionary(const CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
 {
+    // One section per index: a second object of an index would make a file that is refused.
+    {
+        std::unordered_set<WORD> indexes;
+        const std::unique_ptr<CObjectEntryListCursor> cursor = dictionary.CreateListCursor();
+        for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
+        {
+            const CObjectEntryBase* object = cursor->GetCurrent();
+            if (!object || indexes.insert(object->GetIndex()).second)
+                continue;
+            if (object->IsKindOf(RUNTIME_CLASS(CStructuredObjectEntry)))
+                ReportObjectError(OBJECT_ERROR_WRITING_FILE, static_cast<const CStructuredObjectEntry*>(object),
+                                  k_DuplicateObject);
+            else
+                ReportObjectError(OBJECT_ERROR_WRITING_FILE, static_cast<const CObjectEntry*>(object),
+                                  k_DuplicateObject);
+            return FALSE;
+        }
+    }
     const std::string stars(66, '*');
     m_pModel->AddComment(stars);
     m_pModel->AddComment(" Object Dictionary");

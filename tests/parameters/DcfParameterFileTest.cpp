@@ -706,6 +706,16 @@ TEST(DcfParameterFile, ABuiltFileLeavesOutWhatWouldReadBackChanged)
         {"a comment line", "Name", "Version=2",
          "object 3   Line1 [Version=2]  Not exported: the file would not read the text back unchanged!"},
     };
+    // One section per index: a second object of one index fails the build.
+    CObjectDictionary twice;
+    twice.AddEntry(&entry);
+    twice.AddEntry(&entry);
+    CTestJob doubled;
+    file.SetReportHandling(&doubled.report);
+    EXPECT_FALSE(file.BuildFile(&doubled, records.fileInfo, records.comments, records.toolInfos, records.deviceInfo,
+                                records.dummyUsage, records.commissioning, twice, &doubled.running));
+    EXPECT_EQ(doubled.Reported().back(), "object 3 0x2000 0x00 Name [a;b] 0x00000000 Object Defined Twice!");
+
     for (const auto& failure : failures)
     {
         SCOPED_TRACE(failure.what);
@@ -785,6 +795,19 @@ TEST(DcfParameterFile, AnExpandedCompactArrayReadsBackAsItWasRead)
     EXPECT_TRUE(again.ok);
     EXPECT_TRUE(again.reported.empty());
     EXPECT_EQ(again.objects.back(), read.objects.back());
+
+    // Only an object's section is read as a compact array, and only such a one is expanded.
+    for (const char* section : {"[ManufacturerObjects]", "[1600sub1]"})
+    {
+        SCOPED_TRACE(section);
+        const std::string other =
+            OptionalList({}) + DcfLines({section, "CompactSubObj=2", "ParameterName=M", "ObjectType=8"});
+        CDcfParameterFile kept;
+        ASSERT_TRUE(LoadDcf(kept, other));
+        CObjectDictionary none;
+        EXPECT_TRUE(kept.WriteObjectDictionary(nullptr, none, &k_Running));
+        EXPECT_EQ(DcfBytes(kept), other);
+    }
 }
 
 // Each step that finds the run flag cleared before it starts: what it gives and what it leaves.
