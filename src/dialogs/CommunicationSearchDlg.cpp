@@ -51,8 +51,8 @@ BOOL CCommunicationSearchDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT
     return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }
 
-void CCommunicationSearchDlg::SetModels(CCommunicationModelDevice* pDeviceModel,
-                                        CCommunicationModelComm* pCommunicationModel)
+void CCommunicationSearchDlg::SetModels(ISearchDeviceModel* pDeviceModel,
+                                        ISearchCommunicationModel* pCommunicationModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommunicationModel = pCommunicationModel;

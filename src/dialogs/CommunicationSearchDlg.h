@@ -16,8 +16,8 @@
 #include "platform/ui/Dialog.h"
 
 class CCommandRoot;
-class CCommunicationModelComm;
-class CCommunicationModelDevice;
+class ISearchCommunicationModel;
+class ISearchDeviceModel;
 
 class CCommunicationSearchDlg : public CDialog, public CSearchTarget
 {
@@ -35,7 +35,7 @@ public:
     CCommunicationSearchDlg();
     ~CCommunicationSearchDlg() override;
 
-    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    void SetModels(ISearchDeviceModel* pDeviceModel, ISearchCommunicationModel* pCommunicationModel);
 
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
@@ -91,8 +91,8 @@ protected:
     const CDriveCommunicationSetting* CandidateAt(size_t position) const;
 
     CProgressCtrl* m_pProgress = nullptr;
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
-    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    ISearchDeviceModel* m_pDeviceModel = nullptr;
+    ISearchCommunicationModel* m_pCommunicationModel = nullptr;
     std::unique_ptr<CDriveCommunicationSetting> m_pWanted;
     std::string m_label;
     CDriveCommunicationSettingList m_candidates;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ApiWorld.h"
+#include "api/ApiWorld.h"
 #include "api/CommunicationModelDevice.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"
