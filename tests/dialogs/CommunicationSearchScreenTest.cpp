@@ -111,6 +111,23 @@ struct SSearchLook
     std::vector<std::string> cut;
 };
 
+// One CAN adapter with nothing on its bus, and a search clock that does not wait.
+class CSimulatedBus
+{
+public:
+    CSimulatedBus()
+    {
+        setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
+        zunasim::CanOpenNetwork::Instance().Reset();
+        zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
+        CCommunicationThreadBase::SetClock(&m_clock);
+    }
+    ~CSimulatedBus() { CCommunicationThreadBase::SetClock(nullptr); }
+
+private:
+    CInstantClock m_clock;
+};
+
 void LookAtSearch(screen_test::CScreenScope& scope, screen_test::CProbe& probe, SSearchLook& look)
 {
     probe.step = [&scope, &look] {
@@ -146,11 +163,7 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWholeWhileItSweeps)
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
-    zunasim::CanOpenNetwork::Instance().Reset();
-    zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CInstantClock clock;
-    CCommunicationThreadBase::SetClock(&clock);
+    CSimulatedBus bus;
     DWORD code = 0;
     HANDLE hCommunication = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
     ASSERT_NE(hCommunication, nullptr) << std::hex << code;
@@ -170,7 +183,6 @@ TEST(CommunicationSearchScreen, DeviceSearchShowsTheCandidateWholeWhileItSweeps)
     for (const std::string& label : look.cut)
         ADD_FAILURE() << label;
     EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
-    CCommunicationThreadBase::SetClock(nullptr);
 }
 
 TEST(CommunicationSearchScreen, GatewaySearchShowsItsProtocolStackRowWhole)
@@ -178,11 +190,7 @@ TEST(CommunicationSearchScreen, GatewaySearchShowsItsProtocolStackRowWhole)
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
-    zunasim::CanOpenNetwork::Instance().Reset();
-    zunasim::CanOpenNetwork::Instance().AddAdapter("USB-to-CAN compact", 1);
-    CInstantClock clock;
-    CCommunicationThreadBase::SetClock(&clock);
+    CSimulatedBus bus;
     screen_test::CProbe probe;
     SSearchLook look;
     LookAtSearch(scope, probe, look);
@@ -198,5 +206,4 @@ TEST(CommunicationSearchScreen, GatewaySearchShowsItsProtocolStackRowWhole)
               (std::vector<std::string>{"ProtocolStack", "Interface", "Port", "Baudrate", "Timeout"}));
     for (const std::string& label : look.cut)
         ADD_FAILURE() << label;
-    CCommunicationThreadBase::SetClock(nullptr);
 }

@@ -165,6 +165,43 @@ TEST(ExportImportScreen, TheReportDialogShowsItsContent)
     EXPECT_GT(bluePixels, 0u) << "the content line is not blue";
 }
 
+// What the viewer shows of a page once its table's header cells are drawn: the pixels of the
+// header's and the title's background in the view, and its scroll bars. The probe then exits.
+struct SPageLook
+{
+    size_t headerPixels = 0;
+    size_t titlePixels = 0;
+    screen_test::SScrollBars bars;
+};
+
+SPageLook ShowPage(screen_test::CScreenScope& scope, CShowHtmlFileContentDlg& dialog)
+{
+    SPageLook look;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
+        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
+            return false;
+        const CRect r = dialog.GetBrowser().GetWindowRect();
+        look.headerPixels = look.titlePixels = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+            {
+                look.headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
+                look.titlePixels += screen.Pixel(x, y) == RGB(0x5C, 0x5C, 0x5C);
+            }
+        look.bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
+        if (look.headerPixels == 0)
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    return look;
+}
+
 TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
 {
     ZUNA_ON_SCREEN();
@@ -182,30 +219,10 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
     CShowHtmlFileContentDlg dialog;
     dialog.SetFileContent("Report.htm", &file);
     dialog.SetWindowSize(950, 550);
-    screen_test::CProbe probe;
-    size_t headerPixels = 0;
-    screen_test::SScrollBars bars;
-    probe.step = [&] {
-        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
-        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
-            return false;
-        const CRect r = dialog.GetBrowser().GetWindowRect();
-        headerPixels = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
-        bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
-        if (headerPixels == 0)
-            return false;
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        return true;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_GT(headerPixels, 1000u) << "the header cells show no background of their class";
-    EXPECT_TRUE(bars.horizontal) << "no scroll bar across the table";
-    EXPECT_FALSE(bars.vertical) << "the short page needs no scroll bar down";
+    const SPageLook look = ShowPage(scope, dialog);
+    EXPECT_GT(look.headerPixels, 1000u) << "the header cells show no background of their class";
+    EXPECT_TRUE(look.bars.horizontal) << "no scroll bar across the table";
+    EXPECT_FALSE(look.bars.vertical) << "the short page needs no scroll bar down";
 }
 
 TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable)
@@ -225,33 +242,10 @@ TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable
     // Narrower than the widths the page gives its columns: the table, as wide as the window,
     // wraps its cells into it.
     dialog.SetWindowSize(420, 450);
-    screen_test::CProbe probe;
-    size_t headerPixels = 0, titlePixels = 0;
-    screen_test::SScrollBars bars;
-    probe.step = [&] {
-        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
-        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
-            return false;
-        const CRect r = dialog.GetBrowser().GetWindowRect();
-        headerPixels = titlePixels = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-            {
-                headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
-                titlePixels += screen.Pixel(x, y) == RGB(0x5C, 0x5C, 0x5C);
-            }
-        bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
-        if (headerPixels == 0)
-            return false;
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        return true;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_GT(headerPixels, 1000u) << "the error table's header cells show no background";
-    EXPECT_GT(titlePixels, 1000u) << "the title bar of the page is not drawn";
-    EXPECT_FALSE(bars.horizontal) << "the table is wider than the window";
+    const SPageLook look = ShowPage(scope, dialog);
+    EXPECT_GT(look.headerPixels, 1000u) << "the error table's header cells show no background";
+    EXPECT_GT(look.titlePixels, 1000u) << "the title bar of the page is not drawn";
+    EXPECT_FALSE(look.bars.horizontal) << "the table is wider than the window";
 }
 
 TEST(ExportImportScreen, EveryDialogShowsItsLabelsWhole)

@@ -307,6 +307,19 @@ std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
         XFree(children);
     return found;
 }
+
+void CloseAsItsCloseBoxWould(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
 } // namespace
 
 struct CBoxWatch::SState
@@ -354,15 +367,7 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     s.aboveAfterOwnerRaised = place(boxCaption).second > place(ownerCaption).second;
                 }
-                XEvent close{};
-                close.xclient.type = ClientMessage;
-                close.xclient.window = box.first;
-                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-                close.xclient.format = 32;
-                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-                close.xclient.data.l[1] = CurrentTime;
-                XSendEvent(display, box.first, False, NoEventMask, &close);
-                XSync(display, False);
+                CloseAsItsCloseBoxWould(display, box.first);
             }
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -424,15 +429,7 @@ CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_uniq
                     }
                 XDestroyImage(image);
             }
-            XEvent close{};
-            close.xclient.type = ClientMessage;
-            close.xclient.window = box;
-            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-            close.xclient.format = 32;
-            close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-            close.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, box, False, NoEventMask, &close);
-            XSync(display, False);
+            CloseAsItsCloseBoxWould(display, box);
             break;
         }
         XCloseDisplay(display);
