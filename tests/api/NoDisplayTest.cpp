@@ -208,6 +208,29 @@ TEST_F(NoDisplayTest, AnExportWithItsUnseenDialogWritesWhatOneWithoutWrites)
     EXPECT_EQ(code, 0u);
 }
 
+TEST_F(NoDisplayTest, AnExportThroughALinkReplacesTheFileItLeadsTo)
+{
+    const std::filesystem::path shared = folder.File("shared");
+    std::filesystem::create_directory(shared);
+    const std::string real = (shared / "real.dcf").string();
+    CTemporaryFolder::WriteBytes(real, {'o', 'l', 'd'});
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read;
+    std::filesystem::permissions(real, mode);
+    const std::string link = folder.File("link.dcf");
+    std::filesystem::create_symlink("shared/real.dcf", link);
+
+    DWORD code = kUntouched;
+    ASSERT_TRUE(Export(link, package, FALSE, &code)) << std::hex << code;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(Text(real).find("ParameterValue=0x1111"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(real).permissions(), mode);
+    // Nothing is left of the store beside the link or beside the file.
+    for (const auto& place : {std::filesystem::path(folder.File("")), shared})
+        for (const auto& entry : std::filesystem::directory_iterator(place))
+            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+}
+
 TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
 {
     using namespace package_test;
@@ -239,6 +262,15 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"export into a folder that is not there",
          [&](DWORD* c) { return Export(folder.File("none/p.dcf"), package, TRUE, c); }, 0x10000022, false},
         {"export onto a folder", [&](DWORD* c) { return Export(folder.File("folder.dcf"), package, FALSE, c); },
+         0x10000025, false},
+        {"export onto a write-protected file",
+         [&](DWORD* c) {
+             std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+             const BOOL result = Export(kept, package, FALSE, c);
+             std::filesystem::permissions(kept, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+             return result;
+         },
          0x10000025, false},
         {"export without a package", [&](DWORD* c) { return Export(target, "", TRUE, c); }, 0x10000023, true},
         {"export, package not there", [&](DWORD* c) { return Export(target, folder.File("x.cfb"), FALSE, c); },
