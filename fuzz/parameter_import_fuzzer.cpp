@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/VirtualDeviceCommunicationModel.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
