@@ -597,6 +597,22 @@ TEST_P(DownloadOverSerialTest, SegmentsShrinkToWhatThePlcTakes)
     EXPECT_EQ(lengths, (std::vector<BYTE>{254, 120, 120, 120, 120, 120, 120, 120, 40}));
 }
 
+// The data is read from the file in blocks; a segment that crosses the end of one still carries
+// the file's bytes.
+TEST_P(DownloadOverSerialTest, AProgramLargerThanOneReadBlockArrivesExactly)
+{
+    SetProgramState(3);
+    controller.writeSegmentCapacity = 120;
+    Bytes file = ProgramFile(Orim2::CProgramDownload::k_ReadAheadBytes + 500);
+    // Bytes that do not repeat every 256, so that data from a wrong offset shows.
+    for (size_t i = 12; i < file.size(); ++i)
+        file[i] = static_cast<BYTE>(file[i] ^ (i >> 8));
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file);
+}
+
 TEST_P(DownloadOverSerialTest, SmallFilesGoInOnePlainWriteOrInSegmentsOf254)
 {
     const struct
