@@ -480,7 +480,9 @@ TEST_P(DownloadTest, StopAndEraseSendOnlyWhatTheProgramStateNeeds)
 TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 {
     SetProgramState(3);
-    const std::string project = Project(ProgramFile(60000));
+    // Long enough to be still under way when the second start's checks are done, even on a busy
+    // machine where they are slow.
+    const std::string project = Project(ProgramFile(600000));
     CProgramDownloadHandler handler;
     handler.SetDeviceModel(WinDevices().CurrentModel().get());
     ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
