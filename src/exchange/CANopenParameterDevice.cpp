@@ -168,7 +168,7 @@ BOOL CCANopenParameterDevice::ReadObjectDictionaryFromDevice(CParameterProcessBa
             }
         }
         pProcess->PostProgress(++position);
-        m_pClock->Sleep(k_StepPauseMs);
+        m_pClock->SleepExactly(k_StepPauseMs);
         return true;
     });
     pProcess->AddProgressOffset(count);
@@ -187,7 +187,7 @@ BOOL CCANopenParameterDevice::WriteObjectDictionaryToDevice(CParameterProcessBas
     LONG position = 0;
     auto step = [&] {
         pProcess->PostProgress(static_cast<DWORD>(++position));
-        m_pClock->Sleep(k_StepPauseMs);
+        m_pClock->SleepExactly(k_StepPauseMs);
     };
     ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
         if (!pEntry->IsWritable())

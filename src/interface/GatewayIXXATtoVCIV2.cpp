@@ -416,12 +416,20 @@ BOOL CGatewayIXXATtoVCIV2::ReceiveFrame(const SReceiveRequest& request, SCanFram
     policy.pollAtTimeoutZero = false;
     policy.timeoutError = k_Error_ReceivingCanFrame;
     const WORD board = static_cast<WORD>(m_board);
+    auto take = [&](VciV2CanObject* pObject) {
+        return m_p_VCI_ReadQueStatus(board, m_receiveQueue) > 0 &&
+               m_p_VCI_ReadQueObj(board, m_receiveQueue, 1, pObject) == 1;
+    };
+    // The driver cannot wait for a frame: a frame queued already is taken at once, else the
+    // queue is looked at again after a millisecond.
     auto poll = [&](SCanFrame* pReceived) {
-        SleepMilliseconds(1);
         VciV2CanObject object{};
-        if(m_p_VCI_ReadQueStatus(board, m_receiveQueue) <= 0 ||
-           m_p_VCI_ReadQueObj(board, m_receiveQueue, 1, &object) != 1)
-            return false;
+        if(!take(&object))
+        {
+            SleepMilliseconds(1);
+            if(!take(&object))
+                return false;
+        }
         pReceived->cobId = object.identifier & 0x7FF;
         pReceived->rtr = (object.info & k_VciV2Info_Rtr) ? TRUE : FALSE;
         pReceived->dlc = object.info & k_VciV2Info_DlcMask;

@@ -78,11 +78,24 @@ bool CSleepInterrupt::WaitFor(DWORD milliseconds)
 
 namespace
 {
+// A sleeping thread wakes some tens, on a busy machine hundreds, of microseconds late; this much
+// before the end of an exact sleep the thread stops sleeping and yields until the end.
+constexpr auto k_ExactSleepSpin = std::chrono::microseconds(200);
+
 class CSystemClock : public CClock
 {
 public:
     UINT64 NowMicroseconds() override { return MonotonicMicroseconds(); }
     void Sleep(DWORD milliseconds) override { SleepMilliseconds(milliseconds); }
+    void SleepExactly(DWORD milliseconds) override
+    {
+        if (milliseconds == 0)
+            return YieldThread();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        std::this_thread::sleep_until(end - k_ExactSleepSpin);
+        while (std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
     void SleepUnless(DWORD milliseconds, CSleepInterrupt& interrupt) override
     {
         if (milliseconds == 0)

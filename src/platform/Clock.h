@@ -61,6 +61,11 @@ public:
             Sleep(milliseconds);
     }
 
+    // As Sleep, but over as soon after the time as the machine lets the thread run again: for
+    // the short pauses a device asks for between the steps of a long walk, where the lateness of
+    // each wake-up (often a tenth of the pause) would add up. A clock of a test sleeps its time.
+    virtual void SleepExactly(DWORD milliseconds) { Sleep(milliseconds); }
+
     UINT64 NowMilliseconds() { return NowMicroseconds() / 1000; }
     // The 32-bit millisecond tick of this clock, wrapping as TickCountMilliseconds does.
     DWORD TickCount() { return static_cast<DWORD>(NowMilliseconds()); }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -115,6 +117,52 @@ void LogLoadFailure(const std::string& text)
     WriteLog(text);
 }
 
+// Bare names the system search did not find lately, with the loader's reason. An open of a
+// communication tries each missing vendor library several times, and every failed search maps
+// and unmaps the loader's cache, which costs up to a millisecond on a machine of many processors;
+// a library installed meanwhile is found once the second has passed.
+class CSystemSearchMisses
+{
+public:
+    bool Find(const std::string& fileName, std::string* pReason)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_misses.find(fileName);
+        if (found == m_misses.end())
+            return false;
+        if (Clock::now() - found->second.when >= k_Remembered)
+        {
+            m_misses.erase(found);
+            return false;
+        }
+        *pReason = found->second.reason;
+        return true;
+    }
+    void Note(const std::string& fileName, const std::string& reason)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_misses[fileName] = SMiss{Clock::now(), reason};
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds k_Remembered{1};
+    struct SMiss
+    {
+        Clock::time_point when;
+        std::string reason;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, SMiss> m_misses;
+};
+
+CSystemSearchMisses& SystemSearchMisses()
+{
+    // Never destroyed: a gateway in static storage may still load while the statics end.
+    static CSystemSearchMisses* const pMisses = new CSystemSearchMisses;
+    return *pMisses;
+}
+
 std::string ResolvedPath(void* handle, const std::string& fallback)
 {
     struct link_map* map = nullptr;
@@ -205,11 +253,19 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
                       " not loaded: the system search would take it from the working directory" + failures;
         return false;
     }
+    std::string reason;
+    if (SystemSearchMisses().Find(fileName, &reason))
+    {
+        m_lastError = "Driver library " + fileName + " not found: " + reason + failures;
+        return false;
+    }
     dlerror();
     m_handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle)
     {
-        m_lastError = "Driver library " + fileName + " not found: " + LoaderError() + failures;
+        reason = LoaderError();
+        SystemSearchMisses().Note(fileName, reason);
+        m_lastError = "Driver library " + fileName + " not found: " + reason + failures;
         return false;
     }
     m_path = ResolvedPath(m_handle, fileName);

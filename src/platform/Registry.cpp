@@ -527,7 +527,13 @@ ERegistryResult CRegistryKey::Create(ERegistryRoot root, const std::string& path
     std::vector<std::string> parts;
     if (!SplitPath(path, parts))
         return ERegistryResult::InvalidArgument;
-    const ERegistryResult result = ChangeStore([&](SStore& store) {
+    // A key that is there already leaves the store as it is, unwritten: the serial port list is
+    // created at every open of a communication.
+    const bool present = !parts.empty() && ReadStore([&](SStore& store) {
+        return FindNode(RootOf(store, root), parts, parts.size()) ? ERegistryResult::Success
+                                                                  : ERegistryResult::NotFound;
+    }) == ERegistryResult::Success;
+    const ERegistryResult result = present ? ERegistryResult::Success : ChangeStore([&](SStore& store) {
         CreateNode(RootOf(store, root), parts);
         return ERegistryResult::Success;
     });

@@ -83,8 +83,17 @@ LONG CProgramDownload::GetState() const
 
 void CProgramDownload::SetState(LONG state)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    m_state = state;
+    {
+        std::lock_guard<CCriticalSection> lock(m_lock);
+        m_state = state;
+    }
+    m_stateChanged.notify_all();
+}
+
+void CProgramDownload::WaitWhileRunning() const
+{
+    std::unique_lock<CCriticalSection> lock(m_lock);
+    m_stateChanged.wait(lock, [this] { return m_state != DOWNLOAD_RUNNING; });
 }
 
 void CProgramDownload::SetClock(CClock* pClock)
@@ -304,20 +313,30 @@ BOOL CProgramDownload::DownloadData(CFile& file)
 
 BOOL CProgramDownload::WriteSegments(CFile& file, DWORD length)
 {
-    std::vector<BYTE> segment(k_MaxSegment);
+    // The data is read ahead in blocks: the PLC takes a few bytes a segment, and a seek and a
+    // read for each segment would cost more than the library's own part of the exchange.
+    std::vector<BYTE> block(std::min(length, k_ReadAheadBytes));
+    DWORD blockStart = 0;
+    DWORD blockLength = 0;
     DWORD remaining = length;
     DWORD done = 0;
     BYTE toggle = 0;
     DWORD segmentLength = std::min(length, k_MaxSegment);
-    if (file.Read(segment.data(), segmentLength) != segmentLength)
-        return FALSE;
     while (remaining > 0)
     {
+        if (done + segmentLength > blockStart + blockLength)
+        {
+            blockStart = done;
+            blockLength = std::min(remaining, static_cast<DWORD>(block.size()));
+            if (!file.Seek(done, CFile::begin) || file.Read(block.data(), blockLength) != blockLength)
+                return FALSE;
+        }
         if (StopRequested())
             return FALSE;
         const BOOL moreFollows = remaining > segmentLength ? TRUE : FALSE;
         DWORD written = 0;
-        if (!m_pCommands->SegmentWrite(toggle, moreFollows, segment.data(), segmentLength, &written))
+        if (!m_pCommands->SegmentWrite(toggle, moreFollows, block.data() + (done - blockStart), segmentLength,
+                                       &written))
             return FALSE;
         // A PLC that takes nothing would have the same segment sent for ever; one that claims
         // more than it was sent would wrap the remaining count.
@@ -327,12 +346,7 @@ BOOL CProgramDownload::WriteSegments(CFile& file, DWORD length)
         done += written;
         toggle ^= 1;
         segmentLength = std::min(written, remaining);
-        const bool read =
-            segmentLength == 0 ||
-            (file.Seek(done, CFile::begin) && file.Read(segment.data(), segmentLength) == segmentLength);
         PostProgress(done);
-        if (!read)
-            return FALSE;
     }
     return TRUE;
 }

@@ -12,6 +12,7 @@
 // the PLC keeps no open transfer and no lock of the layers below stays with the ended thread.
 // A PLC that takes no byte of a segment, or claims more than it was offered, fails the transfer.
 
+#include <condition_variable>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ class CProgramDownload : public CThreadBase
 {
 public:
     static constexpr DWORD k_MaxSegment = 254;
+    static constexpr DWORD k_ReadAheadBytes = 64 * 1024;
     static constexpr DWORD k_StepPauseMs = 500;
     // Status texts of one run have the ids 1 to 65535; later ones are dropped.
     static constexpr size_t k_MaxStatusTexts = 0xFFFF;
@@ -64,6 +66,8 @@ public:
 
     LONG GetState() const;
     void SetState(LONG state);
+    // Returns once the state is other than running.
+    void WaitWhileRunning() const;
 
     // ".var" project: "<folder of the project>/$GEN$/Resource/ProgramData.mem"; ".mem": the path
     // itself (both compared without regard to case). The path is split at '/' and '\'.
@@ -109,5 +113,6 @@ private:
     LONG m_state = DOWNLOAD_IDLE;
     DWORD m_totalLength = 0;
     mutable CCriticalSection m_lock;
+    mutable std::condition_variable_any m_stateChanged;
 };
 } // namespace Orim2

@@ -1,7 +1,6 @@
 #include "plc/ProgramDownloadHandler.h"
 
 #include "core/LayerParameter.h"
-#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
 #include "plc/ProgramDownload.h"
@@ -15,8 +14,6 @@ constexpr UINT k_IconError = 0x10;
 constexpr UINT k_IconWarning = 0x30;
 constexpr UINT k_IconMask = 0xF0;
 constexpr UINT k_ButtonMask = 0x0F;
-// The wait without dialog polls; the worker's end is what it waits for, without a time-out.
-constexpr DWORD k_PollMs = 5;
 
 bool IsIconlessType(UINT type)
 {
@@ -119,8 +116,9 @@ BOOL CProgramDownloadHandler::DownloadWithoutDialog(const std::string& projectPa
 {
     if (!StartDownload(projectPath, nullptr, showMessages))
         return FALSE;
-    while (m_pWorker->GetState() == Orim2::DOWNLOAD_RUNNING)
-        SleepMilliseconds(k_PollMs);
+    // The worker's end is what the wait without dialog waits for, without a time-out: every run
+    // leaves a final state.
+    m_pWorker->WaitWhileRunning();
     const LONG state = m_pWorker->GetState();
     return state == Orim2::DOWNLOAD_FAILED || state == Orim2::DOWNLOAD_SUCCEEDED ? TRUE : FALSE;
 }

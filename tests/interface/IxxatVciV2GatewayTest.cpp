@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -178,6 +179,23 @@ TEST_F(IxxatVciV2Gateway, FramesBothWays)
     Net().Inject(m_board, 0, Frame(0x181, {1}));
     const Received none = Receive(*pPort, 0);
     EXPECT_FALSE(none.result);
+}
+
+// The driver has no blocking read; frames queued already are taken without the millisecond's
+// wait between looks, those that do not pass the filter as well.
+TEST_F(IxxatVciV2Gateway, QueuedFramesAreTakenWithoutWaiting)
+{
+    auto pPort = OpenPort();
+    constexpr int k_Passed = 40;
+    for (int i = 0; i < k_Passed; ++i)
+        Net().Inject(m_board, 0, Frame(0x181, {BYTE(i)}));
+    Net().Inject(m_board, 0, Frame(0x581, {0x43}));
+    const auto start = std::chrono::steady_clock::now();
+    const Received answer = Receive(*pPort, 1000, true, 0x581, FALSE);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(answer.result);
+    EXPECT_EQ(answer.data, (Bytes{0x43}));
+    EXPECT_LT(took, std::chrono::milliseconds(k_Passed)) << "a wait for each frame in the queue";
 }
 
 TEST_F(IxxatVciV2Gateway, Zuna2AnswersOverCanOpen)

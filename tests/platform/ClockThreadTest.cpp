@@ -119,5 +119,17 @@ TEST(SystemClock, FollowsTheMonotonicClock)
     EXPECT_GE(clock.NowMicroseconds() - reading, 20000u);
 }
 
+// An exact sleep spins through its last part: it still never ends before its time.
+TEST(SystemClock, AnExactSleepNeverEndsEarly)
+{
+    CClock& clock = SystemClock();
+    for (DWORD milliseconds : {1u, 1u, 1u, 2u, 5u})
+    {
+        const UINT64 start = MonotonicMicroseconds();
+        clock.SleepExactly(milliseconds);
+        EXPECT_GE(MonotonicMicroseconds() - start, milliseconds * 1000u) << milliseconds;
+    }
+}
+
 }  // namespace
 }  // namespace ClockThreadTestLocal

@@ -128,18 +128,37 @@ TEST(DriverLibrary, MissingOrBrokenLibrariesAreReported)
     CDriverLibrary library;
     EXPECT_FALSE(library.Load("nosuchdriver.dll"));
     EXPECT_NE(library.GetLastError().find("libnosuchdriver.so"), std::string::npos);
+    const std::string firstMiss = library.GetLastError();
     EXPECT_FALSE(library.Load("broken.dll"));
     EXPECT_NE(library.GetLastError().find("libbroken.so"), std::string::npos);
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_FALSE(library.Load("../broken.dll"));
-    // The log names each library with the loader's reason, once however often it is tried.
+    // The log names each library with the loader's reason, once however often it is tried; a
+    // second try at once gives the same reason.
     EXPECT_FALSE(library.Load("nosuchdriver.dll"));
+    EXPECT_EQ(library.GetLastError(), firstMiss);
     SetLogSink(previous);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("libnosuchdriver.so"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("cannot open shared object file"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(folder + "/libbroken.so: "), std::string::npos) << log[1];
     EXPECT_NE(log[2].find("../broken.dll"), std::string::npos) << log[2];
+    std::filesystem::remove_all(folder);
+}
+
+// A name the system does not know is not searched for again at once, but the driver path is:
+// a library put there loads at the next try.
+TEST(DriverLibrary, ALibraryNotFoundLoadsOnceItIsOnTheDriverPath)
+{
+    char pattern[] = "/tmp/zuna-drivers-XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "";
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", folder.c_str());
+    CDriverLibrary library;
+    EXPECT_FALSE(library.Load("latedriver.dll"));
+    std::filesystem::copy_file(kDriverFolder + "/libtestdriver.so", folder + "/liblatedriver.so");
+    ASSERT_TRUE(library.Load("latedriver.dll")) << library.GetLastError();
+    EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), std::filesystem::path(folder) / "liblatedriver.so");
+    library.Unload();
     std::filesystem::remove_all(folder);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,32 @@ TEST_F(RegistryStore, AnyNameAndByteSurvivesTheFile)
     ASSERT_EQ(key.QueryValue("typed", type, read), R::Success);
     EXPECT_EQ(type, 7u);
     EXPECT_EQ(read.size(), 3u);
+}
+
+// The store is rewritten whole for a change; creating a key that is there already is none.
+TEST_F(RegistryStore, CreatingAPresentKeyLeavesTheStoreUnwritten)
+{
+    CRegistryKey key;
+    ASSERT_EQ(key.Create(ERegistryRoot::LocalMachine, "Hardware\\Ports"), R::Success);
+    ASSERT_EQ(key.SetString("/dev/ttyS0", "COM1"), R::Success);
+    const std::string before = ReadFile(m_folder.StoreFile());
+    struct stat written{};
+    ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &written), 0);
+
+    CRegistryKey again;
+    ASSERT_EQ(again.Create(ERegistryRoot::LocalMachine, "HARDWARE\\ports"), R::Success);
+    struct stat now{};
+    ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, written.st_ino) << "the store was written again";
+    std::string text;
+    EXPECT_EQ(again.QueryString("/dev/ttyS0", text), R::Success);
+    EXPECT_EQ(text, "COM1");
+
+    // A key below it is new: that is written.
+    ASSERT_EQ(again.Create(ERegistryRoot::LocalMachine, "Hardware\\Ports\\Usb"), R::Success);
+    EXPECT_NE(ReadFile(m_folder.StoreFile()), before);
+    CRegistryKey below;
+    EXPECT_EQ(below.Open(ERegistryRoot::LocalMachine, "Hardware\\Ports\\Usb"), R::Success);
 }
 
 TEST_F(RegistryStore, DamagedLinesAreSkippedAndTheRestIsRead)

@@ -480,7 +480,9 @@ TEST_P(DownloadTest, StopAndEraseSendOnlyWhatTheProgramStateNeeds)
 TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 {
     SetProgramState(3);
-    const std::string project = Project(ProgramFile(60000));
+    // Long enough to be still under way when the second start's checks are done, even on a busy
+    // machine where they are slow.
+    const std::string project = Project(ProgramFile(600000));
     CProgramDownloadHandler handler;
     handler.SetDeviceModel(WinDevices().CurrentModel().get());
     ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
@@ -595,6 +597,22 @@ TEST_P(DownloadOverSerialTest, SegmentsShrinkToWhatThePlcTakes)
     for (const auto& [length, control] : OfferedSegments())
         lengths.push_back(length);
     EXPECT_EQ(lengths, (std::vector<BYTE>{254, 120, 120, 120, 120, 120, 120, 120, 40}));
+}
+
+// The data is read from the file in blocks; a segment that crosses the end of one still carries
+// the file's bytes.
+TEST_P(DownloadOverSerialTest, AProgramLargerThanOneReadBlockArrivesExactly)
+{
+    SetProgramState(3);
+    controller.writeSegmentCapacity = 120;
+    Bytes file = ProgramFile(Orim2::CProgramDownload::k_ReadAheadBytes + 500);
+    // Bytes that do not repeat every 256, so that data from a wrong offset shows.
+    for (size_t i = 12; i < file.size(); ++i)
+        file[i] = static_cast<BYTE>(file[i] ^ (i >> 8));
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Kept(), file);
 }
 
 TEST_P(DownloadOverSerialTest, SmallFilesGoInOnePlainWriteOrInSegmentsOf254)
