@@ -82,6 +82,9 @@ EFileAccess CheckFileReadable(const std::string& path);
 // its folder (the part before the last '/', else the current one) exists and may be written
 // into, and the path names no folder.
 EFileAccess CheckFileCreatable(const std::string& path);
+// Whether the path (a link followed) names a device, a pipe or a socket: a store into one is
+// written into it, since replacing it would put a plain file in its place.
+bool IsSpecialFile(const std::string& path);
 
 // A file held in memory, always open. Its buffer grows in steps of growBytes.
 class CMemFile : public CFile
