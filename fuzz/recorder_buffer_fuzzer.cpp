@@ -135,12 +135,15 @@ private:
         if (length >= 0xF0)
             length = (length - 0xF0) << 8 | m_input.Byte();
         std::vector<BYTE> bytes = m_input.Bytes(length);
-        // Every channel position costs two reads: up to seven keep a run short and still reach
-        // the positions beyond the four that are decoded.
-        if (index == k_ActiveChannels && bytes.size() > 1)
-            bytes[1] = 0;
-        if (index == k_ActiveChannels && !bytes.empty())
-            bytes[0] &= 0x07;
+        // Short runs: every channel position costs two reads and every recorded sample a point
+        // per channel. Up to seven channels still reach the positions beyond the four decoded,
+        // and up to 1023 samples go round a vector of 512 samples at most.
+        const BYTE highMask = index == k_ActiveChannels ? 0x00 : index == k_RecordedSamples ? 0x03 : 0xFF;
+        const BYTE lowMask = index == k_ActiveChannels ? 0x07 : 0xFF;
+        if (bytes.size() > 1)
+            bytes[1] &= highMask;
+        if (!bytes.empty())
+            bytes[0] &= lowMask;
         return m_objects[key] = std::move(bytes);
     }
 
@@ -259,8 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const WORD samples = drive.WordOf(k_SamplesPerChannel);
         const WORD count = drive.WordOf(k_RecordedSamples);
         const BYTE sizeChoice = input.Byte();
-        // Mostly the vector's own size, sometimes one the input gives.
-        const size_t vectorBytes = sizeChoice < 0xC0 ? size_t(w) * samples * 2 : size_t(input.Word() % 2049);
+        // Mostly the vector's own size (a vector beyond the 1024 bytes of the buffer cannot be
+        // cut out of it), sometimes one the input gives.
+        const size_t vectorBytes =
+            sizeChoice < 0xC0 ? std::min<size_t>(size_t(w) * samples * 2, 2048) : size_t(input.Word() % 2049);
         std::vector<BYTE> vector(vectorBytes, 0xA5);
         const std::vector<BYTE> before = vector;
         if (!manager.ReadChannelDataVector(hDrive, stack, channel, vector.data(), DWORD(vector.size()), nullptr))
