@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "api/VirtualDeviceCommunicationModel.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
@@ -37,26 +38,6 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
 }
-
-class CInput
-{
-public:
-    CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    BYTE Byte() { return m_position < m_size ? m_data[m_position++] : 0; }
-    WORD Word() { return static_cast<WORD>(Byte() | Byte() << 8); }
-    std::vector<BYTE> Bytes(size_t count)
-    {
-        const size_t n = std::min(count, m_size - std::min(m_position, m_size));
-        std::vector<BYTE> bytes(m_data + m_position, m_data + m_position + n);
-        m_position += n;
-        return bytes;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 constexpr DWORD k_GetObject = 0x10001;
 constexpr DWORD k_ActivateChannel = 0x20004;

@@ -15,7 +15,6 @@
 
 #include "ApiWorld.h"
 #include "DriveWorld.h"
-#include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
 namespace
 {
@@ -172,15 +171,7 @@ TEST_F(RecorderConcurrencyTest, RecorderCallsWhileTheOnlyDriveClosesAndReopensCo
 // samples cut by the other's width.
 TEST_F(RecorderConcurrencyTest, AnExportBesideChannelChangesSeesOneWholeConfiguration)
 {
-    zsim::ObjectDictionary& od = drive.Objects();
-    od.SetUnsigned(0x2018, 0, 2);
-    od.SetUnsigned(0x2019, 0, 2);
-    od.SetUnsigned(0x201A, 0, 0);
-    od.SetUnsigned(0x2012, 0, 1);
-    std::vector<uint8_t> recorded(1024);
-    for (size_t i = 0; i < 4; ++i)
-        recorded[2 * i] = static_cast<uint8_t>(i + 1);
-    zsim::SetRecordedData(od, recorded);
+    SetRecording(2, 2, 0, 1, {1, 0, 2, 0, 3, 0, 4, 0});
     const std::string wide = "Time;0x6064-00;\r\n"
                              "0.000000e+00;1.310730e+05;\r\n"
                              "1.000000e-04;2.621470e+05;\r\n";

@@ -92,16 +92,11 @@ TEST_F(RecorderExportsTest, ARecordingIsExportedToATextFile)
 {
     DWORD code = 0;
     ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
-    zsim::ObjectDictionary& od = drive.Objects();
-    od.SetUnsigned(0x2014, 0, 1);
-    od.SetUnsigned(0x2018, 0, 4);
-    od.SetUnsigned(0x2019, 0, 4);
-    od.SetUnsigned(0x201A, 0, 3);
-    od.SetUnsigned(0x2012, 0, 5);
-    std::vector<uint8_t> recorded(1024);
+    drive.Objects().SetUnsigned(0x2014, 0, 1);
+    Bytes recorded(16);
     const std::array<LONG, 4> samples{100, -200, 300, 400};
     std::memcpy(recorded.data(), samples.data(), sizeof(samples));
-    zsim::SetRecordedData(od, recorded);
+    SetRecording(4, 4, 3, 5, recorded);
 
     ASSERT_TRUE(std::filesystem::create_directory(folder + "/rec"));
     const std::string file = folder + "/rec/a.txt";
@@ -128,19 +123,13 @@ TEST_F(RecorderExportsTest, AnExportThatCannotBeWrittenWholeKeepsTheOldFile)
 {
     DWORD code = 0;
     ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
-    zsim::ObjectDictionary& od = drive.Objects();
-    od.SetUnsigned(0x2014, 0, 1);
-    od.SetUnsigned(0x2018, 0, 64);
-    od.SetUnsigned(0x2019, 0, 64);
-    od.SetUnsigned(0x201A, 0, 0);
-    od.SetUnsigned(0x2012, 0, 1);
-    std::vector<uint8_t> recorded(1024);
+    Bytes recorded;
     for (LONG i = 0; i < 64; ++i)
     {
-        const LONG value = -1000 * i;
-        std::memcpy(recorded.data() + 4 * i, &value, sizeof(value));
+        const Bytes value = BytesOf<LONG>(-1000 * i);
+        recorded.insert(recorded.end(), value.begin(), value.end());
     }
-    zsim::SetRecordedData(od, recorded);
+    SetRecording(64, 64, 0, 1, recorded);
 
     std::string old(600, '\0');
     for (size_t i = 0; i < old.size(); ++i)
