@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ZunaPCmd.h"
+#include "api/CommunicationModelDevice.h"
 #include "api/ZunaPCmdApp.h"
 #include "api/WinDevices.h"
 #include "core/LayerParameter.h"

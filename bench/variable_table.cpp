@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/StringFormat.h"
-#include "plc/VariableInfoFile.h"
+#include "parameters/VariableInfoFile.h"
 
 namespace
 {

@@ -1,7 +1,5 @@
 // Parses arbitrary bytes with the INI file parser, looks up every section and key it read, and
-// writes the model. A written model that parses again must write the same bytes again, unless a
-// comment joined a CR alone and an LF alone whose blanks in between were dropped: that comment
-// is written as two lines.
+// writes the model. A written model that parses again must write the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,12 +17,7 @@ std::string Contents(CFile& file)
     return bytes;
 }
 
-bool HasLineEnd(const std::string& text)
-{
-    return text.find("\r\n") != std::string::npos;
-}
-
-bool ParseAndWrite(const std::string& text, std::string* written, bool* splitComment)
+bool ParseAndWrite(const std::string& text, std::string* written)
 {
     CMemFile file;
     file.Write(text.data(), static_cast<UINT>(text.size()));
@@ -32,16 +25,10 @@ bool ParseAndWrite(const std::string& text, std::string* written, bool* splitCom
     parser.SetShowErrors(FALSE);
     parser.AttachFile(&file);
     const bool ok = parser.Parse(nullptr, "fuzz.dcf") != FALSE;
-    *splitComment = false;
     for (const auto& element : parser.GetElements())
     {
-        if (element->IsComment() && HasLineEnd(element->GetText()))
-            *splitComment = true;
         if (!element->IsSection())
             continue;
-        for (const auto& line : static_cast<const CIniFileParser::CSection&>(*element).GetElements())
-            if (line->IsComment() && HasLineEnd(line->GetText()))
-                *splitComment = true;
         // The lookup may find an earlier section of the same name; its keys are all found.
         CIniFileParser::CSection* section = nullptr;
         if (!parser.FindSection(element->GetText(), &section))
@@ -72,11 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string first;
-    bool splitComment = false;
-    if (!ParseAndWrite(text, &first, &splitComment) || splitComment)
+    if (!ParseAndWrite(text, &first))
         return 0;
     std::string second;
-    if (ParseAndWrite(first, &second, &splitComment) && second != first)
+    if (ParseAndWrite(first, &second) && second != first)
         __builtin_trap();
     return 0;
 }

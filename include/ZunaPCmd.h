@@ -31,8 +31,10 @@
  * - Dialogs need an X display (DISPLAY) and the display module beside the library. Without them
  *   a dialog that only follows work (the progress of a download, an export or an import) runs
  *   to its end unseen, without its 3 s close wait, and gives the same result and code; a dialog
- *   that needs a choice fails with ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY; a message box that only
- *   informs is confirmed and one that asks is declined, its text going to the library's log.
+ *   that needs a choice fails with ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY; a search runs unseen in
+ *   every DialogMode; a message box that only informs is confirmed, one that asks and names a
+ *   later default button takes that button, and any other that asks is declined, its text going
+ *   to the library's log.
  *
  * In the 32-bit library every function uses the standard calling convention (the callee removes
  * its arguments) and is exported under its plain name and under its decorated name, an
@@ -250,6 +252,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD*
 /* The channel's samples, oldest first; VectorSize counts the bytes of pDataVector, which must
    hold the whole vector (samples per channel times 2 or 4 bytes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize, DWORD* pErrorCode);
+/* Shows the recorded data in the "Display Data" window until the user closes it. It writes no
+   code of its own: the code holds what the handle's check left (0 for an open drive). FALSE
+   without a display (nothing is shown and the recorder is not read) and when channel 1 has no
+   activated object. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,

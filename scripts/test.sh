@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# No file includes a header of a folder above its own: checked before anything is built.
+scripts/check-layers.sh
 scripts/setup.sh
 scripts/build.sh release
 

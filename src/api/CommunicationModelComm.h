@@ -3,7 +3,7 @@
 // and decides at initialisation which stacks, interfaces and gateway combinations the library
 // offers.
 
-#include "api/ProtocolStackCommunicationModel.h"
+#include "model/ProtocolStackCommunicationModel.h"
 
 class CCommunicationModelComm : public CProtocolStackCommunicationModel
 {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "api/VirtualDeviceCommunicationModel.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 
 class CDataRecorderManager;
 

@@ -45,6 +45,9 @@ const char* ParseHex(const std::string& text, size_t digitLimit, UINT64 maximum,
     size_t i = 0;
     if (text.size() >= 2 && text[0] == '0' && text[1] == 'x')
         i = 2;
+    // A prefix without digits is a cut-off number, not 0.
+    if (i == 2 && text.size() == 2)
+        return MSG_NOT_HEXADECIMAL;
     while (i < text.size() && text[i] == '0')
         ++i;
     const size_t digits = text.size() - i;

@@ -17,7 +17,8 @@ public:
 
     BOOL HexCharToValue(char character, BYTE* pValue);
 
-    // Hexadecimal text: optional "0x", leading zeros skipped, at most 2/4/8/16 further digits.
+    // Hexadecimal text: optional "0x", leading zeros skipped, at most 2/4/8/16 further digits;
+    // a "0x" with no digit after it is refused as no hexadecimal number.
     // The signed forms read the two's-complement pattern; the float form its IEEE 754 pattern.
     BOOL HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
     BOOL HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);

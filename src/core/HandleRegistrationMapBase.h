@@ -20,6 +20,28 @@
 // record over, and that thread's next command finds the handle gone. Operations that would have
 // to wait while a close is under way wait for its outcome: they fail with "Handle is not valid"
 // when the close freed the record, and run as usual when it failed.
+//
+// One registration's course (g: the generation Allocate gave it; C: the closing thread):
+//
+//   Allocate: ++generation (g) --> REGISTERED
+//     Take by any thread: runs at once when the record lock is its own or free, else waits on
+//     the lock; the operation counts as running (m_operations) until Leave.
+//   REGISTERED --TakeForClose by C (another close of g goes first)--> CLOSING (g, C)
+//     Take by another thread starts nothing: it waits on m_closeEnded for the outcome (a wait on
+//     the lock is broken so that it does); C's own Takes run as usual. C comes to hold the lock:
+//       HELD_BEFORE  C held it already.
+//       LOCKED       an operation runs: its layer object is given an abort (once) and C waits,
+//                    step by step, until the operation lets go of the lock.
+//       TAKEN_OVER   no operation runs: C takes the lock from the thread that holds it between
+//                    the commands of an exchange (or from none, when it is free).
+//   CLOSING --closeBelow fails or throws: EndClose--> REGISTERED
+//     Hand-back: TAKEN_OVER hands the lock back to the former holder, LOCKED unlocks; the layer
+//     object gets the user's abort value back; the waiting Takes go on as usual.
+//   CLOSING --closeBelow succeeds: Release--> FREE
+//     Cleared, handle 0, ++generation: the waiting Takes see another generation and find the
+//     handle gone. A former holder (TAKEN_OVER) is noted in m_takenFrom, so that its next Take
+//     on the handle fails as a closed one (0x10000003), once; registering the number again
+//     drops the note. C then lets go of the lock.
 
 #include <algorithm>
 #include <atomic>

@@ -51,8 +51,8 @@ BOOL CCommunicationSearchDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT
     return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }
 
-void CCommunicationSearchDlg::SetModels(CCommunicationModelDevice* pDeviceModel,
-                                        CCommunicationModelComm* pCommunicationModel)
+void CCommunicationSearchDlg::SetModels(ISearchDeviceModel* pDeviceModel,
+                                        ISearchCommunicationModel* pCommunicationModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommunicationModel = pCommunicationModel;
@@ -85,7 +85,9 @@ void CCommunicationSearchDlg::SetLabel(const std::string& label)
 
 INT_PTR CCommunicationSearchDlg::DoModal()
 {
-    if (!IsVisibleMode() && !CurrentUiBackend()->CanShowWindows())
+    // A search asks the user nothing (its box at the end only informs): where no window can be
+    // shown, a visible one runs unseen as a hidden one does.
+    if (!CurrentUiBackend()->CanShowWindows())
         return RunHidden();
     return CDialog::DoModal();
 }

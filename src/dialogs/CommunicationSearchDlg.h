@@ -4,8 +4,8 @@
 // display mode, the fitting of the window to the rows in use and the result box.
 //
 // DialogMode: 0 visible without a box at the end, 1 visible with the box, 2 hidden with the
-// box, any other value hidden without one. A hidden search runs also where no window can be
-// shown.
+// box, any other value hidden without one. Where no window can be shown, every search runs
+// unseen.
 
 #include <memory>
 #include <mutex>
@@ -16,8 +16,8 @@
 #include "platform/ui/Dialog.h"
 
 class CCommandRoot;
-class CCommunicationModelComm;
-class CCommunicationModelDevice;
+class ISearchCommunicationModel;
+class ISearchDeviceModel;
 
 class CCommunicationSearchDlg : public CDialog, public CSearchTarget
 {
@@ -35,7 +35,7 @@ public:
     CCommunicationSearchDlg();
     ~CCommunicationSearchDlg() override;
 
-    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    void SetModels(ISearchDeviceModel* pDeviceModel, ISearchCommunicationModel* pCommunicationModel);
 
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
@@ -91,8 +91,8 @@ protected:
     const CDriveCommunicationSetting* CandidateAt(size_t position) const;
 
     CProgressCtrl* m_pProgress = nullptr;
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
-    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    ISearchDeviceModel* m_pDeviceModel = nullptr;
+    ISearchCommunicationModel* m_pCommunicationModel = nullptr;
     std::unique_ptr<CDriveCommunicationSetting> m_pWanted;
     std::string m_label;
     CDriveCommunicationSettingList m_candidates;

@@ -1,8 +1,8 @@
 #include "dialogs/CommunicationThreadBase.h"
 
-#include "api/CommunicationModelDevice.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/TextMatch.h"
+#include "dialogs/SearchModels.h"
 #include "platform/ui/Window.h"
 
 namespace
@@ -69,7 +69,7 @@ void CCommunicationThreadBase::Finish(BOOL found, BYTE nodeId)
     m_runFlag.store(0);
 }
 
-BOOL CCommunicationThreadBase::ReadNodeId(CCommunicationModelDevice* pDeviceModel, HANDLE hDevice, BYTE* pNodeId)
+BOOL CCommunicationThreadBase::ReadNodeId(ISearchDeviceModel* pDeviceModel, HANDLE hDevice, BYTE* pNodeId)
 {
     if (!pDeviceModel || !pNodeId)
         return FALSE;

@@ -13,8 +13,8 @@
 #include "platform/ui/Messages.h"
 
 class CCommandRoot;
-class CCommunicationModelDevice;
 class CDriveCommunicationSetting;
+class ISearchDeviceModel;
 
 // The stack that searches sweep node ids on, and the layer parameter they set.
 inline constexpr const char* k_SearchCanOpenStack = "CANopen";
@@ -69,7 +69,7 @@ protected:
     // Posts WM_SEARCH_FINISHED and clears the run flag: the body's last act.
     void Finish(BOOL found, BYTE nodeId);
     // Reads the one byte of object 0x2000:00 (the serial node id) through the device model.
-    static BOOL ReadNodeId(CCommunicationModelDevice* pDeviceModel, HANDLE hDevice, BYTE* pNodeId);
+    static BOOL ReadNodeId(ISearchDeviceModel* pDeviceModel, HANDLE hDevice, BYTE* pNodeId);
     // Case-insensitive, as the workers compare names.
     static bool SameName(const std::string& a, const std::string& b);
     static void Pause();

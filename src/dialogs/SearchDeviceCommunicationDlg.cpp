@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
 #include "core/TextMatch.h"
+#include "dialogs/SearchModels.h"
 
 void MoveNameToFront(CStringArray& names, const std::string& preferred)
 {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
 #include "core/CommandRoot.h"
 #include "core/CoreTypes.h"
 #include "core/TextMatch.h"
+#include "dialogs/SearchModels.h"
 
 namespace
 {
@@ -85,8 +84,8 @@ CSearchDeviceCommunicationThread::~CSearchDeviceCommunicationThread()
     StopSearchThread();
 }
 
-void CSearchDeviceCommunicationThread::SetModels(CCommunicationModelDevice* pDeviceModel,
-                                                 CCommunicationModelComm* pCommunicationModel)
+void CSearchDeviceCommunicationThread::SetModels(ISearchDeviceModel* pDeviceModel,
+                                                 ISearchCommunicationModel* pCommunicationModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommunicationModel = pCommunicationModel;

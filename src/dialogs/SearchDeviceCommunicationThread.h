@@ -24,7 +24,7 @@
 #include "dialogs/CommunicationThreadBase.h"
 #include "core/CommandRoot.h"
 
-class CCommunicationModelComm;
+class ISearchCommunicationModel;
 
 // Whether a candidate's layer differs from the same layer of the previous candidate (none:
 // always), names compared case-insensitively.
@@ -38,7 +38,7 @@ public:
     CSearchDeviceCommunicationThread() = default;
     ~CSearchDeviceCommunicationThread() override;
 
-    void SetModels(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    void SetModels(ISearchDeviceModel* pDeviceModel, ISearchCommunicationModel* pCommunicationModel);
     // Takes a copy of the probe (null: none).
     void SetProbe(const CCommandRoot* pProbe);
     // The handles open when the search begins (0: none); they stay the caller's.
@@ -98,9 +98,9 @@ protected:
     std::unique_ptr<CCommandRoot> m_pProbe;
     FoundSettingCheck m_check;
     std::unique_ptr<CDriveCommunicationSetting> m_pStart;
-    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    ISearchCommunicationModel* m_pCommunicationModel = nullptr;
     CDriveCommunicationSettingList* m_pCandidates = nullptr;
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    ISearchDeviceModel* m_pDeviceModel = nullptr;
     HANDLE m_hStartCommunication = nullptr;
     HANDLE m_hStartDevice = nullptr;
     HANDLE m_hStartGateway = nullptr;

@@ -1,9 +1,8 @@
 #include "dialogs/SearchGatewayCommunicationDlg.h"
 
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
 #include "core/CommandRoot.h"
 #include "dialogs/SearchDeviceCommunicationDlg.h"
+#include "dialogs/SearchModels.h"
 
 CSearchGatewayCommunicationDlg::CSearchGatewayCommunicationDlg()
     : m_pWorker(std::make_unique<CSearchGatewayCommunicationThread>())

@@ -1,8 +1,7 @@
 #include "dialogs/SearchGatewayCommunicationThread.h"
 
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
 #include "core/CoreTypes.h"
+#include "dialogs/SearchModels.h"
 
 namespace
 {

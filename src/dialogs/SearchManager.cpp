@@ -1,9 +1,8 @@
 #include "dialogs/SearchManager.h"
 
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
 #include "dialogs/SearchDeviceCommunicationDlg.h"
 #include "dialogs/SearchGatewayCommunicationDlg.h"
+#include "dialogs/SearchModels.h"
 
 namespace
 {
@@ -25,7 +24,7 @@ CSearchManager& SearchManager()
     return g_searchManager;
 }
 
-BOOL CSearchManager::Init(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel)
+BOOL CSearchManager::Init(ISearchDeviceModel* pDeviceModel, ISearchCommunicationModel* pCommunicationModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommunicationModel = pCommunicationModel;

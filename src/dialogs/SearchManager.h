@@ -15,9 +15,9 @@
 #include "platform/Types.h"
 
 class CCommandRoot;
-class CCommunicationModelComm;
-class CCommunicationModelDevice;
 class CErrorInfo;
+class ISearchCommunicationModel;
+class ISearchDeviceModel;
 
 class CSearchManager
 {
@@ -26,7 +26,7 @@ public:
     virtual ~CSearchManager() = default;
 
     // Stores both models; TRUE.
-    BOOL Init(CCommunicationModelDevice* pDeviceModel, CCommunicationModelComm* pCommunicationModel);
+    BOOL Init(ISearchDeviceModel* pDeviceModel, ISearchCommunicationModel* pCommunicationModel);
 
     // Each returns TRUE when the search found a working setting and then writes the handles
     // and names it found.
@@ -79,8 +79,8 @@ private:
     // gateway) that the found one replaces when no device handle runs over it any more.
     void CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, HANDLE hNewDevice, HANDLE hNewCommunication);
 
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
-    CCommunicationModelComm* m_pCommunicationModel = nullptr;
+    ISearchDeviceModel* m_pDeviceModel = nullptr;
+    ISearchCommunicationModel* m_pCommunicationModel = nullptr;
 };
 
 // The one search manager of the library, made at load.

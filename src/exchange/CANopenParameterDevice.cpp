@@ -22,6 +22,7 @@ constexpr DWORD k_StepPauseMs = 1;
 constexpr DWORD k_RestartPauseMs = 333;
 constexpr WORD k_RemoteNodeList = 0x1F2C;
 const char* const k_ConversionFailed = "Failed Converting  Parameters!";
+const char* const k_RemoteNodeFailed = "Failed Selecting Remote Node!";
 
 bool MovesAsValue(const CObjectEntry& entry)
 {
@@ -299,14 +300,29 @@ BOOL CCANopenParameterDevice::SelectRemoteNode(DWORD remoteNode)
         return FALSE;
     m_pWrapper->ResetLayerParameterStack();
     // The list has 127 entries at most: a node number past it names no sub-index.
+    // Each failure fails the run, so the report says why.
     if (remoteNode >= 0xFF)
+    {
+        RecordGeneralFailure(2, k_RemoteNodeFailed);
         return FALSE;
+    }
+    const BYTE subIndex = static_cast<BYTE>(remoteNode + 1);
     DWORD value = 0;
-    if (!m_pWrapper->GetObjectValue(k_RemoteNodeList, static_cast<BYTE>(remoteNode + 1), &value, nullptr))
+    DWORD errorCode = 0;
+    if (!m_pWrapper->GetObjectValue(k_RemoteNodeList, subIndex, &value, &errorCode))
+    {
+        CObjectEntry entry;
+        entry.SetIndex(k_RemoteNodeList);
+        entry.SetSubIndex(subIndex);
+        RecordObjectFailure(2, &entry, errorCode);
         return FALSE;
+    }
     WORD nodeId = 0;
     if (!m_pWrapper->GetNodeId(&nodeId))
+    {
+        RecordGeneralFailure(2, k_RemoteNodeFailed);
         return FALSE;
+    }
     const BYTE ownNode = static_cast<BYTE>(nodeId);
     const WORD remoteNetwork = static_cast<WORD>(value >> 16);
     const BYTE remoteNodeId = static_cast<BYTE>(value >> 8);

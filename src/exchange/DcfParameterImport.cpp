@@ -57,11 +57,11 @@ bool CDcfParameterImport::Steps()
     dictionary.SetHideInternalObjects(FALSE);
     if (!IsRunFlagSet())
         return m_pParameterDevice->ResetDevice() != FALSE;
-    if (!m_pFile->Load(this, m_fileName, pRun))
+    if (!ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
         return false;
     if (!IsRunFlagSet())
         return m_pParameterDevice->ResetDevice() != FALSE;
-    if (!m_pFile->ReadObjectDictionary(this, dictionary, pRun))
+    if (!ReadFileStep(m_fileName, [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; }))
         return false;
     return WriteImportedDictionary(this, m_pParameterDevice, &dictionary, pRun);
 }

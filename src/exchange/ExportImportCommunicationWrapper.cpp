@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/StringFormat.h"
 

@@ -1,6 +1,6 @@
 #include "exchange/ParameterExportImportFactory.h"
 
-#include "api/ApplicationAdjustment.h"
+#include "model/ApplicationAdjustment.h"
 #include "core/ErrorCodes.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DcfParameterExport.h"
@@ -49,7 +49,7 @@ CParameterExportImportFactory::~CParameterExportImportFactory()
     m_pParameterDevice.reset();
 }
 
-BOOL CParameterExportImportFactory::SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment)
+BOOL CParameterExportImportFactory::SetApplicationAdjustment(CApplicationAdjustment* pAdjustment)
 {
     m_pApplicationAdjustment = pAdjustment;
     return TRUE;

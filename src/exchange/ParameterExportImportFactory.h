@@ -25,7 +25,7 @@ class CParameterExport;
 class CParameterExportImportReportHandling;
 class CParameterImport;
 class CParameterProcessBase;
-class CZunaPCmdApplicationAdjustment;
+class CApplicationAdjustment;
 
 class CParameterExportImportFactory
 {
@@ -37,7 +37,7 @@ public:
     CParameterExportImportFactory& operator=(const CParameterExportImportFactory&) = delete;
 
     // Borrowed; the template source (null for imports started by the entry point).
-    BOOL SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment);
+    BOOL SetApplicationAdjustment(CApplicationAdjustment* pAdjustment);
     // Borrowed; also handed to the parameter device.
     BOOL SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper);
     // Borrowed; handed to every process and the parameter device. TRUE when every process took it.
@@ -101,7 +101,7 @@ private:
     std::vector<CParameterProcessBase*> CurrentProcesses() const;
     BOOL HandOverReport();
 
-    CZunaPCmdApplicationAdjustment* m_pApplicationAdjustment = nullptr;
+    CApplicationAdjustment* m_pApplicationAdjustment = nullptr;
     std::unique_ptr<CCANopenParameterDevice> m_pParameterDevice;
     CExportImportCommunicationWrapperBase* m_pCommunicationWrapper = nullptr;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;

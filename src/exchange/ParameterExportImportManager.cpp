@@ -1,6 +1,5 @@
 #include "exchange/ParameterExportImportManager.h"
 
-#include "api/CommunicationModelDevice.h"
 #include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
@@ -52,7 +51,7 @@ CParameterExportImportManager::~CParameterExportImportManager()
     StopConversion();
 }
 
-BOOL CParameterExportImportManager::SetDeviceModel(CCommunicationModelDevice* pDeviceModel)
+BOOL CParameterExportImportManager::SetDeviceModel(CVirtualDeviceCommunicationModel* pDeviceModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommunicationWrapper->SetDeviceModel(pDeviceModel);
@@ -66,7 +65,7 @@ BOOL CParameterExportImportManager::SetDeviceHandle(HANDLE hDevice, CLayerParame
     return m_pCommunicationWrapper->SetDeviceHandle(hDevice, *pLayerParameterStack);
 }
 
-BOOL CParameterExportImportManager::SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment)
+BOOL CParameterExportImportManager::SetApplicationAdjustment(CApplicationAdjustment* pAdjustment)
 {
     m_pApplicationAdjustment = pAdjustment;
     m_pFactory->SetApplicationAdjustment(pAdjustment);

@@ -13,8 +13,8 @@
 
 #include "platform/Types.h"
 
+class CApplicationAdjustment;
 class CClock;
-class CCommunicationModelDevice;
 class CExportImportCommunicationWrapper;
 class CExportImportCommunicationWrapperBase;
 class CLayerParameterStack;
@@ -22,7 +22,7 @@ class CParameterExportImportFactory;
 class CParameterExportImportProgressDlg;
 class CParameterExportImportReportHandling;
 class CParameterProcessBase;
-class CZunaPCmdApplicationAdjustment;
+class CVirtualDeviceCommunicationModel;
 struct IParameterProcessSink;
 
 class CParameterExportImportManager
@@ -35,9 +35,9 @@ public:
     CParameterExportImportManager& operator=(const CParameterExportImportManager&) = delete;
 
     // Configuration; each is TRUE when the object it forwards to took it.
-    BOOL SetDeviceModel(CCommunicationModelDevice* pDeviceModel);
+    BOOL SetDeviceModel(CVirtualDeviceCommunicationModel* pDeviceModel);
     BOOL SetDeviceHandle(HANDLE hDevice, CLayerParameterStack* pLayerParameterStack);
-    BOOL SetApplicationAdjustment(CZunaPCmdApplicationAdjustment* pAdjustment);
+    BOOL SetApplicationAdjustment(CApplicationAdjustment* pAdjustment);
     // The processes, files and parameter device of the device family.
     BOOL SelectDevice(const std::string& deviceName);
     BOOL SetFirmwareFileName(const std::string& fileName);
@@ -102,8 +102,8 @@ private:
     std::unique_ptr<CExportImportCommunicationWrapper> m_pCommunicationWrapper;
     std::unique_ptr<CParameterExportImportFactory> m_pFactory;
     std::unique_ptr<CParameterExportImportReportHandling> m_pReportHandling;
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
-    CZunaPCmdApplicationAdjustment* m_pApplicationAdjustment = nullptr;
+    CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
+    CApplicationAdjustment* m_pApplicationAdjustment = nullptr;
     std::string m_reportFolder;
     CParameterExportImportProgressDlg* m_pProgressWindow = nullptr;
     DWORD m_refusalCode = 0;

@@ -115,6 +115,28 @@ BOOL CParameterProcessBase::InitReport(const std::string& fileName, const char* 
     return TRUE;
 }
 
+namespace
+{
+size_t ReportedErrors(const CParameterExportImportReportHandling& report)
+{
+    size_t errors = report.GetFileError() ? 1 : 0;
+    for (const CParameterExportImportNetwork& network : report.GetNetworks())
+        errors += network.GetObjectErrors().size();
+    return errors;
+}
+} // namespace
+
+bool CParameterProcessBase::ReadFileStep(const std::string& fileName, const std::function<bool()>& step)
+{
+    const size_t before = m_pReportHandling ? ReportedErrors(*m_pReportHandling) : 0;
+    if (step())
+        return true;
+    // A stop ends a read as a failure too; that run is cancelled and needs no explanation.
+    if (m_pReportHandling && IsRunFlagSet() && ReportedErrors(*m_pReportHandling) == before)
+        m_pReportHandling->AddFileError(CCANopenParameterFile::FILE_ERROR_LOADING, fileName, "Failed Reading File");
+    return false;
+}
+
 BOOL CParameterProcessBase::GetStatusPrefix(std::string*)
 {
     return FALSE;

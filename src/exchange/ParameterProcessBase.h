@@ -170,6 +170,11 @@ protected:
     // and handed to the files (and, unless only the files report, to the parameter device).
     BOOL InitReport(const std::string& fileName, const char* title, std::initializer_list<CCANopenParameterFile*> files,
                     bool deviceReports = true);
+    // One step of reading the run's file. The file classes leave some malformed structures
+    // unreported (an object list or a listed object's section missing); a step that fails
+    // without a new file or object error in the report, while the run goes on, gets a file
+    // error of the file, so that the run's failure is explained and carries a bad file's code.
+    bool ReadFileStep(const std::string& fileName, const std::function<bool()>& step);
 
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;
     std::unique_ptr<CMemFile> m_pTemplateFile;

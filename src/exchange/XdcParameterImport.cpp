@@ -43,7 +43,8 @@ bool CXdcParameterImport::Steps()
     if (!InitReport(m_fileName, "Parameter Import Report", {m_pFile.get()}))
         return false;
     const ParameterRunFlag* pRun = RunFlag();
-    if (!IsRunFlagSet() || !m_pFile->Load(this, m_fileName, pRun))
+    if (!IsRunFlagSet() ||
+        !ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
         return false;
 
     bool hard = false;
@@ -60,7 +61,8 @@ bool CXdcParameterImport::Steps()
             m_networkPrefix.Enter(m_pReportHandling, name);
             CObjectDictionary dictionary;
             dictionary.SetHideInternalObjects(FALSE);
-            if (!m_pFile->ReadObjectDictionary(this, dictionary, pRun) ||
+            if (!ReadFileStep(m_fileName,
+                              [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; }) ||
                 !m_pParameterDevice->ConvertParameters(this, &dictionary))
                 hard = true;
             else if (IsRunFlagSet())
@@ -70,7 +72,7 @@ bool CXdcParameterImport::Steps()
     }
     // The network parts go to the nodes as they are: their firmware is not the controller's.
     DWORD networks = 0;
-    if (!hard && !m_pFile->GetNetworkCount(&networks))
+    if (!hard && !ReadFileStep(m_fileName, [&] { return m_pFile->GetNetworkCount(&networks) != FALSE; }))
         hard = true;
     for (DWORD network = 0; !hard && IsRunFlagSet() && network < networks; ++network)
     {
@@ -84,7 +86,9 @@ bool CXdcParameterImport::Steps()
         m_networkPrefix.Enter(m_pReportHandling, name);
         CObjectDictionary dictionary;
         dictionary.SetHideInternalObjects(FALSE);
-        if (!m_pFile->ReadNetworkObjectDictionary(this, network, dictionary, pRun))
+        if (!ReadFileStep(m_fileName, [&] {
+                return m_pFile->ReadNetworkObjectDictionary(this, network, dictionary, pRun) != FALSE;
+            }))
             hard = true;
         else if (IsRunFlagSet())
             result = m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun) && result;

@@ -46,7 +46,7 @@ bool CZpfParameterImport::Steps()
     dictionary.SetHideInternalObjects(FALSE);
     if (!IsRunFlagSet())
         return m_pParameterDevice->ResetDevice() != FALSE;
-    if (!m_pFile->Load(this, m_fileName, pRun))
+    if (!ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
         return false;
     m_pTemplateFile->SeekToBegin();
     if (!IsRunFlagSet())
@@ -55,7 +55,7 @@ bool CZpfParameterImport::Steps()
         return false;
     if (!IsRunFlagSet())
         return m_pParameterDevice->ResetDevice() != FALSE;
-    if (!m_pFile->ReadObjectDictionary(this, dictionary, pRun))
+    if (!ReadFileStep(m_fileName, [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; }))
         return false;
     // The template's objects with the file's values; a file object the template lacks is
     // reported by the writing and ends the run before the device is touched.

@@ -1,8 +1,11 @@
 #include "parameters/DcfParameterFile.h"
 
+#include <cctype>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/DataConversion.h"
 #include "parameters/DeviceDescriptionRecords.h"
@@ -27,6 +30,11 @@ constexpr char k_DeviceInfo[] = "DeviceInfo";
 constexpr char k_DeviceCommissioning[] = "DeviceComissioning";
 constexpr char k_DummyUsage[] = "DummyUsage";
 constexpr char k_DefaultDescription[] = "Device Configuration File";
+// A text or value that the file would give back changed is left out and named in the report.
+using RefusedTexts = std::vector<std::pair<std::string, std::string>>; // key, text
+constexpr char k_TextNotExported[] = "Not exported: the file would not read the text back unchanged!";
+constexpr char k_ValueNotExported[] = "Value not exported: the file would not read it back unchanged!";
+constexpr char k_NameNotExported[] = "ParameterName not exported: the file would not read it back unchanged!";
 
 // The object lists in the order they are read and built.
 enum EObjectList
@@ -63,6 +71,28 @@ std::string LowerCase(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// Whether the name is one an object's section has: four hexadecimal digits.
+bool IsObjectSectionName(const std::string& name)
+{
+    if (name.size() != 4)
+        return false;
+    for (char c : name)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// How often each section name (without case) stands in the model.
+std::unordered_map<std::string, unsigned> SectionCounts(const CIniFileParser& model)
+{
+    CStringArray names;
+    model.GetSectionNames(std::string(), &names);
+    std::unordered_map<std::string, unsigned> counts;
+    for (const std::string& name : names)
+        ++counts[LowerCase(name)];
+    return counts;
 }
 
 // ---- header keys as table rows --------------------------------------------------------------
@@ -322,20 +352,43 @@ enum class EWritten
     failed,
 };
 
-// The record's keys in the given order into the section; a null run flag is never cleared.
+// The record's keys in the given order into the section; a null run flag is never cleared. A
+// text that would not read back as it is stays unwritten and goes to the refused keys with its
+// key; the keys after it are written.
 template <class Record, size_t N>
 EWritten WriteKeys(CIniFileParser& model, CSection* section, const SKey<Record> (&keys)[N], const Record& record,
-                   const size_t* order, BOOL afterLastLine, const ParameterRunFlag* pRunning)
+                   const size_t* order, BOOL afterLastLine, const ParameterRunFlag* pRunning, RefusedTexts* refused)
 {
     for (size_t i = 0; i < N; ++i)
     {
         if (pRunning && pRunning->load() == 0)
             return EWritten::stopped;
         const SKey<Record>& key = keys[order ? order[i] : i];
-        if (!WriteValue(model, section, key.name, key.form, key.load(record, key.argument), afterLastLine))
+        const SValue value = key.load(record, key.argument);
+        if (key.form == EDcfForm::text && !CIniFileParser::ReadsBackUnchanged(value.text))
+        {
+            refused->emplace_back(key.name, value.text);
+            continue;
+        }
+        if (!WriteValue(model, section, key.name, key.form, value, afterLastLine))
             return EWritten::failed;
     }
     return EWritten::all;
+}
+
+// Whether the entry's value, written as this text, reads back as the same value: the key line
+// keeps the text, and the text converts back to the value (the stand-in texts of a write-only or
+// a domain entry do not).
+bool ValueReadsBack(const CObjectEntry& entry, const std::string& text)
+{
+    if (!CIniFileParser::ReadsBackUnchanged(text))
+        return false;
+    CObjectEntry copy;
+    copy.CopyFrom(&entry);
+    std::string again;
+    // A boolean's text keeps its truth, not the byte that held it.
+    return copy.SetValueFromText(text, FALSE) && copy.GetValueText(&again) && again == text &&
+           (copy.HasSameValue(entry) || entry.GetDataType() == CObjectEntry::DT_BOOLEAN);
 }
 
 // The keys of an object or sub-object section, read in this order. A cleared run flag before a
@@ -356,6 +409,15 @@ struct SObjectKeys
 } // namespace
 
 // ---- the file ---------------------------------------------------------------------------------
+
+BOOL CDcfParameterFile::ReportRefused(const RefusedTexts& refused)
+{
+    for (const auto& [key, text] : refused)
+        if (m_pReportHandling)
+            m_pReportHandling->AddObjectError(OBJECT_ERROR_WRITING_FILE, 0xFFFF, 0xFF, key, text, 0xFFFFFFFF,
+                                              k_TextNotExported);
+    return refused.empty() ? TRUE : FALSE;
+}
 
 CDcfParameterFile::CDcfParameterFile()
 {
@@ -446,7 +508,9 @@ BOOL CDcfParameterFile::WriteFileInfo(IParameterFileJob*, const CFileInfo& fileI
         return FALSE;
     // No section has the empty name, so a new [FileInfo] goes to the head of the file.
     CSection* section = FindOrInsertSection(k_FileInfo, std::string());
-    return WriteKeys(*m_pModel, section, k_FileInfoKeys, fileInfo, nullptr, TRUE, pRunning) != EWritten::failed;
+    RefusedTexts refused;
+    const EWritten written = WriteKeys(*m_pModel, section, k_FileInfoKeys, fileInfo, nullptr, TRUE, pRunning, &refused);
+    return ReportRefused(refused) && written != EWritten::failed;
 }
 
 BOOL CDcfParameterFile::WriteToolInfos(IParameterFileJob*, const CToolInfos& toolInfos,
@@ -455,10 +519,12 @@ BOOL CDcfParameterFile::WriteToolInfos(IParameterFileJob*, const CToolInfos& too
     if (!m_pModel)
         return FALSE;
     CSection* section = FindOrInsertSection(k_ToolInfos, k_FileInfo);
-    const EWritten written = WriteKeys(*m_pModel, section, k_ToolInfosKeys, toolInfos, nullptr, TRUE, pRunning);
+    RefusedTexts refused;
+    const EWritten written =
+        WriteKeys(*m_pModel, section, k_ToolInfosKeys, toolInfos, nullptr, TRUE, pRunning, &refused);
     if (section)
         section->AddEmptyLine();
-    return written != EWritten::failed;
+    return ReportRefused(refused) && written != EWritten::failed;
 }
 
 BOOL CDcfParameterFile::WriteDeviceCommissioning(IParameterFileJob*, const CDeviceCommissioning& commissioning,
@@ -467,11 +533,12 @@ BOOL CDcfParameterFile::WriteDeviceCommissioning(IParameterFileJob*, const CDevi
     if (!m_pModel)
         return FALSE;
     CSection* section = FindOrInsertSection(k_DeviceCommissioning, k_DeviceInfo);
+    RefusedTexts refused;
     const EWritten written =
-        WriteKeys(*m_pModel, section, k_CommissioningKeys, commissioning, nullptr, TRUE, pRunning);
+        WriteKeys(*m_pModel, section, k_CommissioningKeys, commissioning, nullptr, TRUE, pRunning, &refused);
     if (section)
         section->AddEmptyLine();
-    return written != EWritten::failed;
+    return ReportRefused(refused) && written != EWritten::failed;
 }
 
 // ---- device description -----------------------------------------------------------------------
@@ -552,6 +619,7 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
         return FALSE;
     SetStatusText(process, "Reading ObjectDictionary from File");
     dictionary.DeleteAllEntries();
+    m_sectionCounts = SectionCounts(*m_pModel);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;
     for (const char* list : k_ObjectLists)
@@ -607,10 +675,30 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
     return failed ? FALSE : TRUE;
 }
 
+bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section)
+{
+    const auto found = m_sectionCounts.find(LowerCase(sectionName));
+    if (found == m_sectionCounts.end() || found->second < 2)
+        return false;
+    // Which of the two a lookup finds depends on the lookups before it, and a value written
+    // back would reach one of them only.
+    CObjectEntry& entry = m_entry;
+    entry.Reset();
+    entry.SetIndex(index);
+    entry.SetSubIndex(subIndex);
+    std::string name;
+    if (m_pModel->GetKeyValue(section, "ParameterName", &name))
+        entry.SetParameterName(name);
+    ReportObjectError(OBJECT_ERROR_READING_FILE, &entry, k_DuplicateObject);
+    return true;
+}
+
 BOOL CDcfParameterFile::ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
 {
     CSection* section = nullptr;
     if (!m_pModel->FindSection(ObjectSectionName(index), &section))
+        return FALSE;
+    if (IsDefinedTwice(ObjectSectionName(index), index, 0, section))
         return FALSE;
     BYTE subNumber = 0;
     if (m_pModel->GetKeyUInt8(section, "SubNumber", &subNumber) && subNumber != 0)
@@ -653,6 +741,8 @@ BOOL CDcfParameterFile::ReadRecord(CSection* section, WORD index, BYTE subNumber
         if (!m_pModel->FindSection(SubObjectSectionName(index, subIndex), &subSection) ||
             !m_pModel->GetKeyValue(subSection, "ParameterName", &name))
             continue;
+        if (IsDefinedTwice(SubObjectSectionName(index, subIndex), index, static_cast<BYTE>(subIndex), subSection))
+            return FALSE;
         if (!ReadEntry(subSection, index, static_cast<BYTE>(subIndex), m_entry, pRunning))
         {
             ReportObjectError(OBJECT_ERROR_READING_FILE, &m_entry, k_FailedReading);
@@ -892,6 +982,12 @@ BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry, const std::un
     std::string value;
     if (!entry.GetValueText(&value))
         return TRUE;
+    // The section keeps the value it had; the report names the one not written.
+    if (!ValueReadsBack(entry, value))
+    {
+        ReportObjectError(OBJECT_ERROR_WRITING_FILE, &entry, k_ValueNotExported);
+        return TRUE;
+    }
     return m_pModel->SetKeyValue(section, "ParameterValue", value, TRUE);
 }
 
@@ -901,14 +997,24 @@ BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
         return FALSE;
     CStringArray names;
     m_pModel->GetSectionNames(std::string(), &names);
+    const std::unordered_map<std::string, unsigned> counts = SectionCounts(*m_pModel);
     for (const std::string& name : names)
     {
         if (!IsRunning(pRunning))
             break;
         CSection* section = nullptr;
         BYTE count = 0;
-        if (m_pModel->FindSection(name, &section) && m_pModel->GetKeyUInt8(section, "CompactSubObj", &count) &&
-            !ExpandCompactObject(name, count, pRunning))
+        // Only an object's section is read as a compact array; another one holding the key (an
+        // object list, a sub-object) stays as it is.
+        if (!IsObjectSectionName(name) || !m_pModel->FindSection(name, &section) ||
+            !m_pModel->GetKeyUInt8(section, "CompactSubObj", &count))
+            continue;
+        // A compact section given twice, or beside sub-object sections of its own, would leave
+        // two sections of one sub-object.
+        bool taken = counts.at(LowerCase(name)) > 1;
+        for (unsigned subIndex = 0; subIndex < count || subIndex == 0; ++subIndex)
+            taken = taken || counts.count(LowerCase(FormatString("%ssub%X", name.c_str(), subIndex))) != 0;
+        if (taken || !ExpandCompactObject(name, count, pRunning))
             return FALSE;
     }
     return TRUE;
@@ -937,6 +1043,10 @@ BOOL CDcfParameterFile::ExpandCompactObject(const std::string& name, BYTE count,
     text("LowLimit", &keys.lowLimit);
     text("HighLimit", &keys.highLimit);
     text("AccessType", &keys.accessType);
+    // Read as a compact object, a text outside the list is ro; the sub-object sections say so,
+    // as a sub-object with such a text would not read.
+    if (!keys.accessType.empty() && !CObjectEntry().SetAccessTypeFromText(keys.accessType))
+        keys.accessType = "ro";
     text("DefaultValue", &keys.defaultValue);
     if (!m_pModel->GetKeyUInt8(section, "PDOMapping", &keys.pdoMapping))
         keys.pdoMapping = 0;
@@ -1022,8 +1132,10 @@ BOOL CDcfParameterFile::BuildFileInfo(CFileInfo& fileInfo)
     if (fileInfo.GetDescription().empty())
         fileInfo.SetDescription(k_DefaultDescription);
     CSection* section = m_pModel->AddSection(k_FileInfo);
-    if (WriteKeys(*m_pModel, section, k_FileInfoKeys, fileInfo, k_BuiltFileInfoOrder, TRUE, nullptr) !=
-        EWritten::all)
+    RefusedTexts refused;
+    if (WriteKeys(*m_pModel, section, k_FileInfoKeys, fileInfo, k_BuiltFileInfoOrder, TRUE, nullptr, &refused) !=
+            EWritten::all ||
+        !ReportRefused(refused))
         return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
@@ -1032,7 +1144,10 @@ BOOL CDcfParameterFile::BuildFileInfo(CFileInfo& fileInfo)
 BOOL CDcfParameterFile::BuildToolInfos(const CToolInfos& toolInfos)
 {
     CSection* section = m_pModel->AddSection(k_ToolInfos);
-    if (WriteKeys(*m_pModel, section, k_ToolInfosKeys, toolInfos, nullptr, TRUE, nullptr) != EWritten::all)
+    RefusedTexts refused;
+    if (WriteKeys(*m_pModel, section, k_ToolInfosKeys, toolInfos, nullptr, TRUE, nullptr, &refused) !=
+            EWritten::all ||
+        !ReportRefused(refused))
         return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
@@ -1045,9 +1160,18 @@ BOOL CDcfParameterFile::BuildComments(const CComments& comments)
     CSection* section = m_pModel->AddSection(k_Comments);
     if (!m_pModel->SetKeyValue(section, "Lines", "4", TRUE))
         return FALSE;
+    RefusedTexts refused;
     for (size_t line = 0; line < 4; ++line)
-        if (!m_pModel->SetKeyValue(section, FormatString("Line%zu", line + 1), comments.GetLine(line), TRUE))
+    {
+        const std::string key = FormatString("Line%zu", line + 1);
+        const std::string text = comments.GetLine(line);
+        if (!CIniFileParser::ReadsBackUnchanged(text))
+            refused.emplace_back(key, text);
+        else if (!m_pModel->SetKeyValue(section, key, text, TRUE))
             return FALSE;
+    }
+    if (!ReportRefused(refused))
+        return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
 }
@@ -1055,7 +1179,10 @@ BOOL CDcfParameterFile::BuildComments(const CComments& comments)
 BOOL CDcfParameterFile::BuildDeviceInfo(const CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning)
 {
     CSection* section = m_pModel->AddSection(k_DeviceInfo);
-    if (WriteKeys(*m_pModel, section, k_DeviceInfoKeys, deviceInfo, nullptr, FALSE, pRunning) == EWritten::failed)
+    RefusedTexts refused;
+    if (WriteKeys(*m_pModel, section, k_DeviceInfoKeys, deviceInfo, nullptr, FALSE, pRunning, &refused) ==
+            EWritten::failed ||
+        !ReportRefused(refused))
         return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
@@ -1064,7 +1191,10 @@ BOOL CDcfParameterFile::BuildDeviceInfo(const CDeviceInfo& deviceInfo, const Par
 BOOL CDcfParameterFile::BuildDeviceCommissioning(const CDeviceCommissioning& commissioning)
 {
     CSection* section = m_pModel->AddSection(k_DeviceCommissioning);
-    if (WriteKeys(*m_pModel, section, k_CommissioningKeys, commissioning, nullptr, TRUE, nullptr) != EWritten::all)
+    RefusedTexts refused;
+    if (WriteKeys(*m_pModel, section, k_CommissioningKeys, commissioning, nullptr, TRUE, nullptr, &refused) !=
+            EWritten::all ||
+        !ReportRefused(refused))
         return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
@@ -1073,7 +1203,9 @@ BOOL CDcfParameterFile::BuildDeviceCommissioning(const CDeviceCommissioning& com
 BOOL CDcfParameterFile::BuildDummyUsage(const CDummyUsage& dummyUsage, const ParameterRunFlag* pRunning)
 {
     CSection* section = m_pModel->AddSection(k_DummyUsage);
-    if (WriteKeys(*m_pModel, section, k_DummyUsageKeys, dummyUsage, nullptr, TRUE, pRunning) == EWritten::failed)
+    RefusedTexts refused; // numbers only: nothing is refused
+    if (WriteKeys(*m_pModel, section, k_DummyUsageKeys, dummyUsage, nullptr, TRUE, pRunning, &refused) ==
+        EWritten::failed)
         return FALSE;
     m_pModel->AddEmptyLine();
     return TRUE;
@@ -1081,6 +1213,24 @@ BOOL CDcfParameterFile::BuildDummyUsage(const CDummyUsage& dummyUsage, const Par
 
 BOOL CDcfParameterFile::BuildObjectDictionary(const CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
 {
+    // One section per index: a second object of an index would make a file that is refused.
+    {
+        std::unordered_set<WORD> indexes;
+        const std::unique_ptr<CObjectEntryListCursor> cursor = dictionary.CreateListCursor();
+        for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
+        {
+            const CObjectEntryBase* object = cursor->GetCurrent();
+            if (!object || indexes.insert(object->GetIndex()).second)
+                continue;
+            if (object->IsKindOf(RUNTIME_CLASS(CStructuredObjectEntry)))
+                ReportObjectError(OBJECT_ERROR_WRITING_FILE, static_cast<const CStructuredObjectEntry*>(object),
+                                  k_DuplicateObject);
+            else
+                ReportObjectError(OBJECT_ERROR_WRITING_FILE, static_cast<const CObjectEntry*>(object),
+                                  k_DuplicateObject);
+            return FALSE;
+        }
+    }
     const std::string stars(66, '*');
     m_pModel->AddComment(stars);
     m_pModel->AddComment(" Object Dictionary");
@@ -1104,9 +1254,15 @@ BOOL CDcfParameterFile::BuildObjectDictionary(const CObjectDictionary& dictionar
             continue;
         }
         const auto& structured = static_cast<const CStructuredObjectEntry&>(*object);
-        CSection* section = m_pModel->AddSection(name);
         std::string parameterName;
         structured.GetParameterName(&parameterName);
+        // A name is required: one that would read back changed fails the file.
+        if (!CIniFileParser::ReadsBackUnchanged(parameterName))
+        {
+            ReportObjectError(OBJECT_ERROR_WRITING_FILE, &structured, k_NameNotExported);
+            return FALSE;
+        }
+        CSection* section = m_pModel->AddSection(name);
         if (!m_pModel->SetKeyUInt32(section, "SubNumber", structured.GetEntryCount(), FALSE, TRUE) ||
             !m_pModel->SetKeyValue(section, "ParameterName", parameterName, TRUE) ||
             !m_pModel->SetKeyValue(section, "ObjectType",
@@ -1151,9 +1307,14 @@ BOOL CDcfParameterFile::BuildObjectList(const char* listName, int list, const CO
 
 BOOL CDcfParameterFile::BuildEntrySection(const std::string& name, const CObjectEntry& entry)
 {
-    CSection* section = m_pModel->AddSection(name);
     std::string parameterName;
     entry.GetParameterName(&parameterName);
+    if (!CIniFileParser::ReadsBackUnchanged(parameterName))
+    {
+        ReportObjectError(OBJECT_ERROR_WRITING_FILE, &entry, k_NameNotExported);
+        return FALSE;
+    }
+    CSection* section = m_pModel->AddSection(name);
     if (!m_pModel->SetKeyValue(section, "ParameterName", parameterName, TRUE) ||
         !m_pModel->SetKeyValue(section, "ObjectType",
                                FormatString("0x%.2X", static_cast<unsigned>(entry.GetObjectType())), TRUE))
@@ -1164,6 +1325,7 @@ BOOL CDcfParameterFile::BuildEntrySection(const std::string& name, const CObject
     {
         const char* key;
         std::string text;
+        bool isValue = false;
     } keys[] = {
         {"DataType", entry.GetDataTypeText(&text) ? text : std::string()},
         {"AccessType", entry.GetAccessTypeDcfText(&text) ? text : std::string()},
@@ -1172,11 +1334,24 @@ BOOL CDcfParameterFile::BuildEntrySection(const std::string& name, const CObject
         {"HighLimit", entry.GetHighLimit(&text) ? text : std::string()},
         {"PDOMapping", entry.GetPdoMappingText(&text) ? text : std::string()},
         {"ObjFlags", entry.GetObjFlagsText(&text) ? text : std::string()},
-        {"ParameterValue", entry.GetValueText(&text) ? text : std::string()},
+        {"ParameterValue", entry.GetValueText(&text) ? text : std::string(), true},
     };
+    // A text that would read back changed is left out and reported; the keys after it still go out.
     for (const auto& key : keys)
-        if (!key.text.empty() && !m_pModel->SetKeyValue(section, key.key, key.text, TRUE))
+    {
+        if (key.text.empty())
+            continue;
+        if (key.isValue ? !ValueReadsBack(entry, key.text) : !CIniFileParser::ReadsBackUnchanged(key.text))
+        {
+            ReportObjectError(OBJECT_ERROR_WRITING_FILE, &entry,
+                              key.isValue ? std::string(k_ValueNotExported)
+                                          : FormatString("%s not exported: the file would not read it back unchanged!",
+                                                         key.key));
+            continue;
+        }
+        if (!m_pModel->SetKeyValue(section, key.key, key.text, TRUE))
             return FALSE;
+    }
     m_pModel->AddEmptyLine();
     return TRUE;
 }

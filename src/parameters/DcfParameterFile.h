@@ -15,10 +15,21 @@
 //
 // Every operation but LoadFromMemFile and BuildFile fails while there is no model. Values read
 // from the file convert without message boxes, and the model's own message boxes are off.
+//
+// The reader keeps only a value's first text run, so a text holding a symbol (";", "=", a
+// bracket, a line end) or blanks at its edges would come back changed: it is not written, the
+// report names it as not exported, and where the reader requires the key (the header records,
+// ParameterName, the comment lines) the operation fails. A value is written only when its text
+// also converts back to the same value. An object or sub-object whose section stands twice in
+// the file is refused as it is read ("Object Defined Twice!"): which one a lookup finds depends
+// on the lookups before it.
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "parameters/CANopenParameterFile.h"
 #include "parameters/IniFileParser.h"
@@ -95,6 +106,8 @@ private:
     BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
                         DWORD* progress, const ParameterRunFlag* pRunning);
     BOOL ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning);
+    // TRUE, with "Object Defined Twice!" reported, when the model holds two sections of the name.
+    bool IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section);
     BOOL ReadRecord(CSection* section, WORD index, BYTE subNumber, CObjectDictionary& dictionary,
                     const ParameterRunFlag* pRunning);
     BOOL ReadCompactObject(CSection* section, WORD index, BYTE count, CObjectDictionary& dictionary,
@@ -104,7 +117,12 @@ private:
     BOOL ReadEntry(CSection* section, WORD index, BYTE subIndex, CObjectEntry& entry,
                    const ParameterRunFlag* pRunning);
 
+    // A value that would read back changed is not written but reported, and the entry succeeds.
     BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
+    // Header texts left unwritten (key, text), each reported as not exported; FALSE when there
+    // are any, as the header keys are required.
+    using RefusedTexts = std::vector<std::pair<std::string, std::string>>;
+    BOOL ReportRefused(const RefusedTexts& refused);
     BOOL ExpandCompactObjects(const ParameterRunFlag* pRunning);
     BOOL ExpandCompactObject(const std::string& name, BYTE count, const ParameterRunFlag* pRunning);
 
@@ -125,6 +143,8 @@ private:
     CSection* FindOrInsertSection(const std::string& name, const std::string& previousSectionName);
 
     std::unique_ptr<CIniFileParser> m_pModel;
+    // How often each section name stands in the model, taken as the dictionary's reading starts.
+    std::unordered_map<std::string, unsigned> m_sectionCounts;
     // Scratch entries of the object reader.
     CObjectEntry m_entry;
     CStructuredObjectEntry m_structuredEntry;

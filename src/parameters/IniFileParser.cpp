@@ -31,6 +31,20 @@ BOOL WriteText(CFile* file, const std::string& text)
     return file->Write(text.data(), static_cast<UINT>(text.size())) ? TRUE : FALSE;
 }
 
+// A comment joins a lone CR and a lone LF when only blanks stood between them; written side by
+// side they would end the line. A blank between them reads back as the same comment.
+std::string CommentLine(const std::string& text)
+{
+    std::string line = ";";
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        line.push_back(text[i]);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            line.push_back(' ');
+    }
+    return line + k_LineEnd;
+}
+
 // From the cursor on, the first element that matches, wrapping to the head once; the cursor
 // stays on it. The list's end when none matches.
 template <class List, class Match>
@@ -90,7 +104,7 @@ BOOL CIniFileParser::CSectionLine::SetValue(const std::string& value)
 
 BOOL CIniFileParser::CSectionComment::Write(CFile* file) const
 {
-    return WriteText(file, ";" + m_text + k_LineEnd);
+    return WriteText(file, CommentLine(m_text));
 }
 
 BOOL CIniFileParser::CSectionEmptyLine::Write(CFile* file) const
@@ -164,7 +178,7 @@ BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** l
 
 BOOL CIniFileParser::CComment::Write(CFile* file) const
 {
-    return WriteText(file, ";" + m_text + k_LineEnd);
+    return WriteText(file, CommentLine(m_text));
 }
 
 BOOL CIniFileParser::CEmptyLine::Write(CFile* file) const
@@ -794,6 +808,14 @@ BOOL CIniFileParser::SetKeyValue(CSection* section, const std::string& key, cons
     else
         section->AddLine(key, value, afterLastLine);
     return TRUE;
+}
+
+bool CIniFileParser::ReadsBackUnchanged(const std::string& value)
+{
+    for (char c : value)
+        if (IsSymbol(c))
+            return false;
+    return value.empty() || (value.front() != ' ' && value.front() != '\t' && !IsTrailingSpace(value.back()));
 }
 
 BOOL CIniFileParser::SetKeyUInt8(CSection* section, const std::string& key, BYTE value, BOOL hexadecimal,

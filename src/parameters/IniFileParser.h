@@ -207,6 +207,10 @@ public:
     BOOL SetKeyDate(CSection* section, const std::string& key, TIME64 date, BOOL afterLastLine);
     BOOL SetKeyTime(CSection* section, const std::string& key, TIME64 time, BOOL afterLastLine);
     BOOL SetKeyValue(CSection* section, const std::string& key, const std::string& value, BOOL afterLastLine);
+    // Whether a key line written with this value reads back with the same value: the reader keeps
+    // the first text run after "=" without its leading blanks and trailing white space, and drops
+    // a further symbol (";", "[", "]", "=", CR, LF) with what follows it.
+    static bool ReadsBackUnchanged(const std::string& value);
 
     // A message box captioned "File Parser"; the exclamation icon is added to a type without icon.
     int ShowMessage(const std::string& text, UINT type);

@@ -29,6 +29,25 @@ std::string IndentText(int level)
     return std::string(1, '\n').append(level > 0 ? static_cast<size_t>(level) : 0, '\t');
 }
 
+// Text of white space alone (or none).
+bool IsBlankText(const xmlChar* content)
+{
+    for (const xmlChar* c = content; c && *c; ++c)
+        if (!XmlDom::IsBlank(static_cast<char>(*c)))
+            return false;
+    return true;
+}
+
+// An element whose own text stands beside its child elements: indentation there would become
+// part of that text.
+bool HasMixedContent(xmlNode* node)
+{
+    for (xmlNode* child = XmlDom::FirstChild(node); child; child = child->next)
+        if (child->type == XML_TEXT_NODE && !IsBlankText(child->content))
+            return true;
+    return false;
+}
+
 // A processing instruction of that target and data, or null when the DOM would refuse it.
 xmlNode* NewInstruction(xmlDoc* document, const std::string& target, const std::string& data)
 {
@@ -170,18 +189,19 @@ bool XML_PARSER::Format_Node(xmlNode* node, int& level)
     ++level;
     bool result = true;
     bool hadElement = false;
+    const bool mixed = HasMixedContent(node);
     for (xmlNode* child = XmlDom::FirstChild(node); child; child = child->next)
     {
         if (Get_Node_Kind(child) != XmlDom::KIND_ELEMENT)
             continue;
         hadElement = true;
-        if (!Indent_Before(child, level))
+        if (!mixed && !Indent_Before(child, level))
             result = false;
         if (!Format_Node(child, level))
             result = false;
     }
     --level;
-    if (hadElement && result && !Indent_End(node, level))
+    if (hadElement && !mixed && result && !Indent_End(node, level))
         result = false;
     return result;
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "api/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_DCS.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Plc2.h"
 #include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 
 namespace
 {

@@ -1,6 +1,5 @@
 #include "plc/ProgramDownloadHandler.h"
 
-#include "api/CommunicationModelDevice.h"
 #include "core/LayerParameter.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
@@ -40,7 +39,7 @@ CProgramDownloadHandler::~CProgramDownloadHandler()
     m_pCommands.reset();
 }
 
-BOOL CProgramDownloadHandler::SetDeviceModel(CCommunicationModelDevice* pDeviceModel)
+BOOL CProgramDownloadHandler::SetDeviceModel(CVirtualDeviceCommunicationModel* pDeviceModel)
 {
     m_pDeviceModel = pDeviceModel;
     m_pCommands->SetDeviceModel(pDeviceModel);

@@ -9,9 +9,9 @@
 
 #include "platform/Types.h"
 
-class CCommunicationModelDevice;
 class CLayerParameterStack;
 class CProgramDownloadCommands;
+class CVirtualDeviceCommunicationModel;
 class CWnd;
 
 namespace Orim2
@@ -29,7 +29,7 @@ public:
     CProgramDownloadHandler& operator=(const CProgramDownloadHandler&) = delete;
 
     // Always TRUE.
-    BOOL SetDeviceModel(CCommunicationModelDevice* pDeviceModel);
+    BOOL SetDeviceModel(CVirtualDeviceCommunicationModel* pDeviceModel);
     // The PLC's handle (0: the model's current one) and a copy of the layer parameters.
     BOOL SetDeviceHandle(HANDLE hPlc, const CLayerParameterStack& layerParameters);
     // The start checks, then the worker with that progress window (none: null). TRUE when the
@@ -49,7 +49,7 @@ public:
     Orim2::CProgramDownload* GetWorker() const { return m_pWorker.get(); }
 
 private:
-    CCommunicationModelDevice* m_pDeviceModel = nullptr;
+    CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
     std::unique_ptr<CProgramDownloadCommands> m_pCommands;
     std::unique_ptr<Orim2::CProgramDownload> m_pWorker;
     CWnd* m_pProgressWindow = nullptr;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "exchange/DialogHelpProviders.h"
+#include "platform/ui/DialogHelpProviders.h"
 
 class CMemFile;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "api/VirtualDeviceCommunicationModel.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_DataRecorder.h"
 #include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"

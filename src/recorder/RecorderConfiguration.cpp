@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/VirtualDeviceCommunicationModel.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/CommandParameterAccess.h"
 #include "core/DataConversion.h"

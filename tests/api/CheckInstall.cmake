@@ -1,7 +1,8 @@
 # Installs the build tree into a fresh prefix and checks what a host finds there: the library, the
 # public header unchanged, the pkg-config file and the CMake package. With EXAMPLES set it then
 # builds the examples against the prefix with find_package(ZunaPCmd), and the C example once more
-# with the flags pkg-config gives, and runs both C programs against the simulated IXXAT adapter.
+# with the flags pkg-config gives, runs both C programs against the simulated IXXAT adapter and,
+# outside an emulator, the main job and the velocity move in the examples' simulated world.
 #
 # -D: BUILD_DIR, SOURCE_DIR, LIBRARY (file name), LIBDIR (below the prefix), HEADER, GENERATOR,
 # C_COMPILER, CXX_COMPILER, TOOLCHAIN (or empty), EMULATOR (or empty), DRIVER_PATH, EXAMPLES,
@@ -59,6 +60,20 @@ if(EXAMPLES)
   run("compiling the C example with pkg-config's flags" ${C_COMPILER} -Wall -Wextra -Werror
     ${SOURCE_DIR}/examples/drive_info.c ${flags} -Wl,-rpath,${prefix}/${LIBDIR}
     -o ${work}/drive_info)
+
+  # The main job and the velocity move as a user runs them, in the simulated world of the
+  # examples (its simulator is a program of this tree: under an emulator it would not start).
+  if(NOT EMULATOR)
+    file(MAKE_DIRECTORY ${work}/output)
+    foreach(job "main_job;${SOURCE_DIR}/examples/data;${work}/output;COM7" drive_velocity)
+      list(POP_FRONT job program)
+      run("running ${program} in the simulated world" bash ${SOURCE_DIR}/examples/simulated-world.sh ${BUILD_DIR}
+        ${work}/cmake/${program} ${job})
+      if(program STREQUAL "main_job" AND NOT output MATCHES "all [0-9]+ steps succeeded")
+        message(FATAL_ERROR "${program} did not succeed:\n${output}")
+      endif()
+    endforeach()
+  endif()
 
   foreach(program ${work}/cmake/drive_info ${work}/drive_info)
     run("running ${program}" ${CMAKE_COMMAND} -E env ZUNAPCMD_DRIVER_PATH=${DRIVER_PATH}

@@ -208,6 +208,38 @@ TEST_F(NoDisplayTest, AnExportWithItsUnseenDialogWritesWhatOneWithoutWrites)
     EXPECT_EQ(code, 0u);
 }
 
+// A file cut right after a value's "0x" holds no number: the import refuses it and writes nothing.
+TEST_F(NoDisplayTest, AValueCutAfterItsHexPrefixImportsNothing)
+{
+    const std::string exported = folder.File("exported.dcf");
+    DWORD code = kUntouched;
+    ASSERT_TRUE(Export(exported, package, FALSE, &code)) << std::hex << code;
+    // The section of 0x3001 moved to the end of the file, where a cut falls into it.
+    std::string text = Text(exported);
+    const size_t start = text.find("[3001]");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = text.find('[', start + 1);
+    const std::string section = text.substr(start, end - start);
+    text.erase(start, end - start);
+    const std::string moved = folder.File("moved.dcf");
+    std::ofstream(moved, std::ios::binary) << text + section;
+    const std::string value = "ParameterValue=0x22222222";
+    ASSERT_NE(section.find(value), std::string::npos);
+    const std::string cut = folder.File("cut.dcf");
+    std::ofstream(cut, std::ios::binary)
+        << text + section.substr(0, section.find(value) + std::string("ParameterValue=0x").size());
+
+    drive.Objects().SetUnsigned(0x3001, 0, 5);
+    code = kUntouched;
+    ASSERT_TRUE(VCM_ImportParameter(hDrive, moved.c_str(), FALSE, TRUE, &code)) << std::hex << code;
+    EXPECT_EQ(drive.Objects().GetUnsigned(0x3001, 0), 0x22222222u);
+    drive.Objects().ClearJournal();
+    code = kUntouched;
+    EXPECT_FALSE(VCM_ImportParameter(hDrive, cut.c_str(), FALSE, TRUE, &code));
+    EXPECT_EQ(Writes(drive.Objects()), 0u) << "nothing is written to the drive";
+    EXPECT_EQ(drive.Objects().GetUnsigned(0x3001, 0), 0x22222222u);
+}
+
 TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
 {
     using namespace package_test;

@@ -97,7 +97,8 @@ void CheckHexadecimalText(const std::string& caption)
                           {"ff", true, 255},
                           {"FFFF", true, 65535},
                           {"", true, 0},
-                          {"0x", true, 0},
+                          {"0x", false, 0, NOT_HEX},
+                          {"0x0", true, 0},
                           {"0000", true, 0},
                           {"0x12345", false, 0, TOO_LARGE},
                           {"0X1F", false, 0, NOT_HEX},
@@ -433,7 +434,7 @@ TEST(DataConversionHelper, ChoosesHexadecimalOnlyForLowerCasePrefix)
     ExpectCases<SHORT>(&CDataConversionHelper::StringToInt16,
                        {{"0x8000", true, -32768},
                         {"-12", true, -12},
-                        {"0x", true, 0},
+                        {"0x", false, 0, NOT_HEX},
                         {"-0x10", false, 0, NOT_DEC},
                         {"0X10", false, 0, NOT_DEC}},
                        HELPER_CAPTION);

@@ -433,7 +433,7 @@ TEST_F(CommunicationSearchTest, GatewaySearchFindsTheControllerOnTheGivenPortAnd
     // The device stops before the dictionaries it answers from go.
     line.Stop();
 }
-TEST_F(CommunicationSearchTest, AHiddenSearchRunsWhereNoWindowCanBeShown)
+TEST_F(CommunicationSearchTest, EverySearchRunsUnseenWhereNoWindowCanBeShown)
 {
     const HANDLE hCurrent = OpenChannel("CAN1", kSearchedRate);
     const auto previous = SetUiBackend(std::make_shared<CNoDisplayBackend>());
@@ -442,8 +442,8 @@ TEST_F(CommunicationSearchTest, AHiddenSearchRunsWhereNoWindowCanBeShown)
         DWORD mode;
         BOOL found;
     };
-    // The hidden modes search; a visible one cannot open and finds nothing.
-    for (const SCase& c : {SCase{3, TRUE}, SCase{2, TRUE}, SCase{1, FALSE}})
+    // A search needs no answer from the user: every mode searches unseen.
+    for (const SCase& c : {SCase{3, TRUE}, SCase{2, TRUE}, SCase{1, TRUE}, SCase{0, TRUE}})
     {
         SCOPED_TRACE(c.mode);
         HANDLE hDrive = nullptr;
@@ -586,20 +586,23 @@ TEST_F(CommunicationSearchTest, ThePlcAndGatewaySearchesRefuseFoundNamesThatDoNo
 
 TEST_F(CommunicationSearchTest, AReplacedCommunicationStaysOpenWhileAnotherHandleRunsOverIt)
 {
+    enum class EOther { drive, plc, gateway };
     struct SCase
     {
         const char* other;
-        bool gateway;
+        EOther kind;
     };
-    for (const SCase& c : {SCase{"another drive", false}, SCase{"a gateway", true}})
+    for (const SCase& c : {SCase{"another drive", EOther::drive}, SCase{"a PLC", EOther::plc},
+                           SCase{"a gateway", EOther::gateway}})
     {
         SCOPED_TRACE(c.other);
         const HANDLE hReplaced = OpenChannel("CAN0", 500000);
         const HANDLE hCallersDrive = OpenCallersDrive(hReplaced);
         ASSERT_NE(hCallersDrive, nullptr);
         DWORD code = 0;
-        const HANDLE hOther = c.gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code)
-                                        : VCM_OpenDrive("ZUNA2", hReplaced, &code);
+        const HANDLE hOther = c.kind == EOther::gateway ? VCM_OpenGateway("CANopen", "ZUNA2 P", hReplaced, &code)
+                              : c.kind == EOther::plc   ? VCM_OpenPlc("ZUNA2 P", hReplaced, &code)
+                                                        : VCM_OpenDrive("ZUNA2", hReplaced, &code);
         ASSERT_NE(hOther, nullptr) << std::hex << code;
         // The search tries every candidate with the time-out of the communication it starts from,
         // which a gateway opened over it raised.
@@ -615,15 +618,22 @@ TEST_F(CommunicationSearchTest, AReplacedCommunicationStaysOpenWhileAnotherHandl
         EXPECT_FALSE(VCM_GetDriveSettings(hCallersDrive, &nodeId, &code)) << "the replaced drive is closed";
         char name[64] = {};
         EXPECT_TRUE(VCM_GetPortName(hReplaced, name, sizeof name, &code)) << "the replaced communication is not";
-        if (c.gateway)
+        switch (c.kind)
+        {
+        case EOther::gateway:
             EXPECT_TRUE(VCM_GetGatewayName(hOther, name, sizeof name, &code)) << std::hex << code;
-        else
-            EXPECT_TRUE(VCM_GetDriveSettings(hOther, &nodeId, &code)) << std::hex << code;
-        EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
-        if (c.gateway)
             EXPECT_TRUE(VCM_CloseGateway(hOther, &code));
-        else
+            break;
+        case EOther::plc:
+            EXPECT_TRUE(VCM_GetPlcSettings(hOther, &nodeId, &code)) << std::hex << code;
+            EXPECT_TRUE(VCM_ClosePlc(hOther, &code));
+            break;
+        case EOther::drive:
+            EXPECT_TRUE(VCM_GetDriveSettings(hOther, &nodeId, &code)) << std::hex << code;
             EXPECT_TRUE(VCM_CloseDrive(hOther, &code));
+            break;
+        }
+        EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
         EXPECT_TRUE(VCM_CloseCommunication(hReplaced, &code));
         EXPECT_TRUE(VCM_CloseCommunication(hCommunication, &code));
     }

@@ -440,6 +440,34 @@ TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
     EXPECT_FALSE(Restarted(w.world));
 }
 
+// A file whose structure is broken where the file layer reports nothing fails as a bad file:
+// a file error that names the file, its code, and the drive untouched.
+TEST_F(DcfParameterImportTest, AnUnreportedBrokenStructureFailsAsABadFile)
+{
+    const std::string text = DcfText(table);
+    const std::pair<const char*, const char*> breaks[] = {
+        {"[OptionalObjects]", "[Optional]"}, // an object list missing
+        {"[3001]", "[3101]"},                // a listed object without its section
+    };
+    for (const auto& [from, to] : breaks)
+    {
+        SCOPED_TRACE(from);
+        std::string broken = text;
+        const size_t at = broken.find(from);
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, std::string(from).size(), to);
+        WriteDisk(path, broken);
+        w.world.ClearJournals();
+        const auto result = w.Import(path);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+        EXPECT_EQ(result.code, 0x1000000Cu);
+        EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
+        EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+        EXPECT_FALSE(Restarted(w.world));
+    }
+}
+
 // A ZPF file of the drive's objects, with the values as text.
 std::string ZpfBytes(const std::vector<std::tuple<WORD, BYTE, WORD, std::string>>& records)
 {
@@ -573,6 +601,22 @@ TEST_F(XdcParameterImportTest, AStopRestartsTheControllerWithoutStoring)
     const auto result = w.Import(path);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_CANCELLED);
+    EXPECT_TRUE(WritesTo(w.world.Remote(), 0x3000, 0x3000).empty());
+    EXPECT_FALSE(Stored(w.world.Objects()));
+    EXPECT_EQ(ControllerResets(), resets + 1);
+}
+
+// A network whose node the controller's list cannot name fails the import with the list
+// entry's code; the later part is not written and the controller restarts without storing.
+TEST_F(XdcParameterImportTest, ANodeThatCannotBeAddressedFailsWithTheListsCode)
+{
+    w.world.Objects().FailNext(0x1F2C, 2, 0x06020000, 1, Kind::Read);
+    const size_t resets = ControllerResets();
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x06020000u);
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"object 2 1F2C:2 06020000"}));
     EXPECT_TRUE(WritesTo(w.world.Remote(), 0x3000, 0x3000).empty());
     EXPECT_FALSE(Stored(w.world.Objects()));
     EXPECT_EQ(ControllerResets(), resets + 1);

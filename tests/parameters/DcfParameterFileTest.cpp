@@ -611,6 +611,205 @@ TEST(DcfParameterFile, ValuesWithoutTheirSectionAndCompactObjectsThatCannotExpan
                         "AccessType=ro", "DefaultValue=0", "PDOMapping=0", ""}));
 }
 
+// The reader keeps a value's first text run: a value it would give back changed is not written,
+// the section keeps what it held, and the report names the value.
+TEST(DcfParameterFile, ValuesTheFileWouldReadBackChangedAreReportedAndNotWritten)
+{
+    const std::string before = DcfLines({"[2000]", "ParameterName=Name", "DataType=0x0009", "ParameterValue=old",
+                                         "[2001]", "ParameterName=Command", "DataType=0x0006", "AccessType=wo",
+                                         "ParameterValue=0x0001", "[2002]", "ParameterName=Plain",
+                                         "DataType=0x0009"});
+    for (const char* text : {"a=b", "gain; tuned", " lead blank", "trail ", "x[1]", "two\r\nlines"})
+    {
+        SCOPED_TRACE(text);
+        CTestJob job;
+        CDcfParameterFile file;
+        file.SetReportHandling(&job.report);
+        ASSERT_TRUE(LoadDcf(file, before));
+        CObjectDictionary dictionary;
+        CObjectEntry entry = Entry(0x2000, 0, "Name", CObjectEntry::DT_VISIBLE_STRING, "rw", "", text);
+        dictionary.AddEntry(&entry);
+        // A write-only entry's text stands for no value.
+        entry = Entry(0x2001, 0, "Command", CObjectEntry::DT_UNSIGNED16, "wo", "", "5");
+        dictionary.AddEntry(&entry);
+        entry = Entry(0x2002, 0, "Plain", CObjectEntry::DT_VISIBLE_STRING, "rw", "", "gain 5");
+        dictionary.AddEntry(&entry);
+        EXPECT_TRUE(file.WriteObjectDictionary(&job, dictionary, &job.running));
+        EXPECT_EQ(job.Reported(),
+                  (std::vector<std::string>{
+                      FormatString("object 3 0x2000 0x00 Name [%s] 0x00000000 Value not exported: the file would not "
+                                   "read it back unchanged!",
+                                   text),
+                      "object 3 0x2001 0x00 Command [Can't be read!] 0x00000000 Value not exported: the file would "
+                      "not read it back unchanged!"}));
+        EXPECT_EQ(DcfBytes(file), before + "ParameterValue=gain 5\r\n");
+    }
+}
+
+// The header keys are required: a text that would read back changed is left as the file had it,
+// the keys after it are written, and the record fails.
+TEST(DcfParameterFile, HeaderTextsTheFileWouldReadBackChangedFailTheirRecord)
+{
+    FixedTimeZone zone;
+    CTestJob job;
+    CDcfParameterFile file;
+    file.SetReportHandling(&job.report);
+    ASSERT_TRUE(LoadDcf(file, DcfLines({"[FileInfo]", "Description=old", "[DeviceComissioning]", "NodeName=old"})));
+    SDriveRecords records;
+    records.fileInfo.SetDescription("gain=5");
+    records.commissioning.SetNodeName(" axis");
+    EXPECT_FALSE(file.WriteFileInfo(&job, records.fileInfo, &job.running));
+    EXPECT_FALSE(file.WriteDeviceCommissioning(&job, records.commissioning, &job.running));
+    EXPECT_EQ(job.Reported(),
+              (std::vector<std::string>{
+                  "object 3   Description [gain=5]  Not exported: the file would not read the text back unchanged!",
+                  "object 3   NodeName [ axis]  Not exported: the file would not read the text back unchanged!"}));
+    const std::string bytes = DcfBytes(file);
+    for (const char* line : {"Description=old\r\n", "NodeName=old\r\n", "ModifiedBy=tester\r\n", "NodeID=5\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+}
+
+TEST(DcfParameterFile, ABuiltFileLeavesOutWhatWouldReadBackChanged)
+{
+    FixedTimeZone zone;
+    SDriveRecords records;
+    CObjectDictionary dictionary;
+    CObjectEntry entry = Entry(0x2000, 0, "Name", CObjectEntry::DT_VISIBLE_STRING, "rw", " x", "a;b");
+    dictionary.AddEntry(&entry);
+    CTestJob job;
+    CDcfParameterFile file;
+    file.SetReportHandling(&job.report);
+    ASSERT_TRUE(file.BuildFile(&job, records.fileInfo, records.comments, records.toolInfos, records.deviceInfo,
+                               records.dummyUsage, records.commissioning, dictionary, &job.running));
+    EXPECT_EQ(job.Reported(),
+              (std::vector<std::string>{
+                  "object 3 0x2000 0x00 Name [a;b] 0x00000000 DefaultValue not exported: the file would not read it "
+                  "back unchanged!",
+                  "object 3 0x2000 0x00 Name [a;b] 0x00000000 Value not exported: the file would not read it back "
+                  "unchanged!"}));
+    const std::string bytes = DcfBytes(file);
+    EXPECT_NE(bytes.find(DcfLines({"[2000]", "ParameterName=Name", "ObjectType=0x07", "DataType=9",
+                                   "AccessType=rw", "PDOMapping=0", ""})),
+              std::string::npos);
+
+    // A name is required, and so are the comment lines: the build fails.
+    const struct
+    {
+        const char* what;
+        const char* name;
+        const char* comment;
+        const char* reported;
+    } failures[] = {
+        {"a name", "P=I", "Software Version: 0x2126",
+         "object 3 0x2000 0x00 P=I [a;b] 0x00000000 ParameterName not exported: the file would not read it back "
+         "unchanged!"},
+        {"a comment line", "Name", "Version=2",
+         "object 3   Line1 [Version=2]  Not exported: the file would not read the text back unchanged!"},
+    };
+    // One section per index: a second object of one index fails the build.
+    CObjectDictionary twice;
+    twice.AddEntry(&entry);
+    twice.AddEntry(&entry);
+    CTestJob doubled;
+    file.SetReportHandling(&doubled.report);
+    EXPECT_FALSE(file.BuildFile(&doubled, records.fileInfo, records.comments, records.toolInfos, records.deviceInfo,
+                                records.dummyUsage, records.commissioning, twice, &doubled.running));
+    EXPECT_EQ(doubled.Reported().back(), "object 3 0x2000 0x00 Name [a;b] 0x00000000 Object Defined Twice!");
+
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE(failure.what);
+        entry.SetParameterName(failure.name);
+        CObjectDictionary named;
+        named.AddEntry(&entry);
+        CComments comments;
+        comments.SetLineCount(1);
+        comments.AddLine(failure.comment);
+        CTestJob failed;
+        file.SetReportHandling(&failed.report);
+        EXPECT_FALSE(file.BuildFile(&failed, records.fileInfo, comments, records.toolInfos, records.deviceInfo,
+                                    records.dummyUsage, records.commissioning, named, &failed.running));
+        EXPECT_EQ(failed.Reported().back(), failure.reported);
+    }
+}
+
+// Which of two sections of one name a lookup finds depends on the lookups before it, and a value
+// would be written into one of them only: the object is refused as it is read, and a compact
+// section is not expanded beside a section it would make a second time.
+TEST(DcfParameterFile, AnObjectDefinedTwiceIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* reported;
+    } cases[] = {
+        {"an object", OptionalList({"0x2000"}) + DcfLines({"[2000]", "ParameterName=A", "[2000]", "ParameterName=B"}),
+         "object 4 0x2000 0x00 A [] 0x00000000 Object Defined Twice!"},
+        {"a sub-object",
+         OptionalList({"0x1018"}) + DcfLines({"[1018]", "SubNumber=1", "ParameterName=Identity", "[1018sub0]",
+                                              "ParameterName=Count", "[1018SUB0]", "ParameterName=Again"}),
+         "object 4 0x1018 0x00 Count [] 0x00000000 Object Defined Twice!"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SReadResult read = ReadObjects(c.text);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.reported, std::vector<std::string>{c.reported});
+    }
+
+    for (const std::string& text :
+         {DcfLines({"[A]", "[1600]", "CompactSubObj=2", "ParameterName=M", "ObjectType=8", "[1600sub1]",
+                    "ParameterName=Own"}),
+          DcfLines({"[A]", "[1600]", "CompactSubObj=2", "ParameterName=M", "ObjectType=8", "[1600]",
+                    "CompactSubObj=3", "ParameterName=N", "ObjectType=8"})})
+    {
+        CTestJob job;
+        CDcfParameterFile file;
+        file.SetReportHandling(&job.report);
+        ASSERT_TRUE(LoadDcf(file, text));
+        CObjectDictionary none;
+        EXPECT_FALSE(file.WriteObjectDictionary(&job, none, &job.running));
+        EXPECT_EQ(job.Reported(), std::vector<std::string>{"object 3    []  Failed Extracting Compact Objects!"});
+        EXPECT_EQ(DcfBytes(file), text);
+    }
+}
+
+// Read as a compact array, an access type outside the list is ro: the expansion writes that, so
+// that the written file reads again, with the same sub-entries.
+TEST(DcfParameterFile, AnExpandedCompactArrayReadsBackAsItWasRead)
+{
+    const std::string text = OptionalList({"0x1600"}) + DcfLines({"[1600]", "CompactSubObj=2", "ParameterName=M",
+                                                                   "ObjectType=0x8", "DataType=0x0007",
+                                                                   "AccessType=rx", "ObjFlags=0"});
+    const SReadResult read = ReadObjects(text);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.objects.back(), "  1600sub1 M 1|7|ro||0|0|-");
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadDcf(file, text));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+    const SReadResult again = ReadObjects(DcfBytes(file));
+    EXPECT_TRUE(again.ok);
+    EXPECT_TRUE(again.reported.empty());
+    EXPECT_EQ(again.objects.back(), read.objects.back());
+
+    // Only an object's section is read as a compact array, and only such a one is expanded.
+    for (const char* section : {"[ManufacturerObjects]", "[1600sub1]"})
+    {
+        SCOPED_TRACE(section);
+        const std::string other =
+            OptionalList({}) + DcfLines({section, "CompactSubObj=2", "ParameterName=M", "ObjectType=8"});
+        CDcfParameterFile kept;
+        ASSERT_TRUE(LoadDcf(kept, other));
+        CObjectDictionary none;
+        EXPECT_TRUE(kept.WriteObjectDictionary(nullptr, none, &k_Running));
+        EXPECT_EQ(DcfBytes(kept), other);
+    }
+}
+
 // Each step that finds the run flag cleared before it starts: what it gives and what it leaves.
 TEST(DcfParameterFile, StepsThatFindTheRunFlagCleared)
 {

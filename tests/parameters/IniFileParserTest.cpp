@@ -112,6 +112,9 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
         {"key line ending at =", "[A]\r\nkey=", false, "[A]\r\n", "End of file detected! (Line 2/Column 4)"},
         {"text before the first section", "x=1\r\n[A]\r\n", false, "", ""},
         {"] at the top level", "]\r\n", false, "", ""},
+        // Joined, the CR and the LF would end the comment's line: a blank keeps them apart.
+        {"comment joining a lone CR and a lone LF", ";a\r \n\r\n[S]\r\n;\r\t\nb\r\n", true,
+         ";a\r \n\r\n[S]\r\n;\r \nb\r\n", ""},
     };
     for (const Case& c : cases)
     {
@@ -120,6 +123,38 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
         EXPECT_EQ(parsed.ok, c.ok);
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_EQ(parsed.Written(), c.written);
+        // What the model writes reads back as the same model.
+        if (c.ok)
+        {
+            ParsedFile again(parsed.Written());
+            EXPECT_TRUE(again.ok);
+            EXPECT_EQ(again.Written(), c.written);
+        }
+    }
+}
+
+// The writers' test of a value against what the reader makes of the key line holding it.
+TEST(IniFileParser, ValuesThatReadBackUnchanged)
+{
+    const struct
+    {
+        const char* value;
+        bool unchanged;
+    } cases[] = {
+        {"gain 5", true},     {"", true},         {"\vlead", true},   {"a=b", false},      {"gain; tuned", false},
+        {" lead blank", false}, {"\tlead", false}, {"trail ", false}, {"trail\f", false}, {"x[1]", false},
+        {"a]b", false},       {"a\rb", false},    {"a\nb", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string value = c.value;
+        SCOPED_TRACE(value);
+        EXPECT_EQ(CIniFileParser::ReadsBackUnchanged(value), c.unchanged);
+        ParsedFile parsed("[S]\r\nk=" + value + "\r\n");
+        std::string read;
+        ASSERT_TRUE(parsed.ok);
+        ASSERT_TRUE(parsed.parser.GetKeyValue("S", "k", &read));
+        EXPECT_EQ(read == value, c.unchanged) << read;
     }
 }
 

@@ -179,6 +179,15 @@ TEST(XmlParameterFile, ObjectListByTypeNames)
     EXPECT_FALSE(bare.ReadObjectDictionary(nullptr, dictionary, &k_Running));
     EXPECT_EQ(DescribeFileEntries(dictionary).size(), 5u);
     EXPECT_FALSE(bare.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+
+    // Two leaves of one identity: a value written back would reach one of them only.
+    CTestJob job;
+    CXmlParameterFile twice;
+    twice.SetReportHandling(&job.report);
+    ASSERT_TRUE(LoadTemplate(twice, Replaced(Template(), "subIndex=\"1\"", "subIndex=\"0\"")));
+    EXPECT_FALSE(twice.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    EXPECT_EQ(job.Reported(),
+              std::vector<std::string>{"object 4 0x2010 0x00 Gain [] 0x00000000 Object Defined Twice!"});
 }
 
 }  // namespace

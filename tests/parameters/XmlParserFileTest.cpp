@@ -129,6 +129,18 @@ TEST(XmlFormat, RewritesTheIndentationOfALoadedDocument)
               "<?xml version=\"1.0\"?>\n<!--top-->\n<R>\n\t<A>x</A>  \n\t<!--c-->\n\t<B>\n\t\t<C/>\n\t</B>\n</R>\n");
 }
 
+TEST(XmlFormat, LeavesTheChildrenOfAnElementWithTextOfItsOwnAsTheyAre)
+{
+    // Indentation beside the text would join it: the text would read back changed.
+    XML_PARSER parser;
+    ASSERT_TRUE(parser.Load_From_Text("<R><V>value\n<X><Y/></X>\ntail</V><W/></R>"));
+    ASSERT_TRUE(parser.Format_Document());
+    const std::string formatted = "<R>\n\t<V>value\n<X>\n\t\t\t<Y/>\n\t\t</X>\ntail</V>\n\t<W/></R>\n";
+    EXPECT_EQ(DocumentText(parser), formatted);
+    ASSERT_TRUE(parser.Format_Document());
+    EXPECT_EQ(DocumentText(parser), formatted);
+}
+
 TEST(XmlFormat, IndentWhileWriting)
 {
     // As object entries write themselves: indentation in front of each and before its end tag.

@@ -1,6 +1,6 @@
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
-#include "plc/VariableInfoFile.h"
+#include "parameters/VariableInfoFile.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPlc2ToOrim2, CGatewayVCStoDCS)
 

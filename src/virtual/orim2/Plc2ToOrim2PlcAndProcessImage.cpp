@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/ErrorCodes.h"
-#include "plc/VariableInfoFile.h"
+#include "parameters/VariableInfoFile.h"
 #include "virtual/DriveIoHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"

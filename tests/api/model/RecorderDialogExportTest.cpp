@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "DriveWorld.h"
 #include "platform/MessageService.h"
@@ -110,6 +111,30 @@ TEST_F(RecorderDialogExportTest, TheWindowShowsTheRecordingAndSavesIt)
     // Closed by its close box, the window was still shown.
     user->CloseWindow();
     EXPECT_TRUE(VCM_ShowChannelDataDlg(hDrive, &code));
+}
+
+TEST_F(RecorderDialogExportTest, TheWindowKeepsItsDriveModelWhileAnotherThreadClosesTheDrive)
+{
+    Record();
+    const std::string file = folder + "/after-close.csv";
+    // The drive, and with it the last device model of the library, is closed from another thread
+    // while the window is up: the window goes on with the model it holds.
+    user->Do([this](CDialog&) {
+        BOOL closed = FALSE;
+        DWORD closeCode = 0;
+        std::thread closer([&] { closed = VCM_CloseDrive(hDrive, &closeCode); });
+        closer.join();
+        EXPECT_TRUE(closed) << std::hex << closeCode;
+    });
+    user->AnswerMenu(CDisplayChannelDataContextMenu::ID_SAVE_RECORDED_DATA);
+    user->AnswerFileDialog(file, 2);
+    user->ContextMenu(CDisplayChannelDataDlg::IDC_GRAPH, CPoint(50, 50));
+    user->Click(IDOK);
+    DWORD code = 0;
+    EXPECT_TRUE(VCM_ShowChannelDataDlg(hDrive, &code));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    BYTE nodeId = 0;
+    EXPECT_FALSE(VCM_GetDriveSettings(hDrive, &nodeId, &code)) << "the drive is closed";
 }
 
 TEST_F(RecorderDialogExportTest, WithoutADisplayNothingIsReadAndTheAnswerIsFalse)

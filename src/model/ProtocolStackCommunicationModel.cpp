@@ -1,4 +1,4 @@
-#include "api/ProtocolStackCommunicationModel.h"
+#include "model/ProtocolStackCommunicationModel.h"
 
 #include "core/ErrorInfo.h"
 #include "core/ErrorTexts.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ApiWorld.h"
+#include "api/ApiWorld.h"
 #include "api/CommunicationModelDevice.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"
@@ -97,6 +97,24 @@ TEST_F(DeviceModelTest, ASecondCurrentDeviceIsRefusedAndTheFirstStaysOpen)
     EXPECT_TRUE(model.AreAllHandlesFree());
 }
 
+TEST_F(DeviceModelTest, ALayerParameterReadsAsTextThroughTheModel)
+{
+    ASSERT_TRUE(model.Init());
+    const HANDLE hCan = OpenCan();
+    CErrorInfo error;
+    HANDLE hDrive = nullptr;
+    ASSERT_TRUE(model.OpenVirtualDevice("DRIVE 2", "ZUNA2", hCan, &hDrive, &error)) << std::hex << error.GetErrorCode();
+    std::string text;
+    EXPECT_TRUE(model.GetParameterString(DEVICE_COMMAND_SET_LAYER, hDrive, "NodeId", &text, &error))
+        << std::hex << error.GetErrorCode();
+    EXPECT_EQ(text, std::string("\x01", 1));
+    text = "kept";
+    EXPECT_FALSE(model.GetParameterString(DEVICE_COMMAND_SET_LAYER, hDrive, "Unknown", &text, &error));
+    EXPECT_EQ(error.GetErrorCode(), 0x1000000Cu) << "Bad Parameter";
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(model.CloseVirtualDeviceAndLowerLayers(hDrive, &error));
+}
+
 TEST_F(DeviceModelTest, WithoutAManagerNothingIsReachedAndNothingReported)
 {
     CCommand_VCS_Common command(0x22);
@@ -121,12 +139,16 @@ TEST_F(DeviceModelTest, NoVersionRecordIsFoundForTheCommonLibrary)
     EXPECT_FALSE(model.GetVersionInfo(nullptr, &version));
 }
 
-TEST_F(DeviceModelTest, TheSearchesFindNothingYet)
+TEST_F(DeviceModelTest, ASearchRunsUnseenWithoutADisplayAndTheCurrentDeviceHasNoneOfItsOwn)
 {
     ASSERT_TRUE(model.Init());
     HANDLE handle = nullptr;
     CLayerParameterStack noStack;
-    EXPECT_FALSE(model.SearchVirtualDevice(&handle, noStack, "DRIVE 2", "ZUNA2", "CANopen", "", FALSE));
+    // A visible search asks the user nothing: without a display it runs unseen and finds the drive.
+    ASSERT_TRUE(model.SearchVirtualDevice(&handle, noStack, "DRIVE 2", "ZUNA2", "CANopen", "", FALSE));
+    EXPECT_NE(handle, nullptr);
+    EXPECT_TRUE(model.CloseVirtualDeviceAndLowerLayers(handle, nullptr));
+    EXPECT_TRUE(model.AreAllHandlesFree());
     EXPECT_FALSE(model.SearchCurrentVirtualDevice("DRIVE 2", "ZUNA2", "CANopen", "", FALSE))
         << "no layer parameters for the current device";
     CStringArray names;

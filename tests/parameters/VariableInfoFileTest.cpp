@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "plc/VariableInfoFile.h"
+#include "parameters/VariableInfoFile.h"
 
 namespace VariableInfoFileTestLocal
 {

@@ -3,7 +3,7 @@
 // data recorder, the parameter export and import and the connection dialogs reach the virtual
 // command set manager. Nearly every operation forwards to one manager operation and answers
 // FALSE (0), leaving the error info untouched, while the model has no manager. The virtual
-// operations keep this order; the concrete model (CCommunicationModelDevice) decides which
+// operations keep this order; the library's model (api/CommunicationModelDevice.h) decides which
 // virtual devices the library offers.
 //
 // The model takes no lock: management calls are serialised by the device facade, and
@@ -15,6 +15,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/JournalManagerBase.h"
+#include "dialogs/SearchModels.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -25,7 +26,7 @@ class CVirtualCommandSet_DialogManager;
 class CVirtualCommandSet_Manager;
 struct IJournalHostObject;
 
-class CVirtualDeviceCommunicationModelBase
+class CVirtualDeviceCommunicationModelBase : public ISearchDeviceModel
 {
 public:
     CVirtualDeviceCommunicationModelBase();

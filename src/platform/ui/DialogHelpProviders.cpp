@@ -1,4 +1,4 @@
-#include "exchange/DialogHelpProviders.h"
+#include "platform/ui/DialogHelpProviders.h"
 
 #include "platform/ui/Icon.h"
 

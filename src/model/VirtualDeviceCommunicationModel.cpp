@@ -1,4 +1,4 @@
-#include "api/VirtualDeviceCommunicationModel.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 
 #include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"

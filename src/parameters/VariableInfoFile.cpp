@@ -1,4 +1,4 @@
-#include "plc/VariableInfoFile.h"
+#include "parameters/VariableInfoFile.h"
 
 #include "parameters/XmlDocumentHelper.h"
 #include "platform/FolderListing.h"

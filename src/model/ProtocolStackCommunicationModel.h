@@ -3,7 +3,8 @@
 // facade, the connection dialogs and the communication search reach the protocol stack manager.
 // Almost every operation forwards to one manager operation with the same arguments and answers
 // FALSE (or no handle) while the model has no manager. The virtual operations keep this order;
-// the concrete model (CCommunicationModelComm) decides what the manager offers.
+// the library's model (api/CommunicationModelComm.h) decides what the manager offers. The
+// searches hold the model as the interface their dialogs declare (dialogs/SearchModels.h).
 //
 // The model takes no lock of its own: every manager operation takes the manager's or the handle
 // record's lock.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "core/JournalManagerBase.h"
+#include "dialogs/SearchModels.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -22,7 +24,7 @@ class CLayerParameterStack;
 class CProtocolStackDialogManager;
 class CProtocolStackManager;
 
-class CProtocolStackCommunicationModelBase
+class CProtocolStackCommunicationModelBase : public ISearchCommunicationModel
 {
 public:
     CProtocolStackCommunicationModelBase();
@@ -167,8 +169,8 @@ public:
                                     CErrorInfo* pErrorInfo);
     virtual BOOL CloseCurrentProtocolStack(CErrorInfo* pErrorInfo);
     virtual BOOL CloseCurrentGateway(CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
-                                                 CErrorInfo* pErrorInfo);
+    BOOL GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
+                                         CErrorInfo* pErrorInfo) override;
     virtual BOOL SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout,
                                                  BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     virtual BOOL ForwardToCurrentStack(DWORD value, CErrorInfo* pErrorInfo);
