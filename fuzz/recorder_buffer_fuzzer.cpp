@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "api/VirtualDeviceCommunicationModel.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
+#include "model/VirtualDeviceCommunicationModel.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "recorder/DataRecorderManager.h"
