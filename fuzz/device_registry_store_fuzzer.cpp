@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the user's registry store through the USB and HID device registries:
 // each brings its records in line with a few devices (taken from the input) and writes them back.
 // Whatever it wrote must read back to the same records: a second pass over the same devices
-// changes nothing. The port names it hands out lead back to their records.
+// changes nothing. The port names it hands out lead back to their records, and opening one marks
+// its record.
 #include <unistd.h>
 
 #include <cstddef>
@@ -122,6 +123,33 @@ std::vector<std::string> Records(CHidDeviceInfoHandling& registry)
     }
     return records;
 }
+// Opening each listed port marks an FTDI record of that name as opened by this registry, and
+// closing it clears the mark again.
+void OpenAndCloseEachPort(const CUsbDeviceInfoList& devices)
+{
+    constexpr DWORD instanceKey = 7;
+    CUsbDeviceInfoHandling registry(instanceKey);
+    Check(registry.UpdateDeviceList(devices));
+    CStringArray names;
+    Check(registry.GetPortNameList(&names));
+    const DWORD processId = static_cast<DWORD>(getpid());
+    auto openedFtdiRecords = [&](const std::string& name) {
+        int opened = 0;
+        for (const auto& pRecord : registry.GetRecords())
+            opened += pRecord->identifier == name && pRecord->IsKindOf("CFtd2xxDeviceInfo") &&
+                      pRecord->IsOpenedBy(processId, instanceKey);
+        return opened;
+    };
+    for (const std::string& name : names)
+    {
+        const int before = openedFtdiRecords(name);
+        Check(registry.SetOpenedBy(name, TRUE));
+        Check(openedFtdiRecords(name) > 0);
+        Check(registry.SetOpenedBy(name, FALSE));
+        Check(openedFtdiRecords(name) <= before);
+    }
+}
+
 // One pass of a registry over the devices: the records it wrote.
 template <class Registry, class Devices>
 std::vector<std::string> Pass(const Devices& devices)
@@ -156,5 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(Pass<CHidDeviceInfoHandling>(hidDevices) == hidWritten);
     // The USB records are still those written: the HID registry keeps to its own key.
     Check(Pass<CUsbDeviceInfoHandling>(usbDevices) == usbWritten);
+    OpenAndCloseEachPort(usbDevices);
     return 0;
 }

@@ -85,6 +85,20 @@ int ReturnArrowRoom(int width, int height)
     return std::min(height, width / 3) - 4;
 }
 
+// A combo box's height counts its dropped list; the field itself is one line, at most this high.
+constexpr int comboFieldHeight = 22;
+
+// What a drop-down list's field takes beside the text of its item: its frame, the arrow button
+// (20 pixels wide in the gtk+ and gleam schemes, else as wide as it is high up to 20) and the
+// item's inset of 3 pixels on either side.
+int ChoiceChromeWidth(int height)
+{
+    const Fl_Boxtype frame = Fl::scheme() ? FL_UP_BOX : FL_DOWN_BOX;
+    const int inner = std::min(height, comboFieldHeight) - Fl::box_dh(frame);
+    const int arrow = Fl::is_scheme("gtk+") || Fl::is_scheme("gleam") ? 20 : std::clamp(inner, 0, 20);
+    return 2 * Fl::box_dx(frame) + arrow + 2 * 3;
+}
+
 struct SExtent
 {
     int width;
@@ -142,6 +156,7 @@ int LabelWidth(uint32_t kind, const char* label, int height)
     case ZUNA_UI_RADIO: return MarkRoom() + oneLine;
     case ZUNA_UI_GROUP_BOX: return oneLine + 2 * groupCaptionInset;
     case ZUNA_UI_BUTTON: return oneLine + 2 * buttonPadding + Fl::box_dw(FL_UP_BOX);
+    case ZUNA_UI_DROP_DOWN_LIST: return height > 0 ? oneLine + ChoiceChromeWidth(height) : oneLine;
     case ZUNA_UI_DEFAULT_BUTTON:
     {
         int width = oneLine + 2 * buttonPadding;
@@ -1061,9 +1076,9 @@ private:
 void CFltkControl::Apply(const ZunaUiControl& c)
 {
     Fl_Widget* w = Widget();
-    // A combo box's height counts its dropped list; the field itself is one line.
-    const int height = (m_kind == ZUNA_UI_DROP_DOWN_LIST || m_kind == ZUNA_UI_DROP_DOWN_COMBO) ? std::min(c.height, 22)
-                                                                                               : c.height;
+    const int height = (m_kind == ZUNA_UI_DROP_DOWN_LIST || m_kind == ZUNA_UI_DROP_DOWN_COMBO)
+                           ? std::min(c.height, comboFieldHeight)
+                           : c.height;
     if (w->x() != c.x || w->y() != c.y || w->w() != c.width || w->h() != height)
     {
         w->resize(c.x, c.y, std::max(c.width, 1), std::max(height, 1));

@@ -336,8 +336,10 @@ const char* BoxIcon(uint32_t type)
     }
 }
 
-// The box's text as the system draws it: lines at their breaks, each tab to the next stop of
-// eight average letters, a line without tabs wrapped at blanks to the width given.
+// The box's text as the system draws it: lines at their breaks, each tab to the next stop, a
+// line without tabs wrapped at blanks to the width given. The stops are eight average letters
+// apart, or wider where that brings the last piece of every line with tabs to one place: tabs
+// line up a box's values, and labels written for a narrower font may need the wider stops.
 class CBoxText : public Fl_Widget
 {
 public:
@@ -345,7 +347,7 @@ public:
     {
         int average = 0, lineHeight = 0;
         DialogFontMeasures(average, lineHeight);
-        m_tab = std::max(8 * average, 1);
+        const int least = std::max(8 * average, 1);
         fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
         std::string rest = text ? text : "";
         for (size_t end; !rest.empty() || m_lines.empty(); rest.erase(0, end == std::string::npos ? end : end + 1))
@@ -355,21 +357,24 @@ public:
             if (!line.text.empty() && line.text.back() == '\r')
                 line.text.pop_back();
             if (line.text.find('\t') != std::string::npos)
-            {
-                line.width = Advance(line.text);
                 line.height = fl_height();
-            }
             else
             {
                 line.width = line.text.empty() ? 0 : wrapWidth;
                 fl_measure(line.text.c_str(), line.width, line.height, 0);
                 line.height = std::max(line.height, fl_height());
             }
-            m_width = std::max(m_width, line.width);
             m_height += line.height;
             m_lines.push_back(std::move(line));
             if (end == std::string::npos)
                 break;
+        }
+        m_tab = LiningTab(least);
+        for (SLine& line : m_lines)
+        {
+            if (line.text.find('\t') != std::string::npos)
+                line.width = Advance(line.text);
+            m_width = std::max(m_width, line.width);
         }
     }
     int TextWidth() const { return m_width; }
@@ -400,8 +405,9 @@ private:
         int height;
     };
 
-    // The width of a line with tabs; drawn at the base line when one is given.
-    int Advance(const std::string& text, int left = 0, int baseline = -1) const
+    // The width of a line with tabs; drawn at the base line when one is given. The last piece
+    // starts at lastStart.
+    int Advance(const std::string& text, int left = 0, int baseline = -1, int* lastStart = nullptr) const
     {
         int at = 0;
         size_t start = 0;
@@ -411,12 +417,42 @@ private:
             const std::string piece = text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
             if (baseline >= 0)
                 fl_draw(piece.c_str(), left + at, baseline);
+            if (lastStart)
+                *lastStart = at;
             at += static_cast<int>(fl_width(piece.c_str()) + 0.5);
             if (tab == std::string::npos)
                 return at;
             at = (at / m_tab + 1) * m_tab;
             start = tab + 1;
         }
+    }
+
+    // The narrowest stops from the least on (up to three times as wide) at which the lines with
+    // tabs start their last pieces at one place; the least when none does.
+    int LiningTab(int least)
+    {
+        std::vector<const SLine*> tabbed;
+        for (const SLine& line : m_lines)
+            if (line.text.find('\t') != std::string::npos)
+                tabbed.push_back(&line);
+        if (tabbed.size() < 2)
+            return least;
+        for (m_tab = least; m_tab <= 3 * least; ++m_tab)
+        {
+            int first = 0;
+            bool lined = true;
+            for (size_t i = 0; i < tabbed.size() && lined; ++i)
+            {
+                int start = 0;
+                Advance(tabbed[i]->text, 0, -1, &start);
+                if (i == 0)
+                    first = start;
+                lined = start == first;
+            }
+            if (lined)
+                return m_tab;
+        }
+        return least;
     }
 
     std::vector<SLine> m_lines;

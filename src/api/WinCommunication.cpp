@@ -99,10 +99,11 @@ void CWinCommunication::SetGatewayTimeout(Model& model, HANDLE hGateway, CErrorI
 HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, const char* pInterfaceName,
                                             const char* pPortName, DWORD* pErrorCode)
 {
+    CommModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
+    model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -115,8 +116,9 @@ HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, cons
 
 HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
 {
+    CommModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
+    model = RequireCommModel(GetModel(), pErrorCode);
     if (!model)
         return nullptr;
     CErrorInfo error;
@@ -155,8 +157,9 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
 {
+    CommModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
+    model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;
@@ -168,8 +171,9 @@ BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorC
 
 BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
 {
+    CommModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
+    model = RequireCommModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;

@@ -116,7 +116,10 @@ private:
     // A new gateway's time-out becomes 500 ms; the errors of this step go to the error info.
     void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);
 
-    CCriticalSection m_lock; // the facade lock
+    // The facade lock. A call that may release the model keeps its share in a variable
+    // declared before the lock, so that the model's end (which joins its device watch threads)
+    // comes after the lock is let go and holds up no call on another thread.
+    CCriticalSection m_lock;
     CModelShare<CCommunicationModelComm> m_model;
 
     CNameSelection m_protocolStackNames;

@@ -129,8 +129,9 @@ BOOL CWinDevices::GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, 
 
 BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
 {
+    DeviceModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const std::shared_ptr<CCommunicationModelDevice> model = CurrentModel();
+    model = CurrentModel();
     if (!model)
         return Fail(pErrorCode, k_Error_Internal);
     CErrorInfo error;
@@ -257,8 +258,9 @@ BOOL CWinDevices::GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCod
 
 BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
 {
+    DeviceModelPtr model; // before the lock (see m_lock)
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
+    model = RequireDeviceModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     CErrorInfo error;

@@ -138,7 +138,10 @@ private:
     BOOL FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDevice, HANDLE hCommunication,
                            char* pDeviceName, WORD sizeName, DWORD dialogMode, DWORD* pErrorCode);
 
-    CCriticalSection m_lock; // the facade lock
+    // The facade lock. A call that may release the model keeps its share in a variable
+    // declared before the lock, so that the model's end (which closes what it still holds)
+    // comes after the lock is let go and holds up no call on another thread.
+    CCriticalSection m_lock;
     CModelShare<CCommunicationModelDevice> m_model;
 
     CNameSelection m_driveDeviceNames;

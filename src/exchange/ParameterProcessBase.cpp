@@ -1,6 +1,7 @@
 #include "exchange/ParameterProcessBase.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 #include "ZunaPCmdVersion.h"
@@ -414,7 +415,18 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
             body.renewFiles();
         ClearStatusTexts();
         ResetProgress();
-        const bool result = body.steps ? body.steps() : true;
+        bool result = false;
+        try
+        {
+            result = body.steps ? body.steps() : true;
+        }
+        catch (const std::exception&)
+        {
+            // Out of memory (a file far larger than any parameter file can bring a 32-bit
+            // process there): what the steps held is freed by now, and the run fails with the
+            // file as its cause instead of ending the process from its thread.
+            ReportNoMemory();
+        }
         const bool stopped = !IsRunFlagSet();
         // The final state is stored before the finished notice, so whoever closes on it reads it.
         SetResult(result, stopped);
@@ -425,6 +437,20 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
     DetachProgress();
     m_runFlag.store(0);
     return 0;
+}
+
+void CParameterProcessBase::ReportNoMemory() noexcept
+{
+    try
+    {
+        if (m_pReportHandling)
+            m_pReportHandling->AddFileError(CCANopenParameterFile::FILE_ERROR_LOADING, m_pReportHandling->GetFileName(),
+                                            "Not Enough Memory");
+    }
+    catch (const std::exception&)
+    {
+        // Still none: the run fails without its report line.
+    }
 }
 
 // What exports and imports tell of the connected device.

@@ -158,8 +158,11 @@ protected:
 
     // The frame: started notice, fresh files, texts and progress, the steps, the result (state 2
     // when a stop was asked for meanwhile) and the finished notice, fresh files, no progress
-    // receivers, the run flag cleared. A body that is not ready fails (state 3) without steps.
+    // receivers, the run flag cleared. A body that is not ready fails (state 3) without steps;
+    // steps that run out of memory fail it too, with a file error in the report.
     DWORD RunProcessBody(const SProcessBody& body);
+    // A run that ran out of memory: a file error, so that the run's code names the file.
+    void ReportNoMemory() noexcept;
     bool IsRunFlagSet() const { return m_runFlag.load() != 0; }
     const ParameterRunFlag* RunFlag() const { return &m_runFlag; }
 

@@ -21,6 +21,8 @@ const char k_OpenedByProcessValue[] = "OpenedByProcess";
 const char k_OpenedByProcessStartTimeValue[] = "OpenedByProcessStartTime";
 const char k_OpenedByInstanceValue[] = "OpenedByInstance";
 const char k_OpenedByValue[] = "OpenedBy";
+// What the key of an FTDI record has in its name.
+const char k_FtdiKeyNamePart[] = "Ftd2xxDeviceInfo";
 
 std::string OwnModuleFileName()
 {
@@ -43,7 +45,7 @@ std::unique_ptr<CUsbDeviceInfo> ReadRecord(const std::string& keyName)
         ERegistryResult::Success)
         return nullptr;
     std::unique_ptr<CUsbDeviceInfo> pRecord;
-    if (keyName.find("Ftd2xxDeviceInfo") != std::string::npos)
+    if (keyName.find(k_FtdiKeyNamePart) != std::string::npos)
     {
         auto pFtdi = std::make_unique<CFtd2xxDeviceInfo>();
         if (!ReadRegistryText(key, k_SerialNumberValue, &pFtdi->serialNumber) ||
@@ -123,7 +125,8 @@ bool ReadRegistryText(const CRegistryKey& key, const std::string& name, std::str
     return true;
 }
 
-bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey)
+bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey,
+                         const char* pKeyNamePart)
 {
     CRegistryKey parent;
     if (parent.Open(ERegistryRoot::CurrentUser, registryPath) != ERegistryResult::Success)
@@ -132,6 +135,8 @@ bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, 
     for (DWORD index = 0; parent.EnumerateSubkey(index, name) == ERegistryResult::Success; ++index)
     {
         std::string identifier;
+        if (pKeyNamePart && name.find(pKeyNamePart) == std::string::npos)
+            continue;
         if (pKey->Open(ERegistryRoot::CurrentUser, std::string(registryPath) + "\\" + name) ==
                 ERegistryResult::Success &&
             ReadRegistryText(*pKey, "", &identifier) && identifier == portName)
@@ -415,12 +420,15 @@ BOOL CUsbDeviceInfoHandling::Save() const
     return TRUE;
 }
 
-CUsbDeviceInfo* CUsbDeviceInfoHandling::FindRecord(const std::string& identifier) const
+CFtd2xxDeviceInfo* CUsbDeviceInfoHandling::FindFtdiRecord(const std::string& identifier) const
 {
+    // A foreign record may carry the same name; the port list names only FTDI records, and
+    // only those answer for a port.
     for (const auto& pRecord : m_records)
     {
         if (pRecord->identifier == identifier)
-            return pRecord.get();
+            if (auto* pFtdi = dynamic_cast<CFtd2xxDeviceInfo*>(pRecord.get()))
+                return pFtdi;
     }
     return nullptr;
 }
@@ -567,7 +575,7 @@ BOOL CUsbDeviceInfoHandling::GetPortNameList(CStringArray* pNames)
 
 BOOL CUsbDeviceInfoHandling::FindLocationId(const std::string& portName, DWORD* pLocationId) const
 {
-    const auto* pRecord = dynamic_cast<const CFtd2xxDeviceInfo*>(FindRecord(portName));
+    const CFtd2xxDeviceInfo* pRecord = FindFtdiRecord(portName);
     if (!pRecord)
         return FALSE;
     if (pLocationId)
@@ -578,7 +586,7 @@ BOOL CUsbDeviceInfoHandling::FindLocationId(const std::string& portName, DWORD* 
 BOOL CUsbDeviceInfoHandling::FindSerialNumber(const std::string& portName,
                                               std::string* pSerialNumber) const
 {
-    const auto* pRecord = dynamic_cast<const CFtd2xxDeviceInfo*>(FindRecord(portName));
+    const CFtd2xxDeviceInfo* pRecord = FindFtdiRecord(portName);
     if (!pRecord)
         return FALSE;
     if (pSerialNumber)
@@ -589,7 +597,7 @@ BOOL CUsbDeviceInfoHandling::FindSerialNumber(const std::string& portName,
 BOOL CUsbDeviceInfoHandling::RefreshRecordFromDevices(const CUsbDeviceInfoList& devices,
                                                       const std::string& portName)
 {
-    auto* pRecord = dynamic_cast<CFtd2xxDeviceInfo*>(FindRecord(portName));
+    CFtd2xxDeviceInfo* pRecord = FindFtdiRecord(portName);
     if (!pRecord)
         return FALSE;
     for (const auto& pDevice : devices)
@@ -612,7 +620,7 @@ BOOL CUsbDeviceInfoHandling::SetOpenedBy(const std::string& portName, BOOL opene
     if (!lock.IsHeld())
         return FALSE;
     CRegistryKey key;
-    if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key))
+    if (OpenDeviceKeyOfPort(k_RegistryPath, portName, &key, k_FtdiKeyNamePart))
     {
         WriteProcessIdentity(key, k_OpenedByProcessValue, k_OpenedByProcessStartTimeValue,
                              opened ? CurrentProcessIdentity() : SProcessIdentity());

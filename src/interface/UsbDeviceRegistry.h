@@ -139,7 +139,8 @@ private:
 
     BOOL Load();
     BOOL Save() const;
-    CUsbDeviceInfo* FindRecord(const std::string& identifier) const;
+    // The FTDI record of that port name; null when none has it.
+    CFtd2xxDeviceInfo* FindFtdiRecord(const std::string& identifier) const;
     std::string NewIdentifier() const;
     void ReopenOpenPort(const CPortList& openPorts, const std::string& identifier) const;
 
@@ -153,8 +154,10 @@ private:
 void WriteRegistryText(class CRegistryKey& key, const std::string& name, const std::string& text);
 // A text value; false when it is missing or not a text.
 bool ReadRegistryText(const class CRegistryKey& key, const std::string& name, std::string* pText);
-// Opens the device key below registryPath whose identifier (default value) is portName.
-bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey);
+// Opens the device key below registryPath whose identifier (default value) is portName; with a
+// key name part, only among the keys whose names contain it.
+bool OpenDeviceKeyOfPort(const char* registryPath, const std::string& portName, CRegistryKey* pKey,
+                         const char* pKeyNamePart = nullptr);
 // Who opened or locked a device, as both registries record it: the process id with the
 // process's start time, since the system hands the id of an ended process to a new one. The id
 // goes in a number, the start time in a 64-bit number; an empty identity clears both.

@@ -1,10 +1,15 @@
 #include "parameters/XmlDom.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -74,6 +79,46 @@ void SetUpLibraries()
     g_hostXsltError = xsltGenericError;
     g_hostXsltErrorContext = xsltGenericErrorContext;
     xsltSetGenericErrorFunc(nullptr, XsltMessage);
+}
+// libxml2 builds a document in about ten times the bytes of its text, and does not survive
+// every allocation that fails half-way (a 32-bit host runs out of address space long before
+// a 64-bit one). So a large text is parsed only when sixteen times its size can be had, taken
+// in pieces, as the parser takes it, and given back at once (untouched, it costs no memory).
+// Small texts cannot come near the limit of any process.
+constexpr size_t k_ParseMemoryFactor = 16;
+constexpr size_t k_ParseMemoryCheckedFrom = size_t(1) << 20;
+constexpr size_t k_ParseMemoryPiece = size_t(32) << 20;
+
+bool IsParseMemoryAvailable(size_t textSize)
+{
+    if (textSize < k_ParseMemoryCheckedFrom)
+        return true;
+    if (textSize > SIZE_MAX / k_ParseMemoryFactor)
+        return false;
+    const size_t needed = textSize * k_ParseMemoryFactor;
+    std::vector<void*> pieces;
+    bool available = true;
+    try
+    {
+        pieces.reserve(needed / k_ParseMemoryPiece + 1);
+        for (size_t taken = 0; taken < needed; taken += k_ParseMemoryPiece)
+        {
+            void* piece = std::malloc(std::min(k_ParseMemoryPiece, needed - taken));
+            if (!piece)
+            {
+                available = false;
+                break;
+            }
+            pieces.push_back(piece);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        available = false;
+    }
+    for (void* piece : pieces)
+        std::free(piece);
+    return available;
 }
 } // namespace
 
@@ -334,7 +379,7 @@ bool IsValidTarget(const std::string& target)
 
 xmlDoc* Parse(std::string_view bytes, bool asUtf8)
 {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX) || !IsParseMemoryAvailable(bytes.size()))
         return nullptr;
     CCallScope scope;
     // Deliberately absent: XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,

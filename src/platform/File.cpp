@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,54 @@
 
 // The 32-bit build asks for 64-bit file offsets (see cmake/i686-linux.cmake).
 static_assert(sizeof(off_t) == 8, "file offsets need 64 bits");
+
+namespace
+{
+// As many links in a row as the system follows before it gives up (ELOOP).
+constexpr int k_MaxLinksFollowed = 40;
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a store to the path replaces: the path itself, or for a symbolic link the file
+// it leads to (a relative link read from the link's folder), so that the link stays a link and
+// its file gets the new content, as a write through the link would give it. False for a loop of
+// links or one that cannot be read.
+bool FileReplacedByStore(const std::string& path, std::string* pFile)
+{
+    std::string current = path;
+    for (int followed = 0; followed <= k_MaxLinksFollowed; ++followed)
+    {
+        struct stat info{};
+        if (current.empty() || ::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        {
+            *pFile = current;
+            return true;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target)
+            return false;
+        const size_t slash = current.rfind('/');
+        current = target[0] == '/' || slash == std::string::npos
+                      ? std::string(target, static_cast<size_t>(length))
+                      : current.substr(0, slash + 1).append(target, static_cast<size_t>(length));
+    }
+    return false;
+}
+
+// An existing regular file that a store may not replace: one this user could not open for
+// writing, and one that nobody may write, which a user whom the system lets write anything
+// (root) could open, but whose owner marked it read-only.
+bool IsWriteProtected(const std::string& path, const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                     ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
+}
+} // namespace
 
 EFileAccess CheckFileReadable(const std::string& path)
 {
@@ -28,16 +77,18 @@ EFileAccess CheckFileReadable(const std::string& path)
 
 EFileAccess CheckFileCreatable(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string file;
+    if (!FileReplacedByStore(path, &file))
+        return EFileAccess::denied;
+    const std::string folder = FolderOf(file);
     struct stat info{};
     if (::stat(folder.c_str(), &info) != 0)
         return errno == EACCES ? EFileAccess::denied : EFileAccess::folderMissing;
     if (!S_ISDIR(info.st_mode))
         return EFileAccess::folderMissing;
-    if (path.empty() || slash == path.size() - 1 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return EFileAccess::denied;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(file.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsWriteProtected(file, info)))
         return EFileAccess::denied;
     return EFileAccess::ok;
 }
@@ -160,16 +211,19 @@ std::string CFile::GetFileName() const
 bool CFile::OpenTemporaryBeside(const std::string& targetPath)
 {
     Close();
-    if (targetPath.empty())
+    std::string file;
+    if (targetPath.empty() || !FileReplacedByStore(targetPath, &file))
         return false;
     struct stat target{};
-    const bool targetExists = ::stat(targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    const bool targetExists = ::stat(file.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    if (targetExists && IsWriteProtected(file, target))
+        return false;
     // Unique within the process by the counter and between processes by the process id; O_EXCL
     // keeps a file of that name that is there already untouched.
     static std::atomic<unsigned> s_counter{0};
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string path = targetPath + ".~" + std::to_string(static_cast<long>(::getpid())) + "-" +
+        const std::string path = file + ".~" + std::to_string(static_cast<long>(::getpid())) + "-" +
                                  std::to_string(s_counter.fetch_add(1));
         int fd;
         do
@@ -182,7 +236,14 @@ bool CFile::OpenTemporaryBeside(const std::string& targetPath)
             return false;
         }
         if (targetExists)
+        {
+            // The owner first, as far as this user may give the file away (else it stays this
+            // user's, with the target's group when allowed): a change of owner clears the
+            // set-id bits, which the mode then brings back.
+            if (::fchown(fd, target.st_uid, target.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
             ::fchmod(fd, target.st_mode & 07777);
+        }
         m_fd = fd;
         m_path = path;
         return true;
@@ -192,7 +253,8 @@ bool CFile::OpenTemporaryBeside(const std::string& targetPath)
 
 bool CFile::Rename(const std::string& from, const std::string& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    std::string file;
+    return FileReplacedByStore(to, &file) && std::rename(from.c_str(), file.c_str()) == 0;
 }
 
 bool CFile::Remove(const std::string& path)

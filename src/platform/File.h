@@ -55,10 +55,14 @@ public:
 
     // Creates and opens for reading and writing a new file in the folder of the target path,
     // named after the target, for a store that takes the target's place by Rename only once it
-    // is complete. The new file gets the permissions of the target when the target exists.
-    // False when no such file can be created.
+    // is complete. A target that is a symbolic link stands for the file it leads to: the new
+    // file goes beside that one. The new file gets the permissions (and, as far as this user may
+    // give them, the owner and group) of the target when the target exists. False when no such
+    // file can be created, or when the target exists and is write-protected: this user could
+    // not open it for writing, or nobody may write it (which holds for root too).
     bool OpenTemporaryBeside(const std::string& targetPath);
-    // Replaces (or creates) the file to with the file from, in one step.
+    // Replaces (or creates) the file to with the file from, in one step; a link to stays and
+    // the file it leads to is replaced.
     static bool Rename(const std::string& from, const std::string& to);
     static bool Remove(const std::string& path);
 
@@ -80,7 +84,8 @@ enum class EFileAccess
 EFileAccess CheckFileReadable(const std::string& path);
 // Whether a file of that path can be created, or replaced, by a store beside it and a rename:
 // its folder (the part before the last '/', else the current one) exists and may be written
-// into, and the path names no folder.
+// into, and the path names no folder and no write-protected file (as OpenTemporaryBeside
+// tells them). For a symbolic link these hold for the file it leads to.
 EFileAccess CheckFileCreatable(const std::string& path);
 // Whether the path (a link followed) names a device, a pipe or a socket: a store into one is
 // written into it, since replacing it would put a plain file in its place.

@@ -4,6 +4,8 @@
 // files and the device as they were. The simulated ZUNA2 (node 1) and ZUNA2 P (node 2) sit on
 // the simulated IXXAT adapter, both reached over "CANopen".
 
+#include <sys/mman.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,29 @@ TEST_F(NoDisplayTest, AValueCutAfterItsHexPrefixImportsNothing)
     EXPECT_EQ(drive.Objects().GetUnsigned(0x3001, 0), 0x22222222u);
 }
 
+TEST_F(NoDisplayTest, AnExportThroughALinkReplacesTheFileItLeadsTo)
+{
+    const std::filesystem::path shared = folder.File("shared");
+    std::filesystem::create_directory(shared);
+    const std::string real = (shared / "real.dcf").string();
+    CTemporaryFolder::WriteBytes(real, {'o', 'l', 'd'});
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read;
+    std::filesystem::permissions(real, mode);
+    const std::string link = folder.File("link.dcf");
+    std::filesystem::create_symlink("shared/real.dcf", link);
+
+    DWORD code = kUntouched;
+    ASSERT_TRUE(Export(link, package, FALSE, &code)) << std::hex << code;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(Text(real).find("ParameterValue=0x1111"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(real).permissions(), mode);
+    // Nothing is left of the store beside the link or beside the file.
+    for (const auto& place : {std::filesystem::path(folder.File("")), shared})
+        for (const auto& entry : std::filesystem::directory_iterator(place))
+            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+}
+
 TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
 {
     using namespace package_test;
@@ -271,6 +296,15 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"export into a folder that is not there",
          [&](DWORD* c) { return Export(folder.File("none/p.dcf"), package, TRUE, c); }, 0x10000022, false},
         {"export onto a folder", [&](DWORD* c) { return Export(folder.File("folder.dcf"), package, FALSE, c); },
+         0x10000025, false},
+        {"export onto a write-protected file",
+         [&](DWORD* c) {
+             std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+             const BOOL result = Export(kept, package, FALSE, c);
+             std::filesystem::permissions(kept, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+             return result;
+         },
          0x10000025, false},
         {"export without a package", [&](DWORD* c) { return Export(target, "", TRUE, c); }, 0x10000023, true},
         {"export, package not there", [&](DWORD* c) { return Export(target, folder.File("x.cfb"), FALSE, c); },
@@ -333,6 +367,93 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
     }
     EXPECT_EQ(std::filesystem::directory_iterator(folder.File("folder.dcf")), std::filesystem::directory_iterator())
         << "nothing is written into the folder";
+}
+
+// The address space of this (32-bit) process taken but for a given number of bytes in one
+// piece, until the object goes; allocations beyond that fail as they would in a host whose
+// address space is used up.
+class CAddressSpaceLeft
+{
+public:
+    explicit CAddressSpaceLeft(size_t left)
+    {
+        m_pieces.reserve(8192); // no allocation while the space is taken
+        for (size_t piece = size_t(1) << 30; piece >= 64 * 1024; piece /= 2)
+            while (m_pieces.size() < m_pieces.capacity())
+            {
+                void* p = mmap(nullptr, piece, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                if (p == MAP_FAILED)
+                    break;
+                m_pieces.emplace_back(static_cast<char*>(p), piece);
+            }
+        // The space left is the start of the largest piece.
+        if (!m_pieces.empty() && m_pieces.front().second > left)
+        {
+            auto& [start, size] = m_pieces.front();
+            munmap(start, left);
+            start += left;
+            size -= left;
+            m_left = true;
+        }
+    }
+    ~CAddressSpaceLeft()
+    {
+        for (const auto& [start, size] : m_pieces)
+            munmap(start, size);
+    }
+    CAddressSpaceLeft(const CAddressSpaceLeft&) = delete;
+    CAddressSpaceLeft& operator=(const CAddressSpaceLeft&) = delete;
+
+    bool Taken() const { return m_left && m_pieces.size() < m_pieces.capacity(); }
+
+private:
+    std::vector<std::pair<char*, size_t>> m_pieces;
+    bool m_left = false;
+};
+
+// A well-formed XDC of that many bytes or a little more, nearly all of it objects.
+std::string LargeXdc(size_t size)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<ISO15745ProfileContainer xmlns=\"http://www.canopen.org/xml/1.0\">"
+                       "<ISO15745Profile><ProfileBody><ApplicationLayers><CANopenObjectList>\n";
+    for (unsigned index = 0; text.size() < size; ++index)
+        text += "<CANopenObject index=\"" + std::to_string(0x2000 + index % 0x1000) +
+                "\" name=\"Object\" objectType=\"7\" dataType=\"0x0007\" accessType=\"rw\" defaultValue=\"0x0\" "
+                "actualValue=\"0x1\"/>\n";
+    return text + "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>\n";
+}
+
+// An XDC far too large for the memory there is: whichever allocation fails first (reading the
+// file, preparing its text, building the document), the import ends as one that could not load
+// its file, with its code, and writes nothing. The memory is taken from the 32-bit library's
+// address space, which no 64-bit process could fill.
+TEST_F(NoDisplayTest, AnXdcTooLargeForTheMemoryLeftEndsTheImportWithItsCode)
+{
+    if (sizeof(void*) != 4)
+        GTEST_SKIP() << "the address space of a 64-bit process cannot be used up";
+    constexpr size_t kMiB = 1024 * 1024;
+    const std::string path = folder.File("large.xdc");
+    {
+        const std::string text = LargeXdc(4 * kMiB);
+        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    // Each beside the 9 MiB the import's thread takes for its stack: less than the file, room
+    // for one copy of it, for its text, and for part of the document.
+    for (const size_t left : {2 * kMiB, 6 * kMiB, 12 * kMiB, 24 * kMiB})
+    {
+        SCOPED_TRACE(left / kMiB);
+        controller.Objects().ClearJournal();
+        DWORD code = kUntouched;
+        BOOL result = TRUE;
+        {
+            CAddressSpaceLeft space(9 * kMiB + left);
+            ASSERT_TRUE(space.Taken());
+            result = VCM_ImportParameter(hPlc, path.c_str(), FALSE, FALSE, &code);
+        }
+        EXPECT_FALSE(result);
+        EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_PARAMETER) << std::hex << code;
+        EXPECT_EQ(Writes(controller.Objects()), 0u);
+    }
 }
 
 TEST_F(NoDisplayTest, ARefusedDownloadSendsNothingAndLeavesTheCode)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/OpenCommunicationDlg.h"
+#include "dialogs/OpenDeviceDlg.h"
+#include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "dialogs/DialogScreenSupport.h"
 #include "platform/ui/ScreenInspection.h"
@@ -62,17 +64,23 @@ TEST(ProtocolStackDialogsScreen, OpenGatewayShowsTheFirstGateway)
 
 namespace
 {
-void AddRecord(CDeviceSettingsList& tree, const char* stack, const char* interfaceName, const char* port,
-               std::initializer_list<DWORD> rates)
+void AddRecord(CDeviceSettingsList& tree, const char* virtualDevice, const char* device, const char* stack,
+               const char* interfaceName, const char* port, std::initializer_list<DWORD> rates)
 {
     tree.push_back(std::make_unique<CDeviceSettings>());
-    tree.back()->Init("", "", stack, interfaceName, port);
+    tree.back()->Init(virtualDevice, device, stack, interfaceName, port);
     for (DWORD rate : rates)
     {
         auto element = std::make_unique<CProtocolStackSettings>();
         element->Init(rate, 0);
         tree.back()->AddProtocolStackSettings(std::move(element));
     }
+}
+
+void AddRecord(CDeviceSettingsList& tree, const char* stack, const char* interfaceName, const char* port,
+               std::initializer_list<DWORD> rates)
+{
+    AddRecord(tree, "", "", stack, interfaceName, port, rates);
 }
 } // namespace
 
@@ -89,53 +97,17 @@ TEST(ProtocolStackDialogsScreen, EveryDropDownShowsItsSelectionAfterItsListChang
     const CStringArray stacks = {"TARLO SERIAL V2", "CANopen", "INFOTEAM SERIAL"};
     COpenCommunicationDlg dialog;
     dialog.SetSettings(&tree, &stacks, "TARLO SERIAL V2", "USB", "USB0", 115200, 100);
-    const int lists[] = {COpenCommunicationDlg::IDC_PROTOCOL_STACK_NAME, COpenCommunicationDlg::IDC_INTERFACE_NAME,
-                         COpenCommunicationDlg::IDC_PORT_NAME, COpenCommunicationDlg::IDC_BAUDRATE};
+    const std::vector<int> lists = {COpenCommunicationDlg::IDC_PROTOCOL_STACK_NAME,
+                                    COpenCommunicationDlg::IDC_INTERFACE_NAME, COpenCommunicationDlg::IDC_PORT_NAME,
+                                    COpenCommunicationDlg::IDC_BAUDRATE};
     // Each choice of a stack (or a port) refills the lists below it; the stack list's index
     // 0 is the first stack of the tree.
-    const std::pair<int, int> choices[] = {{lists[0], 1}, {lists[0], 0}, {lists[0], 1}, {lists[2], 1},
-                                           {lists[0], 2}, {lists[0], 1}};
-    size_t next = 0;
-    int settle = 0;
-    std::vector<std::string> faults;
-    screen_test::CProbe probe;
-    probe.step = [&] {
-        if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++settle < 3)
-            return false;
-        settle = 0;
-        const CRasterImage before = scope.backend->CaptureWindow(dialog);
-        screen_test::RedrawWhole(dialog);
-        const CRasterImage after = scope.backend->CaptureWindow(dialog);
-        for (int id : lists)
-        {
-            auto* combo = dialog.GetControl<CComboBox>(id);
-            const std::string selected = combo->GetCurSel() >= 0 ? combo->GetLBText(combo->GetCurSel()) : "";
-            const std::string step = next == 0 ? "at opening" : "after choice " + std::to_string(next);
-            if (screen_test::ShownChoiceText(dialog, id) != selected)
-                faults.push_back(step + ": list " + std::to_string(id) + " holds \"" +
-                                 screen_test::ShownChoiceText(dialog, id) + "\", not \"" + selected + "\"");
-            const CRect r = combo->GetWindowRect();
-            bool same = before.width == after.width && before.height == after.height && !before.pixels.empty();
-            for (int y = r.top; same && y < std::min<LONG>(r.top + 20, before.height); ++y)
-                for (int x = r.left; same && x < std::min<LONG>(r.right, before.width); ++x)
-                    same = before.Pixel(x, y) == after.Pixel(x, y);
-            if (!same)
-                faults.push_back(step + ": list " + std::to_string(id) + " was not drawn anew (\"" + selected + "\")");
-        }
-        if (next == std::size(choices))
-        {
-            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-            return true;
-        }
-        dialog.GetControl<CComboBox>(choices[next].first)->UserSelect(choices[next].second);
-        ++next;
-        return false;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(next, std::size(choices));
-    for (const std::string& fault : faults)
+    const std::vector<screen_test::SListPick> picks = {{lists[0], 1}, {lists[0], 0}, {lists[0], 1},
+                                                       {lists[2], 1}, {lists[0], 2}, {lists[0], 1}};
+    const screen_test::SPicksShown shown = screen_test::ShowPicks(scope, dialog, lists, picks);
+    EXPECT_EQ(shown.result, IDOK);
+    EXPECT_EQ(shown.made, picks.size());
+    for (const std::string& fault : shown.faults)
         ADD_FAILURE() << fault;
     std::string stack, interfaceName, port;
     ULONGLONG baudrate = 0;
@@ -143,4 +115,60 @@ TEST(ProtocolStackDialogsScreen, EveryDropDownShowsItsSelectionAfterItsListChang
     EXPECT_EQ(stack, "CANopen");
     EXPECT_EQ(interfaceName, "IXXAT_USB-to-CAN compact 0");
     EXPECT_EQ(port, "CAN0");
+}
+
+TEST(ProtocolStackDialogsScreen, TheOtherOpenDialogsShowTheirSelectionsAfterEveryPick)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CDeviceSettingsList tree;
+    AddRecord(tree, "DRIVE 2", "ZUNA2", "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {125000, 1000000});
+    AddRecord(tree, "DRIVE 2", "ZUNA2", "TARLO SERIAL V2", "RS232", "COM1", {115200});
+    AddRecord(tree, "DRIVE 2", "ZUNA", "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN1", {500000});
+    const CStringArray virtualDevices = {"DRIVE 2"};
+    COpenDeviceDlg device;
+    device.SetSettings(&tree, &virtualDevices, "ZUNA2", "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", 1000000, 100);
+    COpenDriveDlg drive;
+    drive.SetDeviceNames({"ZUNA2", "ZUNA"});
+    COpenPlcDlg plc;
+    plc.SetDeviceNames({"ZUNA2 P", "ZUNA P"});
+    CGatewaySettingsList gateways;
+    for (const char* name : {"ZUNA2 P", "ZUNA P"})
+    {
+        gateways.push_back(std::make_unique<CGatewaySettings>());
+        gateways.back()->Init(name, "CANopen");
+    }
+    COpenGatewayDlg gateway;
+    gateway.SetGatewaySettingsList(&gateways);
+
+    using D = COpenDeviceDlg;
+    using G = COpenGatewayDlg;
+    constexpr int nodes = COpenNodeDeviceDlg::IDC_NODE_ID;
+    struct SCase
+    {
+        const char* name;
+        CDialog& dialog;
+        std::vector<int> lists;
+        std::vector<screen_test::SListPick> picks;
+    };
+    // A pick of a name above refills the lists below it.
+    const SCase cases[] = {
+        {"Open Device", device,
+         {D::IDC_DEVICE_NAME, D::IDC_PROTOCOL_STACK_NAME, D::IDC_INTERFACE_NAME, D::IDC_PORT_NAME, D::IDC_BAUDRATE},
+         {{D::IDC_PROTOCOL_STACK_NAME, 1}, {D::IDC_DEVICE_NAME, 1}, {D::IDC_DEVICE_NAME, 0}, {D::IDC_BAUDRATE, 0}}},
+        {"Open Drive", drive, {COpenDriveDlg::IDC_DRIVE_NAME, nodes},
+         {{COpenDriveDlg::IDC_DRIVE_NAME, 1}, {nodes, 126}, {nodes, 0}}},
+        {"Open PLC", plc, {COpenPlcDlg::IDC_PLC_NAME, nodes}, {{COpenPlcDlg::IDC_PLC_NAME, 1}, {nodes, 9}}},
+        {"Open Gateway", gateway, {G::IDC_GATEWAY_NAME, G::IDC_PROTOCOL_STACK_NAME, G::IDC_NODE_ID, G::IDC_REMOTE_NETWORK_ID},
+         {{G::IDC_GATEWAY_NAME, 1}, {G::IDC_NODE_ID, 4}, {G::IDC_REMOTE_NETWORK_ID, 2}, {G::IDC_GATEWAY_NAME, 0}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const screen_test::SPicksShown shown = screen_test::ShowPicks(scope, c.dialog, c.lists, c.picks, IDCANCEL);
+        EXPECT_EQ(shown.made, c.picks.size());
+        for (const std::string& fault : shown.faults)
+            ADD_FAILURE() << fault;
+    }
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ProcessWorld.h"
+#include "ReportTestSupport.h"
 #include "exchange/ParameterExportImportManager.h"
 #include "exchange/ParameterExportImportProgressDlg.h"
 #include "exchange/ParameterExportImportReportDlg.h"
@@ -104,17 +107,35 @@ TEST(ExportImportScreen, TheProgressDialogShowsARun)
 TEST(ExportImportScreen, TheProgressDialogShowsItsEndThroughTheCloseWait)
 {
     ZUNA_ON_SCREEN();
-    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
-    ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
-    const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+    SDriveExport run(4);
+    // The import's file: the objects and the version of the drive's firmware.
+    WORD version[4] = {};
+    ASSERT_TRUE(run.world.wrapper.GetVersion(&version[0], &version[1], &version[2], &version[3], nullptr));
+    processworld::ObjectTable table;
+    for (WORD index = 0x3000; index < 0x3004; ++index)
+        table.push_back({index, 0, 0x0006, index, 1});
+    for (BYTE sub = 1; sub <= 4; ++sub)
+        table.push_back({0x2003, sub, 0x0006, 0, version[sub - 1], processworld::A::ReadOnly});
+    const std::string text = processworld::DcfText(table);
+    const std::string importPath = run.folder.File("cfg.dcf");
+    CTemporaryFolder::WriteBytes(importPath, std::vector<BYTE>(text.begin(), text.end()));
+    const std::pair<const char*, std::function<BOOL()>> runs[] = {
+        {"Parameter Export successful",
+         [&] { return run.manager.Export(run.folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE); }},
+        {"Parameter Import successful", [&] { return run.manager.Import(importPath, TRUE, FALSE, FALSE); }},
+    };
+    for (const auto& [finalText, start] : runs)
     {
-        SDriveExport run(4);
-        EXPECT_TRUE(run.manager.Export(run.folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE));
+        SCOPED_TRACE(finalText);
+        auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+        ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+        const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+        EXPECT_TRUE(start());
+        SetUiBackend(previous);
+        screen_test::ExpectFinalFrameHeld(backend->Holds(), CParameterExportImportProgressDlg::k_CloseDelayMs,
+                                          CParameterExportImportProgressDlg::IDC_STATUS_TEXT, finalText,
+                                          CParameterExportImportProgressDlg::IDC_STOP);
     }
-    SetUiBackend(previous);
-    screen_test::ExpectFinalFrameHeld(backend->Holds(), CParameterExportImportProgressDlg::k_CloseDelayMs,
-                                      CParameterExportImportProgressDlg::IDC_STATUS_TEXT, "Parameter Export successful",
-                                      CParameterExportImportProgressDlg::IDC_STOP);
 }
 
 TEST(ExportImportScreen, TheReportDialogShowsItsContent)
@@ -144,6 +165,43 @@ TEST(ExportImportScreen, TheReportDialogShowsItsContent)
     EXPECT_GT(bluePixels, 0u) << "the content line is not blue";
 }
 
+// What the viewer shows of a page once its table's header cells are drawn: the pixels of the
+// header's and the title's background in the view, and its scroll bars. The probe then exits.
+struct SPageLook
+{
+    size_t headerPixels = 0;
+    size_t titlePixels = 0;
+    screen_test::SScrollBars bars;
+};
+
+SPageLook ShowPage(screen_test::CScreenScope& scope, CShowHtmlFileContentDlg& dialog)
+{
+    SPageLook look;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
+        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
+            return false;
+        const CRect r = dialog.GetBrowser().GetWindowRect();
+        look.headerPixels = look.titlePixels = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+            {
+                look.headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
+                look.titlePixels += screen.Pixel(x, y) == RGB(0x5C, 0x5C, 0x5C);
+            }
+        look.bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
+        if (look.headerPixels == 0)
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    return look;
+}
+
 TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
 {
     ZUNA_ON_SCREEN();
@@ -161,30 +219,33 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
     CShowHtmlFileContentDlg dialog;
     dialog.SetFileContent("Report.htm", &file);
     dialog.SetWindowSize(950, 550);
-    screen_test::CProbe probe;
-    size_t headerPixels = 0;
-    screen_test::SScrollBars bars;
-    probe.step = [&] {
-        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
-        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow())
-            return false;
-        const CRect r = dialog.GetBrowser().GetWindowRect();
-        headerPixels = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                headerPixels += screen.Pixel(x, y) == RGB(0xD0, 0xD0, 0xD0);
-        bars = screen_test::ShownScrollBars(dialog, static_cast<int>(dialog.GetBrowser().GetDlgCtrlID()));
-        if (headerPixels == 0)
-            return false;
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-        return true;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_GT(headerPixels, 1000u) << "the header cells show no background of their class";
-    EXPECT_TRUE(bars.horizontal) << "no scroll bar across the table";
-    EXPECT_FALSE(bars.vertical) << "the short page needs no scroll bar down";
+    const SPageLook look = ShowPage(scope, dialog);
+    EXPECT_GT(look.headerPixels, 1000u) << "the header cells show no background of their class";
+    EXPECT_TRUE(look.bars.horizontal) << "no scroll bar across the table";
+    EXPECT_FALSE(look.bars.vertical) << "the short page needs no scroll bar down";
+}
+
+TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CPageReport report;
+    report.SetReportHeader("/data/out.dcf", "ZUNA2", "Parameter Export Report");
+    report.AddObjectError(k_ObjectErrorReadDevice, 0x1000, 0x00, "Device Type", "", 0x06020000,
+                          "Object does not exist in the object dictionary");
+    CMemFile file;
+    ASSERT_TRUE(report.WriteReport(file));
+    file.SeekToBegin();
+    CShowHtmlFileContentDlg dialog;
+    dialog.SetFileContent("Report.htm", &file);
+    // Narrower than the widths the page gives its columns: the table, as wide as the window,
+    // wraps its cells into it.
+    dialog.SetWindowSize(420, 450);
+    const SPageLook look = ShowPage(scope, dialog);
+    EXPECT_GT(look.headerPixels, 1000u) << "the error table's header cells show no background";
+    EXPECT_GT(look.titlePixels, 1000u) << "the title bar of the page is not drawn";
+    EXPECT_FALSE(look.bars.horizontal) << "the table is wider than the window";
 }
 
 TEST(ExportImportScreen, EveryDialogShowsItsLabelsWhole)

@@ -292,6 +292,47 @@ TEST(UsbDeviceRegistry, ForeignRecordsSurviveARewrite)
     EXPECT_EQ(colour, "blue");
 }
 
+// A foreign record written by another program under the name of an FTDI port: the port is
+// still found by its name, and opening it marks the FTDI record, not the foreign one.
+TEST(UsbDeviceRegistry, AListedPortIsFoundBesideAForeignRecordOfItsName)
+{
+    CUsbHidWorld world;
+    const std::string path = CUsbDeviceInfoHandling::k_RegistryPath;
+    for (const char* name : {"AOtherInfo 0", "Ftd2xxDeviceInfo 1"})
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser, path + "\\" + name), ERegistryResult::Success);
+        key.SetString("", "USB0");
+        key.SetDword("PluggedIn", 0);
+        key.SetDword("OpenedByProcess", 0);
+        key.SetDword("OpenedByInstance", 0);
+        key.SetString("OpenedBy", "");
+        if (name[0] == 'F')
+        {
+            key.SetString("SerialNumber", "A");
+            key.SetDword("LocationId", 0x11);
+        }
+    }
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x22, "A"}})));
+    ASSERT_EQ(Names(registry), (CStringArray{"USB0"}));
+    DWORD location = 0;
+    std::string serial;
+    EXPECT_TRUE(registry.FindLocationId("USB0", &location));
+    EXPECT_EQ(location, 0x22u);
+    EXPECT_TRUE(registry.FindSerialNumber("USB0", &serial));
+    EXPECT_EQ(serial, "A");
+    EXPECT_TRUE(registry.RefreshRecordFromDevices(Devices({{0x33, "A"}}), "USB0"));
+    EXPECT_TRUE(registry.FindLocationId("USB0", &location));
+    EXPECT_EQ(location, 0x33u);
+
+    ASSERT_TRUE(registry.SetOpenedBy("USB0", TRUE));
+    ASSERT_EQ(registry.GetRecords().size(), 2u);
+    for (const auto& pRecord : registry.GetRecords())
+        EXPECT_EQ(pRecord->IsOpenedBy(CurrentProcessId(), 7), pRecord->IsKindOf("CFtd2xxDeviceInfo") ? TRUE : FALSE)
+            << pRecord->typePath;
+}
+
 TEST(UsbDeviceRegistry, FiltersFromText)
 {
     CUsbHidWorld world;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/File.h"
@@ -135,6 +139,141 @@ TEST(DiskFile, TemporaryBesideATargetReplacesItByRename)
     EXPECT_FALSE(nowhere.IsOpen());
     unlink(target.c_str());
     rmdir(folder);
+}
+
+// A store through a link replaces the file the link leads to, in that file's folder, and the
+// link stays; a relative link is read from the link's folder, a chain is followed to its end.
+TEST(DiskFile, AStoreThroughALinkReplacesTheFileItLeadsTo)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base(folder);
+    ASSERT_EQ(mkdir((base + "/shared").c_str(), 0755), 0);
+    const std::string real = base + "/shared/real.dcf";
+    {
+        CFile old;
+        ASSERT_TRUE(old.Open(real, CFile::modeCreate | CFile::modeWrite));
+        EXPECT_TRUE(old.Write("old", 3));
+    }
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("shared/real.dcf", (base + "/link.dcf").c_str()), 0);
+    ASSERT_EQ(symlink((base + "/link.dcf").c_str(), (base + "/chain.dcf").c_str()), 0);
+    ASSERT_EQ(symlink("shared/gone.dcf", (base + "/dangling.dcf").c_str()), 0);
+    ASSERT_EQ(symlink("loop.dcf", (base + "/loop.dcf").c_str()), 0);
+
+    const struct
+    {
+        const char* link;
+        std::string file; // the file that takes the new text
+    } cases[] = {
+        {"/link.dcf", real},
+        {"/chain.dcf", real},
+        {"/dangling.dcf", base + "/shared/gone.dcf"}, // as a write through it would create it
+    };
+    for (const auto& c : cases)
+    {
+        const std::string link = base + c.link;
+        EXPECT_EQ(CheckFileCreatable(link), EFileAccess::ok) << c.link;
+        CFile store;
+        ASSERT_TRUE(store.OpenTemporaryBeside(link)) << c.link;
+        const std::string temporary = store.GetFilePath();
+        EXPECT_EQ(temporary.rfind(c.file + ".", 0), 0u) << temporary;
+        EXPECT_TRUE(store.Write(c.link, static_cast<UINT>(std::strlen(c.link))));
+        store.Close();
+        ASSERT_TRUE(CFile::Rename(temporary, link)) << c.link;
+        struct stat info{};
+        ASSERT_EQ(lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link << " is still a link";
+        CFile check;
+        ASSERT_TRUE(check.Open(c.file, CFile::modeRead));
+        EXPECT_EQ(ReadAll(check), c.link);
+        ASSERT_EQ(stat(c.file.c_str(), &info), 0);
+        if (c.file == real)
+            EXPECT_EQ(info.st_mode & 07777, 0640u) << "the permissions of the file replaced";
+    }
+    // A loop of links cannot be written through.
+    CFile loop;
+    EXPECT_FALSE(loop.OpenTemporaryBeside(base + "/loop.dcf"));
+    EXPECT_EQ(CheckFileCreatable(base + "/loop.dcf"), EFileAccess::denied);
+    std::filesystem::remove_all(base);
+}
+
+// A store is refused for a file that may not be written, as an open for writing would be for
+// this user, and also for one that nobody may write, which root could open but whose owner
+// marked it read-only. In a child without root's rights (when the tests run as root) the
+// refusal is exactly that of the open.
+TEST(DiskFile, AStoreNeverReplacesAWriteProtectedFile)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base(folder);
+    ASSERT_EQ(chmod(folder, 0777), 0); // the child may create files in it
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        bool storable; // for this user
+    } cases[] = {
+        {"/read-only.dcf", 0444, false},
+        {"/nobody.dcf", 0000, false},
+        {"/owner-writes.dcf", 0644, true},
+        {"/group-writes.dcf", 0464, getuid() == 0},
+        {"/all-write.dcf", 0666, true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = base + c.name;
+        {
+            CFile file;
+            ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+            EXPECT_TRUE(file.Write("old", 3));
+        }
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        CFile store;
+        EXPECT_EQ(store.OpenTemporaryBeside(path), c.storable) << c.name;
+        EXPECT_EQ(CheckFileCreatable(path), c.storable ? EFileAccess::ok : EFileAccess::denied) << c.name;
+        if (store.IsOpen())
+            EXPECT_TRUE(CFile::Remove(store.GetFilePath()));
+    }
+    if (getuid() == 0)
+    {
+        // Another user: the files are root's, so only what the others may write can be stored.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            int wrong = 0;
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(100);
+            for (const auto& c : cases)
+            {
+                const std::string path = base + c.name;
+                const int fd = open(path.c_str(), O_WRONLY);
+                const bool writable = fd >= 0;
+                if (fd >= 0)
+                    close(fd);
+                CFile store;
+                const bool stored = store.OpenTemporaryBeside(path);
+                if (stored)
+                    CFile::Remove(store.GetFilePath());
+                wrong += stored != writable || (CheckFileCreatable(path) == EFileAccess::ok) != writable ||
+                         writable != (c.mode == 0666);
+            }
+            _exit(wrong);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "cases where the store and the open disagree";
+    }
+    for (const auto& c : cases)
+    {
+        CFile check;
+        chmod((base + c.name).c_str(), 0644);
+        ASSERT_TRUE(check.Open(base + c.name, CFile::modeRead));
+        EXPECT_EQ(ReadAll(check), "old") << c.name;
+    }
+    std::filesystem::remove_all(base);
 }
 
 // What the checks before a run report: the folder's and the file's state, before anything is

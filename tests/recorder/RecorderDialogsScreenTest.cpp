@@ -107,6 +107,26 @@ TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)
     EXPECT_GE(ticksWanted, 3u);
     EXPECT_EQ(tickMarks, ticksWanted) << "tick marks below the trackbar";
 }
+TEST_F(RecorderDialogsScreenTest, ConfigureRecorderShowsTheTypeOfEveryChannelAfterEveryPick)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    CConfigureRecorderObjectModeDlg dialog;
+    dialog.CopyConfigurationIn(&Configuration());
+    std::vector<int> lists;
+    for (const auto& ids : CConfigureRecorderObjectModeDlg::channelIds)
+        lists.push_back(ids.type);
+    // Only the active channel's list takes a pick.
+    const screen_test::SPicksShown shown =
+        screen_test::ShowPicks(screen, dialog, lists, {{lists[0], 3}, {lists[0], 0}, {lists[0], 5}}, IDCANCEL);
+    EXPECT_EQ(shown.result, IDCANCEL);
+    EXPECT_EQ(shown.made, 3u);
+    for (const std::string& fault : shown.faults)
+        ADD_FAILURE() << fault;
+}
+
 TEST_F(RecorderDialogsScreenTest, EveryDialogShowsItsLabelsWhole)
 {
     ZUNA_ON_SCREEN();

@@ -85,6 +85,7 @@ int CComboBox::AddString(const std::string& text)
         return InsertString(index, text);
     }
     m_items.push_back({text, 0});
+    TellParentTextChanged();
     return GetCount() - 1;
 }
 
@@ -95,6 +96,8 @@ int CComboBox::InsertString(int index, const std::string& text)
     m_items.insert(m_items.begin() + index, {text, 0});
     if (m_selection >= index)
         ++m_selection;
+    // The dialog may have to widen the list for its new item.
+    TellParentTextChanged();
     return index;
 }
 

@@ -42,7 +42,8 @@ std::unique_ptr<CWnd> MakeControl(EControlKind kind)
     return std::make_unique<CWnd>();
 }
 
-// The kind of a control that shows its text as a label, if it is one.
+// The kind of a control that shows its text as a label, if it is one; a drop-down list counts
+// as one whose label is any of its items.
 std::optional<EControlKind> LabelKind(const CWnd& control)
 {
     if (dynamic_cast<const CStatic*>(&control))
@@ -56,6 +57,8 @@ std::optional<EControlKind> LabelKind(const CWnd& control)
         case EButtonKind::radio: return EControlKind::radioButton;
         case EButtonKind::groupBox: return EControlKind::groupBox;
         }
+    if (const auto* combo = dynamic_cast<const CComboBox*>(&control); combo && !combo->IsEditable())
+        return EControlKind::dropDownList;
     return std::nullopt;
 }
 
@@ -295,6 +298,7 @@ BOOL CDialog::CreateFromTemplate()
     if (IsWindow())
         return TRUE;
     m_fitsLabels = false;
+    m_itemWidths.clear();
     m_baseUnits = CurrentUiBackend()->DialogBaseUnits();
     const CRect frame = MapDialogRect({0, 0, m_template.cx, m_template.cy});
     if (!CreateChild(nullptr, m_template.id, frame, m_template.caption ? m_template.caption : "", m_template.style))
@@ -334,11 +338,23 @@ void CDialog::FitLabels(const std::vector<CWnd*>& controls)
     for (CWnd* control : controls)
     {
         const std::optional<EControlKind> kind = LabelKind(*control);
-        const std::string text = control->GetWindowText();
-        if (!kind || text.empty())
+        if (!kind)
             continue;
         const CRect r = control->GetWindowRect();
-        const LONG needed = backend->LabelWidth(*kind, text, r.Height());
+        LONG needed = 0;
+        if (const auto* list = dynamic_cast<const CComboBox*>(control))
+        {
+            // Each item once: a list grows by one item at a time.
+            for (int i = 0; i < list->GetCount(); ++i)
+            {
+                const auto [at, added] = m_itemWidths.try_emplace({list->GetLBText(i), r.Height()}, 0);
+                if (added)
+                    at->second = backend->LabelWidth(*kind, at->first.first, r.Height());
+                needed = std::max(needed, at->second);
+            }
+        }
+        else if (const std::string text = control->GetWindowText(); !text.empty())
+            needed = backend->LabelWidth(*kind, text, r.Height());
         if (needed > r.Width())
             growths.push_back({control, r.left, r.right, needed - r.Width()});
     }

@@ -13,6 +13,7 @@
 // controls; a text that does not parse is refused with the standard message box, the focus goes
 // back to the control and UpdateData returns FALSE.
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -190,7 +191,8 @@ protected:
     void OnChildTextChanged(CWnd& child) override;
 
 private:
-    // Widens the controls among these whose label does not fit, moving the others over.
+    // Widens the controls among these whose label (of a drop-down list: any item) does not fit,
+    // moving the others over.
     void FitLabels(const std::vector<CWnd*>& controls);
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
@@ -201,6 +203,8 @@ private:
     std::vector<std::unique_ptr<CWnd>> m_controls;
     CSize m_baseUnits = CSize(dialogBaseUnitX, dialogBaseUnitY);
     bool m_fitsLabels = false;
+    // The widths that drop-down list items need, by text and list height.
+    std::map<std::pair<std::string, LONG>, LONG> m_itemWidths;
     bool m_ended = false;
     int m_result = IDCANCEL;
     bool m_unseen = false;

@@ -513,6 +513,7 @@ LONG CDisplayModuleBackend::LabelWidth(EControlKind kind, const std::string& tex
     case EControlKind::radioButton: moduleKind = ZUNA_UI_RADIO; break;
     case EControlKind::groupBox: moduleKind = ZUNA_UI_GROUP_BOX; break;
     case EControlKind::edit: moduleKind = ZUNA_UI_EDIT; break;
+    case EControlKind::dropDownList: moduleKind = ZUNA_UI_DROP_DOWN_LIST; break;
     default: return 0;
     }
     return module->labelWidth(moduleKind, AnsiToUtf8(text).c_str(), height);

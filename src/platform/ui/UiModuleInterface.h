@@ -243,8 +243,9 @@ typedef struct ZunaUiModule
     int32_t (*dialogFont)(int32_t* averageWidth, int32_t* height);
     /* The width a control of the kind needs to show the whole text (a label with '&' marking
      * its mnemonic) within the height: a static text wraps at blanks; the other kinds break
-     * lines only where the text does. With height 0, the text's width on one line in the
-     * kind's font (an edit's: the text font). 0 when the display is gone. */
+     * lines only where the text does (a drop-down list's text is an item, shown in its field).
+     * With height 0, the text's width on one line in the kind's font (an edit's: the text
+     * font). 0 when the display is gone. */
     int32_t (*labelWidth)(uint32_t kind, const char* text, int32_t height);
 } ZunaUiModule;
 

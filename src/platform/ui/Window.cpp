@@ -302,7 +302,13 @@ void CWnd::SetWindowText(const std::string& text)
     const bool changed = text != m_text;
     m_text = text;
     Invalidate();
-    if (changed && m_parent)
+    if (changed)
+        TellParentTextChanged();
+}
+
+void CWnd::TellParentTextChanged()
+{
+    if (m_parent)
         m_parent->OnChildTextChanged(*this);
 }
 

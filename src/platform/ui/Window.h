@@ -139,8 +139,10 @@ public:
 protected:
     // The focus has moved on to another window; the base does nothing.
     virtual void OnKillFocus() {}
-    // A child's text has changed; the base does nothing.
+    // A child's text has changed (of a drop-down list: its list); the base does nothing.
     virtual void OnChildTextChanged(CWnd&) {}
+    // Tells the parent that this window's text has changed.
+    void TellParentTextChanged();
     virtual LRESULT WindowProc(UINT message, WPARAM w, LPARAM l);
     // Returns TRUE when the message was handled; the base handles none.
     virtual BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result);

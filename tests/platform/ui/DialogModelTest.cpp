@@ -285,6 +285,50 @@ TEST(DialogModel, ALabelTooWideForItsControlWidensItAndMovesItsColumnsOver)
     EXPECT_EQ(retextedSize, CSize(390, 140));
 }
 
+namespace
+{
+constexpr int idNameList = 3011, idBrowse = 3012;
+const SControlTemplate listControls[] = {
+    {idNameList, EControlKind::dropDownList, "", {10, 10, 50, 60}, WS_TABSTOP}, // 100 pixels wide
+    {idBrowse, EControlKind::pushButton, "Go", {64, 10, 40, 14}},
+};
+const SDialogTemplate listTemplate = {2003, "Listed", 120, 90, DS_MODALFRAME, listControls};
+} // namespace
+
+TEST(DialogModel, ADropDownListWidensToItsWidestItemAsItsListGrows)
+{
+    const auto backend = std::make_shared<CMeasuringBackend>();
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+    CDialog dialog(listTemplate);
+    struct SLook
+    {
+        CRect list, button;
+        LONG width;
+        bool operator==(const SLook&) const = default;
+    };
+    std::vector<SLook> looks;
+    backend->Do([&](CDialog& d) {
+        auto& list = dynamic_cast<CComboBox&>(*d.GetDlgItem(idNameList));
+        const auto look = [&] {
+            looks.push_back({list.GetWindowRect(), d.GetDlgItem(idBrowse)->GetWindowRect(), d.GetClientRect().Width()});
+        };
+        list.AddString("Short"); // 50 pixels: fits
+        look();
+        list.AddString("A rather long item"); // 180 pixels: 80 more
+        look();
+        list.SetCurSel(0);
+        list.InsertString(0, "Mid item"); // fits the widened list
+        list.ResetContent();
+        list.AddString("Short");
+        look();
+    });
+    dialog.DoModal();
+    SetUiBackend(previous);
+    const SLook narrow{CRect(20, 20, 120, 140), CRect(128, 20, 208, 48), 240};
+    const SLook wide{CRect(20, 20, 200, 140), CRect(208, 20, 288, 48), 320};
+    EXPECT_EQ(looks, (std::vector<SLook>{narrow, wide, wide}));
+}
+
 TEST(DialogModel, WithoutDisplayADialogThatNeedsAnAnswerNeverOpens)
 {
     CQuietLog log;

@@ -60,6 +60,29 @@ std::string DrawnLabel(const char* label)
     }
     return drawn;
 }
+
+// The item a drop-down list shows and the room FLTK 1.3 gives it: inside the field's frame
+// (a down box, an up box under a scheme), left of the arrow button (20 pixels wide under the
+// gtk+ and gleam schemes, else as wide as the field is high up to 20), 3 pixels in from either
+// side, in the list's text font.
+SLabelRoom ChoiceRoom(const Fl_Choice& choice, int id)
+{
+    SLabelRoom room;
+    room.id = id;
+    room.widget = &choice;
+    room.label = DrawnLabel(choice.mvalue()->label());
+    const Fl_Boxtype frame = Fl::scheme() ? FL_UP_BOX : FL_DOWN_BOX;
+    const int inner = choice.h() - Fl::box_dh(frame);
+    const int arrow = Fl::is_scheme("gtk+") || Fl::is_scheme("gleam") ? 20 : std::min(inner, 20);
+    room.roomWidth = choice.w() - 2 * Fl::box_dx(frame) - arrow - 2 * 3;
+    room.roomHeight = inner - 2;
+    fl_font(choice.textfont(), choice.textsize());
+    int width = 0, height = 0;
+    fl_measure(room.label.c_str(), width, height, 0);
+    room.textWidth = width;
+    room.textHeight = height;
+    return room;
+}
 } // namespace
 
 std::vector<SLabelRoom> LabelRooms(const CDialog& dialog)
@@ -70,6 +93,12 @@ std::vector<SLabelRoom> LabelRooms(const CDialog& dialog)
     for (size_t i = 0; window && i < children.size() && static_cast<int>(i) < window->children(); ++i)
     {
         Fl_Widget* w = window->child(static_cast<int>(i));
+        if (auto* choice = dynamic_cast<Fl_Choice*>(w))
+        {
+            if (choice->visible() && choice->mvalue() && choice->mvalue()->label())
+                rooms.push_back(ChoiceRoom(*choice, static_cast<int>(children[i]->GetDlgCtrlID())));
+            continue;
+        }
         if (!w->visible() || !w->label() || !*w->label())
             continue;
         SLabelRoom room;
@@ -180,14 +209,7 @@ std::string ShownChoiceText(const CDialog& dialog, int id)
     auto* choice = dynamic_cast<Fl_Choice*>(ShownWidget(dialog, id));
     if (!choice || !choice->mvalue() || !choice->mvalue()->label())
         return {};
-    std::string text;
-    for (const char* p = choice->mvalue()->label(); *p; ++p)
-    {
-        if ((*p == '&' || *p == '@') && p[1] == *p)
-            ++p;
-        text += *p;
-    }
-    return Utf8ToAnsi(text);
+    return Utf8ToAnsi(DrawnLabel(choice->mvalue()->label()));
 }
 
 void RedrawWhole(const CDialog& dialog)
@@ -285,6 +307,19 @@ std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
         XFree(children);
     return found;
 }
+
+void CloseAsItsCloseBoxWould(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
 } // namespace
 
 struct CBoxWatch::SState
@@ -332,15 +367,7 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     s.aboveAfterOwnerRaised = place(boxCaption).second > place(ownerCaption).second;
                 }
-                XEvent close{};
-                close.xclient.type = ClientMessage;
-                close.xclient.window = box.first;
-                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-                close.xclient.format = 32;
-                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-                close.xclient.data.l[1] = CurrentTime;
-                XSendEvent(display, box.first, False, NoEventMask, &close);
-                XSync(display, False);
+                CloseAsItsCloseBoxWould(display, box.first);
             }
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -360,6 +387,66 @@ SBoxStanding CBoxWatch::Result()
     if (m_state->thread.joinable())
         m_state->thread.join();
     return m_state->standing;
+}
+struct CBoxCapture::SState
+{
+    std::thread thread;
+    CRasterImage picture;
+};
+
+CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, boxCaption] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        for (int tries = 0; tries < 200; ++tries)
+        {
+            Window box = 0;
+            for (const auto& [window, name] : TopLevelWindows(display))
+                if (name == boxCaption)
+                    box = window;
+            if (!box)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            // Mapped is not yet drawn: the box draws in its next round.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, box, &attributes);
+            if (XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(attributes.width),
+                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
+            {
+                CRasterImage& picture = m_state->picture;
+                picture = CRasterImage(attributes.width, attributes.height);
+                for (int y = 0; y < attributes.height; ++y)
+                    for (int x = 0; x < attributes.width; ++x)
+                    {
+                        const unsigned long p = XGetPixel(image, x, y);
+                        picture.pixels[static_cast<size_t>(y) * picture.width + x] =
+                            RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
+                    }
+                XDestroyImage(image);
+            }
+            CloseAsItsCloseBoxWould(display, box);
+            break;
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CBoxCapture::~CBoxCapture()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+CRasterImage CBoxCapture::Result()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return m_state->picture;
 }
 #else
 std::vector<SLabelRoom> LabelRooms(const CDialog&)
@@ -401,6 +488,68 @@ SBoxStanding CBoxWatch::Result()
 {
     return {};
 }
+struct CBoxCapture::SState
+{
+};
+CBoxCapture::CBoxCapture(const std::string&) {}
+CBoxCapture::~CBoxCapture() = default;
+CRasterImage CBoxCapture::Result()
+{
+    return {};
+}
 #endif
+
+SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<int>& lists,
+                      const std::vector<SListPick>& picks, int command)
+{
+    SPicksShown shown;
+    int settle = 0;
+    CProbe probe;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++settle < 3)
+            return false;
+        settle = 0;
+        const CRasterImage before = scope.backend->CaptureWindow(dialog);
+        RedrawWhole(dialog);
+        const CRasterImage after = scope.backend->CaptureWindow(dialog);
+        const std::string step = shown.made == 0 ? "at opening" : "after pick " + std::to_string(shown.made);
+        for (int id : lists)
+        {
+            auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
+            if (!combo)
+            {
+                shown.faults.push_back("no list " + std::to_string(id));
+                continue;
+            }
+            const std::string selected = combo->GetCurSel() >= 0 ? combo->GetLBText(combo->GetCurSel()) : "";
+            const std::string text = ShownChoiceText(dialog, id);
+            if (text != selected)
+                shown.faults.push_back(step + ": list " + std::to_string(id) + " holds \"" + text + "\", not \"" +
+                                       selected + "\"");
+            // The field's row only: the template's height counts the dropped list.
+            const CRect r = combo->GetWindowRect();
+            bool same = before.width == after.width && before.height == after.height && !before.pixels.empty();
+            for (int y = r.top; same && y < std::min<LONG>(r.top + 20, before.height); ++y)
+                for (int x = r.left; same && x < std::min<LONG>(r.right, before.width); ++x)
+                    same = before.Pixel(x, y) == after.Pixel(x, y);
+            if (!same)
+                shown.faults.push_back(step + ": list " + std::to_string(id) + " was not drawn anew (\"" + selected +
+                                       "\")");
+        }
+        if (shown.made == picks.size())
+        {
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), BN_CLICKED));
+            return true;
+        }
+        const SListPick& pick = picks[shown.made++];
+        if (auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(pick.list)))
+            combo->UserSelect(pick.item);
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    shown.result = dialog.DoModal();
+    return shown;
+}
 } // namespace screen_test
 

@@ -30,8 +30,8 @@ struct SLabelRoom
 };
 
 // Every label of a static text, button, check box, radio button and group box of the shown
-// dialog, measured with fl_measure in the widget's label font, against the room that FLTK's
-// drawing of that widget leaves for it.
+// dialog, and the item each drop-down list shows, measured with fl_measure in the widget's label
+// (a list's: text) font, against the room that FLTK's drawing of that widget leaves for it.
 std::vector<SLabelRoom> LabelRooms(const CDialog& dialog);
 // The labels of the dialog that do not fit, each as "caption: id "label" needs w x h, has w x h".
 std::vector<std::string> CutLabels(const CDialog& dialog);
@@ -40,7 +40,7 @@ std::vector<std::string> CutLabels(const CDialog& dialog);
 // text only the part its text takes counts (a template's static may reach under the field
 // beside it, as on the system it was made for, where nothing shows of that).
 std::vector<std::string> OverlappingControls(const CDialog& dialog);
-// The text a drop-down list shows now ("" for none), with "&&" of its menu entries as "&".
+// The text a drop-down list shows now ("" for none), as its menu entry draws ("&&" as "&").
 std::string ShownChoiceText(const CDialog& dialog, int id);
 // Redraws the dialog's window whole now, as if it had just been uncovered.
 void RedrawWhole(const CDialog& dialog);
@@ -85,6 +85,21 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// A message box as the X server shows it: a thread of its own waits up to 10 s for a window of
+// the caption, takes its picture once it has been drawn and closes it as its close box would.
+class CBoxCapture
+{
+public:
+    explicit CBoxCapture(const std::string& boxCaption);
+    ~CBoxCapture();
+    // Waits for the picture; empty when no box showed.
+    CRasterImage Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
 // A probe step that waits for the dialog holding the focus (of the template, when one is named)
 // to be drawn and for three rounds of its modal loop more (for what it shows once open), notes
 // the labels that do not fit, and ends the dialog with the command.
@@ -119,6 +134,25 @@ private:
     int m_command;
     int m_rounds = 0;
 };
+
+// A pick a user makes in a drop-down list: the list and the index of the item.
+struct SListPick
+{
+    int list = 0;
+    int item = 0;
+};
+struct SPicksShown
+{
+    INT_PTR result = 0;
+    size_t made = 0; // the picks made
+    std::vector<std::string> faults;
+};
+// Runs the dialog on the screen and makes the picks one by one, each once the dialog has
+// settled. At its opening and after each pick, every one of the lists must show through FLTK
+// the text of the item the model selects, and look the same after a whole redraw (it was drawn
+// anew). After the last pick the command ends the dialog.
+SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<int>& lists,
+                      const std::vector<SListPick>& picks, int command = IDOK);
 
 // Runs the dialog on the screen with a label check; the labels that did not fit.
 inline std::vector<std::string> CutLabelsOnScreen(CScreenScope& scope, CDialog& dialog, int command = IDCANCEL)
