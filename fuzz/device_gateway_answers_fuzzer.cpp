@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "commands/Command_DCS.h"
 #include "commands/Command_PS.h"
 #include "core/ErrorCodes.h"
@@ -37,26 +38,6 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
 }
-
-class CInput
-{
-public:
-    CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool Empty() const { return m_position >= m_size; }
-    BYTE Byte() { return Empty() ? 0 : m_data[m_position++]; }
-    std::vector<BYTE> Bytes(size_t count)
-    {
-        std::vector<BYTE> bytes;
-        while (count-- > 0 && !Empty())
-            bytes.push_back(m_data[m_position++]);
-        return bytes;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 // Where a protocol command keeps its fields, and what its protocol gateway does with the lock.
 struct SProtocolCommand

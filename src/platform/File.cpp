@@ -93,6 +93,12 @@ EFileAccess CheckFileCreatable(const std::string& path)
     return EFileAccess::ok;
 }
 
+bool IsSpecialFile(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 CFile::~CFile()
 {
     Close();

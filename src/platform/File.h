@@ -87,6 +87,9 @@ EFileAccess CheckFileReadable(const std::string& path);
 // into, and the path names no folder and no write-protected file (as OpenTemporaryBeside
 // tells them). For a symbolic link these hold for the file it leads to.
 EFileAccess CheckFileCreatable(const std::string& path);
+// Whether the path (a link followed) names a device, a pipe or a socket: a store into one is
+// written into it, since replacing it would put a plain file in its place.
+bool IsSpecialFile(const std::string& path);
 
 // A file held in memory, always open. Its buffer grows in steps of growBytes.
 class CMemFile : public CFile

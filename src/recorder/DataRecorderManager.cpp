@@ -90,16 +90,13 @@ void CRecorderConfigurationMap::SetDeviceModel(CVirtualDeviceCommunicationModel*
             pEntry->Configuration()->SetDeviceModel(pModel);
 }
 
-BOOL CRecorderConfigurationMap::FindLocked(HANDLE hDevice, const CLayerParameterStack& stack,
-                                           CRecorderConfiguration** ppConfiguration)
+CRecorderConfigurationMap::CRecorderConfigurationEntry* CRecorderConfigurationMap::FindLocked(
+    HANDLE hDevice, const CLayerParameterStack& stack)
 {
     for (const auto& pEntry : m_entries)
         if (pEntry->Matches(hDevice, stack))
-        {
-            *ppConfiguration = pEntry->Configuration();
-            return TRUE;
-        }
-    return FALSE;
+            return pEntry.get();
+    return nullptr;
 }
 
 BOOL CRecorderConfigurationMap::FindConfiguration(HANDLE hDevice, const CLayerParameterStack& stack,
@@ -108,23 +105,36 @@ BOOL CRecorderConfigurationMap::FindConfiguration(HANDLE hDevice, const CLayerPa
     if (!ppConfiguration)
         return FALSE;
     std::lock_guard<std::mutex> lock(m_mutex);
-    return FindLocked(hDevice, stack, ppConfiguration);
+    CRecorderConfigurationEntry* pEntry = FindLocked(hDevice, stack);
+    if (!pEntry)
+        return FALSE;
+    *ppConfiguration = pEntry->Configuration();
+    return TRUE;
 }
 
 BOOL CRecorderConfigurationMap::GetConfiguration(HANDLE hDevice, const CLayerParameterStack& stack,
-                                                 CRecorderConfiguration** ppConfiguration)
+                                                 CRecorderConfiguration** ppConfiguration, ConfigurationLock* pLock)
 {
     if (!ppConfiguration)
         return FALSE;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (FindLocked(hDevice, stack, ppConfiguration))
-        return TRUE;
-    auto pEntry = std::make_unique<CRecorderConfigurationEntry>();
-    pEntry->SetLayerParameterStack(hDevice, stack);
-    if (!pEntry->CreateConfiguration(m_pDeviceModel))
-        return FALSE;
+    CRecorderConfigurationEntry* pEntry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pEntry = FindLocked(hDevice, stack);
+        if (!pEntry)
+        {
+            auto pNew = std::make_unique<CRecorderConfigurationEntry>();
+            pNew->SetLayerParameterStack(hDevice, stack);
+            if (!pNew->CreateConfiguration(m_pDeviceModel))
+                return FALSE;
+            pEntry = pNew.get();
+            m_entries.push_back(std::move(pNew));
+        }
+    }
+    // Entries live as long as the map, so the entry stays valid outside the list's lock.
+    if (pLock)
+        *pLock = ConfigurationLock(pEntry->ConfigurationMutex());
     *ppConfiguration = pEntry->Configuration();
-    m_entries.push_back(std::move(pEntry));
     return TRUE;
 }
 
@@ -200,8 +210,11 @@ BOOL CDataRecorderManager::DisableAllTriggers(HANDLE h, Stack s, DWORD* pErrorCo
 BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex,
                                            BYTE objectSubIndex, BYTE objectSize, DWORD* pErrorCode)
 {
+    // The lock spans the command too: a reader sees the drive and the configuration both before
+    // or both after the change.
     CRecorderConfiguration* pConfiguration = nullptr;
-    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+    CRecorderConfigurationMap::ConfigurationLock lock;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
     CCommand_VCS_DataRecorder command(k_ActivateChannel);
     WriteParameter<BYTE>(command, 0, channelNumber);
@@ -288,7 +301,8 @@ BOOL CDataRecorderManager::ExtractChannelDataVector(HANDLE h, Stack s, BYTE chan
                                                     WORD /*nbOfRecordedSamples*/, DWORD* /*pErrorCode*/)
 {
     CRecorderConfiguration* pConfiguration = nullptr;
-    if (!m_pMap->GetConfiguration(h, s, &pConfiguration))
+    CRecorderConfigurationMap::ConfigurationLock lock;
+    if (!m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
     const int channel = int(channelNumber) - 1;
     if (!pConfiguration->IsChannelTyped(channel) || !pDataBuffer || !pDataVector)
@@ -312,8 +326,11 @@ BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channel
                                                  DWORD vectorSize, DWORD* pErrorCode)
 {
     // A channel without a usable type has no vector to extract: nothing is read for it.
+    // The buffer is read and cut with the same configuration.
     CRecorderConfiguration* pConfiguration = nullptr;
-    if (!m_pMap->GetConfiguration(h, s, &pConfiguration) || !pConfiguration->IsChannelTyped(int(channelNumber) - 1))
+    CRecorderConfigurationMap::ConfigurationLock lock;
+    if (!m_pMap->GetConfiguration(h, s, &pConfiguration, &lock) ||
+        !pConfiguration->IsChannelTyped(int(channelNumber) - 1))
         return FALSE;
     std::array<BYTE, k_RecorderBufferBytes> buffer{};
     DWORD bytesRead = 0;
@@ -329,8 +346,11 @@ BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channel
 
 BOOL CDataRecorderManager::ShowChannelDataDlg(HANDLE h, Stack s, DWORD* /*pErrorCode*/)
 {
+    // The window reads and changes the configuration for as long as it is open: calls on other
+    // threads that need it wait until it closes.
     CRecorderConfiguration* pConfiguration = nullptr;
-    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+    CRecorderConfigurationMap::ConfigurationLock lock;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
     if (!pConfiguration->IsChannelTyped(0))
     {
@@ -350,11 +370,14 @@ BOOL CDataRecorderManager::ShowChannelDataDlg(HANDLE h, Stack s, DWORD* /*pError
 BOOL CDataRecorderManager::ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode)
 {
     CRecorderConfiguration* pConfiguration = nullptr;
-    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration))
+    CRecorderConfigurationMap::ConfigurationLock lock;
+    if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
     CDisplayChannelDataDlg dialog;
     dialog.Init(this, m_pDeviceModel, pConfiguration, h, s);
     if (!dialog.ReadRecorderData())
         return FALSE;
+    // The recorded data is the dialog's own: the file is written without the configuration.
+    lock.unlock();
     return dialog.SaveRecordedData(fileName, FALSE, pErrorCode);
 }

@@ -18,6 +18,10 @@ class CVirtualDeviceCommunicationModel;
 class CRecorderConfigurationMap
 {
 public:
+    // Held by a call for as long as it reads or changes a configuration (also while it talks to
+    // the device about it), so that calls on other threads see the configuration whole.
+    using ConfigurationLock = std::unique_lock<std::recursive_mutex>;
+
     class CRecorderConfigurationEntry
     {
     public:
@@ -30,8 +34,10 @@ public:
         BOOL CreateConfiguration(CVirtualDeviceCommunicationModel* pModel);
         BOOL Matches(HANDLE hDevice, const CLayerParameterStack& stack) const;
         CRecorderConfiguration* Configuration() const { return m_pConfiguration.get(); }
+        std::recursive_mutex& ConfigurationMutex() { return m_configurationMutex; }
 
     private:
+        std::recursive_mutex m_configurationMutex;
         HANDLE m_hDevice = nullptr;
         std::unique_ptr<CLayerParameterStack> m_pStack;
         std::unique_ptr<CRecorderConfiguration> m_pConfiguration;
@@ -42,13 +48,16 @@ public:
 
     void SetDeviceModel(CVirtualDeviceCommunicationModel* pModel);
     BOOL FindConfiguration(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
-    // Creates the configuration with its defaults on first use.
-    BOOL GetConfiguration(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
+    // Creates the configuration with its defaults on first use. With pLock, returns with the
+    // configuration's lock taken in it.
+    BOOL GetConfiguration(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration,
+                          ConfigurationLock* pLock = nullptr);
 
 private:
-    BOOL FindLocked(HANDLE hDevice, const CLayerParameterStack& stack, CRecorderConfiguration** ppConfiguration);
+    CRecorderConfigurationEntry* FindLocked(HANDLE hDevice, const CLayerParameterStack& stack);
 
-    // Exports may come from several threads at once.
+    // Exports may come from several threads at once. This lock guards the list only and is never
+    // held while waiting for a configuration's lock.
     std::mutex m_mutex;
     std::vector<std::unique_ptr<CRecorderConfigurationEntry>> m_entries;
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
 #include "platform/FolderListing.h"
 #include "platform/MessageService.h"
@@ -692,6 +693,8 @@ BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL 
     }
     else
         return FALSE;
+    if (!result && pErrorCode)
+        *pErrorCode = k_Error_CannotCreateFile;
     if (showMessage)
         ShowMessage(result ? message : "RecordedData could not be saved!",
                     MB_OK | (result ? MB_ICONINFORMATION : MB_ICONERROR));

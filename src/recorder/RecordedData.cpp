@@ -261,10 +261,7 @@ BOOL CRecordedData::WriteTable(CFile& file, char separator) const
 
 BOOL CRecordedData::WriteTableFile(const std::string& path, char separator) const
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
-        return FALSE;
-    return WriteTable(file, separator);
+    return WriteReplacing(path, [&](CFile& file) { return WriteTable(file, separator); });
 }
 
 BOOL CRecordedData::WriteCsvFile(const std::string& path) const
@@ -282,11 +279,27 @@ BOOL CRecordedData::WriteRdaFile(const std::string& path) const
     CArchive ar;
     ar << rdaFileVersion;
     Store(ar);
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return FALSE;
     const std::vector<BYTE>& bytes = ar.GetBuffer();
-    return file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    return WriteReplacing(path,
+                          [&](CFile& file) { return file.Write(bytes.data(), static_cast<UINT>(bytes.size())); });
+}
+
+BOOL CRecordedData::WriteReplacing(const std::string& path, const std::function<BOOL(CFile&)>& write)
+{
+    CFile file;
+    if (IsSpecialFile(path))
+        return file.Open(path, CFile::modeWrite) && write(file);
+    // The file is written beside the target and takes its place only once complete, so a save
+    // that fails part-way (a full disk, a size limit) leaves the old file as it was.
+    if (!file.OpenTemporaryBeside(path))
+        return FALSE;
+    const std::string temporary = file.GetFilePath();
+    const BOOL written = write(file);
+    file.Close();
+    if (written && CFile::Rename(temporary, path))
+        return TRUE;
+    CFile::Remove(temporary);
+    return FALSE;
 }
 
 ERdaLoad CRecordedData::ReadRdaFile(const std::string& path)

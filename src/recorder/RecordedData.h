@@ -11,6 +11,7 @@
 // for VT_EMPTY) and flag (int32). Strings are 8-bit text as stored (Windows-1252: "µs" is
 // 0xB5 0x73), with the archive's length prefix.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,8 @@ public:
     BOOL WriteCsv(CFile& file) const { return WriteTable(file, ';'); }
     BOOL WriteTxt(CFile& file) const { return WriteTable(file, '\t'); }
 
-    // Whole files, created or replaced; FALSE when a file cannot be created or written.
+    // Whole files, created or replaced; FALSE when a file cannot be created or written, and then
+    // a file that was there keeps its bytes.
     BOOL WriteRdaFile(const std::string& path) const;
     BOOL WriteCsvFile(const std::string& path) const;
     BOOL WriteTxtFile(const std::string& path) const;
@@ -155,6 +157,9 @@ public:
 private:
     BOOL WriteTable(CFile& file, char separator) const;
     BOOL WriteTableFile(const std::string& path, char separator) const;
+    // Writes a new file beside path with write and puts it in path's place when write succeeded
+    // (a device or a pipe of that name is written into).
+    static BOOL WriteReplacing(const std::string& path, const std::function<BOOL(CFile&)>& write);
 
     std::vector<std::unique_ptr<CRecordedDataChannel>> m_channels;
 };

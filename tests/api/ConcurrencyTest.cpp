@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,5 +215,55 @@ TEST_F(RecorderConcurrencyTest, RecorderCallsWhileTheOnlyDriveClosesAndReopensCo
     ASSERT_TRUE(VCM_GetRecorderParameter(hDrive, &period, &preceding, &code)) << std::hex << code;
     EXPECT_EQ(period, 3);
     EXPECT_EQ(preceding, 20);
+}
+
+// Channel 1 changes between a 32-bit and a 16-bit object while its recording is exported on
+// another thread: each file is that of one of the two, never the object's name of one with the
+// samples cut by the other's width.
+TEST_F(RecorderConcurrencyTest, AnExportBesideChannelChangesSeesOneWholeConfiguration)
+{
+    SetRecording(2, 2, 0, 1, {1, 0, 2, 0, 3, 0, 4, 0});
+    const std::string wide = "Time;0x6064-00;\r\n"
+                             "0.000000e+00;1.310730e+05;\r\n"
+                             "1.000000e-04;2.621470e+05;\r\n";
+    const std::string narrow = "Time;0x6078-00;\r\n"
+                               "0.000000e+00;1.000000e+00;\r\n"
+                               "1.000000e-04;2.000000e+00;\r\n";
+    char pattern[] = "/tmp/zuna-recorder-race-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/r.csv";
+
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    std::atomic<bool> stop{false};
+    std::atomic<int> activations{0};
+    std::atomic<int> failedActivations{0};
+    std::thread changer([&] {
+        for (int i = 0; !stop.load(); ++i)
+        {
+            DWORD activationCode = kUntouched;
+            const bool narrowOne = i % 2 == 0;
+            if (VCM_ActivateChannel(hDrive, 1, narrowOne ? 0x6078 : 0x6064, 0, narrowOne ? 2 : 4, &activationCode))
+                ++activations;
+            else
+                ++failedActivations;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int round = 0; round < 30; ++round)
+    {
+        code = kUntouched;
+        EXPECT_TRUE(VCM_ExportChannelDataToFile(hDrive, file.c_str(), &code)) << std::hex << code;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(text.str() == wide || text.str() == narrow) << text.str();
+    }
+    stop = true;
+    changer.join();
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    EXPECT_EQ(failedActivations, 0);
+    EXPECT_GT(activations, 1);
 }
 } // namespace

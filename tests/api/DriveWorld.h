@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ApiWorld.h"
+#include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/SerialV2LineResponder.h"
 #include "sim/devices/Zuna2Drive.h"
@@ -100,6 +101,19 @@ protected:
     }
 
     std::vector<SNodeAccess> Journaled() { return AccessesIn(drive.Objects().Journal()); }
+    // What the drive reports of its last recording: samples per channel, samples recorded, the
+    // oldest sample's position, the period in units of 100 µs, and the buffer's first bytes
+    // (the rest of its 1024 zero).
+    void SetRecording(WORD samplesPerChannel, WORD recorded, WORD startOffset, WORD periodUnits, Bytes buffer)
+    {
+        zsim::ObjectDictionary& od = drive.Objects();
+        od.SetUnsigned(0x2018, 0, samplesPerChannel);
+        od.SetUnsigned(0x2019, 0, recorded);
+        od.SetUnsigned(0x201A, 0, startOffset);
+        od.SetUnsigned(0x2012, 0, periodUnits);
+        buffer.resize(1024);
+        zsim::SetRecordedData(od, std::vector<uint8_t>(buffer.begin(), buffer.end()));
+    }
     std::vector<SNodeAccess> JournaledWrites()
     {
         std::vector<SNodeAccess> writes;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,41 @@ std::string ReadText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// While it lives, no file of the process grows beyond `bytes`: a write past that fails as on a
+// full disk (the signal that would end the process is ignored meanwhile).
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = SIG_DFL;
+};
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class RecorderExportsTest : public DriveApiTest
@@ -54,16 +92,11 @@ TEST_F(RecorderExportsTest, ARecordingIsExportedToATextFile)
 {
     DWORD code = 0;
     ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
-    zsim::ObjectDictionary& od = drive.Objects();
-    od.SetUnsigned(0x2014, 0, 1);
-    od.SetUnsigned(0x2018, 0, 4);
-    od.SetUnsigned(0x2019, 0, 4);
-    od.SetUnsigned(0x201A, 0, 3);
-    od.SetUnsigned(0x2012, 0, 5);
-    std::vector<uint8_t> recorded(1024);
+    drive.Objects().SetUnsigned(0x2014, 0, 1);
+    Bytes recorded(16);
     const std::array<LONG, 4> samples{100, -200, 300, 400};
     std::memcpy(recorded.data(), samples.data(), sizeof(samples));
-    zsim::SetRecordedData(od, recorded);
+    SetRecording(4, 4, 3, 5, recorded);
 
     ASSERT_TRUE(std::filesystem::create_directory(folder + "/rec"));
     const std::string file = folder + "/rec/a.txt";
@@ -82,6 +115,50 @@ TEST_F(RecorderExportsTest, ARecordingIsExportedToATextFile)
     std::vector<BYTE> vector(1024, 0xEE);
     EXPECT_FALSE(VCM_ExtractChannelDataVector(hDrive, 1, source.data(), 600, vector.data(), 1024, 0, 200, 200, &code));
     EXPECT_EQ(vector, std::vector<BYTE>(1024, 0xEE));
+}
+
+// A save that cannot be finished fails with the code of a file that cannot be created and leaves
+// the file that was there, byte for byte, with nothing beside it.
+TEST_F(RecorderExportsTest, AnExportThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    Bytes recorded;
+    for (LONG i = 0; i < 64; ++i)
+    {
+        const Bytes value = BytesOf<LONG>(-1000 * i);
+        recorded.insert(recorded.end(), value.begin(), value.end());
+    }
+    SetRecording(64, 64, 0, 1, recorded);
+
+    std::string old(600, '\0');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>(i * 13);
+    for (const std::string name : {"a.rda", "a.csv", "a.txt"})
+    {
+        SCOPED_TRACE(name);
+        const std::string file = folder + "/" + name;
+        std::ofstream(file, std::ios::binary) << old;
+        BOOL saved = TRUE;
+        code = 0;
+        {
+            // Every form of this recording takes more than 1000 bytes.
+            const CFileSizeLimit limit(512);
+            saved = VCM_ExportChannelDataToFile(hDrive, file.c_str(), &code);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(code, 0x10000025u);
+        EXPECT_EQ(ReadText(file), old);
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{name});
+
+        // Room enough: the new file takes the old one's place.
+        ASSERT_TRUE(VCM_ExportChannelDataToFile(hDrive, file.c_str(), &code)) << std::hex << code;
+        const std::string text = ReadText(file);
+        EXPECT_GT(text.size(), 1000u);
+        EXPECT_NE(text.find(name == "a.rda" ? "rdaFileVersion_1.00" : "0x6064-00"), std::string::npos);
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{name});
+        std::filesystem::remove(file);
+    }
 }
 
 // Each recorder export as the drive sees it: the objects read and written, with their bytes (an

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,7 @@ TEST(RecordedDataFiles, WritersReportFilesThatCannotBeWritten)
     // A device that takes no bytes: the open succeeds, the writes fail.
     EXPECT_FALSE(data.WriteTxtFile("/dev/full"));
     EXPECT_FALSE(data.WriteRdaFile("/dev/full"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is not replaced";
 }
 
 TEST(RecordedDataFiles, RdaLayoutAndRoundTrip)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,13 +214,17 @@ TEST_F(RecorderBufferTest, SavingChoosesTheFormatByExtensionAndNeedsTheFolder)
         {folder.File("none/a.txt"), 0x10000022},
         {"a.txt", 0x10000022}, // no folder at all
         {folder.File("a.bmp"), 0},
+        {folder.File("taken.rda"), 0x10000025}, // a folder of that name stays
     };
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("taken.rda")));
     for (const auto& r : refusals)
     {
         code = 0;
         EXPECT_FALSE(dialog.SaveRecordedData(r.name, FALSE, &code)) << r.name;
         EXPECT_EQ(code, r.code) << r.name;
     }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.rda")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 3) << "a.TXT, b.csv, taken.rda";
 }
 } // namespace
 
