@@ -46,16 +46,20 @@ BOOL CCANopenParameterFile::Save(IParameterFileJob* process, const std::string& 
                                  const ParameterRunFlag* pRunning)
 {
     CFile file;
-    if (!file.OpenTemporaryBeside(path))
+    // A device or a pipe is written into: a file put in its place would replace the device.
+    const bool special = IsSpecialFile(path);
+    if (special ? !file.Open(path, CFile::modeWrite) : !file.OpenTemporaryBeside(path))
     {
         ReportFileError(FILE_ERROR_STORING, path, "Failed Creating File");
         return FALSE;
     }
-    const std::string temporary = file.GetFilePath();
+    const std::string temporary = special ? std::string() : file.GetFilePath();
     m_savePath = path;
     const BOOL stored = StoreToMemFile(process, file, pRunning);
     m_savePath.clear();
     file.Close();
+    if (special)
+        return stored;
     if (stored && CFile::Rename(temporary, path))
         return TRUE;
     CFile::Remove(temporary);

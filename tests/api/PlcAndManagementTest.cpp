@@ -411,6 +411,9 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
 
 TEST_F(ApiTest, ASearchThatFindsNothingLeavesEveryBufferAsItWas)
 {
+    // Nothing on the bus answers: the searches run unseen (no display) and find nothing.
+    apitest::Bus().Reset();
+    apitest::Bus().AddAdapter("USB-to-CAN compact", 1);
     char device[16] = "ZUNA2";
     char stack[16] = "CANopen";
     char interfaceName[16] = "IXXAT";
@@ -427,6 +430,8 @@ TEST_F(ApiTest, ASearchThatFindsNothingLeavesEveryBufferAsItWas)
                                                       16, &hCommunication, 0, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_NO_SETTINGS_FOUND);
     const HANDLE hCan = OpenCan();
+    // Each candidate node that does not answer costs the communication's time-out.
+    ASSERT_TRUE(VCM_SetProtocolStackSettings(hCan, 1000000, 2, &code)) << std::hex << code;
     code = kUntouched;
     EXPECT_FALSE(VCM_FindDriveCommunicationSettings(&hDevice, hCan, device, 16, 0, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_NO_SETTINGS_FOUND);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,12 @@ TEST(ParameterFileBase, SaveReplacesTheTargetOnlyAfterTheStoreSucceeded)
     EXPECT_EQ(ReadDiskFile(occupied + "/inside"), "kept");
     EXPECT_EQ(job.Reported(), std::vector<std::string>{"file 2 " + occupied + " Failed Creating File"});
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"device.dcf", "new.dcf", "occupied"}));
+
+    // A device is written into, never replaced by a file (as root, /dev could take one).
+    EXPECT_TRUE(file.Save(nullptr, "/dev/null", nullptr));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_FALSE(file.Save(nullptr, "/dev/full", nullptr));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(ParameterFileRecords, FileInfoStartsNowAndAssemblesTimesInEitherOrder)
