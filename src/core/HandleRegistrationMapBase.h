@@ -171,6 +171,13 @@ public:
             return result;
         }
         TRecord& Record() const { return *m_pinned.record; }
+        // Ends the hold as a command's ends (ExecuteOnRegistration): keep says whether the
+        // exchange goes on with the record held.
+        void EndAsCommand(bool keep)
+        {
+            m_forCommand = true;
+            m_keep = keep;
+        }
         // HOLD_NOT_FOUND because no record held the handle when Acquire looked, and no close
         // had taken it from this thread's hold.
         bool FoundNoRecord() const { return m_noRecord; }

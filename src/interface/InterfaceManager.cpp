@@ -122,6 +122,50 @@ BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterface
         });
 }
 
+BOOL CInterfaceManager::RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                    CPortExchangeSteps& steps)
+{
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleRegistrationMap);
+    SCopies copies;
+    if (hold.Acquire(hInterfaceHandle) != CHandleRegistrationMap_I::HOLD_ACQUIRED ||
+        !ReadCopies(hold.Record(), &copies))
+        return CInterfaceManagerBase::RunExchange(hInterfaceHandle, hTransaction, steps);
+
+    // The steps as ResetPort and ExecuteCommand would run them on the held record.
+    class CHeldPort final : public CPortExchange
+    {
+    public:
+        CHeldPort(CInterfaceManager& manager, const SCopies& copies, HANDLE hTransaction)
+            : m_manager(manager), m_copies(copies), m_hTransaction(hTransaction)
+        {
+        }
+        BOOL ResetPort() override { return m_copies.pInterface->ResetPort(m_copies.pPort, nullptr); }
+        BOOL ExecuteCommand(CCommandRoot* pCommand) override
+        {
+            if (!m_manager.IsCommandOfLayer(pCommand))
+                return FALSE;
+            m_ranCommand = true;
+            const BOOL result = m_copies.pInterface->ExecuteCommand(m_copies.pPort, pCommand, m_hTransaction);
+            m_keep = pCommand->IsGatewayLocked() != FALSE;
+            return result;
+        }
+        bool m_ranCommand = false;
+        bool m_keep = false;
+
+    private:
+        CInterfaceManager& m_manager;
+        const SCopies& m_copies;
+        HANDLE m_hTransaction;
+    } port(*this, copies, hTransaction);
+    const BOOL result = steps.Run(port);
+    // After a command the hold ends as the last command's would have.
+    if (port.m_ranCommand)
+        hold.EndAsCommand(port.m_keep);
+    return result;
+}
+
 BOOL CInterfaceManager::GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,
                                        std::string* pCommandInfo)
 {
