@@ -25,13 +25,12 @@ constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
 
+// The parameter's leading bytes up to the width of T; a shorter or missing one leaves the rest 0.
 template <class T>
 T Read(CCommandRoot* pCommand, int index)
 {
     T value{};
-    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), sizeof(T));
-    if(length)
-        pCommand->GetParameterData(index, &value, length);
+    pCommand->GetParameterData(index, &value, sizeof(T));
     return value;
 }
 
