@@ -30,6 +30,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CoreTypes.h"
@@ -63,8 +64,8 @@ public:
     BOOL Lock(DWORD timeout);
     // Takes the lock only when it is free, without waiting.
     BOOL TryLock();
-    BOOL Unlock();
-    BOOL IsLocked() const;
+    BOOL Unlock() { return m_pLock ? m_pLock->Unlock(m_layerTag) : FALSE; }
+    BOOL IsLocked() const { return m_pLock ? m_pLock->IsLocked(m_layerTag) : FALSE; }
     // A nonzero value makes every waiter on the record lock give up after its current step.
     BOOL SetLockAbort(LONG value);
 
@@ -92,7 +93,8 @@ private:
     // The close's interruption of the waits on the record lock, apart from the user's abort.
     void BreakLockWaits(bool breaking);
 
-    const char* m_layerTag;
+    // Measured once: the lock operations take it as a view.
+    const std::string_view m_layerTag;
     std::atomic<UINT_PTR> m_handle{0};
     // Changed with every registration and every release; 0 never names a registration.
     UINT64 m_generation = 0;
