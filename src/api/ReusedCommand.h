@@ -18,14 +18,16 @@ class CReusedCommand
 public:
     explicit CReusedCommand(DWORD commandId)
     {
-        for (SSlot& slot : Slots())
+        std::vector<SSlot>& slots = Slots();
+        for (size_t position = 0; position < slots.size(); ++position)
         {
+            SSlot& slot = slots[position];
             if (slot.commandId != commandId || slot.busy)
                 continue;
             if (slot.pCommand->RestoreFrom(*slot.pPristine))
             {
                 slot.busy = true;
-                m_leased = true;
+                m_leased = position;
                 m_pCommand = slot.pCommand.get();
             }
             break;
@@ -43,9 +45,9 @@ public:
     }
     ~CReusedCommand()
     {
-        // Found again: a nested lease may have added slots meanwhile.
-        if (m_leased)
-            FindSlot(m_pCommand)->busy = false;
+        // By position: a nested lease may have added slots meanwhile, but only at the end.
+        if (m_leased != k_NotLeased)
+            Slots()[m_leased].busy = false;
     }
     CReusedCommand(const CReusedCommand&) = delete;
     CReusedCommand& operator=(const CReusedCommand&) = delete;
@@ -60,7 +62,7 @@ private:
         std::unique_ptr<Command> pPristine;
         bool busy = false;
     };
-    // Slots are only appended, so a lease finds its own again by its command.
+    // Slots are only appended, so a lease finds its own again by its position.
     static std::vector<SSlot>& Slots()
     {
         thread_local std::vector<SSlot> slots;
@@ -73,15 +75,10 @@ private:
                 return true;
         return false;
     }
-    static SSlot* FindSlot(const Command* pCommand)
-    {
-        for (SSlot& slot : Slots())
-            if (slot.pCommand.get() == pCommand)
-                return &slot;
-        return nullptr;
-    }
+    static constexpr size_t k_NotLeased = static_cast<size_t>(-1);
 
-    bool m_leased = false;
+    // The position of the leased slot.
+    size_t m_leased = k_NotLeased;
     Command* m_pCommand = nullptr;
     std::unique_ptr<Command> m_pOwn;
 };

@@ -60,31 +60,13 @@ bool CCriticalSectionEx::TryAcquire(UINT64 self)
     return m_owner.compare_exchange_strong(expected, self);
 }
 
-void CCriticalSectionEx::WakeWaiter()
+void CCriticalSectionEx::WakeWaitingThread()
 {
-    if (m_waiters.load() == 0)
-        return;
     // Taking the mutex orders this wake after a waiter's look at the owner, or before its wait.
     {
         std::lock_guard<std::mutex> guard(m_state);
     }
     m_released.notify_one();
-}
-
-BOOL CCriticalSectionEx::Unlock(std::string_view)
-{
-    // Checked and released in one step: a take-over may come at any moment, and the lock is
-    // then the new holder's, not this thread's to free.
-    UINT64 self = CurrentThreadIdentity();
-    if (m_owner.load(std::memory_order_relaxed) != self || !m_owner.compare_exchange_strong(self, 0))
-        return FALSE;
-    WakeWaiter();
-    return TRUE;
-}
-
-BOOL CCriticalSectionEx::IsLocked(std::string_view) const
-{
-    return m_owner.load(std::memory_order_relaxed) == CurrentThreadIdentity() ? TRUE : FALSE;
 }
 
 BOOL CCriticalSectionEx::SetAbort(LONG value)

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/ThreadIdentity.h"
 #include "platform/Types.h"
 
 class CCriticalSectionEx
@@ -32,9 +33,22 @@ public:
     BOOL TryLock();
     // TRUE when the calling thread held the lock and has released it; FALSE, with the
     // holder undisturbed, when it did not hold it.
-    BOOL Unlock(std::string_view callerName = {});
-    // TRUE when the calling thread holds the lock.
-    BOOL IsLocked(std::string_view callerName = {}) const;
+    BOOL Unlock(std::string_view callerName = {})
+    {
+        // Checked and released in one step: a take-over may come at any moment, and the lock is
+        // then the new holder's, not this thread's to free.
+        UINT64 self = CurrentThreadIdentity();
+        if (m_owner.load(std::memory_order_relaxed) != self || !m_owner.compare_exchange_strong(self, 0))
+            return FALSE;
+        WakeWaiter();
+        return TRUE;
+    }
+    // TRUE when the calling thread holds the lock. Inline, as Unlock: both come several times
+    // with every command.
+    BOOL IsLocked(std::string_view = {}) const
+    {
+        return m_owner.load(std::memory_order_relaxed) == CurrentThreadIdentity() ? TRUE : FALSE;
+    }
     // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
     BOOL SetAbort(LONG value);
     // Ends the waiting acquisitions as an abort does, but apart from the abort value, which
@@ -61,7 +75,12 @@ private:
     // Takes the lock when it is free.
     bool TryAcquire(UINT64 self);
     // Wakes one waiter after a release, when any waits.
-    void WakeWaiter();
+    void WakeWaiter()
+    {
+        if (m_waiters.load() != 0)
+            WakeWaitingThread();
+    }
+    void WakeWaitingThread();
 
     // Guards the waits only: the owner changes by atomic exchanges, so taking a free lock and
     // releasing one that no one waits for touch no mutex.

@@ -39,20 +39,6 @@ BOOL CHandleRegistrationBase::TryLock()
     return m_pLock && m_pLock->TryLock() ? TRUE : FALSE;
 }
 
-BOOL CHandleRegistrationBase::Unlock()
-{
-    if (!m_pLock)
-        return FALSE;
-    return m_pLock->Unlock(m_layerTag);
-}
-
-BOOL CHandleRegistrationBase::IsLocked() const
-{
-    if (!m_pLock)
-        return FALSE;
-    return m_pLock->IsLocked(m_layerTag);
-}
-
 BOOL CHandleRegistrationBase::SetLockAbort(LONG value)
 {
     if (!m_pLock)

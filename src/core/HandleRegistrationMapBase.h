@@ -52,6 +52,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CoreTypes.h"
@@ -85,8 +86,8 @@ public:
     BOOL Lock(DWORD timeout);
     // Takes the lock only when it is free, without waiting.
     BOOL TryLock();
-    BOOL Unlock();
-    BOOL IsLocked() const;
+    BOOL Unlock() { return m_pLock ? m_pLock->Unlock(m_layerTag) : FALSE; }
+    BOOL IsLocked() const { return m_pLock ? m_pLock->IsLocked(m_layerTag) : FALSE; }
     // A nonzero value makes every waiter on the record lock give up after its current step.
     BOOL SetLockAbort(LONG value);
 
@@ -114,7 +115,8 @@ private:
     // The close's interruption of the waits on the record lock, apart from the user's abort.
     void BreakLockWaits(bool breaking);
 
-    const char* m_layerTag;
+    // Measured once: the lock operations take it as a view.
+    const std::string_view m_layerTag;
     std::atomic<UINT_PTR> m_handle{0};
     // Changed with every registration and every release; 0 never names a registration.
     UINT64 m_generation = 0;
@@ -193,6 +195,13 @@ public:
             return result;
         }
         TRecord& Record() const { return *m_pinned.record; }
+        // Ends the hold as a command's ends (ExecuteOnRegistration): keep says whether the
+        // exchange goes on with the record held.
+        void EndAsCommand(bool keep)
+        {
+            m_forCommand = true;
+            m_keep = keep;
+        }
         // HOLD_NOT_FOUND because no record held the handle when Acquire looked, and no close
         // had taken it from this thread's hold.
         bool FoundNoRecord() const { return m_noRecord; }

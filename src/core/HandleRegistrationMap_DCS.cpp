@@ -135,11 +135,12 @@ BOOL CHandleRegistrationMap_DCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE h
 {
     return ExecuteOnRegistration(
         handle, pCommand, [&](CHandleRegistration_DCS& record, BOOL* pKeep) -> BOOL {
-            std::shared_ptr<CDeviceBase> pDevice = record.GetDevice();
+            // The command holds the record, which keeps its device copy.
+            CDeviceBase* pDevice = nullptr;
             CProtocolStackManagerBase* pProtocolStackManager = nullptr;
             HANDLE hProtocolStackHandle = nullptr;
-            if (!pDevice ||
-                !record.GetRegistration(nullptr, &pProtocolStackManager, &hProtocolStackHandle))
+            if (!record.GetRegistration(&pDevice, &pProtocolStackManager, &hProtocolStackHandle) ||
+                !pDevice)
                 return FALSE;
             if (pCommand->GetLayerId() == DEVICE_COMMAND_SET_LAYER)
             {

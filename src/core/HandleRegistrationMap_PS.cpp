@@ -81,14 +81,14 @@ BOOL CHandleRegistration_PS::GetRegistration(CProtocolStackBase** ppProtocolStac
                                              CLayerManagerBase** ppLowerManager,
                                              HANDLE* pLowerHandle) const
 {
-    std::shared_ptr<CProtocolStackBase> pProtocolStack;
     CLayerManagerBase* pLowerManager = nullptr;
     HANDLE hLowerHandle = nullptr;
-    if (!ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
+    std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!ReadLowerPair(&pLowerManager, &hLowerHandle))
         return FALSE;
     // The record keeps the copy alive until its registration is released.
     if (ppProtocolStack)
-        *ppProtocolStack = pProtocolStack.get();
+        *ppProtocolStack = m_pProtocolStack.get();
     if (ppLowerManager)
         *ppLowerManager = pLowerManager;
     if (pLowerHandle)
@@ -107,22 +107,28 @@ bool CHandleRegistration_PS::ReadRegistration(std::shared_ptr<CProtocolStackBase
                                               HANDLE* pLowerHandle) const
 {
     std::lock_guard<std::mutex> guard(FieldGuard());
+    if (!ReadLowerPair(ppLowerManager, pLowerHandle))
+        return false;
+    *pProtocolStack = m_pProtocolStack;
+    return true;
+}
+
+bool CHandleRegistration_PS::ReadLowerPair(CLayerManagerBase** ppLowerManager,
+                                           HANDLE* pLowerHandle) const
+{
     if (m_pInterfaceManager)
     {
         *ppLowerManager = m_pInterfaceManager;
         *pLowerHandle = m_hInterfaceHandle;
+        return true;
     }
-    else if (m_pDeviceManager)
+    if (m_pDeviceManager)
     {
         *ppLowerManager = m_pDeviceManager;
         *pLowerHandle = m_hDeviceHandle;
+        return true;
     }
-    else
-    {
-        return false;
-    }
-    *pProtocolStack = m_pProtocolStack;
-    return true;
+    return false;
 }
 
 // ---- CHandleRegistrationMap_PS --------------------------------------------------------------
@@ -304,10 +310,11 @@ BOOL CHandleRegistrationMap_PS::ExecuteCommand(CCommandRoot* pCommand, HANDLE ha
 {
     return ExecuteOnRegistration(
         handle, pCommand, [&](CHandleRegistration_PS& record, BOOL* pKeep) -> BOOL {
-            std::shared_ptr<CProtocolStackBase> pProtocolStack;
+            // The command holds the record, which keeps its stack copy.
+            CProtocolStackBase* pProtocolStack = nullptr;
             CLayerManagerBase* pLowerManager = nullptr;
             HANDLE hLowerHandle = nullptr;
-            if (!record.ReadRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
+            if (!record.GetRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
                 return FALSE;
             if (pCommand->GetLayerId() == PROTOCOL_STACK_LAYER)
             {

@@ -49,6 +49,8 @@ private:
     // The stack copy (kept alive), the lower manager and the lower handle; false when free.
     bool ReadRegistration(std::shared_ptr<CProtocolStackBase>* pProtocolStack,
                           CLayerManagerBase** ppLowerManager, HANDLE* pLowerHandle) const;
+    // The interface pair when there is one, else the device pair; called with the field guard.
+    bool ReadLowerPair(CLayerManagerBase** ppLowerManager, HANDLE* pLowerHandle) const;
     bool HasInterfacePair() const { return m_pInterfaceManager && m_hInterfaceHandle; }
     bool HasDevicePair() const { return m_pDeviceManager && m_hDeviceHandle; }
 

@@ -112,6 +112,23 @@ BOOL CInterfaceManagerBase::CloseAllInterfacePorts(CErrorInfo*) { return FALSE; 
 BOOL CInterfaceManagerBase::AreAllHandlesFree() { return FALSE; }
 BOOL CInterfaceManagerBase::GetHandle(Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
 BOOL CInterfaceManagerBase::ResetPort(HANDLE, CErrorInfo*) { return FALSE; }
+BOOL CInterfaceManagerBase::RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                        CPortExchangeSteps& steps)
+{
+    CPortExchangeByCalls port(*this, hInterfaceHandle, hTransaction);
+    return steps.Run(port);
+}
+
+BOOL CPortExchangeByCalls::ResetPort()
+{
+    CInterfaceManagerBase* pInterfaceManager = m_manager.AsInterfaceManager();
+    return pInterfaceManager ? pInterfaceManager->ResetPort(m_hHandle, nullptr) : FALSE;
+}
+
+BOOL CPortExchangeByCalls::ExecuteCommand(CCommandRoot* pCommand)
+{
+    return m_manager.ExecuteCommand(pCommand, m_hHandle, m_hTransaction);
+}
 BOOL CInterfaceManagerBase::GetDefaultPortSettings(Name, DWORD*, DWORD*, CErrorInfo*)
 {
     return FALSE;

@@ -94,6 +94,46 @@ protected:
     LONG m_instanceKey = 0;
 };
 
+// The way to the port behind an interface handle for the frames of one exchange of the layer
+// above (a request, then the receives of its answer).
+class CPortExchange
+{
+public:
+    // Drops the frames that came before the request; the outcome is the port's.
+    virtual BOOL ResetPort() = 0;
+    virtual BOOL ExecuteCommand(CCommandRoot* pCommand) = 0;
+
+protected:
+    ~CPortExchange() = default;
+};
+
+// The frames of one exchange, run on the port they are handed.
+class CPortExchangeSteps
+{
+public:
+    virtual BOOL Run(CPortExchange& port) = 0;
+
+protected:
+    ~CPortExchangeSteps() = default;
+};
+
+// Each step a call of the manager of its own: ResetPort and ExecuteCommand by handle.
+class CPortExchangeByCalls final : public CPortExchange
+{
+public:
+    CPortExchangeByCalls(CLayerManagerBase& manager, HANDLE hHandle, HANDLE hTransaction)
+        : m_manager(manager), m_hHandle(hHandle), m_hTransaction(hTransaction)
+    {
+    }
+    BOOL ResetPort() override;
+    BOOL ExecuteCommand(CCommandRoot* pCommand) override;
+
+private:
+    CLayerManagerBase& m_manager;
+    HANDLE m_hHandle;
+    HANDLE m_hTransaction;
+};
+
 // Base of the interface manager (layer 1).
 class CInterfaceManagerBase : public CLayerManagerBase
 {
@@ -126,6 +166,10 @@ public:
     virtual BOOL GetHandle(const std::string& interfaceName, const std::string& portName,
                            HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo);
     virtual BOOL ResetPort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo);
+    // Runs the steps of one exchange on the handle's port; the base hands them a
+    // CPortExchangeByCalls.
+    virtual BOOL RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
+                             CPortExchangeSteps& steps);
 
     // Defaults and name selections
     virtual BOOL GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,

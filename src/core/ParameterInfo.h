@@ -103,6 +103,15 @@ private:
     // The few bytes of a number without a call into the C library; longer values by memcpy.
     static void CopyBytes(void* pTarget, const void* pSource, size_t count)
     {
+        // The widths of the scalar types, each one move.
+        switch (count)
+        {
+        case 1: std::memcpy(pTarget, pSource, 1); return;
+        case 2: std::memcpy(pTarget, pSource, 2); return;
+        case 4: std::memcpy(pTarget, pSource, 4); return;
+        case 8: std::memcpy(pTarget, pSource, 8); return;
+        default: break;
+        }
         if (count > 8)
         {
             std::memcpy(pTarget, pSource, count);

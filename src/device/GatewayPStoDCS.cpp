@@ -189,10 +189,9 @@ bool NameMatches(const char* pattern, const std::string& name)
 // An unsigned parameter of up to 4 bytes, read by its own length; 0 when missing.
 DWORD GetUnsigned(CCommandRoot* pCommand, int index)
 {
+    // At most the four leading bytes; a shorter parameter leaves the rest 0.
     BYTE bytes[4] = {};
-    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), 4);
-    if (length)
-        pCommand->GetParameterData(index, bytes, length);
+    pCommand->GetParameterData(index, bytes, sizeof(bytes));
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
 }
 

@@ -91,14 +91,9 @@ CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 
 CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
 
-BOOL CGatewayDCStoCANopen::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDown(
-        pCommand, {m_pInitiateDownload.get(), m_pDownloadSegment.get(), m_pInitiateUpload.get(),
-                   m_pUploadSegment.get(), m_pAbortTransfer.get(), m_pNetworkIndication.get(),
-                   m_pSendNmt.get(), m_pSendCanFrame.get(), m_pRequestCanFrame.get(),
-                   m_pReadCanFrame.get(), m_pSendLss.get(), m_pReadLss.get()});
-}
+// Of its twelve lower commands a device command runs one or two: each gets the layer parameters
+// of the device command when it runs (Execute), not all of them whenever the lock is taken.
+BOOL CGatewayDCStoCANopen::InitSubCommands(CCommandRoot*) { return TRUE; }
 
 BOOL CGatewayDCStoCANopen::Execute(const Call& call, CCommand_PS_CANopen* pCommand,
                                    CErrorInfo* pError)
@@ -106,6 +101,7 @@ BOOL CGatewayDCStoCANopen::Execute(const Call& call, CCommand_PS_CANopen* pComma
     pError->Reset();
     if(!pCommand || !call.pLowerManager)
         return Raise(k_Error_Internal, pError);
+    HandLayerParametersDown(call.pCommand, {pCommand});
     const BOOL result =
         call.pLowerManager->ExecuteCommand(pCommand, call.hLowerHandle, call.hTransaction);
     pCommand->GetErrorInfo(pError);

@@ -35,6 +35,26 @@ struct SCopies
     CPort* pPort = nullptr;
 };
 
+// The port's commands run under the record's lock, which the port's gateway then takes for its
+// own.
+void CoverPortGateway(const SCopies& copies, const CHandleRegistration_I& record)
+{
+    if (CGatewayIToDrv* pGateway = copies.pPort->GetGateway())
+        pGateway->SetCoveringRecord(&record);
+}
+
+// The same for an operation that holds the record, which keeps its copies for it: no shares.
+bool ReadHeldCopies(const CHandleRegistration_I& record, SCopies* pCopies)
+{
+    CInterfaceBase* pInterfaceBase = nullptr;
+    CPortBase* pPortBase = nullptr;
+    if (!record.GetRegistration(&pInterfaceBase, &pPortBase))
+        return false;
+    pCopies->pInterface = pInterfaceBase ? pInterfaceBase->AsInterface() : nullptr;
+    pCopies->pPort = pPortBase ? pPortBase->AsPort() : nullptr;
+    return pCopies->pInterface && pCopies->pPort;
+}
+
 bool ReadCopies(const CHandleRegistration_I& record, SCopies* pCopies)
 {
     if (!record.ReadRegistration(&pCopies->pInterfaceBase, &pCopies->pPortBase))
@@ -111,8 +131,9 @@ BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterface
     return m_pHandleRegistrationMap->ExecuteOnRegistration(
         hInterfaceHandle, pCommand, [&](CHandleRegistration_I& record, BOOL* pKeep) {
             SCopies copies;
-            if (!ReadCopies(record, &copies))
+            if (!ReadHeldCopies(record, &copies))
                 return FALSE;
+            CoverPortGateway(copies, record);
             const BOOL result =
                 copies.pInterface->ExecuteCommand(copies.pPort, pCommand, hTransaction);
             // An exchange that goes on over several commands keeps the handle with this thread
@@ -120,6 +141,77 @@ BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterface
             *pKeep = pCommand->IsGatewayLocked();
             return result;
         });
+}
+
+namespace
+{
+// The steps as ResetPort and ExecuteCommand run them on a held record.
+class CHeldPort final : public CPortExchange
+{
+public:
+    CHeldPort(const CLayerManagerBase& manager, const SCopies& copies, HANDLE hTransaction)
+        : m_manager(manager), m_copies(copies), m_hTransaction(hTransaction)
+    {
+    }
+    BOOL ResetPort() override { return m_copies.pInterface->ResetPort(m_copies.pPort, nullptr); }
+    BOOL ExecuteCommand(CCommandRoot* pCommand) override
+    {
+        if (!m_manager.IsCommandOfLayer(pCommand))
+            return FALSE;
+        m_ranCommand = true;
+        const BOOL result =
+            m_copies.pInterface->ExecuteCommand(m_copies.pPort, pCommand, m_hTransaction);
+        m_keep = pCommand->IsGatewayLocked() != FALSE;
+        return result;
+    }
+    bool RanCommand() const { return m_ranCommand; }
+    bool Keep() const { return m_keep; }
+
+private:
+    const CLayerManagerBase& m_manager;
+    const SCopies& m_copies;
+    HANDLE m_hTransaction;
+    bool m_ranCommand = false;
+    bool m_keep = false;
+};
+
+// The steps as the calls refuse them after an aborted wait for the record: at once, marking
+// nothing.
+class CRefusedPort final : public CPortExchange
+{
+public:
+    BOOL ResetPort() override { return FALSE; }
+    BOOL ExecuteCommand(CCommandRoot*) override { return FALSE; }
+};
+} // namespace
+
+BOOL CInterfaceManager::RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                    CPortExchangeSteps& steps)
+{
+    if (!m_pHandleRegistrationMap)
+        return FALSE;
+    {
+        CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleRegistrationMap);
+        const CHandleRegistrationMap_I::EHoldResult held = hold.Acquire(hInterfaceHandle);
+        if (held == CHandleRegistrationMap_I::HOLD_NOT_LOCKED)
+        {
+            CRefusedPort port;
+            return steps.Run(port);
+        }
+        SCopies copies;
+        if (held == CHandleRegistrationMap_I::HOLD_ACQUIRED && ReadHeldCopies(hold.Record(), &copies))
+        {
+            CHeldPort port(*this, copies, hTransaction);
+            CoverPortGateway(copies, hold.Record());
+            const BOOL result = steps.Run(port);
+            // After a command the hold ends as the last command's would have.
+            if (port.RanCommand())
+                hold.EndAsCommand(port.Keep());
+            return result;
+        }
+    }
+    // No record (or a broken one): each call gives its own refusal.
+    return CInterfaceManagerBase::RunExchange(hInterfaceHandle, hTransaction, steps);
 }
 
 BOOL CInterfaceManager::GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,

@@ -93,6 +93,10 @@ public:
     BOOL GetHandle(const std::string& interfaceName, const std::string& portName,
                    HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo) override;
+    // The record is held once for all the steps, which reach the port directly; a handle that
+    // no record holds runs them call by call, which gives each call's refusal.
+    BOOL RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
+                     CPortExchangeSteps& steps) override;
 
     BOOL GetDefaultPortSettings(const std::string& interfaceName, DWORD* pBaudrate,
                                 DWORD* pTimeout, CErrorInfo* pErrorInfo) override;

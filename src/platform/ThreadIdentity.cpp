@@ -7,10 +7,10 @@ namespace
 std::atomic<UINT64> nextIdentity{1};
 }
 
-UINT64 CurrentThreadIdentity()
+UINT64 thread_identity_detail::AssignIdentity()
 {
-    thread_local const UINT64 identity = nextIdentity.fetch_add(1, std::memory_order_relaxed);
-    return identity;
+    t_identity = nextIdentity.fetch_add(1, std::memory_order_relaxed);
+    return t_identity;
 }
 
 DWORD CurrentThreadId()

@@ -427,5 +427,37 @@ TEST_F(CanOpenGateway, ExpeditedReadsOnATimedBusTakeTheirBitTimesAndLittleMore)
     EXPECT_LT(elapsedUs, k_Reads * (exchangeUs + 100000));
 }
 
+// Two stacks share the port: each drops the frames queued before its request, so another
+// thread's request must not come between a request and the receive of its answer.
+TEST_F(CanOpenGateway, ReadsOfTwoStacksOnOnePortEachGetTheirOwnAnswer)
+{
+    constexpr BYTE k_OtherNode = 6;
+    CanOpenNetwork::Instance().AddNode(0, 0, zunasim::NodeFamily::Zuna2, k_OtherNode);
+    auto reads = [this](CGatewayCANopenToIXXAT& gateway, BYTE node) {
+        const DWORD request = 0x600 + node, answer = 0x580 + node;
+        const WORD index = 0x1000;
+        const BYTE subIndex = 0;
+        int answered = 0;
+        for(int i = 0; i < 300; ++i)
+        {
+            CCommand_PS_CANopen command(3);
+            command.SetParameterData(0, &request, 4);
+            command.SetParameterData(1, &answer, 4);
+            command.SetParameterData(2, &index, 2);
+            command.SetParameterData(3, &subIndex, 1);
+            command.SetTimeout(300);
+            if(gateway.ProcessCommand(&command, m_pManager.get(), m_hPort, nullptr) &&
+               ReturnOf<DWORD>(command, 0) == answer && ReturnOf<DWORD>(command, 7) == 0)
+                ++answered;
+        }
+        return answered;
+    };
+    CGatewayCANopenToIXXAT other;
+    auto second = std::async(std::launch::async, [&] { return reads(other, k_OtherNode); });
+    EXPECT_EQ(reads(m_gateway, k_Node), 300);
+    EXPECT_EQ(second.get(), 300);
+    EXPECT_TRUE(LockIsFree());
+}
+
 }  // namespace
 }  // namespace CanOpenGatewayTestLocal

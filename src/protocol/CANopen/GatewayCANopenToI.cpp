@@ -25,13 +25,12 @@ constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
 
+// The parameter's leading bytes up to the width of T; a shorter or missing one leaves the rest 0.
 template <class T>
 T Read(CCommandRoot* pCommand, int index)
 {
     T value{};
-    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), sizeof(T));
-    if(length)
-        pCommand->GetParameterData(index, &value, length);
+    pCommand->GetParameterData(index, &value, sizeof(T));
     return value;
 }
 
@@ -117,11 +116,25 @@ BOOL CGatewayCANopenToI::TransmitFrame(CLayerManagerBase* pManager, HANDLE hHand
                                        HANDLE hTransaction, const CCANopenFrame& frame,
                                        LONG timeout, CErrorInfo* pErrorInfo)
 {
+    CPortExchangeByCalls port(*pManager, hHandle, hTransaction);
+    return TransmitFrame(port, frame, timeout, pErrorInfo);
+}
+
+BOOL CGatewayCANopenToI::ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandle,
+                                      HANDLE hTransaction, DWORD cobIdFilter, LONG timeout,
+                                      CErrorInfo* pErrorInfo)
+{
+    CPortExchangeByCalls port(*pManager, hHandle, hTransaction);
+    return ReceiveFrame(port, cobIdFilter, timeout, pErrorInfo);
+}
+
+BOOL CGatewayCANopenToI::TransmitFrame(CPortExchange& port, const CCANopenFrame& frame,
+                                       LONG timeout, CErrorInfo* pErrorInfo)
+{
     if(pErrorInfo)
         pErrorInfo->Reset();
     // Frames that came before the request cannot answer it; the outcome does not matter.
-    if(CInterfaceManagerBase* pInterfaceManager = pManager->AsInterfaceManager())
-        pInterfaceManager->ResetPort(hHandle, nullptr);
+    port.ResetPort();
     CCommand_I_CAN& command = *m_pTransmitCommand;
     command.ResetStatus();
     // The transmit waits for queue room no longer than the protocol command may take.
@@ -138,14 +151,13 @@ BOOL CGatewayCANopenToI::TransmitFrame(CLayerManagerBase* pManager, HANDLE hHand
     command.SetParameterData(1, &rtr, sizeof(rtr));
     command.SetParameterData(2, &dlc, sizeof(dlc));
     command.SetParameterData(3, data, sizeof(data));
-    const BOOL result = pManager->ExecuteCommand(&command, hHandle, hTransaction);
+    const BOOL result = port.ExecuteCommand(&command);
     if(pErrorInfo)
         command.GetErrorInfo(pErrorInfo);
     return result;
 }
 
-BOOL CGatewayCANopenToI::ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandle,
-                                      HANDLE hTransaction, DWORD cobIdFilter, LONG timeout,
+BOOL CGatewayCANopenToI::ReceiveFrame(CPortExchange& port, DWORD cobIdFilter, LONG timeout,
                                       CErrorInfo* pErrorInfo)
 {
     if(pErrorInfo)
@@ -156,7 +168,7 @@ BOOL CGatewayCANopenToI::ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandl
     const BOOL rtrFilter = FALSE;
     command.SetParameterData(0, &cobIdFilter, sizeof(cobIdFilter));
     command.SetParameterData(1, &rtrFilter, sizeof(rtrFilter));
-    const BOOL result = pManager->ExecuteCommand(&command, hHandle, hTransaction);
+    const BOOL result = port.ExecuteCommand(&command);
     DWORD cobId = 0;
     BOOL rtr = FALSE;
     BYTE dlc = 0;
@@ -176,8 +188,24 @@ BOOL CGatewayCANopenToI::ReceiveFrame(CLayerManagerBase* pManager, HANDLE hHandl
 
 BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
 {
+    // The request and the receives of its answer reach the port under one hold of its handle.
+    struct SSteps final : CPortExchangeSteps
+    {
+        CGatewayCANopenToI& gateway;
+        Exchange& x;
+        SSteps(CGatewayCANopenToI& g, Exchange& e) : gateway(g), x(e) {}
+        BOOL Run(CPortExchange& port) override { return gateway.RequestAndWait(x, port); }
+    } steps(*this, x);
+    if(CInterfaceManagerBase* pInterfaceManager = x.pManager->AsInterfaceManager())
+        return pInterfaceManager->RunExchange(x.hHandle, x.hTransaction, steps);
+    CPortExchangeByCalls port(*x.pManager, x.hHandle, x.hTransaction);
+    return steps.Run(port);
+}
+
+BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
+{
     const LONG timeout = x.pCommand->GetTimeout();
-    if(!TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame, timeout, &x.error))
+    if(!TransmitFrame(port, *m_pSendFrame, timeout, &x.error))
         return FALSE;
     const DWORD answerCobId = Read<DWORD>(x.pCommand, 1);
     // Without a time-out of its own the command waits as long as one receive does (the port's
@@ -189,7 +217,7 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
     {
         CErrorInfo receiveError;
         CCANopenResponseWait::Step step;
-        if(ReceiveFrame(x.pManager, x.hHandle, x.hTransaction, answerCobId, timeout, &receiveError))
+        if(ReceiveFrame(port, answerCobId, timeout, &receiveError))
             step = wait.OnFrame(*m_pReceiveFrame, TickCountMilliseconds());
         else
         {

@@ -17,6 +17,7 @@
 class CCommand_I_CAN;
 class CErrorInfo;
 class CLayerManagerBase;
+class CPortExchange;
 
 class CGatewayCANopenToI : public CGatewayPStoI
 {
@@ -43,6 +44,11 @@ public:
 protected:
     BOOL RegisterProducer(const char* producerName);
 
+    // The same on the way to the port of one exchange.
+    BOOL TransmitFrame(CPortExchange& port, const CCANopenFrame& frame, LONG timeout,
+                       CErrorInfo* pErrorInfo);
+    BOOL ReceiveFrame(CPortExchange& port, DWORD cobIdFilter, LONG timeout, CErrorInfo* pErrorInfo);
+
 private:
     struct Exchange;
 
@@ -64,6 +70,7 @@ private:
     void EndTransfer();
     // Sends the request and waits for its answer in the receive frame.
     BOOL RequestAndWait(Exchange& x);
+    BOOL RequestAndWait(Exchange& x, CPortExchange& port);
     BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
 
     std::unique_ptr<CCANopenFrame> m_pSendFrame;
