@@ -20,6 +20,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -462,15 +463,26 @@ protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
         const std::string page = c.text ? c.text : "";
-        if (page == m_page)
+        // The room the view lays the page out in: its inside, less the scroll bar down and
+        // the margins it keeps on either side.
+        const int scrollBar = m_view.scrollbar_size() ? m_view.scrollbar_size() : Fl::scrollbar_size();
+        const int room = m_view.w() - Fl::box_dw(m_view.box()) - scrollBar - 2 * k_margin;
+        if (page == m_page && room == m_room)
             return;
         m_page = page;
-        m_view.value(HelpViewPage(page).c_str());
+        m_room = room;
+        const auto textWidth = [this](const std::string& word, bool bold) {
+            fl_font(m_view.textfont() | (bold ? FL_BOLD : 0), m_view.textsize());
+            return static_cast<int>(std::ceil(fl_width(word.c_str())));
+        };
+        m_view.value(HelpViewPage(page, room, textWidth).c_str());
     }
 
 private:
+    static constexpr int k_margin = 4;
     Fl_Help_View m_view;
     std::string m_page;
+    int m_room = -1;
 };
 
 // ---- combo boxes

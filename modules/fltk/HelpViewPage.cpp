@@ -268,6 +268,18 @@ struct SOpen
     std::string inheritedWeight;
 };
 
+// A table being written: where its width goes, and per column the room its widest word needs.
+struct STable
+{
+    size_t widthAt = 0; // in the output, just after "<table" and its attributes
+    std::string width;  // the width it was given, as the view reads it
+    int padding = 5;    // the view's own cell padding unless the table says otherwise
+    std::vector<int> columns;
+    int column = -1; // of the cell being written; -1 outside of cells
+    int span = 1;
+    int next = 0; // the column of the row's next cell
+};
+
 // Writes the element's end tag with what goes before it and after it.
 void Close(std::string& out, const SOpen& element)
 {
@@ -286,7 +298,7 @@ std::string Escape(const std::string& value)
 }
 } // namespace
 
-std::string HelpViewPage(const std::string& page)
+std::string HelpViewPage(const std::string& page, int room, const HelpViewTextWidth& textWidth)
 {
     // The style sheets first: a rule applies to the whole page wherever it stands.
     const std::string lower = Lower(page);
@@ -303,11 +315,54 @@ std::string HelpViewPage(const std::string& page)
 
     std::string out;
     std::vector<SOpen> open;
+    std::vector<STable> tables;
+    // The words of a cell's text, each against the room of its column.
+    const auto measure = [&](const std::string& text) {
+        if (!textWidth || room <= 0 || tables.empty() || tables.back().column < 0 || tables.back().span != 1)
+            return;
+        const bool bold = std::any_of(open.begin(), open.end(), [](const SOpen& o) {
+            return o.bold || o.element.tag == "th" || o.element.tag == "b" || o.element.tag == "strong";
+        });
+        STable& table = tables.back();
+        for (const std::string& word : Split(text, " \t\r\n"))
+        {
+            const int need = textWidth(word, bold) + 2 * table.padding;
+            int& column = table.columns[static_cast<size_t>(table.column)];
+            column = std::max(column, need);
+        }
+    };
+    // A table that its words do not let fit into the room is given the width that holds them.
+    const auto closeLast = [&] {
+        Close(out, open.back());
+        if (open.back().element.tag == "table" && !tables.empty())
+        {
+            const STable table = tables.back();
+            tables.pop_back();
+            int need = 0;
+            for (int column : table.columns)
+                need += column;
+            std::string width = table.width;
+            const int pixels = !width.empty() && width.back() != '%' ? std::atoi(width.c_str()) : 0;
+            if (need > room && room > 0 && pixels < need)
+                width = std::to_string(need);
+            if (!width.empty())
+                out.insert(table.widthAt, " width=\"" + Escape(width) + "\"");
+            // A table in a cell is a word of that cell.
+            if (!tables.empty() && tables.back().column >= 0 && tables.back().span == 1 && need > 0)
+            {
+                int& column = tables.back().columns[static_cast<size_t>(tables.back().column)];
+                column = std::max(column, std::max(need, pixels) + 2 * tables.back().padding);
+            }
+        }
+        open.pop_back();
+    };
     size_t i = 0;
     while (i < page.size())
     {
         const size_t lt = page.find('<', i);
-        out.append(page, i, (lt == std::string::npos ? page.size() : lt) - i);
+        const size_t textEnd = lt == std::string::npos ? page.size() : lt;
+        out.append(page, i, textEnd - i);
+        measure(page.substr(i, textEnd - i));
         if (lt == std::string::npos)
             break;
         if (page.compare(lt, 4, "<!--") == 0)
@@ -345,10 +400,7 @@ std::string HelpViewPage(const std::string& page)
             // Elements left open inside it end with it.
             const size_t depth = static_cast<size_t>(open.rend() - match) - 1;
             while (open.size() > depth)
-            {
-                Close(out, open.back());
-                open.pop_back();
-            }
+                closeLast();
             continue;
         }
 
@@ -387,8 +439,9 @@ std::string HelpViewPage(const std::string& page)
         entry.inheritedWeight = declared("font-weight").empty() ? (parent ? parent->inheritedWeight : "") : declared("font-weight");
 
         std::string before, attributes, after;
+        const bool table = tag.name == "table" && !tag.selfClosing;
         for (const SAttribute& a : tag.attributes)
-            if (a.name != "style" && a.name != "class")
+            if (a.name != "style" && a.name != "class" && !(table && a.name == "width"))
                 attributes += " " + a.name + "=\"" + Escape(a.value) + "\"";
         const std::string background = Colour(declared("background-color"));
         if (!background.empty() && TakesBackground(tag.name) && !Attribute(tag, "bgcolor"))
@@ -396,7 +449,7 @@ std::string HelpViewPage(const std::string& page)
         if (tag.name == "body" && !entry.inheritedColour.empty() && !Attribute(tag, "text"))
             attributes += " text=\"" + Escape(entry.inheritedColour) + "\"";
         if (const std::string width = Width(declared("width"));
-            !width.empty() && (tag.name == "table" || tag.name == "td" || tag.name == "th") && !Attribute(tag, "width"))
+            !width.empty() && (tag.name == "td" || tag.name == "th") && !Attribute(tag, "width"))
             attributes += " width=\"" + width + "\"";
         if (const std::string align = Lower(declared("text-align"));
             !align.empty() && (IsBlock(tag.name) || tag.name == "td" || tag.name == "th") && !Attribute(tag, "align"))
@@ -424,7 +477,34 @@ std::string HelpViewPage(const std::string& page)
                 entry.bold = true;
             }
         }
-        out += before + "<" + tag.name + attributes + (tag.selfClosing ? " />" : ">") + after;
+        if (table)
+        {
+            STable t;
+            t.width = Attribute(tag, "width") ? Attribute(tag, "width")->value : Width(declared("width"));
+            if (const SAttribute* padding = Attribute(tag, "cellpadding"))
+                t.padding = std::max(0, std::atoi(padding->value.c_str()));
+            out += before + "<table" + attributes;
+            t.widthAt = out.size();
+            out += ">" + after;
+            tables.push_back(std::move(t));
+        }
+        else
+            out += before + "<" + tag.name + attributes + (tag.selfClosing ? " />" : ">") + after;
+        if (!tables.empty() && tag.name == "tr")
+        {
+            tables.back().column = -1;
+            tables.back().next = 0;
+        }
+        if (!tables.empty() && (tag.name == "td" || tag.name == "th"))
+        {
+            STable& t = tables.back();
+            const SAttribute* colspan = Attribute(tag, "colspan");
+            t.span = colspan ? std::max(1, std::atoi(colspan->value.c_str())) : 1;
+            t.column = t.next;
+            t.next += t.span;
+            if (t.columns.size() < static_cast<size_t>(t.next))
+                t.columns.resize(static_cast<size_t>(t.next), 0);
+        }
         if (tag.selfClosing || IsVoid(tag.name))
         {
             out += closersAfter;
@@ -436,9 +516,6 @@ std::string HelpViewPage(const std::string& page)
         open.push_back(std::move(entry));
     }
     while (!open.empty())
-    {
-        Close(out, open.back());
-        open.pop_back();
-    }
+        closeLast();
     return out;
 }

@@ -13,6 +13,16 @@
 // Everything else of the style sheet (borders, margins, paddings, font families and sizes, line
 // heights) is left out, as are the page's XML declaration and document type.
 
+// A table whose cells hold words wider than the view's room (a long name without blanks) would
+// have its columns squeezed over them: such a table is given the width in pixels that holds each
+// column's widest word with the cells' padding, so that the view scrolls across it instead.
+// Tables that fit keep their width.
+
+#include <functional>
 #include <string>
 
-std::string HelpViewPage(const std::string& page);
+// The width in pixels of a word in the view's font, bold or not.
+using HelpViewTextWidth = std::function<int(const std::string& word, bool bold)>;
+
+// room: the width the view lays its page out in; 0 (or no textWidth) widens no table.
+std::string HelpViewPage(const std::string& page, int room = 0, const HelpViewTextWidth& textWidth = {});

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "ProcessWorld.h"
 #include "ReportTestSupport.h"
@@ -225,18 +227,25 @@ TEST(ExportImportScreen, TheHtmlViewerShowsThePageAndScrollsAcrossAWideTable)
     EXPECT_FALSE(look.bars.vertical) << "the short page needs no scroll bar down";
 }
 
+// The page the library writes for an object of that name that could not be read.
+bool WriteReportOfAReadError(CMemFile& file, const char* parameter)
+{
+    CPageReport report;
+    report.SetReportHeader("/data/out.dcf", "ZUNA2", "Parameter Export Report");
+    report.AddObjectError(k_ObjectErrorReadDevice, 0x1000, 0x00, parameter, "", 0x06020000,
+                          "Object does not exist in the object dictionary");
+    const bool written = report.WriteReport(file);
+    file.SeekToBegin();
+    return written;
+}
+
 TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable)
 {
     ZUNA_ON_SCREEN();
     screen_test::CScreenScope scope;
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    CPageReport report;
-    report.SetReportHeader("/data/out.dcf", "ZUNA2", "Parameter Export Report");
-    report.AddObjectError(k_ObjectErrorReadDevice, 0x1000, 0x00, "Device Type", "", 0x06020000,
-                          "Object does not exist in the object dictionary");
     CMemFile file;
-    ASSERT_TRUE(report.WriteReport(file));
-    file.SeekToBegin();
+    ASSERT_TRUE(WriteReportOfAReadError(file, "Device Type"));
     CShowHtmlFileContentDlg dialog;
     dialog.SetFileContent("Report.htm", &file);
     // Narrower than the widths the page gives its columns: the table, as wide as the window,
@@ -246,6 +255,49 @@ TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable
     EXPECT_GT(look.headerPixels, 1000u) << "the error table's header cells show no background";
     EXPECT_GT(look.titlePixels, 1000u) << "the title bar of the page is not drawn";
     EXPECT_FALSE(look.bars.horizontal) << "the table is wider than the window";
+}
+
+TEST(ExportImportScreen, TheViewerScrollsAcrossTheReportTableOfALongParameterNameWithItsCellsWhole)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CMemFile file;
+    ASSERT_TRUE(WriteReportOfAReadError(file, "Device_Type_Of_The_Drive_On_The_First_Network"));
+    CShowHtmlFileContentDlg dialog;
+    dialog.SetFileContent("Report.htm", &file);
+    dialog.SetWindowSize(420, 450);
+    // Each must show whole at some point of the scroll across.
+    std::vector<std::string> missing = {"Index", "Error Code", "0x1000", "Device_Type_Of_The_Drive_On_The_First_Network",
+                                        "0x06020000"};
+    const std::set<std::string> bold = {"Index", "Error Code"};
+    screen_test::SScrollBars bars;
+    int rounds = 0;
+    int left = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        const CRasterImage screen = scope.backend->CaptureWindow(dialog);
+        if (screen.pixels.empty() || !dialog.GetBrowser().IsWindow() || ++rounds % 3 != 0)
+            return false;
+        const int view = static_cast<int>(dialog.GetBrowser().GetDlgCtrlID());
+        bars = rounds == 3 ? screen_test::ShownScrollBars(dialog, view) : bars;
+        std::vector<std::pair<std::string, bool>> words;
+        for (const std::string& word : missing)
+            words.emplace_back(word, bold.count(word) > 0);
+        missing = screen_test::WordsNotShown(screen, dialog.GetBrowser().GetWindowRect(), dialog, view, words);
+        const int before = left;
+        left = screen_test::ScrollAcross(dialog, view, 50);
+        if (!missing.empty() && left != before)
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(bars.horizontal) << "no scroll bar across the table";
+    for (const std::string& word : missing)
+        ADD_FAILURE() << "\"" << word << "\" is not shown whole";
 }
 
 TEST(ExportImportScreen, EveryDialogShowsItsLabelsWhole)

@@ -48,5 +48,42 @@ TEST(HelpViewPage, TheStyleSheetBecomesAttributesAndTags)
     for (const auto& c : cases)
         EXPECT_EQ(HelpViewPage(c.page), c.shown) << c.what;
 }
+TEST(HelpViewPage, ATableWhoseWordsDoNotFitTheRoomGetsTheWidthThatHoldsThem)
+{
+    // 6 pixels a letter, 8 in bold; the view pads a cell by 5 on either side.
+    const HelpViewTextWidth textWidth = [](const std::string& word, bool bold) {
+        return static_cast<int>(word.size()) * (bold ? 8 : 6);
+    };
+    const std::string wide = "<table style=\"width: 98%\"><tr><th>Index</th><th>Parameter</th></tr>"
+                             "<tr><td>0x1000</td><td>Device_Type_Of_The_Drive</td></tr></table>";
+    const struct
+    {
+        const char* what;
+        std::string page;
+        int room;
+        const char* table;
+    } cases[] = {
+        // Index: 5 bold = 40 + 10; Parameter: 24 letters = 144 + 10 (its bold header less).
+        {"columns wider than the room", wide, 150, "<table width=\"204\">"},
+        {"columns that fit keep the width", wide, 204, "<table width=\"98%\">"},
+        {"blanks break a text into words", "<table width=\"98%\"><tr><td>a few short words</td></tr></table>", 40,
+         "<table width=\"98%\">"},
+        {"a table wide enough in pixels keeps them", "<table width=\"600\"><tr><td>Device_Type</td></tr></table>", 20,
+         "<table width=\"600\">"},
+        {"a cell padding of its own; a cell over two columns is not a column's",
+         "<table cellpadding=\"1\"><tr><td colspan=\"2\">Device_Type_Of_The_Drive</td></tr>"
+         "<tr><td>0x1000</td><td>0x00</td></tr></table>",
+         20, "<table cellpadding=\"1\" width=\"64\">"},
+        {"a table within a cell widens that cell",
+         "<table><tr><td><table><tr><td>Device_Type</td></tr></table></td></tr></table>", 50,
+         "<table width=\"86\"><tr><td><table width=\"76\">"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shown = HelpViewPage(c.page, c.room, textWidth);
+        EXPECT_EQ(shown.find(c.table), 0u) << c.what << ": " << shown;
+    }
+    EXPECT_EQ(HelpViewPage(wide).find("<table width=\"98%\">"), 0u) << "without a room nothing is widened";
+}
 } // namespace
 } // namespace HelpViewPageTestLocal

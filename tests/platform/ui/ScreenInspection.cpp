@@ -6,6 +6,7 @@
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Help_View.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -259,6 +260,97 @@ SScrollBars ShownScrollBars(const CDialog& dialog, int id)
     return bars;
 }
 
+namespace
+{
+int Brightness(COLORREF c)
+{
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+}
+
+// Where the word's strokes are as FLTK draws it in black on white: its rows of pixels, 'x' for
+// a pixel covered for the most part, ' ' for one left white, '?' for one in between.
+std::vector<std::string> WordStrokes(const std::string& word, Fl_Font font, Fl_Fontsize size)
+{
+    fl_font(font, size);
+    const int w = static_cast<int>(fl_width(word.c_str())) + 4;
+    const int h = fl_height() + 4;
+    Fl_Offscreen offscreen = fl_create_offscreen(w, h);
+    fl_begin_offscreen(offscreen);
+    fl_color(FL_WHITE);
+    fl_rectf(0, 0, w, h);
+    fl_font(font, size);
+    fl_color(FL_BLACK);
+    fl_draw(word.c_str(), 2, 2 + fl_height() - fl_descent());
+    std::unique_ptr<uchar[]> rgb(fl_read_image(nullptr, 0, 0, w, h));
+    fl_end_offscreen();
+    fl_delete_offscreen(offscreen);
+    std::vector<std::string> rows;
+    for (int y = 0; rgb && y < h; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < w; ++x)
+        {
+            const uchar* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            const int value = (p[0] + p[1] + p[2]) / 3;
+            row += value < 64 ? 'x' : value == 255 ? ' ' : '?';
+        }
+        rows.push_back(row);
+    }
+    // Only the rows that hold strokes count.
+    while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos)
+        rows.pop_back();
+    while (!rows.empty() && rows.front().find_first_not_of(' ') == std::string::npos)
+        rows.erase(rows.begin());
+    return rows;
+}
+
+bool ShowsStrokes(const CRasterImage& screen, CRect area, const std::vector<std::string>& strokes)
+{
+    if (strokes.empty())
+        return false;
+    const int h = static_cast<int>(strokes.size());
+    const int w = static_cast<int>(strokes[0].size());
+    area.right = std::min<LONG>(area.right, screen.width);
+    area.bottom = std::min<LONG>(area.bottom, screen.height);
+    for (int top = std::max<LONG>(area.top, 0); top + h <= area.bottom; ++top)
+        for (int left = std::max<LONG>(area.left, 0); left + w <= area.right; ++left)
+        {
+            bool same = true;
+            for (int y = 0; same && y < h; ++y)
+                for (int x = 0; same && x < w; ++x)
+                {
+                    const char stroke = strokes[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                    const int value = Brightness(screen.Pixel(left + x, top + y));
+                    same = stroke == '?' || (stroke == 'x' ? value < 150 : value > 190);
+                }
+            if (same)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+std::vector<std::string> WordsNotShown(const CRasterImage& screen, CRect area, const CDialog& dialog, int id,
+                                       const std::vector<std::pair<std::string, bool>>& words)
+{
+    std::vector<std::string> missing;
+    const auto* view = dynamic_cast<Fl_Help_View*>(ShownWidget(dialog, id));
+    for (const auto& [word, bold] : words)
+        if (!view ||
+            !ShowsStrokes(screen, area, WordStrokes(word, view->textfont() | (bold ? FL_BOLD : 0), view->textsize())))
+            missing.push_back(word);
+    return missing;
+}
+
+int ScrollAcross(const CDialog& dialog, int id, int pixels)
+{
+    auto* view = dynamic_cast<Fl_Help_View*>(ShownWidget(dialog, id));
+    if (!view)
+        return 0;
+    view->leftline(view->leftline() + pixels);
+    return view->leftline();
+}
+
 CSize WindowIconSize(const CDialog& dialog)
 {
     Fl_Window* window = ShownWindow(dialog);
@@ -474,6 +566,18 @@ bool IsPressed(const CDialog&, int)
 SScrollBars ShownScrollBars(const CDialog&, int)
 {
     return {};
+}
+std::vector<std::string> WordsNotShown(const CRasterImage&, CRect, const CDialog&, int,
+                                       const std::vector<std::pair<std::string, bool>>& words)
+{
+    std::vector<std::string> missing;
+    for (const auto& word : words)
+        missing.push_back(word.first);
+    return missing;
+}
+int ScrollAcross(const CDialog&, int, int)
+{
+    return 0;
 }
 CSize WindowIconSize(const CDialog&)
 {

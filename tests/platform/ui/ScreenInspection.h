@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Dialog.h"
@@ -59,6 +60,13 @@ struct SScrollBars
     bool vertical = false;
 };
 SScrollBars ShownScrollBars(const CDialog& dialog, int id);
+// The words that the control's HTML view does not show whole within the area of the dialog's
+// picture: each is looked for as FLTK draws it in the view's text font (bold where asked), dark
+// where its strokes are and light around them, so that a word cut by its neighbour is not found.
+std::vector<std::string> WordsNotShown(const CRasterImage& screen, CRect area, const CDialog& dialog, int id,
+                                       const std::vector<std::pair<std::string, bool>>& words);
+// Scrolls the control's HTML view across by the pixels (as far as it goes); its left edge then.
+int ScrollAcross(const CDialog& dialog, int id, int pixels);
 
 // How a message box stands on the X server towards its owner, looked at by a thread of its own
 // over an X connection of its own while the box runs (the test's thread waits in the box): once
