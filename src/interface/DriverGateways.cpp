@@ -323,6 +323,14 @@ void CGatewayIToDrv::ClearPortNameSelection()
     m_portNameSelection.clear();
 }
 
+BOOL CGatewayIToDrv::InitProducer(const char* producerName)
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, producerName);
+    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+}
+
 BOOL CGatewayIToDrv::FailWith(DWORD code, CErrorInfo* pErrorInfo)
 {
     RaiseGatewayError(*this, code, pErrorInfo);
@@ -552,10 +560,7 @@ CGateway* CGatewayRS232ToWin32::Clone()
 
 BOOL CGatewayRS232ToWin32::InitErrorHandling()
 {
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, k_Producer_GatewayRS232ToWin32);
-    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+    return InitProducer(k_Producer_GatewayRS232ToWin32);
 }
 
 BOOL CGatewayRS232ToWin32::GetPortInterfaceName(std::string* pName, WORD, WORD)

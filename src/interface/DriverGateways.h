@@ -120,6 +120,8 @@ public:
     static void SetTraceClock(TraceClock clock);
 
 protected:
+    // A fresh error handling with the leaf's producer.
+    BOOL InitProducer(const char* producerName);
     // Raises one of the gateway's own errors; FALSE, for the caller to return.
     BOOL FailWith(DWORD code, CErrorInfo* pErrorInfo);
     // The checks every command's dispatch starts with: the gateway's own, then the layers.

@@ -24,10 +24,7 @@ CGatewayUsbDriver::~CGatewayUsbDriver() = default;
 
 BOOL CGatewayUsbDriver::InitErrorHandling()
 {
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, m_producerName);
-    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+    return InitProducer(m_producerName);
 }
 
 BOOL CGatewayUsbDriver::GetPortInterfaceName(std::string* pName, WORD, WORD)
