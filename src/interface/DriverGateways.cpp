@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <new>
 
 #include "core/CommandRoot.h"
@@ -26,14 +27,6 @@ DWORD TraceTickCount()
     return clock ? clock() : TickCountMilliseconds();
 }
 
-void RaiseError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
-{
-    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
-        pErrorHandling->SetError(code, pErrorInfo);
-    else if (pErrorInfo)
-        pErrorInfo->SetErrorCode(code);
-}
-
 // Case-insensitive byte comparison of 8-bit text, as the system's multibyte comparison does for
 // the port names in use (ASCII letters fold, other bytes compare by value).
 int CompareNoCase(const std::string& a, const std::string& b)
@@ -55,6 +48,34 @@ int CompareNoCase(const std::string& a, const std::string& b)
     return a.size() < b.size() ? -1 : 1;
 }
 } // namespace
+
+void RaiseGatewayError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo)
+{
+    if (CErrorHandling* pErrorHandling = gateway.GetErrorHandling())
+        pErrorHandling->SetError(code, pErrorInfo);
+    else if (pErrorInfo)
+        pErrorInfo->SetErrorCode(code);
+}
+
+BOOL BeginTransfer(CGateway& gateway, BOOL driverLoaded, bool portOpen, const void* pData,
+                   DWORD size, DWORD* pDone, CErrorInfo* pErrorInfo)
+{
+    if (pErrorInfo)
+        pErrorInfo->Reset();
+    if (pDone)
+        *pDone = 0;
+    DWORD code = 0;
+    if (!driverLoaded)
+        code = k_Error_DriverLibraryNotLoaded;
+    else if (!portOpen)
+        code = k_Error_PortNotOpen;
+    else if (!pData || size == 0 || !pDone)
+        code = k_Error_NullPointer;
+    if (code == 0)
+        return TRUE;
+    RaiseGatewayError(gateway, code, pErrorInfo);
+    return FALSE;
+}
 
 // ---- CGatewaySlot ----------------------------------------------------------------------------
 
@@ -172,7 +193,7 @@ BOOL CGatewayIToDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorI
 {
     const BOOL result = ClosePort(pErrorInfo) && OpenPort(portName, pErrorInfo);
     if (!result)
-        RaiseError(*this, k_Error_Internal, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
     return result;
 }
 
@@ -215,10 +236,7 @@ BOOL CGatewayIToDrv::SetDefaultPortSettings(DWORD baudrate, DWORD timeout)
 BOOL CGatewayIToDrv::GetPortNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
     if (!pNames)
-    {
-        RaiseError(*this, k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_Internal, pErrorInfo);
     *pNames = m_portNameSelection;
     return TRUE;
 }
@@ -226,17 +244,14 @@ BOOL CGatewayIToDrv::GetPortNameSelection(CStringArray* pNames, CErrorInfo* pErr
 BOOL CGatewayIToDrv::GetBaudrateSelection(CDWordArray* pBaudrates, CErrorInfo* pErrorInfo)
 {
     if (!pBaudrates)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_NullPointer, pErrorInfo);
     *pBaudrates = m_baudrateSelection;
     return TRUE;
 }
 
 BOOL CGatewayIToDrv::UnsupportedOperation(DWORD, CErrorInfo* pErrorInfo)
 {
-    RaiseError(*this, k_Error_Internal, pErrorInfo);
+    RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
     return FALSE;
 }
 
@@ -270,10 +285,7 @@ BOOL CGatewayIToDrv::ReportPortSettings(DWORD* pBaudrate, DWORD* pTimeout) const
 BOOL CGatewayIToDrv::ReportPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
 {
     if (!pPortMode)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_NullPointer, pErrorInfo);
     *pPortMode = m_portMode;
     return TRUE;
 }
@@ -312,6 +324,41 @@ void CGatewayIToDrv::ClearPortNameSelection()
     m_portNameSelection.clear();
 }
 
+BOOL CGatewayIToDrv::InitProducer(const char* producerName)
+{
+    CGateway::InitErrorHandling();
+    CErrorProducer producer;
+    producer.Init(INTERFACE_LAYER, producerName);
+    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+}
+
+BOOL CGatewayIToDrv::FailWith(DWORD code, CErrorInfo* pErrorInfo)
+{
+    RaiseGatewayError(*this, code, pErrorInfo);
+    return FALSE;
+}
+
+BOOL CGatewayIToDrv::TakesCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                  HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    return CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) &&
+           pCommand && CheckLayers(pCommand, pLowerManager);
+}
+
+BOOL CGatewayIToDrv::EndWrite(bool succeeded, const BYTE* pData, DWORD size, DWORD* pWritten,
+                              DWORD errorCode, CErrorInfo* pErrorInfo)
+{
+    TraceWriteData(succeeded, pData, size, pWritten, "");
+    return succeeded ? TRUE : FailWith(errorCode, pErrorInfo);
+}
+
+BOOL CGatewayIToDrv::EndRead(bool succeeded, const BYTE* pData, DWORD size, DWORD* pRead,
+                             DWORD errorCode, CErrorInfo* pErrorInfo)
+{
+    TraceReadData(succeeded, pData, size, pRead, "");
+    return succeeded ? TRUE : FailWith(errorCode, pErrorInfo);
+}
+
 BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
 {
     if (!pCommand)
@@ -347,6 +394,33 @@ BOOL CGatewayIToDrv::ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep
     return result;
 }
 
+BOOL CGatewayIToDrv::ProcessReadCommand(CCommandRoot* pCommand, const SReadRule& rule,
+                                        const ReadStep& read)
+{
+    if (!LockForTransfer(pCommand))
+        return FALSE;
+    DWORD size = 0;
+    pCommand->GetParameterData(0, &size, sizeof(size));
+    // The count comes from outside: memory that cannot be had fails the read, and the buffer is
+    // not filled beforehand, so that a large count costs only what arrives.
+    std::unique_ptr<BYTE[]> pBuffer(size && size <= rule.maxSize ? new (std::nothrow) BYTE[size]
+                                                                 : nullptr);
+    CErrorInfo error;
+    DWORD done = 0;
+    BOOL result = FALSE;
+    if (size && !pBuffer)
+        RaiseGatewayError(*this, rule.errorCode, &error);
+    else
+        result = read(pBuffer.get(), size, &done, &error);
+    pCommand->SetStatus(result, &error);
+    if (result || rule.keepPartial)
+        pCommand->SetReturnParameterData(0, pBuffer.get(), done);
+    else
+        pCommand->SetReturnParameterData(0, nullptr, 0);
+    Unlock();
+    return result;
+}
+
 // ---- Tracing --------------------------------------------------------------------------------
 
 BOOL CGatewayIToDrv::StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo)
@@ -368,7 +442,7 @@ BOOL CGatewayIToDrv::StartTracing(const std::string& fileName, CErrorInfo* pErro
     }
     m_tracingEnabled = FALSE;
     m_traceFileName.clear();
-    RaiseError(*this, k_Error_Internal, pErrorInfo);
+    RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
     return FALSE;
 }
 
@@ -495,10 +569,7 @@ CGateway* CGatewayRS232ToWin32::Clone()
 
 BOOL CGatewayRS232ToWin32::InitErrorHandling()
 {
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, k_Producer_GatewayRS232ToWin32);
-    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
+    return InitProducer(k_Producer_GatewayRS232ToWin32);
 }
 
 BOOL CGatewayRS232ToWin32::GetPortInterfaceName(std::string* pName, WORD, WORD)
@@ -560,7 +631,7 @@ BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pEr
     if (portName.size() > k_MaxPortNameLength || !FindSerialPortDevice(portName, devicePath) ||
         !pPort->Open(devicePath))
     {
-        RaiseError(*this, k_Error_OpeningPort, pErrorInfo);
+        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
         return FALSE;
     }
     m_pPort = std::move(pPort);
@@ -575,37 +646,25 @@ BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pEr
 BOOL CGatewayRS232ToWin32::ClosePort(CErrorInfo* pErrorInfo)
 {
     if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
     const bool closed = m_pPort->Close();
     // A failed close leaves the device gone as well: the port counts as closed either way.
     m_pPort.reset();
     CloseTraceFile();
     if (!closed)
-    {
-        RaiseError(*this, k_Error_ClosingPort, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ClosingPort, pErrorInfo);
     return TRUE;
 }
 
 BOOL CGatewayRS232ToWin32::ResetPort(CErrorInfo* pErrorInfo)
 {
     if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
     // Stale input only: writes run to completion, so the output queue holds nothing but bytes
     // already reported as written (such as the last acknowledge of the exchange before), and
     // discarding them would lose them whenever the line has not carried them yet.
     if (!m_pPort->Purge(true, false))
-    {
-        RaiseError(*this, k_Error_ResettingPort, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ResettingPort, pErrorInfo);
     return TRUE;
 }
 
@@ -634,25 +693,16 @@ BOOL CGatewayRS232ToWin32::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL o
                                            CErrorInfo* pErrorInfo)
 {
     if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
     const bool supported = std::find(k_RS232Baudrates.begin(), k_RS232Baudrates.end(),
                                      baudrate) != k_RS232Baudrates.end();
     const bool all = !onlyIfChanged;
     if (all || timeout != m_timeout || baudrate != m_baudrate)
     {
         if ((all || !m_configured) && !m_pPort->SetBufferSizes(1200, 1200))
-        {
-            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-            return FALSE;
-        }
+            return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
         if ((all || timeout != m_timeout) && !ApplyTimeouts(timeout))
-        {
-            RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-            return FALSE;
-        }
+            return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
         if ((all || !m_configured) && !SetPortMode(m_portMode, pErrorInfo))
             return FALSE;
         if (all || baudrate != m_baudrate)
@@ -662,51 +712,33 @@ BOOL CGatewayRS232ToWin32::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL o
             const DWORD applied = supported ? baudrate : k_RS232DefaultBaudrate;
             SSerialLineSettings line;
             if (!m_pPort->GetLineSettings(line))
-            {
-                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-                return FALSE;
-            }
+                return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
             line.baudRate = applied;
             if (!m_pPort->SetLineSettings(line))
-            {
-                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-                return FALSE;
-            }
+                return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
             m_baudrate = applied;
         }
         if (all || !m_configured)
         {
             constexpr DWORD k_TransmitBufferEmpty = 0x0004;
             if (!m_pPort->Purge(true, true) || !m_pPort->SetEventMask(k_TransmitBufferEmpty))
-            {
-                RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-                return FALSE;
-            }
+                return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
             m_configured = TRUE;
         }
     }
     TraceSettings(m_baudrate, timeout);
     if (!supported)
-    {
-        RaiseError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
 }
 
 BOOL CGatewayRS232ToWin32::SetPortMode(WORD portMode, CErrorInfo* pErrorInfo)
 {
     if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
     SSerialLineSettings line;
     if (!m_pPort->GetLineSettings(line))
-    {
-        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ConfiguringPortMode, pErrorInfo);
     m_portMode = portMode;
     // Every mode is the one framing the devices speak: 8N1, binary, no flow control, modem
     // lines off.
@@ -721,10 +753,7 @@ BOOL CGatewayRS232ToWin32::SetPortMode(WORD portMode, CErrorInfo* pErrorInfo)
     line.xonXoffOut = false;
     line.xonXoffIn = false;
     if (!m_pPort->SetLineSettings(line))
-    {
-        RaiseError(*this, k_Error_ConfiguringPortMode, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ConfiguringPortMode, pErrorInfo);
     return TRUE;
 }
 
@@ -733,105 +762,43 @@ BOOL CGatewayRS232ToWin32::SetPortMode(WORD portMode, CErrorInfo* pErrorInfo)
 BOOL CGatewayRS232ToWin32::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
                                      CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    *pWritten = 0;
-    if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+    if (!BeginTransfer(*this, TRUE, m_pPort != nullptr, pData, size, pWritten, pErrorInfo))
         return FALSE;
-    }
-    if (!pData || size == 0)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
     DWORD written = 0;
     const bool succeeded = m_pPort->Write(pData, size, written) && written == size;
     *pWritten = written;
-    TraceWriteData(succeeded, pData, size, pWritten, "");
-    if (!succeeded)
-    {
-        RaiseError(*this, k_Error_WritingRS232Data, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingRS232Data, pErrorInfo);
 }
 
 BOOL CGatewayRS232ToWin32::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
 {
-    if (pErrorInfo)
-        pErrorInfo->Reset();
-    *pRead = 0;
-    if (!m_pPort)
-    {
-        RaiseError(*this, k_Error_PortNotOpen, pErrorInfo);
+    if (!BeginTransfer(*this, TRUE, m_pPort != nullptr, pData, size, pRead, pErrorInfo))
         return FALSE;
-    }
-    if (!pData || size == 0)
-    {
-        RaiseError(*this, k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
     DWORD read = 0;
     // Only a read of every byte asked for within the time-outs succeeds.
     const bool succeeded = m_pPort->Read(pData, size, read) && read == size;
     *pRead = read;
-    TraceReadData(succeeded, pData, size, pRead, "");
-    if (!succeeded)
-    {
-        RaiseError(*this, k_Error_ReadingRS232Data, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndRead(succeeded, pData, size, pRead, k_Error_ReadingRS232Data, pErrorInfo);
 }
 
 BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                           HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !pCommand || !CheckLayers(pCommand, pLowerManager))
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
+    // Without an open port the commands stay untouched.
     case k_RS232WriteData:
-        return ProcessWriteData(pCommand);
+        return m_pPort &&
+               ProcessWriteCommand(pCommand,
+                                   std::bind_front(&CGatewayRS232ToWin32::WriteData, this));
     case k_RS232ReadData:
-        return ProcessReadData(pCommand);
+        // A short read gives no data at all.
+        return m_pPort &&
+               ProcessReadCommand(pCommand, {k_Error_ReadingRS232Data, SReadRule::k_NoLimit, false},
+                                  std::bind_front(&CGatewayRS232ToWin32::ReadData, this));
     default:
         return FALSE;
     }
-}
-
-BOOL CGatewayRS232ToWin32::ProcessWriteData(CCommandRoot* pCommand)
-{
-    if (!m_pPort)
-        return FALSE;
-    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
-                                                CErrorInfo* pError) {
-        return WriteData(pData, size, pWritten, pError);
-    });
-}
-
-BOOL CGatewayRS232ToWin32::ProcessReadData(CCommandRoot* pCommand)
-{
-    if (!m_pPort || !LockForTransfer(pCommand))
-        return FALSE;
-    DWORD size = 0;
-    pCommand->GetParameterData(0, &size, sizeof(size));
-    // The count comes from outside: memory that cannot be had fails the read, and the buffer is
-    // not filled beforehand, so that a large count costs only what arrives.
-    std::unique_ptr<BYTE[]> pBuffer(size ? new (std::nothrow) BYTE[size] : nullptr);
-    CErrorInfo error;
-    DWORD read = 0;
-    BOOL result = FALSE;
-    if (size && !pBuffer)
-        RaiseError(*this, k_Error_ReadingRS232Data, &error);
-    else
-        result = ReadData(pBuffer.get(), size, &read, &error);
-    pCommand->SetStatus(result, &error);
-    // A short read gives no data at all.
-    pCommand->SetReturnParameterData(0, result ? pBuffer.get() : nullptr, result ? read : 0);
-    Unlock();
-    return result;
 }

@@ -27,6 +27,17 @@ struct SSerialTimeouts;
 // Ports of an interface that are open, handed to a driver that refreshes its device list.
 using CPortList = std::vector<CPortBase*>;
 
+// Raises one of the gateway's own errors (with its producer; the code alone when the gateway
+// has no error handling).
+void RaiseGatewayError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo);
+
+// The checks before a stream transfer: clears the record and the count done, then refuses a
+// transfer without the driver library ("Driver Library not loaded"), without an open port
+// ("Port not open") or without data, size or count ("Null Pointer"). FALSE, with the error
+// raised, when the transfer may not go.
+BOOL BeginTransfer(CGateway& gateway, BOOL driverLoaded, bool portOpen, const void* pData,
+                   DWORD size, DWORD* pDone, CErrorInfo* pErrorInfo);
+
 class CGatewayIToDrv : public CGateway
 {
     DECLARE_DYNCREATE(CGatewayIToDrv)
@@ -119,6 +130,18 @@ public:
     static void SetTraceClock(TraceClock clock);
 
 protected:
+    // A fresh error handling with the leaf's producer.
+    BOOL InitProducer(const char* producerName);
+    // Raises one of the gateway's own errors; FALSE, for the caller to return.
+    BOOL FailWith(DWORD code, CErrorInfo* pErrorInfo);
+    // The checks every command's dispatch starts with: the gateway's own, then the layers.
+    BOOL TakesCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, HANDLE hTransaction);
+    // The end of a stream transfer: its trace line, and errorCode raised when it failed.
+    BOOL EndWrite(bool succeeded, const BYTE* pData, DWORD size, DWORD* pWritten,
+                  DWORD errorCode, CErrorInfo* pErrorInfo);
+    BOOL EndRead(bool succeeded, const BYTE* pData, DWORD size, DWORD* pRead, DWORD errorCode,
+                 CErrorInfo* pErrorInfo);
     // A handler's entry: the port is open and the gateway lock taken within the command's
     // time-out (at once when this thread holds it).
     BOOL LockForTransfer(CCommandRoot* pCommand);
@@ -128,6 +151,20 @@ protected:
     using WriteStep =
         std::function<BOOL(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError)>;
     BOOL ProcessWriteCommand(CCommandRoot* pCommand, const WriteStep& write);
+    // The "ReadData" command of the stream drivers, under the lock of LockForTransfer: reads
+    // the count the command asks for into a buffer of its own and returns the status and the
+    // bytes. A count over the rule's limit, or one whose buffer cannot be had, fails the read
+    // with the rule's error before the driver is asked.
+    using ReadStep = std::function<BOOL(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pError)>;
+    struct SReadRule
+    {
+        static constexpr DWORD k_NoLimit = 0xFFFFFFFF;
+        DWORD errorCode;
+        DWORD maxSize;
+        // A failed read still hands over the bytes that did arrive.
+        bool keepPartial;
+    };
+    BOOL ProcessReadCommand(CCommandRoot* pCommand, const SReadRule& rule, const ReadStep& read);
     // Stores a name the gateway hands out and gives it to the caller (when asked).
     static BOOL KeepName(const std::string& name, std::string* pKept, std::string* pName);
     // The settings and mode the port runs with, for the gateways that keep them here.
@@ -225,8 +262,6 @@ public:
 private:
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
-    BOOL ProcessWriteData(CCommandRoot* pCommand);
-    BOOL ProcessReadData(CCommandRoot* pCommand);
     BOOL ApplyTimeouts(DWORD timeout);
 
     std::unique_ptr<CSerialPort> m_pPort;

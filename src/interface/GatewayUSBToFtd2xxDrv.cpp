@@ -1,7 +1,6 @@
-#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <new>
 
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -11,7 +10,7 @@
 #include "interface/UsbTransfer.h"
 #include "platform/CriticalSection.h"
 
-IMPLEMENT_DYNCREATE(CGatewayUSBToFtd2xxDrv, CGatewayIToDrv)
+IMPLEMENT_DYNCREATE(CGatewayUSBToFtd2xxDrv, CGatewayUsbDriver)
 
 namespace
 {
@@ -54,14 +53,10 @@ std::string TextParameter(CCommandRoot* pCommand, int index)
 } // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv()
+    : CGatewayUsbDriver(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
+                        k_UsbBaudrate, k_UsbDefaultTimeout)
 {
-    InitErrorHandling();
     LoadDriver();
-    m_baudrateSelection = {k_UsbBaudrate};
-    m_defaultBaudrate = k_UsbBaudrate;
-    m_defaultTimeout = k_UsbDefaultTimeout;
-    m_baudrate = m_defaultBaudrate;
-    m_timeout = m_defaultTimeout;
 }
 
 CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
@@ -113,37 +108,9 @@ CGateway* CGatewayUSBToFtd2xxDrv::Clone()
     return pClone;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::InitErrorHandling()
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, k_Producer_GatewayUSBToFtd2xxDrv);
-    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
-}
-
 void CGatewayUSBToFtd2xxDrv::SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry)
 {
     m_pRegistry = std::move(pRegistry);
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_UsbInterfaceName, &m_portInterfaceName, pName);
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::GetInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_UsbInterfaceName, &m_interfaceName, pName);
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
-{
-    return ReportPortSettings(pBaudrate, pTimeout);
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
-{
-    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- Devices and port names -----------------------------------------------------------------
@@ -175,56 +142,25 @@ BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::UpdatePortNames(const CPortList& portsInUse)
+BOOL CGatewayUSBToFtd2xxDrv::ListPortNames(const CPortList& portsInUse, CStringArray* pNames)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    // Without the driver the interface is shown with no port; opening one reports the missing
-    // library.
-    if (!AreDriverFunctionsLoaded())
-    {
-        ClearPortNameSelection();
-        return TRUE;
-    }
     CUsbDeviceInfoList devices;
     if (!EnumerateDevices(&devices) || !m_pRegistry->UpdateDeviceList(devices, portsInUse))
         return FALSE;
-    CStringArray names;
-    m_pRegistry->GetPortNameList(&names);
-    ClearPortNameSelection();
-    for (const std::string& name : names)
-        AddPortName(name);
+    m_pRegistry->GetPortNameList(pNames);
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::InitPortNameSelection(WORD, WORD)
+void CGatewayUSBToFtd2xxDrv::MarkInRegistry(const std::string& portName, BOOL mark)
 {
-    return UpdatePortNames({});
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::UpdatePortNameSelection(const CPortList& portsInUse)
-{
-    return UpdatePortNames(portsInUse);
+    if (m_pRegistry)
+        m_pRegistry->SetOpenedBy(portName, mark);
 }
 
 // ---- The connection -------------------------------------------------------------------------
 
-BOOL CGatewayUSBToFtd2xxDrv::ClosePortQuietly()
+BOOL CGatewayUSBToFtd2xxDrv::OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    if (!m_hDevice)
-        return FALSE;
-    return ClosePort(nullptr);
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
-        return FALSE;
-    }
-    if (m_hDevice)
-        ClosePortQuietly();
     DWORD locationId = 0;
     std::string serialNumber;
     if (m_pRegistry)
@@ -266,54 +202,19 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenPort(const std::string& portName, CErrorInfo* p
         return FALSE;
     }
     m_configured = TRUE;
-    m_openPortName = portName;
-    if (m_markOpener && m_pRegistry)
-        m_pRegistry->SetOpenedBy(portName, TRUE);
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ClosePort(CErrorInfo* pErrorInfo)
+bool CGatewayUSBToFtd2xxDrv::CloseDevice()
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
-        return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (m_pFT_Close(m_hDevice) != FT_OK)
-    {
-        RaiseGatewayError(*this, k_Error_ClosingPort, pErrorInfo);
-        return FALSE;
-    }
-    CloseTraceFile();
-    if (m_markOpener && m_pRegistry && !m_openPortName.empty())
-        m_pRegistry->SetOpenedBy(m_openPortName, FALSE);
-    m_openPortName.clear();
-    m_hDevice = nullptr;
-    return TRUE;
+    return m_pFT_Close(m_hDevice) == FT_OK;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+BOOL CGatewayUSBToFtd2xxDrv::OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    // The registry keeps the device marked as ours throughout.
-    m_markOpener = FALSE;
-    BOOL result = ClosePort(pErrorInfo);
-    if (result && !OpenPort(portName, pErrorInfo))
-    {
-        if (m_pFT_Reload)
-            m_pFT_Reload(0, 0);
-        result = OpenPort(portName, pErrorInfo);
-    }
-    m_markOpener = TRUE;
-    if (!result)
-        RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
-    return result;
+    if (m_pFT_Reload)
+        m_pFT_Reload(0, 0);
+    return OpenPort(portName, pErrorInfo);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::Drain()
@@ -340,29 +241,18 @@ BOOL CGatewayUSBToFtd2xxDrv::Drain()
 
 BOOL CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!RequireOpenDevice(pErrorInfo))
         return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
     if (!Drain())
-    {
-        RaiseGatewayError(*this, k_Error_ResettingPort, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ResettingPort, pErrorInfo);
     return TRUE;
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                                              CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
+    std::lock_guard<CCriticalSection> lock(m_lock);
     bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
     if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
     {
@@ -389,26 +279,15 @@ BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL
     }
     TraceSettings(baudrate, timeout);
     if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!RequireOpenDevice(pErrorInfo))
         return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
     // The stored mode decides; the devices speak only mode 0.
     if (m_portMode != 0)
         return FALSE;
@@ -444,13 +323,7 @@ BOOL CGatewayUSBToFtd2xxDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWr
             *pMoved = written;
             return status == FT_OK;
         });
-    TraceWriteData(succeeded, pData, size, pWritten, "");
-    if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_WritingUsbData, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingUsbData, pErrorInfo);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
@@ -466,17 +339,14 @@ BOOL CGatewayUSBToFtd2xxDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CEr
             *pMoved = read;
             return status == FT_OK;
         });
-    TraceReadData(succeeded, pData, size, pRead, "");
-    if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndRead(succeeded, pData, size, pRead, k_Error_ReadingUsbData, pErrorInfo);
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize])
+BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize],
+                                        CErrorInfo* pErrorInfo)
 {
+    if (!AreDriverFunctionsLoaded())
+        return FailWith(k_Error_DriverLibraryNotLoaded, pErrorInfo);
     std::memset(pData, 0, sizeof(*pData));
     for (int i = 0; i < 4; ++i)
         std::memset(pTexts[i], 0, k_FtEepromTextSize);
@@ -487,7 +357,9 @@ BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k
     pData->ManufacturerId = pTexts[1];
     pData->Description = pTexts[2];
     pData->SerialNumber = pTexts[3];
-    return m_pFT_EE_Read(m_hDevice, pData) == FT_OK;
+    if (m_pFT_EE_Read(m_hDevice, pData) != FT_OK)
+        return FailWith(k_Error_ReadingUsbData, pErrorInfo);
+    return TRUE;
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -495,16 +367,20 @@ BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k
 BOOL CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                             HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    std::lock_guard<CCriticalSection> lock(UsbLock());
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !pCommand || !CheckLayers(pCommand, pLowerManager))
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
+    // Without an open device the stream commands stay untouched.
     case k_UsbWriteData:
-        return ProcessWriteData(pCommand);
+        return m_hDevice &&
+               ProcessWriteCommand(pCommand,
+                                   std::bind_front(&CGatewayUSBToFtd2xxDrv::WriteData, this));
     case k_UsbReadData:
-        return ProcessReadData(pCommand);
+        return m_hDevice &&
+               ProcessReadCommand(pCommand, {k_Error_ReadingUsbData, SReadRule::k_NoLimit, true},
+                                  std::bind_front(&CGatewayUSBToFtd2xxDrv::ReadData, this));
     case k_UsbEepromRead:
         return ProcessEepromRead(pCommand);
     case k_UsbEepromProgram:
@@ -518,38 +394,6 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManage
     }
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ProcessWriteData(CCommandRoot* pCommand)
-{
-    if (!m_hDevice)
-        return FALSE;
-    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
-                                                CErrorInfo* pError) {
-        return WriteData(pData, size, pWritten, pError);
-    });
-}
-
-BOOL CGatewayUSBToFtd2xxDrv::ProcessReadData(CCommandRoot* pCommand)
-{
-    if (!m_hDevice || !LockForTransfer(pCommand))
-        return FALSE;
-    DWORD size = 0;
-    pCommand->GetParameterData(0, &size, sizeof(size));
-    // The count comes from outside: memory that cannot be had fails the read.
-    std::unique_ptr<BYTE[]> pBuffer(size ? new (std::nothrow) BYTE[size] : nullptr);
-    CErrorInfo error;
-    DWORD read = 0;
-    BOOL result = FALSE;
-    if (size && !pBuffer)
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
-    else
-        result = ReadData(pBuffer.get(), size, &read, &error);
-    pCommand->SetStatus(result, &error);
-    // A failed read still hands over the bytes that did arrive.
-    pCommand->SetReturnParameterData(0, pBuffer.get(), read);
-    Unlock();
-    return result;
-}
-
 BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromRead(CCommandRoot* pCommand)
 {
     if (!m_hDevice || !LockForTransfer(pCommand))
@@ -557,13 +401,7 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromRead(CCommandRoot* pCommand)
     CErrorInfo error;
     FT_PROGRAM_DATA data;
     char texts[4][k_FtEepromTextSize];
-    BOOL result = FALSE;
-    if (!AreDriverFunctionsLoaded())
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
-    else if (!ReadEeprom(&data, texts))
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
-    else
-        result = TRUE;
+    const BOOL result = ReadEeprom(&data, texts, &error);
     WORD vendorId = result ? data.VendorId : 0;
     WORD productId = result ? data.ProductId : 0;
     const std::vector<BYTE> empty;
@@ -599,12 +437,8 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromProgram(CCommandRoot* pCommand)
     CErrorInfo error;
     FT_PROGRAM_DATA data;
     char texts[4][k_FtEepromTextSize];
-    BOOL result = FALSE;
-    if (!AreDriverFunctionsLoaded())
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
-    else if (!ReadEeprom(&data, texts))
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, &error);
-    else
+    BOOL result = ReadEeprom(&data, texts, &error);
+    if (result)
     {
         data.VendorId = vendorId;
         data.ProductId = productId;
@@ -629,7 +463,8 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessEepromProgram(CCommandRoot* pCommand)
     return result;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
+BOOL CGatewayUSBToFtd2xxDrv::ProcessDriverCall(CCommandRoot* pCommand, DWORD failure,
+                                               const std::function<FT_STATUS()>& call)
 {
     if (!LockForTransfer(pCommand))
         return FALSE;
@@ -637,8 +472,8 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
     BOOL result = FALSE;
     if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
         RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
-    else if (m_pFT_Rescan() != FT_OK)
-        RaiseGatewayError(*this, k_Error_RescanningUsbDevices, &error);
+    else if (call() != FT_OK)
+        RaiseGatewayError(*this, failure, &error);
     else
         result = TRUE;
     pCommand->SetStatus(result, &error);
@@ -646,23 +481,19 @@ BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
     return result;
 }
 
+BOOL CGatewayUSBToFtd2xxDrv::ProcessRescan(CCommandRoot* pCommand)
+{
+    return ProcessDriverCall(pCommand, k_Error_RescanningUsbDevices,
+                             [this] { return m_pFT_Rescan(); });
+}
+
 BOOL CGatewayUSBToFtd2xxDrv::ProcessReload(CCommandRoot* pCommand)
 {
-    if (!LockForTransfer(pCommand))
-        return FALSE;
-    WORD vendorId = 0;
-    WORD productId = 0;
-    pCommand->GetParameterData(0, &vendorId, sizeof(vendorId));
-    pCommand->GetParameterData(1, &productId, sizeof(productId));
-    CErrorInfo error;
-    BOOL result = FALSE;
-    if (!m_library.IsLoaded() || !m_pFT_Rescan || !m_pFT_Reload)
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, &error);
-    else if (m_pFT_Reload(vendorId, productId) != FT_OK)
-        RaiseGatewayError(*this, k_Error_ReloadingUsbDevices, &error);
-    else
-        result = TRUE;
-    pCommand->SetStatus(result, &error);
-    Unlock();
-    return result;
+    return ProcessDriverCall(pCommand, k_Error_ReloadingUsbDevices, [this, pCommand] {
+        WORD vendorId = 0;
+        WORD productId = 0;
+        pCommand->GetParameterData(0, &vendorId, sizeof(vendorId));
+        pCommand->GetParameterData(1, &productId, sizeof(productId));
+        return m_pFT_Reload(vendorId, productId);
+    });
 }

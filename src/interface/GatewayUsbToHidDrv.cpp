@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <new>
 
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -12,7 +12,7 @@
 #include "interface/UsbTransfer.h"
 #include "platform/CriticalSection.h"
 
-IMPLEMENT_DYNCREATE(CGatewayUsbToHidDrv, CGatewayIToDrv)
+IMPLEMENT_DYNCREATE(CGatewayUsbToHidDrv, CGatewayUsbDriver)
 
 namespace
 {
@@ -49,14 +49,10 @@ std::string UpperCase(std::string text)
 } // namespace
 
 CGatewayUsbToHidDrv::CGatewayUsbToHidDrv()
+    : CGatewayUsbDriver(k_HidInterfaceName, k_Producer_GatewayUsbToHidDrv, HidLock(),
+                        k_HidBaudrate, k_HidDefaultTimeout)
 {
-    InitErrorHandling();
     LoadDrivers();
-    m_baudrateSelection = {k_HidBaudrate};
-    m_defaultBaudrate = k_HidBaudrate;
-    m_defaultTimeout = k_HidDefaultTimeout;
-    m_baudrate = m_defaultBaudrate;
-    m_timeout = m_defaultTimeout;
     if (AreDriverFunctionsLoaded())
         m_pHidD_GetHidGuid(&m_hidClass);
 }
@@ -128,38 +124,10 @@ CGateway* CGatewayUsbToHidDrv::Clone()
     return pClone;
 }
 
-BOOL CGatewayUsbToHidDrv::InitErrorHandling()
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, k_Producer_GatewayUsbToHidDrv);
-    return GetErrorHandling() ? GetErrorHandling()->SetErrorProducer(&producer) : FALSE;
-}
-
 BOOL CGatewayUsbToHidDrv::SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry)
 {
     m_pRegistry = std::move(pRegistry);
     return TRUE;
-}
-
-BOOL CGatewayUsbToHidDrv::GetPortInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_HidInterfaceName, &m_portInterfaceName, pName);
-}
-
-BOOL CGatewayUsbToHidDrv::GetInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_HidInterfaceName, &m_interfaceName, pName);
-}
-
-BOOL CGatewayUsbToHidDrv::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
-{
-    return ReportPortSettings(pBaudrate, pTimeout);
-}
-
-BOOL CGatewayUsbToHidDrv::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
-{
-    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- Devices and port names -----------------------------------------------------------------
@@ -226,64 +194,30 @@ BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::UpdatePortNames(const CPortList& portsInUse)
+BOOL CGatewayUsbToHidDrv::ListPortNames(const CPortList& portsInUse, CStringArray* pNames)
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    // Without the driver the interface is shown with no port; opening one reports the missing
-    // library.
-    if (!AreDriverFunctionsLoaded())
-    {
-        ClearPortNameSelection();
-        return TRUE;
-    }
     CHidDeviceInfoList devices;
     if (!m_pRegistry || !EnumerateDevices(&devices) ||
         !m_pRegistry->UpdateDeviceList(devices, portsInUse))
         return FALSE;
-    CStringArray names;
-    m_pRegistry->GetPortNameList(&names);
-    ClearPortNameSelection();
-    for (const std::string& name : names)
-        AddPortName(name);
+    m_pRegistry->GetPortNameList(pNames);
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::InitPortNameSelection(WORD, WORD)
+void CGatewayUsbToHidDrv::MarkInRegistry(const std::string& portName, BOOL mark)
 {
-    return UpdatePortNames({});
-}
-
-BOOL CGatewayUsbToHidDrv::UpdatePortNameSelection(const CPortList& portsInUse)
-{
-    return UpdatePortNames(portsInUse);
+    if (m_pRegistry)
+        m_pRegistry->SetLocked(portName, mark);
 }
 
 // ---- The connection -------------------------------------------------------------------------
 
-BOOL CGatewayUsbToHidDrv::ClosePortQuietly()
+BOOL CGatewayUsbToHidDrv::OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    if (!m_hDevice)
-        return FALSE;
-    return ClosePort(nullptr);
-}
-
-BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
-        return FALSE;
-    }
-    if (m_hDevice)
-        ClosePortQuietly();
     std::string path;
     DWORD locationId = 0;
     if (!m_pRegistry || !m_pRegistry->FindDevicePath(portName, &path, &locationId))
-    {
-        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_OpeningPort, pErrorInfo);
     if (locationId == 0)
     {
         CHidDeviceInfoList devices;
@@ -305,61 +239,21 @@ BOOL CGatewayUsbToHidDrv::OpenPort(const std::string& portName, CErrorInfo* pErr
         ClosePortQuietly();
         return FALSE;
     }
-    m_openPortName = portName;
-    if (m_markLocked)
-        m_pRegistry->SetLocked(portName, TRUE);
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::ClosePort(CErrorInfo* pErrorInfo)
+bool CGatewayUsbToHidDrv::CloseDevice()
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
-        return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
-    if (!m_pHidL_CloseDevice(m_hDevice))
-    {
-        RaiseGatewayError(*this, k_Error_ClosingPort, pErrorInfo);
-        return FALSE;
-    }
-    CloseTraceFile();
-    if (m_markLocked && m_pRegistry && !m_openPortName.empty())
-        m_pRegistry->SetLocked(m_openPortName, FALSE);
-    m_openPortName.clear();
-    m_hDevice = nullptr;
-    return TRUE;
-}
-
-BOOL CGatewayUsbToHidDrv::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    // The registry keeps the record locked throughout.
-    m_markLocked = FALSE;
-    const BOOL result = CGatewayIToDrv::ReopenPort(portName, pErrorInfo);
-    m_markLocked = TRUE;
-    return result;
+    return m_pHidL_CloseDevice(m_hDevice) != FALSE;
 }
 
 BOOL CGatewayUsbToHidDrv::ResetPort(CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
+    std::lock_guard<CCriticalSection> lock(m_lock);
     if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
     if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_ResettingPort, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ResettingPort, pErrorInfo);
     m_pHidD_FlushQueue(m_hDevice);
     return TRUE;
 }
@@ -385,33 +279,22 @@ BOOL CGatewayUsbToHidDrv::ApplySettings(DWORD baudrate, DWORD timeout, BOOL only
     }
     TraceSettings(baudrate, timeout);
     if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_ConfiguringPortSettings, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
     return TRUE;
 }
 
 BOOL CGatewayUsbToHidDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                                           CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
+    std::lock_guard<CCriticalSection> lock(m_lock);
     return ApplySettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
 }
 
 BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    if (!AreDriverFunctionsLoaded())
-    {
-        RaiseGatewayError(*this, k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!RequireOpenDevice(pErrorInfo))
         return FALSE;
-    }
-    if (!m_hDevice)
-    {
-        RaiseGatewayError(*this, k_Error_PortNotOpen, pErrorInfo);
-        return FALSE;
-    }
     return m_portMode == 0 ? TRUE : FALSE;
 }
 
@@ -436,13 +319,7 @@ BOOL CGatewayUsbToHidDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritt
             *pMoved = written == k_OutputReportSize ? chunk : written;
             return true;
         });
-    TraceWriteData(succeeded, pData, size, pWritten, "");
-    if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_WritingUsbData, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingUsbData, pErrorInfo);
 }
 
 BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
@@ -453,10 +330,7 @@ BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CError
     const DWORD offset = size == k_HeaderReadSize ? k_HeaderOffset : k_DataOffset;
     // A read never takes more than one report holds past its offset.
     if (size > k_InputReportSize - offset)
-    {
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
-        return FALSE;
-    }
+        return FailWith(k_Error_ReadingUsbData, pErrorInfo);
     uint32_t length = 0;
     // Bounded by the time-out: a silent device must not hold the HID lock for ever.
     const bool received =
@@ -469,13 +343,7 @@ BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CError
         std::memcpy(pData, m_inputReport + offset, size);
         *pRead = size;
     }
-    TraceReadData(succeeded, pData, size, pRead, "");
-    if (!succeeded)
-    {
-        RaiseGatewayError(*this, k_Error_ReadingUsbData, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return EndRead(succeeded, pData, size, pRead, k_Error_ReadingUsbData, pErrorInfo);
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -483,16 +351,19 @@ BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CError
 BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                          HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    std::lock_guard<CCriticalSection> lock(HidLock());
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !pCommand || !CheckLayers(pCommand, pLowerManager))
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
     case k_UsbWriteData:
-        return ProcessWriteData(pCommand);
+        return ProcessWriteCommand(pCommand,
+                                   std::bind_front(&CGatewayUsbToHidDrv::WriteData, this));
     case k_UsbReadData:
-        return ProcessReadData(pCommand);
+        // One report holds at most 49 bytes: anything larger is refused before the driver is
+        // asked.
+        return ProcessReadCommand(pCommand, {k_Error_ReadingUsbData, k_InputReportSize, false},
+                                  std::bind_front(&CGatewayUsbToHidDrv::ReadData, this));
     case k_UsbRescan:
     case k_UsbReload:
     {
@@ -516,31 +387,4 @@ BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBa
     default:
         return FALSE;
     }
-}
-
-BOOL CGatewayUsbToHidDrv::ProcessWriteData(CCommandRoot* pCommand)
-{
-    return ProcessWriteCommand(pCommand, [this](const BYTE* pData, DWORD size, DWORD* pWritten,
-                                                CErrorInfo* pError) {
-        return WriteData(pData, size, pWritten, pError);
-    });
-}
-
-BOOL CGatewayUsbToHidDrv::ProcessReadData(CCommandRoot* pCommand)
-{
-    if (!LockForTransfer(pCommand))
-        return FALSE;
-    DWORD size = 0;
-    pCommand->GetParameterData(0, &size, sizeof(size));
-    // One report holds at most 49 bytes: anything larger is refused by the read before use.
-    std::vector<BYTE> buffer(std::min<DWORD>(size, k_InputReportSize));
-    CErrorInfo error;
-    DWORD read = 0;
-    const BOOL result =
-        size > buffer.size() ? (RaiseGatewayError(*this, k_Error_ReadingUsbData, &error), FALSE)
-                             : ReadData(buffer.data(), size, &read, &error);
-    pCommand->SetStatus(result, &error);
-    pCommand->SetReturnParameterData(0, result ? buffer.data() : nullptr, result ? read : 0);
-    Unlock();
-    return result;
 }

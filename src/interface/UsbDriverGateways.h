@@ -4,6 +4,7 @@
 // the USB interface commands for the serial protocol above and name their ports through the
 // device registries.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,69 @@
 #include "interface/UsbDeviceRegistry.h"
 #include "platform/DriverLibrary.h"
 
-class CGatewayUSBToFtd2xxDrv : public CGatewayIToDrv
+class CCriticalSection;
+
+// What the two share: one device handle that a port opens through the interface's registry;
+// the port names the registry gives, the close that takes the registry's mark off again, the
+// reopen that keeps it, the name, settings and mode getters and the command entry. All of it
+// runs under a lock that every gateway of the leaf's kind in the process shares, so that no two
+// driver operations overlap. Each leaf supplies its driver's calls.
+class CGatewayUsbDriver : public CGatewayIToDrv
+{
+    DECLARE_DYNAMIC(CGatewayUsbDriver)
+
+public:
+    ~CGatewayUsbDriver() override;
+
+    BOOL InitErrorHandling() override;
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
+    BOOL UpdatePortNameSelection(const CPortList& portsInUse) override;
+    // The device opened and configured through the leaf; with its mark in the registry.
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    // Without the marks in the registry: it keeps the device marked as this port's throughout.
+    BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
+    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    virtual BOOL AreDriverFunctionsLoaded() const = 0;
+
+protected:
+    // The one baud rate offered is also the default.
+    CGatewayUsbDriver(const char* interfaceName, const char* producerName, CCriticalSection& lock,
+                      DWORD baudrate, DWORD defaultTimeout);
+
+    // Closes the device, if any, without an error record.
+    BOOL ClosePortQuietly();
+    // "Driver Library not loaded" or "Port not open" raised when the driver or the device is
+    // missing.
+    BOOL RequireOpenDevice(CErrorInfo* pErrorInfo);
+
+    CCriticalSection& m_lock;
+    void* m_hDevice = nullptr;
+    BOOL m_configured = FALSE;
+
+private:
+    // Opens and configures the device of the port, under the lock, the driver there and no
+    // device open; a failure leaves none open.
+    virtual BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) = 0;
+    // The registry's port names after the devices present were brought into it.
+    virtual BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) = 0;
+    virtual bool CloseDevice() = 0;
+    // Marks a port in the registry as opened by this process (or takes the mark off).
+    virtual void MarkInRegistry(const std::string& portName, BOOL mark) = 0;
+    // A second try after an open of the reopen failed; none here.
+    virtual BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo);
+    BOOL UpdatePortNames(const CPortList& portsInUse);
+
+    const char* m_interfaceKind;
+    const char* m_producerName;
+    BOOL m_markRegistry = TRUE;
+};
+
+class CGatewayUSBToFtd2xxDrv : public CGatewayUsbDriver
 {
     DECLARE_DYNCREATE(CGatewayUSBToFtd2xxDrv)
 
@@ -27,25 +90,15 @@ public:
     CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitErrorHandling() override;
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL UpdatePortNameSelection(const CPortList& portsInUse) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
-    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     // The interface's registry; shared, so that a port copy outliving its manager stays sound.
     void SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry);
 
-    BOOL AreDriverFunctionsLoaded() const;
+    BOOL AreDriverFunctionsLoaded() const override;
 
     // At most this many bytes go to the driver per call.
     static constexpr DWORD k_MaxChunk = 62;
@@ -55,30 +108,35 @@ private:
     BOOL LoadDriver();
     void UnloadDriver();
     BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices);
-    BOOL UpdatePortNames(const CPortList& portsInUse);
+    BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
+    bool CloseDevice() override;
+    void MarkInRegistry(const std::string& portName, BOOL mark) override;
+    // The driver reloaded before the second open.
+    BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL Drain();
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
-    BOOL ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize]);
-    BOOL ProcessWriteData(CCommandRoot* pCommand);
-    BOOL ProcessReadData(CCommandRoot* pCommand);
+    // The EEPROM as it is, for both EEPROM commands; FALSE, with the error raised, when the
+    // driver or the read fails.
+    BOOL ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize],
+                    CErrorInfo* pErrorInfo);
     BOOL ProcessEepromRead(CCommandRoot* pCommand);
     BOOL ProcessEepromProgram(CCommandRoot* pCommand);
+    // Rescan and Reload: one driver call, refused unless the library has both.
+    BOOL ProcessDriverCall(CCommandRoot* pCommand, DWORD failure,
+                           const std::function<FT_STATUS()>& call);
     BOOL ProcessRescan(CCommandRoot* pCommand);
     BOOL ProcessReload(CCommandRoot* pCommand);
-    BOOL ClosePortQuietly();
 
     CDriverLibrary m_library;
 #define ZUNA_DECLARE_FT(name, required, parameters) FT_STATUS(*m_p##name) parameters = nullptr;
     ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_DECLARE_FT)
 #undef ZUNA_DECLARE_FT
-    FT_HANDLE m_hDevice = nullptr;
-    BOOL m_configured = FALSE;
-    BOOL m_markOpener = TRUE;
     std::shared_ptr<CUsbDeviceInfoHandling> m_pRegistry;
 };
 
-class CGatewayUsbToHidDrv : public CGatewayIToDrv
+class CGatewayUsbToHidDrv : public CGatewayUsbDriver
 {
     DECLARE_DYNCREATE(CGatewayUsbToHidDrv)
 
@@ -89,24 +147,14 @@ public:
     CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitErrorHandling() override;
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL UpdatePortNameSelection(const CPortList& portsInUse) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
-    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     BOOL SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry);
 
-    BOOL AreDriverFunctionsLoaded() const;
+    BOOL AreDriverFunctionsLoaded() const override;
 
     static constexpr DWORD k_OutputReportSize = 18;
     static constexpr DWORD k_InputReportSize = 54;
@@ -117,13 +165,13 @@ private:
     BOOL LoadDrivers();
     void UnloadDrivers();
     BOOL EnumerateDevices(CHidDeviceInfoList* pDevices);
-    BOOL UpdatePortNames(const CPortList& portsInUse);
+    BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
+    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
+    bool CloseDevice() override;
+    void MarkInRegistry(const std::string& portName, BOOL mark) override;
     BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
-    BOOL ProcessWriteData(CCommandRoot* pCommand);
-    BOOL ProcessReadData(CCommandRoot* pCommand);
-    BOOL ClosePortQuietly();
 
     CDriverLibrary m_hidLibrary;
     CDriverLibrary m_setupLibrary;
@@ -134,9 +182,6 @@ private:
 #undef ZUNA_DECLARE_CALLED
 #undef ZUNA_DECLARE_PRESENT
     HID_GUID m_hidClass{};
-    void* m_hDevice = nullptr;
-    BOOL m_configured = FALSE;
-    BOOL m_markLocked = TRUE;
     BYTE m_outputReport[k_OutputReportSize] = {};
     BYTE m_inputReport[k_InputReportSize] = {};
     std::shared_ptr<CHidDeviceInfoHandling> m_pRegistry;

@@ -1,7 +1,7 @@
 #pragma once
-// The steps the USB driver gateways (FTDI D2XX and HID) share around one data transfer: the
-// argument checks before it and the loop that moves the data in the chunks a driver call takes;
-// and the ids of the USB interface commands both carry.
+// What the USB driver gateways (FTDI D2XX and HID) share around one data transfer: the loop
+// that moves the data in the chunks a driver call takes, and the ids of the USB interface
+// commands both carry.
 
 #include <algorithm>
 
@@ -11,20 +11,6 @@ constexpr DWORD k_UsbWriteData = 0x20001;
 constexpr DWORD k_UsbReadData = 0x20002;
 constexpr DWORD k_UsbRescan = 0x20010;
 constexpr DWORD k_UsbReload = 0x20011;
-
-class CErrorInfo;
-class CGateway;
-
-// Raises one of the gateway's own errors (with its producer; the code alone when the gateway
-// has no error handling).
-void RaiseGatewayError(CGateway& gateway, DWORD code, CErrorInfo* pErrorInfo);
-
-// The checks before a transfer: clears the record and the count done, then refuses a transfer
-// without the driver library ("Driver Library not loaded"), without an open port ("Port not
-// open") or without data, size or count ("Null Pointer"). FALSE, with the error raised, when
-// the transfer may not go.
-BOOL BeginTransfer(CGateway& gateway, BOOL driverLoaded, bool portOpen, const void* pData,
-                   DWORD size, DWORD* pDone, CErrorInfo* pErrorInfo);
 
 // How a transfer is cut and retried: chunks of at most maxChunk bytes; a failed or empty driver
 // call is tried again until maxFailuresInARow calls failed in a row; with shortChunkEnds a

@@ -23,3 +23,25 @@ struct SerialLineStep
     // stands (it has already been copied into the caller's record).
     DWORD errorCode = 0;
 };
+
+// What every exchange machine keeps: the step it asks for next, which each setter replaces whole.
+class CSerialLineMachine
+{
+public:
+    const SerialLineStep& Step() const { return m_step; }
+
+protected:
+    void AskResetPort() { m_step = SerialLineStep{SerialLineStep::RESET_PORT}; }
+    void AskWrite(const BYTE* pData, DWORD count)
+    {
+        m_step = SerialLineStep{SerialLineStep::WRITE, pData, count};
+    }
+    void AskRead(DWORD count) { m_step = SerialLineStep{SerialLineStep::READ, nullptr, count}; }
+    void AskDone() { m_step = SerialLineStep{SerialLineStep::DONE}; }
+    void AskFailed(DWORD errorCode)
+    {
+        m_step = SerialLineStep{SerialLineStep::FAILED, nullptr, 0, errorCode};
+    }
+
+    SerialLineStep m_step;
+};

@@ -9,7 +9,7 @@
 #include "core/LayerManagerBase.h"
 #include "protocol/SerialInterfaceCommands.h"
 
-IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewaySerialToI)
 IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
@@ -45,40 +45,6 @@ constexpr int k_ReturnOperationData = 3;
 constexpr DWORD k_OperationAnswerLimit = 256;
 constexpr DWORD k_NoAnswerLimit = 0xFFFFFFFF;
 
-
-DWORD CommandTimeout(const CCommandRoot* pCommand)
-{
-    const LONG timeout = pCommand->GetTimeout();
-    return timeout < 0 ? 0 : static_cast<DWORD>(timeout);
-}
-
-class CGatewayLine final : public ISerialLine
-{
-public:
-    CGatewayLine(CGatewayInfoteamSerialToI& gateway, CLayerManagerBase* pManager, HANDLE hHandle,
-                 HANDLE hTransaction)
-        : m_gateway(gateway), m_pManager(pManager), m_hHandle(hHandle), m_hTransaction(hTransaction)
-    {
-    }
-    BOOL WriteLine(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError) override
-    {
-        return m_gateway.WriteInterfaceData(m_pManager, m_hHandle, m_hTransaction, pData, size,
-                                            pWritten, pError);
-    }
-    BOOL ReadLine(BYTE* pBuffer, DWORD count, DWORD* pRead, CErrorInfo* pError) override
-    {
-        return m_gateway.ReadInterfaceData(m_pManager, m_hHandle, m_hTransaction, pBuffer, count,
-                                           pRead, pError);
-    }
-    void ResetLine() override { ResetInterfacePort(m_pManager, m_hHandle); }
-
-private:
-    CGatewayInfoteamSerialToI& m_gateway;
-    CLayerManagerBase* m_pManager;
-    HANDLE m_hHandle;
-    HANDLE m_hTransaction;
-};
-
 InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 {
     InfoteamSerialRequest request;
@@ -99,7 +65,7 @@ CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
     const CGatewayInfoteamSerialToI& other)
 {
     if (this != &other)
-        CGatewayPStoI::operator=(other);
+        CGatewaySerialToI::operator=(other);
     return *this;
 }
 
@@ -114,8 +80,7 @@ BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
                                                HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
@@ -124,7 +89,7 @@ BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
     case k_OperationCommandId:
         return ProcessOperation(pCommand, pLowerManager, hLowerHandle, hTransaction);
     case k_AbortProtocolCommandId:
-        return ProcessAbortProtocol(pCommand);
+        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
     case k_SendChunkCommandId:
         return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, false);
     case k_ReceiveDataCommandId:
@@ -218,45 +183,15 @@ BOOL CGatewayInfoteamSerialToI::ProcessOperation(CCommandRoot* pCommand,
     return result;
 }
 
-BOOL CGatewayInfoteamSerialToI::ProcessAbortProtocol(CCommandRoot* pCommand)
-{
-    if (!pCommand)
-        return FALSE;
-    Unlock();
-    CErrorInfo none;
-    pCommand->SetStatus(TRUE, &none);
-    return TRUE;
-}
-
-BOOL CGatewayInfoteamSerialToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*,
-                                                  DWORD, DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CGatewayInfoteamSerialToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE,
-                                                   const BYTE*, DWORD, DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
 BOOL CGatewayInfoteamSerialToI::SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                           HANDLE hTransaction, const InfoteamSerialRequest& request,
                                           DWORD* pChecksum, CErrorInfo* pErrorInfo)
 {
-    CErrorHandling* pHandling = GetErrorHandling();
-    if (!pLowerManager || !hLowerHandle)
-    {
-        if (pHandling)
-            pHandling->SetError(k_Error_Internal, pErrorInfo);
+    if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
-    }
-    if (pErrorInfo)
-        pErrorInfo->Reset();
     CInfoteamSerialSender sender;
     sender.Start(&m_sendingFrame, request);
-    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
-    const BOOL result = RunSerialLine(sender, line, pHandling, pErrorInfo);
+    const BOOL result = RunLine(sender, pLowerManager, hLowerHandle, hTransaction, pErrorInfo);
     if (pChecksum)
         *pChecksum = sender.GetChecksum();
     return result;
@@ -268,19 +203,11 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
                                              DWORD* pChecksum, std::vector<BYTE>* pPayload,
                                              DWORD timeoutMs, CErrorInfo* pErrorInfo)
 {
-    CErrorHandling* pHandling = GetErrorHandling();
-    if (!pLowerManager || !hLowerHandle)
-    {
-        if (pHandling)
-            pHandling->SetError(k_Error_Internal, pErrorInfo);
+    if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
-    }
-    if (pErrorInfo)
-        pErrorInfo->Reset();
     CInfoteamSerialReceiver receiver;
     receiver.Start(&m_receivingFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
-    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
-    if (!RunSerialLine(receiver, line, pHandling, pErrorInfo))
+    if (!RunLine(receiver, pLowerManager, hLowerHandle, hTransaction, pErrorInfo))
         return FALSE;
     return m_receivingFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
 }
@@ -288,49 +215,7 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
 // ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------
 
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
-    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_WriteDataCommandId)),
-      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_ReadDataCommandId))
+    : TGatewayThroughCommands(k_WriteDataCommandId, k_ReadDataCommandId,
+                              k_Producer_GatewayInfoteamSerialToRS232)
 {
-    CGatewayInfoteamSerialToRS232::InitErrorHandling();
-}
-
-CGatewayInfoteamSerialToRS232::~CGatewayInfoteamSerialToRS232() = default;
-
-CGateway* CGatewayInfoteamSerialToRS232::Clone()
-{
-    auto* pClone = new CGatewayInfoteamSerialToRS232();
-    *static_cast<CGatewayInfoteamSerialToI*>(pClone) = *this;
-    return pClone;
-}
-
-BOOL CGatewayInfoteamSerialToRS232::InitErrorHandling()
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_GatewayInfoteamSerialToRS232);
-    CErrorHandling* pHandling = GetErrorHandling();
-    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
-}
-
-BOOL CGatewayInfoteamSerialToRS232::InitSubCommands(CCommandRoot* pCommand)
-{
-    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
-}
-
-BOOL CGatewayInfoteamSerialToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,
-                                                      HANDLE hLowerHandle, HANDLE hTransaction,
-                                                      BYTE* pBuffer, DWORD count,
-                                                      DWORD* pBytesRead, CErrorInfo* pErrorInfo)
-{
-    return ReadInterfaceBytes(m_pReadCommand.get(), pLowerManager, hLowerHandle, hTransaction,
-                              pBuffer, count, pBytesRead, pErrorInfo);
-}
-
-BOOL CGatewayInfoteamSerialToRS232::WriteInterfaceData(CLayerManagerBase* pLowerManager,
-                                                       HANDLE hLowerHandle, HANDLE hTransaction,
-                                                       const BYTE* pData, DWORD size,
-                                                       DWORD* pBytesWritten, CErrorInfo* pErrorInfo)
-{
-    return WriteInterfaceBytes(m_pWriteCommand.get(), pLowerManager, hLowerHandle, hTransaction,
-                               pData, size, pBytesWritten, pErrorInfo);
 }

@@ -10,17 +10,14 @@
 // lock), 0x20004 (send only), 0x20005 (receive only). The input "Checksum" is not read: the
 // gateway computes it and writes it back.
 
-#include <memory>
 #include <vector>
 
-#include "protocol/GatewayPStoI.h"
+#include "protocol/GatewaySerialToI.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
-#include "protocol/SerialLineDriver.h"
 
-class CCommand_I_RS232;
 class CErrorInfo;
 
-class CGatewayInfoteamSerialToI : public CGatewayPStoI
+class CGatewayInfoteamSerialToI : public CGatewaySerialToI
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 
@@ -32,14 +29,6 @@ public:
     CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-
-    // FALSE in the base.
-    virtual BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
-                                   DWORD* pBytesRead, CErrorInfo* pErrorInfo);
-    virtual BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
-                                    DWORD* pBytesWritten, CErrorInfo* pErrorInfo);
 
     BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
                    const InfoteamSerialRequest& request, DWORD* pChecksum, CErrorInfo* pErrorInfo);
@@ -54,31 +43,17 @@ private:
                         HANDLE hLowerHandle, HANDLE hTransaction, bool send, bool receive);
     BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                           HANDLE hLowerHandle, HANDLE hTransaction);
-    BOOL ProcessAbortProtocol(CCommandRoot* pCommand);
 
     CInfoteamSerialSendingFrame m_sendingFrame;
     CInfoteamSerialReceivingFrame m_receivingFrame;
 };
 
-class CGatewayInfoteamSerialToRS232 : public CGatewayInfoteamSerialToI
+class CGatewayInfoteamSerialToRS232
+    : public TGatewayThroughCommands<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI,
+                                     CCommand_I_RS232>
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToRS232)
 
 public:
     CGatewayInfoteamSerialToRS232();
-    ~CGatewayInfoteamSerialToRS232() override;
-
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
-                           CErrorInfo* pErrorInfo) override;
-    BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                            HANDLE hTransaction, const BYTE* pData, DWORD size,
-                            DWORD* pBytesWritten, CErrorInfo* pErrorInfo) override;
-
-private:
-    std::unique_ptr<CCommand_I_RS232> m_pWriteCommand;
-    std::unique_ptr<CCommand_I_RS232> m_pReadCommand;
 };

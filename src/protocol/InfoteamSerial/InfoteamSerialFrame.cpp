@@ -149,23 +149,19 @@ void CInfoteamSerialSender::BeginTry()
 void CInfoteamSerialSender::Enter(State state)
 {
     m_state = state;
-    m_step = SerialLineStep{};
     switch (state)
     {
     case RESET_PORT:
-        m_step.kind = SerialLineStep::RESET_PORT;
+        AskResetPort();
         break;
     case WRITE_FRAME:
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = m_pFrame->GetBuffer();
-        m_step.count = m_pFrame->GetFrameLength();
+        AskWrite(m_pFrame->GetBuffer(), m_pFrame->GetFrameLength());
         break;
     case READ_ACK:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = 1;
+        AskRead(1);
         break;
     case FINISHED:
-        m_step.kind = SerialLineStep::DONE;
+        AskDone();
         break;
     }
 }
@@ -173,9 +169,7 @@ void CInfoteamSerialSender::Enter(State state)
 void CInfoteamSerialSender::Fail(DWORD errorCode)
 {
     m_state = FINISHED;
-    m_step = SerialLineStep{};
-    m_step.kind = SerialLineStep::FAILED;
-    m_step.errorCode = errorCode;
+    AskFailed(errorCode);
 }
 
 void CInfoteamSerialSender::OnResetPort()
@@ -249,27 +243,22 @@ void CInfoteamSerialReceiver::BeginTry(DWORD nowMs)
 void CInfoteamSerialReceiver::Enter(State state)
 {
     m_state = state;
-    m_step = SerialLineStep{};
     switch (state)
     {
     case WAIT_LENGTH:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = CInfoteamSerialReceivingFrame::k_LengthSize;
+        AskRead(CInfoteamSerialReceivingFrame::k_LengthSize);
         break;
     case READ_BODY:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = m_pFrame->GetAfterLengthSize();
+        AskRead(m_pFrame->GetAfterLengthSize());
         break;
     case RESET_PORT:
-        m_step.kind = SerialLineStep::RESET_PORT;
+        AskResetPort();
         break;
     case WRITE_ACK:
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = &m_ack;
-        m_step.count = 1;
+        AskWrite(&m_ack, 1);
         break;
     case FINISHED:
-        m_step.kind = SerialLineStep::DONE;
+        AskDone();
         break;
     }
 }
@@ -277,9 +266,7 @@ void CInfoteamSerialReceiver::Enter(State state)
 void CInfoteamSerialReceiver::Fail(DWORD errorCode)
 {
     m_state = FINISHED;
-    m_step = SerialLineStep{};
-    m_step.kind = SerialLineStep::FAILED;
-    m_step.errorCode = errorCode;
+    AskFailed(errorCode);
 }
 
 void CInfoteamSerialReceiver::OnRead(BOOL success, const BYTE* pData, DWORD bytesRead,

@@ -72,14 +72,13 @@ struct InfoteamSerialRequest
 };
 
 // Sends a request, up to three times while the controller asks for a repeat.
-class CInfoteamSerialSender
+class CInfoteamSerialSender : public CSerialLineMachine
 {
 public:
     static constexpr DWORD k_MaxTries = 3;
 
     // The frame and the payload must outlive the exchange.
     void Start(CInfoteamSerialSendingFrame* pFrame, const InfoteamSerialRequest& request);
-    const SerialLineStep& Step() const { return m_step; }
     void OnResetPort();
     void OnWritten(BOOL success, DWORD bytesWritten);
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead);
@@ -95,14 +94,13 @@ private:
     CInfoteamSerialSendingFrame* m_pFrame = nullptr;
     InfoteamSerialRequest m_request;
     State m_state = FINISHED;
-    SerialLineStep m_step;
     DWORD m_try = 0;
     DWORD m_checksum = 0;
 };
 
 // Receives an answer, refusing a damaged one with a repeat request on the first two tries and
 // accepting it, as an error, on the third.
-class CInfoteamSerialReceiver
+class CInfoteamSerialReceiver : public CSerialLineMachine
 {
 public:
     static constexpr DWORD k_MaxTries = 3;
@@ -111,7 +109,6 @@ public:
     // start; a time-out of 0 allows one read, bounded by the port's own read time-out.
     void Start(CInfoteamSerialReceivingFrame* pFrame, DWORD largestAccepted, DWORD nowMs,
                DWORD timeoutMs);
-    const SerialLineStep& Step() const { return m_step; }
     void OnResetPort();
     void OnWritten(BOOL success, DWORD bytesWritten, DWORD nowMs);
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead, DWORD nowMs);
@@ -124,7 +121,6 @@ private:
 
     CInfoteamSerialReceivingFrame* m_pFrame = nullptr;
     State m_state = FINISHED;
-    SerialLineStep m_step;
     DWORD m_largestAccepted = 0;
     DWORD m_try = 0;
     DWORD m_tryStartMs = 0;

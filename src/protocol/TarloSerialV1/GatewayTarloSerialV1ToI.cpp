@@ -9,7 +9,7 @@
 #include "core/LayerManagerBase.h"
 #include "protocol/SerialInterfaceCommands.h"
 
-IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGatewaySerialToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
@@ -27,41 +27,6 @@ constexpr int k_LenMinus1 = 1;
 constexpr int k_Data = 2;
 constexpr int k_Crc = 3;
 constexpr int k_KeepLock = 4;
-
-// The gateway's interface as the line of the exchange machines.
-class CGatewayLine final : public ISerialLine
-{
-public:
-    CGatewayLine(CGatewayTarloSerialV1ToI& gateway, CLayerManagerBase* pManager, HANDLE hHandle,
-                 HANDLE hTransaction)
-        : m_gateway(gateway), m_pManager(pManager), m_hHandle(hHandle), m_hTransaction(hTransaction)
-    {
-    }
-    BOOL WriteLine(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pError) override
-    {
-        return m_gateway.WriteInterfaceData(m_pManager, m_hHandle, m_hTransaction, pData, size,
-                                            pWritten, pError);
-    }
-    BOOL ReadLine(BYTE* pBuffer, DWORD count, DWORD* pRead, CErrorInfo* pError) override
-    {
-        return m_gateway.ReadInterfaceData(m_pManager, m_hHandle, m_hTransaction, pBuffer, count,
-                                           pRead, pError);
-    }
-    void ResetLine() override { ResetInterfacePort(m_pManager, m_hHandle); }
-
-private:
-    CGatewayTarloSerialV1ToI& m_gateway;
-    CLayerManagerBase* m_pManager;
-    HANDLE m_hHandle;
-    HANDLE m_hTransaction;
-};
-
-// The time-out a command brings: the stack has put its default in place of none.
-DWORD CommandTimeout(const CCommandRoot* pCommand)
-{
-    const LONG timeout = pCommand->GetTimeout();
-    return timeout < 0 ? 0 : static_cast<DWORD>(timeout);
-}
 
 void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<BYTE>& data,
                       WORD crc)
@@ -82,7 +47,7 @@ CGatewayTarloSerialV1ToI::~CGatewayTarloSerialV1ToI() = default;
 CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
 {
     if (this != &other)
-        CGatewayPStoI::operator=(other);
+        CGatewaySerialToI::operator=(other);
     return *this;
 }
 
@@ -97,8 +62,7 @@ BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
@@ -173,55 +137,24 @@ BOOL CGatewayTarloSerialV1ToI::ProcessSendFrame(CCommandRoot* pCommand,
     return result;
 }
 
-BOOL CGatewayTarloSerialV1ToI::ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase*,
-                                                    HANDLE, HANDLE)
-{
-    if (!pCommand)
-        return FALSE;
-    Unlock();
-    CErrorInfo none;
-    pCommand->SetStatus(TRUE, &none);
-    return TRUE;
-}
-
-BOOL CGatewayTarloSerialV1ToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*,
-                                                 DWORD, DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CGatewayTarloSerialV1ToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE,
-                                                  const BYTE*, DWORD, DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
 BOOL CGatewayTarloSerialV1ToI::SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                          HANDLE hTransaction, BYTE opCode, BYTE* pLenMinus1,
                                          std::vector<BYTE>* pData, WORD* pCrc,
                                          CErrorInfo* pErrorInfo)
 {
-    CErrorHandling* pHandling = GetErrorHandling();
-    if (!pLowerManager || !hLowerHandle)
-    {
-        if (pHandling)
-            pHandling->SetError(k_Error_Internal, pErrorInfo);
+    if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
-    }
-    if (pErrorInfo)
-        pErrorInfo->Reset();
     ResetInterfacePort(pLowerManager, hLowerHandle);
     // Also refuses data that Len-1 cannot count, before anything is written.
     if (!m_sendFrame.BuildFrame(opCode, pLenMinus1, pData, pCrc))
     {
-        if (pHandling)
+        if (CErrorHandling* pHandling = GetErrorHandling())
             pHandling->SetError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
     CTarloSerialV1Sender sender;
     sender.Start(&m_sendFrame);
-    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
-    return RunSerialLine(sender, line, pHandling, pErrorInfo);
+    return RunLine(sender, pLowerManager, hLowerHandle, hTransaction, pErrorInfo);
 }
 
 BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
@@ -229,19 +162,11 @@ BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HA
                                             std::vector<BYTE>* pData, WORD* pCrc,
                                             DWORD timeoutMs, CErrorInfo* pErrorInfo)
 {
-    CErrorHandling* pHandling = GetErrorHandling();
-    if (!pLowerManager || !hLowerHandle)
-    {
-        if (pHandling)
-            pHandling->SetError(k_Error_Internal, pErrorInfo);
+    if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
-    }
-    if (pErrorInfo)
-        pErrorInfo->Reset();
     CTarloSerialV1Receiver receiver;
     receiver.Start(&m_receiveFrame, TickCountMilliseconds(), timeoutMs);
-    CGatewayLine line(*this, pLowerManager, hLowerHandle, hTransaction);
-    if (!RunSerialLine(receiver, line, pHandling, pErrorInfo))
+    if (!RunLine(receiver, pLowerManager, hLowerHandle, hTransaction, pErrorInfo))
         return FALSE;
     return m_receiveFrame.GetFrameData(pOpCode, pLenMinus1, pData, pCrc);
 }
@@ -249,49 +174,7 @@ BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HA
 // ---- CGatewayTarloSerialV1ToRS232 -----------------------------------------------------------
 
 CGatewayTarloSerialV1ToRS232::CGatewayTarloSerialV1ToRS232()
-    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_WriteDataCommandId)),
-      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_ReadDataCommandId))
+    : TGatewayThroughCommands(k_WriteDataCommandId, k_ReadDataCommandId,
+                              k_Producer_GatewayTarloSerialV1ToRS232)
 {
-    CGatewayTarloSerialV1ToRS232::InitErrorHandling();
-}
-
-CGatewayTarloSerialV1ToRS232::~CGatewayTarloSerialV1ToRS232() = default;
-
-CGateway* CGatewayTarloSerialV1ToRS232::Clone()
-{
-    auto* pClone = new CGatewayTarloSerialV1ToRS232();
-    *static_cast<CGatewayTarloSerialV1ToI*>(pClone) = *this;
-    return pClone;
-}
-
-BOOL CGatewayTarloSerialV1ToRS232::InitErrorHandling()
-{
-    CGateway::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_GatewayTarloSerialV1ToRS232);
-    CErrorHandling* pHandling = GetErrorHandling();
-    return pHandling ? pHandling->SetErrorProducer(&producer) : FALSE;
-}
-
-BOOL CGatewayTarloSerialV1ToRS232::InitSubCommands(CCommandRoot* pCommand)
-{
-    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
-}
-
-BOOL CGatewayTarloSerialV1ToRS232::ReadInterfaceData(CLayerManagerBase* pLowerManager,
-                                                     HANDLE hLowerHandle, HANDLE hTransaction,
-                                                     BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
-                                                     CErrorInfo* pErrorInfo)
-{
-    return ReadInterfaceBytes(m_pReadCommand.get(), pLowerManager, hLowerHandle, hTransaction,
-                              pBuffer, count, pBytesRead, pErrorInfo);
-}
-
-BOOL CGatewayTarloSerialV1ToRS232::WriteInterfaceData(CLayerManagerBase* pLowerManager,
-                                                      HANDLE hLowerHandle, HANDLE hTransaction,
-                                                      const BYTE* pData, DWORD size,
-                                                      DWORD* pBytesWritten, CErrorInfo* pErrorInfo)
-{
-    return WriteInterfaceBytes(m_pWriteCommand.get(), pLowerManager, hLowerHandle, hTransaction,
-                               pData, size, pBytesWritten, pErrorInfo);
 }

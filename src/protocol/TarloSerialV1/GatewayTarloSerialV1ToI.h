@@ -8,17 +8,14 @@
 // gateway lock for the next exchange of the thread), 0x10002 "Tarlo Serial V1 SendFrame" (request
 // only, always frees the lock), 0x10003 "Tarlo Serial V1 Abort Protocol" (frees the lock).
 
-#include <memory>
 #include <vector>
 
-#include "protocol/GatewayPStoI.h"
-#include "protocol/SerialLineDriver.h"
+#include "protocol/GatewaySerialToI.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
-class CCommand_I_RS232;
 class CErrorInfo;
 
-class CGatewayTarloSerialV1ToI : public CGatewayPStoI
+class CGatewayTarloSerialV1ToI : public CGatewaySerialToI
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 
@@ -35,15 +32,6 @@ public:
                                  HANDLE hLowerHandle, HANDLE hTransaction);
     virtual BOOL ProcessSendFrame(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                   HANDLE hLowerHandle, HANDLE hTransaction);
-    virtual BOOL ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                      HANDLE hLowerHandle, HANDLE hTransaction);
-    // FALSE in the base.
-    virtual BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
-                                   DWORD* pBytesRead, CErrorInfo* pErrorInfo);
-    virtual BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
-                                    DWORD* pBytesWritten, CErrorInfo* pErrorInfo);
 
     // The request: pads the data (which the caller gets back), reports Len-1 and CRC.
     BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
@@ -59,25 +47,12 @@ private:
     CTarloSerialV1Frame m_receiveFrame;
 };
 
-class CGatewayTarloSerialV1ToRS232 : public CGatewayTarloSerialV1ToI
+class CGatewayTarloSerialV1ToRS232
+    : public TGatewayThroughCommands<CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI,
+                                     CCommand_I_RS232>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToRS232)
 
 public:
     CGatewayTarloSerialV1ToRS232();
-    ~CGatewayTarloSerialV1ToRS232() override;
-
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ReadInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pBytesRead,
-                           CErrorInfo* pErrorInfo) override;
-    BOOL WriteInterfaceData(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                            HANDLE hTransaction, const BYTE* pData, DWORD size,
-                            DWORD* pBytesWritten, CErrorInfo* pErrorInfo) override;
-
-private:
-    std::unique_ptr<CCommand_I_RS232> m_pWriteCommand;
-    std::unique_ptr<CCommand_I_RS232> m_pReadCommand;
 };

@@ -142,26 +142,21 @@ void CTarloSerialV1Sender::Start(const CTarloSerialV1Frame* pFrame)
 void CTarloSerialV1Sender::Enter(State state)
 {
     m_state = state;
-    m_step = SerialLineStep{};
     switch (state)
     {
     case WRITE_OPCODE:
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = m_pFrame->GetBuffer();
-        m_step.count = CTarloSerialV1Frame::k_OpCodeSize;
+        AskWrite(m_pFrame->GetBuffer(), CTarloSerialV1Frame::k_OpCodeSize);
         break;
     case WRITE_REST:
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = m_pFrame->GetAfterOpCode();
-        m_step.count = m_pFrame->GetFrameLength() - CTarloSerialV1Frame::k_OpCodeSize;
+        AskWrite(m_pFrame->GetAfterOpCode(),
+                 m_pFrame->GetFrameLength() - CTarloSerialV1Frame::k_OpCodeSize);
         break;
     case READ_OPCODE_ACK:
     case READ_FRAME_ACK:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = 1;
+        AskRead(1);
         break;
     case FINISHED:
-        m_step.kind = SerialLineStep::DONE;
+        AskDone();
         break;
     }
 }
@@ -169,9 +164,7 @@ void CTarloSerialV1Sender::Enter(State state)
 void CTarloSerialV1Sender::Fail(DWORD errorCode)
 {
     m_state = FINISHED;
-    m_step = SerialLineStep{};
-    m_step.kind = SerialLineStep::FAILED;
-    m_step.errorCode = errorCode;
+    AskFailed(errorCode);
 }
 
 void CTarloSerialV1Sender::OnWritten(BOOL success, DWORD bytesWritten)
@@ -219,31 +212,24 @@ void CTarloSerialV1Receiver::Start(CTarloSerialV1Frame* pFrame, DWORD nowMs, DWO
 void CTarloSerialV1Receiver::Enter(State state)
 {
     m_state = state;
-    m_step = SerialLineStep{};
     switch (state)
     {
     case WAIT_OPCODE:
     case READ_LENGTH:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = 1;
+        AskRead(1);
         break;
     case READ_DATA:
-        m_step.kind = SerialLineStep::READ;
-        m_step.count = m_pFrame->GetDataSize() + CTarloSerialV1Frame::k_CrcSize;
+        AskRead(m_pFrame->GetDataSize() + CTarloSerialV1Frame::k_CrcSize);
         break;
     case WRITE_OPCODE_ACK:
         m_ack = k_SerialV1_Accept;
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = &m_ack;
-        m_step.count = 1;
+        AskWrite(&m_ack, 1);
         break;
     case WRITE_FRAME_ACK:
-        m_step.kind = SerialLineStep::WRITE;
-        m_step.pData = &m_ack;
-        m_step.count = 1;
+        AskWrite(&m_ack, 1);
         break;
     case FINISHED:
-        m_step.kind = SerialLineStep::DONE;
+        AskDone();
         break;
     }
 }
@@ -251,9 +237,7 @@ void CTarloSerialV1Receiver::Enter(State state)
 void CTarloSerialV1Receiver::Fail(DWORD errorCode)
 {
     m_state = FINISHED;
-    m_step = SerialLineStep{};
-    m_step.kind = SerialLineStep::FAILED;
-    m_step.errorCode = errorCode;
+    AskFailed(errorCode);
 }
 
 void CTarloSerialV1Receiver::OnWritten(BOOL success, DWORD bytesWritten)

@@ -57,12 +57,11 @@ private:
 };
 
 // Sends a built request: op-code, its acknowledge, the rest, its acknowledge.
-class CTarloSerialV1Sender
+class CTarloSerialV1Sender : public CSerialLineMachine
 {
 public:
     // The frame must outlive the exchange and stay unchanged during it.
     void Start(const CTarloSerialV1Frame* pFrame);
-    const SerialLineStep& Step() const { return m_step; }
     void OnWritten(BOOL success, DWORD bytesWritten);
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead);
 
@@ -73,18 +72,16 @@ private:
 
     const CTarloSerialV1Frame* m_pFrame = nullptr;
     State m_state = FINISHED;
-    SerialLineStep m_step;
 };
 
 // Receives an answer into a frame: waits for the op-code, acknowledges it, reads Len-1, then
 // data and CRC, and answers 'O' or 'F'.
-class CTarloSerialV1Receiver
+class CTarloSerialV1Receiver : public CSerialLineMachine
 {
 public:
     // Waiting for the op-code ends when the time-out (ms) has passed since `nowMs`; a time-out
     // of 0 allows one read, bounded by the port's own read time-out, so the wait always ends.
     void Start(CTarloSerialV1Frame* pFrame, DWORD nowMs, DWORD timeoutMs);
-    const SerialLineStep& Step() const { return m_step; }
     void OnWritten(BOOL success, DWORD bytesWritten);
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead, DWORD nowMs);
 
@@ -95,7 +92,6 @@ private:
 
     CTarloSerialV1Frame* m_pFrame = nullptr;
     State m_state = FINISHED;
-    SerialLineStep m_step;
     DWORD m_startMs = 0;
     DWORD m_timeoutMs = 0;
     BYTE m_opCode = 0;

@@ -10,7 +10,7 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 
-IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToI, CGatewayPStoI)
+IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToI, CGatewaySerialToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToI)
@@ -77,7 +77,7 @@ CGatewayTarloSerialV2ToI::~CGatewayTarloSerialV2ToI() = default;
 CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarloSerialV2ToI& other)
 {
     if (&other != this)
-        CGatewayPStoI::operator=(other);
+        CGatewaySerialToI::operator=(other);
     return *this;
 }
 
@@ -92,8 +92,7 @@ BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!CGateway::ProcessCommand(pCommand, pLowerManager, hLowerHandle, hTransaction) ||
-        !CheckLayers(pCommand, pLowerManager) || !pCommand)
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
         return FALSE;
     switch (pCommand->GetCommandId())
     {
@@ -172,29 +171,6 @@ BOOL CGatewayTarloSerialV2ToI::ProcessProtocol(CCommandRoot* pCommand,
     return EndProtocol(pCommand, result, errorInfo, exchange);
 }
 
-BOOL CGatewayTarloSerialV2ToI::ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase*,
-                                                    HANDLE, HANDLE)
-{
-    if (!pCommand)
-        return FALSE;
-    Unlock();
-    CErrorInfo none;
-    pCommand->SetStatus(TRUE, &none);
-    return TRUE;
-}
-
-BOOL CGatewayTarloSerialV2ToI::ReadInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, BYTE*, DWORD,
-                                                 DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CGatewayTarloSerialV2ToI::WriteInterfaceData(CLayerManagerBase*, HANDLE, HANDLE, const BYTE*,
-                                                  DWORD, DWORD*, CErrorInfo*)
-{
-    return FALSE;
-}
-
 BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
                                          HANDLE hInterfaceHandle, HANDLE hTransaction,
                                          SExchange& exchange, CErrorInfo* pErrorInfo)
@@ -270,51 +246,20 @@ BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager
     return TRUE;
 }
 
-BOOL CGatewayTarloSerialV2ToI::ReadThrough(CCommand_I* pReadCommand,
+BOOL CGatewayTarloSerialV2ToI::ReadThrough(CCommandRoot* pReadCommand,
                                            CLayerManagerBase* pInterfaceManager,
                                            HANDLE hInterfaceHandle, HANDLE hTransaction,
                                            BYTE* pBuffer, DWORD count, DWORD* pRead,
                                            CErrorInfo* pErrorInfo)
 {
-    if (pRead)
-        *pRead = 0;
-    if (!pReadCommand || !pInterfaceManager || !pBuffer)
+    if (!pBuffer)
+    {
+        if (pRead)
+            *pRead = 0;
         return FALSE;
-    pReadCommand->ResetStatus();
-    pReadCommand->SetParameterData(0, &count, sizeof(count));
-    const BOOL result = pInterfaceManager->ExecuteCommand(pReadCommand, hInterfaceHandle,
-                                                          hTransaction);
-    const DWORD length = std::min(pReadCommand->GetReturnParameterLength(0), count);
-    if (length)
-        pReadCommand->GetReturnParameterData(0, pBuffer, length);
-    if (pRead)
-        *pRead = length;
-    if (pErrorInfo)
-        pReadCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-BOOL CGatewayTarloSerialV2ToI::WriteThrough(CCommand_I* pWriteCommand,
-                                            CLayerManagerBase* pInterfaceManager,
-                                            HANDLE hInterfaceHandle, HANDLE hTransaction,
-                                            const BYTE* pData, DWORD size, DWORD* pWritten,
-                                            CErrorInfo* pErrorInfo)
-{
-    if (pWritten)
-        *pWritten = 0;
-    if (!pWriteCommand || !pInterfaceManager)
-        return FALSE;
-    pWriteCommand->ResetStatus();
-    pWriteCommand->SetParameterData(0, pData, size);
-    const BOOL result = pInterfaceManager->ExecuteCommand(pWriteCommand, hInterfaceHandle,
-                                                          hTransaction);
-    DWORD written = 0;
-    pWriteCommand->GetReturnParameterData(0, &written, sizeof(written));
-    if (pWritten)
-        *pWritten = written;
-    if (pErrorInfo)
-        pWriteCommand->GetErrorInfo(pErrorInfo);
-    return result;
+    }
+    return CGatewaySerialToI::ReadThrough(pReadCommand, pInterfaceManager, hInterfaceHandle,
+                                          hTransaction, pBuffer, count, pRead, pErrorInfo);
 }
 
 void CGatewayTarloSerialV2ToI::RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo)
@@ -327,21 +272,19 @@ void CGatewayTarloSerialV2ToI::RaiseError(DWORD errorCode, CErrorInfo* pErrorInf
         pErrorInfo->SetErrorCode(errorCode);
 }
 
-BOOL CGatewayTarloSerialV2ToI::InitProducer(const char* producerName)
-{
-    if (!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
-}
-
 // ---- USB and HID: the exchange with retries -------------------------------------------------
 
 CGatewayTarloSerialV2ToUsbBase::CGatewayTarloSerialV2ToUsbBase(
     std::atomic<LONG>& answerAfterFailedWrite, DWORD waitAfterWriteMs)
     : m_answerAfterFailedWrite(answerAfterFailedWrite), m_waitAfterWriteMs(waitAfterWriteMs)
 {
+}
+
+CGatewayTarloSerialV2ToUsbBase& CGatewayTarloSerialV2ToUsbBase::operator=(
+    const CGatewayTarloSerialV2ToUsbBase& other)
+{
+    CGatewayTarloSerialV2ToI::operator=(other);
+    return *this;
 }
 
 BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
@@ -397,133 +340,19 @@ BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
 // ---- Leaves ---------------------------------------------------------------------------------
 
 CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
-    : m_pWriteCommand(std::make_unique<CCommand_I_RS232>(k_RS232WriteData)),
-      m_pReadCommand(std::make_unique<CCommand_I_RS232>(k_RS232ReadData))
+    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
+                              k_Producer_GatewayTarloSerialV2ToRS232)
 {
-    InitErrorHandling();
-}
-
-CGatewayTarloSerialV2ToRS232::~CGatewayTarloSerialV2ToRS232() = default;
-
-CGateway* CGatewayTarloSerialV2ToRS232::Clone()
-{
-    auto* pClone = new CGatewayTarloSerialV2ToRS232;
-    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
-    return pClone;
-}
-
-BOOL CGatewayTarloSerialV2ToRS232::InitErrorHandling()
-{
-    return InitProducer(k_Producer_GatewayTarloSerialV2ToRS232);
-}
-
-BOOL CGatewayTarloSerialV2ToRS232::InitSubCommands(CCommandRoot* pCommand)
-{
-    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
-}
-
-BOOL CGatewayTarloSerialV2ToRS232::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                     HANDLE hTransaction, BYTE* pBuffer,
-                                                     DWORD count, DWORD* pRead,
-                                                     CErrorInfo* pErrorInfo)
-{
-    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
-                       pErrorInfo);
-}
-
-BOOL CGatewayTarloSerialV2ToRS232::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                      HANDLE hTransaction, const BYTE* pData,
-                                                      DWORD size, DWORD* pWritten,
-                                                      CErrorInfo* pErrorInfo)
-{
-    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
-                        pWritten, pErrorInfo);
 }
 
 CGatewayTarloSerialV2ToUSB::CGatewayTarloSerialV2ToUSB()
-    : CGatewayTarloSerialV2ToUsbBase(s_answerAfterFailedWrite, 0),
-      m_pWriteCommand(std::make_unique<CCommand_I_USB>(k_USBWriteData)),
-      m_pReadCommand(std::make_unique<CCommand_I_USB>(k_USBReadData))
+    : TGatewayThroughCommands(k_USBWriteData, k_USBReadData, k_Producer_GatewayTarloSerialV2ToUSB,
+                              s_answerAfterFailedWrite, 0)
 {
-    InitErrorHandling();
-}
-
-CGatewayTarloSerialV2ToUSB::~CGatewayTarloSerialV2ToUSB() = default;
-
-CGateway* CGatewayTarloSerialV2ToUSB::Clone()
-{
-    auto* pClone = new CGatewayTarloSerialV2ToUSB;
-    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
-    return pClone;
-}
-
-BOOL CGatewayTarloSerialV2ToUSB::InitErrorHandling()
-{
-    return InitProducer(k_Producer_GatewayTarloSerialV2ToUSB);
-}
-
-BOOL CGatewayTarloSerialV2ToUSB::InitSubCommands(CCommandRoot* pCommand)
-{
-    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
-}
-
-BOOL CGatewayTarloSerialV2ToUSB::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
-                                                   DWORD* pRead, CErrorInfo* pErrorInfo)
-{
-    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
-                       pErrorInfo);
-}
-
-BOOL CGatewayTarloSerialV2ToUSB::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                    HANDLE hTransaction, const BYTE* pData,
-                                                    DWORD size, DWORD* pWritten,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
-                        pWritten, pErrorInfo);
 }
 
 CGatewayTarloSerialV2ToHID::CGatewayTarloSerialV2ToHID()
-    : CGatewayTarloSerialV2ToUsbBase(s_answerAfterFailedWrite, k_HidAnswerWaitMs),
-      m_pWriteCommand(std::make_unique<CCommand_I_USB>(k_USBWriteData)),
-      m_pReadCommand(std::make_unique<CCommand_I_USB>(k_USBReadData))
+    : TGatewayThroughCommands(k_USBWriteData, k_USBReadData, k_Producer_GatewayTarloSerialV2ToHID,
+                              s_answerAfterFailedWrite, k_HidAnswerWaitMs)
 {
-    InitErrorHandling();
-}
-
-CGatewayTarloSerialV2ToHID::~CGatewayTarloSerialV2ToHID() = default;
-
-CGateway* CGatewayTarloSerialV2ToHID::Clone()
-{
-    auto* pClone = new CGatewayTarloSerialV2ToHID;
-    static_cast<CGatewayTarloSerialV2ToI&>(*pClone) = *this;
-    return pClone;
-}
-
-BOOL CGatewayTarloSerialV2ToHID::InitErrorHandling()
-{
-    return InitProducer(k_Producer_GatewayTarloSerialV2ToHID);
-}
-
-BOOL CGatewayTarloSerialV2ToHID::InitSubCommands(CCommandRoot* pCommand)
-{
-    return PassLayerParameters(pCommand, m_pWriteCommand.get(), m_pReadCommand.get());
-}
-
-BOOL CGatewayTarloSerialV2ToHID::ReadInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count,
-                                                   DWORD* pRead, CErrorInfo* pErrorInfo)
-{
-    return ReadThrough(m_pReadCommand.get(), pManager, handle, hTransaction, pBuffer, count, pRead,
-                       pErrorInfo);
-}
-
-BOOL CGatewayTarloSerialV2ToHID::WriteInterfaceData(CLayerManagerBase* pManager, HANDLE handle,
-                                                    HANDLE hTransaction, const BYTE* pData,
-                                                    DWORD size, DWORD* pWritten,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return WriteThrough(m_pWriteCommand.get(), pManager, handle, hTransaction, pData, size,
-                        pWritten, pErrorInfo);
 }

@@ -13,13 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/GatewayPStoI.h"
+#include "protocol/GatewaySerialToI.h"
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
-class CCommand_I;
 class CErrorInfo;
 
-class CGatewayTarloSerialV2ToI : public CGatewayPStoI
+class CGatewayTarloSerialV2ToI : public CGatewaySerialToI
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
 
@@ -36,15 +35,6 @@ public:
     // The exchange: one write and one read (the RS-232 form).
     virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
                                  HANDLE hInterfaceHandle, HANDLE hTransaction);
-    virtual BOOL ProcessAbortProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
-                                      HANDLE hInterfaceHandle, HANDLE hTransaction);
-    // Exactly count bytes asked for; *pRead tells how many came. FALSE in the base.
-    virtual BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                                   HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
-                                   CErrorInfo* pErrorInfo);
-    virtual BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                                    HANDLE hTransaction, const BYTE* pData, DWORD size,
-                                    DWORD* pWritten, CErrorInfo* pErrorInfo);
 
 protected:
     // What one exchange carries, read from the command and written back into it.
@@ -77,16 +67,12 @@ protected:
                       HANDLE hTransaction, SExchange& exchange, DWORD timeoutMs,
                       CErrorInfo* pErrorInfo);
 
-    // The interface write and read through a leaf's own commands.
-    BOOL ReadThrough(CCommand_I* pReadCommand, CLayerManagerBase* pInterfaceManager,
-                     HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer, DWORD count,
-                     DWORD* pRead, CErrorInfo* pErrorInfo);
-    BOOL WriteThrough(CCommand_I* pWriteCommand, CLayerManagerBase* pInterfaceManager,
-                      HANDLE hInterfaceHandle, HANDLE hTransaction, const BYTE* pData,
-                      DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
+    // The interface read through a leaf's own command; a read into no buffer fails before the
+    // interface is asked.
+    static BOOL ReadThrough(CCommandRoot* pReadCommand, CLayerManagerBase* pInterfaceManager,
+                            HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer,
+                            DWORD count, DWORD* pRead, CErrorInfo* pErrorInfo);
     void RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo);
-    // Registers the leaf's producer with a fresh error handling.
-    BOOL InitProducer(const char* producerName);
 
     CTarloSerialV2Frame m_sendFrame;
     CTarloSerialV2Frame m_receiveFrame;
@@ -101,6 +87,9 @@ public:
     BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
                          HANDLE hInterfaceHandle, HANDLE hTransaction) override;
 
+    // The stack's part only: the flag and the wait are the leaf's own.
+    CGatewayTarloSerialV2ToUsbBase& operator=(const CGatewayTarloSerialV2ToUsbBase& other);
+
 protected:
     CGatewayTarloSerialV2ToUsbBase(std::atomic<LONG>& answerAfterFailedWrite,
                                    DWORD waitAfterWriteMs);
@@ -110,79 +99,40 @@ private:
     DWORD m_waitAfterWriteMs;
 };
 
-class CGatewayTarloSerialV2ToRS232 : public CGatewayTarloSerialV2ToI
+class CGatewayTarloSerialV2ToRS232
+    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI,
+                                     CCommand_I_RS232>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToRS232)
 
 public:
     CGatewayTarloSerialV2ToRS232();
-    ~CGatewayTarloSerialV2ToRS232() override;
-
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
-                           CErrorInfo* pErrorInfo) override;
-    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
-                            CErrorInfo* pErrorInfo) override;
-
-private:
-    std::unique_ptr<CCommand_I> m_pWriteCommand;
-    std::unique_ptr<CCommand_I> m_pReadCommand;
 };
 
-class CGatewayTarloSerialV2ToUSB : public CGatewayTarloSerialV2ToUsbBase
+class CGatewayTarloSerialV2ToUSB
+    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToUsbBase,
+                                     CCommand_I_USB>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToUSB)
 
 public:
     CGatewayTarloSerialV2ToUSB();
-    ~CGatewayTarloSerialV2ToUSB() override;
-
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
-                           CErrorInfo* pErrorInfo) override;
-    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
-                            CErrorInfo* pErrorInfo) override;
 
     // Shared by every USB gateway of the process.
     static std::atomic<LONG> s_answerAfterFailedWrite;
-
-private:
-    std::unique_ptr<CCommand_I> m_pWriteCommand;
-    std::unique_ptr<CCommand_I> m_pReadCommand;
 };
 
 // The HID interface executes the USB interface commands; the device needs 50 ms between the
 // request and the answer.
-class CGatewayTarloSerialV2ToHID : public CGatewayTarloSerialV2ToUsbBase
+class CGatewayTarloSerialV2ToHID
+    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToUsbBase,
+                                     CCommand_I_USB>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToHID)
 
 public:
     CGatewayTarloSerialV2ToHID();
-    ~CGatewayTarloSerialV2ToHID() override;
-
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ReadInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                           HANDLE hTransaction, BYTE* pBuffer, DWORD count, DWORD* pRead,
-                           CErrorInfo* pErrorInfo) override;
-    BOOL WriteInterfaceData(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
-                            HANDLE hTransaction, const BYTE* pData, DWORD size, DWORD* pWritten,
-                            CErrorInfo* pErrorInfo) override;
 
     // Shared by every HID gateway of the process.
     static std::atomic<LONG> s_answerAfterFailedWrite;
-
-private:
-    std::unique_ptr<CCommand_I> m_pWriteCommand;
-    std::unique_ptr<CCommand_I> m_pReadCommand;
 };

@@ -1,0 +1,144 @@
+#include <mutex>
+
+#include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
+#include "interface/UsbDriverGateways.h"
+#include "platform/CriticalSection.h"
+
+IMPLEMENT_DYNAMIC(CGatewayUsbDriver, CGatewayIToDrv)
+
+CGatewayUsbDriver::CGatewayUsbDriver(const char* interfaceName, const char* producerName,
+                                     CCriticalSection& lock, DWORD baudrate,
+                                     DWORD defaultTimeout)
+    : m_lock(lock), m_interfaceKind(interfaceName), m_producerName(producerName)
+{
+    CGatewayUsbDriver::InitErrorHandling();
+    m_baudrateSelection = {baudrate};
+    m_defaultBaudrate = baudrate;
+    m_defaultTimeout = defaultTimeout;
+    m_baudrate = m_defaultBaudrate;
+    m_timeout = m_defaultTimeout;
+}
+
+CGatewayUsbDriver::~CGatewayUsbDriver() = default;
+
+BOOL CGatewayUsbDriver::InitErrorHandling()
+{
+    return InitProducer(m_producerName);
+}
+
+BOOL CGatewayUsbDriver::GetPortInterfaceName(std::string* pName, WORD, WORD)
+{
+    return KeepName(m_interfaceKind, &m_portInterfaceName, pName);
+}
+
+BOOL CGatewayUsbDriver::GetInterfaceName(std::string* pName, WORD, WORD)
+{
+    return KeepName(m_interfaceKind, &m_interfaceName, pName);
+}
+
+BOOL CGatewayUsbDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    return ReportPortSettings(pBaudrate, pTimeout);
+}
+
+BOOL CGatewayUsbDriver::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    return ReportPortMode(pPortMode, pErrorInfo);
+}
+
+// ---- Port names -----------------------------------------------------------------------------
+
+BOOL CGatewayUsbDriver::UpdatePortNames(const CPortList& portsInUse)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    // Without the driver the interface is shown with no port; opening one reports the missing
+    // library.
+    if (!AreDriverFunctionsLoaded())
+    {
+        ClearPortNameSelection();
+        return TRUE;
+    }
+    CStringArray names;
+    if (!ListPortNames(portsInUse, &names))
+        return FALSE;
+    ClearPortNameSelection();
+    for (const std::string& name : names)
+        AddPortName(name);
+    return TRUE;
+}
+
+BOOL CGatewayUsbDriver::InitPortNameSelection(WORD, WORD)
+{
+    return UpdatePortNames({});
+}
+
+BOOL CGatewayUsbDriver::UpdatePortNameSelection(const CPortList& portsInUse)
+{
+    return UpdatePortNames(portsInUse);
+}
+
+// ---- The connection -------------------------------------------------------------------------
+
+BOOL CGatewayUsbDriver::RequireOpenDevice(CErrorInfo* pErrorInfo)
+{
+    if (!AreDriverFunctionsLoaded())
+        return FailWith(k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    if (!m_hDevice)
+        return FailWith(k_Error_PortNotOpen, pErrorInfo);
+    return TRUE;
+}
+
+BOOL CGatewayUsbDriver::ClosePortQuietly()
+{
+    if (!m_hDevice)
+        return FALSE;
+    return ClosePort(nullptr);
+}
+
+BOOL CGatewayUsbDriver::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!AreDriverFunctionsLoaded())
+        return FailWith(k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    if (m_hDevice)
+        ClosePortQuietly();
+    if (!OpenDevice(portName, pErrorInfo))
+        return FALSE;
+    m_openPortName = portName;
+    if (m_markRegistry)
+        MarkInRegistry(portName, TRUE);
+    return TRUE;
+}
+
+BOOL CGatewayUsbDriver::ClosePort(CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!RequireOpenDevice(pErrorInfo))
+        return FALSE;
+    if (!CloseDevice())
+        return FailWith(k_Error_ClosingPort, pErrorInfo);
+    CloseTraceFile();
+    if (m_markRegistry && !m_openPortName.empty())
+        MarkInRegistry(m_openPortName, FALSE);
+    m_openPortName.clear();
+    m_hDevice = nullptr;
+    return TRUE;
+}
+
+BOOL CGatewayUsbDriver::OpenAgain(const std::string&, CErrorInfo*)
+{
+    return FALSE;
+}
+
+BOOL CGatewayUsbDriver::ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    m_markRegistry = FALSE;
+    const BOOL result = ClosePort(pErrorInfo) &&
+                        (OpenPort(portName, pErrorInfo) || OpenAgain(portName, pErrorInfo));
+    m_markRegistry = TRUE;
+    if (!result)
+        RaiseGatewayError(*this, k_Error_Internal, pErrorInfo);
+    return result;
+}
