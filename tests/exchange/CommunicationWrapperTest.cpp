@@ -302,6 +302,8 @@ TEST_F(CommunicationWrapperLayerTest, ASearchForADeviceThatDoesNotAnswerKeepsThe
     world.Objects().FailNext(0x2003, 0, zsim::SdoAbort::kGeneral, 1000);
     for (BYTE subIndex = 1; subIndex <= 4; ++subIndex)
         world.Objects().FailNext(0x2003, subIndex, zsim::SdoAbort::kGeneral, 1000);
+    // Nor does it answer the search's probe (the search runs unseen here, without a display).
+    world.Objects().FailNext(0x1000, 0, zsim::SdoAbort::kGeneral, 100000);
     EXPECT_FALSE(world.wrapper.SearchCommunication(0)) << "the search finds nothing here";
     world.Objects().ClearFaults();
     WORD hardware = 0;
