@@ -89,17 +89,16 @@ BOOL ParseNumber(const std::string& text, const NumberSyntax& syntax, T* pValue,
     return TRUE;
 }
 
-template <typename T>
-BOOL ParseDetected(CAsciiDataConversion& conversion, const std::string& text, T* pValue, BOOL showMessage)
+const NumberSyntax& SyntaxOf(int format)
 {
-    switch (conversion.DetectNumberFormat(text))
+    switch (format)
     {
     case CAsciiDataConversion::HEXADECIMAL_FORMAT:
-        return ParseNumber(text, HEXADECIMAL, pValue, showMessage);
+        return HEXADECIMAL;
     case CAsciiDataConversion::OCTAL_FORMAT:
-        return ParseNumber(text, OCTAL, pValue, showMessage);
+        return OCTAL;
     default:
-        return ParseNumber(text, DECIMAL, pValue, showMessage);
+        return DECIMAL;
     }
 }
 
@@ -144,55 +143,14 @@ int CAsciiDataConversion::DetectNumberFormat(std::string text)
     return DECIMAL_FORMAT;
 }
 
-BOOL CAsciiDataConversion::StringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ParseDetected(*this, text, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::StringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ParseDetected(*this, text, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::StringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ParseDetected(*this, text, pValue, showMessage);
-}
-
-BOOL CAsciiDataConversion::DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, DECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, DECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, DECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, HEXADECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, HEXADECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, HEXADECIMAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::OctStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, OCTAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::OctStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, OCTAL, pValue, showMessage);
-}
-BOOL CAsciiDataConversion::OctStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ParseNumber(text, OCTAL, pValue, showMessage);
-}
+#define ZUNA_DEFINE_TEXT_TO_NUMBER(name, Type, format)                                  \
+    BOOL CAsciiDataConversion::name(std::string text, Type* pValue, BOOL showMessage)   \
+    {                                                                                   \
+        const int read = format == DETECTED_FORMAT ? DetectNumberFormat(text) : format; \
+        return ParseNumber(text, SyntaxOf(read), pValue, showMessage);                  \
+    }
+ZUNA_ASCII_TEXT_TO_NUMBER_CONVERSIONS(ZUNA_DEFINE_TEXT_TO_NUMBER)
+#undef ZUNA_DEFINE_TEXT_TO_NUMBER
 
 BOOL CAsciiDataConversion::StringToDate(std::string text, TIME64* pTime, BOOL)
 {
@@ -267,27 +225,10 @@ BOOL CAsciiDataConversion::TimeToString(TIME64 time, std::string* pText)
     return TRUE;
 }
 
-BOOL CAsciiDataConversion::UInt8ToDecString(BYTE value, std::string* pText)
-{
-    return CDataConversion().UInt8ToDecString(value, pText);
-}
-BOOL CAsciiDataConversion::UInt8ToHexString(BYTE value, std::string* pText)
-{
-    return CDataConversion().UInt8ToHexString(value, pText);
-}
-BOOL CAsciiDataConversion::UInt16ToDecString(WORD value, std::string* pText)
-{
-    return CDataConversion().UInt16ToDecString(value, pText);
-}
-BOOL CAsciiDataConversion::UInt16ToHexString(WORD value, std::string* pText)
-{
-    return CDataConversion().UInt16ToHexString(value, pText);
-}
-BOOL CAsciiDataConversion::UInt32ToDecString(DWORD value, std::string* pText)
-{
-    return CDataConversion().UInt32ToDecString(value, pText);
-}
-BOOL CAsciiDataConversion::UInt32ToHexString(DWORD value, std::string* pText)
-{
-    return CDataConversion().UInt32ToHexString(value, pText);
-}
+#define ZUNA_FORWARD_NUMBER_TO_TEXT(name, Type)                     \
+    BOOL CAsciiDataConversion::name(Type value, std::string* pText) \
+    {                                                               \
+        return CDataConversion().name(value, pText);                \
+    }
+ZUNA_ASCII_NUMBER_TO_TEXT_CONVERSIONS(ZUNA_FORWARD_NUMBER_TO_TEXT)
+#undef ZUNA_FORWARD_NUMBER_TO_TEXT

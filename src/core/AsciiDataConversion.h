@@ -10,6 +10,32 @@
 #include "platform/LocalTime.h"
 #include "platform/Types.h"
 
+// The number conversions, a row each: the member, the type of its value and the format it reads
+// (DETECTED_FORMAT: the one DetectNumberFormat gives).
+#define ZUNA_ASCII_TEXT_TO_NUMBER_CONVERSIONS(X)    \
+    X(StringToUInt8, BYTE, DETECTED_FORMAT)         \
+    X(StringToUInt16, WORD, DETECTED_FORMAT)        \
+    X(StringToUInt32, DWORD, DETECTED_FORMAT)       \
+    X(DecStringToUInt8, BYTE, DECIMAL_FORMAT)       \
+    X(DecStringToUInt16, WORD, DECIMAL_FORMAT)      \
+    X(DecStringToUInt32, DWORD, DECIMAL_FORMAT)     \
+    X(HexStringToUInt8, BYTE, HEXADECIMAL_FORMAT)   \
+    X(HexStringToUInt16, WORD, HEXADECIMAL_FORMAT)  \
+    X(HexStringToUInt32, DWORD, HEXADECIMAL_FORMAT) \
+    X(OctStringToUInt8, BYTE, OCTAL_FORMAT)         \
+    X(OctStringToUInt16, WORD, OCTAL_FORMAT)        \
+    X(OctStringToUInt32, DWORD, OCTAL_FORMAT)
+// The numbers as text, written as CDataConversion writes them: the member and its value's type.
+#define ZUNA_ASCII_NUMBER_TO_TEXT_CONVERSIONS(X) \
+    X(UInt8ToDecString, BYTE)                    \
+    X(UInt8ToHexString, BYTE)                    \
+    X(UInt16ToDecString, WORD)                   \
+    X(UInt16ToHexString, WORD)                   \
+    X(UInt32ToDecString, DWORD)                  \
+    X(UInt32ToHexString, DWORD)
+#define ZUNA_DECLARE_TEXT_TO_NUMBER(name, Type, format) BOOL name(std::string text, Type* pValue, BOOL showMessage);
+#define ZUNA_DECLARE_NUMBER_TO_TEXT(name, Type) BOOL name(Type value, std::string* pText);
+
 class CAsciiDataConversion
 {
 public:
@@ -25,19 +51,7 @@ public:
 
     int DetectNumberFormat(std::string text);
 
-    BOOL StringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL StringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL StringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-
-    BOOL DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL OctStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL OctStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL OctStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
+    ZUNA_ASCII_TEXT_TO_NUMBER_CONVERSIONS(ZUNA_DECLARE_TEXT_TO_NUMBER)
 
     // The flag is accepted for symmetry with the number conversions; these never show a message.
     BOOL StringToDate(std::string text, TIME64* pTime, BOOL showMessage);
@@ -45,10 +59,11 @@ public:
     BOOL DateToString(TIME64 time, std::string* pText);
     BOOL TimeToString(TIME64 time, std::string* pText);
 
-    BOOL UInt8ToDecString(BYTE value, std::string* pText);
-    BOOL UInt8ToHexString(BYTE value, std::string* pText);
-    BOOL UInt16ToDecString(WORD value, std::string* pText);
-    BOOL UInt16ToHexString(WORD value, std::string* pText);
-    BOOL UInt32ToDecString(DWORD value, std::string* pText);
-    BOOL UInt32ToHexString(DWORD value, std::string* pText);
+    ZUNA_ASCII_NUMBER_TO_TEXT_CONVERSIONS(ZUNA_DECLARE_NUMBER_TO_TEXT)
+
+private:
+    static constexpr int DETECTED_FORMAT = 0;
 };
+
+#undef ZUNA_DECLARE_TEXT_TO_NUMBER
+#undef ZUNA_DECLARE_NUMBER_TO_TEXT

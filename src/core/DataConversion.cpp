@@ -65,13 +65,15 @@ const char* ParseHex(const std::string& text, size_t digitLimit, UINT64 maximum,
     return nullptr;
 }
 
-// Digits of a decimal magnitude from position i on; overflow is remembered, never wrapped.
-const char* AccumulateDecimal(const std::string& text, size_t i, UINT64* magnitude, size_t* digits,
-                              bool* overflow)
+// Digits of a decimal magnitude from position i on, its leading zeros skipped and not counted;
+// more digits than the limit or an overflow make it too large (remembered, never wrapped).
+const char* AccumulateDecimal(const std::string& text, size_t i, size_t digitLimit, UINT64* magnitude,
+                              bool* tooLarge)
 {
+    while (i < text.size() && text[i] == '0')
+        ++i;
     *magnitude = 0;
-    *overflow = false;
-    *digits = text.size() - i;
+    *tooLarge = text.size() - i > digitLimit;
     for (; i < text.size(); ++i)
     {
         if (!IsDigit(text[i]))
@@ -79,7 +81,7 @@ const char* AccumulateDecimal(const std::string& text, size_t i, UINT64* magnitu
         UINT64 next = 0;
         if (__builtin_mul_overflow(*magnitude, UINT64{10}, &next) ||
             __builtin_add_overflow(next, static_cast<UINT64>(text[i] - '0'), &next))
-            *overflow = true;
+            *tooLarge = true;
         *magnitude = next;
     }
     return nullptr;
@@ -87,15 +89,11 @@ const char* AccumulateDecimal(const std::string& text, size_t i, UINT64* magnitu
 
 const char* ParseUnsignedDecimal(const std::string& text, size_t digitLimit, UINT64 maximum, UINT64* value)
 {
-    size_t i = 0;
-    while (i < text.size() && text[i] == '0')
-        ++i;
     UINT64 magnitude = 0;
-    size_t digits = 0;
-    bool overflow = false;
-    if (const char* refusal = AccumulateDecimal(text, i, &magnitude, &digits, &overflow))
+    bool tooLarge = false;
+    if (const char* refusal = AccumulateDecimal(text, 0, digitLimit, &magnitude, &tooLarge))
         return refusal;
-    if (digits > digitLimit || overflow || magnitude > maximum)
+    if (tooLarge || magnitude > maximum)
         return MSG_TOO_LARGE;
     *value = magnitude;
     return nullptr;
@@ -103,27 +101,21 @@ const char* ParseUnsignedDecimal(const std::string& text, size_t digitLimit, UIN
 
 const char* ParseSignedDecimal(const std::string& text, size_t digitLimit, unsigned bits, INT64* value)
 {
-    size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
-    if (negative)
-        i = 1;
-    while (i < text.size() && text[i] == '0')
-        ++i;
     UINT64 magnitude = 0;
-    size_t digits = 0;
-    bool overflow = false;
-    if (const char* refusal = AccumulateDecimal(text, i, &magnitude, &digits, &overflow))
+    bool tooLarge = false;
+    if (const char* refusal = AccumulateDecimal(text, negative ? 1 : 0, digitLimit, &magnitude, &tooLarge))
         return refusal;
     const UINT64 limit = UINT64{1} << (bits - 1);
     if (negative)
     {
-        if (digits > digitLimit || overflow || magnitude > limit)
+        if (tooLarge || magnitude > limit)
             return MSG_TOO_SMALL;
         *value = static_cast<INT64>(UINT64{0} - magnitude);
     }
     else
     {
-        if (digits > digitLimit || overflow || magnitude > limit - 1)
+        if (tooLarge || magnitude > limit - 1)
             return MSG_TOO_LARGE;
         *value = static_cast<INT64>(magnitude);
     }
@@ -240,13 +232,9 @@ public:
     BOOL HexToUnsigned(const std::string& text, T* pValue, BOOL showMessage)
     {
         static_assert(std::is_unsigned_v<T>);
-        if (!pValue)
-            return FALSE;
-        UINT64 value = 0;
-        if (!Accept(ParseHex(text, 2 * sizeof(T), std::numeric_limits<T>::max(), &value), showMessage))
-            return FALSE;
-        *pValue = static_cast<T>(value);
-        return TRUE;
+        return Convert<UINT64>(pValue, showMessage, [&](UINT64* value) {
+            return ParseHex(text, 2 * sizeof(T), std::numeric_limits<T>::max(), value);
+        });
     }
 
     template <typename T>
@@ -254,13 +242,13 @@ public:
     {
         static_assert(std::is_signed_v<T>);
         using U = std::make_unsigned_t<T>;
-        if (!pValue)
-            return FALSE;
-        UINT64 value = 0;
-        if (!Accept(ParseHex(text, 2 * sizeof(T), std::numeric_limits<U>::max(), &value), showMessage))
-            return FALSE;
-        *pValue = static_cast<T>(static_cast<U>(value)); // the two's-complement pattern
-        return TRUE;
+        // The two's-complement pattern.
+        return Convert<U>(pValue, showMessage, [&](U* pattern) {
+            UINT64 value = 0;
+            const char* refusal = ParseHex(text, 2 * sizeof(T), std::numeric_limits<U>::max(), &value);
+            *pattern = static_cast<U>(value);
+            return refusal;
+        });
     }
 
     BOOL HexToFloat(const std::string& text, float* pValue, BOOL showMessage)
@@ -278,39 +266,24 @@ public:
     BOOL DecToUnsigned(const std::string& text, T* pValue, BOOL showMessage)
     {
         static_assert(std::is_unsigned_v<T>);
-        if (!pValue)
-            return FALSE;
-        UINT64 value = 0;
-        const size_t digitLimit = std::numeric_limits<T>::digits10 + 1;
-        if (!Accept(ParseUnsignedDecimal(text, digitLimit, std::numeric_limits<T>::max(), &value), showMessage))
-            return FALSE;
-        *pValue = static_cast<T>(value);
-        return TRUE;
+        return Convert<UINT64>(pValue, showMessage, [&](UINT64* value) {
+            return ParseUnsignedDecimal(text, std::numeric_limits<T>::digits10 + 1, std::numeric_limits<T>::max(),
+                                        value);
+        });
     }
 
     template <typename T>
     BOOL DecToSigned(const std::string& text, T* pValue, BOOL showMessage)
     {
         static_assert(std::is_signed_v<T>);
-        if (!pValue)
-            return FALSE;
-        INT64 value = 0;
-        const size_t digitLimit = std::numeric_limits<T>::digits10 + 1;
-        if (!Accept(ParseSignedDecimal(text, digitLimit, 8 * sizeof(T), &value), showMessage))
-            return FALSE;
-        *pValue = static_cast<T>(value);
-        return TRUE;
+        return Convert<INT64>(pValue, showMessage, [&](INT64* value) {
+            return ParseSignedDecimal(text, std::numeric_limits<T>::digits10 + 1, 8 * sizeof(T), value);
+        });
     }
 
     BOOL DecToFloat(const std::string& text, float* pValue, BOOL showMessage)
     {
-        if (!pValue)
-            return FALSE;
-        float value = 0.0f;
-        if (!Accept(ParseFloat(text, &value), showMessage))
-            return FALSE;
-        *pValue = value;
-        return TRUE;
+        return Convert<float>(pValue, showMessage, [&](float* value) { return ParseFloat(text, value); });
     }
 
     BOOL DecToFraction(const std::string& text, WORD* pNumerator, WORD* pDenominator, BOOL showMessage)
@@ -365,6 +338,20 @@ public:
     }
 
 private:
+    // The steps of each number conversion: a null output fails at once; the parse gives its
+    // refusal or null, and only an accepted value is written.
+    template <typename Parsed, typename T, typename Parse>
+    BOOL Convert(T* pValue, BOOL showMessage, Parse parse)
+    {
+        if (!pValue)
+            return FALSE;
+        Parsed value{};
+        if (!Accept(parse(&value), showMessage))
+            return FALSE;
+        *pValue = static_cast<T>(value);
+        return TRUE;
+    }
+
     BOOL Accept(const char* refusal, BOOL showMessage)
     {
         if (!refusal)
@@ -433,143 +420,30 @@ BOOL CDataConversion::HexCharToValue(char character, BYTE* pValue)
     return HexDigitValue(character, pValue) ? TRUE : FALSE;
 }
 
-BOOL CDataConversion::HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToUInt64(std::string text, INT64* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToInt8(std::string text, INT8* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToInt16(std::string text, SHORT* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToInt32(std::string text, LONG* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::HexStringToFloat(std::string text, float* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().HexToFloat(text, pValue, showMessage);
-}
+#define ZUNA_DEFINE_TEXT_TO_VALUE(name, Type, step)                              \
+    BOOL CDataConversion::name(std::string text, Type* pValue, BOOL showMessage) \
+    {                                                                            \
+        return ApplicationConverter().step(text, pValue, showMessage);           \
+    }
+ZUNA_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DEFINE_TEXT_TO_VALUE)
+#undef ZUNA_DEFINE_TEXT_TO_VALUE
 
-BOOL CDataConversion::DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToInt8(std::string text, INT8* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToInt16(std::string text, SHORT* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToInt32(std::string text, LONG* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToInt64(std::string text, INT64* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversion::DecStringToFloat(std::string text, float* pValue, BOOL showMessage)
-{
-    return ApplicationConverter().DecToFloat(text, pValue, showMessage);
-}
 BOOL CDataConversion::DecStringToFraction(std::string text, WORD* pNumerator, WORD* pDenominator, BOOL showMessage)
 {
     return ApplicationConverter().DecToFraction(text, pNumerator, pDenominator, showMessage);
 }
-BOOL CDataConversion::StringToTime(std::string text, TIME64* pTime, BOOL showMessage)
-{
-    return ApplicationConverter().TextToTime(text, pTime, showMessage);
-}
 
-BOOL CDataConversion::Int8ToDecString(INT8 value, std::string* pText)
-{
-    return SetText(pText, FormatString("%i", static_cast<int>(value)));
-}
-BOOL CDataConversion::UInt8ToDecString(BYTE value, std::string* pText)
-{
-    return SetText(pText, FormatString("%hu", static_cast<unsigned short>(value)));
-}
-BOOL CDataConversion::Int16ToDecString(SHORT value, std::string* pText)
-{
-    return SetText(pText, FormatString("%hi", value));
-}
-BOOL CDataConversion::UInt16ToDecString(WORD value, std::string* pText)
-{
-    return SetText(pText, FormatString("%hu", value));
-}
-BOOL CDataConversion::Int32ToDecString(LONG value, std::string* pText)
-{
-    return SetText(pText, FormatString("%" PRIi32, value));
-}
-BOOL CDataConversion::UInt32ToDecString(DWORD value, std::string* pText)
-{
-    return SetText(pText, FormatString("%" PRIu32, value));
-}
-BOOL CDataConversion::Int64ToDecString(INT64 value, std::string* pText)
-{
-    return SetText(pText, FormatString("%" PRIi64, value));
-}
-BOOL CDataConversion::UInt64ToDecString(UINT64 value, std::string* pText)
-{
-    return SetText(pText, FormatString("%" PRIu64, value));
-}
+#define ZUNA_DEFINE_VALUE_TO_TEXT(name, Type, format)          \
+    BOOL CDataConversion::name(Type value, std::string* pText) \
+    {                                                          \
+        return SetText(pText, FormatString format);            \
+    }
+ZUNA_VALUE_TO_TEXT_CONVERSIONS(ZUNA_DEFINE_VALUE_TO_TEXT)
+#undef ZUNA_DEFINE_VALUE_TO_TEXT
+
 BOOL CDataConversion::FloatToString(float value, std::string* pText)
 {
     return FormatFloat(value, pText);
-}
-BOOL CDataConversion::UInt8ToHexString(BYTE value, std::string* pText)
-{
-    return SetText(pText, FormatString("0x%.2X", static_cast<unsigned>(value)));
-}
-BOOL CDataConversion::Int16ToHexString(SHORT value, std::string* pText)
-{
-    return SetText(pText, FormatString("0x%.4X", static_cast<unsigned>(static_cast<WORD>(value))));
-}
-BOOL CDataConversion::UInt16ToHexString(WORD value, std::string* pText)
-{
-    return SetText(pText, FormatString("0x%.4X", static_cast<unsigned>(value)));
-}
-BOOL CDataConversion::UInt32ToHexString(DWORD value, std::string* pText)
-{
-    return SetText(pText, FormatString("0x%.8" PRIX32, value));
-}
-BOOL CDataConversion::UInt64ToHexString(UINT64 value, std::string* pText)
-{
-    return SetText(pText, FormatString("0x%.16" PRIX64, value));
 }
 BOOL CDataConversion::FloatToHexString(float value, std::string* pText)
 {
@@ -594,189 +468,38 @@ int CDataConversionHelper::DetectNumberFormat(std::string text)
     return DECIMAL_FORMAT;
 }
 
-BOOL CDataConversionHelper::StringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToUInt8(text, pValue, showMessage)
-                                                          : DecStringToUInt8(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToInt8(std::string text, INT8* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToInt8(text, pValue, showMessage)
-                                                          : DecStringToInt8(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToUInt16(text, pValue, showMessage)
-                                                          : DecStringToUInt16(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToInt16(std::string text, SHORT* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToInt16(text, pValue, showMessage)
-                                                          : DecStringToInt16(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToUInt32(text, pValue, showMessage)
-                                                          : DecStringToUInt32(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToInt32(std::string text, LONG* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToInt32(text, pValue, showMessage)
-                                                          : DecStringToInt32(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToUInt64(std::string text, UINT64* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToUInt64(text, pValue, showMessage)
-                                                          : DecStringToUInt64(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToInt64(std::string text, INT64* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToUInt64(text, pValue, showMessage)
-                                                          : DecStringToInt64(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToFloat(std::string text, float* pValue, BOOL showMessage)
-{
-    return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? HexStringToFloat(text, pValue, showMessage)
-                                                          : DecStringToFloat(text, pValue, showMessage);
-}
+#define ZUNA_DEFINE_DETECTED_TEXT_TO_VALUE(name, Type, hex, dec)                                \
+    BOOL CDataConversionHelper::name(std::string text, Type* pValue, BOOL showMessage)         \
+    {                                                                                          \
+        return DetectNumberFormat(text) == HEXADECIMAL_FORMAT ? hex(text, pValue, showMessage) \
+                                                              : dec(text, pValue, showMessage); \
+    }
+ZUNA_DETECTED_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DEFINE_DETECTED_TEXT_TO_VALUE)
+#undef ZUNA_DEFINE_DETECTED_TEXT_TO_VALUE
 
 BOOL CDataConversionHelper::HexCharToValue(char character, BYTE* pValue)
 {
     return CDataConversion().HexCharToValue(character, pValue);
 }
 
-BOOL CDataConversionHelper::HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToUInt64(std::string text, INT64* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToInt8(std::string text, INT8* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToInt16(std::string text, SHORT* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToInt32(std::string text, LONG* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::HexStringToFloat(std::string text, float* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).HexToFloat(text, pValue, showMessage);
-}
-
-BOOL CDataConversionHelper::DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToUnsigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToInt8(std::string text, INT8* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToInt16(std::string text, SHORT* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToInt32(std::string text, LONG* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToInt64(std::string text, INT64* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToSigned(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::DecStringToFloat(std::string text, float* pValue, BOOL showMessage)
-{
-    return HelperConverter(this).DecToFloat(text, pValue, showMessage);
-}
-BOOL CDataConversionHelper::StringToTime(std::string text, TIME64* pTime, BOOL showMessage)
-{
-    return HelperConverter(this).TextToTime(text, pTime, showMessage);
-}
+#define ZUNA_DEFINE_TEXT_TO_VALUE(name, Type, step)                                    \
+    BOOL CDataConversionHelper::name(std::string text, Type* pValue, BOOL showMessage) \
+    {                                                                                  \
+        return HelperConverter(this).step(text, pValue, showMessage);                  \
+    }
+ZUNA_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DEFINE_TEXT_TO_VALUE)
+#undef ZUNA_DEFINE_TEXT_TO_VALUE
 
 // The helper writes text exactly as CDataConversion does.
-BOOL CDataConversionHelper::Int8ToDecString(INT8 value, std::string* pText)
-{
-    return CDataConversion().Int8ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::UInt8ToDecString(BYTE value, std::string* pText)
-{
-    return CDataConversion().UInt8ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::Int16ToDecString(SHORT value, std::string* pText)
-{
-    return CDataConversion().Int16ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::UInt16ToDecString(WORD value, std::string* pText)
-{
-    return CDataConversion().UInt16ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::Int32ToDecString(LONG value, std::string* pText)
-{
-    return CDataConversion().Int32ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::UInt32ToDecString(DWORD value, std::string* pText)
-{
-    return CDataConversion().UInt32ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::Int64ToDecString(INT64 value, std::string* pText)
-{
-    return CDataConversion().Int64ToDecString(value, pText);
-}
-BOOL CDataConversionHelper::UInt64ToDecString(UINT64 value, std::string* pText)
-{
-    return CDataConversion().UInt64ToDecString(value, pText);
-}
+#define ZUNA_FORWARD_VALUE_TO_TEXT(name, Type, format)               \
+    BOOL CDataConversionHelper::name(Type value, std::string* pText) \
+    {                                                                \
+        return CDataConversion().name(value, pText);                 \
+    }
+ZUNA_VALUE_TO_TEXT_CONVERSIONS(ZUNA_FORWARD_VALUE_TO_TEXT)
+#undef ZUNA_FORWARD_VALUE_TO_TEXT
+
 BOOL CDataConversionHelper::FloatToString(float value, std::string* pText)
 {
     return CDataConversion().FloatToString(value, pText);
-}
-BOOL CDataConversionHelper::UInt8ToHexString(BYTE value, std::string* pText)
-{
-    return CDataConversion().UInt8ToHexString(value, pText);
-}
-BOOL CDataConversionHelper::Int16ToHexString(SHORT value, std::string* pText)
-{
-    return CDataConversion().Int16ToHexString(value, pText);
-}
-BOOL CDataConversionHelper::UInt16ToHexString(WORD value, std::string* pText)
-{
-    return CDataConversion().UInt16ToHexString(value, pText);
-}
-BOOL CDataConversionHelper::UInt32ToHexString(DWORD value, std::string* pText)
-{
-    return CDataConversion().UInt32ToHexString(value, pText);
-}
-BOOL CDataConversionHelper::UInt64ToHexString(UINT64 value, std::string* pText)
-{
-    return CDataConversion().UInt64ToHexString(value, pText);
 }

@@ -4,10 +4,73 @@
 // success; with the show-message flag set, a refused text is explained in a message box.
 // Numbers are read and written in the C locale whatever locale the host has set.
 
+#include <cinttypes>
 #include <string>
 
 #include "platform/LocalTime.h"
 #include "platform/Types.h"
+
+// The conversions from text of both classes, a row each: the member, the type of its value and
+// the converter step that reads the text (DataConversion.cpp).
+// Hexadecimal text: optional "0x", leading zeros skipped, at most 2/4/8/16 further digits; a "0x"
+// with no digit after it is refused as no hexadecimal number. The signed forms read the
+// two's-complement pattern; the float form its IEEE 754 pattern.
+// Decimal text: leading zeros skipped, at most 3/5/10/20 (signed: 3/5/10/19) further digits; the
+// signed forms accept one leading minus sign.
+// Time: "DD.MM.YYYY HH.MM" as local time.
+#define ZUNA_TEXT_TO_VALUE_CONVERSIONS(X)        \
+    X(HexStringToUInt8, BYTE, HexToUnsigned)     \
+    X(HexStringToUInt16, WORD, HexToUnsigned)    \
+    X(HexStringToUInt32, DWORD, HexToUnsigned)   \
+    X(HexStringToUInt64, UINT64, HexToUnsigned)  \
+    X(HexStringToUInt64, INT64, HexToSigned)     \
+    X(HexStringToInt8, INT8, HexToSigned)        \
+    X(HexStringToInt16, SHORT, HexToSigned)      \
+    X(HexStringToInt32, LONG, HexToSigned)       \
+    X(HexStringToFloat, float, HexToFloat)       \
+    X(DecStringToUInt8, BYTE, DecToUnsigned)     \
+    X(DecStringToUInt16, WORD, DecToUnsigned)    \
+    X(DecStringToUInt32, DWORD, DecToUnsigned)   \
+    X(DecStringToUInt64, UINT64, DecToUnsigned)  \
+    X(DecStringToInt8, INT8, DecToSigned)        \
+    X(DecStringToInt16, SHORT, DecToSigned)      \
+    X(DecStringToInt32, LONG, DecToSigned)       \
+    X(DecStringToInt64, INT64, DecToSigned)      \
+    X(DecStringToFloat, float, DecToFloat)       \
+    X(StringToTime, TIME64, TextToTime)
+
+// The conversions to text of both classes, a row each: the member, the type of its value and
+// the arguments of the text's format (of the value, in the C locale).
+#define ZUNA_VALUE_TO_TEXT_CONVERSIONS(X)                                                    \
+    X(Int8ToDecString, INT8, ("%i", static_cast<int>(value)))                                \
+    X(UInt8ToDecString, BYTE, ("%hu", static_cast<unsigned short>(value)))                   \
+    X(Int16ToDecString, SHORT, ("%hi", value))                                               \
+    X(UInt16ToDecString, WORD, ("%hu", value))                                               \
+    X(Int32ToDecString, LONG, ("%" PRIi32, value))                                           \
+    X(UInt32ToDecString, DWORD, ("%" PRIu32, value))                                         \
+    X(Int64ToDecString, INT64, ("%" PRIi64, value))                                          \
+    X(UInt64ToDecString, UINT64, ("%" PRIu64, value))                                        \
+    X(UInt8ToHexString, BYTE, ("0x%.2X", static_cast<unsigned>(value)))                      \
+    X(Int16ToHexString, SHORT, ("0x%.4X", static_cast<unsigned>(static_cast<WORD>(value)))) \
+    X(UInt16ToHexString, WORD, ("0x%.4X", static_cast<unsigned>(value)))                     \
+    X(UInt32ToHexString, DWORD, ("0x%.8" PRIX32, value))                                     \
+    X(UInt64ToHexString, UINT64, ("0x%.16" PRIX64, value))
+
+// The helper's conversions that choose by the text, a row each: the member, the type of its
+// value, and its conversions of a hexadecimal and of a decimal text.
+#define ZUNA_DETECTED_TEXT_TO_VALUE_CONVERSIONS(X)                  \
+    X(StringToUInt8, BYTE, HexStringToUInt8, DecStringToUInt8)      \
+    X(StringToInt8, INT8, HexStringToInt8, DecStringToInt8)         \
+    X(StringToUInt16, WORD, HexStringToUInt16, DecStringToUInt16)   \
+    X(StringToInt16, SHORT, HexStringToInt16, DecStringToInt16)     \
+    X(StringToUInt32, DWORD, HexStringToUInt32, DecStringToUInt32)  \
+    X(StringToInt32, LONG, HexStringToInt32, DecStringToInt32)      \
+    X(StringToUInt64, UINT64, HexStringToUInt64, DecStringToUInt64) \
+    X(StringToInt64, INT64, HexStringToUInt64, DecStringToInt64)    \
+    X(StringToFloat, float, HexStringToFloat, DecStringToFloat)
+
+#define ZUNA_DECLARE_TEXT_TO_VALUE(name, Type, ...) BOOL name(std::string text, Type* pValue, BOOL showMessage);
+#define ZUNA_DECLARE_VALUE_TO_TEXT(name, Type, format) BOOL name(Type value, std::string* pText);
 
 class CDataConversion
 {
@@ -17,52 +80,15 @@ public:
 
     BOOL HexCharToValue(char character, BYTE* pValue);
 
-    // Hexadecimal text: optional "0x", leading zeros skipped, at most 2/4/8/16 further digits;
-    // a "0x" with no digit after it is refused as no hexadecimal number.
-    // The signed forms read the two's-complement pattern; the float form its IEEE 754 pattern.
-    BOOL HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage);
-    BOOL HexStringToUInt64(std::string text, INT64* pValue, BOOL showMessage);
-    BOOL HexStringToInt8(std::string text, INT8* pValue, BOOL showMessage);
-    BOOL HexStringToInt16(std::string text, SHORT* pValue, BOOL showMessage);
-    BOOL HexStringToInt32(std::string text, LONG* pValue, BOOL showMessage);
-    BOOL HexStringToFloat(std::string text, float* pValue, BOOL showMessage);
-
-    // Decimal text: leading zeros skipped, at most 3/5/10/20 (signed: 3/5/10/19) further digits;
-    // the signed forms accept one leading minus sign.
-    BOOL DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL DecStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage);
-    BOOL DecStringToInt8(std::string text, INT8* pValue, BOOL showMessage);
-    BOOL DecStringToInt16(std::string text, SHORT* pValue, BOOL showMessage);
-    BOOL DecStringToInt32(std::string text, LONG* pValue, BOOL showMessage);
-    BOOL DecStringToInt64(std::string text, INT64* pValue, BOOL showMessage);
-    BOOL DecStringToFloat(std::string text, float* pValue, BOOL showMessage);
+    ZUNA_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DECLARE_TEXT_TO_VALUE)
 
     // A non-negative decimal number as numerator / power of ten, both reduced to 16 bits
     // ("1.50" gives 15 / 10). Either output may be null.
     BOOL DecStringToFraction(std::string text, WORD* pNumerator, WORD* pDenominator, BOOL showMessage);
 
-    // "DD.MM.YYYY HH.MM" as local time.
-    BOOL StringToTime(std::string text, TIME64* pTime, BOOL showMessage);
-
-    BOOL Int8ToDecString(INT8 value, std::string* pText);
-    BOOL UInt8ToDecString(BYTE value, std::string* pText);
-    BOOL Int16ToDecString(SHORT value, std::string* pText);
-    BOOL UInt16ToDecString(WORD value, std::string* pText);
-    BOOL Int32ToDecString(LONG value, std::string* pText);
-    BOOL UInt32ToDecString(DWORD value, std::string* pText);
-    BOOL Int64ToDecString(INT64 value, std::string* pText);
-    BOOL UInt64ToDecString(UINT64 value, std::string* pText);
+    ZUNA_VALUE_TO_TEXT_CONVERSIONS(ZUNA_DECLARE_VALUE_TO_TEXT)
+    // "%.3f" of the value.
     BOOL FloatToString(float value, std::string* pText);
-    BOOL UInt8ToHexString(BYTE value, std::string* pText);
-    BOOL Int16ToHexString(SHORT value, std::string* pText);
-    BOOL UInt16ToHexString(WORD value, std::string* pText);
-    BOOL UInt32ToHexString(DWORD value, std::string* pText);
-    BOOL UInt64ToHexString(UINT64 value, std::string* pText);
     BOOL FloatToHexString(float value, std::string* pText);
 };
 
@@ -83,52 +109,15 @@ public:
     int ShowMessageBox(const std::string& text, UINT type);
     int DetectNumberFormat(std::string text);
 
-    BOOL StringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL StringToInt8(std::string text, INT8* pValue, BOOL showMessage);
-    BOOL StringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL StringToInt16(std::string text, SHORT* pValue, BOOL showMessage);
-    BOOL StringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL StringToInt32(std::string text, LONG* pValue, BOOL showMessage);
-    BOOL StringToUInt64(std::string text, UINT64* pValue, BOOL showMessage);
-    BOOL StringToInt64(std::string text, INT64* pValue, BOOL showMessage);
-    BOOL StringToFloat(std::string text, float* pValue, BOOL showMessage);
+    ZUNA_DETECTED_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DECLARE_TEXT_TO_VALUE)
 
     BOOL HexCharToValue(char character, BYTE* pValue);
 
-    BOOL HexStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL HexStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL HexStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage);
-    BOOL HexStringToUInt64(std::string text, INT64* pValue, BOOL showMessage);
-    BOOL HexStringToInt8(std::string text, INT8* pValue, BOOL showMessage);
-    BOOL HexStringToInt16(std::string text, SHORT* pValue, BOOL showMessage);
-    BOOL HexStringToInt32(std::string text, LONG* pValue, BOOL showMessage);
-    BOOL HexStringToFloat(std::string text, float* pValue, BOOL showMessage);
+    ZUNA_TEXT_TO_VALUE_CONVERSIONS(ZUNA_DECLARE_TEXT_TO_VALUE)
 
-    BOOL DecStringToUInt8(std::string text, BYTE* pValue, BOOL showMessage);
-    BOOL DecStringToUInt16(std::string text, WORD* pValue, BOOL showMessage);
-    BOOL DecStringToUInt32(std::string text, DWORD* pValue, BOOL showMessage);
-    BOOL DecStringToUInt64(std::string text, UINT64* pValue, BOOL showMessage);
-    BOOL DecStringToInt8(std::string text, INT8* pValue, BOOL showMessage);
-    BOOL DecStringToInt16(std::string text, SHORT* pValue, BOOL showMessage);
-    BOOL DecStringToInt32(std::string text, LONG* pValue, BOOL showMessage);
-    BOOL DecStringToInt64(std::string text, INT64* pValue, BOOL showMessage);
-    BOOL DecStringToFloat(std::string text, float* pValue, BOOL showMessage);
-
-    BOOL StringToTime(std::string text, TIME64* pTime, BOOL showMessage);
-
-    BOOL Int8ToDecString(INT8 value, std::string* pText);
-    BOOL UInt8ToDecString(BYTE value, std::string* pText);
-    BOOL Int16ToDecString(SHORT value, std::string* pText);
-    BOOL UInt16ToDecString(WORD value, std::string* pText);
-    BOOL Int32ToDecString(LONG value, std::string* pText);
-    BOOL UInt32ToDecString(DWORD value, std::string* pText);
-    BOOL Int64ToDecString(INT64 value, std::string* pText);
-    BOOL UInt64ToDecString(UINT64 value, std::string* pText);
+    ZUNA_VALUE_TO_TEXT_CONVERSIONS(ZUNA_DECLARE_VALUE_TO_TEXT)
     BOOL FloatToString(float value, std::string* pText);
-    BOOL UInt8ToHexString(BYTE value, std::string* pText);
-    BOOL Int16ToHexString(SHORT value, std::string* pText);
-    BOOL UInt16ToHexString(WORD value, std::string* pText);
-    BOOL UInt32ToHexString(DWORD value, std::string* pText);
-    BOOL UInt64ToHexString(UINT64 value, std::string* pText);
 };
+
+#undef ZUNA_DECLARE_TEXT_TO_VALUE
+#undef ZUNA_DECLARE_VALUE_TO_TEXT

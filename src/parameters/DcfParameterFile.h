@@ -101,7 +101,20 @@ public:
 
 private:
     using CSection = CIniFileParser::CSection;
-    struct SObjectListState;
+    struct SObjectKeys;
+    // How a missing ObjectType key is taken: the array read from the file defaults it, the
+    // expansion of the section requires it.
+    enum class EObjectTypeKey
+    {
+        defaultsTo7,
+        required,
+    };
+    enum class EKeysRead
+    {
+        read,
+        stopped, // the run flag was found cleared before a key
+        missing, // a required key
+    };
 
     BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
                         DWORD* progress, const ParameterRunFlag* pRunning);
@@ -112,10 +125,18 @@ private:
                     const ParameterRunFlag* pRunning);
     BOOL ReadCompactObject(CSection* section, WORD index, BYTE count, CObjectDictionary& dictionary,
                            const ParameterRunFlag* pRunning);
+    // The keys of a compact object's section, for reading it and for expanding it; a null run
+    // flag is never found cleared.
+    EKeysRead ReadObjectKeys(CSection* section, EObjectTypeKey objectType, const ParameterRunFlag* pRunning,
+                             SObjectKeys* keys);
     BOOL ReadPlainObject(CSection* section, WORD index, CObjectDictionary& dictionary,
                          const ParameterRunFlag* pRunning);
     BOOL ReadEntry(CSection* section, WORD index, BYTE subIndex, CObjectEntry& entry,
                    const ParameterRunFlag* pRunning);
+    // The object read into the dictionary while the run flag is set; FALSE, reported, when the
+    // dictionary does not take it.
+    template <class Entry>
+    BOOL AddReadObject(CObjectDictionary& dictionary, const Entry& object, const ParameterRunFlag* pRunning);
 
     // A value that would read back changed is not written but reported, and the entry succeeds.
     BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
@@ -123,9 +144,20 @@ private:
     // are any, as the header keys are required.
     using RefusedTexts = std::vector<std::pair<std::string, std::string>>;
     BOOL ReportRefused(const RefusedTexts& refused);
+    // A header record's keys into its section, found or inserted after the other one, with an
+    // empty line added at its end if asked; FALSE when a key could not be written or a text was
+    // refused.
+    template <class Keys, class Record>
+    BOOL WriteRecordSection(const char* sectionName, const std::string& previousSectionName, const Keys& keys,
+                            const Record& record, bool addEmptyLine, const ParameterRunFlag* pRunning);
     BOOL ExpandCompactObjects(const ParameterRunFlag* pRunning);
     BOOL ExpandCompactObject(const std::string& name, BYTE count, const ParameterRunFlag* pRunning);
 
+    // A header record's keys into a new section and an empty line after it; FALSE when a key could
+    // not be written or a text was refused.
+    template <class Keys, class Record>
+    BOOL BuildRecordSection(const char* sectionName, const Keys& keys, const Record& record, const size_t* order,
+                            BOOL afterLastLine, const ParameterRunFlag* pRunning);
     BOOL BuildBanner();
     BOOL BuildFileInfo(CFileInfo& fileInfo);
     BOOL BuildToolInfos(const CToolInfos& toolInfos);
@@ -137,6 +169,11 @@ private:
     BOOL BuildObjectList(const char* listName, int list, const CObjectDictionary& dictionary,
                          const ParameterRunFlag* pRunning);
     BOOL BuildEntrySection(const std::string& name, const CObjectEntry& entry);
+    // A new section for an object or sub-object with its ParameterName and ObjectType keys, led by
+    // SubNumber when a count of sub-objects is given.
+    template <class Entry>
+    BOOL BuildObjectSectionHead(const std::string& name, const Entry& entry, const DWORD* subNumber,
+                                CSection** section);
 
     // The section of that name, inserted after the section of the other name (at the head when
     // that one is missing) when the model has none.
