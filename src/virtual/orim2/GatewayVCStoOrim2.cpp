@@ -25,6 +25,9 @@ constexpr SObjectAccessTraits k_Orim2Traits = {
     .rebootWaitLimitMs = 8000,
     .rebootPollPauseMs = 10,
     .rebootWakeUpCount = 1,
+    .valueReadNeedsManager = false,
+    .valueWriteNeedsManager = true,
+    .valueWriteChecksCount = true,
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
@@ -418,48 +421,24 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
     return result;
 }
 
-BOOL CGatewayVCStoOrim2::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, void* pValue, DWORD width,
-                                   CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                        DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (!pValue || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    DWORD count = 0;
-    if (!Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
-              &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
+                pCount, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim2::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, UINT64 value, DWORD width, BOOL,
-                                    CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                         WORD index, BYTE subIndex, const BYTE* pBytes,
+                                         DWORD width, BOOL, DWORD* pCount,
+                                         CErrorInfo* pErrorInfo)
 {
-    if (!call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
+    if (width > k_ExpeditedLimit)
+        return WriteObject(call, address, index, subIndex, pBytes, width, pCount, pErrorInfo);
+    if (!DCS_WriteObject(call, At(address, index, subIndex), pBytes, width, pErrorInfo))
         return FALSE;
-    }
-    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
-    if (width <= k_ExpeditedLimit)
-        return DCS_WriteObject(call, At(address, index, subIndex), bytes.data(), width,
-                               pErrorInfo);
-    DWORD count = 0;
-    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
+    *pCount = width;
     return TRUE;
 }
 

@@ -59,12 +59,13 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    // Succeeds only when the device gave exactly the width (else 0x10000001).
-    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
-    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                    CErrorInfo* pErrorInfo) override;
+    // Values of up to 4 bytes are written as one expedited device command.
+    BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
+                        CErrorInfo* pErrorInfo) override;
+    BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                         BYTE subIndex, const BYTE* pBytes, DWORD width, BOOL isSigned,
+                         DWORD* pCount, CErrorInfo* pErrorInfo) override;
     // The whole object, into a buffer of its own length; when that fails, up to 99 bytes. The
     // text ends at its first zero byte.
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
