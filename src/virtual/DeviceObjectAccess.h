@@ -52,7 +52,7 @@ struct SObjectAccessTraits
     // touch the object, ...
     bool valueReadNeedsManager;
     bool valueWriteNeedsManager;
-    // ... and WriteValue fails (0x10000001) when fewer bytes than the width were written.
+    // ... and WriteValue fails (0x10000001) when the bytes written are not the width.
     bool valueWriteChecksCount;
 };
 

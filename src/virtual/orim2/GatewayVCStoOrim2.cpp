@@ -436,20 +436,6 @@ BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
                 pCount, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim2::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
-                                         WORD index, BYTE subIndex, const BYTE* pBytes,
-                                         DWORD width, BOOL, DWORD* pCount,
-                                         CErrorInfo* pErrorInfo)
-{
-    if (width > k_ExpeditedLimit)
-        return WriteObject(call, address, index, subIndex, pBytes, width, pCount, pErrorInfo);
-    if (!DCS_WriteObject(Kept(k_WriteObject, call), At(address, index, subIndex), pBytes, width,
-                         pErrorInfo))
-        return FALSE;
-    *pCount = width;
-    return TRUE;
-}
-
 BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddress& address,
                                     WORD index, BYTE subIndex, std::string* pText,
                                     CErrorInfo* pErrorInfo)

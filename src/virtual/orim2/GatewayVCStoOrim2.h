@@ -59,13 +59,9 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    // Values of up to 4 bytes are written as one expedited device command.
     BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
                         CErrorInfo* pErrorInfo) override;
-    BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                         BYTE subIndex, const BYTE* pBytes, DWORD width, BOOL isSigned,
-                         DWORD* pCount, CErrorInfo* pErrorInfo) override;
     // The whole object, into a buffer of its own length; when that fails, up to 99 bytes. The
     // text ends at its first zero byte.
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,

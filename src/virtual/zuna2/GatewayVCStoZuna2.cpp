@@ -103,20 +103,6 @@ BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
     return TRUE;
 }
 
-BOOL CGatewayVCStoZuna2::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
-                                         WORD index, BYTE subIndex, const BYTE* pBytes,
-                                         DWORD width, BOOL, DWORD* pCount,
-                                         CErrorInfo* pErrorInfo)
-{
-    if (width > k_ExpeditedLimit)
-        return WriteObject(call, address, index, subIndex, pBytes, width, pCount, pErrorInfo);
-    if (!ObjectTransfer().DCS_WriteObject(call, address.nodeId, index, subIndex, pBytes, width,
-                                          pErrorInfo))
-        return FALSE;
-    *pCount = width;
-    return TRUE;
-}
-
 // ---- Device services ------------------------------------------------------------------------
 
 BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
