@@ -19,6 +19,11 @@ constexpr DWORD k_TextReadLength = 256;
 
 std::atomic<CClock*> s_clock{nullptr};
 
+BOOL IsValueWidth(DWORD width)
+{
+    return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
 // Reads an unsigned value of the width into *pValue; on failure *pValue is left alone.
 template <class T>
 BOOL ReadUnsigned(CDeviceObjectAccess& access, const SDeviceCall& call,
@@ -40,6 +45,65 @@ CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessT
 }
 
 CDeviceObjectAccess::~CDeviceObjectAccess() = default;
+
+// ---- Values ---------------------------------------------------------------------------------
+
+BOOL CDeviceObjectAccess::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                         WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                         DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return ReadObject(call, address, index, subIndex, pValue, width, pCount, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                          WORD index, BYTE subIndex, const BYTE* pBytes,
+                                          DWORD width, BOOL, DWORD* pCount,
+                                          CErrorInfo* pErrorInfo)
+{
+    return WriteObject(call, address, index, subIndex, pBytes, width, pCount, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                    CErrorInfo* pErrorInfo)
+{
+    if (!pValue || (m_traits.valueReadNeedsManager && !call.pManager) || !IsValueWidth(width))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    DWORD count = 0;
+    if (!ReadValueBytes(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
+        return FALSE;
+    if (count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDeviceObjectAccess::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, UINT64 value, DWORD width,
+                                     BOOL isSigned, CErrorInfo* pErrorInfo)
+{
+    if ((m_traits.valueWriteNeedsManager && !call.pManager) || !IsValueWidth(width))
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
+    DWORD count = 0;
+    if (!WriteValueBytes(call, address, index, subIndex, bytes.data(), width, isSigned, &count,
+                         pErrorInfo))
+        return FALSE;
+    if (m_traits.valueWriteChecksCount && count != width)
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 // ---- The defaults of the families' services: no bus, nothing offered ------------------------
 

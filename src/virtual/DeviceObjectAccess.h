@@ -36,7 +36,7 @@ struct SObjectAddress
     BYTE portNumber = 0;
 };
 
-// What the families' waits differ in.
+// What the families' waits and value transfers differ in.
 struct SObjectAccessTraits
 {
     // WaitForDeviceState gives up (0x1000000B) once more than this has passed.
@@ -48,6 +48,12 @@ struct SObjectAccessTraits
     DWORD rebootPollPauseMs;
     // ... before which it sends the node this many NMT "enter pre-operational" (0x80).
     BYTE rebootWakeUpCount;
+    // ReadValue and WriteValue refuse (0x10000001) a call without a device manager before they
+    // touch the object, ...
+    bool valueReadNeedsManager;
+    bool valueWriteNeedsManager;
+    // ... and WriteValue fails (0x10000001) when the bytes written are not the width.
+    bool valueWriteChecksCount;
 };
 
 class CDeviceObjectAccess
@@ -79,13 +85,15 @@ public:
     virtual BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                              BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                              CErrorInfo* pErrorInfo) = 0;
-    // A value of 1, 2, 4 or 8 bytes as raw little-endian bytes; the handler gives the sign.
-    // A family whose devices are told the sign of a written value passes isSigned on.
-    virtual BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                           BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) = 0;
-    virtual BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                            BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                            CErrorInfo* pErrorInfo) = 0;
+    // How a family moves the bytes of a value whose width ReadValue or WriteValue has checked:
+    // by default the whole object. *pCount receives the bytes moved. A family whose devices are
+    // told the sign of a written value passes isSigned on.
+    virtual BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                                BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
+                                CErrorInfo* pErrorInfo);
+    virtual BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                 WORD index, BYTE subIndex, const BYTE* pBytes, DWORD width,
+                                 BOOL isSigned, DWORD* pCount, CErrorInfo* pErrorInfo);
 
     // ---- Device and bus services of a family; not offered: FALSE without an error ---------
 
@@ -120,6 +128,14 @@ public:
                               void* pData, DWORD length, CErrorInfo* pErrorInfo);
 
     // ---- Written once over the hooks ------------------------------------------------------
+
+    // A value of 1, 2, 4 or 8 bytes as raw little-endian bytes (another width: 0x10000001); the
+    // handler gives the sign. A read of fewer bytes than the width fails (0x10000001).
+    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo);
+    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
+                    CErrorInfo* pErrorInfo);
 
     BOOL ReadUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                    BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo);

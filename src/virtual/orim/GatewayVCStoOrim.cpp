@@ -22,6 +22,9 @@ constexpr SObjectAccessTraits k_OrimTraits = {
     .rebootWaitLimitMs = 8000,
     .rebootPollPauseMs = 10,
     .rebootWakeUpCount = 0,
+    .valueReadNeedsManager = true,
+    .valueWriteNeedsManager = true,
+    .valueWriteChecksCount = false,
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
@@ -265,39 +268,6 @@ BOOL CGatewayVCStoOrim::AbortedBetweenSegments(const SDeviceCall& call,
         return FALSE;
     RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
     return TRUE;
-}
-
-BOOL CGatewayVCStoOrim::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
-                                  WORD index, BYTE subIndex, void* pValue, DWORD width,
-                                  CErrorInfo* pErrorInfo)
-{
-    if (!pValue || !call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    DWORD count = 0;
-    if (!ReadObject(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CGatewayVCStoOrim::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, UINT64 value, DWORD width,
-                                   BOOL /*isSigned*/, CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    const auto bytes = LittleEndianBytes(value);
-    return WriteObject(call, address, index, subIndex, bytes.data(), width, nullptr, pErrorInfo);
 }
 
 // ---- Device services ------------------------------------------------------------------------

@@ -49,12 +49,6 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    // Succeeds only when the device gave exactly the width (else 0x10000001).
-    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
-    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                    CErrorInfo* pErrorInfo) override;
 
     // NMT 0x81 to the node on its port, then the reboot wait when asked (its outcome is not
     // looked at); the result is the NMT command's.

@@ -25,6 +25,9 @@ constexpr SObjectAccessTraits k_Orim2Traits = {
     .rebootWaitLimitMs = 8000,
     .rebootPollPauseMs = 10,
     .rebootWakeUpCount = 1,
+    .valueReadNeedsManager = false,
+    .valueWriteNeedsManager = true,
+    .valueWriteChecksCount = true,
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
@@ -244,7 +247,8 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     BYTE probe[k_ExpeditedLimit] = {};
     DWORD probed = 0;
     CErrorInfo probeError;
-    if (DCS_ReadObject(call, address, probe, sizeof(probe), &probed, &probeError))
+    if (DCS_ReadObject(Kept(k_ReadObject, call), address, probe, sizeof(probe), &probed,
+                       &probeError))
     {
         if (!pBuffer)
             pOwn->assign(probe, probe + probed);
@@ -267,7 +271,8 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     }
     else
     {
-        if (!DCS_InitiateSegmentedRead(call, address, &declared, pErrorInfo))
+        if (!DCS_InitiateSegmentedRead(Kept(k_InitiateSegmentedRead, call), address, &declared,
+                                       pErrorInfo))
             return FALSE;
         // A caller's buffer takes what the device gives, up to its size.
         if (declared == 0)
@@ -300,13 +305,15 @@ BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& 
 {
     CErrorInfo error;
     DWORD count = 0;
-    const BOOL result = DCS_ReadObject(call, address, pBuffer, size, &count, &error);
+    const BOOL result =
+        DCS_ReadObject(Kept(k_ReadObject, call), address, pBuffer, size, &count, &error);
     if (result && pCount)
         *pCount = count;
     if (!result && ErrorCodeOf(error) == k_Error_Device_SegmentedTransferRequired)
     {
         // The device has begun a transfer the caller has no room for.
-        DCS_AbortSegmentedTransfer(call, address, k_AbortCodeBadSize, nullptr);
+        DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
+                                   k_AbortCodeBadSize, nullptr);
         RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, &error);
     }
     if (pErrorInfo)
@@ -328,7 +335,8 @@ BOOL CGatewayVCStoOrim2::ReadSegments(const SDeviceCall& call, const SAddress& a
         if (AbortedBetweenSegments(call, address, pErrorInfo))
             return FALSE;
         DWORD got = 0;
-        result = DCS_SegmentRead(call, toggle, &last, pPosition, remaining, &got, pErrorInfo);
+        result = DCS_SegmentRead(Kept(k_SegmentRead, call), toggle, &last, pPosition, remaining,
+                                 &got, pErrorInfo);
         if (!result)
             break;
         if (got == 0 && !last)
@@ -365,7 +373,7 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
     const SAddress address = At(objectAddress, index, subIndex);
     if (length <= k_ExpeditedLimit)
     {
-        if (!DCS_WriteObject(call, address, pData, length, pErrorInfo))
+        if (!DCS_WriteObject(Kept(k_WriteObject, call), address, pData, length, pErrorInfo))
             return FALSE;
         if (pCount)
             *pCount = length;
@@ -376,7 +384,8 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
         RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
         return FALSE;
     }
-    if (!DCS_InitiateSegmentedWrite(call, address, length, pErrorInfo))
+    if (!DCS_InitiateSegmentedWrite(Kept(k_InitiateSegmentedWrite, call), address, length,
+                                    pErrorInfo))
         return FALSE;
 
     const BYTE* pPosition = static_cast<const BYTE*>(pData);
@@ -392,7 +401,8 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
         if (AbortedBetweenSegments(call, address, pErrorInfo))
             return FALSE;
         DWORD written = 0;
-        result = DCS_SegmentWrite(call, toggle, last, pPosition, offered, &written, pErrorInfo);
+        result = DCS_SegmentWrite(Kept(k_SegmentWrite, call), toggle, last, pPosition, offered,
+                                  &written, pErrorInfo);
         if (!result)
             break;
         if (written == 0 || written > offered)
@@ -418,49 +428,12 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
     return result;
 }
 
-BOOL CGatewayVCStoOrim2::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, void* pValue, DWORD width,
-                                   CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                        DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (!pValue || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    DWORD count = 0;
-    if (!Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
-              &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CGatewayVCStoOrim2::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, UINT64 value, DWORD width, BOOL,
-                                    CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
-    if (width <= k_ExpeditedLimit)
-        return DCS_WriteObject(call, At(address, index, subIndex), bytes.data(), width,
-                               pErrorInfo);
-    DWORD count = 0;
-    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
+                pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddress& address,
@@ -485,13 +458,15 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
 
 void CGatewayVCStoOrim2::ConcludeTransfer(const SDeviceCall& call, const SAddress& address)
 {
-    DCS_AbortSegmentedTransfer(call, address, k_AbortCodeByUser, nullptr);
+    DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address, k_AbortCodeByUser,
+                               nullptr);
 }
 
 BOOL CGatewayVCStoOrim2::FailTransfer(const SDeviceCall& call, const SAddress& address,
                                       CErrorInfo* pErrorInfo)
 {
-    DCS_AbortSegmentedTransfer(call, address, k_AbortCodeBadSize, nullptr);
+    DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address, k_AbortCodeBadSize,
+                               nullptr);
     RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
     return FALSE;
 }
@@ -500,7 +475,8 @@ BOOL CGatewayVCStoOrim2::AbortedBetweenSegments(const SDeviceCall& call, const S
                                                 CErrorInfo* pErrorInfo)
 {
     // An abort that does not reach the device leaves the transfer going on.
-    if (!IsAborted() || !DCS_AbortSegmentedTransfer(call, address, k_AbortCodeByUser, nullptr))
+    if (!IsAborted() || !DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
+                                                    k_AbortCodeByUser, nullptr))
         return FALSE;
     RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
     return TRUE;
@@ -517,8 +493,8 @@ BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress
     {
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = DCS_SendNMTService(call, address.networkId, address.nodeId, k_NmtResetNode,
-                                    pErrorInfo);
+        result = DCS_SendNMTService(Kept(k_SendNMTService, call), address.networkId, address.nodeId,
+                                    k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -553,8 +529,8 @@ BOOL CGatewayVCStoOrim2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(call, At(address, k_StoreIndex, k_StoreAllSubIndex), k_SaveSignature,
-                           sizeof(k_SaveSignature), pErrorInfo);
+    return DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_StoreIndex, k_StoreAllSubIndex),
+                           k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -583,8 +559,8 @@ BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteCommunicationTimeout(call, address, k_RestoreCommunicationTimeoutMs);
-        result = DCS_WriteObject(call, At(address, k_RestoreIndex, subIndex), k_LoadSignature,
-                                 sizeof(k_LoadSignature), pErrorInfo);
+        result = DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_RestoreIndex, subIndex),
+                                 k_LoadSignature, sizeof(k_LoadSignature), pErrorInfo);
     }
     if (timeoutRead)
         WriteCommunicationTimeout(call, address, static_cast<WORD>(savedTimeout));
@@ -666,42 +642,47 @@ BOOL CGatewayVCStoOrim2::SendCANFrame(const SDeviceCall& call, const SObjectAddr
                                       WORD cobId, WORD length, const void* pData,
                                       CErrorInfo* pErrorInfo)
 {
-    return DCS_SendCANFrame(call, bus.networkId, cobId, length, pData, pErrorInfo);
+    return DCS_SendCANFrame(Kept(k_SendCANFrame, call), bus.networkId, cobId, length, pData,
+                            pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
                                          WORD cobId, WORD length, void* pData,
                                          CErrorInfo* pErrorInfo)
 {
-    return DCS_RequestCANFrame(call, bus.networkId, cobId, length, pData, pErrorInfo);
+    return DCS_RequestCANFrame(Kept(k_RequestCANFrame, call), bus.networkId, cobId, length, pData,
+                               pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
                                       WORD cobId, WORD length, void* pData, DWORD timeout,
                                       CErrorInfo* pErrorInfo)
 {
-    return DCS_ReadCANFrame(call, bus.networkId, cobId, length, pData, timeout, pErrorInfo);
+    return DCS_ReadCANFrame(Kept(k_ReadCANFrame, call), bus.networkId, cobId, length, pData,
+                            timeout, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
                                         WORD nodeIdentifier, WORD commandSpecifier,
                                         CErrorInfo* pErrorInfo)
 {
-    return DCS_SendNMTService(call, bus.networkId, static_cast<BYTE>(nodeIdentifier),
+    return DCS_SendNMTService(Kept(k_SendNMTService, call), bus.networkId,
+                              static_cast<BYTE>(nodeIdentifier),
                               static_cast<BYTE>(commandSpecifier), pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
                                       const void* pData, DWORD length, CErrorInfo* pErrorInfo)
 {
-    return DCS_SendLSSFrame(call, bus.networkId, pData, length, pErrorInfo);
+    return DCS_SendLSSFrame(Kept(k_SendLSSFrame, call), bus.networkId, pData, length, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
                                       WORD timeout, void* pData, DWORD length,
                                       CErrorInfo* pErrorInfo)
 {
-    return DCS_ReadLSSFrame(call, bus.networkId, timeout, pData, length, pErrorInfo);
+    return DCS_ReadLSSFrame(Kept(k_ReadLSSFrame, call), bus.networkId, timeout, pData, length,
+                            pErrorInfo);
 }
 
 // ---- The wrappers ---------------------------------------------------------------------------
@@ -714,103 +695,4 @@ Orim2Commands::SRun CGatewayVCStoOrim2::Kept(KeptCommand which, const SDeviceCal
 CDeviceCommandSetManagerBase* CGatewayVCStoOrim2::DeviceManagerOf(const SDeviceCall& call)
 {
     return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_WriteObject(const SDeviceCall& call, const SAddress& address,
-                                         const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_WriteObject(Kept(k_WriteObject, call), address, pData, length,
-                                          pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_ReadObject(const SDeviceCall& call, const SAddress& address,
-                                        void* pBuffer, DWORD bufferSize, DWORD* pCount,
-                                        CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_ReadObject(Kept(k_ReadObject, call), address, pBuffer, bufferSize,
-                                         pCount, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_InitiateSegmentedRead(const SDeviceCall& call,
-                                                   const SAddress& address, DWORD* pObjectLength,
-                                                   CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_InitiateSegmentedRead(Kept(k_InitiateSegmentedRead, call), address,
-                                                    pObjectLength, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_InitiateSegmentedWrite(const SDeviceCall& call,
-                                                    const SAddress& address, DWORD objectLength,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_InitiateSegmentedWrite(Kept(k_InitiateSegmentedWrite, call), address,
-                                                     objectLength, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_SegmentRead(const SDeviceCall& call, BYTE toggle, BOOL* pLast,
-                                         void* pBuffer, DWORD capacity, DWORD* pCount,
-                                         CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_SegmentRead(Kept(k_SegmentRead, call), toggle, pLast, pBuffer,
-                                          capacity, pCount, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_SegmentWrite(const SDeviceCall& call, BYTE toggle, BOOL last,
-                                          const void* pData, DWORD length, DWORD* pWritten,
-                                          CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_SegmentWrite(Kept(k_SegmentWrite, call), toggle, last, pData, length,
-                                           pWritten, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_AbortSegmentedTransfer(const SDeviceCall& call,
-                                                    const SAddress& address, DWORD abortCode,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
-                                                     abortCode, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_SendCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
-                                          WORD length, const void* pData, CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_SendCANFrame(Kept(k_SendCANFrame, call), networkId, cobId, length,
-                                           pData, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_RequestCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
-                                             WORD length, void* pBuffer, CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_RequestCANFrame(Kept(k_RequestCANFrame, call), networkId, cobId,
-                                              length, pBuffer, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_ReadCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId,
-                                          WORD length, void* pBuffer, DWORD timeout,
-                                          CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_ReadCANFrame(Kept(k_ReadCANFrame, call), networkId, cobId, length,
-                                           pBuffer, timeout, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_SendNMTService(const SDeviceCall& call, WORD networkId,
-                                            BYTE nodeIdentifier, BYTE commandSpecifier,
-                                            CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_SendNMTService(Kept(k_SendNMTService, call), networkId,
-                                             nodeIdentifier, commandSpecifier, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_SendLSSFrame(const SDeviceCall& call, WORD networkId,
-                                          const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_SendLSSFrame(Kept(k_SendLSSFrame, call), networkId, pData, length,
-                                           pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::DCS_ReadLSSFrame(const SDeviceCall& call, WORD networkId, WORD timeout,
-                                          void* pBuffer, DWORD bufferSize, CErrorInfo* pErrorInfo)
-{
-    return Orim2Commands::DCS_ReadLSSFrame(Kept(k_ReadLSSFrame, call), networkId, timeout, pBuffer,
-                                           bufferSize, pErrorInfo);
 }

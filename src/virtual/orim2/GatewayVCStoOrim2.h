@@ -59,12 +59,9 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    // Succeeds only when the device gave exactly the width (else 0x10000001).
-    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
-    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                    CErrorInfo* pErrorInfo) override;
+    BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
+                        CErrorInfo* pErrorInfo) override;
     // The whole object, into a buffer of its own length; when that fails, up to 99 bytes. The
     // text ends at its first zero byte.
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -124,42 +121,12 @@ public:
     BOOL WriteCommunicationTimeout(const SDeviceCall& call, const SObjectAddress& address,
                                    WORD value);
 
-    // ---- The wrappers of the kept device commands (Orim2CommandCalls.h) ------------------
-
-    BOOL DCS_WriteObject(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                         const void* pData, DWORD length, CErrorInfo* pErrorInfo);
-    BOOL DCS_ReadObject(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                        void* pBuffer, DWORD bufferSize, DWORD* pCount, CErrorInfo* pErrorInfo);
-    BOOL DCS_InitiateSegmentedRead(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                                   DWORD* pObjectLength, CErrorInfo* pErrorInfo);
-    BOOL DCS_InitiateSegmentedWrite(const SDeviceCall& call,
-                                    const Orim2Commands::SAddress& address, DWORD objectLength,
-                                    CErrorInfo* pErrorInfo);
-    BOOL DCS_SegmentRead(const SDeviceCall& call, BYTE toggle, BOOL* pLast, void* pBuffer,
-                         DWORD capacity, DWORD* pCount, CErrorInfo* pErrorInfo);
-    BOOL DCS_SegmentWrite(const SDeviceCall& call, BYTE toggle, BOOL last, const void* pData,
-                          DWORD length, DWORD* pWritten, CErrorInfo* pErrorInfo);
-    BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call,
-                                    const Orim2Commands::SAddress& address, DWORD abortCode,
-                                    CErrorInfo* pErrorInfo);
-    BOOL DCS_SendCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
-                          const void* pData, CErrorInfo* pErrorInfo);
-    BOOL DCS_RequestCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
-                             void* pBuffer, CErrorInfo* pErrorInfo);
-    BOOL DCS_ReadCANFrame(const SDeviceCall& call, WORD networkId, WORD cobId, WORD length,
-                          void* pBuffer, DWORD timeout, CErrorInfo* pErrorInfo);
-    BOOL DCS_SendNMTService(const SDeviceCall& call, WORD networkId, BYTE nodeIdentifier,
-                            BYTE commandSpecifier, CErrorInfo* pErrorInfo);
-    BOOL DCS_SendLSSFrame(const SDeviceCall& call, WORD networkId, const void* pData, DWORD length,
-                          CErrorInfo* pErrorInfo);
-    BOOL DCS_ReadLSSFrame(const SDeviceCall& call, WORD networkId, WORD timeout, void* pBuffer,
-                          DWORD bufferSize, CErrorInfo* pErrorInfo);
-
 private:
     // The controller's object address, as its device commands take it.
     using SAddress = Orim2Commands::SAddress;
 
-    // The kept device commands, in member order.
+    // The kept device commands, in member order. One runs as DCS_X(Kept(k_X, call), ...), the
+    // calls of Orim2CommandCalls.h.
     enum KeptCommand : size_t
     {
         k_WriteObject,

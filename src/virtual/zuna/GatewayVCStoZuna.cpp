@@ -24,6 +24,9 @@ constexpr SObjectAccessTraits k_ZunaTraits = {
     .rebootWaitLimitMs = 8000,
     .rebootPollPauseMs = 10,
     .rebootWakeUpCount = 0,
+    .valueReadNeedsManager = false,
+    .valueWriteNeedsManager = false,
+    .valueWriteChecksCount = true,
 };
 
 // The OD transfer counts in 16 bits: it is asked for at most this much.
@@ -38,11 +41,6 @@ constexpr BYTE k_AllParametersSubIndex = 0x01;
 // The signatures "save" and "load" as the devices read them, little-endian.
 constexpr DWORD k_SaveSignature = 0x65766173;
 constexpr DWORD k_LoadSignature = 0x64616F6C;
-
-BOOL IsValueWidth(DWORD width)
-{
-    return width == 1 || width == 2 || width == 4 || width == 8;
-}
 
 CObjectTransfer::Commands TransferCommands()
 {
@@ -133,46 +131,13 @@ BOOL CGatewayVCStoZuna::WriteObject(const SDeviceCall& call, const SObjectAddres
                         });
 }
 
-BOOL CGatewayVCStoZuna::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
-                                  WORD index, BYTE subIndex, void* pValue, DWORD width,
-                                  CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoZuna::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, const BYTE* pBytes,
+                                        DWORD width, BOOL isSigned, DWORD* pCount,
+                                        CErrorInfo* pErrorInfo)
 {
-    if (!pValue || !IsValueWidth(width))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    DWORD count = 0;
-    if (!ReadObject(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CGatewayVCStoZuna::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, UINT64 value, DWORD width,
-                                   BOOL isSigned, CErrorInfo* pErrorInfo)
-{
-    if (!IsValueWidth(width))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
-    DWORD count = 0;
-    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, isSigned, &count,
-                     pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return WriteObject(call, address, index, subIndex, pBytes, width, isSigned, pCount,
+                       pErrorInfo);
 }
 
 // ---- The OD transfer (mode 0) ---------------------------------------------------------------

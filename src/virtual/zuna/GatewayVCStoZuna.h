@@ -45,12 +45,10 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    // A value whose object holds fewer bytes than the width fails with 0x10000001.
-    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
-    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                    CErrorInfo* pErrorInfo) override;
+    // The devices are told the sign of a written value.
+    BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                         BYTE subIndex, const BYTE* pBytes, DWORD width, BOOL isSigned,
+                         DWORD* pCount, CErrorInfo* pErrorInfo) override;
 
     // NMT 0x81, then the reboot wait when asked (its outcome is not looked at); the result is
     // the NMT command's.

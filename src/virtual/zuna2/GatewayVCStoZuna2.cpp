@@ -24,6 +24,9 @@ constexpr SObjectAccessTraits k_Zuna2Traits = {
     .rebootWaitLimitMs = 20000,
     .rebootPollPauseMs = 10,
     .rebootWakeUpCount = 10,
+    .valueReadNeedsManager = true,
+    .valueWriteNeedsManager = true,
+    .valueWriteChecksCount = true,
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
@@ -87,50 +90,16 @@ BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddre
                                   pErrorInfo);
 }
 
-BOOL CGatewayVCStoZuna2::ReadValue(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, void* pValue, DWORD width,
-                                   CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, void* pValue, DWORD width,
+                                        DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (!pValue || !call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
+    if (width > k_ExpeditedLimit)
+        return ReadObject(call, address, index, subIndex, pValue, width, pCount, pErrorInfo);
+    if (!ObjectTransfer().DCS_ReadObject(call, address.nodeId, index, subIndex, pValue, width,
+                                         nullptr, pErrorInfo))
         return FALSE;
-    }
-    if (width <= k_ExpeditedLimit)
-        return ObjectTransfer().DCS_ReadObject(call, address.nodeId, index, subIndex, pValue, width, nullptr,
-                              pErrorInfo);
-    DWORD count = 0;
-    if (!ReadObject(call, address, index, subIndex, pValue, width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CGatewayVCStoZuna2::WriteValue(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, UINT64 value, DWORD width, BOOL,
-                                    CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager || (width != 1 && width != 2 && width != 4 && width != 8))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    const std::array<BYTE, 8> bytes = LittleEndianBytes(value);
-    if (width <= k_ExpeditedLimit)
-        return ObjectTransfer().DCS_WriteObject(call, address.nodeId, index, subIndex, bytes.data(), width,
-                               pErrorInfo);
-    DWORD count = 0;
-    if (!WriteObject(call, address, index, subIndex, bytes.data(), width, &count, pErrorInfo))
-        return FALSE;
-    if (count != width)
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
+    *pCount = width;
     return TRUE;
 }
 

@@ -24,11 +24,10 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
-    BOOL ReadValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, void* pValue, DWORD width, CErrorInfo* pErrorInfo) override;
-    BOOL WriteValue(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
-                    CErrorInfo* pErrorInfo) override;
+    // A value of up to 4 bytes is read as one expedited device command, as the device gives it.
+    BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
+                        CErrorInfo* pErrorInfo) override;
 
     // NMT 0x81 under a 100 ms protocol time-out, a 100 ms pause, then the reboot wait when asked
     // (its outcome is not looked at); the result is the NMT command's.
