@@ -41,107 +41,31 @@ BOOL Recorder(HANDLE hDevice, DWORD* pErrorCode, Operation&& operation) noexcept
 
 using Stack = const CLayerParameterStack&;
 
-ZUNA_EXPORT_ALIAS(VCM_SetRecorderParameter);
-BOOL ZUNAPCMD_CALL VCM_SetRecorderParameter(HANDLE hDevice, WORD SamplingPeriod, WORD NbOfPrecedingSamples,
-                                            DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.SetRecorderParameter(hDevice, s, SamplingPeriod, NbOfPrecedingSamples, pErrorCode);
-    });
-}
+// One export per recorder method that takes the export's arguments as they are: those of the
+// command table and these.
+#define ZUNA_RECORDER_OPERATIONS(X) \
+    X(ActivateChannel, \
+      ((BYTE, ChannelNumber), (WORD, ObjectIndex), (BYTE, ObjectSubIndex), (BYTE, ObjectSize))) \
+    X(ReadChannelDataVector, \
+      ((BYTE, ChannelNumber), (BYTE*, pDataVector), (DWORD, VectorSize))) \
+    X(ExtractChannelDataVector, \
+      ((BYTE, ChannelNumber), (BYTE*, pDataBuffer), (DWORD, BufferSize), (BYTE*, pDataVector), \
+       (DWORD, VectorSize), (WORD, VectorStartOffset), (WORD, MaxNbOfSamples), \
+       (WORD, NbOfRecordedSamples)))
 
-ZUNA_EXPORT_ALIAS(VCM_GetRecorderParameter);
-BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* pSamplingPeriod, WORD* pNbOfPrecedingSamples,
-                                            DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.GetRecorderParameter(hDevice, s, pSamplingPeriod, pNbOfPrecedingSamples, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_EnableTrigger);
-BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.EnableTrigger(hDevice, s, TriggerType, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_DisableAllTriggers);
-BOOL ZUNAPCMD_CALL VCM_DisableAllTriggers(HANDLE hDevice, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.DisableAllTriggers(hDevice, s, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ActivateChannel);
-BOOL ZUNAPCMD_CALL VCM_ActivateChannel(HANDLE hDevice, BYTE ChannelNumber, WORD ObjectIndex, BYTE ObjectSubIndex,
-                                       BYTE ObjectSize, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.ActivateChannel(hDevice, s, ChannelNumber, ObjectIndex, ObjectSubIndex, ObjectSize, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_DeactivateAllChannels);
-BOOL ZUNAPCMD_CALL VCM_DeactivateAllChannels(HANDLE hDevice, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.DeactivateAllChannels(hDevice, s, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_StartRecorder);
-BOOL ZUNAPCMD_CALL VCM_StartRecorder(HANDLE hDevice, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.StartRecorder(hDevice, s, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_StopRecorder);
-BOOL ZUNAPCMD_CALL VCM_StopRecorder(HANDLE hDevice, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.StopRecorder(hDevice, s, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ForceTrigger);
-BOOL ZUNAPCMD_CALL VCM_ForceTrigger(HANDLE hDevice, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode,
-                    [&](CDataRecorderManager& m, Stack s) { return m.ForceTrigger(hDevice, s, pErrorCode); });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_IsRecorderRunning);
-BOOL ZUNAPCMD_CALL VCM_IsRecorderRunning(HANDLE hDevice, BOOL* pRunning, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.IsRecorderRunning(hDevice, s, pRunning, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_IsRecorderTriggered);
-BOOL ZUNAPCMD_CALL VCM_IsRecorderTriggered(HANDLE hDevice, BOOL* pTriggered, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.IsRecorderTriggered(hDevice, s, pTriggered, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ReadChannelVectorSize);
-BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD* pVectorSize, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.ReadChannelVectorSize(hDevice, s, pVectorSize, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ReadChannelDataVector);
-BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize,
-                                             DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.ReadChannelDataVector(hDevice, s, ChannelNumber, pDataVector, VectorSize, pErrorCode);
-    });
-}
+#define ZUNA_RECORDER_EXPORT(name, signature)                                                     \
+    ZUNA_EXPORT_ALIAS(VCM_##name);                                                                 \
+    BOOL ZUNAPCMD_CALL VCM_##name(HANDLE hDevice ZUNA_PARAMETERS(signature), DWORD* pErrorCode)   \
+    {                                                                                              \
+        return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {               \
+            return m.name(hDevice, s ZUNA_ARGUMENTS(signature), pErrorCode);                       \
+        });                                                                                        \
+    }
+#define ZUNA_RECORDER_COMMAND_EXPORT(name, id, signature, ...) ZUNA_RECORDER_EXPORT(name, signature)
+ZUNA_RECORDER_COMMANDS(ZUNA_RECORDER_COMMAND_EXPORT)
+ZUNA_RECORDER_OPERATIONS(ZUNA_RECORDER_EXPORT)
+#undef ZUNA_RECORDER_COMMAND_EXPORT
+#undef ZUNA_RECORDER_EXPORT
 
 ZUNA_EXPORT_ALIAS(VCM_ShowChannelDataDlg);
 BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode)
@@ -155,28 +79,5 @@ BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileN
 {
     return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
         return FileName && m.ExportChannelDataToFile(hDevice, s, FileName, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ReadDataBuffer);
-BOOL ZUNAPCMD_CALL VCM_ReadDataBuffer(HANDLE hDevice, BYTE* pDataBuffer, DWORD BufferSizeToRead,
-                                      DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples,
-                                      WORD* pNbOfRecordedSamples, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.ReadDataBuffer(hDevice, s, pDataBuffer, BufferSizeToRead, pBufferSizeRead, pVectorStartOffset,
-                                pMaxNbOfSamples, pNbOfRecordedSamples, pErrorCode);
-    });
-}
-
-ZUNA_EXPORT_ALIAS(VCM_ExtractChannelDataVector);
-BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataBuffer,
-                                                DWORD BufferSize, BYTE* pDataVector, DWORD VectorSize,
-                                                WORD VectorStartOffset, WORD MaxNbOfSamples,
-                                                WORD NbOfRecordedSamples, DWORD* pErrorCode)
-{
-    return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return m.ExtractChannelDataVector(hDevice, s, ChannelNumber, pDataBuffer, BufferSize, pDataVector, VectorSize,
-                                          VectorStartOffset, MaxNbOfSamples, NbOfRecordedSamples, pErrorCode);
     });
 }

@@ -1,7 +1,7 @@
 #include "api/WinCommunication.h"
 
 #include "ZunaPCmdVersion.h"
-#include "api/CommandFrame.h"
+#include "core/CommandFrame.h"
 #include "api/CommunicationModelComm.h"
 #include "api/ZunaPCmdApp.h"
 #include "commands/Command_PS.h"
@@ -34,6 +34,24 @@ CommModelPtr RequireCommModel(CommModelPtr model, DWORD* pErrorCode)
     if (!model)
         WriteErrorCode(pErrorCode, k_Error_Internal);
     return model;
+}
+
+// Refuses a null name (0x10000002), needs the model and gives the next name of the selection,
+// refilled by query when it starts.
+template <class Query>
+BOOL SelectCommunicationName(CWinCommunication& communication, CNameSelection& selection,
+                             std::initializer_list<const char*> names, BOOL start, char* pName, WORD size,
+                             BOOL* pEnd, DWORD* pErrorCode, Query&& query)
+{
+    for (const char* pText : names)
+        if (!pText)
+            return Fail(pErrorCode, k_Error_NullPointer);
+    const CommModelPtr model = RequireCommModel(communication.GetModel(), pErrorCode);
+    if (!model)
+        return FALSE;
+    return SelectName(selection, start,
+                      [&](CStringArray* pNames, CErrorInfo* pError) { return query(*model, pNames, pError); },
+                      pName, size, pEnd, pErrorCode);
 }
 
 // A layer parameter stack of one layer-3 set with one byte under the name.
@@ -288,46 +306,31 @@ BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCod
 BOOL CWinCommunication::GetProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
                                                       DWORD* pErrorCode)
 {
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    return SelectName(m_protocolStackNames, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) {
-                          return model->GetProtocolStackNameSelection(pNames, pError);
-                      },
-                      pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_protocolStackNames, {}, start, pName, size, pEnd, pErrorCode,
+                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
+                                       return m.GetProtocolStackNameSelection(pNames, pError);
+                                   });
 }
 
 BOOL CWinCommunication::GetInterfaceNameSelection(const char* pProtocolStackName, BOOL start,
                                                   char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    if (!pProtocolStackName)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    return SelectName(m_interfaceNames, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) {
-                          return model->GetInterfaceNameSelection(pProtocolStackName, pNames, pError);
-                      },
-                      pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_interfaceNames, {pProtocolStackName}, start, pName, size, pEnd, pErrorCode,
+                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
+                                       return m.GetInterfaceNameSelection(pProtocolStackName, pNames, pError);
+                                   });
 }
 
 BOOL CWinCommunication::GetPortNameSelection(const char* pProtocolStackName, const char* pInterfaceName,
                                              BOOL start, char* pName, WORD size, BOOL* pEnd,
                                              DWORD* pErrorCode)
 {
-    if (!pProtocolStackName || !pInterfaceName)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    return SelectName(m_portNames, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) {
-                          return model->GetPortNameSelection(pProtocolStackName, pInterfaceName, pNames,
-                                                             pError);
-                      },
-                      pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_portNames, {pProtocolStackName, pInterfaceName}, start, pName, size,
+                                   pEnd, pErrorCode,
+                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
+                                       return m.GetPortNameSelection(pProtocolStackName, pInterfaceName, pNames,
+                                                                     pError);
+                                   });
 }
 
 BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, const char* pInterfaceName,
@@ -359,29 +362,19 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 BOOL CWinCommunication::GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size,
                                                              BOOL* pEnd, DWORD* pErrorCode)
 {
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    return SelectName(m_gatewayProtocolStackNames, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) {
-                          return model->GetGatewayProtocolStackNameSelection(pNames, pError);
-                      },
-                      pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_gatewayProtocolStackNames, {}, start, pName, size, pEnd, pErrorCode,
+                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
+                                       return m.GetGatewayProtocolStackNameSelection(pNames, pError);
+                                   });
 }
 
 BOOL CWinCommunication::GetGatewayNameSelection(const char* pProtocolStackName, BOOL start, char* pName,
                                                 WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    if (!pProtocolStackName)
-        return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    return SelectName(m_gatewayNames, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) {
-                          return model->GetDeviceNameSelection(pProtocolStackName, pNames, pError);
-                      },
-                      pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_gatewayNames, {pProtocolStackName}, start, pName, size, pEnd, pErrorCode,
+                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
+                                       return m.GetDeviceNameSelection(pProtocolStackName, pNames, pError);
+                                   });
 }
 
 BOOL CWinCommunication::GetCommunicationHandle(const char* pProtocolStackName, const char* pInterfaceName,

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/CommandFrame.h"
+#include "core/CommandFrame.h"
 #include "api/ExportSupport.h"
 #include "api/ModelShare.h"
 #include "platform/CriticalSection.h"

@@ -438,30 +438,28 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     std::string gateway = nameOf(&CWinCommunication::GetGatewayName);
 
     std::string virtualDevice = pVirtualDeviceName;
+    // A drive and a PLC are searched alike, each by its own pair of searches.
     const bool drive = virtualDevice == kDrive;
+    const auto findDirect =
+        drive ? &CSearchManager::FindDriveCommunication : &CSearchManager::FindPlcCommunication;
+    const auto findViaGateway = drive ? &CSearchManager::FindDriveCommunicationViaGateway
+                                      : &CSearchManager::FindPlcCommunicationViaGateway;
     // The search may replace the communication it starts from; the caller's stays.
     HANDLE hStart = hCommunication;
     CErrorInfo error;
     const FoundSettingCheck check = names.FitCheck(FoundDeviceName);
     BOOL found = FALSE;
     if (!gatewayProtocolStack.empty() && !gateway.empty())
-        found = drive ? SearchManager().FindDriveCommunicationViaGateway(&hStart, &probe, &virtualDevice,
-                                                                         &names[0], &gatewayProtocolStack, &gateway,
-                                                                         phDevice, dialogMode, &error, check)
-                      : SearchManager().FindPlcCommunicationViaGateway(&hStart, &probe, &virtualDevice,
-                                                                       &names[0], &gatewayProtocolStack, &gateway,
-                                                                       phDevice, dialogMode, &error, check);
+        found = (SearchManager().*findViaGateway)(&hStart, &probe, &virtualDevice, &names[0], &gatewayProtocolStack,
+                                                  &gateway, phDevice, dialogMode, &error, check);
     else
     {
         DWORD baudrate = 0;
         DWORD timeout = 0;
         BYTE nodeId = 0;
-        found = drive ? SearchManager().FindDriveCommunication(&hStart, &probe, &virtualDevice, &names[0],
-                                                               &protocolStack, &interfaceName, &port, &baudrate,
-                                                               &timeout, &nodeId, phDevice, dialogMode, &error, check)
-                      : SearchManager().FindPlcCommunication(&hStart, &probe, &virtualDevice, &names[0],
-                                                             &protocolStack, &interfaceName, &port, &baudrate,
-                                                             &timeout, &nodeId, phDevice, dialogMode, &error, check);
+        found = (SearchManager().*findDirect)(&hStart, &probe, &virtualDevice, &names[0], &protocolStack,
+                                              &interfaceName, &port, &baudrate, &timeout, &nodeId, phDevice,
+                                              dialogMode, &error, check);
     }
     if (!found)
         return FailSearch(names, pErrorCode);

@@ -7,7 +7,7 @@
 // (api/DeviceCommandTable.h): one call of ExecuteDeviceCommand with the row's command class, id
 // and arguments. Without a device model such a call fails and leaves the code untouched;
 // otherwise it writes the command's code and fills its out arguments even after a failure
-// (api/CommandFrame.h).
+// (core/CommandFrame.h).
 //
 // Locks: the opening, closing and settings operations of drives and PLCs hold the facade lock
 // for the whole call; the selections, handle and name queries, the searches and the device
@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-#include "api/CommandFrame.h"
+#include "core/CommandFrame.h"
 #include "api/DeviceCommandTable.h"
 #include "api/ExportSupport.h"
 #include "api/ModelShare.h"

@@ -5,7 +5,7 @@
 
 #include "model/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_DataRecorder.h"
-#include "core/CommandParameterAccess.h"
+#include "core/CommandFrame.h"
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/MessageService.h"
@@ -15,19 +15,7 @@
 
 namespace
 {
-constexpr DWORD k_SetRecorderParameter = 0x20000;
-constexpr DWORD k_GetRecorderParameter = 0x20001;
-constexpr DWORD k_EnableTrigger = 0x20002;
-constexpr DWORD k_DisableAllTriggers = 0x20003;
 constexpr DWORD k_ActivateChannel = 0x20004;
-constexpr DWORD k_DeactivateAllChannels = 0x20005;
-constexpr DWORD k_StartRecorder = 0x20010;
-constexpr DWORD k_StopRecorder = 0x20011;
-constexpr DWORD k_ForceTrigger = 0x20012;
-constexpr DWORD k_IsRecorderRunning = 0x20013;
-constexpr DWORD k_IsRecorderTriggered = 0x20014;
-constexpr DWORD k_ReadChannelVectorSize = 0x20020;
-constexpr DWORD k_ReadDataBuffer = 0x20030;
 
 constexpr DWORD k_RecorderBufferBytes = 1024;
 
@@ -47,6 +35,22 @@ INT32 DataTypeOfSize(BYTE objectSize)
     default:
         return CObjectEntry::DT_UNKNOWN;
     }
+}
+
+// Sets the arguments, sends the recorder command with the stack, copies the return parameters
+// out (also after a failure) and reports the error code the command holds.
+BOOL SendRecorderCommand(CVirtualDeviceCommunicationModel& model, DWORD commandId, HANDLE h,
+                         const CLayerParameterStack& s, std::initializer_list<SCommandArgument> arguments,
+                         DWORD* pErrorCode)
+{
+    CCommand_VCS_DataRecorder command(commandId);
+    return RunCommandFrame(
+        command, arguments,
+        [&](CCommandRoot& c) {
+            c.SetLayerParameterStack(&s);
+            return model.ExecuteCommand(&c, h, nullptr);
+        },
+        pErrorCode, ECodeCopy::CodeIfHeld);
 }
 } // namespace
 
@@ -151,61 +155,15 @@ BOOL CDataRecorderManager::Init(CVirtualDeviceCommunicationModel* pModel)
     return TRUE;
 }
 
-BOOL CDataRecorderManager::Send(CCommandRoot& command, HANDLE h, Stack s, const std::vector<SOut>& outputs,
-                                DWORD* pErrorCode)
-{
-    const CLayerParameterStack stack = s;
-    command.SetLayerParameterStack(&stack);
-    const BOOL result = m_pDeviceModel->ExecuteCommand(&command, h, nullptr);
-    for (size_t i = 0; i < outputs.size(); ++i)
-        if (outputs[i].pData)
-            command.GetReturnParameterData(int(i), outputs[i].pData, outputs[i].size);
-    if (pErrorCode)
-        command.GetErrorCode(pErrorCode);
-    return result;
-}
-
-BOOL CDataRecorderManager::SendSimple(DWORD commandId, HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(commandId);
-    return Send(command, h, s, {}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::SetRecorderParameter(HANDLE h, Stack s, WORD samplingPeriod, WORD precedingSamples,
-                                                DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_SetRecorderParameter);
-    WriteParameter<WORD>(command, 0, samplingPeriod);
-    WriteParameter<WORD>(command, 1, precedingSamples);
-    return Send(command, h, s, {}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::GetRecorderParameter(HANDLE h, Stack s, WORD* pSamplingPeriod, WORD* pPrecedingSamples,
-                                                DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_GetRecorderParameter);
-    return Send(command, h, s, {{pSamplingPeriod, sizeof(WORD)}, {pPrecedingSamples, sizeof(WORD)}}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::EnableTrigger(HANDLE h, Stack s, BYTE triggerType, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_EnableTrigger);
-    WriteParameter<BYTE>(command, 0, triggerType);
-    return Send(command, h, s, {}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::DisableAllTriggers(HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    return SendSimple(k_DisableAllTriggers, h, s, pErrorCode);
-}
+#define ZUNA_DEFINE_RECORDER_COMMAND(name, id, signature, ...)                                     \
+    BOOL CDataRecorderManager::name(HANDLE h, Stack s ZUNA_PARAMETERS(signature), DWORD* pErrorCode) \
+    {                                                                                              \
+        if (!m_pDeviceModel)                                                                       \
+            return FALSE;                                                                          \
+        return SendRecorderCommand(*m_pDeviceModel, id, h, s, {__VA_ARGS__}, pErrorCode);          \
+    }
+ZUNA_RECORDER_COMMANDS(ZUNA_DEFINE_RECORDER_COMMAND)
+#undef ZUNA_DEFINE_RECORDER_COMMAND
 
 BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex,
                                            BYTE objectSubIndex, BYTE objectSize, DWORD* pErrorCode)
@@ -216,12 +174,10 @@ BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber
     CRecorderConfigurationMap::ConfigurationLock lock;
     if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
-    CCommand_VCS_DataRecorder command(k_ActivateChannel);
-    WriteParameter<BYTE>(command, 0, channelNumber);
-    WriteParameter<WORD>(command, 1, objectIndex);
-    WriteParameter<BYTE>(command, 2, objectSubIndex);
-    WriteParameter<BYTE>(command, 3, objectSize);
-    const BOOL result = Send(command, h, s, {}, pErrorCode);
+    const BOOL result = SendRecorderCommand(*m_pDeviceModel, k_ActivateChannel, h, s,
+                                            {In<0, 1>(channelNumber), In<1, 2>(objectIndex),
+                                             In<2, 1>(objectSubIndex), In<3, 1>(objectSize)},
+                                            pErrorCode);
     if (result)
     {
         // GetChannel refuses numbers outside 1 to 4, so nothing is stored for them.
@@ -231,68 +187,6 @@ BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber
         pConfiguration->SetChannelDataType(k, DataTypeOfSize(objectSize));
     }
     return result;
-}
-
-BOOL CDataRecorderManager::DeactivateAllChannels(HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    return SendSimple(k_DeactivateAllChannels, h, s, pErrorCode);
-}
-
-BOOL CDataRecorderManager::StartRecorder(HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    return SendSimple(k_StartRecorder, h, s, pErrorCode);
-}
-
-BOOL CDataRecorderManager::StopRecorder(HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    return SendSimple(k_StopRecorder, h, s, pErrorCode);
-}
-
-BOOL CDataRecorderManager::ForceTrigger(HANDLE h, Stack s, DWORD* pErrorCode)
-{
-    return SendSimple(k_ForceTrigger, h, s, pErrorCode);
-}
-
-BOOL CDataRecorderManager::IsRecorderRunning(HANDLE h, Stack s, BOOL* pRunning, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_IsRecorderRunning);
-    return Send(command, h, s, {{pRunning, sizeof(BOOL)}}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::IsRecorderTriggered(HANDLE h, Stack s, BOOL* pTriggered, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_IsRecorderTriggered);
-    return Send(command, h, s, {{pTriggered, sizeof(BOOL)}}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::ReadChannelVectorSize(HANDLE h, Stack s, DWORD* pVectorSize, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_ReadChannelVectorSize);
-    return Send(command, h, s, {{pVectorSize, sizeof(DWORD)}}, pErrorCode);
-}
-
-BOOL CDataRecorderManager::ReadDataBuffer(HANDLE h, Stack s, BYTE* pDataBuffer, DWORD bufferSizeToRead,
-                                          DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples,
-                                          WORD* pNbOfRecordedSamples, DWORD* pErrorCode)
-{
-    if (!m_pDeviceModel)
-        return FALSE;
-    CCommand_VCS_DataRecorder command(k_ReadDataBuffer);
-    command.ResetStatus();
-    WriteParameter<DWORD>(command, 0, bufferSizeToRead);
-    return Send(command, h, s,
-                {{pDataBuffer, bufferSizeToRead},
-                 {pBufferSizeRead, sizeof(DWORD)},
-                 {pVectorStartOffset, sizeof(WORD)},
-                 {pMaxNbOfSamples, sizeof(WORD)},
-                 {pNbOfRecordedSamples, sizeof(WORD)}},
-                pErrorCode);
 }
 
 BOOL CDataRecorderManager::ExtractChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, const BYTE* pDataBuffer,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Types.h"
+#include "recorder/RecorderCommandTable.h"
 
 class CCommandRoot;
 class CLayerParameterStack;
@@ -75,42 +76,23 @@ public:
     CRecorderConfigurationMap& ConfigurationMap() { return *m_pMap; }
 
     using Stack = const CLayerParameterStack&;
-    BOOL SetRecorderParameter(HANDLE h, Stack s, WORD samplingPeriod, WORD precedingSamples, DWORD* pErrorCode);
-    BOOL GetRecorderParameter(HANDLE h, Stack s, WORD* pSamplingPeriod, WORD* pPrecedingSamples, DWORD* pErrorCode);
-    BOOL EnableTrigger(HANDLE h, Stack s, BYTE triggerType, DWORD* pErrorCode);
-    BOOL DisableAllTriggers(HANDLE h, Stack s, DWORD* pErrorCode);
+    // The commands of the table (recorder/RecorderCommandTable.h), one method each.
+#define ZUNA_DECLARE_RECORDER_COMMAND(name, id, signature, ...) \
+    BOOL name(HANDLE h, Stack s ZUNA_PARAMETERS(signature), DWORD* pErrorCode);
+    ZUNA_RECORDER_COMMANDS(ZUNA_DECLARE_RECORDER_COMMAND)
+#undef ZUNA_DECLARE_RECORDER_COMMAND
     BOOL ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex, BYTE objectSubIndex,
                          BYTE objectSize, DWORD* pErrorCode);
-    BOOL DeactivateAllChannels(HANDLE h, Stack s, DWORD* pErrorCode);
-    BOOL StartRecorder(HANDLE h, Stack s, DWORD* pErrorCode);
-    BOOL StopRecorder(HANDLE h, Stack s, DWORD* pErrorCode);
-    BOOL ForceTrigger(HANDLE h, Stack s, DWORD* pErrorCode);
-    BOOL IsRecorderRunning(HANDLE h, Stack s, BOOL* pRunning, DWORD* pErrorCode);
-    BOOL IsRecorderTriggered(HANDLE h, Stack s, BOOL* pTriggered, DWORD* pErrorCode);
-    BOOL ReadChannelVectorSize(HANDLE h, Stack s, DWORD* pVectorSize, DWORD* pErrorCode);
     BOOL ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector, DWORD vectorSize,
                                DWORD* pErrorCode);
     BOOL ShowChannelDataDlg(HANDLE h, Stack s, DWORD* pErrorCode);
     BOOL ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode);
-    BOOL ReadDataBuffer(HANDLE h, Stack s, BYTE* pDataBuffer, DWORD bufferSizeToRead, DWORD* pBufferSizeRead,
-                        WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples,
-                        DWORD* pErrorCode);
     // Local: the channel's ring vector from the caller's copy of the buffer, oldest sample first.
     BOOL ExtractChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, const BYTE* pDataBuffer, DWORD bufferSize,
                                   BYTE* pDataVector, DWORD vectorSize, WORD vectorStartOffset, WORD maxNbOfSamples,
                                   WORD nbOfRecordedSamples, DWORD* pErrorCode);
 
 private:
-    struct SOut
-    {
-        void* pData;
-        DWORD size;
-    };
-    // Sends a recorder command with inputs set, copies the outputs out (also after a failure)
-    // and reports the command's error code.
-    BOOL Send(CCommandRoot& command, HANDLE h, Stack s, const std::vector<SOut>& outputs, DWORD* pErrorCode);
-    BOOL SendSimple(DWORD commandId, HANDLE h, Stack s, DWORD* pErrorCode);
-
     std::unique_ptr<CRecorderConfigurationMap> m_pMap;
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// The frame of the exports that send one command: the arguments fill the command's parameters
-// and take its return parameters, the command runs once, and its error code goes to the caller.
+// The frame of the calls that send one command (the exports, the recorder's commands): the
+// arguments fill the command's parameters and take its return parameters, the command runs
+// once, and its error code goes to the caller.
 // An export is one call of RunCommandFrame with its arguments:
 //
 //   return RunCommandFrame(command, {In(CobID), In(Length), InBytes(pData, Length)}, execute,
@@ -50,6 +51,9 @@ enum class ECodeCopy
 {
     CodeLast,  // after the out arguments
     CodeFirst, // before them
+    // After the out arguments, and only a code the command holds: without one the caller's
+    // variable keeps what it had.
+    CodeIfHeld,
 };
 
 template <class T>
@@ -117,7 +121,7 @@ SCommandArgument TextBytes(const char* pText)
 // Refuses a missing required argument (0x10000002, nothing run), sets the parameters, runs
 // execute() -> BOOL, copies the return parameters into the out arguments (a null one is
 // skipped; they are copied after a failure too, holding what the command holds then) and writes
-// the command's error code (0 without one) where codeCopy says. The result is the execution's.
+// the command's error code (0 without one, but for CodeIfHeld) where codeCopy says. The result is the execution's.
 template <class Execute>
 BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgument> arguments,
                      Execute&& execute, DWORD* pErrorCode,
@@ -141,6 +145,11 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
         }
     const BOOL result = execute(command);
     const auto copyCode = [&] {
+        if (codeCopy == ECodeCopy::CodeIfHeld)
+        {
+            command.GetErrorCode(pErrorCode);
+            return;
+        }
         DWORD code = k_Error_NoError;
         command.GetErrorCode(&code);
         if (pErrorCode)
@@ -166,7 +175,7 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
             }
             returned = index + 1;
         }
-    if (codeCopy == ECodeCopy::CodeLast)
+    if (codeCopy != ECodeCopy::CodeFirst)
         copyCode();
     return result;
 }
