@@ -511,4 +511,4 @@ constexpr DWORD kProcessImageSize = 224;
       ((BYTE, ErrorNumber), (DWORD*, pDeviceErrorCode)), \
       In<0, 1>(ErrorNumber), Out<0, 4>(pDeviceErrorCode)) \
     X(ClearDeviceErrors, Common, 0x11, CodeLast, \
-      ()) \
+      ())

@@ -1,6 +1,7 @@
 // Compact arrays of a DCF (CompactSubObj=N in the object's section, no sub-object sections):
 // read as N sub-entries, and expanded into explicit sub-object sections before values are
 // written into them.
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -147,6 +148,10 @@ BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
         if (!IsObjectSectionName(name) || !m_pModel->FindSection(name, &section) ||
             !m_pModel->GetKeyUInt8(section, "CompactSubObj", &count))
             continue;
+        // A section with a sub-number is read as a record, whatever else it holds: it stays.
+        BYTE subNumber = 0;
+        if (m_pModel->GetKeyUInt8(section, "SubNumber", &subNumber) && subNumber != 0)
+            continue;
         // A compact section given twice, or beside sub-object sections of its own, would leave
         // two sections of one sub-object.
         bool taken = counts.at(LowerCase(name)) > 1;
@@ -181,7 +186,9 @@ BOOL CDcfParameterFile::ExpandCompactObject(const std::string& name, BYTE count,
 
     CIniFileParser& model = *m_pModel;
     CSection* head = model.InsertSection(name, previous);
-    if (!head || !model.SetKeyUInt8(head, "SubNumber", count, FALSE, TRUE) ||
+    // A compact array always has its sub-index 0, also when it gives no count: as a record it
+    // needs a sub-number of at least one, or it would read as a plain object.
+    if (!head || !model.SetKeyUInt8(head, "SubNumber", std::max<BYTE>(count, 1), FALSE, TRUE) ||
         !model.SetKeyValue(head, "ParameterName", keys.parameterName, TRUE) ||
         !model.SetKeyUInt8(head, "ObjectType", keys.objectType, FALSE, TRUE))
         return FALSE;

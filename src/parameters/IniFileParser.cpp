@@ -478,7 +478,7 @@ CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection
         return Rule::notApplicable;
     std::string name;
     ReadToken(&kind, &name, true);
-    if (kind != TOKEN_TEXT)
+    if (kind != TOKEN_TEXT || name.empty())
     {
         ReportParseError(kind, name);
         return Rule::failed;
@@ -546,6 +546,13 @@ CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std
 {
     if (kind != TOKEN_TEXT)
         return Rule::notApplicable;
+    // A key of white space alone (vertical tabs, form feeds) trims to nothing: no key at all, as a
+    // line that starts with "=" has none.
+    if (text.empty())
+    {
+        ReportParseError(kind, text);
+        return Rule::failed;
+    }
     const std::string key = text;
     std::string token;
     ReadToken(&kind, &token, true);

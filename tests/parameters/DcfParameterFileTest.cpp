@@ -808,6 +808,30 @@ TEST(DcfParameterFile, AnExpandedCompactArrayReadsBackAsItWasRead)
         EXPECT_TRUE(kept.WriteObjectDictionary(nullptr, none, &k_Running));
         EXPECT_EQ(DcfBytes(kept), other);
     }
+
+    // A compact array without a count has its sub-index 0 only, written back too; a section with
+    // a sub-number is a record whatever else it holds, and its text stays.
+    for (const bool record : {false, true})
+    {
+        SCOPED_TRACE(record ? "with a sub-number" : "without a count");
+        std::vector<std::string> lines = {"[1600]", "CompactSubObj=", "ParameterName=M", "ObjectType=8"};
+        if (record)
+            lines.push_back("SubNumber=4");
+        const std::string given = OptionalList({"0x1600"}) + DcfLines(lines);
+        const SReadResult first = ReadObjects(given);
+        CDcfParameterFile file;
+        ASSERT_TRUE(LoadDcf(file, given));
+        CObjectDictionary entries;
+        EXPECT_EQ(file.ReadObjectDictionary(nullptr, entries, &k_Running) != FALSE, !record);
+        file.WriteObjectDictionary(nullptr, entries, &k_Running);
+        const SReadResult second = ReadObjects(DcfBytes(file));
+        EXPECT_EQ(second.ok, first.ok);
+        // The same objects: the record alone without a count (its sub-index 0), none of a
+        // record whose sub-objects are missing.
+        EXPECT_EQ(second.objects.size(), first.objects.size());
+        if (record)
+            EXPECT_EQ(DcfBytes(file), given);
+    }
 }
 
 // Each step that finds the run flag cleared before it starts: what it gives and what it leaves.

@@ -100,6 +100,10 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
         {"last section header without line end", "[S]", false, "[S]\r\n", "End of file detected! (Line 1/Column 3)"},
         {"header line not closed", "[S\r\n", false, "", "New Line detected! (Line 1/Column 3)"},
         {"header without name", "[]\r\n", false, "", "Bad Symbol detected! (Line 1/Column 2): ']'"},
+        // White space other than blanks and tabs trims to nothing: no name, no key.
+        {"header named by vertical tabs", "[\v\v]\r\n", false, "", "Bad Symbol detected! (Line 1/Column 2): ''"},
+        {"key of vertical tabs", "[A]\r\n\v\t\v=r\r\n", false, "[A]\r\n",
+         "Bad Symbol detected! (Line 2/Column 1): ''"},
         {"stray LF inside a section", "[A]\r\n\nx=1\r\n", false, "[A]\r\n", "LineFeed detected! (Line 2/Column 1)"},
         {"stray LF at the top level", "\r\n\n[A]\r\n", false, "\r\n", ""},
         {"CR alone inside a section", "[A]\r\n\rx=1\r\n", false, "[A]\r\n",
