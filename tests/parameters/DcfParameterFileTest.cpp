@@ -830,7 +830,9 @@ TEST(DcfParameterFile, AnExpandedCompactArrayReadsBackAsItWasRead)
         // record whose sub-objects are missing.
         EXPECT_EQ(second.objects.size(), first.objects.size());
         if (record)
+        {
             EXPECT_EQ(DcfBytes(file), given);
+        }
     }
 }
 
