@@ -257,6 +257,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE C
    without a display (nothing is shown and the recorder is not read) and when channel 1 has no
    activated object. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
+/* Reads the recording and saves it as rda, csv or txt, by the name's extension. A missing folder
+   gives ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was; another extension gives
+   FALSE with no code of its own. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
