@@ -122,7 +122,7 @@ public:
     BOOL RefreshRecordFromDevices(const CUsbDeviceInfoList& devices, const std::string& portName);
     BOOL SetOpenedBy(const std::string& portName, BOOL opened);
 
-    // The in-memory records, for inspection.
+    // The in-memory records, for the tests to look at.
     const CUsbDeviceInfoList& GetRecords() const { return m_records; }
     DWORD GetInstanceKey() const { return m_instanceKey; }
 

@@ -45,27 +45,14 @@ BOOL CCANopenParameterFile::StoreToMemFile(IParameterFileJob*, CFile&, const Par
 BOOL CCANopenParameterFile::Save(IParameterFileJob* process, const std::string& path,
                                  const ParameterRunFlag* pRunning)
 {
-    CFile file;
-    // A device or a pipe is written into: a file put in its place would replace the device.
-    const bool special = IsSpecialFile(path);
-    if (special ? !file.Open(path, CFile::modeWrite) : !file.OpenTemporaryBeside(path))
-    {
-        ReportFileError(FILE_ERROR_STORING, path, "Failed Creating File");
-        return FALSE;
-    }
-    const std::string temporary = special ? std::string() : file.GetFilePath();
     m_savePath = path;
-    const BOOL stored = StoreToMemFile(process, file, pRunning);
+    const EStoreResult result = StoreReplacing(
+        path, [&](CFile& file) { return StoreToMemFile(process, file, pRunning) != FALSE; });
     m_savePath.clear();
-    file.Close();
-    if (special)
-        return stored;
-    if (stored && CFile::Rename(temporary, path))
-        return TRUE;
-    CFile::Remove(temporary);
-    if (stored)
+    // A store that failed has reported why itself.
+    if (result == EStoreResult::notCreated || result == EStoreResult::notReplaced)
         ReportFileError(FILE_ERROR_STORING, path, "Failed Creating File");
-    return FALSE;
+    return result == EStoreResult::stored;
 }
 
 BOOL CCANopenParameterFile::ReadFileInfo(IParameterFileJob*, CFileInfo&, const ParameterRunFlag*)

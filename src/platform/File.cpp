@@ -99,6 +99,26 @@ bool IsSpecialFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+EStoreResult StoreReplacing(const std::string& path, const std::function<bool(CFile&)>& write)
+{
+    CFile file;
+    if (IsSpecialFile(path))
+    {
+        if (!file.Open(path, CFile::modeWrite))
+            return EStoreResult::notCreated;
+        return write(file) ? EStoreResult::stored : EStoreResult::notWritten;
+    }
+    if (!file.OpenTemporaryBeside(path))
+        return EStoreResult::notCreated;
+    const std::string temporary = file.GetFilePath();
+    const bool written = write(file);
+    file.Close();
+    if (written && CFile::Rename(temporary, path))
+        return EStoreResult::stored;
+    CFile::Remove(temporary);
+    return written ? EStoreResult::notReplaced : EStoreResult::notWritten;
+}
+
 CFile::~CFile()
 {
     Close();

@@ -3,6 +3,7 @@
 // Both read and write at a position and report and set their length. Nothing throws: a failed
 // operation returns false or a short count and leaves the file as it was.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,19 @@ EFileAccess CheckFileCreatable(const std::string& path);
 // Whether the path (a link followed) names a device, a pipe or a socket: a store into one is
 // written into it, since replacing it would put a plain file in its place.
 bool IsSpecialFile(const std::string& path);
+
+// How a store by StoreReplacing ended.
+enum class EStoreResult
+{
+    stored,
+    notCreated,  // no file to write could be opened: the target stays as it was
+    notWritten,  // write reported a failure: the target stays as it was
+    notReplaced, // written whole, but it could not take the target's place
+};
+// Stores a file through write: a new file beside the target (OpenTemporaryBeside) that takes
+// its place only once write succeeded, so that a store failing part-way leaves the old file as
+// it was; a device, a pipe or a socket is written into directly.
+EStoreResult StoreReplacing(const std::string& path, const std::function<bool(CFile&)>& write);
 
 // A file held in memory, always open. Its buffer grows in steps of growBytes.
 class CMemFile : public CFile

@@ -261,7 +261,8 @@ BOOL CRecordedData::WriteTable(CFile& file, char separator) const
 
 BOOL CRecordedData::WriteTableFile(const std::string& path, char separator) const
 {
-    return WriteReplacing(path, [&](CFile& file) { return WriteTable(file, separator); });
+    return StoreReplacing(path, [&](CFile& file) { return WriteTable(file, separator) != FALSE; }) ==
+           EStoreResult::stored;
 }
 
 BOOL CRecordedData::WriteCsvFile(const std::string& path) const
@@ -280,26 +281,8 @@ BOOL CRecordedData::WriteRdaFile(const std::string& path) const
     ar << rdaFileVersion;
     Store(ar);
     const std::vector<BYTE>& bytes = ar.GetBuffer();
-    return WriteReplacing(path,
-                          [&](CFile& file) { return file.Write(bytes.data(), static_cast<UINT>(bytes.size())); });
-}
-
-BOOL CRecordedData::WriteReplacing(const std::string& path, const std::function<BOOL(CFile&)>& write)
-{
-    CFile file;
-    if (IsSpecialFile(path))
-        return file.Open(path, CFile::modeWrite) && write(file);
-    // The file is written beside the target and takes its place only once complete, so a save
-    // that fails part-way (a full disk, a size limit) leaves the old file as it was.
-    if (!file.OpenTemporaryBeside(path))
-        return FALSE;
-    const std::string temporary = file.GetFilePath();
-    const BOOL written = write(file);
-    file.Close();
-    if (written && CFile::Rename(temporary, path))
-        return TRUE;
-    CFile::Remove(temporary);
-    return FALSE;
+    const auto write = [&](CFile& file) { return file.Write(bytes.data(), static_cast<UINT>(bytes.size())); };
+    return StoreReplacing(path, write) == EStoreResult::stored;
 }
 
 ERdaLoad CRecordedData::ReadRdaFile(const std::string& path)

@@ -11,7 +11,6 @@
 // for VT_EMPTY) and flag (int32). Strings are 8-bit text as stored (Windows-1252: "µs" is
 // 0xB5 0x73), with the archive's length prefix.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,9 +156,6 @@ public:
 private:
     BOOL WriteTable(CFile& file, char separator) const;
     BOOL WriteTableFile(const std::string& path, char separator) const;
-    // Writes a new file beside path with write and puts it in path's place when write succeeded
-    // (a device or a pipe of that name is written into).
-    static BOOL WriteReplacing(const std::string& path, const std::function<BOOL(CFile&)>& write);
 
     std::vector<std::unique_ptr<CRecordedDataChannel>> m_channels;
 };

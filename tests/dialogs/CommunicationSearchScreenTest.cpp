@@ -10,7 +10,7 @@
 #include "dialogs/SearchDeviceCommunicationDlg.h"
 #include "dialogs/InstantClock.h"
 #include "platform/MessageService.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "sim/devices/CanOpenNetwork.h"
 

@@ -7,7 +7,7 @@
 #include "dialogs/OpenDeviceDlg.h"
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 
 namespace DialogLabelsScreenTestLocal
 {

@@ -7,7 +7,7 @@
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "dialogs/DialogScreenSupport.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 
 TEST(ProtocolStackDialogsScreen, OpenCommunicationShowsThePortsDefaults)
 {

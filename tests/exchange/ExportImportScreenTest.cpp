@@ -15,7 +15,7 @@
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ShowHtmlFileContentDlg.h"
 #include "platform/ui/FinalFrameCapture.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace ExportImportScreenTestLocal

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/File.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "plc/ProgramDownloadDlg.h"
 #include "plc/FirmwarePackages.h"

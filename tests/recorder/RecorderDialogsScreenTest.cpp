@@ -7,7 +7,7 @@
 
 #include "RecorderDialogWorld.h"
 #include "platform/ui/RasterCanvas.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "recorder/SetupScaleDlg.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/RasterCanvas.h"
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace DisplayModuleScreenTestLocal

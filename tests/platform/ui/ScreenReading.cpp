@@ -1,4 +1,4 @@
-#include "platform/ui/ScreenInspection.h"
+#include "platform/ui/ScreenReading.h"
 
 #include <chrono>
 #include <thread>
@@ -268,7 +268,7 @@ int Brightness(COLORREF c)
 }
 
 // Where the word's strokes are as FLTK draws it in black on white: its rows of pixels, 'x' for
-// a pixel covered for the most part, ' ' for one left white, '?' for one in between.
+// a pixel covered mostly, ' ' for one left white, '?' for one in between.
 std::vector<std::string> WordStrokes(const std::string& word, Fl_Font font, Fl_Fontsize size)
 {
     fl_font(font, size);

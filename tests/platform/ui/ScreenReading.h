@@ -2,7 +2,7 @@
 // What the display module's FLTK widgets show, read in the test's own process: the module and the
 // test share one FLTK, so its windows and widgets can be looked at and given X events directly.
 // Called from the probe's steps, on the dialog's thread between two rounds of its modal loop,
-// when nothing else uses FLTK. Every test program compiles ScreenInspection.cpp on its own (X11's
+// when nothing else uses FLTK. Every test program compiles ScreenReading.cpp on its own (X11's
 // macros stay out of the other sources); without FLTK its functions find nothing.
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::vector<SLabelRoom> LabelRooms(const CDialog& dialog);
 std::vector<std::string> CutLabels(const CDialog& dialog);
 // The shown widgets (group boxes aside) that leave the window or lie over another, as
 // "caption: id and id overlap": a widened control must have moved its neighbours. Of a static
-// text only the part its text takes counts (a template's static may reach under the field
+// text only the width its text takes counts (a template's static may reach under the field
 // beside it, as on the system it was made for, where nothing shows of that).
 std::vector<std::string> OverlappingControls(const CDialog& dialog);
 // The text a drop-down list shows now ("" for none), as its menu entry draws ("&&" as "&").
