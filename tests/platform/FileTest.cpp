@@ -189,7 +189,9 @@ TEST(DiskFile, AStoreThroughALinkReplacesTheFileItLeadsTo)
         EXPECT_EQ(ReadAll(check), c.link);
         ASSERT_EQ(stat(c.file.c_str(), &info), 0);
         if (c.file == real)
+        {
             EXPECT_EQ(info.st_mode & 07777, 0640u) << "the permissions of the file replaced";
+        }
     }
     // A loop of links cannot be written through.
     CFile loop;
@@ -233,7 +235,9 @@ TEST(DiskFile, AStoreNeverReplacesAWriteProtectedFile)
         EXPECT_EQ(store.OpenTemporaryBeside(path), c.storable) << c.name;
         EXPECT_EQ(CheckFileCreatable(path), c.storable ? EFileAccess::ok : EFileAccess::denied) << c.name;
         if (store.IsOpen())
+        {
             EXPECT_TRUE(CFile::Remove(store.GetFilePath()));
+        }
     }
     if (getuid() == 0)
     {
