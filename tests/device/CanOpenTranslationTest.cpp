@@ -562,6 +562,75 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
     }
 }
 
+namespace
+{
+template <DWORD Id>
+std::unique_ptr<CCommandRoot> OrimObject(WORD index)
+{
+    auto pCommand = std::make_unique<CCommand_DCS_Orim>(Id);
+    Set<BYTE>(*pCommand, 0, 0);
+    Set<WORD>(*pCommand, 1, index);
+    Set<BYTE>(*pCommand, 2, 0);
+    Set<BYTE>(*pCommand, 3, 1);
+    return pCommand;
+}
+
+// An object the node answers otherwise than the command asks for, in each family that names
+// the node in its object commands.
+struct SAnsweredOtherwise
+{
+    const char* device;
+    std::unique_ptr<CCommandRoot> (*read)(WORD index);     // "ReadObject"
+    std::unique_ptr<CCommandRoot> (*initiate)(WORD index); // "InitiateSegmentedRead"
+    DWORD readAbortCode; // told the node of a segmented answer to a read, and returned
+    bool initiateAborts; // an expedited answer to the initiate is aborted at the node
+};
+
+const SAnsweredOtherwise k_AnsweredOtherwise[] = {
+    {"ZUNA2", &DriveInitiate<CCommand_DCS_Zuna2, 0x20010>,
+     &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, false},
+    {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x10>, &DriveInitiate<CCommand_DCS_Zuna, 0x12>,
+     0x08000000, false},
+    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, true},
+};
+} // namespace
+
+TEST_F(CanOpenTranslation, EachFamilyEndsAnObjectAnsweredOtherwiseByItsOwnRule)
+{
+    for(const SAnsweredOtherwise& family : k_AnsweredOtherwise)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = Open(family.device);
+        ASSERT_NE(handle, nullptr);
+
+        // 0x1008 is answered segmented: a read cannot take it, and the node's transfer ends.
+        std::unique_ptr<CCommandRoot> pRead = family.read(0x1008);
+        EXPECT_FALSE(Run(*pRead, handle));
+        EXPECT_EQ(ErrorOf(*pRead), k_Error_Internal);
+        EXPECT_EQ(Returned<DWORD>(*pRead, 0), family.readAbortCode);
+        const DWORD code = family.readAbortCode;
+        EXPECT_EQ(Data(SentTo(0x601).back()),
+                  (Bytes{0x80, 0x08, 0x10, 0x00, BYTE(code), BYTE(code >> 8), BYTE(code >> 16),
+                         BYTE(code >> 24)}));
+        EXPECT_FALSE(m_pDrive->IsTransferOpen());
+
+        // 0x1000 is answered expedited: the segmented initiate refuses it.
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1000);
+        EXPECT_FALSE(Run(*pInitiate, handle));
+        EXPECT_EQ(ErrorOf(*pInitiate), k_Error_Internal);
+        const Bytes last = Data(SentTo(0x601).back());
+        if(family.initiateAborts)
+        {
+            EXPECT_EQ(last, (Bytes{0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
+        }
+        else
+        {
+            EXPECT_EQ(last, (Bytes{0x40, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
+        }
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
+}
+
 // A segmented answer to "ReadObject" without its size cannot be continued: the controller
 // fails the read with 0x1000000A and ends the node's transfer about its object, which frees
 // the lower lock.
