@@ -159,31 +159,33 @@ BOOL CDeviceBase_DCS::GetProtocolStackNameSelection(CStringArray* pNames, CError
     return TRUE;
 }
 
+CProtocolStackManagerBase* CDeviceBase_DCS::ManagerOfStack(const std::string& protocolStackName,
+                                                           CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (FindProtocolStackManagerByName(protocolStackName, &pManager))
+        return pManager;
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
+    return nullptr;
+}
+
 BOOL CDeviceBase_DCS::GetInterfaceNameSelection(const std::string& protocolStackName,
                                                 CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::GetPortNameSelection(const std::string& protocolStackName,
                                            const std::string& interfaceName, CStringArray* pNames,
                                            CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetPortNameSelection(protocolStackName, interfaceName, pNames,
+                                                     pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
@@ -191,15 +193,10 @@ BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
                                            const std::string& portName, CDWordArray* pBaudrates,
                                            CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
-                                          pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetBaudrateSelection(protocolStackName, interfaceName, portName,
+                                                     pBaudrates, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::AddProtocolStackManager(CProtocolStackManagerBase* pManager)

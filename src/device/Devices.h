@@ -142,6 +142,10 @@ protected:
     CDeviceBase_DCS(const CDeviceBase_DCS& other, std::unique_ptr<CCommandGroupBase_DCS> pGroup);
 
 private:
+    // The manager of a stack the type is reached over; null, with "bad protocol stack name" in
+    // the record, for any other.
+    CProtocolStackManagerBase* ManagerOfStack(const std::string& protocolStackName,
+                                              CErrorInfo* pErrorInfo);
     // The baud rate of the type's own defaults for the stack and interface; FALSE for none.
     BOOL ChooseDefaultBaudrate(const std::string& protocolStackName,
                                const std::string& interfaceName, DWORD* pBaudrate) const;

@@ -441,8 +441,8 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
     BYTE ownNode = 0;
     BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
-        result = SdoOpenDownload(call, ownNode, m_transferIndex, m_transferSubIndex, ReadUnsigned(c, 4),
-                                 &abortCode, &error);
+        result = SdoOpenDownload(call, ownNode, m_transferIndex, m_transferSubIndex,
+                                 ReadUnsigned(c, 4), &abortCode, &error);
     return Reply(c, result, error, abortCode ? abortCode : (result ? 0 : CodeOf(error)), !result);
 }
 

@@ -482,9 +482,11 @@ std::unique_ptr<CCommandRoot> DriveSegment(BYTE toggle)
     return pCommand;
 }
 
-std::unique_ptr<CCommandRoot> OrimInitiate(WORD index)
+// ORIM object commands: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId".
+template <DWORD Id>
+std::unique_ptr<CCommandRoot> OrimObject(WORD index)
 {
-    auto pCommand = std::make_unique<CCommand_DCS_Orim>(0x10012);
+    auto pCommand = std::make_unique<CCommand_DCS_Orim>(Id);
     Set<BYTE>(*pCommand, 0, 0);
     Set<WORD>(*pCommand, 1, index);
     Set<BYTE>(*pCommand, 2, 0);
@@ -504,7 +506,7 @@ const SSegmentedFamily k_SegmentedFamilies[] = {
      2, false, 0x05030000},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x12>, &DriveSegment<CCommand_DCS_Zuna, 0x14>, 2,
      false, 0x05030000},
-    {"ZUNA P", &OrimInitiate, &OrimSegment, 2, true, 0},
+    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0},
 };
 } // namespace
 
@@ -564,17 +566,6 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
 
 namespace
 {
-template <DWORD Id>
-std::unique_ptr<CCommandRoot> OrimObject(WORD index)
-{
-    auto pCommand = std::make_unique<CCommand_DCS_Orim>(Id);
-    Set<BYTE>(*pCommand, 0, 0);
-    Set<WORD>(*pCommand, 1, index);
-    Set<BYTE>(*pCommand, 2, 0);
-    Set<BYTE>(*pCommand, 3, 1);
-    return pCommand;
-}
-
 // An object the node answers otherwise than the command asks for, in each family that names
 // the node in its object commands.
 struct SAnsweredOtherwise
