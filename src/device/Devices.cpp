@@ -159,31 +159,33 @@ BOOL CDeviceBase_DCS::GetProtocolStackNameSelection(CStringArray* pNames, CError
     return TRUE;
 }
 
+CProtocolStackManagerBase* CDeviceBase_DCS::ManagerOfStack(const std::string& protocolStackName,
+                                                           CErrorInfo* pErrorInfo)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    if (FindProtocolStackManagerByName(protocolStackName, &pManager))
+        return pManager;
+    if (m_pErrorHandling)
+        m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
+    return nullptr;
+}
+
 BOOL CDeviceBase_DCS::GetInterfaceNameSelection(const std::string& protocolStackName,
                                                 CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::GetPortNameSelection(const std::string& protocolStackName,
                                            const std::string& interfaceName, CStringArray* pNames,
                                            CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetPortNameSelection(protocolStackName, interfaceName, pNames,
+                                                     pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
@@ -191,15 +193,10 @@ BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
                                            const std::string& portName, CDWordArray* pBaudrates,
                                            CErrorInfo* pErrorInfo)
 {
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    return pManager->GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
-                                          pErrorInfo);
+    CProtocolStackManagerBase* pManager = ManagerOfStack(protocolStackName, pErrorInfo);
+    return pManager ? pManager->GetBaudrateSelection(protocolStackName, interfaceName, portName,
+                                                     pBaudrates, pErrorInfo)
+                    : FALSE;
 }
 
 BOOL CDeviceBase_DCS::AddProtocolStackManager(CProtocolStackManagerBase* pManager)
@@ -545,45 +542,10 @@ BOOL CDeviceBase_DCS::GetGatewayParameterString(const std::string& name, std::st
 
 // ---- The four devices -----------------------------------------------------------------------
 
-CDevice_Zuna::CDevice_Zuna()
-    : CDeviceBase_DCS(k_ZunaType, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
-{
-}
-CDevice_Zuna::CDevice_Zuna(const CDevice_Zuna& other)
-    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Zuna>())
-{
-}
-CDeviceBase* CDevice_Zuna::Clone() const { return new CDevice_Zuna(*this); }
-
-CDevice_Zuna2::CDevice_Zuna2()
-    : CDeviceBase_DCS(k_Zuna2Type, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
-{
-}
-CDevice_Zuna2::CDevice_Zuna2(const CDevice_Zuna2& other)
-    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Zuna2>())
-{
-}
-CDeviceBase* CDevice_Zuna2::Clone() const { return new CDevice_Zuna2(*this); }
-
-CDevice_Orim::CDevice_Orim()
-    : CDeviceBase_DCS(k_OrimType, std::make_unique<CCommandGroupStandard_DCS_Orim>())
-{
-}
-CDevice_Orim::CDevice_Orim(const CDevice_Orim& other)
-    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Orim>())
-{
-}
-CDeviceBase* CDevice_Orim::Clone() const { return new CDevice_Orim(*this); }
-
-CDevice_Orim2::CDevice_Orim2()
-    : CDeviceBase_DCS(k_Orim2Type, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
-{
-}
-CDevice_Orim2::CDevice_Orim2(const CDevice_Orim2& other)
-    : CDeviceBase_DCS(other, std::make_unique<CCommandGroupStandard_DCS_Orim2>())
-{
-}
-CDeviceBase* CDevice_Orim2::Clone() const { return new CDevice_Orim2(*this); }
+CDevice_Zuna::CDevice_Zuna() : TDevice_DCS(k_ZunaType) {}
+CDevice_Zuna2::CDevice_Zuna2() : TDevice_DCS(k_Zuna2Type) {}
+CDevice_Orim::CDevice_Orim() : TDevice_DCS(k_OrimType) {}
+CDevice_Orim2::CDevice_Orim2() : TDevice_DCS(k_Orim2Type) {}
 
 CProtocolStackManagerBase* CreateDeviceProtocolStackManager(LONG instanceKey)
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CommandGroupsStandard_DCS.h"
 #include "core/CoreTypes.h"
 #include "core/LayerObjectBase.h"
 #include "platform/Collections.h"
@@ -141,6 +142,10 @@ protected:
     CDeviceBase_DCS(const CDeviceBase_DCS& other, std::unique_ptr<CCommandGroupBase_DCS> pGroup);
 
 private:
+    // The manager of a stack the type is reached over; null, with "bad protocol stack name" in
+    // the record, for any other.
+    CProtocolStackManagerBase* ManagerOfStack(const std::string& protocolStackName,
+                                              CErrorInfo* pErrorInfo);
     // The baud rate of the type's own defaults for the stack and interface; FALSE for none.
     BOOL ChooseDefaultBaudrate(const std::string& protocolStackName,
                                const std::string& interfaceName, DWORD* pBaudrate) const;
@@ -159,52 +164,52 @@ private:
     std::unique_ptr<CCommandGroupBase_DCS> m_pCommandGroup;
 };
 
-class CDevice_Zuna : public CDeviceBase_DCS
+// A device class of one family: its type's row and its command group.
+template <class Device, class Group>
+class TDevice_DCS : public CDeviceBase_DCS
+{
+public:
+    CDeviceBase* Clone() const override { return new Device(static_cast<const Device&>(*this)); }
+
+protected:
+    explicit TDevice_DCS(const SDeviceType& type)
+        : CDeviceBase_DCS(type, std::make_unique<Group>())
+    {
+    }
+    // A copy (CDeviceBase_DCS's) with a command group of its own.
+    TDevice_DCS(const TDevice_DCS& other) : CDeviceBase_DCS(other, std::make_unique<Group>()) {}
+};
+
+class CDevice_Zuna : public TDevice_DCS<CDevice_Zuna, CCommandGroupStandard_DCS_Zuna>
 {
     DECLARE_DYNCREATE(CDevice_Zuna)
 
 public:
     CDevice_Zuna();
-    CDeviceBase* Clone() const override;
-
-private:
-    CDevice_Zuna(const CDevice_Zuna& other);
 };
 
-class CDevice_Zuna2 : public CDeviceBase_DCS
+class CDevice_Zuna2 : public TDevice_DCS<CDevice_Zuna2, CCommandGroupStandard_DCS_Zuna2>
 {
     DECLARE_DYNCREATE(CDevice_Zuna2)
 
 public:
     CDevice_Zuna2();
-    CDeviceBase* Clone() const override;
-
-private:
-    CDevice_Zuna2(const CDevice_Zuna2& other);
 };
 
-class CDevice_Orim : public CDeviceBase_DCS
+class CDevice_Orim : public TDevice_DCS<CDevice_Orim, CCommandGroupStandard_DCS_Orim>
 {
     DECLARE_DYNCREATE(CDevice_Orim)
 
 public:
     CDevice_Orim();
-    CDeviceBase* Clone() const override;
-
-private:
-    CDevice_Orim(const CDevice_Orim& other);
 };
 
-class CDevice_Orim2 : public CDeviceBase_DCS
+class CDevice_Orim2 : public TDevice_DCS<CDevice_Orim2, CCommandGroupStandard_DCS_Orim2>
 {
     DECLARE_DYNCREATE(CDevice_Orim2)
 
 public:
     CDevice_Orim2();
-    CDeviceBase* Clone() const override;
-
-private:
-    CDevice_Orim2(const CDevice_Orim2& other);
 };
 
 // The protocol stack manager a device creates for a stack it initialises when it holds none.

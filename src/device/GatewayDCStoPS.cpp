@@ -125,6 +125,16 @@ BOOL CGatewayDCStoPS::ReleaseProtocolLock(CLayerManagerBase*, HANDLE, HANDLE)
     return FALSE;
 }
 
+BOOL CGatewayDCStoPS::ExecuteRelease(CCommandRoot* pReleaseCommand,
+                                     CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                     HANDLE hTransaction)
+{
+    if (!pReleaseCommand || !pLowerManager)
+        return FALSE;
+    pReleaseCommand->ResetStatus();
+    return pLowerManager->ExecuteCommand(pReleaseCommand, hLowerHandle, hTransaction);
+}
+
 DWORD CGatewayDCStoPS::GetBadReplySizeErrorCode() const
 {
     return k_Error_SerialV2_BadDataSizeReceived;
@@ -222,15 +232,9 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             .U8(ReadParameter<BYTE>(pCommand, 1))
             .U8(ReadParameter<BYTE>(pCommand, 2));
         operation.Exchange(0x10, request, FALSE, SReplySizeRule::Exactly(8));
-        std::vector<BYTE> value;
-        if (operation.Exchanged() && !operation.Reply().Bytes(4, &value))
-            operation.FailShortReply();
-        value.resize(4, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        const std::vector<BYTE> value = operation.ReplyBytes(4);
         SetReturnOctets(pCommand, 1, value);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_WRITE_OBJECT:
@@ -245,10 +249,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             .U8(ReadParameter<BYTE>(pCommand, 2))
             .Bytes(data.data(), std::min<size_t>(objectLength, data.size()), 4);
         operation.Exchange(0x11, request, FALSE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_INITIATE_SEGMENTED_READ:
@@ -267,13 +268,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             opCode = 0x13;
         }
         operation.Exchange(opCode, request, TRUE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        if (result)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude(true);
     }
 
     case FC_SEGMENT_READ:
@@ -304,15 +299,9 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
                     operation.Fail(k_Error_SdoToggle);
             }
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, controlByte);
         SetReturnOctets(pCommand, 2, data);
-        if (result && (controlByte & k_DriveSegmentMoreBit) != 0)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude((controlByte & k_DriveSegmentMoreBit) != 0);
     }
 
     case FC_SEGMENT_WRITE:
@@ -336,14 +325,8 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
                      (answered & k_DriveSegmentToggleBit) != (sentControlByte & k_DriveSegmentToggleBit))
                 operation.Fail(k_Error_SdoToggle);
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, answered);
-        if (result && !IsLastWrittenSegment(sentControlByte, answered))
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude(!IsLastWrittenSegment(sentControlByte, answered));
     }
 
     case FC_ABORT_SEGMENTED_TRANSFER:
@@ -361,10 +344,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         request.U16(cobId).U16(length).Bytes(data.data(), std::min<size_t>(length, data.size()),
                                              k_CanDataSize);
         operation.Exchange(0x20, request, FALSE, SReplySizeRule::AtLeast(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_REQUEST_CAN_FRAME:
@@ -376,15 +356,9 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
         operation.Exchange(0x21, CSerialRequestBlock().U16(cobId).U16(length), FALSE,
                            SReplySizeRule::AtLeast(4 + length));
-        std::vector<BYTE> data;
-        if (operation.Exchanged() && !operation.Reply().Bytes(length, &data))
-            operation.FailShortReply();
-        data.resize(length, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        const std::vector<BYTE> data = operation.ReplyBytes(length);
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_SEND_LSS_FRAME:
@@ -395,10 +369,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         CSerialRequestBlock request;
         request.Bytes(data.data(), data.size(), k_CanDataSize);
         operation.Exchange(0x30, request, FALSE, SReplySizeRule::AtLeast(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_READ_LSS_FRAME:
@@ -407,15 +378,9 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             return FALSE;
         operation.Exchange(0x31, CSerialRequestBlock().U16(ReadParameter<WORD>(pCommand, 0)),
                            FALSE, SReplySizeRule::AtLeast(12));
-        std::vector<BYTE> data;
-        if (operation.Exchanged() && !operation.Reply().Bytes(k_CanDataSize, &data))
-            operation.FailShortReply();
-        data.resize(k_CanDataSize, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        const std::vector<BYTE> data = operation.ReplyBytes(k_CanDataSize);
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     default:
@@ -488,6 +453,15 @@ void CSerialOperation::Exchange(BYTE opCode, const CSerialRequestBlock& request,
     m_exchanged = TRUE;
 }
 
+std::vector<BYTE> CSerialOperation::ReplyBytes(size_t count)
+{
+    std::vector<BYTE> data;
+    if (m_exchanged && !m_reply.Bytes(count, &data))
+        FailShortReply();
+    data.resize(count, 0);
+    return data;
+}
+
 void CSerialOperation::Fail(DWORD errorCode)
 {
     if (CErrorHandling* pHandling = m_gateway.GetErrorHandling())
@@ -541,4 +515,20 @@ void CSerialOperation::ReleaseLocks()
     m_locksSettled = true;
     m_gateway.EndOperation(m_succeeded, m_keepLock, m_pLowerManager, m_hLowerHandle,
                            m_hTransaction);
+}
+
+BOOL CSerialOperation::Conclude(bool keepOnSuccess)
+{
+    return ConcludeWithCode(m_deviceErrorCode, keepOnSuccess);
+}
+
+BOOL CSerialOperation::ConcludeWithCode(DWORD returnedCode, bool keepOnSuccess)
+{
+    const BOOL result = Finish();
+    SetReturn<DWORD>(m_pCommand, 0, returnedCode);
+    if (result && keepOnSuccess)
+        KeepLocks();
+    else
+        ReleaseLocks();
+    return result;
 }

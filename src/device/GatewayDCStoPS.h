@@ -106,6 +106,9 @@ public:
                                      HANDLE hTransaction);
 
 protected:
+    // ReleaseProtocolLock by the stack's release command of the gateway: FALSE without one.
+    static BOOL ExecuteRelease(CCommandRoot* pReleaseCommand, CLayerManagerBase* pLowerManager,
+                               HANDLE hLowerHandle, HANDLE hTransaction);
     // The error code of a reply that breaks its size rule (each protocol has its own).
     virtual DWORD GetBadReplySizeErrorCode() const;
     // Whether a failed operation whose exchange error carries no code reports the device error
@@ -158,7 +161,7 @@ protected:
 
 // The frame of one serial operation. Usage: Lock (or CheckLock for a segment), Exchange, read
 // the reply fields, Finish (sets the command's status), set the return parameters, then
-// ReleaseLocks or KeepLocks. The destructor releases the locks when neither was called.
+// ReleaseLocks or KeepLocks (or set the other return parameters and Conclude). The destructor releases the locks when neither was called.
 class CSerialOperation
 {
 public:
@@ -182,6 +185,9 @@ public:
                   SReplySizeRule rule, const std::vector<BYTE>* pPreset = nullptr);
     // The reply after the device error code; empty when the exchange failed.
     CSerialReplyBlock& Reply() { return m_reply; }
+    // The next count bytes of the reply, zero-filled; a reply too short for them fails the
+    // operation. All zero when the exchange failed.
+    std::vector<BYTE> ReplyBytes(size_t count);
 
     // The exchange and the size check went well.
     BOOL Exchanged() const { return m_exchanged; }
@@ -207,6 +213,11 @@ public:
     void ReleaseLocks();
     // Leaves both locks with the calling thread for the next operation of the transfer.
     void KeepLocks() { m_locksSettled = true; }
+    // The common end of an operation: Finish, the device error code (or returnedCode) as
+    // return parameter 0 "errorCode", then the locks kept for the transfer's next operation
+    // when it succeeded and keepOnSuccess asks for it, released otherwise. Returns the success.
+    BOOL Conclude(bool keepOnSuccess = false);
+    BOOL ConcludeWithCode(DWORD returnedCode, bool keepOnSuccess = false);
 
     CCommandRoot* Command() const { return m_pCommand; }
 

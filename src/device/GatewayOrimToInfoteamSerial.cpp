@@ -174,10 +174,7 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
 BOOL CGatewayOrimToInfoteamSerial::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
                                                        HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!m_pReleaseCommand || !pLowerManager)
-        return FALSE;
-    m_pReleaseCommand->ResetStatus();
-    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+    return ExecuteRelease(m_pReleaseCommand.get(), pLowerManager, hLowerHandle, hTransaction);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::ExecuteControllerService(CCommandRoot* pCommand,
@@ -249,10 +246,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
             .U16(ReadParameter<WORD>(pCommand, 1))
             .U16(ReadParameter<WORD>(pCommand, 2));
         operation.Exchange(0x0E, request, FALSE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_READ_OBJECT:
@@ -267,8 +261,6 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         std::vector<BYTE> value(4, 0);
         if (parsed && operation.Reply().Remaining() >= 4)
             operation.Reply().Bytes(4, &value);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
         if (segmented)
         {
             const DWORD objectLength = static_cast<DWORD>(value[0]) | (value[1] << 8) |
@@ -279,11 +271,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         {
             SetReturnOctets(pCommand, 1, value);
         }
-        if (segmented && result)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.ConcludeWithCode(deviceCode(parsed), segmented);
     }
 
     case FC_WRITE_OBJECT:
@@ -304,13 +292,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         }
         operation.Exchange(segmented ? 0x13 : 0x11, request, segmented ? TRUE : FALSE,
                            SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        if (segmented && result)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude(segmented);
     }
 
     case FC_SEGMENT_READ:
@@ -330,15 +312,9 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
             operation.Reply().Bytes(length, &data);
             controlByte = static_cast<BYTE>((received & k_OrimLastSegmentBit) | length);
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, controlByte);
         SetReturnOctets(pCommand, 2, data);
-        if (result && (controlByte & k_OrimLastSegmentBit) == 0)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude((controlByte & k_OrimLastSegmentBit) == 0);
     }
 
     case FC_SEGMENT_WRITE:
@@ -353,13 +329,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         CSerialRequestBlock request;
         request.U8(ReadParameter<BYTE>(pCommand, 0)).U8(controlByte).Bytes(data.data(), length, length);
         operation.Exchange(0x15, request, TRUE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        if (result && (controlByte & k_OrimLastSegmentBit) == 0)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude((controlByte & k_OrimLastSegmentBit) == 0);
     }
 
     case FC_ABORT_SEGMENTED_TRANSFER:
@@ -377,10 +347,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
             .U16(length)
             .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
         operation.Exchange(0x20, request, FALSE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_REQUEST_CAN_FRAME:
@@ -400,11 +367,8 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         {
             operation.Reply().Bytes(length, &data);
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.ConcludeWithCode(deviceCode(parsed));
     }
 
     case FC_SEND_LSS_FRAME:
@@ -415,10 +379,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         CSerialRequestBlock request;
         request.U8(ReadParameter<BYTE>(pCommand, 0)).Bytes(data.data(), data.size(), k_CanDataSize);
         operation.Exchange(0x30, request, FALSE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_READ_LSS_FRAME:
@@ -432,11 +393,8 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         std::vector<BYTE> data(k_CanDataSize, 0);
         if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
             operation.Reply().Bytes(k_CanDataSize, &data);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, deviceCode(parsed));
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.ConcludeWithCode(deviceCode(parsed));
     }
 
     case FC_LOGIN:

@@ -43,56 +43,6 @@ BOOL CGatewayPStoDCS::SetGatewayTimeout(CDeviceCommandSetManagerBase*, HANDLE, W
     return TRUE;
 }
 
-// ---- Transfer buffer --------------------------------------------------------------------------
-
-BOOL CRoutedTransferBuffer::Append(const BYTE* pData, size_t count, BOOL last)
-{
-    if (count == 0 || !pData)
-        return FALSE;
-    m_data.insert(m_data.end(), pData, pData + count);
-    m_last = last;
-    return TRUE;
-}
-
-BOOL CRoutedTransferBuffer::Take(size_t maxCount, std::vector<BYTE>* pPiece, BOOL* pLast)
-{
-    const size_t remaining = m_data.size() - m_readPosition;
-    size_t count = 0;
-    BOOL last = FALSE;
-    if (remaining > maxCount)
-        count = maxCount;
-    else if (remaining == maxCount && remaining > 0)
-    {
-        count = maxCount;
-        last = m_last;
-    }
-    else if (remaining > 0 && m_last)
-    {
-        count = remaining;
-        last = TRUE;
-    }
-    if (count == 0)
-        return FALSE;
-    const auto first = m_data.begin() + static_cast<std::ptrdiff_t>(m_readPosition);
-    pPiece->assign(first, first + static_cast<std::ptrdiff_t>(count));
-    m_readPosition += count;
-    *pLast = last;
-    return TRUE;
-}
-
-void CRoutedTransferBuffer::GiveBack(size_t count)
-{
-    m_readPosition -= std::min(count, m_readPosition);
-}
-
-void CRoutedTransferBuffer::Clear()
-{
-    m_data.clear();
-    m_data.shrink_to_fit();
-    m_readPosition = 0;
-    m_last = FALSE;
-}
-
 // ---- Routing gateways -------------------------------------------------------------------------
 
 // The device kinds that carry CANopen traffic for the nodes behind them.
@@ -855,6 +805,14 @@ BOOL CGatewayCANopenToDevice::NetworkIndication(const Call& call)
     return TRUE;
 }
 
+int CGatewayCANopenToDevice::SetNetworkField(CCommand_DCS* pDevice, WORD address) const
+{
+    if (m_family.address == ERoutingAddress::None)
+        return 0;
+    SetUnsigned(pDevice, 0, address);
+    return 1;
+}
+
 BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
@@ -868,9 +826,7 @@ BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
     WORD address = m_ownerNetwork;
     if (!IsOwnerThread())
         result = AddressOf(call, &address);
-    int field = 0;
-    if (m_family.address != ERoutingAddress::None)
-        SetUnsigned(pDevice, field++, address);
+    int field = SetNetworkField(pDevice, address);
     SetUnsigned(pDevice, field++, node);
     SetUnsigned(pDevice, field, commandSpecifier);
     if (result)
@@ -891,9 +847,7 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
     CCommand_DCS* pDevice = Device(FC_SEND_CAN_FRAME);
     WORD address = 0;
     BOOL result = AddressOf(call, &address);
-    int field = 0;
-    if (m_family.address != ERoutingAddress::None)
-        SetUnsigned(pDevice, field++, address);
+    int field = SetNetworkField(pDevice, address);
     SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
     SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
     SetOctets(pDevice, field, data);
@@ -914,9 +868,7 @@ BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
     // ORIM2 only reads frames here, so a network it cannot find is network 0.
     WORD address = 0;
     BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
-    int field = 0;
-    if (m_family.address != ERoutingAddress::None)
-        SetUnsigned(pDevice, field++, address);
+    int field = SetNetworkField(pDevice, address);
     SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
     SetUnsigned(pDevice, field++, length);
     if (read)
@@ -938,9 +890,7 @@ BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
     CCommand_DCS* pDevice = Device(FC_SEND_LSS_FRAME);
     WORD address = 0;
     BOOL result = AddressOf(call, &address);
-    int field = 0;
-    if (m_family.address != ERoutingAddress::None)
-        SetUnsigned(pDevice, field++, address);
+    int field = SetNetworkField(pDevice, address);
     SetOctets(pDevice, field, ReadOctets(p, 0));
     if (result)
         result = ExecuteDevice(call, pDevice);
@@ -956,9 +906,7 @@ BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
     CCommand_DCS* pDevice = Device(FC_READ_LSS_FRAME);
     WORD address = 0;
     BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
-    int field = 0;
-    if (m_family.address != ERoutingAddress::None)
-        SetUnsigned(pDevice, field++, address);
+    int field = SetNetworkField(pDevice, address);
     SetUnsigned(pDevice, field, GetUnsigned(p, 0));
     if (result)
         result = ExecuteDevice(call, pDevice);

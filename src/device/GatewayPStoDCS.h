@@ -18,6 +18,7 @@
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
+#include "device/RoutedTransferBuffer.h"
 
 class CCommand_DCS;
 
@@ -39,24 +40,6 @@ public:
     // TRUE in the base.
     BOOL SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager, HANDLE hDeviceHandle,
                            WORD timeout) override;
-};
-
-// The bytes of one segmented transfer received from one side and not yet passed on.
-class CRoutedTransferBuffer
-{
-public:
-    // FALSE, appending nothing, for count 0.
-    BOOL Append(const BYTE* pData, size_t count, BOOL last);
-    // Up to maxCount bytes: fewer only as the last piece. FALSE when nothing can be taken.
-    BOOL Take(size_t maxCount, std::vector<BYTE>* pPiece, BOOL* pLast);
-    // Moves the read position back over bytes the receiving side did not accept.
-    void GiveBack(size_t count);
-    void Clear();
-
-private:
-    std::vector<BYTE> m_data;
-    size_t m_readPosition = 0;
-    BOOL m_last = FALSE;
 };
 
 // What the device kinds differ in (defined with the gateways).
@@ -102,6 +85,9 @@ private:
     // the command, else of the device handle; 0 for the drives. With zeroOnFailure a failed
     // lookup gives 0 instead of failing.
     BOOL AddressOf(const Call& call, WORD* pAddress, bool zeroOnFailure = false);
+    // Sets the first field of a pass-through device command to the network (or port) where the
+    // family's commands name one; the index of the field that follows.
+    int SetNetworkField(CCommand_DCS* pDevice, WORD address) const;
     // Address and node of an object command; the owner of an ORIM2 network indication
     // replaces the command's own.
     BOOL SdoTarget(const Call& call, DWORD cobId, WORD* pAddress, BYTE* pNode);

@@ -135,25 +135,71 @@ protected:
     BOOL ProcessDriveCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                              HANDLE hLowerHandle, HANDLE hTransaction, DWORD family);
 
+    static constexpr DWORD k_AbortGeneralError = 0x08000000;
+    static constexpr DWORD k_AbortToggleNotAlternated = 0x05030000;
+
+    // Where a family that names the node in each object command keeps the object's parameters,
+    // and the few rules in which its object commands differ from the others'.
+    struct ObjectLayout
+    {
+        int index;
+        int subIndex;
+        int node;
+        int data;         // WriteObject: the data, 4 bytes
+        int writeLength;  // WriteObject: "objectLength", which bounds the data; -1: none
+        int objectLength; // InitiateSegmentedWrite: the length announced
+        // ReadObject answered segmented: the abort code told the node, and the errorCode
+        // returned.
+        DWORD readAbortCode;
+        // ReadObject returns as many bytes as the node indicated (otherwise always 4).
+        bool readSizeIndicated;
+        // InitiateSegmentedRead answered expedited: the node's transfer is aborted (otherwise
+        // the gateway's error alone).
+        bool abortExpeditedInitiate;
+        // InitiateSegmentedRead returns the answer's 4 bytes.
+        bool initiateReturnsData;
+    };
+    static const ObjectLayout k_DriveObjects;
+    BOOL ReadObjectOf(const Call& call, const ObjectLayout& layout);
+    BOOL WriteObjectOf(const Call& call, const ObjectLayout& layout);
+    BOOL InitiateSegmentedReadOf(const Call& call, const ObjectLayout& layout);
+    BOOL InitiateSegmentedWriteOf(const Call& call, const ObjectLayout& layout);
+    // Remembers the object and node of an initiate command and starts the toggle at 0.
+    void OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout);
+    // The toggle of the next segment, for a family whose commands leave it to the gateway;
+    // flips it for the one after.
+    BOOL NextToggle();
+
+    // Where the raw-frame and LSS commands begin (after a controller's own parameter), and
+    // whether SendCANFrame returns the lower error code (the drive families return 0).
+    struct FrameLayout
+    {
+        int firstParameter;
+        bool sendReturnsLowerCode;
+    };
+    static const FrameLayout k_DriveFrames;
+    static const FrameLayout k_ControllerFrames;
+    // The raw-frame and LSS commands, by function code.
+    BOOL FrameCommand(const Call& call, WORD functionCode, const FrameLayout& layout);
+    // Its body, for a handler that holds the gateway lock already.
+    BOOL FrameCommandLocked(const Call& call, WORD functionCode, const FrameLayout& layout);
+
     // Handlers of the drive family that the controllers share.
     BOOL DriveAbortSegmentedTransfer(const Call& call);
-    BOOL DriveRequestCanFrame(const Call& call, BOOL read, int firstParameter);
-    // Its body, for a handler that holds the gateway lock already.
-    BOOL RequestCanFrameLocked(const Call& call, BOOL read, int firstParameter);
+
+    // The open segmented transfer: its object, which the abort of a wrong toggle names, its
+    // node and the gateway's toggle.
+    WORD m_transferIndex = 0;
+    BYTE m_transferSubIndex = 0;
+    BYTE m_transferNode = 0;
+    BOOL m_transferToggle = FALSE;
 
 private:
     BOOL Execute(const Call& call, CCommand_PS_CANopen* pCommand, CErrorInfo* pError);
 
     BOOL DriveSendNmtService(const Call& call);
-    BOOL DriveReadObject(const Call& call);
-    BOOL DriveWriteObject(const Call& call);
-    BOOL DriveInitiateSegmentedRead(const Call& call);
-    BOOL DriveInitiateSegmentedWrite(const Call& call);
     BOOL DriveSegmentRead(const Call& call);
     BOOL DriveSegmentWrite(const Call& call);
-    BOOL DriveSendCanFrame(const Call& call);
-    BOOL DriveSendLssFrame(const Call& call);
-    BOOL DriveReadLssFrame(const Call& call);
 
     std::unique_ptr<CCommand_PS_CANopen> m_pInitiateDownload;
     std::unique_ptr<CCommand_PS_CANopen> m_pDownloadSegment;
@@ -167,10 +213,6 @@ private:
     std::unique_ptr<CCommand_PS_CANopen> m_pReadCanFrame;
     std::unique_ptr<CCommand_PS_CANopen> m_pSendLss;
     std::unique_ptr<CCommand_PS_CANopen> m_pReadLss;
-    // The object of the drive family's open segmented transfer, which the abort of a wrong
-    // toggle names.
-    WORD m_driveIndex = 0;
-    BYTE m_driveSubIndex = 0;
 };
 
 class CGatewayZuna2ToCANopen : public CGatewayDCStoCANopen
@@ -234,9 +276,6 @@ private:
     BOOL SegmentWrite(const Call& call);
     BOOL AbortSegmentedTransfer(const Call& call);
     BOOL CanOrLssCommand(const Call& call, WORD functionCode);
-
-    WORD m_index = 0;
-    BYTE m_subIndex = 0;
 };
 
 // "ZUNA P": the toggle of a segmented transfer is the gateway's own.
@@ -254,22 +293,9 @@ public:
     BOOL InitErrorHandling() override;
 
 private:
+    static const ObjectLayout k_Objects;
+
     BOOL SendNmtService(const Call& call);
-    BOOL ReadObject(const Call& call);
-    BOOL WriteObject(const Call& call);
-    BOOL InitiateSegmentedRead(const Call& call);
-    BOOL InitiateSegmentedWrite(const Call& call);
     BOOL SegmentRead(const Call& call);
     BOOL SegmentWrite(const Call& call);
-    BOOL CanCommand(const Call& call, WORD functionCode);
-    // Remembers the transfer of an initiate command (parameters 1 "index", 2 "subIndex",
-    // 3 "nodeId") and starts its toggle at 0.
-    void OpenTransfer(CCommandRoot* pCommand);
-    // The toggle of the next segment; flips it for the one after.
-    BOOL NextToggle();
-
-    BYTE m_node = 0;
-    WORD m_index = 0;
-    BYTE m_subIndex = 0;
-    BOOL m_toggle = FALSE;
 };

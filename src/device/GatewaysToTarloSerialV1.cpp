@@ -121,10 +121,7 @@ BOOL CGatewayDCStoTarloSerialV1::SendProtocolFrame(CLayerManagerBase* pLowerMana
 BOOL CGatewayDCStoTarloSerialV1::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
                                                      HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!m_pReleaseCommand || !pLowerManager)
-        return FALSE;
-    m_pReleaseCommand->ResetStatus();
-    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+    return ExecuteRelease(m_pReleaseCommand.get(), pLowerManager, hLowerHandle, hTransaction);
 }
 
 BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand,
@@ -282,37 +279,32 @@ BOOL CGatewayZunaToTarloSerialV1::FinishWordOperation(CCommandRoot* pCommand,
     return success;
 }
 
-namespace
+BOOL CGatewayZunaToTarloSerialV1::ExchangeWords(CLayerManagerBase* pLowerManager,
+                                                HANDLE hLowerHandle, HANDLE hTransaction,
+                                                BYTE opCode, const CSerialRequestBlock& request,
+                                                WordReply* pParsed, CErrorInfo* pError)
 {
-// The three leading words of a first-generation reply, and what follows them.
-struct WordReply
-{
-    WORD errorCode = 0;
-    WORD segmentedFlag = 0;
-    WORD wordCount = 0;
-    std::vector<BYTE> data;
-};
-
-bool ParseWordReply(const std::vector<BYTE>& reply, WordReply* pParsed)
-{
+    std::vector<BYTE> reply;
+    if (!ExecuteProtocolCommand(pLowerManager, hLowerHandle, hTransaction, opCode,
+                                request.Data(), TRUE, &reply, pError))
+        return FALSE;
     CSerialReplyBlock block(reply);
     if (!block.U16(&pParsed->errorCode) || !block.U16(&pParsed->segmentedFlag) ||
         !block.U16(&pParsed->wordCount))
-        return false;
+    {
+        // An exchange that went well carries no code of its own: name the fault.
+        if (CErrorHandling* pHandling = GetErrorHandling())
+            pHandling->SetError(k_Error_SerialV1_BadData, pError);
+        return FALSE;
+    }
     block.Bytes(block.Remaining(), &pParsed->data);
-    return true;
-}
-
-// Sets the record for a parsed reply: the device's code with its text, or none.
-BOOL JudgeWordReply(const WordReply& parsed, CErrorInfo* pError)
-{
+    // The device's code with its text, or none.
     pError->Reset();
-    if (parsed.errorCode == 0)
+    if (pParsed->errorCode == 0)
         return TRUE;
-    pError->SetErrorCode(k_Error_Device_Base | parsed.errorCode);
+    pError->SetErrorCode(k_Error_Device_Base | pParsed->errorCode);
     return FALSE;
 }
-} // namespace
 
 BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
@@ -338,22 +330,9 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
     }
 
     CErrorInfo error;
-    std::vector<BYTE> reply;
-    BOOL success = ExecuteProtocolCommand(pLowerManager, hLowerHandle, hTransaction,
-                                          nextSegment ? 0x0B : 0x0A, request.Data(), TRUE,
-                                          &reply, &error);
     WordReply parsed;
-    if (success && !ParseWordReply(reply, &parsed))
-    {
-        // An exchange that went well carries no code of its own: name the fault.
-        if (CErrorHandling* pHandling = GetErrorHandling())
-            pHandling->SetError(k_Error_SerialV1_BadData, &error);
-        success = FALSE;
-    }
-    else if (success)
-    {
-        success = JudgeWordReply(parsed, &error);
-    }
+    const BOOL success = ExchangeWords(pLowerManager, hLowerHandle, hTransaction,
+                                       nextSegment ? 0x0B : 0x0A, request, &parsed, &error);
 
     const size_t count = std::min<size_t>(
         {static_cast<size_t>(bytesToRead), 2u * parsed.wordCount, parsed.data.size()});
@@ -410,21 +389,9 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
     }
 
     CErrorInfo error;
-    std::vector<BYTE> reply;
-    BOOL success = ExecuteProtocolCommand(pLowerManager, hLowerHandle, hTransaction,
-                                          nextSegment ? 0x0D : 0x0C, request.Data(), TRUE,
-                                          &reply, &error);
     WordReply parsed;
-    if (success && !ParseWordReply(reply, &parsed))
-    {
-        if (CErrorHandling* pHandling = GetErrorHandling())
-            pHandling->SetError(k_Error_SerialV1_BadData, &error);
-        success = FALSE;
-    }
-    else if (success)
-    {
-        success = JudgeWordReply(parsed, &error);
-    }
+    const BOOL success = ExchangeWords(pLowerManager, hLowerHandle, hTransaction,
+                                       nextSegment ? 0x0D : 0x0C, request, &parsed, &error);
 
     // Words written, less the pad byte; a device that wrote nothing reports 0, not -1.
     DWORD written = 2u * parsed.wordCount;

@@ -78,6 +78,19 @@ protected:
     BOOL IsLastWrittenSegment(BYTE sentControlByte, BYTE answeredControlByte) const override;
 
 private:
+    // The three leading words of a first-generation reply, and what follows them.
+    struct WordReply
+    {
+        WORD errorCode = 0;
+        WORD segmentedFlag = 0;
+        WORD wordCount = 0;
+        std::vector<BYTE> data;
+    };
+    // Sends an object-dictionary request under the protocol lock and parses its reply: TRUE
+    // when it went well and the device reported no error; otherwise *pError names the fault.
+    BOOL ExchangeWords(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                       HANDLE hTransaction, BYTE opCode, const CSerialRequestBlock& request,
+                       WordReply* pParsed, CErrorInfo* pError);
     BOOL ReadODObject(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                       HANDLE hLowerHandle, HANDLE hTransaction, BOOL nextSegment);
     BOOL WriteODObject(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,

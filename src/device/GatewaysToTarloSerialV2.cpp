@@ -90,10 +90,7 @@ BOOL CGatewayDCStoTarloSerialV2::ExecuteProtocolCommand(
 BOOL CGatewayDCStoTarloSerialV2::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
                                                      HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!m_pReleaseCommand || !pLowerManager)
-        return FALSE;
-    m_pReleaseCommand->ResetStatus();
-    return pLowerManager->ExecuteCommand(m_pReleaseCommand.get(), hLowerHandle, hTransaction);
+    return ExecuteRelease(m_pReleaseCommand.get(), pLowerManager, hLowerHandle, hTransaction);
 }
 
 // ---- CGatewayZuna2ToTarloSerialV2 -----------------------------------------------------------
@@ -197,10 +194,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         if (!operation.Lock())
             return FALSE;
         operation.Exchange(0x40, Orim2ObjectAddress(pCommand), TRUE, SReplySizeRule::Exactly(8));
-        std::vector<BYTE> value;
-        if (operation.Exchanged() && !operation.Reply().Bytes(4, &value))
-            operation.FailShortReply();
-        value.resize(4, 0);
+        const std::vector<BYTE> value = operation.ReplyBytes(4);
         const BOOL result = operation.Finish();
         SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturnOctets(pCommand, 1, value);
@@ -222,10 +216,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         CSerialRequestBlock request = Orim2ObjectAddress(pCommand);
         request.Bytes(data.data(), data.size(), 4);
         operation.Exchange(0x48, request, FALSE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_INITIATE_SEGMENTED_READ:
@@ -236,14 +227,8 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         DWORD objectLength = 0;
         if (operation.Exchanged() && !operation.Reply().U32(&objectLength))
             operation.FailShortReply();
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<DWORD>(pCommand, 1, objectLength);
-        if (result)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude(true);
     }
 
     case FC_INITIATE_SEGMENTED_WRITE:
@@ -253,13 +238,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         CSerialRequestBlock request = Orim2ObjectAddress(pCommand);
         request.U32(ReadParameter<DWORD>(pCommand, 4));
         operation.Exchange(0x49, request, TRUE, SReplySizeRule::Exactly(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        if (result)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude(true);
     }
 
     case FC_SEGMENT_READ:
@@ -290,16 +269,10 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
                     operation.Fail(k_Error_SdoToggle);
             }
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, length);
         SetReturn<BYTE>(pCommand, 2, controlByte);
         SetReturnOctets(pCommand, 3, data);
-        if (result && (controlByte & k_Orim2LastSegmentBit) == 0)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude((controlByte & k_Orim2LastSegmentBit) == 0);
     }
 
     case FC_SEGMENT_WRITE:
@@ -324,15 +297,9 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
                      (controlByte & k_Orim2ToggleBit) != (sentControlByte & k_Orim2ToggleBit))
                 operation.Fail(k_Error_SdoToggle);
         }
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<BYTE>(pCommand, 1, lengthWritten);
         SetReturn<BYTE>(pCommand, 2, controlByte);
-        if (result && (sentControlByte & k_Orim2LastSegmentBit) == 0)
-            operation.KeepLocks();
-        else
-            operation.ReleaseLocks();
-        return result;
+        return operation.Conclude((sentControlByte & k_Orim2LastSegmentBit) == 0);
     }
 
     case FC_ABORT_SEGMENTED_TRANSFER:
@@ -351,10 +318,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         request.U16(networkId).U16(cobId).U16(length).Bytes(
             data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
         operation.Exchange(0x50, request, FALSE, SReplySizeRule::AtLeast(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_REQUEST_CAN_FRAME:
@@ -366,15 +330,9 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
         operation.Exchange(0x51, CSerialRequestBlock().U16(networkId).U16(cobId).U16(length),
                            FALSE, SReplySizeRule::AtLeast(4 + length));
-        std::vector<BYTE> data;
-        if (operation.Exchanged() && !operation.Reply().Bytes(length, &data))
-            operation.FailShortReply();
-        data.resize(length, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        const std::vector<BYTE> data = operation.ReplyBytes(length);
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_READ_CAN_FRAME:
@@ -383,10 +341,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         if (!operation.Lock())
             return FALSE;
         operation.FailWithCode(k_Error_Device_IllegalCommand);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, k_Error_Device_IllegalCommand);
-        operation.ReleaseLocks();
-        return result;
+        return operation.ConcludeWithCode(k_Error_Device_IllegalCommand);
     }
 
     case FC_SEND_LSS_FRAME:
@@ -398,10 +353,7 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         CSerialRequestBlock request;
         request.U16(networkId).Bytes(data.data(), data.size(), k_CanDataSize);
         operation.Exchange(0x54, request, FALSE, SReplySizeRule::AtLeast(4));
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_READ_LSS_FRAME:
@@ -412,15 +364,9 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         const WORD timeout = ReadParameter<WORD>(pCommand, 1);
         operation.Exchange(0x55, CSerialRequestBlock().U16(networkId).U16(timeout), FALSE,
                            SReplySizeRule::AtLeast(12));
-        std::vector<BYTE> data;
-        if (operation.Exchanged() && !operation.Reply().Bytes(k_CanDataSize, &data))
-            operation.FailShortReply();
-        data.resize(k_CanDataSize, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
+        const std::vector<BYTE> data = operation.ReplyBytes(k_CanDataSize);
         SetReturnOctets(pCommand, 1, data);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_HIST_GET_RANGE:
@@ -437,11 +383,8 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         DWORD sizeOfHistData = 0;
         if (operation.Exchanged() && !operation.Reply().U32(&sizeOfHistData))
             operation.FailShortReply();
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturn<DWORD>(pCommand, 1, sizeOfHistData);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     case FC_HIST_GET_RANGE_RESULT:
@@ -461,11 +404,8 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
                                     &histData);
         // A shorter reply leaves the rest of the caller's range zero, never undefined.
         histData.resize(sizeOfHistData, 0);
-        const BOOL result = operation.Finish();
-        SetReturn<DWORD>(pCommand, 0, operation.DeviceErrorCode());
         SetReturnOctets(pCommand, 1, histData);
-        operation.ReleaseLocks();
-        return result;
+        return operation.Conclude();
     }
 
     default:

@@ -482,9 +482,11 @@ std::unique_ptr<CCommandRoot> DriveSegment(BYTE toggle)
     return pCommand;
 }
 
-std::unique_ptr<CCommandRoot> OrimInitiate(WORD index)
+// ORIM object commands: 0 "portNumber", 1 "index", 2 "subIndex", 3 "nodeId".
+template <DWORD Id>
+std::unique_ptr<CCommandRoot> OrimObject(WORD index)
 {
-    auto pCommand = std::make_unique<CCommand_DCS_Orim>(0x10012);
+    auto pCommand = std::make_unique<CCommand_DCS_Orim>(Id);
     Set<BYTE>(*pCommand, 0, 0);
     Set<WORD>(*pCommand, 1, index);
     Set<BYTE>(*pCommand, 2, 0);
@@ -504,7 +506,7 @@ const SSegmentedFamily k_SegmentedFamilies[] = {
      2, false, 0x05030000},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x12>, &DriveSegment<CCommand_DCS_Zuna, 0x14>, 2,
      false, 0x05030000},
-    {"ZUNA P", &OrimInitiate, &OrimSegment, 2, true, 0},
+    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0},
 };
 } // namespace
 
@@ -558,6 +560,64 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
         });
         ASSERT_EQ(after.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         EXPECT_TRUE(after.get());
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
+}
+
+namespace
+{
+// An object the node answers otherwise than the command asks for, in each family that names
+// the node in its object commands.
+struct SAnsweredOtherwise
+{
+    const char* device;
+    std::unique_ptr<CCommandRoot> (*read)(WORD index);     // "ReadObject"
+    std::unique_ptr<CCommandRoot> (*initiate)(WORD index); // "InitiateSegmentedRead"
+    DWORD readAbortCode; // told the node of a segmented answer to a read, and returned
+    bool initiateAborts; // an expedited answer to the initiate is aborted at the node
+};
+
+const SAnsweredOtherwise k_AnsweredOtherwise[] = {
+    {"ZUNA2", &DriveInitiate<CCommand_DCS_Zuna2, 0x20010>,
+     &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, false},
+    {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x10>, &DriveInitiate<CCommand_DCS_Zuna, 0x12>,
+     0x08000000, false},
+    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, true},
+};
+} // namespace
+
+TEST_F(CanOpenTranslation, EachFamilyEndsAnObjectAnsweredOtherwiseByItsOwnRule)
+{
+    for(const SAnsweredOtherwise& family : k_AnsweredOtherwise)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = Open(family.device);
+        ASSERT_NE(handle, nullptr);
+
+        // 0x1008 is answered segmented: a read cannot take it, and the node's transfer ends.
+        std::unique_ptr<CCommandRoot> pRead = family.read(0x1008);
+        EXPECT_FALSE(Run(*pRead, handle));
+        EXPECT_EQ(ErrorOf(*pRead), k_Error_Internal);
+        EXPECT_EQ(Returned<DWORD>(*pRead, 0), family.readAbortCode);
+        const DWORD code = family.readAbortCode;
+        EXPECT_EQ(Data(SentTo(0x601).back()),
+                  (Bytes{0x80, 0x08, 0x10, 0x00, BYTE(code), BYTE(code >> 8), BYTE(code >> 16),
+                         BYTE(code >> 24)}));
+        EXPECT_FALSE(m_pDrive->IsTransferOpen());
+
+        // 0x1000 is answered expedited: the segmented initiate refuses it.
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1000);
+        EXPECT_FALSE(Run(*pInitiate, handle));
+        EXPECT_EQ(ErrorOf(*pInitiate), k_Error_Internal);
+        const Bytes last = Data(SentTo(0x601).back());
+        if(family.initiateAborts)
+        {
+            EXPECT_EQ(last, (Bytes{0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
+        }
+        else
+        {
+            EXPECT_EQ(last, (Bytes{0x40, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
+        }
         m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
     }
 }

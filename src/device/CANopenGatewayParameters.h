@@ -1,0 +1,38 @@
+#pragma once
+// How the device gateways to the "CANopen" stack read their device commands' parameters and
+// the CANopen commands' answers.
+
+#include <algorithm>
+#include <vector>
+
+#include "core/CommandParameterAccess.h"
+#include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
+
+// An unsigned parameter of any width up to 4 bytes, little-endian; 0 when missing. Reading by
+// the parameter's own length keeps a 16-bit read of an 8-bit parameter in bounds.
+inline DWORD ReadUnsigned(CCommandRoot* pCommand, int index)
+{
+    BYTE bytes[4] = {};
+    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), 4);
+    if(length)
+        pCommand->GetParameterData(index, bytes, length);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+}
+
+// count bytes of the octet parameter, zero-padded when it holds fewer.
+inline std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index, size_t count)
+{
+    std::vector<BYTE> data = ReadOctets(pCommand, index);
+    data.resize(count, 0);
+    return data;
+}
+
+template <class T> void GetReturn(CCommandRoot* pCommand, int index, T* pValue)
+{
+    *pValue = T{};
+    pCommand->GetReturnParameterData(index, pValue, sizeof(T));
+}
+
+// The error code a device command returns for a lower failure: 0 when none.
+inline DWORD CodeOf(const CErrorInfo& error) { return error.GetErrorCode(); }
