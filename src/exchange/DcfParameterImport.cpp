@@ -5,8 +5,8 @@
 #include "parameters/DcfParameterFile.h"
 #include "parameters/ObjectDictionary.h"
 
-std::optional<bool> PrepareImportedDictionary(CCANopenParameterDevice* pDevice, const ParameterRunFlag* pRunFlag,
-                                              std::initializer_list<std::function<bool()>> steps)
+bool ImportDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice, CObjectDictionary* pDictionary,
+                      const ParameterRunFlag* pRunFlag, std::initializer_list<std::function<bool()>> steps)
 {
     for (const std::function<bool()>& step : steps)
     {
@@ -15,12 +15,6 @@ std::optional<bool> PrepareImportedDictionary(CCANopenParameterDevice* pDevice, 
         if (!step())
             return false;
     }
-    return std::nullopt;
-}
-
-bool WriteImportedDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice,
-                             CObjectDictionary* pDictionary, const ParameterRunFlag* pRunFlag)
-{
     if (!Running(pRunFlag))
         return pDevice->ResetDevice() != FALSE;
     // Values not fit for the firmware are not written at all.
@@ -49,8 +43,8 @@ bool CDcfParameterImport::Steps()
     const ParameterRunFlag* pRun = RunFlag();
     CObjectDictionary dictionary;
     dictionary.SetHideInternalObjects(FALSE);
-    const std::optional<bool> ended = PrepareImportedDictionary(
-        m_pParameterDevice, pRun,
+    return ImportDictionary(
+        this, m_pParameterDevice, &dictionary, pRun,
         {
             [&] { return ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }); },
             [&] {
@@ -58,5 +52,4 @@ bool CDcfParameterImport::Steps()
                                     [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; });
             },
         });
-    return ended ? *ended : WriteImportedDictionary(this, m_pParameterDevice, &dictionary, pRun);
 }

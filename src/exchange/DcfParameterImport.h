@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <optional>
 
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/DcfParameterFile.h"
@@ -24,13 +23,9 @@ private:
     bool Steps() override;
 };
 
-// The steps of the DCF and ZPF imports before the device is written, each run only while the
-// run goes on. Empty when all succeeded; else the run's result: after a stop that of restarting
-// the device, after a failed step false.
-std::optional<bool> PrepareImportedDictionary(CCANopenParameterDevice* pDevice, const ParameterRunFlag* pRunFlag,
-                                              std::initializer_list<std::function<bool()>> steps);
-
-// The end of the DCF and ZPF imports once the dictionary is ready: convert (nothing written
-// when that fails), write, then store and restart, or only restart when a stop came.
-bool WriteImportedDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice,
-                             CObjectDictionary* pDictionary, const ParameterRunFlag* pRunFlag);
+// The DCF and ZPF imports once their report is set: the steps that make the dictionary, each run
+// only while the run goes on (a failed one ends the import with false), then, the dictionary
+// ready: convert (nothing written when that fails), write, then store and restart. A stop
+// before the writing only restarts the device (its success the result), as does one during it.
+bool ImportDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice, CObjectDictionary* pDictionary,
+                      const ParameterRunFlag* pRunFlag, std::initializer_list<std::function<bool()>> steps);

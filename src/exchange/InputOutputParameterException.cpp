@@ -146,14 +146,9 @@ BOOL CInputOutputParameterException::Process(CParameterProcessBase* pProcess, LO
                                              const std::atomic<LONG>* pRunFlag)
 {
     return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
-        BOOL result = TRUE;
-        for (auto& configuration : m_configurations)
-        {
-            if (!IsRunning(pRunFlag))
-                break;
-            if (!configuration->Write(pProcess, pNext))
-                result = FALSE;
-        }
+        BOOL result = WriteGroups(m_configurations, pRunFlag, [&](CInputOutputConfigurationException& configuration) {
+            return configuration.Write(pProcess, pNext);
+        });
         if (IsRunning(pRunFlag))
         {
             if (!m_pWrapper)

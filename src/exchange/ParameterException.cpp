@@ -198,14 +198,7 @@ BOOL CPdoParameterException::Process(CParameterProcessBase* pProcess, LONG* pPos
                                      const std::atomic<LONG>* pRunFlag)
 {
     return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
-        BOOL result = TRUE;
-        for (auto& mapping : m_mappings)
-        {
-            if (!Running(pRunFlag))
-                break;
-            if (!mapping->Write(pProcess, pNext, pRunFlag))
-                result = FALSE;
-        }
-        return result;
+        return WriteGroups(m_mappings, pRunFlag,
+                           [&](CPdoMappingException& mapping) { return mapping.Write(pProcess, pNext, pRunFlag); });
     });
 }

@@ -73,6 +73,21 @@ protected:
         groups.push_back(make());
         return groups.back().get();
     }
+    // Each group written by write in order while the run goes on; FALSE when one failed.
+    template <class Group, class Write>
+    static BOOL WriteGroups(const std::vector<std::unique_ptr<Group>>& groups, const std::atomic<LONG>* pRunFlag,
+                            Write write)
+    {
+        BOOL result = TRUE;
+        for (const auto& group : groups)
+        {
+            if (!IsRunning(pRunFlag))
+                break;
+            if (!write(*group))
+                result = FALSE;
+        }
+        return result;
+    }
 
     CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;

@@ -27,8 +27,8 @@ bool CZpfParameterImport::Steps()
     const ParameterRunFlag* pRun = RunFlag();
     CObjectDictionary dictionary;
     dictionary.SetHideInternalObjects(FALSE);
-    const std::optional<bool> ended = PrepareImportedDictionary(
-        m_pParameterDevice, pRun,
+    return ImportDictionary(
+        this, m_pParameterDevice, &dictionary, pRun,
         {
             [&] {
                 if (!ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
@@ -48,5 +48,4 @@ bool CZpfParameterImport::Steps()
                        templateFile.ReadObjectDictionary(this, dictionary, pRun);
             },
         });
-    return ended ? *ended : WriteImportedDictionary(this, m_pParameterDevice, &dictionary, pRun);
 }
