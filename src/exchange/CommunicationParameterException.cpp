@@ -92,30 +92,20 @@ bool CCommunicationParameterException::Writes(const SHeldObject& object, const s
 BOOL CCommunicationParameterException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                                const std::atomic<LONG>* pRunFlag)
 {
-    if (!pPosition)
-        return FALSE;
-    LONG position = *pPosition;
-    *pPosition += m_count;
-    BOOL result = TRUE;
-    std::string stack;
-    std::string interfaceName;
-    if (!m_pWrapper)
-        result = FALSE;
-    // Without the names nothing may be risked: every object keeps the device's value.
-    else if (m_pWrapper->GetProtocolStackName(&stack) && (!NeedsInterface() || m_pWrapper->GetInterfaceName(&interfaceName)))
-    {
-        for (size_t i = 0; i < m_objects.size(); ++i)
-        {
-            if (!m_held[i] || !Writes(m_objects[i], stack, interfaceName))
-                continue;
-            if (!WriteHeldEntry(m_held[i], pRunFlag))
-                result = FALSE;
-            ReportProgress(pProcess, ++position);
-        }
-    }
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return result;
+    return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
+        if (!m_pWrapper)
+            return FALSE;
+        BOOL result = TRUE;
+        std::string stack;
+        std::string interfaceName;
+        // Without the names nothing may be risked: every object keeps the device's value.
+        if (m_pWrapper->GetProtocolStackName(&stack) &&
+            (!NeedsInterface() || m_pWrapper->GetInterfaceName(&interfaceName)))
+            for (size_t i = 0; i < m_objects.size(); ++i)
+                if (m_held[i] && Writes(m_objects[i], stack, interfaceName))
+                    WriteCounted(m_held[i], pProcess, pNext, pRunFlag, &result);
+        return result;
+    });
 }
 
 COrim2CommunicationParameterException::COrim2CommunicationParameterException()

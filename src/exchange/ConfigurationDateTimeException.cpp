@@ -25,21 +25,13 @@ BOOL CConfigurationDateTimeException::ClaimObject(CObjectEntry* pEntry)
 BOOL CConfigurationDateTimeException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                               const std::atomic<LONG>* pRunFlag)
 {
-    if (!pPosition)
-        return FALSE;
-    LONG position = *pPosition;
-    *pPosition += m_count;
-    BOOL result = m_pWrapper ? TRUE : FALSE;
-    if (m_pWrapper)
+    return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
+        if (!m_pWrapper)
+            return FALSE;
+        BOOL result = TRUE;
         for (CObjectEntry* pEntry : {m_pDate, m_pTime})
-        {
-            if (!pEntry)
-                continue;
-            if (!WriteHeldEntry(pEntry, pRunFlag))
-                result = FALSE;
-            ReportProgress(pProcess, ++position);
-        }
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return result;
+            if (pEntry)
+                WriteCounted(pEntry, pProcess, pNext, pRunFlag, &result);
+        return result;
+    });
 }

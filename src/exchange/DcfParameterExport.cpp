@@ -5,38 +5,16 @@
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
 
-CDcfParameterExport::CDcfParameterExport() : m_pFile(std::make_unique<CDcfParameterFile>()) {}
+CDcfParameterExport::CDcfParameterExport() = default;
 
 CDcfParameterExport::~CDcfParameterExport()
 {
     StopThread();
 }
 
-BOOL CDcfParameterExport::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
-                                           WORD* pApplicationVersion)
-{
-    return m_pParameterDevice ? m_pParameterDevice->GetDeviceVersion(pSoftwareVersion, pHardwareVersion,
-                                                                     pApplicationNumber, pApplicationVersion)
-                              : FALSE;
-}
-
-BOOL CDcfParameterExport::GetFileFormatInfo(std::string* pTitle, std::string* pExtension)
-{
-    return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
-}
-
-DWORD CDcfParameterExport::Run()
-{
-    SProcessBody body;
-    body.ready = m_pParameterDevice && m_pFile && m_pTemplateFile;
-    body.renewFiles = [this] { m_pFile = std::make_unique<CDcfParameterFile>(); };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
-}
-
 bool CDcfParameterExport::Steps()
 {
-    if (!InitReport(m_fileName, "Parameter Export Report", {m_pFile.get()}))
+    if (!InitFileReport())
         return false;
     const ParameterRunFlag* pRun = RunFlag();
     CFileInfo fileInfo;

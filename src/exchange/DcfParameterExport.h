@@ -6,29 +6,17 @@
 // objects the device refuses, and failures of writing the model or saving it, make the result
 // FALSE while the remaining steps still run, so the file keeps the template's values for them.
 
-#include <memory>
-
 #include "exchange/ParameterProcessBase.h"
+#include "parameters/DcfParameterFile.h"
 
-class CDcfParameterFile;
-
-class CDcfParameterExport : public CParameterExport
+// The file format "Device Configuration File" / "dcf"; the device's version selects the template.
+class CDcfParameterExport
+    : public CParameterFileProcess<CParameterExport, CDcfParameterFile, ProcessTemplate::ByVersion>
 {
 public:
     CDcfParameterExport();
     ~CDcfParameterExport() override;
 
-    // The connected device's version, which selects the template.
-    BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
-                          WORD* pApplicationVersion) override;
-    // "Device Configuration File" / "dcf".
-    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
-
-protected:
-    DWORD Run() override;
-
 private:
-    bool Steps();
-
-    std::unique_ptr<CDcfParameterFile> m_pFile;
+    bool Steps() override;
 };

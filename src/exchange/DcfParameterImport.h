@@ -4,34 +4,28 @@
 // stop before the end restarts the device without storing. A file that does not load, read or
 // convert leaves the device untouched.
 
-#include <memory>
+#include <functional>
+#include <initializer_list>
 
 #include "exchange/ParameterProcessBase.h"
+#include "parameters/DcfParameterFile.h"
 
-class CDcfParameterFile;
 class CObjectDictionary;
 
-class CDcfParameterImport : public CParameterImport
+// The file format "Device Configuration File" / "dcf"; no template.
+class CDcfParameterImport : public CParameterFileProcess<CParameterImport, CDcfParameterFile, ProcessTemplate::None>
 {
 public:
     CDcfParameterImport();
     ~CDcfParameterImport() override;
 
-    // No template: TRUE.
-    BOOL LoadTemplate() override;
-    // "Device Configuration File" / "dcf".
-    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
-
-protected:
-    DWORD Run() override;
-
 private:
-    bool Steps();
-
-    std::unique_ptr<CDcfParameterFile> m_pFile;
+    bool Steps() override;
 };
 
-// The end of the DCF and ZPF imports once the dictionary is ready: convert (nothing written
-// when that fails), write, then store and restart, or only restart when a stop came.
-bool WriteImportedDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice,
-                             CObjectDictionary* pDictionary, const ParameterRunFlag* pRunFlag);
+// The DCF and ZPF imports once their report is set: the steps that make the dictionary, each run
+// only while the run goes on (a failed one ends the import with false), then, the dictionary
+// ready: convert (nothing written when that fails), write, then store and restart. A stop
+// before the writing only restarts the device (its success the result), as does one during it.
+bool ImportDictionary(CParameterProcessBase* pProcess, CCANopenParameterDevice* pDevice, CObjectDictionary* pDictionary,
+                      const ParameterRunFlag* pRunFlag, std::initializer_list<std::function<bool()>> steps);

@@ -253,47 +253,22 @@ bool MappingValue(const CObjectEntry& entry, DWORD* pValue)
 }
 } // namespace
 
-CDcfToXdcParameterConversion::CDcfToXdcParameterConversion()
-    : m_pSourceFile(std::make_unique<CDcfParameterFile>()), m_pTargetFile(std::make_unique<CXdcParameterFile>())
-{
-}
+CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() = default;
 
 CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion()
 {
     StopThread();
 }
 
-BOOL CDcfToXdcParameterConversion::LoadTemplate()
-{
-    m_pTemplateFile = std::make_unique<CMemFile>(1024);
-    const ParameterRunFlag loading{1};
-    m_sourceLoaded = m_pSourceFile && m_pSourceFile->Load(nullptr, m_sourceFileName, &loading);
-    return m_sourceLoaded && LoadTemplateByVersion();
-}
-
 BOOL CDcfToXdcParameterConversion::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,
                                                     WORD* pApplicationNumber, WORD* pApplicationVersion)
 {
-    return m_pParameterDevice ? m_pParameterDevice->GetDeviceVersion(pSoftwareVersion, pHardwareVersion,
-                                                                     pApplicationNumber, pApplicationVersion)
-                              : FALSE;
+    return GetConnectedDeviceVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber, pApplicationVersion);
 }
 
 BOOL CDcfToXdcParameterConversion::GetStatusPrefix(std::string* pPrefix)
 {
-    if (!pPrefix)
-        return FALSE;
-    *pPrefix = m_networkPrefix.Get();
-    return TRUE;
-}
-
-BOOL CDcfToXdcParameterConversion::GetFileFormatInfo(std::string* pTitle, std::string* pExtension,
-                                                     std::string* pTargetTitle, std::string* pTargetExtension)
-{
-    return m_pSourceFile && m_pTargetFile && m_pSourceFile->GetFormatInfo(pTitle, pExtension) &&
-                   m_pTargetFile->GetFormatInfo(pTargetTitle, pTargetExtension)
-               ? TRUE
-               : FALSE;
+    return m_networkPrefix.Give(pPrefix);
 }
 
 bool CDcfToXdcParameterConversion::ConvertNodeEntry(CObjectEntry* pEntry)
@@ -316,23 +291,9 @@ bool CDcfToXdcParameterConversion::ConvertNodeEntry(CObjectEntry* pEntry)
     return pEntry->SetDataTypeFromName("UInt16") && pEntry->SetValue(bytes, sizeof bytes);
 }
 
-DWORD CDcfToXdcParameterConversion::Run()
-{
-    SProcessBody body;
-    body.ready = m_pSourceFile && m_pTargetFile && m_pTemplateFile;
-    body.renewFiles = [this] {
-        m_pSourceFile = std::make_unique<CDcfParameterFile>();
-        m_pTargetFile = std::make_unique<CXdcParameterFile>();
-        m_sourceLoaded = false;
-    };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
-}
-
 bool CDcfToXdcParameterConversion::Steps()
 {
-    if (!InitReport(m_sourceFileName, "Parameter File Conversion Report", {m_pSourceFile.get(), m_pTargetFile.get()},
-                    false))
+    if (!InitConversionReport())
         return false;
     const ParameterRunFlag* pRun = RunFlag();
     CFileInfo fileInfo;

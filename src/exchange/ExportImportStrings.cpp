@@ -2,13 +2,7 @@
 
 namespace
 {
-struct SStringRow
-{
-    UINT id;
-    const char* text;
-};
-
-const SStringRow strings[] = {
+const SNumberedText<UINT> strings[] = {
     {IDS_PARAMETER_EXPORT_IMPORT, "Parameter Export/Import"},
     {IDS_COMMENT_TOO_LONG, "Only 243 characters for comment allowed!"},
     {IDS_PARAMETERS_OVERWRITTEN, "All parameters that have been set before are overwritten with values from file!"},
@@ -18,8 +12,5 @@ const SStringRow strings[] = {
 
 std::string LoadExportImportString(UINT id)
 {
-    for (const SStringRow& row : strings)
-        if (row.id == id)
-            return row.text;
-    return {};
+    return TextOfNumber(strings, id);
 }

@@ -85,63 +85,38 @@ std::unique_ptr<CCANopenParameterDevice> CZunaParameterDevice::Clone() const
     return std::make_unique<CZunaParameterDevice>(m_pClock);
 }
 
-
 // The handlers and converters of each family, in the order they are asked and run.
 
 BOOL COrim2ParameterDevice::InitExceptions()
 {
-    if (!CCANopenParameterDevice::InitExceptions())
-        return FALSE;
-    AddException(std::make_unique<CAxisDataException>());
-    AddException(std::make_unique<COrim2CommunicationParameterException>());
-    return TRUE;
+    return InitExceptionsOf<CAxisDataException, COrim2CommunicationParameterException>();
 }
 
 BOOL CZuna2ParameterDevice::InitExceptions()
 {
-    if (!CCANopenParameterDevice::InitExceptions())
-        return FALSE;
-    AddException(std::make_unique<CZuna2CommunicationParameterException>());
-    AddException(std::make_unique<CZuna2RegAndSensorConfigurationException>());
-    AddException(std::make_unique<CZuna2InputOutputParameterException>());
-    AddException(std::make_unique<CConfigurationDateTimeException>());
-    return TRUE;
+    return InitExceptionsOf<CZuna2CommunicationParameterException, CZuna2RegAndSensorConfigurationException,
+                            CZuna2InputOutputParameterException, CConfigurationDateTimeException>();
 }
 
 BOOL CZuna2ParameterDevice::InitDataConverters()
 {
-    CCANopenParameterDevice::InitDataConverters();
-    AddDataConverter(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-    AddDataConverter(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-    AddDataConverter(std::make_unique<CParameterDataConverter_2120hTo2121h>());
-    return TRUE;
+    return InitDataConvertersOf<CParameterDataConverter_2033hTo2100h, CParameterDataConverter_2101hTo2110h,
+                                CParameterDataConverter_2120hTo2121h>();
 }
 
 BOOL COrimParameterDevice::InitExceptions()
 {
-    if (!CCANopenParameterDevice::InitExceptions())
-        return FALSE;
-    AddException(std::make_unique<CSkippedParameterException>());
-    AddException(std::make_unique<COrimCommunicationParameterException>());
-    return TRUE;
+    return InitExceptionsOf<CSkippedParameterException, COrimCommunicationParameterException>();
 }
 
 BOOL CZunaParameterDevice::InitExceptions()
 {
-    if (!CCANopenParameterDevice::InitExceptions())
-        return FALSE;
-    AddException(std::make_unique<CSkippedParameterException>());
-    AddException(std::make_unique<CZunaCommunicationParameterException>());
-    AddException(std::make_unique<CZunaInputOutputParameterException>());
-    AddException(std::make_unique<CBlockCommutationParameterException>());
-    AddException(std::make_unique<CConfigurationDateTimeException>());
-    return TRUE;
+    return InitExceptionsOf<CSkippedParameterException, CZunaCommunicationParameterException,
+                            CZunaInputOutputParameterException, CBlockCommutationParameterException,
+                            CConfigurationDateTimeException>();
 }
 
 BOOL CZunaParameterDevice::InitDataConverters()
 {
-    CCANopenParameterDevice::InitDataConverters();
-    AddDataConverter(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-    AddDataConverter(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-    return TRUE;
+    return InitDataConvertersOf<CParameterDataConverter_2033hTo2100h, CParameterDataConverter_2101hTo2110h>();
 }

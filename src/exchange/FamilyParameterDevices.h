@@ -18,6 +18,25 @@ public:
 protected:
     CFamilyParameterDevice(WORD versionObject, CClock* pClock) : CCANopenParameterDevice(pClock), m_versionObject(versionObject) {}
 
+    // A family's row: the common handlers, then one new handler of each of these classes, in
+    // the order they are asked and run.
+    template <class... Exceptions>
+    BOOL InitExceptionsOf()
+    {
+        if (!CCANopenParameterDevice::InitExceptions())
+            return FALSE;
+        (AddException(std::make_unique<Exceptions>()), ...);
+        return TRUE;
+    }
+    // Likewise the converters, after the common ones.
+    template <class... Converters>
+    BOOL InitDataConvertersOf()
+    {
+        CCANopenParameterDevice::InitDataConverters();
+        (AddDataConverter(std::make_unique<Converters>()), ...);
+        return TRUE;
+    }
+
 private:
     WORD m_versionObject;
 };

@@ -136,55 +136,36 @@ BOOL CInputOutputParameterException::ClaimFrom(CObjectEntry* pEntry, const std::
     if (pEntry->GetSubIndex() == 0 ||
         std::find(configurationObjects.begin(), configurationObjects.end(), index) == configurationObjects.end())
         return FALSE;
-    CInputOutputConfigurationException* pRecord = nullptr;
-    for (auto& configuration : m_configurations)
-        if (configuration->GetConfigurationIndex() == index)
-        {
-            pRecord = configuration.get();
-            break;
-        }
-    if (!pRecord)
-    {
-        m_configurations.push_back(std::make_unique<CInputOutputConfigurationException>(index, m_pWrapper, this));
-        pRecord = m_configurations.back().get();
-    }
-    pRecord->AddEntry(pEntry);
+    GroupOf(m_configurations, index, &CInputOutputConfigurationException::GetConfigurationIndex, [&] {
+        return std::make_unique<CInputOutputConfigurationException>(index, m_pWrapper, this);
+    })->AddEntry(pEntry);
     return IncrementCount();
 }
 
 BOOL CInputOutputParameterException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                              const std::atomic<LONG>* pRunFlag)
 {
-    if (!pPosition)
-        return FALSE;
-    LONG position = *pPosition;
-    *pPosition += m_count;
-    BOOL result = TRUE;
-    for (auto& configuration : m_configurations)
-    {
-        if (!IsRunning(pRunFlag))
-            break;
-        if (!configuration->Write(pProcess, &position))
-            result = FALSE;
-    }
-    if (IsRunning(pRunFlag))
-    {
-        if (!m_pWrapper)
-            result = FALSE;
-        bool failed = !m_pWrapper;
-        for (CObjectEntry* pEntry : m_plainEntries)
+    return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
+        BOOL result = WriteGroups(m_configurations, pRunFlag, [&](CInputOutputConfigurationException& configuration) {
+            return configuration.Write(pProcess, pNext);
+        });
+        if (IsRunning(pRunFlag))
         {
-            if (!failed && IsRunning(pRunFlag) && !WriteHeldEntry(pEntry, pRunFlag))
-            {
-                failed = true;
+            if (!m_pWrapper)
                 result = FALSE;
+            bool failed = !m_pWrapper;
+            for (CObjectEntry* pEntry : m_plainEntries)
+            {
+                if (!failed && IsRunning(pRunFlag) && !WriteHeldEntry(pEntry, pRunFlag))
+                {
+                    failed = true;
+                    result = FALSE;
+                }
+                ReportProgress(pProcess, ++*pNext);
             }
-            ReportProgress(pProcess, ++position);
         }
-    }
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return result;
+        return result;
+    });
 }
 
 BOOL CZuna2InputOutputParameterException::ClaimObject(CObjectEntry* pEntry)

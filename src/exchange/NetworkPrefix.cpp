@@ -15,3 +15,11 @@ void CNetworkPrefix::Leave(CParameterExportImportReportHandling* pReport)
     if (pReport)
         pReport->ClearNetworkName();
 }
+
+BOOL CNetworkPrefix::Give(std::string* pPrefix) const
+{
+    if (!pPrefix)
+        return FALSE;
+    *pPrefix = m_prefix;
+    return TRUE;
+}

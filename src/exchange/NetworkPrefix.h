@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Types.h"
+
 class CParameterExportImportReportHandling;
 
 class CNetworkPrefix
@@ -14,7 +16,8 @@ public:
     void Enter(CParameterExportImportReportHandling* pReport, const std::string& name);
     // No prefix, no current network name.
     void Leave(CParameterExportImportReportHandling* pReport);
-    const std::string& Get() const { return m_prefix; }
+    // The prefix into *pPrefix, for a process's GetStatusPrefix; FALSE without a place for it.
+    BOOL Give(std::string* pPrefix) const;
 
 private:
     std::string m_prefix;

@@ -27,6 +27,27 @@ BOOL CParameterException::Process(CParameterProcessBase*, LONG* pPosition, const
     return TRUE;
 }
 
+BOOL CParameterException::ProcessClaim(CParameterProcessBase* pProcess, LONG* pPosition,
+                                       const std::function<BOOL(LONG* pPosition)>& write)
+{
+    if (!pPosition)
+        return FALSE;
+    LONG position = *pPosition;
+    *pPosition += m_count;
+    const BOOL result = write(&position);
+    ReportProgress(pProcess, *pPosition);
+    Init();
+    return result;
+}
+
+void CParameterException::WriteCounted(CObjectEntry* pEntry, CParameterProcessBase* pProcess, LONG* pPosition,
+                                       const std::atomic<LONG>* pRunFlag, BOOL* pResult)
+{
+    if (!WriteHeldEntry(pEntry, pRunFlag))
+        *pResult = FALSE;
+    ReportProgress(pProcess, ++*pPosition);
+}
+
 BOOL CParameterException::SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper)
 {
     m_pWrapper = pWrapper;
@@ -167,35 +188,17 @@ BOOL CPdoParameterException::ClaimObject(CObjectEntry* pEntry)
 {
     if (!pEntry || !IsPdoMappingIndex(pEntry->GetIndex()))
         return FALSE;
-    CPdoMappingException* pMapping = nullptr;
-    for (auto& mapping : m_mappings)
-        if (mapping->GetMappingIndex() == pEntry->GetIndex())
-            pMapping = mapping.get();
-    if (!pMapping)
-    {
-        m_mappings.push_back(std::make_unique<CPdoMappingException>(pEntry->GetIndex(), m_pWrapper, this));
-        pMapping = m_mappings.back().get();
-    }
-    pMapping->AddEntry(pEntry);
+    GroupOf(m_mappings, pEntry->GetIndex(), &CPdoMappingException::GetMappingIndex, [&] {
+        return std::make_unique<CPdoMappingException>(pEntry->GetIndex(), m_pWrapper, this);
+    })->AddEntry(pEntry);
     return IncrementCount();
 }
 
 BOOL CPdoParameterException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                      const std::atomic<LONG>* pRunFlag)
 {
-    if (!pPosition)
-        return FALSE;
-    LONG position = *pPosition;
-    *pPosition += m_count;
-    BOOL result = TRUE;
-    for (auto& mapping : m_mappings)
-    {
-        if (!Running(pRunFlag))
-            break;
-        if (!mapping->Write(pProcess, &position, pRunFlag))
-            result = FALSE;
-    }
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return result;
+    return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
+        return WriteGroups(m_mappings, pRunFlag,
+                           [&](CPdoMappingException& mapping) { return mapping.Write(pProcess, pNext, pRunFlag); });
+    });
 }

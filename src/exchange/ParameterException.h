@@ -5,6 +5,7 @@
 // belong to the import's dictionary; no handler deletes them.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,46 @@ public:
 
 protected:
     static bool IsRunning(const std::atomic<LONG>* pRunFlag) { return pRunFlag && pRunFlag->load() != 0; }
+    // The frame of a Process that writes its claim as one block: *pPosition moves past the whole
+    // claim at once, write gets the position before the claim to count its own entries on, and
+    // afterwards the position past the claim is reported and the claim dropped, whatever write
+    // gave. FALSE without a position.
+    BOOL ProcessClaim(CParameterProcessBase* pProcess, LONG* pPosition,
+                      const std::function<BOOL(LONG* pPosition)>& write);
     // Writes a held entry while the run flag is set; a refused write is an object error of kind
     // 1. FALSE only for a refused write or a missing wrapper.
     BOOL WriteHeldEntry(CObjectEntry* pEntry, const std::atomic<LONG>* pRunFlag);
+    // One entry of a block: written by WriteHeldEntry (a refusal makes *pResult FALSE), then one
+    // progress step on *pPosition.
+    void WriteCounted(CObjectEntry* pEntry, CParameterProcessBase* pProcess, LONG* pPosition,
+                      const std::atomic<LONG>* pRunFlag, BOOL* pResult);
+    // The group that collects the claimed entries of one index (its index given by indexOf),
+    // made by make on the index's first claim.
+    template <class Group, class Make>
+    static Group* GroupOf(std::vector<std::unique_ptr<Group>>& groups, WORD index, WORD (Group::*indexOf)() const,
+                          Make make)
+    {
+        for (auto& group : groups)
+            if ((group.get()->*indexOf)() == index)
+                return group.get();
+        groups.push_back(make());
+        return groups.back().get();
+    }
+    // Each group written by write in order while the run goes on; FALSE when one failed.
+    template <class Group, class Write>
+    static BOOL WriteGroups(const std::vector<std::unique_ptr<Group>>& groups, const std::atomic<LONG>* pRunFlag,
+                            Write write)
+    {
+        BOOL result = TRUE;
+        for (const auto& group : groups)
+        {
+            if (!IsRunning(pRunFlag))
+                break;
+            if (!write(*group))
+                result = FALSE;
+        }
+        return result;
+    }
 
     CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
     CParameterExportImportReportHandling* m_pReportHandling = nullptr;

@@ -34,6 +34,36 @@ Process* FindByExtension(const std::vector<std::unique_ptr<Process>>& processes,
     }
     return nullptr;
 }
+
+// The process of the file's extension; none for a name without a three-letter extension.
+template <class Process>
+Process* FindForFile(const std::vector<std::unique_ptr<Process>>& processes, const std::string& fileName)
+{
+    std::string extension;
+    return CParameterExportImportFactory::GetFileExtension(fileName, &extension) ? FindByExtension(processes, extension)
+                                                                                 : nullptr;
+}
+
+// The current process of its kind, handed out with the factory's parameter device; FALSE
+// without one or without a place for it.
+template <class Process>
+BOOL HandOutCurrent(Process* pCurrent, CCANopenParameterDevice* pDevice, Process** ppProcess)
+{
+    if (!ppProcess || !pCurrent)
+        return FALSE;
+    pCurrent->SetParameterDevice(pDevice);
+    *ppProcess = pCurrent;
+    return TRUE;
+}
+
+// One of the factory's texts; FALSE without a place for it.
+BOOL GiveFactoryText(const std::string& text, std::string* pText)
+{
+    if (!pText)
+        return FALSE;
+    *pText = text;
+    return TRUE;
+}
 } // namespace
 
 CParameterExportImportFactory::CParameterExportImportFactory(CClock* pClock) : m_pClock(pClock) {}
@@ -154,10 +184,7 @@ BOOL CParameterExportImportFactory::SetCreatedBy(const std::string& createdBy)
 
 BOOL CParameterExportImportFactory::GetCreatedBy(std::string* pCreatedBy) const
 {
-    if (!pCreatedBy)
-        return FALSE;
-    *pCreatedBy = m_createdBy;
-    return TRUE;
+    return GiveFactoryText(m_createdBy, pCreatedBy);
 }
 
 BOOL CParameterExportImportFactory::SetDescription(const std::string& description)
@@ -168,10 +195,7 @@ BOOL CParameterExportImportFactory::SetDescription(const std::string& descriptio
 
 BOOL CParameterExportImportFactory::GetDescription(std::string* pDescription) const
 {
-    if (!pDescription)
-        return FALSE;
-    *pDescription = m_description;
-    return TRUE;
+    return GiveFactoryText(m_description, pDescription);
 }
 
 BOOL CParameterExportImportFactory::SetFirmwareFileName(const std::string& fileName)
@@ -182,10 +206,7 @@ BOOL CParameterExportImportFactory::SetFirmwareFileName(const std::string& fileN
 
 BOOL CParameterExportImportFactory::GetCaptionText(std::string* pText) const
 {
-    if (!pText)
-        return FALSE;
-    *pText = m_captionText;
-    return TRUE;
+    return GiveFactoryText(m_captionText, pText);
 }
 
 BOOL CParameterExportImportFactory::GetFileExtension(const std::string& fileName, std::string* pExtension)
@@ -208,18 +229,14 @@ void CParameterExportImportFactory::ClearCurrentProcesses()
 BOOL CParameterExportImportFactory::SelectExportProcess(const std::string& fileName)
 {
     ClearCurrentProcesses();
-    std::string extension;
-    if (GetFileExtension(fileName, &extension))
-        m_pCurrentExport = FindByExtension(m_exports, extension);
+    m_pCurrentExport = FindForFile(m_exports, fileName);
     return m_pCurrentExport ? TRUE : FALSE;
 }
 
 BOOL CParameterExportImportFactory::SelectImportProcess(const std::string& fileName)
 {
     ClearCurrentProcesses();
-    std::string extension;
-    if (GetFileExtension(fileName, &extension))
-        m_pCurrentImport = FindByExtension(m_imports, extension);
+    m_pCurrentImport = FindForFile(m_imports, fileName);
     return m_pCurrentImport ? TRUE : FALSE;
 }
 
@@ -249,29 +266,17 @@ BOOL CParameterExportImportFactory::SelectConversionProcess(const std::string& s
 
 BOOL CParameterExportImportFactory::GetCurrentExport(CParameterExport** ppExport)
 {
-    if (!ppExport || !m_pCurrentExport)
-        return FALSE;
-    m_pCurrentExport->SetParameterDevice(m_pParameterDevice.get());
-    *ppExport = m_pCurrentExport;
-    return TRUE;
+    return HandOutCurrent(m_pCurrentExport, m_pParameterDevice.get(), ppExport);
 }
 
 BOOL CParameterExportImportFactory::GetCurrentImport(CParameterImport** ppImport)
 {
-    if (!ppImport || !m_pCurrentImport)
-        return FALSE;
-    m_pCurrentImport->SetParameterDevice(m_pParameterDevice.get());
-    *ppImport = m_pCurrentImport;
-    return TRUE;
+    return HandOutCurrent(m_pCurrentImport, m_pParameterDevice.get(), ppImport);
 }
 
 BOOL CParameterExportImportFactory::GetCurrentConversion(CParameterConversion** ppConversion)
 {
-    if (!ppConversion || !m_pCurrentConversion)
-        return FALSE;
-    m_pCurrentConversion->SetParameterDevice(m_pParameterDevice.get());
-    *ppConversion = m_pCurrentConversion;
-    return TRUE;
+    return HandOutCurrent(m_pCurrentConversion, m_pParameterDevice.get(), ppConversion);
 }
 
 std::vector<CParameterProcessBase*> CParameterExportImportFactory::CurrentProcesses() const

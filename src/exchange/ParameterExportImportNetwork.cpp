@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/ExportImportStrings.h"
 #include "platform/StringFormat.h"
 
 const char* const k_ObjectConversionTitle = "Object Values Converted";
@@ -9,35 +10,20 @@ const char* const k_DirectAddressConversionTitle = "Direct Addresses Converted";
 
 namespace
 {
-struct SRecordTitle
-{
-    LONG kind;
-    const char* title;
-};
-
-constexpr SRecordTitle k_ObjectErrorTitles[] = {
+constexpr SNumberedText<LONG> k_ObjectErrorTitles[] = {
     {k_ObjectErrorWriteDevice, "Error Writing Values to Device"},
     {k_ObjectErrorReadDevice, "Error Reading Values from Device"},
     {k_ObjectErrorWriteFile, "Error Writing Values to File"},
     {k_ObjectErrorReadFile, "Error Reading Values from File"},
 };
-constexpr SRecordTitle k_DeviceErrorTitles[] = {
+constexpr SNumberedText<LONG> k_DeviceErrorTitles[] = {
     {k_DeviceErrorStore, "Error Saving Parameters"},
     {k_DeviceErrorRestore, "Error Restoring Parameters"},
 };
-constexpr SRecordTitle k_FileErrorTitles[] = {
+constexpr SNumberedText<LONG> k_FileErrorTitles[] = {
     {k_FileErrorLoad, "Error Loading File"},
     {k_FileErrorStore, "Error Storing File"},
 };
-
-template <size_t N>
-std::string TitleOf(const SRecordTitle (&titles)[N], LONG kind)
-{
-    for (const SRecordTitle& row : titles)
-        if (row.kind == kind)
-            return row.title;
-    return std::string();
-}
 
 // Records sort by object; the "none" index 0xFFFF is the largest and so comes last.
 template <class Record>
@@ -77,17 +63,17 @@ std::string ReportVersionText(WORD version)
 
 std::string CParameterExportImportObjectError::GetTitle() const
 {
-    return TitleOf(k_ObjectErrorTitles, kind);
+    return TextOfNumber(k_ObjectErrorTitles, kind);
 }
 
 std::string CParameterExportImportDeviceError::GetTitle() const
 {
-    return TitleOf(k_DeviceErrorTitles, kind);
+    return TextOfNumber(k_DeviceErrorTitles, kind);
 }
 
 std::string CParameterExportImportFileError::GetTitle() const
 {
-    return TitleOf(k_FileErrorTitles, kind);
+    return TextOfNumber(k_FileErrorTitles, kind);
 }
 
 void CParameterExportImportNetwork::AddObjectError(CParameterExportImportObjectError error)

@@ -483,35 +483,26 @@ BOOL DeviceNetworkName(CCANopenParameterDevice* pDevice, std::string* pName)
 }
 } // namespace
 
-BOOL CParameterExport::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }
-BOOL CParameterExport::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }
-BOOL CParameterExport::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); }
-BOOL CParameterExport::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); }
-BOOL CParameterExport::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
+BOOL CSingleFileProcess::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }
+BOOL CSingleFileProcess::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }
+BOOL CSingleFileProcess::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); }
+BOOL CSingleFileProcess::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); }
+BOOL CSingleFileProcess::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
 
-BOOL CParameterImport::GetNodeId(BYTE* pNodeId) { return DeviceNodeId(m_pParameterDevice, pNodeId); }
-BOOL CParameterImport::GetNodeName(std::string* pName) { return DeviceName(m_pFactory, pName); }
-BOOL CParameterImport::GetBaudrate(DWORD* pBaudrate) { return DeviceBaudrate(m_pParameterDevice, pBaudrate); }
-BOOL CParameterImport::GetNetNumber(DWORD* pNetNumber) { return DeviceNetNumber(m_pParameterDevice, pNetNumber); }
-BOOL CParameterImport::GetNetworkName(std::string* pName) { return DeviceNetworkName(m_pParameterDevice, pName); }
+BOOL CParameterProcessBase::GetConnectedDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,
+                                                      WORD* pApplicationNumber, WORD* pApplicationVersion)
+{
+    return m_pParameterDevice ? m_pParameterDevice->GetDeviceVersion(pSoftwareVersion, pHardwareVersion,
+                                                                     pApplicationNumber, pApplicationVersion)
+                              : FALSE;
+}
 
-CParameterExport::~CParameterExport()
+CSingleFileProcess::~CSingleFileProcess()
 {
     StopThread();
 }
 
-BOOL CParameterExport::SetFileName(std::string fileName)
-{
-    m_fileName = std::move(fileName);
-    return TRUE;
-}
-
-CParameterImport::~CParameterImport()
-{
-    StopThread();
-}
-
-BOOL CParameterImport::SetFileName(std::string fileName)
+BOOL CSingleFileProcess::SetFileName(std::string fileName)
 {
     m_fileName = std::move(fileName);
     return TRUE;

@@ -169,6 +169,9 @@ protected:
     // The factory fills the template file by the words of GetDeviceVersion; FALSE without a
     // factory, a version or a template.
     BOOL LoadTemplateByVersion();
+    // The connected device's version; FALSE without a parameter device.
+    BOOL GetConnectedDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
+                                   WORD* pApplicationVersion);
     // The report emptied and headed with the file name, the device's description and the title,
     // and handed to the files (and, unless only the files report, to the parameter device).
     BOOL InitReport(const std::string& fileName, const char* title, std::initializer_list<CCANopenParameterFile*> files,
@@ -201,11 +204,11 @@ private:
     mutable CCriticalSection m_stateLock;
 };
 
-// The file of an export.
-class CParameterExport : public CParameterProcessBase
+// One file and the connected device: what an export and an import have alike.
+class CSingleFileProcess : public CParameterProcessBase
 {
 public:
-    ~CParameterExport() override;
+    ~CSingleFileProcess() override;
 
     // The connected device's, through the parameter device and the communication wrapper.
     BOOL GetNodeId(BYTE* pNodeId) override;
@@ -221,24 +224,70 @@ protected:
     std::string m_fileName;
 };
 
-// The file of an import.
-class CParameterImport : public CParameterProcessBase
+// The file of an export.
+class CParameterExport : public CSingleFileProcess
 {
 public:
-    ~CParameterImport() override;
+    static constexpr const char* k_ReportTitle = "Parameter Export Report";
+};
 
-    // The connected device's, through the parameter device and the communication wrapper.
-    BOOL GetNodeId(BYTE* pNodeId) override;
-    BOOL GetNodeName(std::string* pName) override;
-    BOOL GetBaudrate(DWORD* pBaudrate) override;
-    BOOL GetNetNumber(DWORD* pNetNumber) override;
-    BOOL GetNetworkName(std::string* pName) override;
+// The file of an import.
+class CParameterImport : public CSingleFileProcess
+{
+public:
+    static constexpr const char* k_ReportTitle = "Parameter Import Report";
+};
 
-    BOOL SetFileName(std::string fileName);
-    const std::string& GetFileName() const { return m_fileName; }
+// Where the template of a process comes from: the factory, by the version that GetDeviceVersion
+// gives (an export's and a merging import's connected device, a conversion's device or source),
+// or nowhere.
+enum class ProcessTemplate
+{
+    ByVersion,
+    None,
+};
+
+// An export or import of one file class (TProcess is CParameterExport or CParameterImport): the
+// file object, renewed around each run, its format information, the template rule (by version:
+// the connected device's), and the run frame around the derived process's Steps. A run is ready
+// with the parameter device, the file and, by the rule, the template.
+template <class TProcess, class TFile, ProcessTemplate Template>
+class CParameterFileProcess : public TProcess
+{
+public:
+    BOOL LoadTemplate() override { return Template == ProcessTemplate::None ? TRUE : TProcess::LoadTemplate(); }
+    BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
+                          WORD* pApplicationVersion) override
+    {
+        return Template == ProcessTemplate::None
+                   ? TProcess::GetDeviceVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber,
+                                                pApplicationVersion)
+                   : this->GetConnectedDeviceVersion(pSoftwareVersion, pHardwareVersion, pApplicationNumber,
+                                                     pApplicationVersion);
+    }
+    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override
+    {
+        return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
+    }
 
 protected:
-    std::string m_fileName;
+    CParameterFileProcess() : m_pFile(std::make_unique<TFile>()) {}
+
+    // The report of the run's file, headed with the process's title.
+    BOOL InitFileReport() { return this->InitReport(this->m_fileName, TProcess::k_ReportTitle, {m_pFile.get()}); }
+
+    DWORD Run() override
+    {
+        typename TProcess::SProcessBody body;
+        body.ready = this->m_pParameterDevice && m_pFile &&
+                     (Template == ProcessTemplate::None || this->m_pTemplateFile);
+        body.renewFiles = [this] { m_pFile = std::make_unique<TFile>(); };
+        body.steps = [this] { return Steps(); };
+        return this->RunProcessBody(body);
+    }
+    virtual bool Steps() = 0;
+
+    std::unique_ptr<TFile> m_pFile;
 };
 
 // The source and target files of a conversion; its format information names both formats.
@@ -258,4 +307,61 @@ public:
 protected:
     std::string m_sourceFileName;
     std::string m_targetFileName;
+};
+
+// A conversion of one file class into another: the two file objects, renewed around each run,
+// their format information, the template rule and the run frame around the derived conversion's
+// Steps. By version, LoadTemplate loads the source first (the template is not looked for when
+// it fails). A run is ready with both files and, by the rule, the template.
+template <class TSource, class TTarget, ProcessTemplate Template>
+class CFileConversion : public CParameterConversion
+{
+public:
+    BOOL LoadTemplate() override { return Template == ProcessTemplate::None ? TRUE : LoadSourceAndTemplate(); }
+    using CParameterConversion::GetFileFormatInfo;
+    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension, std::string* pTargetTitle,
+                           std::string* pTargetExtension) override
+    {
+        return m_pSourceFile && m_pTargetFile && m_pSourceFile->GetFormatInfo(pTitle, pExtension) &&
+                       m_pTargetFile->GetFormatInfo(pTargetTitle, pTargetExtension)
+                   ? TRUE
+                   : FALSE;
+    }
+
+protected:
+    CFileConversion() : m_pSourceFile(std::make_unique<TSource>()), m_pTargetFile(std::make_unique<TTarget>()) {}
+
+    BOOL LoadSourceAndTemplate()
+    {
+        m_pTemplateFile = std::make_unique<CMemFile>(1024);
+        // The source's own flag: the run flag is not set before the start.
+        const ParameterRunFlag loading{1};
+        m_sourceLoaded = m_pSourceFile && m_pSourceFile->Load(nullptr, m_sourceFileName, &loading);
+        return m_sourceLoaded && LoadTemplateByVersion();
+    }
+    // The report of the source file; the device side takes no part in a conversion.
+    BOOL InitConversionReport()
+    {
+        return InitReport(m_sourceFileName, "Parameter File Conversion Report",
+                          {m_pSourceFile.get(), m_pTargetFile.get()}, false);
+    }
+
+    DWORD Run() override
+    {
+        SProcessBody body;
+        body.ready = m_pSourceFile && m_pTargetFile && (Template == ProcessTemplate::None || m_pTemplateFile);
+        body.renewFiles = [this] {
+            m_pSourceFile = std::make_unique<TSource>();
+            m_pTargetFile = std::make_unique<TTarget>();
+            m_sourceLoaded = false;
+        };
+        body.steps = [this] { return Steps(); };
+        return RunProcessBody(body);
+    }
+    virtual bool Steps() = 0;
+
+    std::unique_ptr<TSource> m_pSourceFile;
+    std::unique_ptr<TTarget> m_pTargetFile;
+    // Whether LoadTemplate loaded the source; a run's fresh source has not.
+    bool m_sourceLoaded = false;
 };

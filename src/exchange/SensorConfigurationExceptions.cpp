@@ -54,12 +54,8 @@ CObjectEntry* CHeldObjectsParameterException::GetHeld(WORD index, BYTE subIndex)
 void CHeldObjectsParameterException::WriteStep(WORD index, BYTE subIndex, CParameterProcessBase* pProcess,
                                                LONG* pPosition, const std::atomic<LONG>* pRunFlag, BOOL* pResult)
 {
-    CObjectEntry* pEntry = GetHeld(index, subIndex);
-    if (!pEntry)
-        return;
-    if (!WriteHeldEntry(pEntry, pRunFlag))
-        *pResult = FALSE;
-    ReportProgress(pProcess, ++*pPosition);
+    if (CObjectEntry* pEntry = GetHeld(index, subIndex))
+        WriteCounted(pEntry, pProcess, pPosition, pRunFlag, pResult);
 }
 
 CBlockCommutationParameterException::CBlockCommutationParameterException()
@@ -71,67 +67,66 @@ CBlockCommutationParameterException::CBlockCommutationParameterException()
 BOOL CBlockCommutationParameterException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                                   const std::atomic<LONG>* pRunFlag)
 {
-    if (!pPosition)
-        return FALSE;
-    LONG position = *pPosition;
-    *pPosition += m_count;
-    BOOL result = FALSE;
-    WORD hardwareVersion = 0;
-    if (m_pWrapper && m_pWrapper->GetHardwareVersion(&hardwareVersion, nullptr))
-    {
-        result = TRUE;
-        CObjectEntry* pSensorType = GetHeld(0x2210, 2);
-        WORD sensorType = 0;
-        if (pSensorType && pSensorType->GetValueSize() == sizeof sensorType)
-            pSensorType->GetValue(&sensorType, sizeof sensorType);
-        const bool writesPulses = sensorType != k_SensorTypeWithoutResolution;
-        auto step = [&](WORD index, BYTE subIndex) { WriteStep(index, subIndex, pProcess, &position, pRunFlag, &result); };
+    return ProcessClaim(pProcess, pPosition, [&](LONG* pNext) {
+        BOOL result = FALSE;
+        WORD hardwareVersion = 0;
+        if (m_pWrapper && m_pWrapper->GetHardwareVersion(&hardwareVersion, nullptr))
+        {
+            result = TRUE;
+            CObjectEntry* pSensorType = GetHeld(0x2210, 2);
+            WORD sensorType = 0;
+            if (pSensorType && pSensorType->GetValueSize() == sizeof sensorType)
+                pSensorType->GetValue(&sensorType, sizeof sensorType);
+            const bool writesPulses = sensorType != k_SensorTypeWithoutResolution;
+            auto step = [&](WORD index, BYTE subIndex) {
+                WriteStep(index, subIndex, pProcess, pNext, pRunFlag, &result);
+            };
 
-        if (hardwareVersion < k_HardwareSequenceB)
-        {
-            step(0x6402, 0);
-            step(0x2210, 2);
-            step(0x6410, 3);
-            if (writesPulses)
-                step(0x2210, 1);
-            step(0x607F, 0);
-            step(0x6410, 4);
-            step(0x6081, 0);
-        }
-        else
-        {
-            // The file's own bytes go back in afterwards, whatever their width.
-            std::vector<BYTE> fileValue;
-            if (pSensorType)
+            if (hardwareVersion < k_HardwareSequenceB)
             {
-                fileValue.resize(pSensorType->GetValueSize());
-                if (fileValue.empty() || !pSensorType->GetValue(fileValue.data(), static_cast<DWORD>(fileValue.size())))
-                    fileValue.clear();
-                const WORD plain = 1;
-                pSensorType->SetValue(&plain, sizeof plain);
-                if (!WriteHeldEntry(pSensorType, pRunFlag))
-                    result = FALSE;
+                step(0x6402, 0);
+                step(0x2210, 2);
+                step(0x6410, 3);
+                if (writesPulses)
+                    step(0x2210, 1);
+                step(0x607F, 0);
+                step(0x6410, 4);
+                step(0x6081, 0);
             }
-            step(0x6410, 3);
-            if (writesPulses)
-                step(0x2210, 1);
-            step(0x6402, 0);
-            if (pSensorType)
+            else
             {
-                if (fileValue.empty())
-                    pSensorType->FreeValue();
-                else
-                    pSensorType->SetValue(fileValue.data(), static_cast<DWORD>(fileValue.size()));
+                // The file's own bytes go back in afterwards, whatever their width.
+                std::vector<BYTE> fileValue;
+                if (pSensorType)
+                {
+                    fileValue.resize(pSensorType->GetValueSize());
+                    if (fileValue.empty() ||
+                        !pSensorType->GetValue(fileValue.data(), static_cast<DWORD>(fileValue.size())))
+                        fileValue.clear();
+                    const WORD plain = 1;
+                    pSensorType->SetValue(&plain, sizeof plain);
+                    if (!WriteHeldEntry(pSensorType, pRunFlag))
+                        result = FALSE;
+                }
+                step(0x6410, 3);
+                if (writesPulses)
+                    step(0x2210, 1);
+                step(0x6402, 0);
+                if (pSensorType)
+                {
+                    if (fileValue.empty())
+                        pSensorType->FreeValue();
+                    else
+                        pSensorType->SetValue(fileValue.data(), static_cast<DWORD>(fileValue.size()));
+                }
+                step(0x2210, 2);
+                step(0x607F, 0);
+                step(0x6410, 4);
+                step(0x6081, 0);
             }
-            step(0x2210, 2);
-            step(0x607F, 0);
-            step(0x6410, 4);
-            step(0x6081, 0);
         }
-    }
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return result;
+        return result;
+    });
 }
 
 CZuna2RegAndSensorConfigurationException::CZuna2RegAndSensorConfigurationException()

@@ -30,10 +30,5 @@ BOOL CSkippedParameterException::ClaimObject(CObjectEntry* pEntry)
 BOOL CSkippedParameterException::Process(CParameterProcessBase* pProcess, LONG* pPosition,
                                          const std::atomic<LONG>*)
 {
-    if (!pPosition)
-        return FALSE;
-    *pPosition += m_count;
-    ReportProgress(pProcess, *pPosition);
-    Init();
-    return TRUE;
+    return ProcessClaim(pProcess, pPosition, [](LONG*) { return TRUE; });
 }

@@ -5,46 +5,21 @@
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/XdcParameterFile.h"
 
-CXdcParameterExport::CXdcParameterExport() : m_pFile(std::make_unique<CXdcParameterFile>()) {}
+CXdcParameterExport::CXdcParameterExport() = default;
 
 CXdcParameterExport::~CXdcParameterExport()
 {
     StopThread();
 }
 
-BOOL CXdcParameterExport::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
-                                           WORD* pApplicationVersion)
-{
-    return m_pParameterDevice ? m_pParameterDevice->GetDeviceVersion(pSoftwareVersion, pHardwareVersion,
-                                                                     pApplicationNumber, pApplicationVersion)
-                              : FALSE;
-}
-
-BOOL CXdcParameterExport::GetFileFormatInfo(std::string* pTitle, std::string* pExtension)
-{
-    return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
-}
-
 BOOL CXdcParameterExport::GetStatusPrefix(std::string* pPrefix)
 {
-    if (!pPrefix || !m_pParameterDevice)
-        return FALSE;
-    *pPrefix = m_networkPrefix.Get();
-    return TRUE;
-}
-
-DWORD CXdcParameterExport::Run()
-{
-    SProcessBody body;
-    body.ready = m_pParameterDevice && m_pFile && m_pTemplateFile;
-    body.renewFiles = [this] { m_pFile = std::make_unique<CXdcParameterFile>(); };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
+    return m_pParameterDevice ? m_networkPrefix.Give(pPrefix) : FALSE;
 }
 
 bool CXdcParameterExport::Steps()
 {
-    if (!InitReport(m_fileName, "Parameter Export Report", {m_pFile.get()}))
+    if (!InitFileReport())
         return false;
     m_pTemplateFile->SeekToBegin();
     if (!IsRunFlagSet() || !m_pFile->LoadFromMemFile(this, *m_pTemplateFile, RunFlag()))

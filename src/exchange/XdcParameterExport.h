@@ -8,36 +8,29 @@
 // A hard failure (template, device addressing, header records) in any part leaves no file at
 // all; objects the device refuses and failed writes into the model only make the result FALSE.
 
-#include <memory>
 #include <string>
 
 #include "exchange/NetworkPrefix.h"
 #include "exchange/ParameterProcessBase.h"
+#include "parameters/XdcParameterFile.h"
 
-class CXdcParameterFile;
-
-class CXdcParameterExport : public CParameterExport
+// The file format "CANopen Device Configuration" / "xdc"; the device's version selects the
+// template.
+class CXdcParameterExport
+    : public CParameterFileProcess<CParameterExport, CXdcParameterFile, ProcessTemplate::ByVersion>
 {
 public:
     CXdcParameterExport();
     ~CXdcParameterExport() override;
 
-    BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
-                          WORD* pApplicationVersion) override;
-    // "CANopen Device Configuration" / "xdc".
-    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
     // The name of the network being read; FALSE without a parameter device.
     BOOL GetStatusPrefix(std::string* pPrefix) override;
 
-protected:
-    DWORD Run() override;
-
 private:
-    bool Steps();
+    bool Steps() override;
     // One part: the device itself (network < 0) or network part n. hard is set on a failure
     // that must leave the file unsaved.
     bool ExportPart(int network, bool* pHard);
 
-    std::unique_ptr<CXdcParameterFile> m_pFile;
     CNetworkPrefix m_networkPrefix;
 };

@@ -4,43 +4,21 @@
 #include "parameters/ObjectDictionary.h"
 #include "parameters/XdcParameterFile.h"
 
-CXdcParameterImport::CXdcParameterImport() : m_pFile(std::make_unique<CXdcParameterFile>()) {}
+CXdcParameterImport::CXdcParameterImport() = default;
 
 CXdcParameterImport::~CXdcParameterImport()
 {
     StopThread();
 }
 
-BOOL CXdcParameterImport::LoadTemplate()
-{
-    return TRUE;
-}
-
-BOOL CXdcParameterImport::GetFileFormatInfo(std::string* pTitle, std::string* pExtension)
-{
-    return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
-}
-
 BOOL CXdcParameterImport::GetStatusPrefix(std::string* pPrefix)
 {
-    if (!pPrefix || !m_pParameterDevice)
-        return FALSE;
-    *pPrefix = m_networkPrefix.Get();
-    return TRUE;
-}
-
-DWORD CXdcParameterImport::Run()
-{
-    SProcessBody body;
-    body.ready = m_pParameterDevice && m_pFile;
-    body.renewFiles = [this] { m_pFile = std::make_unique<CXdcParameterFile>(); };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
+    return m_pParameterDevice ? m_networkPrefix.Give(pPrefix) : FALSE;
 }
 
 bool CXdcParameterImport::Steps()
 {
-    if (!InitReport(m_fileName, "Parameter Import Report", {m_pFile.get()}))
+    if (!InitFileReport())
         return false;
     const ParameterRunFlag* pRun = RunFlag();
     if (!IsRunFlagSet() ||

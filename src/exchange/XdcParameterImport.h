@@ -4,32 +4,24 @@
 // remote node list names for n. The controller then stores and restarts; after a stop or a
 // failure that ended the parts it only restarts.
 
-#include <memory>
 #include <string>
 
 #include "exchange/NetworkPrefix.h"
 #include "exchange/ParameterProcessBase.h"
+#include "parameters/XdcParameterFile.h"
 
-class CXdcParameterFile;
-
-class CXdcParameterImport : public CParameterImport
+// The file format "CANopen Device Configuration" / "xdc"; no template.
+class CXdcParameterImport : public CParameterFileProcess<CParameterImport, CXdcParameterFile, ProcessTemplate::None>
 {
 public:
     CXdcParameterImport();
     ~CXdcParameterImport() override;
 
-    // No template: TRUE.
-    BOOL LoadTemplate() override;
-    // "CANopen Device Configuration" / "xdc".
-    BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
+    // The name of the network being written; FALSE without a parameter device.
     BOOL GetStatusPrefix(std::string* pPrefix) override;
 
-protected:
-    DWORD Run() override;
-
 private:
-    bool Steps();
+    bool Steps() override;
 
-    std::unique_ptr<CXdcParameterFile> m_pFile;
     CNetworkPrefix m_networkPrefix;
 };

@@ -38,36 +38,16 @@ std::string FileNamePart(const std::string& networkName)
 }
 } // namespace
 
-CXdcToDcfParameterConversion::CXdcToDcfParameterConversion()
-    : m_pSourceFile(std::make_unique<CXdcParameterFile>()), m_pTargetFile(std::make_unique<CDcfParameterFile>())
-{
-}
+CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() = default;
 
 CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion()
 {
     StopThread();
 }
 
-BOOL CXdcToDcfParameterConversion::LoadTemplate()
-{
-    return TRUE;
-}
-
 BOOL CXdcToDcfParameterConversion::GetStatusPrefix(std::string* pPrefix)
 {
-    if (!pPrefix)
-        return FALSE;
-    *pPrefix = m_networkPrefix.Get();
-    return TRUE;
-}
-
-BOOL CXdcToDcfParameterConversion::GetFileFormatInfo(std::string* pTitle, std::string* pExtension,
-                                                     std::string* pTargetTitle, std::string* pTargetExtension)
-{
-    return m_pSourceFile && m_pTargetFile && m_pSourceFile->GetFormatInfo(pTitle, pExtension) &&
-                   m_pTargetFile->GetFormatInfo(pTargetTitle, pTargetExtension)
-               ? TRUE
-               : FALSE;
+    return m_networkPrefix.Give(pPrefix);
 }
 
 std::string CXdcToDcfParameterConversion::PartFileName(const std::string& targetPath, const std::string& networkName,
@@ -83,22 +63,9 @@ std::string CXdcToDcfParameterConversion::PartFileName(const std::string& target
     return base + "-Network" + number + ".dcf";
 }
 
-DWORD CXdcToDcfParameterConversion::Run()
-{
-    SProcessBody body;
-    body.ready = m_pSourceFile && m_pTargetFile;
-    body.renewFiles = [this] {
-        m_pSourceFile = std::make_unique<CXdcParameterFile>();
-        m_pTargetFile = std::make_unique<CDcfParameterFile>();
-    };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
-}
-
 bool CXdcToDcfParameterConversion::Steps()
 {
-    if (!InitReport(m_sourceFileName, "Parameter File Conversion Report", {m_pSourceFile.get(), m_pTargetFile.get()},
-                    false))
+    if (!InitConversionReport())
         return false;
     if (!IsRunFlagSet() || !m_pSourceFile->Load(this, m_sourceFileName, RunFlag()))
         return false;

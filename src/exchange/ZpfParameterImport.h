@@ -4,28 +4,20 @@
 // the file's values), then written as a DCF import writes them. A file object that the
 // template does not have ends the run before any device access, with the object in the report.
 
-#include <memory>
-
 #include "exchange/ParameterProcessBase.h"
+#include "parameters/ZpfParameterFile.h"
 
-class CZpfParameterFile;
-
-class CZpfParameterImport : public CParameterImport
+// The device's version selects the template that the file merges into.
+class CZpfParameterImport
+    : public CParameterFileProcess<CParameterImport, CZpfParameterFile, ProcessTemplate::ByVersion>
 {
 public:
     CZpfParameterImport();
     ~CZpfParameterImport() override;
 
-    BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
-                          WORD* pApplicationVersion) override;
-    // "Zuna Parameter File" / "zpf".
+    // "Zuna Parameter File" / "zpf", from a file of its own.
     BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override;
 
-protected:
-    DWORD Run() override;
-
 private:
-    bool Steps();
-
-    std::unique_ptr<CZpfParameterFile> m_pFile;
+    bool Steps() override;
 };

@@ -5,23 +5,11 @@
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/ZpfParameterFile.h"
 
-CZpfToDcfParameterConversion::CZpfToDcfParameterConversion()
-    : m_pSourceFile(std::make_unique<CZpfParameterFile>()), m_pTargetFile(std::make_unique<CDcfParameterFile>())
-{
-}
+CZpfToDcfParameterConversion::CZpfToDcfParameterConversion() = default;
 
 CZpfToDcfParameterConversion::~CZpfToDcfParameterConversion()
 {
     StopThread();
-}
-
-BOOL CZpfToDcfParameterConversion::LoadTemplate()
-{
-    m_pTemplateFile = std::make_unique<CMemFile>(1024);
-    // The source's own flag: the run flag is not set before the start.
-    const ParameterRunFlag loading{1};
-    m_sourceLoaded = m_pSourceFile && m_pSourceFile->Load(nullptr, m_sourceFileName, &loading);
-    return m_sourceLoaded && LoadTemplateByVersion();
 }
 
 BOOL CZpfToDcfParameterConversion::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,
@@ -33,32 +21,9 @@ BOOL CZpfToDcfParameterConversion::GetDeviceVersion(WORD* pSoftwareVersion, WORD
                                            pApplicationVersion);
 }
 
-BOOL CZpfToDcfParameterConversion::GetFileFormatInfo(std::string* pTitle, std::string* pExtension,
-                                                     std::string* pTargetTitle, std::string* pTargetExtension)
-{
-    return m_pSourceFile && m_pTargetFile && m_pSourceFile->GetFormatInfo(pTitle, pExtension) &&
-                   m_pTargetFile->GetFormatInfo(pTargetTitle, pTargetExtension)
-               ? TRUE
-               : FALSE;
-}
-
-DWORD CZpfToDcfParameterConversion::Run()
-{
-    SProcessBody body;
-    body.ready = m_pSourceFile && m_pTargetFile && m_pTemplateFile;
-    body.renewFiles = [this] {
-        m_pSourceFile = std::make_unique<CZpfParameterFile>();
-        m_pTargetFile = std::make_unique<CDcfParameterFile>();
-        m_sourceLoaded = false;
-    };
-    body.steps = [this] { return Steps(); };
-    return RunProcessBody(body);
-}
-
 bool CZpfToDcfParameterConversion::Steps()
 {
-    if (!InitReport(m_sourceFileName, "Parameter File Conversion Report", {m_pSourceFile.get(), m_pTargetFile.get()},
-                    false))
+    if (!InitConversionReport())
         return false;
     const ParameterRunFlag* pRun = RunFlag();
     CFileInfo fileInfo;

@@ -165,3 +165,16 @@ std::string CCANopenParameterFile::ReportedPath(const CFile& file) const
 {
     return m_savePath.empty() ? file.GetFilePath() : m_savePath;
 }
+
+bool CCANopenParameterFile::ReadInOrder(const ParameterRunFlag* pRunning,
+                                        std::initializer_list<std::function<bool()>> steps)
+{
+    for (const std::function<bool()>& step : steps)
+    {
+        if (!IsRunning(pRunning))
+            return true;
+        if (!step())
+            return false;
+    }
+    return true;
+}

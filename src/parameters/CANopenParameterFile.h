@@ -13,6 +13,8 @@
 // A save never leaves a half-written file: the store goes to a new file beside the target, which
 // takes the target's place only once the store has succeeded.
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "parameters/ParameterFileJob.h"
@@ -83,6 +85,16 @@ public:
 
 protected:
     static bool IsRunning(const ParameterRunFlag* pRunning) { return !pRunning || pRunning->load() != 0; }
+    // The fields of a record read in order while the run goes on, each step reading one and
+    // storing it: the first step that fails ends the reading with false, a stop ends it with true.
+    static bool ReadInOrder(const ParameterRunFlag* pRunning, std::initializer_list<std::function<bool()>> steps);
+    // The format of a file class: what GetFormatInfo and GetTextFormat give.
+    void SetFormat(const char* title, const char* extension, INT32 textFormat)
+    {
+        m_title = title;
+        m_extension = extension;
+        m_textFormat = textFormat;
+    }
 
     // TRUE without a job.
     BOOL SetStatusText(IParameterFileJob* process, const std::string& text);

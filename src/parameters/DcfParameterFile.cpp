@@ -147,9 +147,7 @@ BOOL CDcfParameterFile::ReportRefused(const RefusedTexts& refused)
 
 CDcfParameterFile::CDcfParameterFile()
 {
-    m_title = "Device Configuration File";
-    m_extension = "dcf";
-    m_textFormat = 1;
+    SetFormat("Device Configuration File", "dcf", 1);
 }
 
 CDcfParameterFile::~CDcfParameterFile() = default;

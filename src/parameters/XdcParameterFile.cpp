@@ -265,9 +265,7 @@ constexpr SVersionLine k_VersionLines[] = {
 
 CXdcParameterFile::CXdcParameterFile()
 {
-    m_title = "CANopen Device Configuration";
-    m_extension = "xdc";
-    m_textFormat = 1;
+    SetFormat("CANopen Device Configuration", "xdc", 1);
 }
 
 CXdcParameterFile::~CXdcParameterFile() = default;
@@ -554,39 +552,22 @@ BOOL CXdcParameterFile::ReadIdentity(CDeviceInfo& deviceInfo, const ParameterRun
         return FALSE;
     CXmlDocumentHelper reader;
     reader.Attach(m_pDocument.get());
-    std::string text;
-    DWORD number = 0;
+    const auto text = &CXmlDocumentHelper::GetChildText;
+    // Unsigned, so that ids with the top bit set read exactly in both builds.
+    const auto hex32 = &CXmlDocumentHelper::GetChildHex32;
     // In this order; the first missing element ends the reading.
-    const bool read = [&] {
-        if (!IsRunning(pRunning))
+    const bool read = ReadInOrder(pRunning, {
+        [&] { return reader.ReadChildInto(text, "vendorName", deviceInfo, &CDeviceInfo::SetVendorName); },
+        [&] { return reader.ReadChildInto(hex32, "vendorID", deviceInfo, &CDeviceInfo::SetVendorNumber); },
+        [&] { return reader.ReadChildInto(text, "productName", deviceInfo, &CDeviceInfo::SetProductName); },
+        [&] {
+            if (!reader.ReadChildInto(hex32, "productID", deviceInfo, &CDeviceInfo::SetProductNumber))
+                return false;
+            deviceInfo.SetRevisionNumber(0);
             return true;
-        if (!reader.GetChildText("vendorName", 0, text))
-            return false;
-        deviceInfo.SetVendorName(text);
-        if (!IsRunning(pRunning))
-            return true;
-        // Unsigned, so that ids with the top bit set read exactly in both builds.
-        if (!reader.GetChildHex32("vendorID", 0, number))
-            return false;
-        deviceInfo.SetVendorNumber(number);
-        if (!IsRunning(pRunning))
-            return true;
-        if (!reader.GetChildText("productName", 0, text))
-            return false;
-        deviceInfo.SetProductName(text);
-        if (!IsRunning(pRunning))
-            return true;
-        if (!reader.GetChildHex32("productID", 0, number))
-            return false;
-        deviceInfo.SetProductNumber(number);
-        deviceInfo.SetRevisionNumber(0);
-        if (!IsRunning(pRunning))
-            return true;
-        if (!reader.GetChildText("orderNumber", 0, text))
-            return false;
-        deviceInfo.SetOrderCode(text);
-        return true;
-    }();
+        },
+        [&] { return reader.ReadChildInto(text, "orderNumber", deviceInfo, &CDeviceInfo::SetOrderCode); },
+    });
     Leave(2);
     return read ? TRUE : FALSE;
 }

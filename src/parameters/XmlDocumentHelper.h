@@ -57,6 +57,18 @@ public:
     bool GetChildInt8(LPCSTR name, int index, BYTE& value);
     bool GetChildHex32(LPCSTR name, int index, DWORD& value);
     bool GetChildDate(LPCSTR name, int index, TIME64& time);
+    // The first child of that name read by get (one of the GetChild readers above) and handed
+    // to the record's setter; false, the record untouched, when there is no such child.
+    template <class Value, class Record, class Argument>
+    bool ReadChildInto(bool (CXmlDocumentHelper::*get)(LPCSTR, int, Value&), LPCSTR name, Record& record,
+                       void (Record::*set)(Argument))
+    {
+        Value value{};
+        if (!(this->*get)(name, 0, value))
+            return false;
+        (record.*set)(value);
+        return true;
+    }
 
     // 1 for "TRUE" in any letter case, else 0; always true.
     static bool ParseBool(const std::string& text, BOOL& value);

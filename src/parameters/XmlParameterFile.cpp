@@ -108,9 +108,7 @@ bool ReadDateTime(CXmlDocumentHelper& reader, const char* dateName, const char* 
 
 CXmlParameterFile::CXmlParameterFile()
 {
-    m_title = "VELOR Device Configuration";
-    m_extension = "xml";
-    m_textFormat = 1;
+    SetFormat("VELOR Device Configuration", "xml", 1);
 }
 
 CXmlParameterFile::~CXmlParameterFile() = default;
@@ -140,47 +138,44 @@ BOOL CXmlParameterFile::ReadFileElements(CFileInfo& fileInfo, const ParameterRun
 {
     CXmlDocumentHelper reader;
     reader.Attach(m_pDocument.get());
-    std::string text;
-    TIME64 time = 0;
-    BYTE number = 0;
+    const auto text = &CXmlDocumentHelper::GetChildText;
+    const auto int8 = &CXmlDocumentHelper::GetChildInt8;
+    // A date element and its time element into the date and the time of one stamp.
+    auto stamp = [&](const char* dateName, const char* timeName, bool required,
+                     void (CFileInfo::*setDate)(const TIME64*), void (CFileInfo::*setTime)(const TIME64*)) {
+        TIME64 time = 0;
+        if (!ReadDateTime(reader, dateName, timeName, required, &time))
+            return false;
+        (fileInfo.*setDate)(&time);
+        (fileInfo.*setTime)(&time);
+        return true;
+    };
     // In this order; the first missing required element ends the reading.
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!reader.GetChildText("Name", 0, text))
-        return FALSE;
-    fileInfo.SetFileName(text);
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!reader.GetChildText("Creator", 0, text))
-        return FALSE;
-    fileInfo.SetCreatedBy(text);
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!ReadDateTime(reader, "CreationDate", "CreationTime", true, &time))
-        return FALSE;
-    fileInfo.SetCreationDate(&time);
-    fileInfo.SetCreationTime(&time);
-    if (!IsRunning(pRunning))
-        return TRUE;
-    fileInfo.SetModifiedBy(reader.GetChildText("ModifiedBy", 0, text) ? text : std::string());
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!ReadDateTime(reader, "ModificationDate", "ModificationTime", false, &time))
-        return FALSE;
-    fileInfo.SetModificationDate(&time);
-    fileInfo.SetModificationTime(&time);
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!reader.GetChildInt8("Version", 0, number))
-        return FALSE;
-    fileInfo.SetFileVersion(number);
-    if (!IsRunning(pRunning))
-        return TRUE;
-    if (!reader.GetChildInt8("Revision", 0, number))
-        return FALSE;
-    fileInfo.SetFileRevision(number);
-    fileInfo.SetEDSVersion("4.0");
-    return TRUE;
+    const bool read = ReadInOrder(pRunning, {
+        [&] { return reader.ReadChildInto(text, "Name", fileInfo, &CFileInfo::SetFileName); },
+        [&] { return reader.ReadChildInto(text, "Creator", fileInfo, &CFileInfo::SetCreatedBy); },
+        [&] {
+            return stamp("CreationDate", "CreationTime", true, &CFileInfo::SetCreationDate,
+                         &CFileInfo::SetCreationTime);
+        },
+        [&] {
+            if (!reader.ReadChildInto(text, "ModifiedBy", fileInfo, &CFileInfo::SetModifiedBy))
+                fileInfo.SetModifiedBy(std::string());
+            return true;
+        },
+        [&] {
+            return stamp("ModificationDate", "ModificationTime", false, &CFileInfo::SetModificationDate,
+                         &CFileInfo::SetModificationTime);
+        },
+        [&] { return reader.ReadChildInto(int8, "Version", fileInfo, &CFileInfo::SetFileVersion); },
+        [&] {
+            if (!reader.ReadChildInto(int8, "Revision", fileInfo, &CFileInfo::SetFileRevision))
+                return false;
+            fileInfo.SetEDSVersion("4.0");
+            return true;
+        },
+    });
+    return read ? TRUE : FALSE;
 }
 
 BOOL CXmlParameterFile::ReadFileInfo(IParameterFileJob*, CFileInfo& fileInfo, const ParameterRunFlag* pRunning)

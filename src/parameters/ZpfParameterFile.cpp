@@ -112,9 +112,7 @@ bool ReadArchiveBytes(CFile& file, std::vector<BYTE>* bytes)
 
 CZpfParameterFile::CZpfParameterFile()
 {
-    m_title = "Zuna Parameter File";
-    m_extension = "zpf";
-    m_textFormat = 0;
+    SetFormat("Zuna Parameter File", "zpf", 0);
 }
 
 CZpfParameterFile::~CZpfParameterFile() = default;
