@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandDescription.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
@@ -255,15 +256,9 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
     if (!pCommandInfo)
         return m_traits.describesWithoutOutput ? TRUE : FALSE;
     CXXMLFile file;
-    CXXMLFile::CElement* pInfo = file.AddElement(file.GetRoot());
-    if (!pInfo)
-        return FALSE;
-    file.SetElementName(pInfo, "CommandInfo");
-    CXXMLFile::CElement* pGroup = file.AddElement(pInfo);
+    CXXMLFile::CElement* pGroup = AppendCommandInfoGroup(&file, m_name);
     if (!pGroup)
         return FALSE;
-    file.SetElementName(pGroup, "CommandGroup");
-    pGroup->m_attributes["Name"] = m_name;
     const std::vector<DWORD>& order =
         m_traits.describeOrder.empty() ? m_traits.commandIds : m_traits.describeOrder;
     for (DWORD id : order)
