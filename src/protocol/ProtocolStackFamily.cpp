@@ -10,10 +10,6 @@
 #include "interface/InterfaceManager.h"
 #include "interface/InterfacePlugInWatch.h"
 #include "platform/Object.h"
-#include "protocol/CANopen/ProtocolStack_CANopen.h"
-#include "protocol/InfoteamSerial/ProtocolStack_InfoteamSerial.h"
-#include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
-#include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
 
 
 namespace
@@ -270,19 +266,4 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
             return FALSE;
     }
     return file.WriteText(pCommandInfo);
-}
-
-// ---- Creation by name -----------------------------------------------------------------------
-
-std::unique_ptr<CProtocolStackBase> CreateProtocolStack(const std::string& name)
-{
-    if (name == "CANopen")
-        return std::make_unique<CProtocolStack_CANopen>();
-    if (name == "TARLO_RS232")
-        return std::make_unique<CProtocolStack_TarloSerialV1>();
-    if (name == "TARLO SERIAL V2")
-        return std::make_unique<CProtocolStack_TarloSerialV2>();
-    if (name == "INFOTEAM SERIAL")
-        return std::make_unique<CProtocolStack_InfoteamSerial>();
-    return nullptr;
 }
