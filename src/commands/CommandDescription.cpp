@@ -12,3 +12,12 @@ CXXMLFile::CElement* AppendNamedElement(CXXMLFile* pFile, CXXMLFile::CElement* p
     pElement->m_attributes["Name"] = name;
     return pElement;
 }
+
+CXXMLFile::CElement* AppendCommandInfoGroup(CXXMLFile* pFile, const std::string& groupName)
+{
+    CXXMLFile::CElement* pInfo = pFile->AddElement(pFile->GetRoot());
+    if (!pInfo)
+        return nullptr;
+    pFile->SetElementName(pInfo, "CommandInfo");
+    return AppendNamedElement(pFile, pInfo, "CommandGroup", groupName);
+}

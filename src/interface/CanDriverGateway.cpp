@@ -79,6 +79,13 @@ void CGatewayCanDriver::ReleaseDriverLibrary()
     m_loaded = FALSE;
 }
 
+void CGatewayCanDriver::OfferRates(std::span<const DWORD> rates)
+{
+    InitBaudrateSelection(CDWordArray(rates.begin(), rates.end()));
+    InitDefaultPortSettings(m_baudrateSelection.empty() ? 1000000 : m_baudrateSelection.front(),
+                            k_DefaultTimeoutMs);
+}
+
 BOOL CGatewayCanDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 {
     return ReportPortSettings(pBaudrate, pTimeout);

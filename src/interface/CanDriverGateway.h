@@ -6,12 +6,12 @@
 // driver's transmit and one receive poll.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/ErrorCodes.h"
 #include "interface/DriverGateways.h"
-
-class CDriverLibrary;
+#include "platform/DriverLibrary.h"
 
 class CGatewayCanDriver : public CGatewayIToDrv
 {
@@ -89,10 +89,15 @@ protected:
     BOOL m_loaded = FALSE;
     BOOL IsLoaded() const { return m_loaded; }
     // Loads the library of that name unless this gateway holds one already: TRUE when it was
-    // loaded now, and the leaf is to fetch its entry points.
+    // loaded now, and the entry points are to be fetched.
     BOOL LoadDriverLibrary(const char* libraryName);
-    // Lets the library go; the leaf clears its entry points.
+    // Lets the library go; the entry points are to be cleared.
     void ReleaseDriverLibrary();
+
+    // Offers the rates; the first becomes the default and current rate, with the default
+    // time-out.
+    void OfferRates(std::span<const DWORD> rates);
+    static constexpr DWORD k_DefaultTimeoutMs = 500;
 
     // Port-name rules: "CAN<n>" or "<n>" gives n.
     static bool ParseChannelNumber(const std::string& portName, DWORD* pNumber);
@@ -116,6 +121,80 @@ private:
     const char* m_producerName;
     const bool m_extended;
     DWORD m_commandTimeout = 0;
+};
+
+// One row (name, result, params) of a vendor's entry-point list as a member m_p_<name>, and as a
+// step of the walk over those members.
+#define ZUNA_CAN_ENTRY_POINT_MEMBER(name, result, params) result(*m_p_##name) params = nullptr;
+#define ZUNA_CAN_ENTRY_POINT_VISIT(name, result, params) visit(#name, m_p_##name);
+
+// How a library's entry points are fetched, in the order of its list.
+struct SEntryPointRule
+{
+    // Every name is looked up even after one was missing; else the first missing one ends the
+    // fetch.
+    bool fetchEvery = false;
+    // How many entry points, from the first on, must be found; 0: all of them.
+    size_t required = 0;
+    // A library short of entry points goes at once; else it stays, not loaded.
+    bool releaseWhenShort = true;
+};
+
+// A CAN driver gateway over one vendor library. EntryPoints holds the library's entry points as
+// members m_p_<name> and walks them in the list's order (ForEachEntryPoint(visit), visit(name,
+// member)); where it has StartLibrary(), that readies the library once all were fetched (false:
+// the library goes). The constructor loads the library, fetches the entry points and offers the
+// rates; the destructor lets the library go.
+template <class EntryPoints>
+class TCanDriverGateway : public CGatewayCanDriver, protected EntryPoints
+{
+protected:
+    TCanDriverGateway(const char* producerName, bool extended, const char* libraryName,
+                      std::span<const DWORD> rates, const SEntryPointRule& rule = {})
+        : CGatewayCanDriver(producerName, extended)
+    {
+        LoadEntryPoints(libraryName, rule);
+        OfferRates(rates);
+    }
+    ~TCanDriverGateway() override { ReleaseEntryPoints(); }
+
+private:
+    void LoadEntryPoints(const char* libraryName, const SEntryPointRule& rule)
+    {
+        if(!LoadDriverLibrary(libraryName))
+            return;
+        size_t listed = 0;
+        size_t found = 0;  // in order, up to the first missing one
+        bool missing = false;
+        this->ForEachEntryPoint([&](const char* name, auto& member) {
+            ++listed;
+            if(missing && !rule.fetchEvery)
+                return;
+            if(!m_pLibrary->GetEntryPoint(name, member))
+                missing = true;
+            else if(!missing)
+                ++found;
+        });
+        if(found < (rule.required ? rule.required : listed) || !ReadyLibrary())
+        {
+            if(rule.releaseWhenShort)
+                ReleaseEntryPoints();
+            return;
+        }
+        m_loaded = TRUE;
+    }
+    bool ReadyLibrary()
+    {
+        if constexpr(requires(EntryPoints& entryPoints) { entryPoints.StartLibrary(); })
+            return EntryPoints::StartLibrary();
+        else
+            return true;
+    }
+    void ReleaseEntryPoints()
+    {
+        ReleaseDriverLibrary();
+        this->ForEachEntryPoint([](const char*, auto& member) { member = nullptr; });
+    }
 };
 
 template <class Poll>

@@ -531,9 +531,51 @@ void CGatewayIToDrv::TraceData(const char* name, BOOL succeeded, const BYTE* pDa
     WriteTraceLine(body);
 }
 
+// ---- CGatewayFixedInterface -----------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CGatewayFixedInterface, CGatewayIToDrv)
+
+CGatewayFixedInterface::CGatewayFixedInterface(const char* interfaceName, const char* producerName,
+                                               CDWordArray baudrates, DWORD baudrate,
+                                               DWORD timeout)
+    : m_fixedName(interfaceName), m_producerName(producerName)
+{
+    CGatewayFixedInterface::InitErrorHandling();
+    m_baudrateSelection = std::move(baudrates);
+    m_defaultBaudrate = baudrate;
+    m_defaultTimeout = timeout;
+    m_baudrate = m_defaultBaudrate;
+    m_timeout = m_defaultTimeout;
+}
+
+BOOL CGatewayFixedInterface::InitErrorHandling()
+{
+    return InitProducer(m_producerName);
+}
+
+BOOL CGatewayFixedInterface::GetPortInterfaceName(std::string* pName, WORD, WORD)
+{
+    return KeepName(m_fixedName, &m_portInterfaceName, pName);
+}
+
+BOOL CGatewayFixedInterface::GetInterfaceName(std::string* pName, WORD, WORD)
+{
+    return KeepName(m_fixedName, &m_interfaceName, pName);
+}
+
+BOOL CGatewayFixedInterface::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
+{
+    return ReportPortSettings(pBaudrate, pTimeout);
+}
+
+BOOL CGatewayFixedInterface::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
+{
+    return ReportPortMode(pPortMode, pErrorInfo);
+}
+
 // ---- CGatewayRS232ToWin32 -------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CGatewayRS232ToWin32, CGatewayIToDrv)
+IMPLEMENT_DYNCREATE(CGatewayRS232ToWin32, CGatewayFixedInterface)
 
 namespace
 {
@@ -546,13 +588,9 @@ constexpr DWORD k_RS232ReadData = 2;
 } // namespace
 
 CGatewayRS232ToWin32::CGatewayRS232ToWin32()
+    : CGatewayFixedInterface(k_RS232InterfaceName, k_Producer_GatewayRS232ToWin32,
+                             k_RS232Baudrates, k_RS232DefaultBaudrate, k_RS232DefaultTimeout)
 {
-    InitErrorHandling();
-    m_baudrateSelection = k_RS232Baudrates;
-    m_defaultBaudrate = k_RS232DefaultBaudrate;
-    m_defaultTimeout = k_RS232DefaultTimeout;
-    m_baudrate = m_defaultBaudrate;
-    m_timeout = m_defaultTimeout;
 }
 
 // The owner closes an open port first (the port's own close); a gateway deleted with the port
@@ -565,31 +603,6 @@ CGateway* CGatewayRS232ToWin32::Clone()
     // The connection is this object's own: the copy takes the settings, not the port.
     static_cast<CGatewayIToDrv&>(*pClone) = *this;
     return pClone;
-}
-
-BOOL CGatewayRS232ToWin32::InitErrorHandling()
-{
-    return InitProducer(k_Producer_GatewayRS232ToWin32);
-}
-
-BOOL CGatewayRS232ToWin32::GetPortInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_RS232InterfaceName, &m_portInterfaceName, pName);
-}
-
-BOOL CGatewayRS232ToWin32::GetInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(k_RS232InterfaceName, &m_interfaceName, pName);
-}
-
-BOOL CGatewayRS232ToWin32::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
-{
-    return ReportPortSettings(pBaudrate, pTimeout);
-}
-
-BOOL CGatewayRS232ToWin32::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
-{
-    return ReportPortMode(pPortMode, pErrorInfo);
 }
 
 // ---- The serial port ----------------------------------------------------------------------

@@ -224,8 +224,32 @@ private:
     LONG m_abort = 0;
 };
 
+// A driver of an interface with one fixed name ("RS232", "USB", "HID") and one error producer,
+// whose port runs with the settings and the mode kept here.
+class CGatewayFixedInterface : public CGatewayIToDrv
+{
+    DECLARE_DYNAMIC(CGatewayFixedInterface)
+
+public:
+    BOOL InitErrorHandling() override;
+    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
+    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
+    // The fixed name, whatever the board.
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+protected:
+    // The rates offered; baudrate and timeout become the default and the current settings.
+    CGatewayFixedInterface(const char* interfaceName, const char* producerName,
+                           CDWordArray baudrates, DWORD baudrate, DWORD timeout);
+
+private:
+    const char* m_fixedName;
+    const char* m_producerName;
+};
+
 // The serial ports of the PC.
-class CGatewayRS232ToWin32 : public CGatewayIToDrv
+class CGatewayRS232ToWin32 : public CGatewayFixedInterface
 {
     DECLARE_DYNCREATE(CGatewayRS232ToWin32)
 
@@ -238,7 +262,6 @@ public:
     // "RS232 WriteData" and "RS232 ReadData".
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitErrorHandling() override;
     // The system's serial-port list.
     BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
     BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
@@ -247,12 +270,8 @@ public:
     // Rates other than the six offered apply 115200 and fail.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
-    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
     // Every mode applies 8 data bits, no parity, one stop bit, no flow control.
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     // The longest port name that can be opened.
     static constexpr size_t k_MaxPortNameLength = 14;

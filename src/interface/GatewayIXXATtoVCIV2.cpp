@@ -119,15 +119,10 @@ bool BoardIndex(const std::string& subkey, WORD* pIndex)
 } // namespace
 
 CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2()
-    : CGatewayCanDriver(k_Producer_GatewayIXXATtoVCIV2, false)
+    : TCanDriverGateway(k_Producer_GatewayIXXATtoVCIV2, false, k_LibraryName,
+                        k_CanStandardBitRates)
 {
-    LoadVciV2Driver();
-    InitBaudrateSelection(CDWordArray(std::begin(k_CanStandardBitRates),
-                                      std::end(k_CanStandardBitRates)));
-    InitDefaultPortSettings(1000000, 500);
 }
-
-CGatewayIXXATtoVCIV2::~CGatewayIXXATtoVCIV2() { UnloadDriver(); }
 
 CGateway* CGatewayIXXATtoVCIV2::Clone()
 {
@@ -135,33 +130,6 @@ CGateway* CGatewayIXXATtoVCIV2::Clone()
     static_cast<CGatewayIToDrv&>(*pClone) = *this;
     pClone->m_board = m_board;
     return pClone;
-}
-
-BOOL CGatewayIXXATtoVCIV2::LoadVciV2Driver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    bool complete = true;
-#define ZUNA_VCIV2_FETCH(name, result, params)                                                   \
-    complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
-    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_VCIV2_FETCH)
-#undef ZUNA_VCIV2_FETCH
-    // One missing entry point and the library goes at once.
-    if(!complete)
-    {
-        UnloadDriver();
-        return FALSE;
-    }
-    m_loaded = TRUE;
-    return TRUE;
-}
-
-void CGatewayIXXATtoVCIV2::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_VCIV2_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_VCIV2_CLEAR)
-#undef ZUNA_VCIV2_CLEAR
 }
 
 // ---- Boards ---------------------------------------------------------------------------------

@@ -9,13 +9,23 @@
 #include "interface/CanDriverGateway.h"
 #include "interface/VciV2Api.h"
 
-class CGatewayIXXATtoVCIV2 : public CGatewayCanDriver
+// The VCI V2 library's entry points, in its list's order.
+struct SVciV2EntryPoints
+{
+    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_VCIV2_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+};
+
+class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<SVciV2EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV2)
 
 public:
     CGatewayIXXATtoVCIV2();
-    ~CGatewayIXXATtoVCIV2() override;
 
     // Works on this one's prepared board.
     CGateway* Clone() override;
@@ -48,8 +58,6 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadVciV2Driver();
-    void UnloadDriver();
     bool HasBoard() const { return m_board >= 0; }
     BOOL ControllerCount(BYTE* pCount);
 
@@ -57,8 +65,4 @@ private:
     BYTE m_can = 0;
     WORD m_receiveQueue = 0;
     WORD m_transmitQueue = 0;
-
-#define ZUNA_VCIV2_DECLARE_MEMBER(name, result, params) VciV2_##name m_p_##name = nullptr;
-    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_VCIV2_DECLARE_MEMBER)
-#undef ZUNA_VCIV2_DECLARE_MEMBER
 };

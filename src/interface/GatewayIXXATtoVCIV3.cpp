@@ -35,15 +35,10 @@ std::string DescriptionOf(const VciDeviceInfo& info)
 } // namespace
 
 CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3()
-    : CGatewayCanDriver(k_Producer_GatewayIXXATtoVCIV3, false)
+    : TCanDriverGateway(k_Producer_GatewayIXXATtoVCIV3, false, k_LibraryName,
+                        k_CanStandardBitRates, SEntryPointRule{false, k_RequiredEntryPoints, false})
 {
-    LoadVciV3Driver();
-    InitBaudrateSelection(CDWordArray(std::begin(k_CanStandardBitRates),
-                                      std::end(k_CanStandardBitRates)));
-    InitDefaultPortSettings(1000000, 500);
 }
-
-CGatewayIXXATtoVCIV3::~CGatewayIXXATtoVCIV3() { UnloadDriver(); }
 
 CGateway* CGatewayIXXATtoVCIV3::Clone()
 {
@@ -57,33 +52,6 @@ CGateway* CGatewayIXXATtoVCIV3::Clone()
 }
 
 // ---- Library --------------------------------------------------------------------------------
-
-BOOL CGatewayIXXATtoVCIV3::LoadVciV3Driver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    // Fetched in order; the first missing name ends the fetch, the library stays loaded.
-    size_t fetched = 0;
-    bool missing = false;
-#define ZUNA_VCIV3_FETCH(name, result, params)                                                   \
-    if(!missing)                                                                                 \
-    {                                                                                            \
-        missing = !m_pLibrary->GetEntryPoint(#name, m_p_##name);                                 \
-        fetched += missing ? 0 : 1;                                                              \
-    }
-    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_FETCH)
-#undef ZUNA_VCIV3_FETCH
-    m_loaded = fetched >= k_RequiredEntryPoints ? TRUE : FALSE;
-    return m_loaded;
-}
-
-void CGatewayIXXATtoVCIV3::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_VCIV3_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_CLEAR)
-#undef ZUNA_VCIV3_CLEAR
-}
 
 // ---- Frames ---------------------------------------------------------------------------------
 

@@ -12,13 +12,23 @@
 struct CanBitTimingRow;
 struct VciDeviceInfo;
 
-class CGatewayIXXATtoVCIV3 : public CGatewayCanDriver
+// The VCI V3 library's entry points, in its list's order.
+struct SVciV3EntryPoints
+{
+    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_VCIV3_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+};
+
+class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<SVciV3EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
 
 public:
     CGatewayIXXATtoVCIV3();
-    ~CGatewayIXXATtoVCIV3() override;
 
     // A new gateway (which loads the library for itself) working on this one's adapter.
     CGateway* Clone() override;
@@ -53,8 +63,6 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadVciV3Driver();
-    void UnloadDriver();
     // Channel and controller are opened and closed together; the channel operations need both.
     bool HasChannel() const { return m_hChannel && m_hControl; }
 
@@ -75,8 +83,4 @@ private:
     HANDLE m_hControl = nullptr;
     HANDLE m_hChannel = nullptr;
     WORD m_nameOffset = 0;
-
-#define ZUNA_VCIV3_DECLARE_MEMBER(name, result, params) VciV3_##name m_p_##name = nullptr;
-    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_DECLARE_MEMBER)
-#undef ZUNA_VCIV3_DECLARE_MEMBER
 };

@@ -37,15 +37,10 @@ std::string DescriptionText(const char (&buffer)[k_Kvaser_DescriptionSize])
 } // namespace
 
 CGatewayKvaserToKvaserCanLib::CGatewayKvaserToKvaserCanLib()
-    : CGatewayCanDriver(k_Producer_GatewayKvaserToKvaserCanLib, false)
+    : TCanDriverGateway(k_Producer_GatewayKvaserToKvaserCanLib, false, k_LibraryName,
+                        k_CanStandardBitRates)
 {
-    LoadCanLibDriver();
-    InitBaudrateSelection(CDWordArray(std::begin(k_CanStandardBitRates),
-                                      std::end(k_CanStandardBitRates)));
-    InitDefaultPortSettings(1000000, 500);
 }
-
-CGatewayKvaserToKvaserCanLib::~CGatewayKvaserToKvaserCanLib() { UnloadDriver(); }
 
 CGateway* CGatewayKvaserToKvaserCanLib::Clone()
 {
@@ -54,33 +49,6 @@ CGateway* CGatewayKvaserToKvaserCanLib::Clone()
     pClone->m_channelHandle = m_channelHandle;
     pClone->m_openedInterfaceName = m_openedInterfaceName;
     return pClone;
-}
-
-BOOL CGatewayKvaserToKvaserCanLib::LoadCanLibDriver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    // Fetched in order up to the first missing name; all eighteen are needed.
-    bool complete = true;
-#define ZUNA_KVASER_FETCH(name, result, params)                                                  \
-    complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
-    ZUNA_KVASER_ENTRY_POINTS(ZUNA_KVASER_FETCH)
-#undef ZUNA_KVASER_FETCH
-    if(!complete || m_p_canInitializeLibrary() != 0)
-    {
-        UnloadDriver();
-        return FALSE;
-    }
-    m_loaded = TRUE;
-    return TRUE;
-}
-
-void CGatewayKvaserToKvaserCanLib::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_KVASER_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_KVASER_ENTRY_POINTS(ZUNA_KVASER_CLEAR)
-#undef ZUNA_KVASER_CLEAR
 }
 
 // ---- Adapters -------------------------------------------------------------------------------

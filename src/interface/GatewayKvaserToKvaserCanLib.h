@@ -10,13 +10,25 @@
 #include "interface/CanDriverGateway.h"
 #include "interface/KvaserCanLibApi.h"
 
-class CGatewayKvaserToKvaserCanLib : public CGatewayCanDriver
+// The CANlib library's entry points, in its list's order.
+struct SKvaserEntryPoints
+{
+    ZUNA_KVASER_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_KVASER_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+    // The library is usable once it has been initialised.
+    bool StartLibrary() { return m_p_canInitializeLibrary() == 0; }
+};
+
+class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<SKvaserEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
 
 public:
     CGatewayKvaserToKvaserCanLib();
-    ~CGatewayKvaserToKvaserCanLib() override;
 
     // Works on the same channel and adapter name as this one.
     CGateway* Clone() override;
@@ -47,9 +59,6 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadCanLibDriver();
-    void UnloadDriver();
-
     // A channel of the library's list that counts: a real channel with a readable serial number.
     struct SChannel
     {
@@ -65,8 +74,4 @@ private:
 
     KvaserHandle m_channelHandle = -1;
     std::string m_openedInterfaceName;
-
-#define ZUNA_KVASER_DECLARE_MEMBER(name, result, params) Kvaser_##name m_p_##name = nullptr;
-    ZUNA_KVASER_ENTRY_POINTS(ZUNA_KVASER_DECLARE_MEMBER)
-#undef ZUNA_KVASER_DECLARE_MEMBER
 };

@@ -42,56 +42,17 @@ const char* FormFactorText(DWORD formFactor)
 }
 } // namespace
 
-CGatewayNItoNiCanLib::CGatewayNItoNiCanLib() : CGatewayCanDriver(k_Producer_GatewayNItoNiCanLib, true)
+CGatewayNItoNiCanLib::CGatewayNItoNiCanLib()
+    : TCanDriverGateway(k_Producer_GatewayNItoNiCanLib, true, k_LibraryName,
+                        k_CanHighSpeedBitRates)
 {
-    LoadNiCanDriver();
-    SetSelection(std::begin(k_CanHighSpeedBitRates), std::end(k_CanHighSpeedBitRates));
-    ResetDefaultPortSettings();
 }
-
-CGatewayNItoNiCanLib::~CGatewayNItoNiCanLib() { UnloadDriver(); }
 
 CGateway* CGatewayNItoNiCanLib::Clone()
 {
     auto* pClone = new CGatewayNItoNiCanLib();
     static_cast<CGatewayIToDrv&>(*pClone) = *this;
     return pClone;
-}
-
-BOOL CGatewayNItoNiCanLib::LoadNiCanDriver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    bool complete = true;
-#define ZUNA_NICAN_FETCH(name, result, params)                                                   \
-    complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
-    ZUNA_NICAN_ENTRY_POINTS(ZUNA_NICAN_FETCH)
-#undef ZUNA_NICAN_FETCH
-    if(!complete)
-    {
-        UnloadDriver();
-        return FALSE;
-    }
-    m_loaded = TRUE;
-    return TRUE;
-}
-
-void CGatewayNItoNiCanLib::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_NICAN_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_NICAN_ENTRY_POINTS(ZUNA_NICAN_CLEAR)
-#undef ZUNA_NICAN_CLEAR
-}
-
-void CGatewayNItoNiCanLib::SetSelection(const DWORD* pBegin, const DWORD* pEnd)
-{
-    InitBaudrateSelection(CDWordArray(pBegin, pEnd));
-}
-
-void CGatewayNItoNiCanLib::ResetDefaultPortSettings()
-{
-    InitDefaultPortSettings(m_baudrateSelection.empty() ? 1000000 : m_baudrateSelection.front(), 500);
 }
 
 // ---- Cards ----------------------------------------------------------------------------------
@@ -164,14 +125,13 @@ BOOL CGatewayNItoNiCanLib::GetPortInterfaceName(std::string* pName, WORD boardNu
     if(transceiver == k_TransceiverUnknown)
         return FALSE;
     if(IsTransceiverSelectable(card, 1))
-        SetSelection(std::begin(k_CanHighSpeedBitRates), std::end(k_CanHighSpeedBitRates));
+        OfferRates(k_CanHighSpeedBitRates);
     else if(transceiver == k_TransceiverLowSpeed)
-        SetSelection(std::begin(k_CanLowSpeedBitRates), std::end(k_CanLowSpeedBitRates));
+        OfferRates(k_CanLowSpeedBitRates);
     else if(transceiver == k_TransceiverSingleWire)
-        SetSelection(std::begin(k_CanSingleWireBitRates), std::end(k_CanSingleWireBitRates));
+        OfferRates(k_CanSingleWireBitRates);
     else
-        SetSelection(std::begin(k_CanHighSpeedBitRates), std::end(k_CanHighSpeedBitRates));
-    ResetDefaultPortSettings();
+        OfferRates(k_CanHighSpeedBitRates);
     return KeepName(std::string("NI_") + FormFactorText(formFactor) +
                         FormatString(" %i", static_cast<int>(boardNumber)),
                     &m_portInterfaceName, pName);

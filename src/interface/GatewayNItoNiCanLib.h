@@ -8,13 +8,23 @@
 #include "interface/CanDriverGateway.h"
 #include "interface/NiCanApi.h"
 
-class CGatewayNItoNiCanLib : public CGatewayCanDriver
+// The NI-CAN library's entry points, in its list's order.
+struct SNiCanEntryPoints
+{
+    ZUNA_NICAN_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_NICAN_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+};
+
+class CGatewayNItoNiCanLib : public TCanDriverGateway<SNiCanEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiCanLib)
 
 public:
     CGatewayNItoNiCanLib();
-    ~CGatewayNItoNiCanLib() override;
 
     CGateway* Clone() override;
 
@@ -40,17 +50,9 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadNiCanDriver();
-    void UnloadDriver();
     BOOL HardwareInfo(DWORD card, DWORD port, DWORD attribute, DWORD* pValue);
     BOOL IsTransceiverSelectable(DWORD card, DWORD port);
-    void SetSelection(const DWORD* pBegin, const DWORD* pEnd);
-    void ResetDefaultPortSettings();
     void RecoverController();
 
     NiCanObject m_object = 0;
-
-#define ZUNA_NICAN_DECLARE_MEMBER(name, result, params) NiCan_##name m_p_##name = nullptr;
-    ZUNA_NICAN_ENTRY_POINTS(ZUNA_NICAN_DECLARE_MEMBER)
-#undef ZUNA_NICAN_DECLARE_MEMBER
 };

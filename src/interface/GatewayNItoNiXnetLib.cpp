@@ -20,48 +20,16 @@ constexpr DWORD k_ExtendedIdMask = 0x1FFFFFFF;
 } // namespace
 
 CGatewayNItoNiXnetLib::CGatewayNItoNiXnetLib()
-    : CGatewayCanDriver(k_Producer_GatewayNItoNiXnetLib, true)
+    : TCanDriverGateway(k_Producer_GatewayNItoNiXnetLib, true, k_LibraryName,
+                        k_CanHighSpeedBitRates)
 {
-    LoadNiXnetDriver();
-    InitBaudrateSelection(CDWordArray(std::begin(k_CanHighSpeedBitRates),
-                                      std::end(k_CanHighSpeedBitRates)));
-    InitDefaultPortSettings(m_baudrateSelection.empty() ? 1000000 : m_baudrateSelection.front(),
-                            500);
 }
-
-CGatewayNItoNiXnetLib::~CGatewayNItoNiXnetLib() { UnloadDriver(); }
 
 CGateway* CGatewayNItoNiXnetLib::Clone()
 {
     auto* pClone = new CGatewayNItoNiXnetLib();
     static_cast<CGatewayIToDrv&>(*pClone) = *this;
     return pClone;
-}
-
-BOOL CGatewayNItoNiXnetLib::LoadNiXnetDriver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    bool complete = true;
-#define ZUNA_NIXNET_FETCH(name, result, params)                                                  \
-    complete = complete && m_pLibrary->GetEntryPoint(#name, m_p_##name);
-    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_NIXNET_FETCH)
-#undef ZUNA_NIXNET_FETCH
-    if(!complete)
-    {
-        UnloadDriver();
-        return FALSE;
-    }
-    m_loaded = TRUE;
-    return TRUE;
-}
-
-void CGatewayNItoNiXnetLib::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_NIXNET_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_NIXNET_CLEAR)
-#undef ZUNA_NIXNET_CLEAR
 }
 
 // ---- System, devices, interfaces ------------------------------------------------------------

@@ -10,13 +10,23 @@
 #include "interface/CanDriverGateway.h"
 #include "interface/NiXnetApi.h"
 
-class CGatewayNItoNiXnetLib : public CGatewayCanDriver
+// The NI-XNET library's entry points, in its list's order.
+struct SNiXnetEntryPoints
+{
+    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_NIXNET_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+};
+
+class CGatewayNItoNiXnetLib : public TCanDriverGateway<SNiXnetEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
 
 public:
     CGatewayNItoNiXnetLib();
-    ~CGatewayNItoNiXnetLib() override;
 
     // A new gateway with this one's names, rates and settings; it opens its own sessions.
     CGateway* Clone() override;
@@ -52,8 +62,6 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadNiXnetDriver();
-    void UnloadDriver();
 
     // A property of the system or of one of its objects, read at the size the driver reports.
     BOOL ReadProperty(NiXnetRef ref, DWORD property, std::vector<BYTE>* pValue);
@@ -71,8 +79,4 @@ private:
 
     NiXnetRef m_receiveSession = 0;
     NiXnetRef m_transmitSession = 0;
-
-#define ZUNA_NIXNET_DECLARE_MEMBER(name, result, params) NiXnet_##name m_p_##name = nullptr;
-    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_NIXNET_DECLARE_MEMBER)
-#undef ZUNA_NIXNET_DECLARE_MEMBER
 };

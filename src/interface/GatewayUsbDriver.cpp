@@ -5,47 +5,17 @@
 #include "interface/UsbDriverGateways.h"
 #include "platform/CriticalSection.h"
 
-IMPLEMENT_DYNAMIC(CGatewayUsbDriver, CGatewayIToDrv)
+IMPLEMENT_DYNAMIC(CGatewayUsbDriver, CGatewayFixedInterface)
 
 CGatewayUsbDriver::CGatewayUsbDriver(const char* interfaceName, const char* producerName,
                                      CCriticalSection& lock, DWORD baudrate,
                                      DWORD defaultTimeout)
-    : m_lock(lock), m_interfaceKind(interfaceName), m_producerName(producerName)
+    : CGatewayFixedInterface(interfaceName, producerName, {baudrate}, baudrate, defaultTimeout),
+      m_lock(lock)
 {
-    CGatewayUsbDriver::InitErrorHandling();
-    m_baudrateSelection = {baudrate};
-    m_defaultBaudrate = baudrate;
-    m_defaultTimeout = defaultTimeout;
-    m_baudrate = m_defaultBaudrate;
-    m_timeout = m_defaultTimeout;
 }
 
 CGatewayUsbDriver::~CGatewayUsbDriver() = default;
-
-BOOL CGatewayUsbDriver::InitErrorHandling()
-{
-    return InitProducer(m_producerName);
-}
-
-BOOL CGatewayUsbDriver::GetPortInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(m_interfaceKind, &m_portInterfaceName, pName);
-}
-
-BOOL CGatewayUsbDriver::GetInterfaceName(std::string* pName, WORD, WORD)
-{
-    return KeepName(m_interfaceKind, &m_interfaceName, pName);
-}
-
-BOOL CGatewayUsbDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
-{
-    return ReportPortSettings(pBaudrate, pTimeout);
-}
-
-BOOL CGatewayUsbDriver::GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo)
-{
-    return ReportPortMode(pPortMode, pErrorInfo);
-}
 
 // ---- Port names -----------------------------------------------------------------------------
 

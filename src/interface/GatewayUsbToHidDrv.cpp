@@ -71,22 +71,20 @@ BOOL CGatewayUsbToHidDrv::LoadDrivers()
     if (!(m_p##name = library.GetEntryPoint(#name)))        \
         complete = false;
     // A library that lacks one of its entry points is freed again.
-    if (m_hidLibrary.Load(k_HidLibrary))
-    {
-        CDriverLibrary& library = m_hidLibrary;
+    auto load = [](CDriverLibrary& library, const char* libraryName, auto resolve) {
+        if (library.Load(libraryName) && !resolve(library))
+            library.Unload();
+    };
+    load(m_hidLibrary, k_HidLibrary, [this](CDriverLibrary& library) {
         bool complete = true;
         ZUNA_HID_ENTRY_POINTS(ZUNA_RESOLVE_CALLED, ZUNA_RESOLVE_PRESENT)
-        if (!complete)
-            m_hidLibrary.Unload();
-    }
-    if (m_setupLibrary.Load(k_SetupLibrary))
-    {
-        CDriverLibrary& library = m_setupLibrary;
+        return complete;
+    });
+    load(m_setupLibrary, k_SetupLibrary, [this](CDriverLibrary& library) {
         bool complete = true;
         ZUNA_SETUPAPI_ENTRY_POINTS(ZUNA_RESOLVE_CALLED, ZUNA_RESOLVE_PRESENT)
-        if (!complete)
-            m_setupLibrary.Unload();
-    }
+        return complete;
+    });
 #undef ZUNA_RESOLVE_CALLED
 #undef ZUNA_RESOLVE_PRESENT
     return AreDriverFunctionsLoaded();

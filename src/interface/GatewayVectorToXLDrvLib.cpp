@@ -35,49 +35,16 @@ DWORD ChannelCount(const XlDriverConfig& config)
 } // namespace
 
 CGatewayVectorToXLDrvLib::CGatewayVectorToXLDrvLib()
-    : CGatewayCanDriver(k_Producer_GatewayVectorToXLDrvLib, false)
+    : TCanDriverGateway(k_Producer_GatewayVectorToXLDrvLib, false, k_LibraryName,
+                        k_CanStandardBitRates, SEntryPointRule{true})
 {
-    m_portMode = 0;
-    LoadXLDriver();
-    InitBaudrateSelection(CDWordArray(std::begin(k_CanStandardBitRates),
-                                      std::end(k_CanStandardBitRates)));
-    InitDefaultPortSettings(1000000, 500);
 }
-
-CGatewayVectorToXLDrvLib::~CGatewayVectorToXLDrvLib() { UnloadDriver(); }
 
 CGateway* CGatewayVectorToXLDrvLib::Clone()
 {
     auto* pClone = new CGatewayVectorToXLDrvLib();
     static_cast<CGatewayIToDrv&>(*pClone) = *this;
     return pClone;
-}
-
-BOOL CGatewayVectorToXLDrvLib::LoadXLDriver()
-{
-    if(!LoadDriverLibrary(k_LibraryName))
-        return m_loaded;
-    // Every entry point is fetched; one missing leaves the gateway not loaded.
-    bool complete = true;
-#define ZUNA_VECTOR_XL_FETCH(name, result, params)                                               \
-    complete = m_pLibrary->GetEntryPoint(#name, m_p_##name) && complete;
-    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_VECTOR_XL_FETCH)
-#undef ZUNA_VECTOR_XL_FETCH
-    if(!complete)
-    {
-        UnloadDriver();
-        return FALSE;
-    }
-    m_loaded = TRUE;
-    return TRUE;
-}
-
-void CGatewayVectorToXLDrvLib::UnloadDriver()
-{
-    ReleaseDriverLibrary();
-#define ZUNA_VECTOR_XL_CLEAR(name, result, params) m_p_##name = nullptr;
-    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_VECTOR_XL_CLEAR)
-#undef ZUNA_VECTOR_XL_CLEAR
 }
 
 // ---- Channels of the configuration ------------------------------------------------------------

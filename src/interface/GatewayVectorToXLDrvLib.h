@@ -10,13 +10,23 @@
 #include "interface/CanDriverGateway.h"
 #include "interface/VectorXlApi.h"
 
-class CGatewayVectorToXLDrvLib : public CGatewayCanDriver
+// The XL library's entry points, in its list's order.
+struct SVectorXlEntryPoints
+{
+    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
+    template <class Visit>
+    void ForEachEntryPoint(Visit visit)
+    {
+        ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
+    }
+};
+
+class CGatewayVectorToXLDrvLib : public TCanDriverGateway<SVectorXlEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayVectorToXLDrvLib)
 
 public:
     CGatewayVectorToXLDrvLib();
-    ~CGatewayVectorToXLDrvLib() override;
 
     // A new gateway with the prototype's settings and names; it opens its own channel.
     CGateway* Clone() override;
@@ -56,8 +66,6 @@ protected:
                       CErrorInfo* pErrorInfo) override;
 
 private:
-    BOOL LoadXLDriver();
-    void UnloadDriver();
 
     // Opens the driver and reads its configuration; the driver stays open only on success.
     BOOL OpenDriverConfig(XlDriverConfig* pConfig);
@@ -72,8 +80,4 @@ private:
     XlPortHandle m_portHandle = k_Xl_InvalidPortHandle;
     // Off for the hardware types that cannot report their chip state.
     BOOL m_chipStateCheck = TRUE;
-
-#define ZUNA_VECTOR_XL_DECLARE_MEMBER(name, result, params) VectorXl_##name m_p_##name = nullptr;
-    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_VECTOR_XL_DECLARE_MEMBER)
-#undef ZUNA_VECTOR_XL_DECLARE_MEMBER
 };

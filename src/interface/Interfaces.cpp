@@ -141,6 +141,14 @@ void CInterface::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const
         pErrorInfo->SetErrorCode(code);
 }
 
+BOOL CInterface::RequirePort(const CPort* pPort, CErrorInfo* pErrorInfo) const
+{
+    if (pPort)
+        return TRUE;
+    RaiseError(k_Error_NullPointer, pErrorInfo);
+    return FALSE;
+}
+
 BOOL CInterface::InitErrorHandling()
 {
     if (!m_pErrorHandling)
@@ -267,11 +275,8 @@ BOOL CInterface::CloseInterface(CErrorInfo* pErrorInfo)
 
 BOOL CInterface::OpenPort(CPort* pPort, const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
+    if (!RequirePort(pPort, pErrorInfo))
         return FALSE;
-    }
     if (!pPort->InitGateway(m_pGateway.get()))
     {
         // Without a gateway to copy the port cannot open; say why.
@@ -283,44 +288,28 @@ BOOL CInterface::OpenPort(CPort* pPort, const std::string& portName, CErrorInfo*
 
 BOOL CInterface::ClosePort(CPort* pPort, CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->ClosePort(pErrorInfo);
+    return RequirePort(pPort, pErrorInfo) ? pPort->ClosePort(pErrorInfo) : FALSE;
 }
 
 BOOL CInterface::ResetPort(CPort* pPort, CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->ResetPort(pErrorInfo);
+    return RequirePort(pPort, pErrorInfo) ? pPort->ResetPort(pErrorInfo) : FALSE;
 }
 
 BOOL CInterface::GetPortSettings(CPort* pPort, DWORD* pBaudrate, DWORD* pTimeout,
                                  CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->GetPortSettings(pBaudrate, pTimeout, pErrorInfo);
+    return RequirePort(pPort, pErrorInfo)
+               ? pPort->GetPortSettings(pBaudrate, pTimeout, pErrorInfo)
+               : FALSE;
 }
 
 BOOL CInterface::SetPortSettings(CPort* pPort, DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                                  CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->SetPortSettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
+    return RequirePort(pPort, pErrorInfo)
+               ? pPort->SetPortSettings(baudrate, timeout, onlyIfChanged, pErrorInfo)
+               : FALSE;
 }
 
 BOOL CInterface::GetPortName(CPort* pPort, std::string* pName) const
@@ -335,22 +324,12 @@ BOOL CInterface::ExecuteCommand(CPort* pPort, CCommandRoot* pCommand, HANDLE hTr
 
 BOOL CInterface::StartTracing(CPort* pPort, const std::string& fileName, CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->StartTracing(fileName, pErrorInfo);
+    return RequirePort(pPort, pErrorInfo) ? pPort->StartTracing(fileName, pErrorInfo) : FALSE;
 }
 
 BOOL CInterface::StopTracing(CPort* pPort, CErrorInfo* pErrorInfo)
 {
-    if (!pPort)
-    {
-        RaiseError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    return pPort->StopTracing(pErrorInfo);
+    return RequirePort(pPort, pErrorInfo) ? pPort->StopTracing(pErrorInfo) : FALSE;
 }
 
 BOOL CInterface::GetDefaultPortSettings(DWORD* pBaudrate, DWORD* pTimeout)

@@ -134,6 +134,8 @@ protected:
 private:
     CErrorHandling* ErrorHandling() const { return m_pErrorHandling.get(); }
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
+    // FALSE, with "Null Pointer" raised, for no port.
+    BOOL RequirePort(const CPort* pPort, CErrorInfo* pErrorInfo) const;
 
     const SInterfaceKind& m_kind;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;

@@ -1,5 +1,6 @@
 #include "interface/Ports.h"
 
+#include "commands/CommandDescription.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -249,15 +250,9 @@ BOOL CPort::WriteCommandInfo(std::string* pCommandInfo)
     if (!pCommandInfo)
         return FALSE;
     CXXMLFile file;
-    CXXMLFile::CElement* pInfo = file.AddElement(file.GetRoot());
-    if (!pInfo)
-        return FALSE;
-    file.SetElementName(pInfo, "CommandInfo");
-    CXXMLFile::CElement* pGroup = file.AddElement(pInfo);
+    CXXMLFile::CElement* pGroup = AppendCommandInfoGroup(&file, m_portName);
     if (!pGroup)
         return FALSE;
-    file.SetElementName(pGroup, "CommandGroup");
-    pGroup->m_attributes["Name"] = m_portName;
     for (CCommandRoot* pCommand : DescribedCommands())
     {
         if (!pCommand->WriteCommandXml(&file, pGroup, TRUE))

@@ -20,17 +20,16 @@ class CCriticalSection;
 
 // What the two share: one device handle that a port opens through the interface's registry;
 // the port names the registry gives, the close that takes the registry's mark off again, the
-// reopen that keeps it, the name, settings and mode getters and the command entry. All of it
-// runs under a lock that every gateway of the leaf's kind in the process shares, so that no two
-// driver operations overlap. Each leaf supplies its driver's calls.
-class CGatewayUsbDriver : public CGatewayIToDrv
+// reopen that keeps it and the command entry. All of it runs under a lock that every gateway of
+// the leaf's kind in the process shares, so that no two driver operations overlap. Each leaf
+// supplies its driver's calls.
+class CGatewayUsbDriver : public CGatewayFixedInterface
 {
     DECLARE_DYNAMIC(CGatewayUsbDriver)
 
 public:
     ~CGatewayUsbDriver() override;
 
-    BOOL InitErrorHandling() override;
     BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
     BOOL UpdatePortNameSelection(const CPortList& portsInUse) override;
     // The device opened and configured through the leaf; with its mark in the registry.
@@ -38,10 +37,6 @@ public:
     // Without the marks in the registry: it keeps the device marked as this port's throughout.
     BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    BOOL GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout) override;
-    BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     virtual BOOL AreDriverFunctionsLoaded() const = 0;
 
@@ -73,8 +68,6 @@ private:
     virtual BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo);
     BOOL UpdatePortNames(const CPortList& portsInUse);
 
-    const char* m_interfaceKind;
-    const char* m_producerName;
     BOOL m_markRegistry = TRUE;
 };
 

@@ -25,6 +25,14 @@ public:
     BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
 protected:
+    // A new object of the leaf's class with the prototype copy-assigned into it.
+    template <class Leaf>
+    static CGateway* CloneOf(const Leaf& prototype)
+    {
+        auto* pClone = new Leaf;
+        *pClone = prototype;
+        return pClone;
+    }
     // Gives both interface commands the caller's layer parameters without the layer-2 set on
     // top; FALSE for a null command or one whose parameters cannot be read.
     static BOOL PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,

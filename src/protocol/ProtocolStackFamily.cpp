@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandDescription.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
@@ -9,10 +10,6 @@
 #include "interface/InterfaceManager.h"
 #include "interface/InterfacePlugInWatch.h"
 #include "platform/Object.h"
-#include "protocol/CANopen/ProtocolStack_CANopen.h"
-#include "protocol/InfoteamSerial/ProtocolStack_InfoteamSerial.h"
-#include "protocol/TarloSerialV1/ProtocolStack_TarloSerialV1.h"
-#include "protocol/TarloSerialV2/ProtocolStack_TarloSerialV2.h"
 
 
 namespace
@@ -255,15 +252,9 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
     if (!pCommandInfo)
         return m_traits.describesWithoutOutput ? TRUE : FALSE;
     CXXMLFile file;
-    CXXMLFile::CElement* pInfo = file.AddElement(file.GetRoot());
-    if (!pInfo)
-        return FALSE;
-    file.SetElementName(pInfo, "CommandInfo");
-    CXXMLFile::CElement* pGroup = file.AddElement(pInfo);
+    CXXMLFile::CElement* pGroup = AppendCommandInfoGroup(&file, m_name);
     if (!pGroup)
         return FALSE;
-    file.SetElementName(pGroup, "CommandGroup");
-    pGroup->m_attributes["Name"] = m_name;
     const std::vector<DWORD>& order =
         m_traits.describeOrder.empty() ? m_traits.commandIds : m_traits.describeOrder;
     for (DWORD id : order)
@@ -275,19 +266,4 @@ BOOL CProtocolStackFamily::WriteCommandInfo(std::string* pCommandInfo)
             return FALSE;
     }
     return file.WriteText(pCommandInfo);
-}
-
-// ---- Creation by name -----------------------------------------------------------------------
-
-std::unique_ptr<CProtocolStackBase> CreateProtocolStack(const std::string& name)
-{
-    if (name == "CANopen")
-        return std::make_unique<CProtocolStack_CANopen>();
-    if (name == "TARLO_RS232")
-        return std::make_unique<CProtocolStack_TarloSerialV1>();
-    if (name == "TARLO SERIAL V2")
-        return std::make_unique<CProtocolStack_TarloSerialV2>();
-    if (name == "INFOTEAM SERIAL")
-        return std::make_unique<CProtocolStack_InfoteamSerial>();
-    return nullptr;
 }

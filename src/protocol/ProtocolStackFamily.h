@@ -1,7 +1,8 @@
 #pragma once
 // What the four protocol stacks have in common beyond CProtocolStackBase: each is described by
 // one table (name, producer, command set, the interfaces and devices it runs over, what a new
-// interface is given, and the gateways it creates), which one implementation reads.
+// interface is given, and the gateways it creates), which one implementation reads. The four
+// rows are in ProtocolStacks.cpp.
 
 #include <memory>
 #include <string>

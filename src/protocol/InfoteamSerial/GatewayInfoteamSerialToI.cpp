@@ -57,10 +57,6 @@ InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 
 // ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
 
-CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI() = default;
-
-CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
-
 CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
     const CGatewayInfoteamSerialToI& other)
 {
@@ -71,9 +67,7 @@ CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
 
 CGateway* CGatewayInfoteamSerialToI::Clone()
 {
-    auto* pClone = new CGatewayInfoteamSerialToI();
-    *pClone = *this;
-    return pClone;
+    return CloneOf(*this);
 }
 
 BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,

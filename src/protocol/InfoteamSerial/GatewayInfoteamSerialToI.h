@@ -22,8 +22,6 @@ class CGatewayInfoteamSerialToI : public CGatewaySerialToI
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 
 public:
-    CGatewayInfoteamSerialToI();
-    ~CGatewayInfoteamSerialToI() override;
     CGatewayInfoteamSerialToI& operator=(const CGatewayInfoteamSerialToI& other);
 
     CGateway* Clone() override;

@@ -40,10 +40,6 @@ void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV1ToI::CGatewayTarloSerialV1ToI() = default;
-
-CGatewayTarloSerialV1ToI::~CGatewayTarloSerialV1ToI() = default;
-
 CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
 {
     if (this != &other)
@@ -53,9 +49,7 @@ CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarl
 
 CGateway* CGatewayTarloSerialV1ToI::Clone()
 {
-    auto* pClone = new CGatewayTarloSerialV1ToI();
-    *pClone = *this;
-    return pClone;
+    return CloneOf(*this);
 }
 
 BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,

@@ -20,8 +20,6 @@ class CGatewayTarloSerialV1ToI : public CGatewaySerialToI
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 
 public:
-    CGatewayTarloSerialV1ToI();
-    ~CGatewayTarloSerialV1ToI() override;
     CGatewayTarloSerialV1ToI& operator=(const CGatewayTarloSerialV1ToI& other);
 
     CGateway* Clone() override;

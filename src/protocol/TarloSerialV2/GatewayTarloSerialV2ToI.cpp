@@ -71,9 +71,6 @@ bool FitsInFrame(const std::vector<BYTE>& data)
 
 // ---- CGatewayTarloSerialV2ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV2ToI::CGatewayTarloSerialV2ToI() = default;
-CGatewayTarloSerialV2ToI::~CGatewayTarloSerialV2ToI() = default;
-
 CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarloSerialV2ToI& other)
 {
     if (&other != this)
@@ -83,9 +80,7 @@ CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarl
 
 CGateway* CGatewayTarloSerialV2ToI::Clone()
 {
-    auto* pClone = new CGatewayTarloSerialV2ToI;
-    *pClone = *this;
-    return pClone;
+    return CloneOf(*this);
 }
 
 BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
@@ -161,14 +156,24 @@ BOOL CGatewayTarloSerialV2ToI::ProcessProtocol(CCommandRoot* pCommand,
     SExchange exchange;
     if (!BeginProtocol(pCommand, pInterfaceManager, &exchange))
         return FALSE;
-    CErrorInfo errorInfo;
+    CErrorInfo outcome;
     BOOL result = FALSE;
     if (!hInterfaceHandle || !FitsInFrame(exchange.data))
-        RaiseError(k_Error_Internal, &errorInfo);
-    else if (SendFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange, &errorInfo))
-        result = ReceiveFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange,
-                              ExchangeTimeout(pCommand), &errorInfo);
-    return EndProtocol(pCommand, result, errorInfo, exchange);
+        RaiseError(k_Error_Internal, &outcome);
+    else
+        result = RunExchange(pInterfaceManager, hInterfaceHandle, hTransaction, exchange,
+                             ExchangeTimeout(pCommand), &outcome);
+    return EndProtocol(pCommand, result, outcome, exchange);
+}
+
+BOOL CGatewayTarloSerialV2ToI::RunExchange(CLayerManagerBase* pInterfaceManager,
+                                           HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                           SExchange& exchange, DWORD timeoutMs,
+                                           CErrorInfo* pOutcome)
+{
+    return SendFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange, pOutcome) &&
+           ReceiveFrame(pInterfaceManager, hInterfaceHandle, hTransaction, exchange, timeoutMs,
+                        pOutcome);
 }
 
 BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
@@ -287,20 +292,12 @@ CGatewayTarloSerialV2ToUsbBase& CGatewayTarloSerialV2ToUsbBase::operator=(
     return *this;
 }
 
-BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
-                                                     CLayerManagerBase* pInterfaceManager,
-                                                     HANDLE hInterfaceHandle, HANDLE hTransaction)
+BOOL CGatewayTarloSerialV2ToUsbBase::RunExchange(CLayerManagerBase* pInterfaceManager,
+                                                 HANDLE hInterfaceHandle, HANDLE hTransaction,
+                                                 SExchange& exchange, DWORD timeoutMs,
+                                                 CErrorInfo* pOutcome)
 {
-    SExchange exchange;
-    if (!BeginProtocol(pCommand, pInterfaceManager, &exchange))
-        return FALSE;
-    CErrorInfo outcome;
     BOOL result = FALSE;
-    if (!hInterfaceHandle || !FitsInFrame(exchange.data))
-    {
-        RaiseError(k_Error_Internal, &outcome);
-        return EndProtocol(pCommand, FALSE, outcome, exchange);
-    }
     for (int attempt = 0; attempt < k_UsbAttempts && !IsAborted(); ++attempt)
     {
         CErrorInfo writeError;
@@ -310,23 +307,23 @@ BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
         if (m_waitAfterWriteMs)
             SleepMilliseconds(m_waitAfterWriteMs);
         const BOOL received = ReceiveFrame(pInterfaceManager, hInterfaceHandle, hTransaction,
-                                           exchange, ExchangeTimeout(pCommand), &readError);
+                                           exchange, timeoutMs, &readError);
         bool retry = false;
         if (received)
         {
             // The driver may report a write failed that the device still answered.
             m_answerAfterFailedWrite.store(sent ? 0 : 1);
             result = TRUE;
-            outcome = readError;
+            *pOutcome = readError;
         }
         else if (sent)
         {
-            outcome = readError;
+            *pOutcome = readError;
             retry = m_answerAfterFailedWrite.load() != 0;
         }
         else
         {
-            outcome = writeError;
+            *pOutcome = writeError;
             retry = true;
         }
         if (!retry)
@@ -334,7 +331,7 @@ BOOL CGatewayTarloSerialV2ToUsbBase::ProcessProtocol(CCommandRoot* pCommand,
         if (attempt + 1 < k_UsbAttempts)
             SleepMilliseconds(k_RetryWaitMs);
     }
-    return EndProtocol(pCommand, result, outcome, exchange);
+    return result;
 }
 
 // ---- Leaves ---------------------------------------------------------------------------------

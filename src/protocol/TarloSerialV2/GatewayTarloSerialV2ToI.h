@@ -23,8 +23,6 @@ class CGatewayTarloSerialV2ToI : public CGatewaySerialToI
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
 
 public:
-    CGatewayTarloSerialV2ToI();
-    ~CGatewayTarloSerialV2ToI() override;
     CGatewayTarloSerialV2ToI& operator=(const CGatewayTarloSerialV2ToI& other);
 
     CGateway* Clone() override;
@@ -32,9 +30,10 @@ public:
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
 
-    // The exchange: one write and one read (the RS-232 form).
-    virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
-                                 HANDLE hInterfaceHandle, HANDLE hTransaction);
+    // The exchange: the command's values, a request that fits a frame, then RunExchange, and
+    // the outcome written back.
+    BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
+                         HANDLE hInterfaceHandle, HANDLE hTransaction);
 
 protected:
     // What one exchange carries, read from the command and written back into it.
@@ -60,6 +59,11 @@ protected:
                      SExchange& exchange);
     // The command's time-out; none at all means wait until aborted.
     static DWORD ExchangeTimeout(const CCommandRoot* pCommand);
+    // The request sent and the answer received: one write and one read (the RS-232 form);
+    // *pOutcome gets the error of the step that failed.
+    virtual BOOL RunExchange(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                             HANDLE hTransaction, SExchange& exchange, DWORD timeoutMs,
+                             CErrorInfo* pOutcome);
 
     BOOL SendFrame(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
                    HANDLE hTransaction, SExchange& exchange, CErrorInfo* pErrorInfo);
@@ -84,13 +88,13 @@ protected:
 class CGatewayTarloSerialV2ToUsbBase : public CGatewayTarloSerialV2ToI
 {
 public:
-    BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
-                         HANDLE hInterfaceHandle, HANDLE hTransaction) override;
-
     // The stack's part only: the flag and the wait are the leaf's own.
     CGatewayTarloSerialV2ToUsbBase& operator=(const CGatewayTarloSerialV2ToUsbBase& other);
 
 protected:
+    BOOL RunExchange(CLayerManagerBase* pInterfaceManager, HANDLE hInterfaceHandle,
+                     HANDLE hTransaction, SExchange& exchange, DWORD timeoutMs,
+                     CErrorInfo* pOutcome) override;
     CGatewayTarloSerialV2ToUsbBase(std::atomic<LONG>& answerAfterFailedWrite,
                                    DWORD waitAfterWriteMs);
 

@@ -201,31 +201,38 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Feed(BYTE value)
         return NEED_MORE;
     case OPCODE:
     case LENGTH:
-        return Header(value);
     case DATA:
-        return Body(value);
+    {
+        EResult result = NEED_MORE;
+        if (!Destuff(value, &result))
+            return result;
+        return m_state == DATA ? Body(value) : Header(value);
+    }
     }
     return Fail(k_Error_Internal);
 }
 
-CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE value)
+bool CTarloSerialV2FrameDecoder::Destuff(BYTE value, EResult* pResult)
 {
     if (!m_escape && value == SerialV2::k_Dle)
     {
         m_escape = true;
-        return NEED_MORE;
+        return false;
     }
-    if (m_escape)
-    {
-        m_escape = false;
-        if (value == SerialV2::k_Stx)
-        {
-            StartBody();
-            return NEED_MORE;
-        }
-        if (value != SerialV2::k_Dle)
-            return Fail(k_Error_SerialV2_FailedDestuffing);
-    }
+    if (!m_escape)
+        return true;
+    m_escape = false;
+    if (value == SerialV2::k_Dle)
+        return true;
+    if (value == SerialV2::k_Stx)
+        StartBody();
+    else
+        *pResult = Fail(k_Error_SerialV2_FailedDestuffing);
+    return false;
+}
+
+CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE value)
+{
     if (m_state == OPCODE)
     {
         m_opCode = value;
@@ -240,22 +247,6 @@ CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Header(BYTE valu
 
 CTarloSerialV2FrameDecoder::EResult CTarloSerialV2FrameDecoder::Body(BYTE value)
 {
-    if (!m_escape && value == SerialV2::k_Dle)
-    {
-        m_escape = true;
-        return NEED_MORE;
-    }
-    if (m_escape)
-    {
-        m_escape = false;
-        if (value == SerialV2::k_Stx)
-        {
-            StartBody();
-            return NEED_MORE;
-        }
-        if (value != SerialV2::k_Dle)
-            return Fail(k_Error_SerialV2_FailedDestuffing);
-    }
     m_frame.StoreReceivedByte(value);
     if (!m_frame.IsReceiveComplete())
         return NEED_MORE;

@@ -107,6 +107,11 @@ private:
 
     void StartBody();
     EResult Fail(DWORD errorCode);
+    // The stuffing rule inside a frame: DLE DLE stands for one DLE, DLE STX starts the frame
+    // anew, DLE and any other byte fails. True when value is a byte of the frame; else
+    // *pResult tells what the feed returns.
+    bool Destuff(BYTE value, EResult* pResult);
+    // The op-code and Len bytes, and the data and CRC bytes, once destuffed.
     EResult Header(BYTE value);
     EResult Body(BYTE value);
 
