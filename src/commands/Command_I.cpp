@@ -72,34 +72,6 @@ constexpr TransportCommandDefinition s_canCommands[] = {
 
 CCommand_I::CCommand_I() { ResetCommand(); }
 
-void CCommand_I::ResetCommand()
-{
-    CCommandRoot::ResetCommand();
-    SetCommandInfo("", INTERFACE_LAYER, 0);
-}
-
-BOOL CCommand_I::SetCommandName(const std::string& name, DWORD commandId)
-{
-    return SetCommandInfo(name, INTERFACE_LAYER, commandId);
-}
-
-CCommand_I_RS232::CCommand_I_RS232(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_RS232::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_rs232Commands, commandId);
-}
-
-CCommand_I_CAN::CCommand_I_CAN(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_CAN::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_canCommands, commandId);
-}
-
-CCommand_I_USB::CCommand_I_USB(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_USB::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_usbCommands, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_RS232, InitTransportCommand, s_rs232Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_CAN, InitTransportCommand, s_canCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_USB, InitTransportCommand, s_usbCommands)

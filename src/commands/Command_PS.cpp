@@ -117,41 +117,7 @@ constexpr TransportCommandDefinition s_tarloSerialV2Commands[] = {
 
 CCommand_PS::CCommand_PS() { ResetCommand(); }
 
-void CCommand_PS::ResetCommand()
-{
-    CCommandRoot::ResetCommand();
-    SetCommandInfo("", PROTOCOL_STACK_LAYER, 0);
-}
-
-BOOL CCommand_PS::SetCommandName(const std::string& name, DWORD commandId)
-{
-    return SetCommandInfo(name, PROTOCOL_STACK_LAYER, commandId);
-}
-
-CCommand_PS_CANopen::CCommand_PS_CANopen(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_CANopen::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_canOpenCommands, commandId);
-}
-
-CCommand_PS_TarloSerialV1::CCommand_PS_TarloSerialV1(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_TarloSerialV1::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_tarloSerialV1Commands, commandId);
-}
-
-CCommand_PS_TarloSerialV2::CCommand_PS_TarloSerialV2(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_TarloSerialV2::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_tarloSerialV2Commands, commandId);
-}
-
-CCommand_PS_InfoteamSerial::CCommand_PS_InfoteamSerial(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_InfoteamSerial::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_infoteamSerialCommands, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_CANopen, InitTransportCommand, s_canOpenCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV1, InitTransportCommand, s_tarloSerialV1Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV2, InitTransportCommand, s_tarloSerialV2Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_InfoteamSerial, InitTransportCommand, s_infoteamSerialCommands)
