@@ -10,9 +10,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/ProcessHook.h"
 
 namespace
 {
@@ -657,30 +657,27 @@ ERegistryResult CRegistryKey::EnumerateSubkey(DWORD index, std::string& name) co
 
 namespace
 {
-std::mutex g_hookGuard;
-RegistryValueEnumerationHook g_valueEnumerationHook;
+TProcessHook<RegistryValueEnumerationHook>& ValueEnumerationHook()
+{
+    static TProcessHook<RegistryValueEnumerationHook> hook;
+    return hook;
+}
 } // namespace
 
 void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook)
 {
-    std::lock_guard<std::mutex> guard(g_hookGuard);
-    g_valueEnumerationHook = std::move(hook);
+    ValueEnumerationHook().Replace(std::move(hook));
 }
 
 ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWORD& type,
                                              std::vector<BYTE>& data) const
 {
-    RegistryValueEnumerationHook hook;
-    {
-        std::lock_guard<std::mutex> guard(g_hookGuard);
-        hook = g_valueEnumerationHook;
-    }
-    if (hook)
+    if (const auto hook = ValueEnumerationHook().Current())
     {
         std::string path;
         for (const std::string& part : m_path)
             path += (path.empty() ? "" : "\\") + part;
-        hook(path, index);
+        (*hook)(path, index);
     }
     if (!m_open)
         return ERegistryResult::NotFound;
