@@ -3,6 +3,7 @@
 
 #include "api/CommunicationModelDevice.h"
 #include "api/WinDevices.h"
+#include "commands/CommandIds.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Drive2.h"
@@ -23,7 +24,7 @@ namespace
 {
 // Sets the drive's home position, the step of a homing that defines the position; no export
 // of its own.
-constexpr DWORD kDefinePosition = 0x200064;
+using CommandIds::Vcs::k_DefinePosition;
 // CiA 402: homing on the current position.
 constexpr int8_t kHomingOnCurrentPosition = 35;
 constexpr DWORD kDefinePositionHomingTimeoutMs = 100;
@@ -133,7 +134,7 @@ BOOL CWinDevices::DefinePosition(HANDLE hDevice, LONG homePosition, DWORD* pErro
         return FALSE;
     if (mode != ZUNAPCMD_MODE_HOMING && !ActivateHomingMode(hDevice, pErrorCode))
         return FALSE;
-    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(kDefinePosition, hDevice, pErrorCode,
+    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_DefinePosition, hDevice, pErrorCode,
                                                    {In<0, 4>(homePosition)}))
         return FALSE;
     if (!FindHome(hDevice, kHomingOnCurrentPosition, pErrorCode))

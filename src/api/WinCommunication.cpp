@@ -1,6 +1,7 @@
 #include "api/WinCommunication.h"
 
 #include "ZunaPCmdVersion.h"
+#include "commands/CommandIds.h"
 #include "core/CommandFrame.h"
 #include "api/CommunicationModelComm.h"
 #include "api/ZunaPCmdApp.h"
@@ -21,7 +22,7 @@ constexpr DWORD kGatewayTimeoutMs = 500;
 constexpr DWORD kSendNmtService = 16;
 constexpr DWORD kSendCanFrame = 32;
 constexpr DWORD kRequestCanFrame = 33;
-constexpr DWORD kReadCanFrame = 34;
+using CommandIds::Ps::k_ReadCanFrame;
 // The node id that a service for one node carries to a gateway below the communication.
 constexpr BYTE kNmtRemoteNodeId = 127;
 
@@ -510,7 +511,7 @@ BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD 
 BOOL CWinCommunication::ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
                                      DWORD timeout, DWORD* pErrorCode)
 {
-    return ExecuteCanOpenCommand(kReadCanFrame, hCommunication, pErrorCode,
+    return ExecuteCanOpenCommand(k_ReadCanFrame, hCommunication, pErrorCode,
                                  {In(cobId), In(length), In(timeout), OutBytes(pData, length)});
 }
 

@@ -9,6 +9,7 @@
 #include "api/FoundNames.h"
 #include "api/WinCommunication.h"
 #include "api/ZunaPCmdApp.h"
+#include "commands/CommandIds.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorTexts.h"
@@ -24,7 +25,7 @@ constexpr const char* kPlc = "PLC 2";
 constexpr const char* kNodeId = "NodeId";
 
 // The probe of every search, and the time-out it gets behind a gateway.
-constexpr DWORD kProbeGetDeviceType = 0x22;
+using CommandIds::Vcs::k_GetDeviceType;
 constexpr LONG kGatewayProbeTimeoutMs = 500;
 // What the drive and PLC searches read the names of their communication with.
 constexpr WORD kNameQuerySize = 200;
@@ -351,7 +352,7 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
     CFoundNames names(sizeName, {pDeviceName, pProtocolStackName, pInterfaceName, pPortName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kProbeGetDeviceType);
+    CCommand_VCS_Common probe(k_GetDeviceType);
     const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
     if (!model || !communication)
@@ -378,7 +379,7 @@ BOOL CWinDevices::FindGatewayCommunicationSettings(HANDLE* phGateway, char* pGat
                       {pGatewayProtocolStackName, pGatewayName, pProtocolStackName, pInterfaceName, pPortName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kProbeGetDeviceType);
+    CCommand_VCS_Common probe(k_GetDeviceType);
     probe.SetTimeout(kGatewayProbeTimeoutMs);
     const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
@@ -416,7 +417,7 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     CFoundNames names(sizeName, {pDeviceName});
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kProbeGetDeviceType);
+    CCommand_VCS_Common probe(k_GetDeviceType);
     const DeviceModelPtr model = GetModel();
     const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
     if (!model || !communication)

@@ -141,3 +141,34 @@ void DefineCommand(Command& command, const SharedCommandDefinition& row, int col
 {
     DefineCommand(command, row.ids[column], row.name, row.parameters, row.returnParameters);
 }
+
+// Defines the command from the first of the families that has the id; FALSE, leaving the command
+// as it is, when none has it.
+template <class Command>
+BOOL DefineFromFamilies(Command& command, std::span<const CommandTable> families, DWORD id)
+{
+    for (CommandTable family : families)
+    {
+        if (const CommandDefinition* row = FindCommandDefinition(family, id))
+        {
+            DefineCommand(command, *row);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// The same for families shared between classes, by the ids of the given column.
+template <class Command>
+BOOL DefineFromFamilies(Command& command, std::span<const SharedCommandTable> families, int column, DWORD id)
+{
+    for (SharedCommandTable family : families)
+    {
+        if (const SharedCommandDefinition* row = FindSharedCommandDefinition(family, column, id))
+        {
+            DefineCommand(command, *row, column);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

@@ -4,9 +4,36 @@
 
 #include <string>
 
+#include "commands/CommandDescription.h"
 #include "commands/CommandSetBase.h"
 
-class CCommandGroupBase_VCS : public CObject
+// What the groups of both layers have: a name and members that do nothing. Set is the layer's
+// base of command sets.
+template <class Set>
+class TCommandGroupBase : public CObject
+{
+public:
+    virtual void InitJournalManager(CJournalManagerBase*) {}
+    virtual void ResetJournalManager() {}
+    virtual BOOL InitGateway(CGateway*) { return TRUE; }
+
+    // Appends the "CommandGroup" element below the parent and returns it; null without file or
+    // parent. The base has no sets, so its element stays empty.
+    virtual CXXMLFile::CElement* WriteCommandGroupXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent,
+                                                      BOOL /*visibleOnly*/ = FALSE)
+    {
+        return AppendNamedElement(pFile, pParent, "CommandGroup", m_strName);
+    }
+
+    // The sets in member order; absent sets read as null.
+    virtual int GetCommandSetCount() const { return 0; }
+    virtual Set* GetCommandSet(int) const { return nullptr; }
+
+protected:
+    std::string m_strName;
+};
+
+class CCommandGroupBase_VCS : public TCommandGroupBase<CCommandSetBase_VCS>
 {
     DECLARE_SERIAL(CCommandGroupBase_VCS)
 
@@ -15,43 +42,15 @@ public:
     ~CCommandGroupBase_VCS() override;
 
     std::string GetName() const;
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
-    virtual BOOL InitGateway(CGateway* pGateway);
-
-    // Appends the "CommandGroup" element below the parent and returns it; null without file or
-    // parent. The base has no sets, so its element stays empty.
-    virtual CXXMLFile::CElement* WriteCommandGroupXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent,
-                                                      BOOL visibleOnly = FALSE);
-
-    // The sets in member order; absent sets read as null.
-    virtual int GetCommandSetCount() const;
-    virtual CCommandSetBase_VCS* GetCommandSet(int member) const;
-
-protected:
-    std::string m_strName;
 };
 
-class CCommandGroupBase_DCS : public CObject
+class CCommandGroupBase_DCS : public TCommandGroupBase<CCommandSetBase_DCS>
 {
     DECLARE_SERIAL(CCommandGroupBase_DCS)
 
 public:
     CCommandGroupBase_DCS();
     ~CCommandGroupBase_DCS() override;
-
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
-    virtual BOOL InitGateway(CGateway* pGateway);
-
-    virtual CXXMLFile::CElement* WriteCommandGroupXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent,
-                                                      BOOL visibleOnly = FALSE);
-
-    virtual int GetCommandSetCount() const;
-    virtual CCommandSetBase_DCS* GetCommandSet(int member) const;
-
-protected:
-    std::string m_strName;
 };
 
 // The "CommandInfo" text of a device or virtual device: a "CommandInfo" element holding the

@@ -12,60 +12,51 @@ class CCommandRoot;
 class CGateway;
 class CJournalManagerBase;
 
-// A set of virtual commands (layer 4). The base holds nothing but the name; a set that binds
-// nothing reports failure.
-class CCommandSetBase_VCS : public CObject
+// What the sets of both layers have: a name and do-nothing members. The base holds nothing but
+// the name; a set that binds nothing reports failure. Set is the layer's base, which sub-sets have.
+template <class Set>
+class TCommandSetBase : public CObject
+{
+public:
+    virtual void InitJournalManager(CJournalManagerBase*) {}
+    virtual void ResetJournalManager() {}
+    virtual BOOL InitGateway(CGateway*) { return FALSE; }
+
+    // Appends the set's element below the parent and returns it; null when the set is not
+    // described or nothing could be written.
+    virtual CXXMLFile::CElement* WriteCommandSetXml(CXXMLFile*, CXXMLFile::CElement*, BOOL)
+    {
+        return nullptr;
+    }
+
+    // What the set holds, in declaration order; absent members read as null.
+    virtual int GetCommandCount() const { return 0; }
+    virtual CCommandRoot* GetCommand(int) const { return nullptr; }
+    virtual int GetSubSetCount() const { return 0; }
+    virtual Set* GetSubSet(int) const { return nullptr; }
+
+    std::string GetName() const { return m_strName; }
+
+protected:
+    std::string m_strName;
+};
+
+// A set of virtual commands (layer 4).
+class CCommandSetBase_VCS : public TCommandSetBase<CCommandSetBase_VCS>
 {
     DECLARE_SERIAL(CCommandSetBase_VCS)
 
 public:
     CCommandSetBase_VCS();
     ~CCommandSetBase_VCS() override;
-
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
-    virtual BOOL InitGateway(CGateway* pGateway);
-
-    // Appends the set's element below the parent and returns it; null when the set is not
-    // described or nothing could be written.
-    virtual CXXMLFile::CElement* WriteCommandSetXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent,
-                                                    BOOL visibleOnly);
-
-    // What the set holds, in declaration order; absent members read as null.
-    virtual int GetCommandCount() const;
-    virtual CCommandRoot* GetCommand(int member) const;
-    virtual int GetSubSetCount() const;
-    virtual CCommandSetBase_VCS* GetSubSet(int position) const;
-
-    std::string GetName() const;
-
-protected:
-    std::string m_strName;
 };
 
-// A set of device commands (layer 3), with the same shape.
-class CCommandSetBase_DCS : public CObject
+// A set of device commands (layer 3).
+class CCommandSetBase_DCS : public TCommandSetBase<CCommandSetBase_DCS>
 {
     DECLARE_SERIAL(CCommandSetBase_DCS)
 
 public:
     CCommandSetBase_DCS();
     ~CCommandSetBase_DCS() override;
-
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
-    virtual BOOL InitGateway(CGateway* pGateway);
-
-    virtual CXXMLFile::CElement* WriteCommandSetXml(CXXMLFile* pFile, CXXMLFile::CElement* pParent,
-                                                    BOOL visibleOnly);
-
-    virtual int GetCommandCount() const;
-    virtual CCommandRoot* GetCommand(int member) const;
-    virtual int GetSubSetCount() const;
-    virtual CCommandSetBase_DCS* GetSubSet(int position) const;
-
-    std::string GetName() const;
-
-protected:
-    std::string m_strName;
 };

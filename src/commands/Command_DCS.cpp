@@ -246,29 +246,7 @@ BOOL InitDeviceCommand(CCommand_DCS& command, DWORD deviceNumber, DWORD commandI
 }
 } // namespace
 
-void CCommand_DCS::ResetCommand()
-{
-    CCommandRoot::ResetCommand();
-    SetCommandInfo("", DEVICE_COMMAND_SET_LAYER, 0);
-}
-
-BOOL CCommand_DCS::SetCommandName(const std::string& name, DWORD commandId)
-{
-    return SetCommandInfo(name, DEVICE_COMMAND_SET_LAYER, commandId);
-}
-
-CCommand_DCS_Zuna::CCommand_DCS_Zuna(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_DCS_Zuna::InitCommand(DWORD commandId) { return InitDeviceCommand(*this, DEVICE_ZUNA, commandId); }
-
-CCommand_DCS_Orim::CCommand_DCS_Orim(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_DCS_Orim::InitCommand(DWORD commandId) { return InitDeviceCommand(*this, DEVICE_ORIM, commandId); }
-
-CCommand_DCS_Zuna2::CCommand_DCS_Zuna2(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_DCS_Zuna2::InitCommand(DWORD commandId) { return InitDeviceCommand(*this, DEVICE_ZUNA2, commandId); }
-
-CCommand_DCS_Orim2::CCommand_DCS_Orim2(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_DCS_Orim2::InitCommand(DWORD commandId) { return InitDeviceCommand(*this, DEVICE_ORIM2, commandId); }
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna, InitDeviceCommand, DEVICE_ZUNA)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim, InitDeviceCommand, DEVICE_ORIM)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna2, InitDeviceCommand, DEVICE_ZUNA2)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim2, InitDeviceCommand, DEVICE_ORIM2)

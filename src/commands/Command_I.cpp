@@ -1,6 +1,7 @@
 #include "commands/Command_I.h"
 
 #include "commands/CommandDataTypes.h"
+#include "commands/CommandIds.h"
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_I, CCommandRoot, 1)
@@ -11,35 +12,36 @@ IMPLEMENT_SERIAL(CCommand_I_USB, CCommand_I, 1)
 namespace
 {
 using P = TransportParameterDefinition;
+using namespace CommandIds::I;
 
 // The byte counts are filled in by the protocol stacks and the driver gateways, so they stay
 // out of a visible-only description.
 constexpr TransportCommandDefinition s_rs232Commands[] = {
-    {0x01, "RS232 WriteData",
+    {k_RS232WriteData, "RS232 WriteData",
         {P{"data", OCTET_STRING}},
         {P{"nbOfBytesWritten", UNSIGNED32}.Hidden()}},
-    {0x02, "RS232 ReadData",
+    {k_RS232ReadData, "RS232 ReadData",
         {P{"nbOfBytesToRead", UNSIGNED32}.Hidden()},
         {P{"data", OCTET_STRING}}},
 };
 
 constexpr TransportCommandDefinition s_usbCommands[] = {
-    {0x20001, "USB WriteData",
+    {k_UsbWriteData, "USB WriteData",
         {P{"data", OCTET_STRING}},
         {P{"nbOfBytesWritten", UNSIGNED32}.Hidden()}},
-    {0x20002, "USB ReadData",
+    {k_UsbReadData, "USB ReadData",
         {P{"nbOfBytesToRead", UNSIGNED32}.Hidden()},
         {P{"data", OCTET_STRING}}},
-    {0x20003, "USB_EE_Read",
+    {k_UsbEepromRead, "USB_EE_Read",
         {},
         {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}, P{"manufacturer", OCTET_STRING},
          P{"description", OCTET_STRING}, P{"serialNumber", OCTET_STRING}, P{"useVcpDriver", BOOLEAN}}},
-    {0x20004, "USB_EE_Program",
+    {k_UsbEepromProgram, "USB_EE_Program",
         {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}, P{"manufacturer", OCTET_STRING},
          P{"description", OCTET_STRING}, P{"serialNumber", OCTET_STRING}, P{"useVcpDriver", BOOLEAN}},
         {}},
-    {0x20010, "USB_Rescan", {}, {}},
-    {0x20011, "USB_Reload",
+    {k_UsbRescan, "USB_Rescan", {}, {}},
+    {k_UsbReload, "USB_Reload",
         {P{"vendorId", UNSIGNED16}, P{"productId", UNSIGNED16}},
         {}},
 };
@@ -47,22 +49,22 @@ constexpr TransportCommandDefinition s_usbCommands[] = {
 // The frame's data is always eight bytes; "dlc" tells how many of them count. The filtered
 // receive commands share their names with the unfiltered ones.
 constexpr TransportCommandDefinition s_canCommands[] = {
-    {0x10001, "Transmit CAN-Frame",
+    {k_TransmitCanFrame, "Transmit CAN-Frame",
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)},
         {}},
-    {0x10002, "Receive CAN-Frame",
+    {k_ReceiveCanFrame, "Receive CAN-Frame",
         {},
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
-    {0x10003, "Receive CAN-Frame",
+    {k_ReceiveCanFrameFiltered, "Receive CAN-Frame",
         {P{"cobIdFilter", UNSIGNED32}.Hidden(), P{"rtrFilter", BOOLEAN}.Hidden()},
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
-    {0x10004, "Transmit CAN-FrameEx",
+    {k_TransmitCanFrameEx, "Transmit CAN-FrameEx",
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)},
         {}},
-    {0x10005, "Receive CAN-FrameEx",
+    {k_ReceiveCanFrameEx, "Receive CAN-FrameEx",
         {},
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
-    {0x10006, "Receive CAN-FrameEx",
+    {k_ReceiveCanFrameFilteredEx, "Receive CAN-FrameEx",
         {P{"cobIdFilter", UNSIGNED32}.Hidden(), P{"rtrFilter", BOOLEAN}.Hidden()},
         {P{"cobId", UNSIGNED32}, P{"rtr", BOOLEAN}, P{"dlc", UNSIGNED8}, P{"data", UNSIGNED8}.Elements(8)}},
 };
@@ -70,34 +72,6 @@ constexpr TransportCommandDefinition s_canCommands[] = {
 
 CCommand_I::CCommand_I() { ResetCommand(); }
 
-void CCommand_I::ResetCommand()
-{
-    CCommandRoot::ResetCommand();
-    SetCommandInfo("", INTERFACE_LAYER, 0);
-}
-
-BOOL CCommand_I::SetCommandName(const std::string& name, DWORD commandId)
-{
-    return SetCommandInfo(name, INTERFACE_LAYER, commandId);
-}
-
-CCommand_I_RS232::CCommand_I_RS232(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_RS232::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_rs232Commands, commandId);
-}
-
-CCommand_I_CAN::CCommand_I_CAN(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_CAN::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_canCommands, commandId);
-}
-
-CCommand_I_USB::CCommand_I_USB(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_I_USB::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_usbCommands, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_RS232, InitTransportCommand, s_rs232Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_CAN, InitTransportCommand, s_canCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_USB, InitTransportCommand, s_usbCommands)

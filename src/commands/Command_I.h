@@ -2,52 +2,17 @@
 // Interface commands (layer 1): raw bytes for serial ports and USB devices, raw frames for CAN
 // adapters.
 
-#include <string>
+#include "commands/LayerCommand.h"
 
-#include "core/CommandRoot.h"
-
-class CCommand_I : public CCommandRoot
+class CCommand_I : public TLayerCommand<INTERFACE_LAYER>
 {
     DECLARE_SERIAL(CCommand_I)
 
 public:
     // Unlike the upper layers, a fresh interface command already carries its layer id.
     CCommand_I();
-
-    void ResetCommand();
-    using CCommandRoot::SetCommandName;
-    BOOL SetCommandName(const std::string& name, DWORD commandId);
 };
 
-class CCommand_I_RS232 : public CCommand_I
-{
-    DECLARE_SERIAL(CCommand_I_RS232)
-
-public:
-    CCommand_I_RS232() = default;
-    explicit CCommand_I_RS232(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
-
-class CCommand_I_CAN : public CCommand_I
-{
-    DECLARE_SERIAL(CCommand_I_CAN)
-
-public:
-    CCommand_I_CAN() = default;
-    explicit CCommand_I_CAN(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
-
-class CCommand_I_USB : public CCommand_I
-{
-    DECLARE_SERIAL(CCommand_I_USB)
-
-public:
-    CCommand_I_USB() = default;
-    explicit CCommand_I_USB(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_I_RS232, CCommand_I)
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_I_CAN, CCommand_I)
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_I_USB, CCommand_I)

@@ -1,6 +1,7 @@
 #include "commands/Command_PS.h"
 
 #include "commands/CommandDataTypes.h"
+#include "commands/CommandIds.h"
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_PS, CCommandRoot, 1)
@@ -12,144 +13,111 @@ IMPLEMENT_SERIAL(CCommand_PS_InfoteamSerial, CCommand_PS, 1)
 namespace
 {
 using P = TransportParameterDefinition;
+using namespace CommandIds::Ps;
 
 // The flag parameters of the SDO commands are the fields of the SDO command byte: e, s, n, t, c.
 // The server-to-client COB-ID and the echoed object address are hidden: the stack fills them in.
 constexpr TransportCommandDefinition s_canOpenCommands[] = {
-    {0x01, "Initiate SDO Download",
+    {k_InitiateSdoDownload, "Initiate SDO Download",
         {P{"cobId Client->Server", UNSIGNED32}, P{"cobId Server->Client", UNSIGNED32}.Hidden(),
          P{"expeditedTransfer", BOOLEAN}.Preset(1), P{"sizeIndicated", BOOLEAN},
          P{"nonValidNbOfBytes", UNSIGNED8}, P{"index", UNSIGNED16}, P{"subIndex", UNSIGNED8},
          P{"data", UNSIGNED8}.Elements(4)},
         {P{"cobId Server->Client", UNSIGNED32}, P{"index", UNSIGNED16}.Hidden(),
          P{"subIndex", UNSIGNED8}.Hidden(), P{"abortCode", UNSIGNED32}}},
-    {0x02, "Download SDO Segment",
+    {k_DownloadSdoSegment, "Download SDO Segment",
         {P{"cobId Client->Server", UNSIGNED32}, P{"cobId Server->Client", UNSIGNED32}.Hidden(),
          P{"toggle", BOOLEAN}.Preset(1), P{"nonValidNbOfBytes", UNSIGNED8}, P{"noMoreSegments", BOOLEAN},
          P{"segData", UNSIGNED8}.Elements(7)},
         {P{"cobId Server->Client", UNSIGNED32}, P{"toggle", BOOLEAN}.Preset(1), P{"abortCode", UNSIGNED32}}},
-    {0x03, "Initiate SDO Upload",
+    {k_InitiateSdoUpload, "Initiate SDO Upload",
         {P{"cobId Client->Server", UNSIGNED32}, P{"cobId Server->Client", UNSIGNED32}.Hidden(),
          P{"index", UNSIGNED16}, P{"subIndex", UNSIGNED8}},
         {P{"cobId Server->Client", UNSIGNED32}, P{"expeditedTransfer", BOOLEAN}.Preset(1),
          P{"sizeIndicated", BOOLEAN}, P{"nonValidNbOfBytes", UNSIGNED8}, P{"index", UNSIGNED16}.Hidden(),
          P{"subIndex", UNSIGNED8}.Hidden(), P{"data", UNSIGNED8}.Elements(4), P{"abortCode", UNSIGNED32}}},
     // The first return parameter is spelled "cob-Id" here, unlike in the other SDO commands.
-    {0x04, "Upload SDO Segment",
+    {k_UploadSdoSegment, "Upload SDO Segment",
         {P{"cobId Client->Server", UNSIGNED32}, P{"cobId Server->Client", UNSIGNED32}.Hidden(),
          P{"toggle", BOOLEAN}.Preset(1)},
         {P{"cob-Id Server->Client", UNSIGNED32}, P{"toggle", BOOLEAN}.Preset(1),
          P{"nonValidNbOfBytes", UNSIGNED8}, P{"noMoreSegments", BOOLEAN}, P{"segData", UNSIGNED8}.Elements(7),
          P{"abortCode", UNSIGNED32}}},
-    {0x05, "Abort SDO Transfer",
+    {k_AbortSdoTransfer, "Abort SDO Transfer",
         {P{"cobId Client->Server", UNSIGNED32}, P{"index", UNSIGNED16}, P{"subIndex", UNSIGNED8},
          P{"abortCode", UNSIGNED32}},
         {}},
-    {0x06, "Network Indication",
+    {k_NetworkIndication, "Network Indication",
         {P{"cobId Client->Server", UNSIGNED32}, P{"cobId Server->Client", UNSIGNED32}.Hidden(),
          P{"targetNetworkId", UNSIGNED16}, P{"targetNodeId", UNSIGNED8}},
         {P{"cobId Server->Client", UNSIGNED32}, P{"targetNetworkId", UNSIGNED16}, P{"targetNodeId", UNSIGNED8},
          P{"abortCode", UNSIGNED32}}},
-    {0x10, "Send NMT Service",
+    {k_SendNmtService, "Send NMT Service",
         {P{"commandSpecifier", UNSIGNED8}, P{"nodeId", UNSIGNED8}},
         {}},
-    {0x20, "Send CAN Frame",
+    {k_SendCanFrame, "Send CAN Frame",
         {P{"cobId", UNSIGNED32}, P{"length", UNSIGNED8}, P{"data", OCTET_STRING}},
         {}},
-    {0x21, "Request CAN Frame",
+    {k_RequestCanFrame, "Request CAN Frame",
         {P{"cobId", UNSIGNED32}, P{"length", UNSIGNED8}},
         {P{"data", OCTET_STRING}}},
-    {0x22, "Read CAN Frame",
+    {k_ReadCanFrame, "Read CAN Frame",
         {P{"cobId", UNSIGNED32}, P{"length", UNSIGNED8}, P{"timeout", UNSIGNED32}},
         {P{"data", OCTET_STRING}}},
-    {0x30, "Send LSS Frame",
+    {k_SendLssFrame, "Send LSS Frame",
         {P{"data", OCTET_STRING}},
         {}},
-    {0x31, "Read LSS Frame",
+    {k_ReadLssFrame, "Read LSS Frame",
         {P{"timeout", UNSIGNED16}.Preset(100)},
         {P{"data", OCTET_STRING}}},
 };
 
 // The stack computes the checksum itself; "KeepLock" is a request to its gateway, not frame content.
 constexpr TransportCommandDefinition s_tarloSerialV1Commands[] = {
-    {0x10001, "Tarlo Serial V1 Protocol",
+    {k_TarloSerialV1Protocol, "Tarlo Serial V1 Protocol",
         {P{"OpCode", UNSIGNED8}, P{"Len-1", UNSIGNED8}, P{"Data", OCTET_STRING}, P{"Crc", UNSIGNED16}.Fixed(),
          P{"KeepLock", UNSIGNED8}.Hidden().Fixed()},
         {P{"OpCode", UNSIGNED8}, P{"Len-1", UNSIGNED8}, P{"Data", OCTET_STRING}, P{"Crc", UNSIGNED16}}},
-    {0x10002, "Tarlo Serial V1 SendFrame",
+    {k_TarloSerialV1SendFrame, "Tarlo Serial V1 SendFrame",
         {P{"OpCode", UNSIGNED8}, P{"Len-1", UNSIGNED8}, P{"Data", OCTET_STRING}, P{"Crc", UNSIGNED16}.Fixed()},
         {}},
-    {0x10003, "Tarlo Serial V1 Abort Protocol", {}, {}},
+    {k_TarloSerialV1AbortProtocol, "Tarlo Serial V1 Abort Protocol", {}, {}},
 };
 
 // 0x20001 and 0x20002 share their name; only the id tells them apart.
 constexpr TransportCommandDefinition s_infoteamSerialCommands[] = {
-    {0x20001, "Infoteam Serial Protocol",
+    {k_InfoteamSerialProtocolPackage, "Infoteam Serial Protocol",
         {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
          P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}},
         {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}}},
-    {0x20002, "Infoteam Serial Protocol",
+    {k_InfoteamSerialProtocolOperation, "Infoteam Serial Protocol",
         {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
          P{"Checksum", UNSIGNED32}, P{"PackageType", UNSIGNED8}, P{"OpCode", UNSIGNED8}, P{"Data", OCTET_STRING},
          P{"KeepLock", UNSIGNED8}.Hidden().Fixed()},
         {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"PackageType", UNSIGNED8},
          P{"Data", OCTET_STRING}}},
-    {0x20003, "Infoteam Serial Abort Protocol", {}, {}},
-    {0x20004, "Infoteam Serial Protocol SendChunk",
+    {k_InfoteamSerialAbortProtocol, "Infoteam Serial Abort Protocol", {}, {}},
+    {k_InfoteamSerialProtocolSendChunk, "Infoteam Serial Protocol SendChunk",
         {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
          P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}},
         {}},
-    {0x20005, "Infoteam Serial Protocol ReceiveData",
+    {k_InfoteamSerialProtocolReceiveData, "Infoteam Serial Protocol ReceiveData",
         {},
         {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}}},
 };
 
 constexpr TransportCommandDefinition s_tarloSerialV2Commands[] = {
-    {0x30001, "Tarlo Serial V2 Protocol",
+    {k_TarloSerialV2Protocol, "Tarlo Serial V2 Protocol",
         {P{"OpCode", UNSIGNED8}, P{"Len", UNSIGNED8}, P{"Data", OCTET_STRING}, P{"Crc", UNSIGNED16}.Fixed(),
          P{"KeepLock", UNSIGNED8}.Hidden().Fixed()},
         {P{"OpCode", UNSIGNED8}, P{"Len", UNSIGNED8}, P{"Data", OCTET_STRING}, P{"Crc", UNSIGNED16}}},
-    {0x30002, "Tarlo Serial V2 Abort Protocol", {}, {}},
+    {k_TarloSerialV2AbortProtocol, "Tarlo Serial V2 Abort Protocol", {}, {}},
 };
 } // namespace
 
 CCommand_PS::CCommand_PS() { ResetCommand(); }
 
-void CCommand_PS::ResetCommand()
-{
-    CCommandRoot::ResetCommand();
-    SetCommandInfo("", PROTOCOL_STACK_LAYER, 0);
-}
-
-BOOL CCommand_PS::SetCommandName(const std::string& name, DWORD commandId)
-{
-    return SetCommandInfo(name, PROTOCOL_STACK_LAYER, commandId);
-}
-
-CCommand_PS_CANopen::CCommand_PS_CANopen(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_CANopen::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_canOpenCommands, commandId);
-}
-
-CCommand_PS_TarloSerialV1::CCommand_PS_TarloSerialV1(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_TarloSerialV1::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_tarloSerialV1Commands, commandId);
-}
-
-CCommand_PS_TarloSerialV2::CCommand_PS_TarloSerialV2(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_TarloSerialV2::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_tarloSerialV2Commands, commandId);
-}
-
-CCommand_PS_InfoteamSerial::CCommand_PS_InfoteamSerial(DWORD commandId) { InitCommand(commandId); }
-
-BOOL CCommand_PS_InfoteamSerial::InitCommand(DWORD commandId)
-{
-    return InitTransportCommand(*this, s_infoteamSerialCommands, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_CANopen, InitTransportCommand, s_canOpenCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV1, InitTransportCommand, s_tarloSerialV1Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV2, InitTransportCommand, s_tarloSerialV2Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_InfoteamSerial, InitTransportCommand, s_infoteamSerialCommands)

@@ -2,67 +2,25 @@
 // Protocol stack commands (layer 2): one class per protocol stack, each command one unit of
 // its protocol.
 
-#include <string>
+#include "commands/LayerCommand.h"
 
-#include "core/CommandRoot.h"
-
-class CCommand_PS : public CCommandRoot
+class CCommand_PS : public TLayerCommand<PROTOCOL_STACK_LAYER>
 {
     DECLARE_SERIAL(CCommand_PS)
 
 public:
     // Unlike the upper layers, a fresh protocol stack command already carries its layer id.
     CCommand_PS();
-
-    void ResetCommand();
-    using CCommandRoot::SetCommandName;
-    BOOL SetCommandName(const std::string& name, DWORD commandId);
 };
 
 // Stack "CANopen": SDO transfers, NMT, raw CAN frames and LSS frames.
-class CCommand_PS_CANopen : public CCommand_PS
-{
-    DECLARE_SERIAL(CCommand_PS_CANopen)
-
-public:
-    CCommand_PS_CANopen() = default;
-    explicit CCommand_PS_CANopen(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_PS_CANopen, CCommand_PS)
 
 // Stack "TARLO_RS232", the first serial protocol.
-class CCommand_PS_TarloSerialV1 : public CCommand_PS
-{
-    DECLARE_SERIAL(CCommand_PS_TarloSerialV1)
-
-public:
-    CCommand_PS_TarloSerialV1() = default;
-    explicit CCommand_PS_TarloSerialV1(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_PS_TarloSerialV1, CCommand_PS)
 
 // Stack "TARLO SERIAL V2".
-class CCommand_PS_TarloSerialV2 : public CCommand_PS
-{
-    DECLARE_SERIAL(CCommand_PS_TarloSerialV2)
-
-public:
-    CCommand_PS_TarloSerialV2() = default;
-    explicit CCommand_PS_TarloSerialV2(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_PS_TarloSerialV2, CCommand_PS)
 
 // Stack "INFOTEAM SERIAL", the programmable controller's serial protocol.
-class CCommand_PS_InfoteamSerial : public CCommand_PS
-{
-    DECLARE_SERIAL(CCommand_PS_InfoteamSerial)
-
-public:
-    CCommand_PS_InfoteamSerial() = default;
-    explicit CCommand_PS_InfoteamSerial(DWORD commandId);
-
-    BOOL InitCommand(DWORD commandId);
-};
+ZUNA_DECLARE_LAYER_COMMAND(CCommand_PS_InfoteamSerial, CCommand_PS)

@@ -42,6 +42,7 @@ constexpr SharedCommandDefinition LSS_COMMANDS[] = {
      {{"errorCode", ODT_UINT32}, {"data", ODT_OCTET_STRING}}},
 };
 
+constexpr CommandTable OBJECT_ACCESS_FAMILIES[] = {OBJECT_ACCESS_COMMANDS};
 constexpr SharedCommandTable CAN_FRAME_FAMILIES[] = {CAN_FRAME_COMMANDS, LSS_COMMANDS};
 } // namespace
 
@@ -60,19 +61,7 @@ CCommand_VCS_CanOpen::CCommand_VCS_CanOpen(DWORD commandId)
 BOOL CCommand_VCS_CanOpen::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    if (const CommandDefinition* row = FindCommandDefinition(OBJECT_ACCESS_COMMANDS, commandId))
-    {
-        DefineCommand(*this, *row);
+    if (DefineFromFamilies(*this, OBJECT_ACCESS_FAMILIES, commandId))
         return TRUE;
-    }
-    for (SharedCommandTable family : CAN_FRAME_FAMILIES)
-    {
-        if (const SharedCommandDefinition* row =
-                FindSharedCommandDefinition(family, CANOPEN_COLUMN, commandId))
-        {
-            DefineCommand(*this, *row, CANOPEN_COLUMN);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, CAN_FRAME_FAMILIES, CANOPEN_COLUMN, commandId);
 }

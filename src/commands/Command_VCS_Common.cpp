@@ -36,13 +36,5 @@ CCommand_VCS_Common::CCommand_VCS_Common(DWORD commandId)
 BOOL CCommand_VCS_Common::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    for (CommandTable family : COMMON_FAMILIES)
-    {
-        if (const CommandDefinition* row = FindCommandDefinition(family, commandId))
-        {
-            DefineCommand(*this, *row);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, COMMON_FAMILIES, commandId);
 }

@@ -48,13 +48,5 @@ CCommand_VCS_DataRecorder::CCommand_VCS_DataRecorder(DWORD commandId)
 BOOL CCommand_VCS_DataRecorder::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    for (CommandTable family : DATA_RECORDER_FAMILIES)
-    {
-        if (const CommandDefinition* row = FindCommandDefinition(family, commandId))
-        {
-            DefineCommand(*this, *row);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, DATA_RECORDER_FAMILIES, commandId);
 }

@@ -12,13 +12,5 @@ CCommand_VCS_Drive::CCommand_VCS_Drive(DWORD commandId)
 BOOL CCommand_VCS_Drive::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    for (SharedCommandTable family : DriveCommandFamilies())
-    {
-        if (const SharedCommandDefinition* row = FindSharedCommandDefinition(family, DRIVE_COLUMN, commandId))
-        {
-            DefineCommand(*this, *row, DRIVE_COLUMN);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, DriveCommandFamilies(), DRIVE_COLUMN, commandId);
 }

@@ -12,13 +12,5 @@ CCommand_VCS_Drive2::CCommand_VCS_Drive2(DWORD commandId)
 BOOL CCommand_VCS_Drive2::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    for (SharedCommandTable family : DriveCommandFamilies())
-    {
-        if (const SharedCommandDefinition* row = FindSharedCommandDefinition(family, DRIVE2_COLUMN, commandId))
-        {
-            DefineCommand(*this, *row, DRIVE2_COLUMN);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, DriveCommandFamilies(), DRIVE2_COLUMN, commandId);
 }

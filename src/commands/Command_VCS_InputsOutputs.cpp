@@ -14,11 +14,6 @@ BOOL CCommand_VCS_InputsOutputs::InitCommand(DWORD commandId)
     ResetCommand();
     // The very rows of CCommand_VCS_Drive2, so that the gateways, which dispatch on the id alone,
     // see the same command from either class.
-    if (const SharedCommandDefinition* row =
-            FindSharedCommandDefinition(DriveInputOutputCommands(), DRIVE2_COLUMN, commandId))
-    {
-        DefineCommand(*this, *row, DRIVE2_COLUMN);
-        return TRUE;
-    }
-    return FALSE;
+    const SharedCommandTable families[] = {DriveInputOutputCommands()};
+    return DefineFromFamilies(*this, families, DRIVE2_COLUMN, commandId);
 }

@@ -88,23 +88,8 @@ CCommand_VCS_Plc2::CCommand_VCS_Plc2(DWORD commandId)
 BOOL CCommand_VCS_Plc2::InitCommand(DWORD commandId)
 {
     ResetCommand();
-    for (CommandTable family : PLC2_FAMILIES)
-    {
-        if (const CommandDefinition* row = FindCommandDefinition(family, commandId))
-        {
-            DefineCommand(*this, *row);
-            return TRUE;
-        }
-    }
+    if (DefineFromFamilies(*this, PLC2_FAMILIES, commandId))
+        return TRUE;
     // CAN frames, NMT and LSS are those of CCommand_VCS_CanOpen under ids of this class.
-    for (SharedCommandTable family : CanFrameCommandFamilies())
-    {
-        if (const SharedCommandDefinition* row =
-                FindSharedCommandDefinition(family, PLC2_COLUMN, commandId))
-        {
-            DefineCommand(*this, *row, PLC2_COLUMN);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return DefineFromFamilies(*this, CanFrameCommandFamilies(), PLC2_COLUMN, commandId);
 }

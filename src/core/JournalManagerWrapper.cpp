@@ -23,7 +23,9 @@ HANDLE FromHost(LONG handle)
 
 CJournalManagerWrapper::CJournalManagerWrapper() = default;
 
-CJournalManagerWrapper::~CJournalManagerWrapper()
+CJournalManagerWrapper::~CJournalManagerWrapper() { ReleaseInterfaces(); }
+
+void CJournalManagerWrapper::ReleaseInterfaces()
 {
     if (m_pTransactionInterface != nullptr)
         m_pTransactionInterface->Release();
@@ -38,12 +40,7 @@ BOOL CJournalManagerWrapper::Attach(IJournalHostObject* pHostObject)
     if (pHostObject == nullptr)
         return FALSE;
     // Held interfaces of an earlier attach are given back before they are replaced.
-    if (m_pTransactionInterface != nullptr)
-        m_pTransactionInterface->Release();
-    m_pTransactionInterface = nullptr;
-    if (m_pJournalInterface != nullptr)
-        m_pJournalInterface->Release();
-    m_pJournalInterface = nullptr;
+    ReleaseInterfaces();
 
     void* pInterface = nullptr;
     if (!HostSucceeded(pHostObject->QueryInterface(IID_JOURNAL_INTERFACE, &pInterface)) ||

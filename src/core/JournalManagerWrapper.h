@@ -35,6 +35,8 @@ public:
     BOOL AddCommand_I(HANDLE transactionHandle, CCommandRoot* pCommand) override;
 
 private:
+    // Gives back the held host interfaces, the transactions' first.
+    void ReleaseInterfaces();
     using AddEntry = HRESULT (IJournalHostTransactions::*)(LONG, const BYTE*, DWORD);
     BOOL ForwardCommand(AddEntry entry, HANDLE transactionHandle, CCommandRoot* pCommand);
 

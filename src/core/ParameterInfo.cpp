@@ -383,9 +383,8 @@ template <class T>
 using TokenReader = BOOL (CDataConversion::*)(std::string, T*, BOOL);
 
 // Reads one element with the hexadecimal or the decimal reader of its type into the buffer.
-template <class T>
-BOOL ConvertToken(const std::string& token, bool hex, TokenReader<T> hexReader,
-                  TokenReader<T> decReader, BOOL showMessages, BYTE* pBuffer)
+template <class T, TokenReader<T> hexReader, TokenReader<T> decReader>
+BOOL ConvertToken(const std::string& token, bool hex, BOOL showMessages, BYTE* pBuffer)
 {
     CDataConversion conversion;
     T value{};
@@ -393,6 +392,35 @@ BOOL ConvertToken(const std::string& token, bool hex, TokenReader<T> hexReader,
     std::memcpy(pBuffer, &value, sizeof value);
     return converted;
 }
+
+// A flag is "True" or false, whatever else the token says.
+BOOL ConvertFlag(const std::string& token, bool, BOOL, BYTE* pBuffer)
+{
+    const UINT32 flag = token == "True" ? TRUE : FALSE;
+    std::memcpy(pBuffer, &flag, sizeof flag);
+    return TRUE;
+}
+
+struct SElementReader
+{
+    DataType type;
+    BOOL (*read)(const std::string& token, bool hex, BOOL showMessages, BYTE* pBuffer);
+};
+
+// How an element of each scalar type is read from its token. One hexadecimal reader serves both
+// 64-bit types: the bits are the same.
+constexpr SElementReader k_elementReaders[] = {
+    {ODT_BOOLEAN, &ConvertFlag},
+    {ODT_INT8, &ConvertToken<INT8, &CDataConversion::HexStringToInt8, &CDataConversion::DecStringToInt8>},
+    {ODT_UINT8, &ConvertToken<BYTE, &CDataConversion::HexStringToUInt8, &CDataConversion::DecStringToUInt8>},
+    {ODT_INT16, &ConvertToken<SHORT, &CDataConversion::HexStringToInt16, &CDataConversion::DecStringToInt16>},
+    {ODT_UINT16, &ConvertToken<WORD, &CDataConversion::HexStringToUInt16, &CDataConversion::DecStringToUInt16>},
+    {ODT_INT32, &ConvertToken<LONG, &CDataConversion::HexStringToInt32, &CDataConversion::DecStringToInt32>},
+    {ODT_UINT32, &ConvertToken<DWORD, &CDataConversion::HexStringToUInt32, &CDataConversion::DecStringToUInt32>},
+    {ODT_FLOAT, &ConvertToken<float, &CDataConversion::HexStringToFloat, &CDataConversion::DecStringToFloat>},
+    {ODT_INT64, &ConvertToken<INT64, &CDataConversion::HexStringToUInt64, &CDataConversion::DecStringToInt64>},
+    {ODT_UINT64, &ConvertToken<UINT64, &CDataConversion::HexStringToUInt64, &CDataConversion::DecStringToUInt64>},
+};
 } // namespace
 
 BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token,
@@ -402,57 +430,13 @@ BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token
         return FALSE;
     const bool hex = token.size() >= 2 && token[0] == '0' && token[1] == 'x';
     BYTE buffer[8] = {};
-    BOOL converted = FALSE;
-    switch (m_type)
+    const SElementReader* reader = nullptr;
+    for (const SElementReader& row : k_elementReaders)
     {
-    case ODT_BOOLEAN:
-    {
-        const UINT32 flag = token == "True" ? TRUE : FALSE;
-        std::memcpy(buffer, &flag, sizeof flag);
-        converted = TRUE;
-        break;
+        if (row.type == m_type)
+            reader = &row;
     }
-    case ODT_INT8:
-        converted = ConvertToken<INT8>(token, hex, &CDataConversion::HexStringToInt8,
-                                       &CDataConversion::DecStringToInt8, showMessages, buffer);
-        break;
-    case ODT_UINT8:
-        converted = ConvertToken<BYTE>(token, hex, &CDataConversion::HexStringToUInt8,
-                                       &CDataConversion::DecStringToUInt8, showMessages, buffer);
-        break;
-    case ODT_INT16:
-        converted = ConvertToken<SHORT>(token, hex, &CDataConversion::HexStringToInt16,
-                                        &CDataConversion::DecStringToInt16, showMessages, buffer);
-        break;
-    case ODT_UINT16:
-        converted = ConvertToken<WORD>(token, hex, &CDataConversion::HexStringToUInt16,
-                                       &CDataConversion::DecStringToUInt16, showMessages, buffer);
-        break;
-    case ODT_INT32:
-        converted = ConvertToken<LONG>(token, hex, &CDataConversion::HexStringToInt32,
-                                       &CDataConversion::DecStringToInt32, showMessages, buffer);
-        break;
-    case ODT_UINT32:
-        converted = ConvertToken<DWORD>(token, hex, &CDataConversion::HexStringToUInt32,
-                                        &CDataConversion::DecStringToUInt32, showMessages, buffer);
-        break;
-    case ODT_FLOAT:
-        converted = ConvertToken<float>(token, hex, &CDataConversion::HexStringToFloat,
-                                        &CDataConversion::DecStringToFloat, showMessages, buffer);
-        break;
-    case ODT_INT64:
-        // One hexadecimal reader serves both 64-bit types: the bits are the same.
-        converted = ConvertToken<INT64>(token, hex, &CDataConversion::HexStringToUInt64,
-                                        &CDataConversion::DecStringToInt64, showMessages, buffer);
-        break;
-    case ODT_UINT64:
-        converted = ConvertToken<UINT64>(token, hex, &CDataConversion::HexStringToUInt64,
-                                         &CDataConversion::DecStringToUInt64, showMessages, buffer);
-        break;
-    default:
-        return FALSE;
-    }
-    if (!converted)
+    if (!reader || !reader->read(token, hex, showMessages, buffer))
         return FALSE;
 
     const size_t size = GetTypeSize(m_type);

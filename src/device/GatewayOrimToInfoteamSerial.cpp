@@ -1,4 +1,5 @@
 #include "device/GatewayOrimToInfoteamSerial.h"
+#include "commands/CommandIds.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
 #include "device/GatewayHelpers.h"
@@ -16,11 +17,11 @@ IMPLEMENT_DYNCREATE(CGatewayOrimToInfoteamSerial, CGatewayDCStoPS)
 
 namespace
 {
-constexpr DWORD k_ServiceCommandId = 0x20001;
-constexpr DWORD k_InfoteamExchangeCommandId = 0x20002;
-constexpr DWORD k_InfoteamReleaseCommandId = 0x20003;
-constexpr DWORD k_SendChunkCommandId = 0x20004;
-constexpr DWORD k_ReceiveDataCommandId = 0x20005;
+using CommandIds::Ps::k_InfoteamSerialProtocolPackage;
+using CommandIds::Ps::k_InfoteamSerialProtocolOperation;
+using CommandIds::Ps::k_InfoteamSerialAbortProtocol;
+using CommandIds::Ps::k_InfoteamSerialProtocolSendChunk;
+using CommandIds::Ps::k_InfoteamSerialProtocolReceiveData;
 
 // Parameter indices of the exchange command (0x20002) and the service command (0x20001).
 constexpr int k_PackageSize = 0;
@@ -81,12 +82,12 @@ CGatewayOrimToInfoteamSerial::~CGatewayOrimToInfoteamSerial() = default;
 
 void CGatewayOrimToInfoteamSerial::CreateProtocolCommands()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamExchangeCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamSerialProtocolOperation);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamSerialAbortProtocol);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
-    m_pServiceCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ServiceCommandId);
-    m_pSendChunkCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_SendChunkCommandId);
-    m_pReceiveDataCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_ReceiveDataCommandId);
+    m_pServiceCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamSerialProtocolPackage);
+    m_pSendChunkCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamSerialProtocolSendChunk);
+    m_pReceiveDataCommand = std::make_unique<CCommand_PS_InfoteamSerial>(k_InfoteamSerialProtocolReceiveData);
 }
 
 CGateway* CGatewayOrimToInfoteamSerial::Clone() { return CloneOf(*this); }

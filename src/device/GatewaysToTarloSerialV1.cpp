@@ -1,4 +1,5 @@
 #include "device/GatewaysToTarloSerialV1.h"
+#include "commands/CommandIds.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
 #include "device/GatewayHelpers.h"
@@ -16,9 +17,9 @@ IMPLEMENT_DYNCREATE(CGatewayZunaToTarloSerialV1, CGatewayDCStoPS)
 
 namespace
 {
-constexpr DWORD k_V1ExchangeCommandId = 0x10001;
-constexpr DWORD k_V1SendCommandId = 0x10002;
-constexpr DWORD k_V1ReleaseCommandId = 0x10003;
+using CommandIds::Ps::k_TarloSerialV1Protocol;
+using CommandIds::Ps::k_TarloSerialV1SendFrame;
+using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
 
 // Parameter indices of the exchange and send commands.
 constexpr int k_V1OpCode = 0;
@@ -56,9 +57,9 @@ void SetProtocolParameters(CCommand_PS_TarloSerialV1* pCommand, BYTE opCode,
 
 CGatewayDCStoTarloSerialV1::CGatewayDCStoTarloSerialV1()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1ExchangeCommandId);
-    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1SendCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_V1ReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1Protocol);
+    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1SendFrame);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1AbortProtocol);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
 }
 

@@ -1,4 +1,5 @@
 #include "device/GatewaysToTarloSerialV2.h"
+#include "commands/CommandIds.h"
 #include "core/CommandParameterAccess.h"
 #include "device/DeviceFunctionCodes.h"
 #include "device/GatewayHelpers.h"
@@ -16,8 +17,8 @@ IMPLEMENT_DYNCREATE(CGatewayOrim2ToTarloSerialV2, CGatewayDCStoPS)
 
 namespace
 {
-constexpr DWORD k_V2ExchangeCommandId = 0x30001;
-constexpr DWORD k_V2ReleaseCommandId = 0x30002;
+using CommandIds::Ps::k_TarloSerialV2Protocol;
+using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
 
 // Parameter indices of the exchange command.
 constexpr int k_V2OpCode = 0;
@@ -40,8 +41,8 @@ CGatewayDCStoTarloSerialV2::~CGatewayDCStoTarloSerialV2() = default;
 
 void CGatewayDCStoTarloSerialV2::CreateProtocolCommands()
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_V2ExchangeCommandId);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_V2ReleaseCommandId);
+    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_TarloSerialV2Protocol);
+    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_TarloSerialV2AbortProtocol);
     m_pReleaseCommand->SetJournalEnabled(FALSE);
 }
 

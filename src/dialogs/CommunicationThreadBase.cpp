@@ -1,5 +1,6 @@
 #include "dialogs/CommunicationThreadBase.h"
 
+#include "commands/CommandIds.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/TextMatch.h"
 #include "dialogs/SearchModels.h"
@@ -10,7 +11,7 @@ namespace
 std::atomic<CClock*> g_pClock{nullptr};
 std::atomic<int> g_failedStarts{0};
 
-constexpr DWORD kGetObject = 0x10001;
+using CommandIds::Vcs::k_GetObject;
 constexpr WORD kNodeIdIndex = 0x2000;
 } // namespace
 
@@ -73,7 +74,7 @@ BOOL CCommunicationThreadBase::ReadNodeId(ISearchDeviceModel* pDeviceModel, HAND
 {
     if (!pDeviceModel || !pNodeId)
         return FALSE;
-    CCommand_VCS_CanOpen command(kGetObject);
+    CCommand_VCS_CanOpen command(k_GetObject);
     const WORD index = kNodeIdIndex;
     const BYTE subIndex = 0;
     const DWORD length = 1;

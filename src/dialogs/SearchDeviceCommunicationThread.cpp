@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandIds.h"
 #include "core/CommandRoot.h"
 #include "core/CoreTypes.h"
 #include "core/TextMatch.h"
@@ -16,13 +17,13 @@ bool Same(const std::string& a, const std::string& b)
 }
 
 // The device-type probe and the device profiles of the two families.
-constexpr DWORD kGetDeviceType = 0x22;
+using CommandIds::Vcs::k_GetDeviceType;
 constexpr DWORD kDriveProfile = 402;
 constexpr DWORD kControllerProfile = 405;
 
 bool IsDeviceTypeProbe(const CCommandRoot& probe)
 {
-    return probe.GetLayerId() == VIRTUAL_COMMAND_SET_LAYER && probe.GetCommandId() == kGetDeviceType;
+    return probe.GetLayerId() == VIRTUAL_COMMAND_SET_LAYER && probe.GetCommandId() == k_GetDeviceType;
 }
 
 // Whether the device type read is that of the virtual device's family; other virtual devices

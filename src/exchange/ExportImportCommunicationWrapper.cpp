@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/CommandParameterAccess.h"
@@ -13,14 +14,14 @@
 
 namespace
 {
-constexpr DWORD k_ResetDevice = 0x10;
-constexpr DWORD k_ClearDeviceErrors = 0x11;
-constexpr DWORD k_GotoSafeState = 0x14;
-constexpr DWORD k_GetVersion = 0x21;
-constexpr DWORD k_GetObject = 0x10001;
-constexpr DWORD k_SetObject = 0x10002;
-constexpr DWORD k_Restore = 0x10003;
-constexpr DWORD k_Store = 0x10004;
+using CommandIds::Vcs::k_ResetDevice;
+using CommandIds::Vcs::k_ClearDeviceErrors;
+using CommandIds::Vcs::k_GotoSafeState;
+using CommandIds::Vcs::k_GetVersion;
+using CommandIds::Vcs::k_GetObject;
+using CommandIds::Vcs::k_SetObject;
+using CommandIds::Vcs::k_Restore;
+using CommandIds::Vcs::k_Store;
 
 const char* const k_NodeId = "NodeId";
 const char* const k_RemoteNetworkId = "RemoteNetworkId";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "platform/Clock.h"
@@ -12,12 +13,12 @@ IMPLEMENT_DYNAMIC(CGatewayCanDriver, CGatewayIToDrv)
 
 namespace
 {
-constexpr DWORD k_CmdTransmit = 0x10001;
-constexpr DWORD k_CmdReceive = 0x10002;
-constexpr DWORD k_CmdReceiveFiltered = 0x10003;
-constexpr DWORD k_CmdTransmitEx = 0x10004;
-constexpr DWORD k_CmdReceiveEx = 0x10005;
-constexpr DWORD k_CmdReceiveFilteredEx = 0x10006;
+using CommandIds::I::k_TransmitCanFrame;
+using CommandIds::I::k_ReceiveCanFrame;
+using CommandIds::I::k_ReceiveCanFrameFiltered;
+using CommandIds::I::k_TransmitCanFrameEx;
+using CommandIds::I::k_ReceiveCanFrameEx;
+using CommandIds::I::k_ReceiveCanFrameFilteredEx;
 constexpr DWORD k_StandardIdentifierMask = 0x7FF;
 
 bool AllDigits(const std::string& text)
@@ -150,17 +151,17 @@ BOOL CGatewayCanDriver::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase
         return FALSE;
     switch(pCommand->GetCommandId())
     {
-    case k_CmdTransmit:
+    case k_TransmitCanFrame:
         return ProcessTransmit(pCommand, false);
-    case k_CmdReceive:
+    case k_ReceiveCanFrame:
         return ProcessReceive(pCommand, false, false);
-    case k_CmdReceiveFiltered:
+    case k_ReceiveCanFrameFiltered:
         return ProcessReceive(pCommand, true, false);
-    case k_CmdTransmitEx:
+    case k_TransmitCanFrameEx:
         return m_extended ? ProcessTransmit(pCommand, true) : FALSE;
-    case k_CmdReceiveEx:
+    case k_ReceiveCanFrameEx:
         return m_extended ? ProcessReceive(pCommand, false, true) : FALSE;
-    case k_CmdReceiveFilteredEx:
+    case k_ReceiveCanFrameFilteredEx:
         return m_extended ? ProcessReceive(pCommand, true, true) : FALSE;
     default:
         return FALSE;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "commands/CommandIds.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -583,8 +584,8 @@ const char k_RS232InterfaceName[] = "RS232";
 constexpr DWORD k_RS232DefaultBaudrate = 115200;
 constexpr DWORD k_RS232DefaultTimeout = 500;
 const CDWordArray k_RS232Baudrates = {9600, 14400, 19200, 38400, 57600, 115200};
-constexpr DWORD k_RS232WriteData = 1;
-constexpr DWORD k_RS232ReadData = 2;
+using CommandIds::I::k_RS232WriteData;
+using CommandIds::I::k_RS232ReadData;
 } // namespace
 
 CGatewayRS232ToWin32::CGatewayRS232ToWin32()

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/CommandRoot.h"
+#include "commands/CommandIds.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
@@ -22,8 +23,8 @@ constexpr int k_MaxFailuresInARow = 3;
 // A short chunk is followed by the rest; three failed or empty calls in a row end a transfer.
 constexpr SChunkRule k_Chunks{CGatewayUSBToFtd2xxDrv::k_MaxChunk, k_MaxFailuresInARow, false};
 
-constexpr DWORD k_UsbEepromRead = 0x20003;
-constexpr DWORD k_UsbEepromProgram = 0x20004;
+using CommandIds::I::k_UsbEepromRead;
+using CommandIds::I::k_UsbEepromProgram;
 
 // Every FTDI gateway of the process shares it: no two driver operations overlap.
 CCriticalSection& UsbLock()

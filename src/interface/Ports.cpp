@@ -1,6 +1,7 @@
 #include "interface/Ports.h"
 
 #include "commands/CommandDescription.h"
+#include "commands/CommandIds.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -18,12 +19,12 @@ IMPLEMENT_DYNCREATE(CPort_Kvaser, CPort)
 
 namespace
 {
-constexpr DWORD k_RS232_WriteData = 0x01;
-constexpr DWORD k_RS232_ReadData = 0x02;
-constexpr DWORD k_USB_WriteData = 0x20001;
-constexpr DWORD k_USB_ReadData = 0x20002;
-constexpr DWORD k_CAN_Transmit = 0x10001;
-constexpr DWORD k_CAN_ReceiveFiltered = 0x10003;
+using CommandIds::I::k_RS232WriteData;
+using CommandIds::I::k_RS232ReadData;
+using CommandIds::I::k_UsbWriteData;
+using CommandIds::I::k_UsbReadData;
+using CommandIds::I::k_TransmitCanFrame;
+using CommandIds::I::k_ReceiveCanFrameFiltered;
 
 // The leaves: producer, default interface name, and whether a board's gateway names it.
 const CPort::SPortKind k_RS232Port = {k_Producer_Port_RS232, "RS232", false};
@@ -35,15 +36,15 @@ const CPort::SPortKind k_NIPort = {k_Producer_Port_NI, "NI", true};
 const CPort::SPortKind k_KvaserPort = {k_Producer_Port_Kvaser, "Kvaser", true};
 } // namespace
 
-CPort_RS232::CPort_RS232() : CPortWithCommands(k_RS232Port, k_RS232_ReadData, k_RS232_WriteData) {}
-CPort_USB::CPort_USB() : CPortWithCommands(k_USBPort, k_USB_ReadData, k_USB_WriteData) {}
-CPort_HID::CPort_HID() : CPortWithCommands(k_HIDPort, k_USB_ReadData, k_USB_WriteData) {}
-CPort_IXXAT::CPort_IXXAT() : CPortWithCommands(k_IXXATPort, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
-CPort_Vector::CPort_Vector() : CPortWithCommands(k_VectorPort, k_CAN_Transmit, k_CAN_ReceiveFiltered)
+CPort_RS232::CPort_RS232() : CPortWithCommands(k_RS232Port, k_RS232ReadData, k_RS232WriteData) {}
+CPort_USB::CPort_USB() : CPortWithCommands(k_USBPort, k_UsbReadData, k_UsbWriteData) {}
+CPort_HID::CPort_HID() : CPortWithCommands(k_HIDPort, k_UsbReadData, k_UsbWriteData) {}
+CPort_IXXAT::CPort_IXXAT() : CPortWithCommands(k_IXXATPort, k_TransmitCanFrame, k_ReceiveCanFrameFiltered) {}
+CPort_Vector::CPort_Vector() : CPortWithCommands(k_VectorPort, k_TransmitCanFrame, k_ReceiveCanFrameFiltered)
 {
 }
-CPort_NI::CPort_NI() : CPortWithCommands(k_NIPort, k_CAN_Transmit, k_CAN_ReceiveFiltered) {}
-CPort_Kvaser::CPort_Kvaser() : CPortWithCommands(k_KvaserPort, k_CAN_Transmit, k_CAN_ReceiveFiltered)
+CPort_NI::CPort_NI() : CPortWithCommands(k_NIPort, k_TransmitCanFrame, k_ReceiveCanFrameFiltered) {}
+CPort_Kvaser::CPort_Kvaser() : CPortWithCommands(k_KvaserPort, k_TransmitCanFrame, k_ReceiveCanFrameFiltered)
 {
 }
 

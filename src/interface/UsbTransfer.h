@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
+#include "commands/CommandIds.h"
 #include "core/CoreTypes.h"
 
-constexpr DWORD k_UsbWriteData = 0x20001;
-constexpr DWORD k_UsbReadData = 0x20002;
-constexpr DWORD k_UsbRescan = 0x20010;
-constexpr DWORD k_UsbReload = 0x20011;
+using CommandIds::I::k_UsbWriteData;
+using CommandIds::I::k_UsbReadData;
+using CommandIds::I::k_UsbRescan;
+using CommandIds::I::k_UsbReload;
 
 // How a transfer is cut and retried: chunks of at most maxChunk bytes; a failed or empty driver
 // call is tried again until maxFailuresInARow calls failed in a row; with shortChunkEnds a

@@ -1,5 +1,6 @@
 #include "model/VirtualDeviceCommunicationModel.h"
 
+#include "commands/CommandIds.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorTexts.h"
@@ -18,7 +19,7 @@ const char* const kLegacyUsbStackName = "ZUNA2_USB";
 const char* const kSerialV2StackName = "TARLO SERIAL V2";
 // The module whose version record GetVersionInfo reads.
 const char* const kVersionModule = "CommonLib.lib";
-constexpr DWORD kGetDeviceType = 0x22;
+using CommandIds::Vcs::k_GetDeviceType;
 
 BOOL Deliver(HANDLE handle, HANDLE* pHandle)
 {
@@ -405,7 +406,7 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchVirtualDevice(HANDLE* pHandle,
                                                                const std::string& protocolStackName,
                                                                const std::string& interfaceName, BOOL flag)
 {
-    CCommand_VCS_Common probe(kGetDeviceType);
+    CCommand_VCS_Common probe(k_GetDeviceType);
     probe.SetLayerParameterStack(&layerParameters);
     return SearchCommunicationDlg(pHandle, &probe, virtualDeviceName, deviceName, protocolStackName,
                                   interfaceName, flag);

@@ -7,6 +7,14 @@
 // The 32-bit build asks the C library for its 64-bit time_t (see cmake/i686-linux.cmake).
 static_assert(sizeof(std::time_t) == 8, "time values need a 64-bit time_t");
 
+namespace
+{
+LocalTimeFields FieldsOf(const std::tm& tm)
+{
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+} // namespace
+
 bool MakeLocalTime(const LocalTimeFields& fields, TIME64* time, LocalTimeFields* normalized)
 {
     if (!time || fields.year < std::numeric_limits<int>::min() + 1900)
@@ -27,14 +35,7 @@ bool MakeLocalTime(const LocalTimeFields& fields, TIME64* time, LocalTimeFields*
         return false;
     *time = static_cast<TIME64>(result);
     if (normalized)
-    {
-        normalized->year = tm.tm_year + 1900;
-        normalized->month = tm.tm_mon + 1;
-        normalized->day = tm.tm_mday;
-        normalized->hour = tm.tm_hour;
-        normalized->minute = tm.tm_min;
-        normalized->second = tm.tm_sec;
-    }
+        *normalized = FieldsOf(tm);
     return true;
 }
 
@@ -51,12 +52,7 @@ bool BreakLocalTime(TIME64 time, LocalTimeFields* fields)
     tzset();
     if (!localtime_r(&t, &tm))
         return false;
-    fields->year = tm.tm_year + 1900;
-    fields->month = tm.tm_mon + 1;
-    fields->day = tm.tm_mday;
-    fields->hour = tm.tm_hour;
-    fields->minute = tm.tm_min;
-    fields->second = tm.tm_sec;
+    *fields = FieldsOf(tm);
     return true;
 }
 

@@ -1,42 +1,23 @@
 #include "platform/Log.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
+
+#include "platform/ProcessHook.h"
 
 namespace
 {
-std::mutex& LogMutex()
+TProcessHook<LogSink>& Sink()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<const LogSink>& CurrentSink()
-{
-    static std::shared_ptr<const LogSink> sink;
+    static TProcessHook<LogSink> sink;
     return sink;
 }
 } // namespace
 
-LogSink SetLogSink(LogSink sink)
-{
-    std::shared_ptr<const LogSink> next;
-    if (sink)
-        next = std::make_shared<const LogSink>(std::move(sink));
-    std::lock_guard<std::mutex> lock(LogMutex());
-    std::shared_ptr<const LogSink> previous = std::move(CurrentSink());
-    CurrentSink() = std::move(next);
-    return previous ? *previous : LogSink();
-}
+LogSink SetLogSink(LogSink sink) { return Sink().Replace(std::move(sink)); }
 
 void WriteLog(const std::string& line)
 {
-    std::shared_ptr<const LogSink> sink;
-    {
-        std::lock_guard<std::mutex> lock(LogMutex());
-        sink = CurrentSink();
-    }
+    const std::shared_ptr<const LogSink> sink = Sink().Current();
     if (sink)
     {
         (*sink)(line);

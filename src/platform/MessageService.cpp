@@ -1,36 +1,19 @@
 #include "platform/MessageService.h"
 
-#include <memory>
-#include <mutex>
-
 #include "ZunaPCmdVersion.h"
+#include "platform/ProcessHook.h"
 #include "platform/ui/UiBackend.h"
 
 namespace
 {
-std::mutex& HandlerMutex()
+TProcessHook<MessageBoxHandler>& Handler()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<const MessageBoxHandler>& CurrentHandler()
-{
-    static std::shared_ptr<const MessageBoxHandler> handler;
+    static TProcessHook<MessageBoxHandler> handler;
     return handler;
 }
 } // namespace
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
-{
-    std::shared_ptr<const MessageBoxHandler> next;
-    if (handler)
-        next = std::make_shared<const MessageBoxHandler>(std::move(handler));
-    std::lock_guard<std::mutex> lock(HandlerMutex());
-    std::shared_ptr<const MessageBoxHandler> previous = std::move(CurrentHandler());
-    CurrentHandler() = std::move(next);
-    return previous ? *previous : MessageBoxHandler();
-}
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return Handler().Replace(std::move(handler)); }
 
 int DefaultMessageBoxAnswer(UINT type)
 {
@@ -77,11 +60,7 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type)
 int MessageBox(HANDLE owner, const std::string& text, const std::string& caption, UINT type,
                const MessageBoxButtonTexts& buttons)
 {
-    std::shared_ptr<const MessageBoxHandler> handler;
-    {
-        std::lock_guard<std::mutex> lock(HandlerMutex());
-        handler = CurrentHandler();
-    }
+    const std::shared_ptr<const MessageBoxHandler> handler = Handler().Current();
     if (handler)
         return (*handler)(text, caption, type);
     return CurrentUiBackend()->OwnedMessageBox(static_cast<HWND>(owner), text, caption, type, buttons);

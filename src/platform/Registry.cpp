@@ -10,9 +10,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/ProcessHook.h"
 
 namespace
 {
@@ -481,6 +481,15 @@ bool ValidValueName(const std::string& name)
 {
     return name.size() <= kMaxValueNameLength;
 }
+
+// Success when the key of the path is in the store, NotFound when not.
+ERegistryResult FindKey(ERegistryRoot root, const std::vector<std::string>& parts)
+{
+    return ReadStore([&](SStore& store) {
+        return FindNode(RootOf(store, root), parts, parts.size()) ? ERegistryResult::Success
+                                                                  : ERegistryResult::NotFound;
+    });
+}
 } // namespace
 
 std::string GetRegistryFolder()
@@ -508,17 +517,7 @@ ERegistryResult CRegistryKey::Open(ERegistryRoot root, const std::string& path)
     std::vector<std::string> parts;
     if (!SplitPath(path, parts))
         return ERegistryResult::InvalidArgument;
-    const ERegistryResult result = ReadStore([&](SStore& store) {
-        return FindNode(RootOf(store, root), parts, parts.size()) ? ERegistryResult::Success
-                                                                  : ERegistryResult::NotFound;
-    });
-    if (result == ERegistryResult::Success)
-    {
-        m_open = true;
-        m_root = root;
-        m_path = std::move(parts);
-    }
-    return result;
+    return OpenedAt(FindKey(root, parts), root, parts);
 }
 
 ERegistryResult CRegistryKey::Create(ERegistryRoot root, const std::string& path)
@@ -529,14 +528,16 @@ ERegistryResult CRegistryKey::Create(ERegistryRoot root, const std::string& path
         return ERegistryResult::InvalidArgument;
     // A key that is there already leaves the store as it is, unwritten: the serial port list is
     // created at every open of a communication.
-    const bool present = !parts.empty() && ReadStore([&](SStore& store) {
-        return FindNode(RootOf(store, root), parts, parts.size()) ? ERegistryResult::Success
-                                                                  : ERegistryResult::NotFound;
-    }) == ERegistryResult::Success;
+    const bool present = !parts.empty() && FindKey(root, parts) == ERegistryResult::Success;
     const ERegistryResult result = present ? ERegistryResult::Success : ChangeStore([&](SStore& store) {
         CreateNode(RootOf(store, root), parts);
         return ERegistryResult::Success;
     });
+    return OpenedAt(result, root, parts);
+}
+
+ERegistryResult CRegistryKey::OpenedAt(ERegistryResult result, ERegistryRoot root, std::vector<std::string>& parts)
+{
     if (result == ERegistryResult::Success)
     {
         m_open = true;
@@ -656,30 +657,27 @@ ERegistryResult CRegistryKey::EnumerateSubkey(DWORD index, std::string& name) co
 
 namespace
 {
-std::mutex g_hookGuard;
-RegistryValueEnumerationHook g_valueEnumerationHook;
+TProcessHook<RegistryValueEnumerationHook>& ValueEnumerationHook()
+{
+    static TProcessHook<RegistryValueEnumerationHook> hook;
+    return hook;
+}
 } // namespace
 
 void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook)
 {
-    std::lock_guard<std::mutex> guard(g_hookGuard);
-    g_valueEnumerationHook = std::move(hook);
+    ValueEnumerationHook().Replace(std::move(hook));
 }
 
 ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWORD& type,
                                              std::vector<BYTE>& data) const
 {
-    RegistryValueEnumerationHook hook;
-    {
-        std::lock_guard<std::mutex> guard(g_hookGuard);
-        hook = g_valueEnumerationHook;
-    }
-    if (hook)
+    if (const auto hook = ValueEnumerationHook().Current())
     {
         std::string path;
         for (const std::string& part : m_path)
             path += (path.empty() ? "" : "\\") + part;
-        hook(path, index);
+        (*hook)(path, index);
     }
     if (!m_open)
         return ERegistryResult::NotFound;

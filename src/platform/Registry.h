@@ -76,6 +76,9 @@ public:
     ERegistryResult DeleteTree(const std::string& subkeyPath);
 
 private:
+    // With a successful result the key is open at the path's parts (which it takes); returns the result.
+    ERegistryResult OpenedAt(ERegistryResult result, ERegistryRoot root, std::vector<std::string>& parts);
+
     bool m_open = false;
     ERegistryRoot m_root = ERegistryRoot::CurrentUser;
     std::vector<std::string> m_path;

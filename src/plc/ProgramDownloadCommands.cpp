@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_DCS.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
@@ -12,14 +13,14 @@
 
 namespace
 {
-constexpr DWORD k_GetVersion = 0x21;
-constexpr DWORD k_SetObject = 0x10002;
-constexpr DWORD k_StopPlc = 0x400024;
-constexpr DWORD k_GetPlcStatus = 0x400025;
-constexpr DWORD k_ErasePlc = 0x400026;
-constexpr DWORD k_InitiateSegmentedWrite = 0x30013;
-constexpr DWORD k_SegmentWrite = 0x30015;
-constexpr DWORD k_AbortSegmentedTransfer = 0x30016;
+using CommandIds::Vcs::k_GetVersion;
+using CommandIds::Vcs::k_SetObject;
+using CommandIds::Vcs::k_StopPlc;
+using CommandIds::Vcs::k_GetPlcStatus;
+using CommandIds::Vcs::k_ErasePlc;
+using CommandIds::Dcs::Orim2::k_InitiateSegmentedWrite;
+using CommandIds::Dcs::Orim2::k_SegmentWrite;
+using CommandIds::Dcs::Orim2::k_AbortSegmentedTransfer;
 
 constexpr WORD k_ProgramIndex = 0x1F50;
 constexpr BYTE k_ProgramSubIndex = 1;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "commands/CommandIds.h"
 #include "model/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_DataRecorder.h"
 #include "core/CommandFrame.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-constexpr DWORD k_ActivateChannel = 0x20004;
+using CommandIds::Vcs::k_ActivateChannel;
 
 constexpr DWORD k_RecorderBufferBytes = 1024;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandIds.h"
 #include "model/VirtualDeviceCommunicationModel.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/CommandParameterAccess.h"
@@ -14,8 +15,8 @@
 
 namespace
 {
-constexpr DWORD k_GetObject = 0x10001;
-constexpr DWORD k_SetObject = 0x10002;
+using CommandIds::Vcs::k_GetObject;
+using CommandIds::Vcs::k_SetObject;
 
 
 const char* const k_DataTypeNames[] = {

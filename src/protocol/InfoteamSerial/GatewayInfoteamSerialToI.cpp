@@ -1,6 +1,7 @@
 #include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
 #include "core/CommandParameterAccess.h"
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -14,14 +15,13 @@ IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
 {
-constexpr DWORD k_PackageCommandId = 0x20001;
-constexpr DWORD k_OperationCommandId = 0x20002;
-constexpr DWORD k_AbortProtocolCommandId = 0x20003;
-constexpr DWORD k_SendChunkCommandId = 0x20004;
-constexpr DWORD k_ReceiveDataCommandId = 0x20005;
-
-constexpr DWORD k_WriteDataCommandId = 1;
-constexpr DWORD k_ReadDataCommandId = 2;
+using CommandIds::Ps::k_InfoteamSerialProtocolPackage;
+using CommandIds::Ps::k_InfoteamSerialProtocolOperation;
+using CommandIds::Ps::k_InfoteamSerialAbortProtocol;
+using CommandIds::Ps::k_InfoteamSerialProtocolSendChunk;
+using CommandIds::Ps::k_InfoteamSerialProtocolReceiveData;
+using CommandIds::I::k_RS232WriteData;
+using CommandIds::I::k_RS232ReadData;
 
 // Parameters shared by 0x20001, 0x20002 and 0x20004.
 constexpr int k_PackageSize = 0;
@@ -78,15 +78,15 @@ BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
         return FALSE;
     switch (pCommand->GetCommandId())
     {
-    case k_PackageCommandId:
+    case k_InfoteamSerialProtocolPackage:
         return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, true);
-    case k_OperationCommandId:
+    case k_InfoteamSerialProtocolOperation:
         return ProcessOperation(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_AbortProtocolCommandId:
+    case k_InfoteamSerialAbortProtocol:
         return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_SendChunkCommandId:
+    case k_InfoteamSerialProtocolSendChunk:
         return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, false);
-    case k_ReceiveDataCommandId:
+    case k_InfoteamSerialProtocolReceiveData:
         return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, false, true);
     default:
         return FALSE;
@@ -209,7 +209,7 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
 // ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------
 
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
-    : TGatewayThroughCommands(k_WriteDataCommandId, k_ReadDataCommandId,
+    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
                               k_Producer_GatewayInfoteamSerialToRS232)
 {
 }

@@ -1,6 +1,7 @@
 #include "protocol/TarloSerialV1/GatewayTarloSerialV1ToI.h"
 #include "core/CommandParameterAccess.h"
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -14,12 +15,11 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
 {
-constexpr DWORD k_ProtocolCommandId = 0x10001;
-constexpr DWORD k_SendFrameCommandId = 0x10002;
-constexpr DWORD k_AbortProtocolCommandId = 0x10003;
-
-constexpr DWORD k_WriteDataCommandId = 1;
-constexpr DWORD k_ReadDataCommandId = 2;
+using CommandIds::Ps::k_TarloSerialV1Protocol;
+using CommandIds::Ps::k_TarloSerialV1SendFrame;
+using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
+using CommandIds::I::k_RS232WriteData;
+using CommandIds::I::k_RS232ReadData;
 
 // Parameter and return parameter indices of the protocol commands.
 constexpr int k_OpCode = 0;
@@ -60,11 +60,11 @@ BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
         return FALSE;
     switch (pCommand->GetCommandId())
     {
-    case k_ProtocolCommandId:
+    case k_TarloSerialV1Protocol:
         return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_SendFrameCommandId:
+    case k_TarloSerialV1SendFrame:
         return ProcessSendFrame(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_AbortProtocolCommandId:
+    case k_TarloSerialV1AbortProtocol:
         return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
     default:
         return FALSE;
@@ -168,7 +168,7 @@ BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HA
 // ---- CGatewayTarloSerialV1ToRS232 -----------------------------------------------------------
 
 CGatewayTarloSerialV1ToRS232::CGatewayTarloSerialV1ToRS232()
-    : TGatewayThroughCommands(k_WriteDataCommandId, k_ReadDataCommandId,
+    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
                               k_Producer_GatewayTarloSerialV1ToRS232)
 {
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -21,8 +22,8 @@ std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
 namespace
 {
 // Command ids and parameter indices of "Tarlo Serial V2 Protocol".
-constexpr DWORD k_ProtocolCommand = 0x30001;
-constexpr DWORD k_AbortProtocolCommand = 0x30002;
+using CommandIds::Ps::k_TarloSerialV2Protocol;
+using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
 constexpr int k_OpCode = 0;
 constexpr int k_Len = 1;
 constexpr int k_Data = 2;
@@ -34,10 +35,10 @@ constexpr DWORD k_HidAnswerWaitMs = 50;
 constexpr int k_UsbAttempts = 3;
 
 // Interface command ids.
-constexpr DWORD k_RS232WriteData = 1;
-constexpr DWORD k_RS232ReadData = 2;
-constexpr DWORD k_USBWriteData = 0x20001;
-constexpr DWORD k_USBReadData = 0x20002;
+using CommandIds::I::k_RS232WriteData;
+using CommandIds::I::k_RS232ReadData;
+using CommandIds::I::k_UsbWriteData;
+using CommandIds::I::k_UsbReadData;
 
 std::vector<BYTE> ReadBytes(CCommandRoot* pCommand, int index, bool returned)
 {
@@ -91,9 +92,9 @@ BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
         return FALSE;
     switch (pCommand->GetCommandId())
     {
-    case k_ProtocolCommand:
+    case k_TarloSerialV2Protocol:
         return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_AbortProtocolCommand:
+    case k_TarloSerialV2AbortProtocol:
         return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
     default:
         return FALSE;
@@ -343,13 +344,13 @@ CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
 }
 
 CGatewayTarloSerialV2ToUSB::CGatewayTarloSerialV2ToUSB()
-    : TGatewayThroughCommands(k_USBWriteData, k_USBReadData, k_Producer_GatewayTarloSerialV2ToUSB,
+    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToUSB,
                               s_answerAfterFailedWrite, 0)
 {
 }
 
 CGatewayTarloSerialV2ToHID::CGatewayTarloSerialV2ToHID()
-    : TGatewayThroughCommands(k_USBWriteData, k_USBReadData, k_Producer_GatewayTarloSerialV2ToHID,
+    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToHID,
                               s_answerAfterFailedWrite, k_HidAnswerWaitMs)
 {
 }
