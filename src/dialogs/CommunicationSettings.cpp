@@ -116,3 +116,27 @@ CGatewaySettingsList CopySettingsList(const CGatewaySettingsList* pSource)
 {
     return CopyOwned(pSource);
 }
+
+CDeviceSettings* AppendDeviceSettings(CDeviceSettingsList& tree, const std::string& virtualDeviceName,
+                                      const std::string& deviceName, const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName)
+{
+    auto record = std::make_unique<CDeviceSettings>();
+    record->Init(virtualDeviceName, deviceName, protocolStackName, interfaceName, portName);
+    tree.push_back(std::move(record));
+    return tree.back().get();
+}
+
+void SetPortBaudrates(CDeviceSettings& record, DWORD defaultBaudrate, DWORD defaultTimeout,
+                      const CDWordArray& baudrates, DWORD appliedTimeout)
+{
+    CProtocolStackSettings defaults;
+    defaults.Init(defaultBaudrate, defaultTimeout);
+    record.SetDefaultProtocolStackSettings(&defaults);
+    for (DWORD rate : baudrates)
+    {
+        auto settings = std::make_unique<CProtocolStackSettings>();
+        settings->Init(rate, appliedTimeout);
+        record.AddProtocolStackSettings(std::move(settings));
+    }
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
@@ -96,3 +97,12 @@ using CDeviceSettingsList = std::vector<std::unique_ptr<CDeviceSettings>>;
 // Copies of the non-null records of a list, in order; a null list gives an empty one.
 CDeviceSettingsList CopySettingsList(const CDeviceSettingsList* pSource);
 CGatewaySettingsList CopySettingsList(const CGatewaySettingsList* pSource);
+
+// Appends a record of these names to the tree (lower levels that offer nothing are empty names).
+CDeviceSettings* AppendDeviceSettings(CDeviceSettingsList& tree, const std::string& virtualDeviceName,
+                                      const std::string& deviceName, const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName);
+// Gives a port's record its default baud rate and time-out and the baud rates it offers, each
+// with the time-out the dialogs apply.
+void SetPortBaudrates(CDeviceSettings& record, DWORD defaultBaudrate, DWORD defaultTimeout,
+                      const CDWordArray& baudrates, DWORD appliedTimeout);
