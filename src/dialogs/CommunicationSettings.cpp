@@ -16,13 +16,6 @@ std::vector<std::unique_ptr<T>> CopyOwned(const std::vector<std::unique_ptr<T>>*
 }
 } // namespace
 
-CProtocolStackSettings& CProtocolStackSettings::operator=(const CProtocolStackSettings& other)
-{
-    if (this != &other)
-        Init(other.m_baudrate, other.m_timeout);
-    return *this;
-}
-
 void CProtocolStackSettings::Init(DWORD baudrate, DWORD timeout)
 {
     m_baudrate = baudrate;
@@ -33,13 +26,6 @@ std::string& CProtocolStackSettings::GetBaudrateText(std::string& text) const
 {
     text = FormatString("%i", static_cast<int>(m_baudrate));
     return text;
-}
-
-CGatewaySettings& CGatewaySettings::operator=(const CGatewaySettings& other)
-{
-    if (this != &other)
-        Init(other.m_gatewayName, other.m_protocolStackName);
-    return *this;
 }
 
 void CGatewaySettings::Init(const std::string& gatewayName, const std::string& protocolStackName)

@@ -17,8 +17,8 @@ class CProtocolStackSettings : public CObject
 {
 public:
     CProtocolStackSettings() = default;
-    CProtocolStackSettings(const CProtocolStackSettings& other) : CObject() { *this = other; }
-    CProtocolStackSettings& operator=(const CProtocolStackSettings& other);
+    CProtocolStackSettings(const CProtocolStackSettings&) = default;
+    CProtocolStackSettings& operator=(const CProtocolStackSettings&) = default;
 
     void Init(DWORD baudrate, DWORD timeout);
     DWORD GetBaudrate() const { return m_baudrate; }
@@ -39,8 +39,8 @@ class CGatewaySettings : public CObject
 {
 public:
     CGatewaySettings() = default;
-    CGatewaySettings(const CGatewaySettings& other) : CObject() { *this = other; }
-    CGatewaySettings& operator=(const CGatewaySettings& other);
+    CGatewaySettings(const CGatewaySettings&) = default;
+    CGatewaySettings& operator=(const CGatewaySettings&) = default;
 
     void Init(const std::string& gatewayName, const std::string& protocolStackName);
     std::string GetGatewayName() const { return m_gatewayName; }
