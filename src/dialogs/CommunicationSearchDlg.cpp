@@ -2,7 +2,6 @@
 
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
-#include "platform/ui/MessageMap.h"
 #include "platform/ui/UiBackend.h"
 
 namespace
@@ -40,16 +39,11 @@ const MessageEntry<CCommunicationSearchDlg> CCommunicationSearchDlg::messageMap[
     MapMessage<CCommunicationSearchDlg>(WM_DESTROY, &CCommunicationSearchDlg::OnDestroy),
 };
 
-CCommunicationSearchDlg::CCommunicationSearchDlg() : CDialog(searchTemplate)
+CCommunicationSearchDlg::CCommunicationSearchDlg() : CMappedDialog(messageMap, searchTemplate)
 {
 }
 
 CCommunicationSearchDlg::~CCommunicationSearchDlg() = default;
-
-BOOL CCommunicationSearchDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CCommunicationSearchDlg::SetModels(ISearchDeviceModel* pDeviceModel,
                                         ISearchCommunicationModel* pCommunicationModel)

@@ -13,13 +13,13 @@
 
 #include "dialogs/CommunicationSetting.h"
 #include "dialogs/CommunicationThreadBase.h"
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 
 class CCommandRoot;
 class ISearchCommunicationModel;
 class ISearchDeviceModel;
 
-class CCommunicationSearchDlg : public CDialog, public CSearchTarget
+class CCommunicationSearchDlg : public CMappedDialog<CCommunicationSearchDlg>, public CSearchTarget
 {
 public:
     static constexpr UINT IDD = 1036;
@@ -56,7 +56,6 @@ protected:
     // Exit only stops the worker; its end message closes the dialog.
     void OnOK() override;
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
     virtual CCommunicationThreadBase* Worker() const = 0;
     // Hands the candidate list to the worker before it starts.

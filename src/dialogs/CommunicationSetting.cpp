@@ -10,21 +10,6 @@ void CopyOut(T* pTarget, const T& value)
 }
 } // namespace
 
-CCommunicationSetting& CCommunicationSetting::operator=(const CCommunicationSetting& other)
-{
-    if (this != &other)
-    {
-        m_virtualDeviceName = other.m_virtualDeviceName;
-        m_deviceName = other.m_deviceName;
-        m_protocolStackName = other.m_protocolStackName;
-        m_interfaceName = other.m_interfaceName;
-        m_portName = other.m_portName;
-        m_baudrate = other.m_baudrate;
-        m_timeout = other.m_timeout;
-    }
-    return *this;
-}
-
 void CCommunicationSetting::SetNames(const std::string& virtualDeviceName, const std::string& deviceName,
                                      const std::string& protocolStackName, const std::string& interfaceName,
                                      const std::string& portName)
@@ -57,24 +42,6 @@ void CCommunicationSetting::GetBaudrateAndTimeout(DWORD* pBaudrate, DWORD* pTime
 {
     CopyOut(pBaudrate, m_baudrate);
     CopyOut(pTimeout, m_timeout);
-}
-
-CDriveCommunicationSetting& CDriveCommunicationSetting::operator=(const CDriveCommunicationSetting& other)
-{
-    if (this != &other)
-    {
-        m_hCommunication = other.m_hCommunication;
-        m_hDevice = other.m_hDevice;
-        m_hGateway = other.m_hGateway;
-        m_nodeId = other.m_nodeId;
-        m_gatewayDeviceName = other.m_gatewayDeviceName;
-        m_gatewayProtocolStackName = other.m_gatewayProtocolStackName;
-        m_deviceVirtualDeviceName = other.m_deviceVirtualDeviceName;
-        m_gatewayBaudrate = other.m_gatewayBaudrate;
-        m_gatewayTimeout = other.m_gatewayTimeout;
-        CCommunicationSetting::operator=(other);
-    }
-    return *this;
 }
 
 BOOL CDriveCommunicationSetting::SetCommunication(HANDLE hCommunication, const std::string& protocolStackName,

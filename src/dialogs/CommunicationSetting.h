@@ -22,7 +22,7 @@ public:
     CCommunicationSetting() = default;
     CCommunicationSetting(const CCommunicationSetting&) = default;
     virtual ~CCommunicationSetting() = default;
-    CCommunicationSetting& operator=(const CCommunicationSetting& other);
+    CCommunicationSetting& operator=(const CCommunicationSetting& other) = default;
 
     void SetNames(const std::string& virtualDeviceName, const std::string& deviceName,
                   const std::string& protocolStackName, const std::string& interfaceName,
@@ -53,7 +53,7 @@ public:
     CDriveCommunicationSetting() = default;
     CDriveCommunicationSetting(const CDriveCommunicationSetting&) = default;
     ~CDriveCommunicationSetting() override = default;
-    CDriveCommunicationSetting& operator=(const CDriveCommunicationSetting& other);
+    CDriveCommunicationSetting& operator=(const CDriveCommunicationSetting& other) = default;
 
     // Every accessor returns TRUE; null out-pointers are skipped.
     BOOL SetCommunication(HANDLE hCommunication, const std::string& protocolStackName,

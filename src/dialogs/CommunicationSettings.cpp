@@ -16,13 +16,6 @@ std::vector<std::unique_ptr<T>> CopyOwned(const std::vector<std::unique_ptr<T>>*
 }
 } // namespace
 
-CProtocolStackSettings& CProtocolStackSettings::operator=(const CProtocolStackSettings& other)
-{
-    if (this != &other)
-        Init(other.m_baudrate, other.m_timeout);
-    return *this;
-}
-
 void CProtocolStackSettings::Init(DWORD baudrate, DWORD timeout)
 {
     m_baudrate = baudrate;
@@ -33,13 +26,6 @@ std::string& CProtocolStackSettings::GetBaudrateText(std::string& text) const
 {
     text = FormatString("%i", static_cast<int>(m_baudrate));
     return text;
-}
-
-CGatewaySettings& CGatewaySettings::operator=(const CGatewaySettings& other)
-{
-    if (this != &other)
-        Init(other.m_gatewayName, other.m_protocolStackName);
-    return *this;
 }
 
 void CGatewaySettings::Init(const std::string& gatewayName, const std::string& protocolStackName)
@@ -115,4 +101,28 @@ CDeviceSettingsList CopySettingsList(const CDeviceSettingsList* pSource)
 CGatewaySettingsList CopySettingsList(const CGatewaySettingsList* pSource)
 {
     return CopyOwned(pSource);
+}
+
+CDeviceSettings* AppendDeviceSettings(CDeviceSettingsList& tree, const std::string& virtualDeviceName,
+                                      const std::string& deviceName, const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName)
+{
+    auto record = std::make_unique<CDeviceSettings>();
+    record->Init(virtualDeviceName, deviceName, protocolStackName, interfaceName, portName);
+    tree.push_back(std::move(record));
+    return tree.back().get();
+}
+
+void SetPortBaudrates(CDeviceSettings& record, DWORD defaultBaudrate, DWORD defaultTimeout,
+                      const CDWordArray& baudrates, DWORD appliedTimeout)
+{
+    CProtocolStackSettings defaults;
+    defaults.Init(defaultBaudrate, defaultTimeout);
+    record.SetDefaultProtocolStackSettings(&defaults);
+    for (DWORD rate : baudrates)
+    {
+        auto settings = std::make_unique<CProtocolStackSettings>();
+        settings->Init(rate, appliedTimeout);
+        record.AddProtocolStackSettings(std::move(settings));
+    }
 }

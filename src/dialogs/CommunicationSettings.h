@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
@@ -16,8 +17,8 @@ class CProtocolStackSettings : public CObject
 {
 public:
     CProtocolStackSettings() = default;
-    CProtocolStackSettings(const CProtocolStackSettings& other) : CObject() { *this = other; }
-    CProtocolStackSettings& operator=(const CProtocolStackSettings& other);
+    CProtocolStackSettings(const CProtocolStackSettings&) = default;
+    CProtocolStackSettings& operator=(const CProtocolStackSettings&) = default;
 
     void Init(DWORD baudrate, DWORD timeout);
     DWORD GetBaudrate() const { return m_baudrate; }
@@ -38,8 +39,8 @@ class CGatewaySettings : public CObject
 {
 public:
     CGatewaySettings() = default;
-    CGatewaySettings(const CGatewaySettings& other) : CObject() { *this = other; }
-    CGatewaySettings& operator=(const CGatewaySettings& other);
+    CGatewaySettings(const CGatewaySettings&) = default;
+    CGatewaySettings& operator=(const CGatewaySettings&) = default;
 
     void Init(const std::string& gatewayName, const std::string& protocolStackName);
     std::string GetGatewayName() const { return m_gatewayName; }
@@ -96,3 +97,12 @@ using CDeviceSettingsList = std::vector<std::unique_ptr<CDeviceSettings>>;
 // Copies of the non-null records of a list, in order; a null list gives an empty one.
 CDeviceSettingsList CopySettingsList(const CDeviceSettingsList* pSource);
 CGatewaySettingsList CopySettingsList(const CGatewaySettingsList* pSource);
+
+// Appends a record of these names to the tree (lower levels that offer nothing are empty names).
+CDeviceSettings* AppendDeviceSettings(CDeviceSettingsList& tree, const std::string& virtualDeviceName,
+                                      const std::string& deviceName, const std::string& protocolStackName,
+                                      const std::string& interfaceName, const std::string& portName);
+// Gives a port's record its default baud rate and time-out and the baud rates it offers, each
+// with the time-out the dialogs apply.
+void SetPortBaudrates(CDeviceSettings& record, DWORD defaultBaudrate, DWORD defaultTimeout,
+                      const CDWordArray& baudrates, DWORD appliedTimeout);

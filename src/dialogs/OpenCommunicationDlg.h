@@ -6,19 +6,16 @@
 
 #include <string>
 
-#include "dialogs/CommunicationSettings.h"
+#include "dialogs/NameCascadeDlg.h"
 #include "platform/Collections.h"
-#include "platform/ui/Dialog.h"
 
-class COpenCommunicationDlg : public CDialog
+class COpenCommunicationDlg : public CNameCascadeDlg
 {
 public:
     static constexpr UINT IDD = 1029;
     static constexpr int IDC_PROTOCOL_STACK_NAME = 1052;
     static constexpr int IDC_INTERFACE_NAME = 1055;
     static constexpr int IDC_PORT_NAME = 1059;
-    static constexpr int IDC_BAUDRATE = 1062;
-    static constexpr int IDC_TIMEOUT = 1323;
 
     explicit COpenCommunicationDlg(CWnd* parent = nullptr);
 
@@ -36,38 +33,16 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
-    // Open also takes a time-out typed and confirmed with Enter, the focus still in the box.
-    void OnOK() override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
+    bool Counts(const CDeviceSettings&) const override { return true; }
+    const CDeviceSettings* FindChosenRecord() const override;
 
 private:
-    enum class ELevel
+    // The name lists from the top, as the levels table lists them.
+    enum ELevel : size_t
     {
-        protocolStack,
-        interfaceName,
-        port
+        protocolStackLevel,
+        interfaceLevel,
+        portLevel
     };
-    void FillNames(CComboBox* pList, ELevel level, std::string& preferred);
-    void FillBaudrates();
-    static void ResetList(CComboBox* pList);
-    void OnSelectProtocolStack();
-    void OnSelectInterface();
-    void OnSelectPort();
-    void OnSelectBaudrate();
-    void OnKillFocusTimeout();
-    static const MessageEntry<COpenCommunicationDlg> messageMap[];
-
-    CComboBox* m_pProtocolStackList = nullptr;
-    CComboBox* m_pInterfaceList = nullptr;
-    CComboBox* m_pPortList = nullptr;
-    CComboBox* m_pBaudrateList = nullptr;
-    ULONGLONG m_timeoutBox = 0;
     CStringArray m_protocolStackNames;
-    std::string m_interfaceName;
-    std::string m_portName;
-    std::string m_protocolStackName;
-    ULONGLONG m_baudrate = 0;
-    ULONGLONG m_timeout = 0;
-    CDeviceSettingsList m_tree;
 };

@@ -1,7 +1,6 @@
 #include "dialogs/OpenDeviceDlg.h"
 
 #include "dialogs/NameList.h"
-#include "platform/ui/MessageMap.h"
 
 namespace
 {
@@ -27,15 +26,7 @@ const SControlTemplate openDeviceControls[] = {
 const SDialogTemplate openDeviceTemplate = {COpenDeviceDlg::IDD, "Open Device", 222, 135,
                                             DS_MODALFRAME | DS_SYSMENU, openDeviceControls};
 
-// The name lists from the top down: a record counts for a list when its names above it equal
-// the chosen ones.
-struct SLevel
-{
-    int listId;
-    const char* emptyText;
-    std::string (CDeviceSettings::*name)() const;
-};
-const SLevel levels[] = {
+const CNameCascadeDlg::SLevel deviceLevels[] = {
     {COpenDeviceDlg::IDC_DEVICE_NAME, "No Devices", &CDeviceSettings::GetDeviceName},
     {COpenDeviceDlg::IDC_PROTOCOL_STACK_NAME, "No Protocol Stacks", &CDeviceSettings::GetProtocolStackName},
     {COpenDeviceDlg::IDC_INTERFACE_NAME, "No Interfaces", &CDeviceSettings::GetInterfaceName},
@@ -43,22 +34,8 @@ const SLevel levels[] = {
 };
 } // namespace
 
-const MessageEntry<COpenDeviceDlg> COpenDeviceDlg::messageMap[] = {
-    MapControl<COpenDeviceDlg>(CBN_SELENDOK, IDC_DEVICE_NAME, &COpenDeviceDlg::OnSelectDevice),
-    MapControl<COpenDeviceDlg>(CBN_SELENDOK, IDC_PORT_NAME, &COpenDeviceDlg::OnSelectPort),
-    MapControl<COpenDeviceDlg>(CBN_SELENDOK, IDC_PROTOCOL_STACK_NAME, &COpenDeviceDlg::OnSelectProtocolStack),
-    MapControl<COpenDeviceDlg>(CBN_SELENDOK, IDC_INTERFACE_NAME, &COpenDeviceDlg::OnSelectInterface),
-    MapControl<COpenDeviceDlg>(CBN_SELENDOK, IDC_BAUDRATE, &COpenDeviceDlg::OnSelectBaudrate),
-    MapControl<COpenDeviceDlg>(EN_KILLFOCUS, IDC_TIMEOUT, &COpenDeviceDlg::OnKillFocusTimeout),
-};
-
-COpenDeviceDlg::COpenDeviceDlg(CWnd* parent) : CDialog(openDeviceTemplate, parent)
+COpenDeviceDlg::COpenDeviceDlg(CWnd* parent) : CNameCascadeDlg(openDeviceTemplate, parent, deviceLevels)
 {
-}
-
-BOOL COpenDeviceDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }
 
 void COpenDeviceDlg::SetSettings(const CDeviceSettingsList* pTree, const CStringArray* pVirtualDeviceNames,
@@ -66,16 +43,11 @@ void COpenDeviceDlg::SetSettings(const CDeviceSettingsList* pTree, const CString
                                  const std::string& interfaceName, const std::string& portName,
                                  ULONGLONG baudrate, ULONGLONG timeout)
 {
-    m_tree = CopySettingsList(pTree);
+    SetTree(pTree, baudrate, timeout);
     if (pVirtualDeviceNames)
         m_virtualDeviceNames.insert(m_virtualDeviceNames.end(), pVirtualDeviceNames->begin(),
                                     pVirtualDeviceNames->end());
-    m_names[deviceLevel] = deviceName;
-    m_names[protocolStackLevel] = protocolStackName;
-    m_names[interfaceLevel] = interfaceName;
-    m_names[portLevel] = portName;
-    m_baudrate = baudrate;
-    m_timeout = timeout;
+    m_names = {deviceName, protocolStackName, interfaceName, portName};
 }
 
 void COpenDeviceDlg::GetSettings(std::string* pVirtualDeviceName, std::string* pDeviceName,
@@ -84,14 +56,7 @@ void COpenDeviceDlg::GetSettings(std::string* pVirtualDeviceName, std::string* p
 {
     if (pVirtualDeviceName)
         *pVirtualDeviceName = m_virtualDeviceName;
-    std::string* outputs[levelCount] = {pDeviceName, pProtocolStackName, pInterfaceName, pPortName};
-    for (int level = deviceLevel; level < levelCount; ++level)
-        if (outputs[level])
-            *outputs[level] = m_names[level];
-    if (pBaudrate)
-        *pBaudrate = m_baudrate;
-    if (pTimeout)
-        *pTimeout = m_timeout;
+    GetChoices({pDeviceName, pProtocolStackName, pInterfaceName, pPortName}, pBaudrate, pTimeout);
 }
 
 const CDeviceSettings* COpenDeviceDlg::FindDeviceSettings(const std::string& virtualDeviceName,
@@ -108,44 +73,21 @@ const CDeviceSettings* COpenDeviceDlg::FindDeviceSettings(const std::string& vir
     return nullptr;
 }
 
-void COpenDeviceDlg::DoDataExchange(CDataExchange* dx)
+bool COpenDeviceDlg::Counts(const CDeviceSettings& record) const
 {
-    DDX_Control(dx, IDC_BAUDRATE, m_pBaudrateList);
-    for (int level = deviceLevel; level < levelCount; ++level)
-        DDX_Control(dx, levels[level].listId, m_pLists[level]);
-    DDX_Text(dx, IDC_TIMEOUT, m_timeoutBox);
+    return record.GetVirtualDeviceName() == m_virtualDeviceName;
 }
 
-void COpenDeviceDlg::FillNames(ELevel level)
+const CDeviceSettings* COpenDeviceDlg::FindChosenRecord() const
 {
-    CComboBox* pList = m_pLists[level];
-    if (!pList)
-        return;
-    const int remembered = pList->GetCurSel();
-    for (const auto& record : m_tree)
-    {
-        bool counts = record->GetVirtualDeviceName() == m_virtualDeviceName;
-        for (int upper = deviceLevel; upper < level && counts; ++upper)
-            counts = (record.get()->*levels[upper].name)() == m_names[upper];
-        if (!counts)
-            continue;
-        const std::string name = (record.get()->*levels[level].name)();
-        if (!name.empty() && pList->FindStringExact(-1, name) == CB_ERR)
-            pList->AddString(name);
-    }
-    SelectPreferredName(*pList, remembered, levels[level].emptyText, m_names[level]);
+    return FindDeviceSettings(m_virtualDeviceName, m_names[deviceLevel], m_names[protocolStackLevel],
+                              m_names[interfaceLevel], m_names[portLevel]);
 }
 
-void COpenDeviceDlg::FillBaudrates()
+void COpenDeviceDlg::OnNameChosen(size_t level)
 {
-    if (!m_pBaudrateList)
-        return;
-    const CDeviceSettings* pRecord = FindDeviceSettings(m_virtualDeviceName, m_names[deviceLevel], m_names[protocolStackLevel],
-                                                        m_names[interfaceLevel], m_names[portLevel]);
-    const bool noBaudrates = FillBaudrateList(*m_pBaudrateList, pRecord, m_baudrate, m_timeout);
-    m_timeoutBox = noBaudrates ? 0 : m_timeout;
-    if (GetSafeHwnd())
-        UpdateData(FALSE);
+    if (level == deviceLevel)
+        UpdateVirtualDeviceName();
 }
 
 void COpenDeviceDlg::UpdateVirtualDeviceName()
@@ -159,64 +101,15 @@ void COpenDeviceDlg::UpdateVirtualDeviceName()
         }
 }
 
-void COpenDeviceDlg::OnSelectName(ELevel level)
-{
-    CComboBox* pList = m_pLists[level];
-    if (!pList || pList->GetCurSel() < 0)
-        return;
-    m_names[level] = pList->GetLBText(pList->GetCurSel());
-    if (m_names[level] == levels[level].emptyText)
-        m_names[level].clear();
-    if (level == deviceLevel)
-        UpdateVirtualDeviceName();
-    for (int lower = level + 1; lower < levelCount; ++lower)
-        if (m_pLists[lower])
-            m_pLists[lower]->ResetContent();
-    if (m_pBaudrateList)
-        m_pBaudrateList->ResetContent();
-    m_baudrate = 0;
-    m_timeout = 0;
-    for (int lower = level + 1; lower < levelCount; ++lower)
-        FillNames(static_cast<ELevel>(lower));
-    FillBaudrates();
-}
-
-void COpenDeviceDlg::OnSelectBaudrate()
-{
-    if (m_pBaudrateList && m_pBaudrateList->GetCurSel() >= 0)
-        m_baudrate = m_pBaudrateList->GetItemData(m_pBaudrateList->GetCurSel());
-}
-
-void COpenDeviceDlg::OnKillFocusTimeout()
-{
-    // A refused text keeps the previous value in force.
-    if (GetSafeHwnd() && UpdateData(TRUE))
-        m_timeout = m_timeoutBox;
-}
-
-void COpenDeviceDlg::OnOK()
-{
-    if (!UpdateData(TRUE))
-        return;
-    m_timeout = m_timeoutBox;
-    EndDialog(IDOK);
-}
-
 BOOL COpenDeviceDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (CComboBox* pList : m_pLists)
-        if (pList)
-            pList->ResetContent();
-    if (m_pBaudrateList)
-        m_pBaudrateList->ResetContent();
+    ResetLists();
     // Each virtual device adds its names to the same lists; a choice still listed is kept.
     for (const std::string& virtualDeviceName : m_virtualDeviceNames)
     {
         m_virtualDeviceName = virtualDeviceName;
-        for (int level = deviceLevel; level < levelCount; ++level)
-            FillNames(static_cast<ELevel>(level));
-        FillBaudrates();
+        FillAll();
     }
     UpdateVirtualDeviceName();
     return TRUE;

@@ -7,11 +7,10 @@
 
 #include <string>
 
-#include "dialogs/CommunicationSettings.h"
+#include "dialogs/NameCascadeDlg.h"
 #include "platform/Collections.h"
-#include "platform/ui/Dialog.h"
 
-class COpenDeviceDlg : public CDialog
+class COpenDeviceDlg : public CNameCascadeDlg
 {
 public:
     static constexpr UINT IDD = 1067;
@@ -19,8 +18,6 @@ public:
     static constexpr int IDC_PROTOCOL_STACK_NAME = 1052;
     static constexpr int IDC_INTERFACE_NAME = 1055;
     static constexpr int IDC_PORT_NAME = 1059;
-    static constexpr int IDC_BAUDRATE = 1062;
-    static constexpr int IDC_TIMEOUT = 1323;
 
     explicit COpenDeviceDlg(CWnd* parent = nullptr);
 
@@ -42,41 +39,22 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
-    // Open also takes a time-out typed and confirmed with Enter, the focus still in the box.
-    void OnOK() override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
+    // Only the records of the current virtual device count.
+    bool Counts(const CDeviceSettings& record) const override;
+    const CDeviceSettings* FindChosenRecord() const override;
+    void OnNameChosen(size_t level) override;
 
 private:
-    enum ELevel
+    // The name lists from the top, as the levels table lists them.
+    enum ELevel : size_t
     {
         deviceLevel,
         protocolStackLevel,
         interfaceLevel,
-        portLevel,
-        levelCount
+        portLevel
     };
-    // Fills the list of a level from the records under the chosen names above it.
-    void FillNames(ELevel level);
-    void FillBaudrates();
     void UpdateVirtualDeviceName();
-    // A new name chosen at this level: the lists below are filled afresh.
-    void OnSelectName(ELevel level);
-    void OnSelectDevice() { OnSelectName(deviceLevel); }
-    void OnSelectProtocolStack() { OnSelectName(protocolStackLevel); }
-    void OnSelectInterface() { OnSelectName(interfaceLevel); }
-    void OnSelectPort() { OnSelectName(portLevel); }
-    void OnSelectBaudrate();
-    void OnKillFocusTimeout();
-    static const MessageEntry<COpenDeviceDlg> messageMap[];
 
-    CComboBox* m_pBaudrateList = nullptr;
-    CComboBox* m_pLists[levelCount] = {};
-    ULONGLONG m_timeoutBox = 0;
-    CDeviceSettingsList m_tree;
     CStringArray m_virtualDeviceNames;
     std::string m_virtualDeviceName;
-    std::string m_names[levelCount];
-    ULONGLONG m_baudrate = 0;
-    ULONGLONG m_timeout = 0;
 };

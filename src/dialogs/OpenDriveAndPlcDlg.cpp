@@ -1,7 +1,6 @@
 #include "dialogs/OpenDriveAndPlcDlg.h"
 
 #include "dialogs/NameList.h"
-#include "platform/ui/MessageMap.h"
 
 namespace
 {
@@ -48,6 +47,22 @@ void COpenNodeDeviceDlg::GetSettings(std::string* pName, BYTE* pNodeId) const
         *pName = m_name;
     if (pNodeId)
         *pNodeId = m_nodeId;
+}
+
+BOOL COpenNodeDeviceDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
+{
+    if (message == WM_COMMAND && HIWORD(w) == CBN_SELENDOK &&
+        (LOWORD(w) == m_nameListId || LOWORD(w) == IDC_NODE_ID))
+    {
+        if (LOWORD(w) == m_nameListId)
+            OnSelEndOkName();
+        else
+            OnSelEndOkNodeId();
+        if (result)
+            *result = 0;
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, w, l, result);
 }
 
 void COpenNodeDeviceDlg::DoDataExchange(CDataExchange* dx)
@@ -100,30 +115,10 @@ BOOL COpenNodeDeviceDlg::OnSelEndOkNodeId()
     return TRUE;
 }
 
-const MessageEntry<COpenDriveDlg> COpenDriveDlg::messageMap[] = {
-    MapControl<COpenDriveDlg>(CBN_SELENDOK, IDC_DRIVE_NAME, &COpenDriveDlg::OnSelEndOkDriveName),
-    MapControl<COpenDriveDlg>(CBN_SELENDOK, IDC_NODE_ID, &COpenDriveDlg::OnSelEndOkNodeIdCommand),
-};
-
 COpenDriveDlg::COpenDriveDlg(CWnd* parent) : COpenNodeDeviceDlg(openDriveTemplate, IDC_DRIVE_NAME, "No Drive", parent)
 {
 }
 
-BOOL COpenDriveDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
-
-const MessageEntry<COpenPlcDlg> COpenPlcDlg::messageMap[] = {
-    MapControl<COpenPlcDlg>(CBN_SELENDOK, IDC_PLC_NAME, &COpenPlcDlg::OnSelEndOkPlcName),
-    MapControl<COpenPlcDlg>(CBN_SELENDOK, IDC_NODE_ID, &COpenPlcDlg::OnSelEndOkNodeIdCommand),
-};
-
 COpenPlcDlg::COpenPlcDlg(CWnd* parent) : COpenNodeDeviceDlg(openPlcTemplate, IDC_PLC_NAME, "No Plc", parent)
 {
-}
-
-BOOL COpenPlcDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }

@@ -26,11 +26,14 @@ protected:
                        CWnd* parent);
 
     void DoDataExchange(CDataExchange* dx) override;
+    // A choice in the name list (its id the twin's own) or in the node list.
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
+
+private:
     // FALSE when the list has no current item, which leaves the choice as it was.
     BOOL OnSelEndOkName();
     BOOL OnSelEndOkNodeId();
 
-private:
     const int m_nameListId;
     const char* const m_emptyListText;
     CComboBox* m_pNameList = nullptr;
@@ -47,14 +50,6 @@ public:
     static constexpr int IDC_DRIVE_NAME = 1074;
 
     explicit COpenDriveDlg(CWnd* parent = nullptr);
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
-
-private:
-    void OnSelEndOkDriveName() { OnSelEndOkName(); }
-    void OnSelEndOkNodeIdCommand() { OnSelEndOkNodeId(); }
-    static const MessageEntry<COpenDriveDlg> messageMap[];
 };
 
 class COpenPlcDlg : public COpenNodeDeviceDlg
@@ -64,12 +59,4 @@ public:
     static constexpr int IDC_PLC_NAME = 1072;
 
     explicit COpenPlcDlg(CWnd* parent = nullptr);
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
-
-private:
-    void OnSelEndOkPlcName() { OnSelEndOkName(); }
-    void OnSelEndOkNodeIdCommand() { OnSelEndOkNodeId(); }
-    static const MessageEntry<COpenPlcDlg> messageMap[];
 };

@@ -2,7 +2,6 @@
 
 #include "platform/StringFormat.h"
 #include "dialogs/NameList.h"
-#include "platform/ui/MessageMap.h"
 
 namespace
 {
@@ -35,13 +34,8 @@ const MessageEntry<COpenGatewayDlg> COpenGatewayDlg::messageMap[] = {
     MapControl<COpenGatewayDlg>(CBN_SELENDOK, IDC_REMOTE_NETWORK_ID, &COpenGatewayDlg::OnSelectRemoteNetworkId),
 };
 
-COpenGatewayDlg::COpenGatewayDlg(CWnd* parent) : CDialog(openGatewayTemplate, parent)
+COpenGatewayDlg::COpenGatewayDlg(CWnd* parent) : CMappedDialog(messageMap, openGatewayTemplate, parent)
 {
-}
-
-BOOL COpenGatewayDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }
 
 void COpenGatewayDlg::SetGatewaySettingsList(const CGatewaySettingsList* pList)

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dialogs/CommunicationSettings.h"
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 
-class COpenGatewayDlg : public CDialog
+class COpenGatewayDlg : public CMappedDialog<COpenGatewayDlg>
 {
 public:
     static constexpr UINT IDD = 1030;
@@ -29,7 +29,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
 private:
     void FillNames(CComboBox* pList, bool gatewayNames, std::string& preferred);

@@ -26,10 +26,7 @@ BOOL CProtocolStackDialogManager::BuildCommunicationTree(CProtocolStackManager* 
     if (!pManager || !pTree)
         return FALSE;
     auto append = [pTree](const std::string& stack, const std::string& interfaceName, const std::string& port) {
-        auto record = std::make_unique<CDeviceSettings>();
-        record->Init("", "", stack, interfaceName, port);
-        pTree->push_back(std::move(record));
-        return pTree->back().get();
+        return AppendDeviceSettings(*pTree, "", "", stack, interfaceName, port);
     };
     // The results of the queries are not read: a level that yields no names ends its record.
     for (const std::string& stack : protocolStackNames)
@@ -49,18 +46,9 @@ BOOL CProtocolStackDialogManager::BuildCommunicationTree(CProtocolStackManager* 
                 DWORD baudrate = 0, timeout = 0;
                 if (!pManager->GetDefaultPortSettings(stack, interfaceName, &baudrate, &timeout, nullptr))
                     baudrate = timeout = 0;
-                CDeviceSettings* record = append(stack, interfaceName, port);
-                CProtocolStackSettings defaults;
-                defaults.Init(baudrate, timeout);
-                record->SetDefaultProtocolStackSettings(&defaults);
                 CDWordArray baudrates;
                 pManager->GetBaudrateSelection(stack, interfaceName, port, &baudrates, nullptr);
-                for (DWORD rate : baudrates)
-                {
-                    auto settings = std::make_unique<CProtocolStackSettings>();
-                    settings->Init(rate, AppliedTimeout());
-                    record->AddProtocolStackSettings(std::move(settings));
-                }
+                SetPortBaudrates(*append(stack, interfaceName, port), baudrate, timeout, baudrates, AppliedTimeout());
             }
         }
     }

@@ -11,15 +11,38 @@
 
 namespace
 {
-// A record of the tree with these names; lower levels that offer nothing are empty names.
-CDeviceSettings* Append(CDeviceSettingsList* pTree, const std::string& virtualDeviceName,
-                        const std::string& deviceName = "", const std::string& protocolStackName = "",
-                        const std::string& interfaceName = "", const std::string& portName = "")
+// The levels of the tree below the virtual device, down to the port.
+enum ETreeLevel
 {
-    auto record = std::make_unique<CDeviceSettings>();
-    record->Init(virtualDeviceName, deviceName, protocolStackName, interfaceName, portName);
-    pTree->push_back(std::move(record));
-    return pTree->back().get();
+    treeVirtualDevice,
+    treeDevice,
+    treeProtocolStack,
+    treeInterface,
+    treePort,
+    treeLevelCount
+};
+using TreeNames = std::string[treeLevelCount];
+
+// The names the manager offers one level below the names down to this level.
+CStringArray NamesBelow(CVirtualCommandSet_Manager& manager, const TreeNames& names, int level)
+{
+    CStringArray below;
+    switch (level)
+    {
+    case treeVirtualDevice:
+        manager.GetDeviceNameSelection(names[0], &below, nullptr);
+        break;
+    case treeDevice:
+        manager.GetProtocolStackNameSelection(names[0], names[1], &below, nullptr);
+        break;
+    case treeProtocolStack:
+        manager.GetInterfaceNameSelection(names[0], names[1], names[2], &below, nullptr);
+        break;
+    default:
+        manager.GetPortNameSelection(names[0], names[1], names[2], names[3], &below, nullptr);
+        break;
+    }
+    return below;
 }
 } // namespace
 
@@ -30,105 +53,30 @@ DWORD CVirtualCommandSet_DialogManager::AppliedTimeout() const
 
 // The selection queries get no error information and their results are not read: a failed
 // query offers nothing, like an empty one.
-BOOL CVirtualCommandSet_DialogManager::InitVirtualDeviceSettings(CVirtualCommandSet_Manager* pManager,
-                                                                 CDeviceSettingsList* pTree,
-                                                                 const std::string& virtualDeviceName) const
+void CVirtualCommandSet_DialogManager::InitSettings(CVirtualCommandSet_Manager& manager, CDeviceSettingsList& tree,
+                                                    TreeNames& names, int level) const
 {
-    if (!pManager || !pTree)
-        return FALSE;
-    CStringArray names;
-    pManager->GetDeviceNameSelection(virtualDeviceName, &names, nullptr);
-    if (names.empty())
-        Append(pTree, virtualDeviceName);
-    for (const std::string& deviceName : names)
-        if (!InitDeviceSettings(pManager, pTree, virtualDeviceName, deviceName))
-            return FALSE;
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_DialogManager::InitDeviceSettings(CVirtualCommandSet_Manager* pManager,
-                                                          CDeviceSettingsList* pTree,
-                                                          const std::string& virtualDeviceName,
-                                                          const std::string& deviceName) const
-{
-    if (!pManager || !pTree)
-        return FALSE;
-    CStringArray names;
-    pManager->GetProtocolStackNameSelection(virtualDeviceName, deviceName, &names, nullptr);
-    if (names.empty())
-        Append(pTree, virtualDeviceName, deviceName);
-    for (const std::string& protocolStackName : names)
-        if (!InitProtocolStackSettings(pManager, pTree, virtualDeviceName, deviceName, protocolStackName))
-            return FALSE;
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_DialogManager::InitProtocolStackSettings(CVirtualCommandSet_Manager* pManager,
-                                                                 CDeviceSettingsList* pTree,
-                                                                 const std::string& virtualDeviceName,
-                                                                 const std::string& deviceName,
-                                                                 const std::string& protocolStackName) const
-{
-    if (!pManager || !pTree)
-        return FALSE;
-    CStringArray names;
-    pManager->GetInterfaceNameSelection(virtualDeviceName, deviceName, protocolStackName, &names, nullptr);
-    if (names.empty())
-        Append(pTree, virtualDeviceName, deviceName, protocolStackName);
-    for (const std::string& interfaceName : names)
-        if (!InitInterfaceSettings(pManager, pTree, virtualDeviceName, deviceName, protocolStackName, interfaceName))
-            return FALSE;
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_DialogManager::InitInterfaceSettings(CVirtualCommandSet_Manager* pManager,
-                                                             CDeviceSettingsList* pTree,
-                                                             const std::string& virtualDeviceName,
-                                                             const std::string& deviceName,
-                                                             const std::string& protocolStackName,
-                                                             const std::string& interfaceName) const
-{
-    if (!pManager || !pTree)
-        return FALSE;
-    CStringArray names;
-    pManager->GetPortNameSelection(virtualDeviceName, deviceName, protocolStackName, interfaceName, &names, nullptr);
-    if (names.empty())
-        Append(pTree, virtualDeviceName, deviceName, protocolStackName, interfaceName);
-    for (const std::string& portName : names)
-        if (!InitPortSettings(pManager, pTree, virtualDeviceName, deviceName, protocolStackName, interfaceName,
-                              portName))
-            return FALSE;
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_DialogManager::InitPortSettings(CVirtualCommandSet_Manager* pManager,
-                                                        CDeviceSettingsList* pTree,
-                                                        const std::string& virtualDeviceName,
-                                                        const std::string& deviceName,
-                                                        const std::string& protocolStackName,
-                                                        const std::string& interfaceName,
-                                                        const std::string& portName) const
-{
-    if (!pManager || !pTree)
-        return FALSE;
-    DWORD baudrate = 0, timeout = 0;
-    if (!pManager->GetDefaultPortSettings(virtualDeviceName, deviceName, protocolStackName, interfaceName, &baudrate,
-                                          &timeout, nullptr))
-        baudrate = timeout = 0;
-    CDeviceSettings* record = Append(pTree, virtualDeviceName, deviceName, protocolStackName, interfaceName, portName);
-    CProtocolStackSettings defaults;
-    defaults.Init(baudrate, timeout);
-    record->SetDefaultProtocolStackSettings(&defaults);
-    CDWordArray baudrates;
-    pManager->GetBaudrateSelection(virtualDeviceName, deviceName, protocolStackName, interfaceName, portName,
-                                   &baudrates, nullptr);
-    for (DWORD rate : baudrates)
+    if (level == treePort)
     {
-        auto settings = std::make_unique<CProtocolStackSettings>();
-        settings->Init(rate, AppliedTimeout());
-        record->AddProtocolStackSettings(std::move(settings));
+        DWORD baudrate = 0, timeout = 0;
+        if (!manager.GetDefaultPortSettings(names[0], names[1], names[2], names[3], &baudrate, &timeout, nullptr))
+            baudrate = timeout = 0;
+        CDWordArray baudrates;
+        manager.GetBaudrateSelection(names[0], names[1], names[2], names[3], names[4], &baudrates, nullptr);
+        SetPortBaudrates(*AppendDeviceSettings(tree, names[0], names[1], names[2], names[3], names[4]), baudrate,
+                         timeout, baudrates, AppliedTimeout());
+        return;
     }
-    return TRUE;
+    const CStringArray below = NamesBelow(manager, names, level);
+    for (int lower = level + 1; lower < treeLevelCount; ++lower)
+        names[lower].clear();
+    if (below.empty())
+        AppendDeviceSettings(tree, names[0], names[1], names[2], names[3], names[4]);
+    for (const std::string& name : below)
+    {
+        names[level + 1] = name;
+        InitSettings(manager, tree, names, level + 1);
+    }
 }
 
 HANDLE CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Manager* pManager,
@@ -138,8 +86,10 @@ HANDLE CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Manage
         return nullptr;
     CDeviceSettingsList tree;
     for (const std::string& virtualDeviceName : virtualDeviceNames)
-        if (!InitVirtualDeviceSettings(pManager, &tree, virtualDeviceName))
-            return nullptr;
+    {
+        TreeNames names = {virtualDeviceName};
+        InitSettings(*pManager, tree, names, treeVirtualDevice);
+    }
     std::string virtualDeviceName, deviceName, protocolStackName, interfaceName, portName;
     ULONGLONG baudrate = 0, timeout = m_timeout;
     {

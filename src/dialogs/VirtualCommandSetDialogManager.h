@@ -41,22 +41,11 @@ private:
                           const std::string& virtualDeviceName, const CStringArray& deviceNames,
                           HANDLE hCommunication, CErrorInfo* pErrorInfo);
 
-    // The tree builders, one per level; each appends a record for a level that offers nothing
-    // below it. FALSE only without manager or tree.
-    BOOL InitVirtualDeviceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
-                                   const std::string& virtualDeviceName) const;
-    BOOL InitDeviceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
-                            const std::string& virtualDeviceName, const std::string& deviceName) const;
-    BOOL InitProtocolStackSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
-                                   const std::string& virtualDeviceName, const std::string& deviceName,
-                                   const std::string& protocolStackName) const;
-    BOOL InitInterfaceSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
-                               const std::string& virtualDeviceName, const std::string& deviceName,
-                               const std::string& protocolStackName, const std::string& interfaceName) const;
-    BOOL InitPortSettings(CVirtualCommandSet_Manager* pManager, CDeviceSettingsList* pTree,
-                          const std::string& virtualDeviceName, const std::string& deviceName,
-                          const std::string& protocolStackName, const std::string& interfaceName,
-                          const std::string& portName) const;
+    // The tree builder: appends the records below the names down to this level (the virtual
+    // device first), or one of these names alone where the level offers nothing below it; a
+    // port's record gets its baud rates. The names below the level are overwritten.
+    void InitSettings(CVirtualCommandSet_Manager& manager, CDeviceSettingsList& tree, std::string (&names)[5],
+                      int level) const;
     // The time-out as the port takes it: one too large for 32 bits is the largest it takes.
     DWORD AppliedTimeout() const;
 

@@ -41,16 +41,11 @@ const MessageEntry<CProgramDownloadDlg> CProgramDownloadDlg::messageMap[] = {
     MapMessage<CProgramDownloadDlg>(WM_PROGRAM_DOWNLOAD_STATUS_TEXT, &CProgramDownloadDlg::OnDownloadStatusText),
 };
 
-CProgramDownloadDlg::CProgramDownloadDlg(CWnd* parent) : CDialog(programDownloadTemplate, parent)
+CProgramDownloadDlg::CProgramDownloadDlg(CWnd* parent) : CMappedDialog(messageMap, programDownloadTemplate, parent)
 {
 }
 
 CProgramDownloadDlg::~CProgramDownloadDlg() = default;
-
-BOOL CProgramDownloadDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CProgramDownloadDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -9,14 +9,14 @@
 
 #include <string>
 
+#include "dialogs/MappedDialog.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Dialog.h"
 
 class CProgramDownloadHandler;
 
 namespace Orim2
 {
-class CProgramDownloadDlg : public CDialog
+class CProgramDownloadDlg : public CMappedDialog<CProgramDownloadDlg>
 {
 public:
     static constexpr UINT IDD = 5121;
@@ -42,7 +42,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     // Escape and the close box: a stop, then the close.
     void OnCancel() override;
 

@@ -57,16 +57,11 @@ const MessageEntry<CSelectFirmwareInfoDlg> CSelectFirmwareInfoDlg::messageMap[] 
     MapCommand<CSelectFirmwareInfoDlg>(IDC_README, &CSelectFirmwareInfoDlg::OnReadMe),
 };
 
-CSelectFirmwareInfoDlg::CSelectFirmwareInfoDlg(CWnd* parent) : CDialog(selectFirmwareTemplate, parent)
+CSelectFirmwareInfoDlg::CSelectFirmwareInfoDlg(CWnd* parent) : CMappedDialog(messageMap, selectFirmwareTemplate, parent)
 {
 }
 
 CSelectFirmwareInfoDlg::~CSelectFirmwareInfoDlg() = default;
-
-BOOL CSelectFirmwareInfoDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CSelectFirmwareInfoDlg::SetFirmwareFile(const std::string& packagePath)
 {

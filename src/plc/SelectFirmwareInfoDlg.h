@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/MappedDialog.h"
 #include "platform/Collections.h"
-#include "platform/ui/Dialog.h"
 
 class CFirmwareInfo;
 
-class CSelectFirmwareInfoDlg : public CDialog
+class CSelectFirmwareInfoDlg : public CMappedDialog<CSelectFirmwareInfoDlg>
 {
 public:
     static constexpr UINT IDD = 1047;
@@ -36,7 +36,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     void OnOK() override;
 
 private:

@@ -133,13 +133,8 @@ const MessageEntry<CConfigureRecorderObjectModeDlg> CConfigureRecorderObjectMode
 };
 
 CConfigureRecorderObjectModeDlg::CConfigureRecorderObjectModeDlg(CWnd* parent)
-    : CDialog(configureRecorderTemplate, parent)
+    : CMappedDialog(messageMap, configureRecorderTemplate, parent)
 {
-}
-
-BOOL CConfigureRecorderObjectModeDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
 }
 
 void CConfigureRecorderObjectModeDlg::CopyConfigurationIn(const CRecorderConfiguration* pConfiguration)

@@ -5,10 +5,10 @@
 // It edits a copy of a recorder configuration, read from the device when it opens and written
 // to the device when the user confirms.
 
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 #include "recorder/RecorderConfiguration.h"
 
-class CConfigureRecorderObjectModeDlg : public CDialog
+class CConfigureRecorderObjectModeDlg : public CMappedDialog<CConfigureRecorderObjectModeDlg>
 {
 public:
     static constexpr UINT IDD = 1031;
@@ -64,7 +64,6 @@ public:
 protected:
     // Checks the channel types first and writes only then; a failed write keeps the dialog open.
     void OnOK() override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
 private:
     void FillTypeLists();

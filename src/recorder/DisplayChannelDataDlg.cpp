@@ -118,17 +118,12 @@ const MessageEntry<CDisplayChannelDataDlg> CDisplayChannelDataDlg::messageMap[] 
 };
 
 CDisplayChannelDataDlg::CDisplayChannelDataDlg(CWnd* parent)
-    : CDialog(displayDataTemplate, parent), m_pLayerParameters(std::make_unique<CLayerParameterStack>())
+    : CMappedDialog(messageMap, displayDataTemplate, parent), m_pLayerParameters(std::make_unique<CLayerParameterStack>())
 {
     m_contextMenu.SetDialog(this);
 }
 
 CDisplayChannelDataDlg::~CDisplayChannelDataDlg() = default;
-
-BOOL CDisplayChannelDataDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CDisplayChannelDataDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/MappedDialog.h"
 #include "platform/Types.h"
-#include "platform/ui/Dialog.h"
 #include "recorder/DisplayChannelDataContextMenu.h"
 #include "recorder/GraphWnd.h"
 #include "recorder/RecordedData.h"
@@ -18,7 +18,7 @@ class CLayerParameterStack;
 class CRecorderConfiguration;
 class CVirtualDeviceCommunicationModel;
 
-class CDisplayChannelDataDlg : public CDialog, public IDisplayChannelDataMenuTarget
+class CDisplayChannelDataDlg : public CMappedDialog<CDisplayChannelDataDlg>, public IDisplayChannelDataMenuTarget
 {
 public:
     static constexpr UINT IDD = 1026;
@@ -91,7 +91,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
 private:
     // The six reads; TRUE with the buffer filled when all succeeded.
