@@ -4,14 +4,14 @@
 // manager, and its error info copied into the caller's (a null error info is allowed). The
 // caller then reads its return parameters. Every family's kept commands run through here.
 
-#include <algorithm>
 #include <initializer_list>
 #include <span>
 
-#include "core/CommandRoot.h"
 #include "core/CoreTypes.h"
-#include "core/ErrorInfo.h"
-#include "core/LayerManagerBase.h"
+
+class CCommandRoot;
+class CErrorInfo;
+class CLayerManagerBase;
 
 namespace KeptCommand
 {
@@ -32,45 +32,15 @@ struct SArgument
     DWORD size;
 };
 
-inline bool Ready(const SRun& run)
-{
-    return run.pCommand && run.pManager;
-}
+bool Ready(const SRun& run);
 
 // The execution's result; FALSE, touching nothing, without command or manager.
-inline BOOL Run(const SRun& run, std::span<const SArgument> arguments, CErrorInfo* pErrorInfo)
-{
-    if (!Ready(run))
-        return FALSE;
-    run.pCommand->ResetStatus();
-    // An empty value is still a value: a pointer to nothing would leave the parameter as it was.
-    static const BYTE k_None = 0;
-    for (const SArgument& argument : arguments)
-        run.pCommand->SetParameterData(argument.index, argument.size ? argument.pData : &k_None,
-                                       argument.size);
-    const BOOL result = run.pManager->ExecuteCommand(run.pCommand, run.hDevice, run.hTransaction);
-    if (pErrorInfo)
-        run.pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-inline BOOL Run(const SRun& run, std::initializer_list<SArgument> arguments,
-                CErrorInfo* pErrorInfo)
-{
-    return Run(run, std::span<const SArgument>(arguments.begin(), arguments.size()), pErrorInfo);
-}
+BOOL Run(const SRun& run, std::span<const SArgument> arguments, CErrorInfo* pErrorInfo);
+BOOL Run(const SRun& run, std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo);
 
 // Copies at most capacity bytes of a returned value (none without command or buffer); the
 // count copied.
-inline DWORD CopyReturned(CCommandRoot* pCommand, int index, void* pBuffer, DWORD capacity)
-{
-    if (!pCommand || !pBuffer)
-        return 0;
-    const DWORD count = std::min(pCommand->GetReturnParameterLength(index), capacity);
-    if (count > 0)
-        pCommand->GetReturnParameterData(index, pBuffer, count);
-    return count;
-}
+DWORD CopyReturned(CCommandRoot* pCommand, int index, void* pBuffer, DWORD capacity);
 
 template <class T> T ReturnedValue(CCommandRoot* pCommand, int index)
 {

@@ -79,7 +79,10 @@ BOOL DCS_SegmentRead(const SRun& run, BYTE toggle, BOOL* pLast, void* pBuffer, D
     if (pCount)
         *pCount = std::min<DWORD>(KeptCommand::ReturnedValue<BYTE>(run.pCommand, 1), copied);
     if (pLast)
-        *pLast = (KeptCommand::ReturnedValue<BYTE>(run.pCommand, 2) & k_LastSegmentBit) ? TRUE : FALSE;
+    {
+        const BYTE control = KeptCommand::ReturnedValue<BYTE>(run.pCommand, 2);
+        *pLast = (control & k_LastSegmentBit) ? TRUE : FALSE;
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "core/CommandRoot.h"
 #include "device/KeptCommand.h"
 #include "virtual/DeviceObjectAccess.h"
 
