@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <span>
-
-#include "core/CommandRoot.h"
-#include "core/ErrorInfo.h"
-#include "core/LayerManagerBase.h"
 
 namespace Orim2Commands
 {
@@ -18,59 +13,9 @@ constexpr BYTE k_LastSegmentBit = 0x02;
 // The length of a segment is one byte.
 constexpr DWORD k_MaxSegmentLength = 255;
 
-// One parameter value of a device command.
-struct SArgument
-{
-    int index;
-    const void* pData;
-    DWORD size;
-};
-
-bool Ready(const SRun& run)
-{
-    return run.pCommand && run.pManager;
-}
-
-// Resets the command, sets the arguments, executes it and copies its error info; the caller
-// then reads the return parameters.
-BOOL Run(const SRun& run, std::span<const SArgument> arguments, CErrorInfo* pErrorInfo)
-{
-    if (!Ready(run))
-        return FALSE;
-    run.pCommand->ResetStatus();
-    // An empty value is still a value: a pointer to nothing would leave the parameter as it was.
-    static const BYTE k_None = 0;
-    for (const SArgument& argument : arguments)
-        run.pCommand->SetParameterData(argument.index, argument.size ? argument.pData : &k_None,
-                                       argument.size);
-    const BOOL result = run.pManager->ExecuteCommand(run.pCommand, run.hDevice, run.hTransaction);
-    if (pErrorInfo)
-        run.pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-BOOL Run(const SRun& run, std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo)
-{
-    return Run(run, std::span<const SArgument>(arguments.begin(), arguments.size()), pErrorInfo);
-}
-
-// Copies at most capacity bytes of a returned byte string; the count copied.
-DWORD CopyReturned(const SRun& run, int index, void* pBuffer, DWORD capacity)
-{
-    if (!pBuffer)
-        return 0;
-    const DWORD count = std::min(run.pCommand->GetReturnParameterLength(index), capacity);
-    if (count > 0)
-        run.pCommand->GetReturnParameterData(index, pBuffer, count);
-    return count;
-}
-
-template <class T> T ReturnedValue(const SRun& run, int index)
-{
-    T value{};
-    CopyReturned(run, index, &value, sizeof(value));
-    return value;
-}
+using KeptCommand::Ready;
+using KeptCommand::Run;
+using KeptCommand::SArgument;
 
 // The object commands lead with the object's address (parameters 0 to 3), then at most one
 // more parameter.
@@ -97,7 +42,7 @@ BOOL DCS_ReadObject(const SRun& run, const SAddress& address, void* pBuffer, DWO
     if (!Ready(run))
         return FALSE;
     const BOOL result = RunAddressed(run, address, nullptr, pErrorInfo);
-    const DWORD count = CopyReturned(run, 1, pBuffer, bufferSize);
+    const DWORD count = KeptCommand::CopyReturned(run.pCommand, 1, pBuffer, bufferSize);
     if (pCount)
         *pCount = count;
     return result;
@@ -110,7 +55,7 @@ BOOL DCS_InitiateSegmentedRead(const SRun& run, const SAddress& address, DWORD* 
         return FALSE;
     const BOOL result = RunAddressed(run, address, nullptr, pErrorInfo);
     if (pObjectLength)
-        *pObjectLength = ReturnedValue<DWORD>(run, 1);
+        *pObjectLength = KeptCommand::ReturnedValue<DWORD>(run.pCommand, 1);
     return result;
 }
 
@@ -129,12 +74,15 @@ BOOL DCS_SegmentRead(const SRun& run, BYTE toggle, BOOL* pLast, void* pBuffer, D
     const BYTE controlByte = toggle & k_ToggleBit;
     const BYTE dummyByte = 0;
     const BOOL result = Run(run, {{0, &controlByte, 1}, {1, &dummyByte, 1}}, pErrorInfo);
-    const DWORD copied = CopyReturned(run, 3, pBuffer, capacity);
+    const DWORD copied = KeptCommand::CopyReturned(run.pCommand, 3, pBuffer, capacity);
     // A length byte that claims more than the segment carried counts what arrived.
     if (pCount)
-        *pCount = std::min<DWORD>(ReturnedValue<BYTE>(run, 1), copied);
+        *pCount = std::min<DWORD>(KeptCommand::ReturnedValue<BYTE>(run.pCommand, 1), copied);
     if (pLast)
-        *pLast = (ReturnedValue<BYTE>(run, 2) & k_LastSegmentBit) ? TRUE : FALSE;
+    {
+        const BYTE control = KeptCommand::ReturnedValue<BYTE>(run.pCommand, 2);
+        *pLast = (control & k_LastSegmentBit) ? TRUE : FALSE;
+    }
     return result;
 }
 
@@ -149,7 +97,7 @@ BOOL DCS_SegmentWrite(const SRun& run, BYTE toggle, BOOL last, const void* pData
     const BOOL result =
         Run(run, {{0, &count, 1}, {1, &controlByte, 1}, {2, pData, count}}, pErrorInfo);
     if (pWritten)
-        *pWritten = ReturnedValue<BYTE>(run, 1);
+        *pWritten = KeptCommand::ReturnedValue<BYTE>(run.pCommand, 1);
     return result;
 }
 
@@ -176,7 +124,7 @@ BOOL DCS_RequestCANFrame(const SRun& run, WORD networkId, WORD cobId, WORD lengt
         return FALSE;
     const BOOL result =
         Run(run, {{0, &networkId, 2}, {1, &cobId, 2}, {2, &length, 2}}, pErrorInfo);
-    CopyReturned(run, 1, pBuffer, length);
+    KeptCommand::CopyReturned(run.pCommand, 1, pBuffer, length);
     return result;
 }
 
@@ -187,7 +135,7 @@ BOOL DCS_ReadCANFrame(const SRun& run, WORD networkId, WORD cobId, WORD length, 
         return FALSE;
     const BOOL result = Run(
         run, {{0, &networkId, 2}, {1, &cobId, 2}, {2, &length, 2}, {3, &timeout, 4}}, pErrorInfo);
-    CopyReturned(run, 1, pBuffer, length);
+    KeptCommand::CopyReturned(run.pCommand, 1, pBuffer, length);
     return result;
 }
 
@@ -210,7 +158,7 @@ BOOL DCS_ReadLSSFrame(const SRun& run, WORD networkId, WORD timeout, void* pBuff
     if (!Ready(run))
         return FALSE;
     const BOOL result = Run(run, {{0, &networkId, 2}, {1, &timeout, 2}}, pErrorInfo);
-    CopyReturned(run, 1, pBuffer, bufferSize);
+    KeptCommand::CopyReturned(run.pCommand, 1, pBuffer, bufferSize);
     return result;
 }
 } // namespace Orim2Commands

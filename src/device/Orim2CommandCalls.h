@@ -4,27 +4,21 @@
 // on the device handle through the device command set manager, and its error info copied into
 // the caller's. Each call depends on nothing but the command it is given, so every gateway that
 // keeps ORIM2 commands (the translation gateway of "PLC 2", the routing of CANopen through the
-// controller) runs them alike.
+// controller) runs them alike, through KeptCommand.
 //
 // Every call returns the execution's result; FALSE, touching nothing, without command or
 // manager. A null error info is allowed. Returned bytes never exceed the caller's size, and a
 // count never names bytes that did not arrive.
 
 #include "core/CoreTypes.h"
-
-class CCommandRoot;
-class CErrorInfo;
-class CLayerManagerBase;
+#include "device/KeptCommand.h"
 
 namespace Orim2Commands
 {
-// The device side of a kept command.
-struct SRun
+// The device side of a kept command, of a type of this namespace so that its calls are found by
+// it.
+struct SRun : KeptCommand::SRun
 {
-    CCommandRoot* pCommand = nullptr;
-    CLayerManagerBase* pManager = nullptr;
-    HANDLE hDevice = nullptr;
-    HANDLE hTransaction = nullptr;
 };
 
 // The address of an object: network 0 is the controller itself, a nonzero network a node on

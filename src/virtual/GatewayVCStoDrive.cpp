@@ -21,8 +21,8 @@ BOOL CGatewayVCStoDrive::HandLayerParametersDownWith(
     CCommandRoot* pCommand, std::initializer_list<CCommandRoot*> familyCommands)
 {
     std::vector<CCommandRoot*> commands(familyCommands);
-    for (size_t role = 0; role < CObjectTransfer::k_RoleCount; ++role)
-        commands.push_back(m_transfer.Command(static_cast<CObjectTransfer::Role>(role)));
+    const auto kept = m_transfer.All();
+    commands.insert(commands.end(), kept.begin(), kept.end());
     return HandLayerParametersDown(pCommand, commands);
 }
 

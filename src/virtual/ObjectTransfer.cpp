@@ -8,30 +8,89 @@
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
+#include "virtual/SegmentedTransfer.h"
 
 namespace
 {
-constexpr DWORD k_ExpeditedLimit = 4;
-// The first segment of a write offers at most this much; later ones no more than the device
-// took of the one before.
-constexpr DWORD k_FirstWriteSegmentLimit = 59;
+constexpr DWORD k_ExpeditedLimit = CSegmentedTransfer::k_ExpeditedLimit;
 constexpr BYTE k_SegmentLengthMask = 0x3F;
 constexpr BYTE k_SegmentToggleBit = 0x40;
 constexpr BYTE k_SegmentMoreBit = 0x80;
-constexpr DWORD k_AbortCodeByUser = 0xFFFFFFFF;
+// A written segment offers at most 59 bytes; a transfer whose device breaks its rules is
+// concluded as one the user ended.
+constexpr SSegmentRules k_SegmentRules = {
+    .segmentLimit = 59,
+    .brokenRulesAbortCode = 0xFFFFFFFF,
+    .announcedLengthFillsBuffer = false,
+    .writeNeedsData = true,
+};
 } // namespace
 
 CObjectTransfer::CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access,
                                  Commands commands)
-    : m_gateway(gateway), m_access(access), m_commands(std::move(commands))
+    : CKeptCommands(std::move(commands)), m_gateway(gateway), m_access(access)
 {
 }
 
 CObjectTransfer::~CObjectTransfer() = default;
 
+// The segments of one transfer, as the object transfer's commands carry them.
+class CObjectTransfer::CSegments final : public CSegmentedTransfer
+{
+public:
+    CSegments(CObjectTransfer& transfer, const SDeviceCall& call, BYTE nodeId, WORD index,
+              BYTE subIndex)
+        : CSegmentedTransfer(transfer.m_gateway, transfer.m_access, k_SegmentRules, call),
+          m_transfer(transfer), m_nodeId(nodeId), m_index(index), m_subIndex(subIndex)
+    {
+    }
+
+protected:
+    BOOL WriteExpedited(const void* pData, DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return m_transfer.DCS_WriteObject(Call(), m_nodeId, m_index, m_subIndex, pData, length,
+                                          pErrorInfo);
+    }
+    BOOL InitiateWrite(DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return m_transfer.DCS_InitiateSegmentedWrite(Call(), m_nodeId, m_index, m_subIndex,
+                                                     length, pErrorInfo);
+    }
+    BOOL ReadSegment(BYTE toggle, BYTE* pBuffer, DWORD capacity, SReadSegment* pSegment,
+                     CErrorInfo* pErrorInfo) override
+    {
+        DWORD copied = 0;
+        BOOL more = FALSE;
+        const BOOL result = m_transfer.DCS_SegmentRead(Call(), m_nodeId, toggle, pBuffer,
+                                                       capacity, &pSegment->announced, &more,
+                                                       &copied, pErrorInfo);
+        // Only what went into the buffer counts.
+        pSegment->stored = std::min(pSegment->announced, copied);
+        pSegment->last = !more;
+        return result;
+    }
+    BOOL WriteSegment(BYTE toggle, BOOL last, const BYTE* pData, DWORD length, DWORD* pTaken,
+                      CErrorInfo* pErrorInfo) override
+    {
+        return m_transfer.DCS_SegmentWrite(Call(), m_nodeId, toggle, !last, pData, length,
+                                           pTaken, pErrorInfo);
+    }
+    BOOL Abort(DWORD abortCode) override
+    {
+        return m_transfer.DCS_AbortSegmentedTransfer(Call(), m_nodeId, m_index, m_subIndex,
+                                                     abortCode, nullptr);
+    }
+
+private:
+    CObjectTransfer& m_transfer;
+    BYTE m_nodeId;
+    WORD m_index;
+    BYTE m_subIndex;
+};
+
 BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                           BYTE subIndex, void* pBuffer, DWORD length,
-                                           DWORD* pCount, CErrorInfo* pErrorInfo)
+                                 BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                                 CErrorInfo* pErrorInfo)
 {
     if (!BeginTransfer(call, pBuffer, pCount, pErrorInfo))
         return FALSE;
@@ -50,117 +109,23 @@ BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD inde
             *pCount = received;
         return TRUE;
     }
-    if (m_gateway.IsAborted())
-    {
-        m_access.RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+    CSegments segments(*this, call, nodeId, index, subIndex);
+    if (segments.AbortedBeforeStart(pErrorInfo) ||
+        !DCS_InitiateSegmentedRead(call, nodeId, index, subIndex, pErrorInfo))
         return FALSE;
-    }
-    if (!DCS_InitiateSegmentedRead(call, nodeId, index, subIndex, pErrorInfo))
-        return FALSE;
-
-    BYTE* pPosition = static_cast<BYTE*>(pBuffer);
-    DWORD total = 0;
-    DWORD remaining = length;
-    BYTE toggle = 0;
-    BOOL ended = FALSE;
-    BOOL result = TRUE;
-    while (!ended && remaining > 0)
-    {
-        if (AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
-            return FALSE;
-        DWORD segmentLength = 0;
-        DWORD copied = 0;
-        BOOL more = FALSE;
-        result = DCS_SegmentRead(call, nodeId, toggle, pPosition, remaining, &segmentLength,
-                                 &more, &copied, pErrorInfo);
-        if (!result)
-            break;
-        if (segmentLength == 0 && more)
-        {
-            // No progress and no end: the loop would never finish.
-            if (pCount)
-                *pCount = total;
-            return FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
-        }
-        // Only what went into the buffer counts.
-        const DWORD stored = std::min(segmentLength, copied);
-        total += stored;
-        pPosition += stored;
-        remaining -= stored;
-        toggle ^= 1;
-        ended = !more;
-    }
-    // A full buffer (still success) or a failure before the device's last segment.
-    if (!ended)
-        ConcludeTransfer(call, nodeId, index, subIndex);
-    if (pCount)
-        *pCount = total;
-    return result;
+    return segments.Read(static_cast<BYTE*>(pBuffer), length, pCount, pErrorInfo);
 }
 
 BOOL CObjectTransfer::WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                            BYTE subIndex, const void* pData, DWORD length,
-                                            DWORD* pCount, CErrorInfo* pErrorInfo)
+                                  BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                                  CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(call, pData, pCount, pErrorInfo))
-        return FALSE;
-    if (length <= k_ExpeditedLimit)
-    {
-        if (!DCS_WriteObject(call, nodeId, index, subIndex, pData, length, pErrorInfo))
-            return FALSE;
-        if (pCount)
-            *pCount = length;
-        return TRUE;
-    }
-    if (m_gateway.IsAborted())
-    {
-        m_access.RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
-        return FALSE;
-    }
-    if (!DCS_InitiateSegmentedWrite(call, nodeId, index, subIndex, length, pErrorInfo))
-        return FALSE;
-
-    const BYTE* pPosition = static_cast<const BYTE*>(pData);
-    DWORD total = 0;
-    DWORD remaining = length;
-    DWORD offered = std::min(length, k_FirstWriteSegmentLimit);
-    BOOL more = offered < remaining;
-    BYTE toggle = 0;
-    BOOL result = TRUE;
-    BOOL concluded = FALSE;
-    do
-    {
-        if (AbortedBetweenSegments(call, nodeId, index, subIndex, pErrorInfo))
-            return FALSE;
-        DWORD taken = 0;
-        result = DCS_SegmentWrite(call, nodeId, toggle, more, pPosition, offered, &taken,
-                                  pErrorInfo);
-        if (!result)
-            break;
-        if (taken == 0 || taken > offered)
-        {
-            // Taking nothing never ends; taking more than was sent would move past the data.
-            if (pCount)
-                *pCount = total;
-            return FailTransfer(call, nodeId, index, subIndex, pErrorInfo);
-        }
-        concluded = !more && taken == offered;
-        total += taken;
-        pPosition += taken;
-        remaining -= taken;
-        toggle ^= 1;
-        offered = std::min({remaining, taken, k_FirstWriteSegmentLimit});
-        more = offered < remaining;
-    } while (total < length);
-    if (!concluded)
-        ConcludeTransfer(call, nodeId, index, subIndex);
-    if (pCount)
-        *pCount = total;
-    return result;
+    return CSegments(*this, call, nodeId, index, subIndex)
+        .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
 BOOL CObjectTransfer::BeginTransfer(const SDeviceCall& call, const void* pBytes, DWORD* pCount,
-                                      CErrorInfo* pErrorInfo)
+                                    CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
@@ -171,60 +136,28 @@ BOOL CObjectTransfer::BeginTransfer(const SDeviceCall& call, const void* pBytes,
 }
 
 void CObjectTransfer::ConcludeTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                         BYTE subIndex)
+                                       BYTE subIndex)
 {
-    DCS_AbortSegmentedTransfer(call, nodeId, index, subIndex, k_AbortCodeByUser, nullptr);
+    CSegments(*this, call, nodeId, index, subIndex).Conclude();
 }
 
 BOOL CObjectTransfer::FailTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                     BYTE subIndex, CErrorInfo* pErrorInfo)
+                                   BYTE subIndex, CErrorInfo* pErrorInfo)
 {
-    ConcludeTransfer(call, nodeId, index, subIndex);
-    m_access.RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
-    return FALSE;
+    return CSegments(*this, call, nodeId, index, subIndex).Fail(pErrorInfo);
 }
 
 BOOL CObjectTransfer::AbortedBetweenSegments(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                               BYTE subIndex, CErrorInfo* pErrorInfo)
+                                             BYTE subIndex, CErrorInfo* pErrorInfo)
 {
-    // An abort that does not reach the device leaves the transfer going on.
-    if (!m_gateway.IsAborted() ||
-        !DCS_AbortSegmentedTransfer(call, nodeId, index, subIndex, k_AbortCodeByUser, nullptr))
-        return FALSE;
-    m_access.RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
-    return TRUE;
-}
-
-BOOL CObjectTransfer::Run(CCommandRoot* pCommand, const SDeviceCall& call,
-                          std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo)
-{
-    if (!pCommand || !call.pManager)
-        return FALSE;
-    pCommand->ResetStatus();
-    for (const SArgument& argument : arguments)
-        pCommand->SetParameterData(argument.index, argument.pData, argument.size);
-    const BOOL result = call.pManager->ExecuteCommand(pCommand, call.hDevice, call.hTransaction);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-DWORD CObjectTransfer::CopyReturned(CCommandRoot* pCommand, int index, void* pBuffer,
-                                    DWORD capacity)
-{
-    if (!pCommand || !pBuffer)
-        return 0;
-    const DWORD count = std::min(pCommand->GetReturnParameterLength(index), capacity);
-    if (count > 0)
-        pCommand->GetReturnParameterData(index, pBuffer, count);
-    return count;
+    return CSegments(*this, call, nodeId, index, subIndex).AbortedBetweenSegments(pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index,
                                         BYTE subIndex, const void* pData, DWORD length,
                                         CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_WriteObject), call,
+    return Run(k_WriteObject, call,
                {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, pData, length},
                 {4, &length, 4}},
                pErrorInfo);
@@ -234,7 +167,7 @@ BOOL CObjectTransfer::DCS_InitiateSegmentedWrite(const SDeviceCall& call, BYTE n
                                                    WORD index, BYTE subIndex, DWORD objectLength,
                                                    CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_InitiateSegmentedWrite), call,
+    return Run(k_InitiateSegmentedWrite, call,
                {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &objectLength, 4}},
                pErrorInfo);
 }
@@ -246,11 +179,11 @@ BOOL CObjectTransfer::DCS_SegmentWrite(const SDeviceCall& call, WORD nodeId, BYT
     const BYTE controlByte = static_cast<BYTE>((more ? k_SegmentMoreBit : 0) |
                                                ((toggle & 1) ? k_SegmentToggleBit : 0) |
                                                (length & k_SegmentLengthMask));
-    const BOOL result = Run(Command(k_SegmentWrite), call,
+    const BOOL result = Run(k_SegmentWrite, call,
                             {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, pData, length}},
                             pErrorInfo);
     BYTE answered = 0;
-    CopyReturned(Command(k_SegmentWrite), 1, &answered, 1);
+    CopyReturned(k_SegmentWrite, 1, &answered, 1);
     if (pTaken)
         *pTaken = answered & k_SegmentLengthMask;
     return result;
@@ -261,9 +194,9 @@ BOOL CObjectTransfer::DCS_ReadObject(const SDeviceCall& call, BYTE nodeId, WORD 
                                        DWORD* pReceived, CErrorInfo* pErrorInfo)
 {
     const BOOL result =
-        Run(Command(k_ReadObject), call,
+        Run(k_ReadObject, call,
             {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &length, 4}}, pErrorInfo);
-    const DWORD received = CopyReturned(Command(k_ReadObject), 1, pBuffer, length);
+    const DWORD received = CopyReturned(k_ReadObject, 1, pBuffer, length);
     if (pReceived)
         *pReceived = received;
     return result;
@@ -272,7 +205,7 @@ BOOL CObjectTransfer::DCS_ReadObject(const SDeviceCall& call, BYTE nodeId, WORD 
 BOOL CObjectTransfer::DCS_InitiateSegmentedRead(const SDeviceCall& call, BYTE nodeId, WORD index,
                                                 BYTE subIndex, CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_InitiateSegmentedRead), call,
+    return Run(k_InitiateSegmentedRead, call,
                {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}}, pErrorInfo);
 }
 
@@ -283,11 +216,11 @@ BOOL CObjectTransfer::DCS_SegmentRead(const SDeviceCall& call, WORD nodeId, BYTE
     const BYTE controlByte = (toggle & 1) ? k_SegmentToggleBit : 0;
     const BYTE dummyByte = 0;
     const BOOL result =
-        Run(Command(k_SegmentRead), call,
+        Run(k_SegmentRead, call,
             {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, &dummyByte, 1}}, pErrorInfo);
     BYTE answered = 0;
-    CopyReturned(Command(k_SegmentRead), 1, &answered, 1);
-    const DWORD copied = CopyReturned(Command(k_SegmentRead), 2, pBuffer, capacity);
+    CopyReturned(k_SegmentRead, 1, &answered, 1);
+    const DWORD copied = CopyReturned(k_SegmentRead, 2, pBuffer, capacity);
     if (pLength)
         *pLength = answered & k_SegmentLengthMask;
     if (pMore)
@@ -309,7 +242,7 @@ BOOL CObjectTransfer::DCS_AbortSegmentedTransfer(const SDeviceCall& call, WORD n
 BOOL CObjectTransfer::DCS_SendCANFrame(const SDeviceCall& call, WORD cobId, WORD length,
                                        const void* pData, CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_SendCANFrame), call, {{0, &cobId, 2}, {1, &length, 2}, {2, pData, length}},
+    return Run(k_SendCANFrame, call, {{0, &cobId, 2}, {1, &length, 2}, {2, pData, length}},
                pErrorInfo);
 }
 
@@ -323,29 +256,29 @@ BOOL CObjectTransfer::DCS_RequestCANFrame(const SDeviceCall& call, WORD cobId, W
 BOOL CObjectTransfer::DCS_ReadCANFrame(const SDeviceCall& call, WORD cobId, WORD length,
                                        DWORD timeout, void* pData, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(Command(k_ReadCANFrame), call,
+    const BOOL result = Run(k_ReadCANFrame, call,
                             {{0, &cobId, 2}, {1, &length, 2}, {2, &timeout, 4}}, pErrorInfo);
-    CopyReturned(Command(k_ReadCANFrame), 1, pData, length);
+    CopyReturned(k_ReadCANFrame, 1, pData, length);
     return result;
 }
 
 BOOL CObjectTransfer::DCS_SendNMTService(const SDeviceCall& call, WORD nodeIdentifier,
                                          WORD commandSpecifier, CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_SendNMTService), call,
+    return Run(k_SendNMTService, call,
                {{0, &nodeIdentifier, 2}, {1, &commandSpecifier, 2}}, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_SendLSSFrame(const SDeviceCall& call, const void* pData, DWORD length,
                                        CErrorInfo* pErrorInfo)
 {
-    return Run(Command(k_SendLSSFrame), call, {{0, pData, length}}, pErrorInfo);
+    return Run(k_SendLSSFrame, call, {{0, pData, length}}, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_ReadLSSFrame(const SDeviceCall& call, WORD timeout, void* pData,
                                          DWORD length, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(Command(k_ReadLSSFrame), call, {{0, &timeout, 2}}, pErrorInfo);
-    CopyReturned(Command(k_ReadLSSFrame), 1, pData, length);
+    const BOOL result = Run(k_ReadLSSFrame, call, {{0, &timeout, 2}}, pErrorInfo);
+    CopyReturned(k_ReadLSSFrame, 1, pData, length);
     return result;
 }

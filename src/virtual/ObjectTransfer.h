@@ -6,48 +6,23 @@
 // "AbortSegmentedTransfer", so that no lock of the layers below stays with the thread. A device
 // that takes more than it was sent, or whose segment moves nothing yet does not end the
 // transfer, gets an abort and 0x51000001. Counts are of the bytes stored in or taken from the
-// caller's buffer.
+// caller's buffer. The segments run through the loop of every family (CSegmentedTransfer).
 //
 // The two families' device commands of this transfer, of the CAN frames, NMT and LSS have the
 // same parameters; each middle class builds its own (of its command class, with its ids) and
 // hands them to this object, which keeps them and runs them on the device handle of the call.
 
-#include <array>
-#include <initializer_list>
-#include <memory>
-
 #include "virtual/DeviceObjectAccess.h"
+#include "virtual/KeptCommands.h"
 
-class CObjectTransfer
+class CObjectTransfer : public CKeptCommands
 {
 public:
-    // The kept device commands, in the families' member order.
-    enum Role : size_t
-    {
-        k_WriteObject,
-        k_InitiateSegmentedWrite,
-        k_SegmentWrite,
-        k_ReadObject,
-        k_InitiateSegmentedRead,
-        k_SegmentRead,
-        k_AbortSegmentedTransfer,
-        k_SendCANFrame,
-        k_RequestCANFrame,
-        k_ReadCANFrame,
-        k_SendNMTService,
-        k_SendLSSFrame,
-        k_ReadLSSFrame,
-        k_RoleCount
-    };
-    using Commands = std::array<std::unique_ptr<CCommandRoot>, k_RoleCount>;
-
     // The gateway's abort flag and the access's error producer apply to every transfer.
     CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access, Commands commands);
     ~CObjectTransfer();
     CObjectTransfer(const CObjectTransfer&) = delete;
     CObjectTransfer& operator=(const CObjectTransfer&) = delete;
-
-    CCommandRoot* Command(Role role) const { return m_commands[role].get(); }
 
     // The whole object; *pCount (may be null) receives the bytes stored or taken, never more
     // than length. 0x10000001 without manager or buffer.
@@ -106,24 +81,9 @@ public:
     BOOL DCS_ReadLSSFrame(const SDeviceCall& call, WORD timeout, void* pData, DWORD length,
                           CErrorInfo* pErrorInfo);
 
-    // ---- Any kept device command ---------------------------------------------------------
-
-    // One parameter value of a device command.
-    struct SArgument
-    {
-        int index;
-        const void* pData;
-        DWORD size;
-    };
-    // Resets the command, sets the arguments, executes it and copies its error info; the caller
-    // then reads its return parameters. FALSE without command or manager.
-    static BOOL Run(CCommandRoot* pCommand, const SDeviceCall& call,
-                    std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo);
-    // Copies at most capacity bytes of a returned value; the count copied.
-    static DWORD CopyReturned(CCommandRoot* pCommand, int index, void* pBuffer, DWORD capacity);
-
 private:
+    class CSegments;
+
     CGateway& m_gateway;
     CDeviceObjectAccess& m_access;
-    Commands m_commands;
 };

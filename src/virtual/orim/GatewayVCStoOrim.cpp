@@ -9,6 +9,7 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "virtual/ProtocolTimeout.h"
+#include "virtual/SegmentedTransfer.h"
 
 namespace
 {
@@ -28,11 +29,15 @@ constexpr SObjectAccessTraits k_OrimTraits = {
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
-constexpr DWORD k_MaxSegment = 127;
 constexpr BYTE k_SegmentLengthMask = 0x7F;
 constexpr BYTE k_LastSegmentBit = 0x80;
-constexpr DWORD k_AbortCodeByUser = 0xFFFFFFFF;
-constexpr DWORD k_AbortCodeBadSize = k_Error_DeviceLayer_BadDataSizeReceived;
+// Segments of up to 127 bytes. A read segment that announces the room left ends the read.
+constexpr SSegmentRules k_SegmentRules = {
+    .segmentLimit = 127,
+    .brokenRulesAbortCode = k_Error_DeviceLayer_BadDataSizeReceived,
+    .announcedLengthFillsBuffer = true,
+    .writeNeedsData = false,
+};
 
 constexpr WORD k_NmtResetNode = 0x81;
 constexpr DWORD k_StoreTimeoutMs = 5000;
@@ -40,23 +45,17 @@ constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
 } // namespace
 
-CGatewayVCStoOrim::CGatewayVCStoOrim() : CDeviceObjectAccess(*this, k_OrimTraits)
+CGatewayVCStoOrim::CGatewayVCStoOrim()
+    : CDeviceObjectAccess(*this, k_OrimTraits),
+      m_kept(CKeptCommands::Make<CCommand_DCS_Orim>(k_KeptCommandIds))
 {
-    for (size_t i = 0; i < m_commands.size(); ++i)
-    {
-        m_commands[i] = std::make_unique<CCommand_DCS_Orim>();
-        m_commands[i]->InitCommand(k_KeptCommandIds[i]);
-    }
 }
 
 CGatewayVCStoOrim::~CGatewayVCStoOrim() = default;
 
 BOOL CGatewayVCStoOrim::InitSubCommands(CCommandRoot* pCommand)
 {
-    std::array<CCommandRoot*, k_KeptCommandCount> commands{};
-    for (size_t i = 0; i < m_commands.size(); ++i)
-        commands[i] = m_commands[i].get();
-    return HandLayerParametersDown(pCommand, commands);
+    return HandLayerParametersDown(pCommand, m_kept.All());
 }
 
 // ---- The address ----------------------------------------------------------------------------
@@ -120,6 +119,76 @@ BOOL CGatewayVCStoOrim::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& ca
 
 // ---- Whole objects --------------------------------------------------------------------------
 
+// The segments of one transfer: no toggle; the control byte carries the length and, on the last
+// segment either way, bit 7. The controller reports nothing of what it took of a written one.
+class CGatewayVCStoOrim::CSegments final : public CSegmentedTransfer
+{
+public:
+    CSegments(CGatewayVCStoOrim& gateway, const SDeviceCall& call, const SObjectAddress& address,
+              WORD index, BYTE subIndex)
+        : CSegmentedTransfer(gateway, gateway, k_SegmentRules, call), m_gateway(gateway),
+          m_address(address), m_index(index), m_subIndex(subIndex)
+    {
+    }
+
+protected:
+    BOOL WriteExpedited(const void* pData, DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return m_gateway.DCS_WriteObject(Call(), m_address, m_index, m_subIndex, pData, length,
+                                         pErrorInfo);
+    }
+    BOOL InitiateWrite(DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return m_gateway.m_kept.Run(k_InitiateSegmentedWrite, Call(),
+                                    {{0, &m_address.portNumber, 1},
+                                     {1, &m_index, 2},
+                                     {2, &m_subIndex, 1},
+                                     {3, &m_address.nodeId, 1},
+                                     {4, &length, 4}},
+                                    pErrorInfo);
+    }
+    BOOL ReadSegment(BYTE, BYTE* pBuffer, DWORD capacity, SReadSegment* pSegment,
+                     CErrorInfo* pErrorInfo) override
+    {
+        const CKeptCommands& kept = m_gateway.m_kept;
+        if (!kept.Run(k_SegmentRead, Call(), {{0, &m_address.portNumber, 1}}, pErrorInfo))
+            return FALSE;
+        BYTE control = 0;
+        kept.CopyReturned(k_SegmentRead, 1, &control, 1);
+        const DWORD copied = kept.CopyReturned(k_SegmentRead, 2, pBuffer, capacity);
+        pSegment->announced = control & k_SegmentLengthMask;
+        // The count is what landed in the buffer: a last segment longer than the room left
+        // is cut, and one that announces more than it carried counts what it carried.
+        pSegment->stored = std::min(pSegment->announced, copied);
+        pSegment->last = (control & k_LastSegmentBit) != 0;
+        return TRUE;
+    }
+    BOOL WriteSegment(BYTE, BOOL last, const BYTE* pData, DWORD length, DWORD* pTaken,
+                      CErrorInfo* pErrorInfo) override
+    {
+        // The last segment carries bit 7, deliberately (a write whose segments all leave it
+        // clear never ends): the controller completes the object on it, and the serial gateway
+        // below keeps its locks until it.
+        const BYTE control =
+            static_cast<BYTE>((length & k_SegmentLengthMask) | (last ? k_LastSegmentBit : 0));
+        *pTaken = length;
+        return m_gateway.m_kept.Run(
+            k_SegmentWrite, Call(),
+            {{0, &m_address.portNumber, 1}, {1, &control, 1}, {2, pData, length}}, pErrorInfo);
+    }
+    BOOL Abort(DWORD abortCode) override
+    {
+        return m_gateway.DCS_AbortSegmentedTransfer(Call(), m_address, m_index, m_subIndex,
+                                                    abortCode);
+    }
+
+private:
+    CGatewayVCStoOrim& m_gateway;
+    const SObjectAddress m_address;
+    WORD m_index;
+    BYTE m_subIndex;
+};
+
 BOOL CGatewayVCStoOrim::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                    DWORD* pCount, CErrorInfo* pErrorInfo)
@@ -134,140 +203,26 @@ BOOL CGatewayVCStoOrim::ReadObject(const SDeviceCall& call, const SObjectAddress
     if (length <= k_ExpeditedLimit)
         return DCS_ReadObject(call, address, index, subIndex, pBuffer, length, pCount,
                               pErrorInfo);
-    if (IsAborted())
-    {
-        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+    CSegments segments(*this, call, address, index, subIndex);
+    if (segments.AbortedBeforeStart(pErrorInfo))
         return FALSE;
-    }
-    if (!Run(k_InitiateSegmentedRead, call,
+    if (!m_kept.Run(k_InitiateSegmentedRead, call,
              {{0, &address.portNumber, 1}, {1, &index, 2}, {2, &subIndex, 1},
               {3, &address.nodeId, 1}},
              pErrorInfo))
         return FALSE;
     DWORD declared = 0;
-    CopyReturned(k_InitiateSegmentedRead, 1, &declared, sizeof(declared));
-    return ReadSegments(call, address, index, subIndex, static_cast<BYTE*>(pBuffer),
-                        std::min(declared, length), pCount, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::ReadSegments(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, BYTE* pBuffer, DWORD remaining,
-                                     DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    DWORD total = 0;
-    BOOL last = FALSE;
-    BOOL result = TRUE;
-    while (!last && remaining > 0)
-    {
-        if (AbortedBetweenSegments(call, address, index, subIndex, pErrorInfo))
-            return FALSE;
-        result = Run(k_SegmentRead, call, {{0, &address.portNumber, 1}}, pErrorInfo);
-        if (!result)
-            break;
-        BYTE control = 0;
-        CopyReturned(k_SegmentRead, 1, &control, 1);
-        const DWORD stored = CopyReturned(k_SegmentRead, 2, pBuffer + total, remaining);
-        const DWORD announced = control & k_SegmentLengthMask;
-        last = (control & k_LastSegmentBit) != 0;
-        if (announced == 0 && !last)
-        {
-            // No progress and no end: the loop would never finish.
-            DCS_AbortSegmentedTransfer(call, address, index, subIndex, k_AbortCodeBadSize);
-            RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
-            if (pCount)
-                *pCount = total;
-            return FALSE;
-        }
-        // The count is what landed in the buffer: a last segment longer than the room left
-        // is cut, and one that announces more than it carried counts what it carried.
-        const DWORD taken = std::min(announced, stored);
-        total += taken;
-        remaining = announced >= remaining ? 0 : remaining - taken;
-    }
-    // A full buffer (still success) or a failure before the controller's last segment.
-    if (!last)
-        DCS_AbortSegmentedTransfer(call, address, index, subIndex, k_AbortCodeByUser);
-    if (pCount)
-        *pCount = total;
-    return result;
+    m_kept.CopyReturned(k_InitiateSegmentedRead, 1, &declared, sizeof(declared));
+    return segments.Read(static_cast<BYTE*>(pBuffer), std::min(declared, length), pCount,
+                         pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (pCount)
-        *pCount = 0;
-    if (!call.pManager || (!pData && length > 0))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    if (length <= k_ExpeditedLimit)
-    {
-        if (!DCS_WriteObject(call, address, index, subIndex, pData, length, pErrorInfo))
-            return FALSE;
-        if (pCount)
-            *pCount = length;
-        return TRUE;
-    }
-    if (IsAborted())
-    {
-        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
-        return FALSE;
-    }
-    if (!Run(k_InitiateSegmentedWrite, call,
-             {{0, &address.portNumber, 1}, {1, &index, 2}, {2, &subIndex, 1},
-              {3, &address.nodeId, 1}, {4, &length, 4}},
-             pErrorInfo))
-        return FALSE;
-    return WriteSegments(call, address, index, subIndex, static_cast<const BYTE*>(pData), length,
-                         pCount, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::WriteSegments(const SDeviceCall& call, const SObjectAddress& address,
-                                      WORD index, BYTE subIndex, const BYTE* pData, DWORD length,
-                                      DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    DWORD total = 0;
-    while (total < length)
-    {
-        if (AbortedBetweenSegments(call, address, index, subIndex, pErrorInfo))
-            return FALSE;
-        const DWORD chunk = std::min(length - total, k_MaxSegment);
-        // The last segment carries bit 7, deliberately (a write whose segments all leave it
-        // clear never ends): the controller completes the object on it, and the serial gateway
-        // below keeps its locks until it.
-        const BOOL last = total + chunk == length;
-        const BYTE control =
-            static_cast<BYTE>((chunk & k_SegmentLengthMask) | (last ? k_LastSegmentBit : 0));
-        if (!Run(k_SegmentWrite, call,
-                 {{0, &address.portNumber, 1}, {1, &control, 1}, {2, pData + total, chunk}},
-                 pErrorInfo))
-        {
-            // The controller holds a transfer that will not be finished.
-            DCS_AbortSegmentedTransfer(call, address, index, subIndex, k_AbortCodeByUser);
-            if (pCount)
-                *pCount = total;
-            return FALSE;
-        }
-        total += chunk;
-    }
-    if (pCount)
-        *pCount = total;
-    return TRUE;
-}
-
-BOOL CGatewayVCStoOrim::AbortedBetweenSegments(const SDeviceCall& call,
-                                               const SObjectAddress& address, WORD index,
-                                               BYTE subIndex, CErrorInfo* pErrorInfo)
-{
-    // An abort that the controller refuses leaves the transfer going on.
-    if (!IsAborted() ||
-        !DCS_AbortSegmentedTransfer(call, address, index, subIndex, k_AbortCodeByUser))
-        return FALSE;
-    RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
-    return TRUE;
+    return CSegments(*this, call, address, index, subIndex)
+        .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
 // ---- Device services ------------------------------------------------------------------------
@@ -308,7 +263,7 @@ BOOL CGatewayVCStoOrim::SendCANFrame(const SDeviceCall& call, const SObjectAddre
                                      WORD cobId, WORD length, const void* pData,
                                      CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendCANFrame, call,
+    return m_kept.Run(k_SendCANFrame, call,
                {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2},
                 {3, pData, pData ? length : 0u}},
                pErrorInfo);
@@ -318,11 +273,11 @@ BOOL CGatewayVCStoOrim::RequestCANFrame(const SDeviceCall& call, const SObjectAd
                                         WORD cobId, WORD length, void* pData,
                                         CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(k_RequestCANFrame, call,
+    const BOOL result = m_kept.Run(k_RequestCANFrame, call,
                             {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2}},
                             pErrorInfo);
-    if (m_commands[k_RequestCANFrame] && call.pManager)
-        CopyReturned(k_RequestCANFrame, 1, pData, length);
+    if (m_kept.Command(k_RequestCANFrame) && call.pManager)
+        m_kept.CopyReturned(k_RequestCANFrame, 1, pData, length);
     return result;
 }
 
@@ -330,12 +285,12 @@ BOOL CGatewayVCStoOrim::ReadCANFrame(const SDeviceCall& call, const SObjectAddre
                                      WORD cobId, WORD length, void* pData, DWORD timeout,
                                      CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(k_ReadCANFrame, call,
+    const BOOL result = m_kept.Run(k_ReadCANFrame, call,
                             {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2},
                              {3, &timeout, 4}},
                             pErrorInfo);
     if (call.pManager)
-        CopyReturned(k_ReadCANFrame, 1, pData, length);
+        m_kept.CopyReturned(k_ReadCANFrame, 1, pData, length);
     return result;
 }
 
@@ -343,7 +298,7 @@ BOOL CGatewayVCStoOrim::SendNMTService(const SDeviceCall& call, const SObjectAdd
                                        WORD nodeIdentifier, WORD commandSpecifier,
                                        CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendNMTService, call,
+    return m_kept.Run(k_SendNMTService, call,
                {{0, &bus.portNumber, 1}, {1, &nodeIdentifier, 2}, {2, &commandSpecifier, 2}},
                pErrorInfo);
 }
@@ -351,7 +306,7 @@ BOOL CGatewayVCStoOrim::SendNMTService(const SDeviceCall& call, const SObjectAdd
 BOOL CGatewayVCStoOrim::SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
                                      const void* pData, DWORD length, CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendLSSFrame, call, {{0, &bus.portNumber, 1}, {1, pData, pData ? length : 0}},
+    return m_kept.Run(k_SendLSSFrame, call, {{0, &bus.portNumber, 1}, {1, pData, pData ? length : 0}},
                pErrorInfo);
 }
 
@@ -360,53 +315,23 @@ BOOL CGatewayVCStoOrim::ReadLSSFrame(const SDeviceCall& call, const SObjectAddre
                                      CErrorInfo* pErrorInfo)
 {
     const BOOL result =
-        Run(k_ReadLSSFrame, call, {{0, &bus.portNumber, 1}, {1, &timeout, 2}}, pErrorInfo);
+        m_kept.Run(k_ReadLSSFrame, call, {{0, &bus.portNumber, 1}, {1, &timeout, 2}}, pErrorInfo);
     if (call.pManager)
-        CopyReturned(k_ReadLSSFrame, 1, pData, length);
+        m_kept.CopyReturned(k_ReadLSSFrame, 1, pData, length);
     return result;
 }
 
 // ---- The kept device commands ---------------------------------------------------------------
 
-BOOL CGatewayVCStoOrim::Run(KeptCommand which, const SDeviceCall& call,
-                            std::initializer_list<SArgument> arguments, CErrorInfo* pErrorInfo)
-{
-    CCommandRoot* pCommand = m_commands[which].get();
-    if (!pCommand || !call.pManager)
-        return FALSE;
-    pCommand->ResetStatus();
-    // An empty value is still a value: a pointer to nothing would leave the parameter as it was.
-    static const BYTE k_None = 0;
-    for (const SArgument& argument : arguments)
-        pCommand->SetParameterData(argument.index, argument.size ? argument.pData : &k_None,
-                                   argument.size);
-    const BOOL result = call.pManager->ExecuteCommand(pCommand, call.hDevice, call.hTransaction);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-DWORD CGatewayVCStoOrim::CopyReturned(KeptCommand which, int index, void* pBuffer,
-                                      DWORD capacity) const
-{
-    CCommandRoot* pCommand = m_commands[which].get();
-    if (!pCommand || !pBuffer)
-        return 0;
-    const DWORD count = std::min(pCommand->GetReturnParameterLength(index), capacity);
-    if (count > 0)
-        pCommand->GetReturnParameterData(index, pBuffer, count);
-    return count;
-}
-
 BOOL CGatewayVCStoOrim::DCS_ReadObject(const SDeviceCall& call, const SObjectAddress& address,
                                        WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                        DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(k_ReadObject, call,
+    const BOOL result = m_kept.Run(k_ReadObject, call,
                             {{0, &address.portNumber, 1}, {1, &index, 2}, {2, &subIndex, 1},
                              {3, &address.nodeId, 1}},
                             pErrorInfo);
-    const DWORD count = call.pManager ? CopyReturned(k_ReadObject, 1, pBuffer, length) : 0;
+    const DWORD count = call.pManager ? m_kept.CopyReturned(k_ReadObject, 1, pBuffer, length) : 0;
     if (pCount)
         *pCount = result ? count : 0;
     return result;
@@ -416,7 +341,7 @@ BOOL CGatewayVCStoOrim::DCS_WriteObject(const SDeviceCall& call, const SObjectAd
                                         WORD index, BYTE subIndex, const void* pData,
                                         DWORD length, CErrorInfo* pErrorInfo)
 {
-    return Run(k_WriteObject, call,
+    return m_kept.Run(k_WriteObject, call,
                {{0, &address.portNumber, 1}, {1, &index, 2}, {2, &subIndex, 1},
                 {3, &address.nodeId, 1}, {4, pData, pData ? length : 0}},
                pErrorInfo);
@@ -427,7 +352,7 @@ BOOL CGatewayVCStoOrim::DCS_AbortSegmentedTransfer(const SDeviceCall& call,
                                                    BYTE subIndex, DWORD abortCode)
 {
     const WORD nodeId = address.nodeId;
-    return Run(k_AbortSegmentedTransfer, call,
+    return m_kept.Run(k_AbortSegmentedTransfer, call,
                {{0, &nodeId, 2}, {1, &index, 2}, {2, &subIndex, 1}, {3, &abortCode, 4}},
                nullptr);
 }

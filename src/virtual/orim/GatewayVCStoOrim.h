@@ -13,13 +13,8 @@
 // transfer that ends before the controller's last segment is concluded with
 // "AbortSegmentedTransfer".
 
-#include <array>
-#include <initializer_list>
-#include <memory>
-
 #include "virtual/DeviceObjectAccess.h"
-
-class CCommand_DCS_Orim;
+#include "virtual/KeptCommands.h"
 
 class CGatewayVCStoOrim : public CGatewayVCStoDCS, public CDeviceObjectAccess
 {
@@ -83,36 +78,10 @@ private:
     BOOL GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                       HANDLE hLowerHandle, BYTE* pPortNumber, CErrorInfo* pErrorInfo);
 
-    // The kept device commands, in member order.
-    enum KeptCommand : size_t
-    {
-        k_WriteObject,
-        k_InitiateSegmentedWrite,
-        k_SegmentWrite,
-        k_ReadObject,
-        k_InitiateSegmentedRead,
-        k_SegmentRead,
-        k_AbortSegmentedTransfer,
-        k_SendCANFrame,
-        k_RequestCANFrame,
-        k_ReadCANFrame,
-        k_SendNMTService,
-        k_SendLSSFrame,
-        k_ReadLSSFrame,
-        k_KeptCommandCount
-    };
-    struct SArgument
-    {
-        int index;
-        const void* pData;
-        DWORD size;
-    };
+    class CSegments;
 
-    // Resets the kept command, sets the arguments, executes it and copies its error info.
-    BOOL Run(KeptCommand which, const SDeviceCall& call, std::initializer_list<SArgument> arguments,
-             CErrorInfo* pErrorInfo);
-    // At most capacity bytes of a return parameter of the kept command; the count copied.
-    DWORD CopyReturned(KeptCommand which, int index, void* pBuffer, DWORD capacity) const;
+    // The kept device commands' roles, as names of this class.
+    using enum CKeptCommands::Role;
 
     BOOL DCS_ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
@@ -122,17 +91,8 @@ private:
     // Sends abortCode for the object; the result is whether the controller took it.
     BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call, const SObjectAddress& address,
                                     WORD index, BYTE subIndex, DWORD abortCode);
-    // The abort flag between segments: with the abort accepted below, 0x1000000D.
-    BOOL AbortedBetweenSegments(const SDeviceCall& call, const SObjectAddress& address,
-                                WORD index, BYTE subIndex, CErrorInfo* pErrorInfo);
-    BOOL ReadSegments(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                      BYTE subIndex, BYTE* pBuffer, DWORD remaining, DWORD* pCount,
-                      CErrorInfo* pErrorInfo);
-    BOOL WriteSegments(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                       BYTE subIndex, const BYTE* pData, DWORD length, DWORD* pCount,
-                       CErrorInfo* pErrorInfo);
     BOOL WriteSignature(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         const BYTE (&signature)[4], CErrorInfo* pErrorInfo);
 
-    std::array<std::unique_ptr<CCommand_DCS_Orim>, k_KeptCommandCount> m_commands;
+    CKeptCommands m_kept;
 };

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/ProtocolTimeout.h"
+#include "virtual/SegmentedTransfer.h"
 
 namespace
 {
@@ -31,11 +32,15 @@ constexpr SObjectAccessTraits k_Orim2Traits = {
 };
 
 constexpr DWORD k_ExpeditedLimit = 4;
-constexpr DWORD k_MaxSegment = 255;
+// Segments of up to 255 bytes.
+constexpr SSegmentRules k_SegmentRules = {
+    .segmentLimit = 255,
+    .brokenRulesAbortCode = k_Error_DeviceLayer_BadDataSizeReceived,
+    .announcedLengthFillsBuffer = false,
+    .writeNeedsData = false,
+};
 // A device may declare any 32-bit length; the library makes no buffer larger than this.
 constexpr DWORD k_LargestObject = 16u << 20;
-constexpr DWORD k_AbortCodeByUser = 0xFFFFFFFF;
-constexpr DWORD k_AbortCodeBadSize = k_Error_DeviceLayer_BadDataSizeReceived;
 
 constexpr BYTE k_NmtResetNode = 0x81;
 constexpr DWORD k_ResetTimeoutMs = 100;
@@ -89,23 +94,17 @@ DWORD LittleEndian32(const BYTE* pBytes)
 }
 } // namespace
 
-CGatewayVCStoOrim2::CGatewayVCStoOrim2() : CDeviceObjectAccess(*this, k_Orim2Traits)
+CGatewayVCStoOrim2::CGatewayVCStoOrim2()
+    : CDeviceObjectAccess(*this, k_Orim2Traits),
+      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_KeptCommandIds))
 {
-    for (size_t i = 0; i < m_commands.size(); ++i)
-    {
-        m_commands[i] = std::make_unique<CCommand_DCS_Orim2>();
-        m_commands[i]->InitCommand(k_KeptCommandIds[i]);
-    }
 }
 
 CGatewayVCStoOrim2::~CGatewayVCStoOrim2() = default;
 
 BOOL CGatewayVCStoOrim2::InitSubCommands(CCommandRoot* pCommand)
 {
-    std::array<CCommandRoot*, k_KeptCommandCount> commands{};
-    for (size_t i = 0; i < m_commands.size(); ++i)
-        commands[i] = m_commands[i].get();
-    return HandLayerParametersDown(pCommand, commands);
+    return HandLayerParametersDown(pCommand, m_kept.All());
 }
 
 // ---- The address ----------------------------------------------------------------------------
@@ -193,6 +192,58 @@ BOOL CGatewayVCStoOrim2::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& c
 
 // ---- Whole objects --------------------------------------------------------------------------
 
+// The segments of one transfer, as the ORIM2 segment commands carry them (toggle and last
+// segment in the control byte).
+class CGatewayVCStoOrim2::CSegments final : public CSegmentedTransfer
+{
+public:
+    CSegments(CGatewayVCStoOrim2& gateway, const SDeviceCall& call, const SAddress& address)
+        : CSegmentedTransfer(gateway, gateway, k_SegmentRules, call), m_gateway(gateway),
+          m_address(address)
+    {
+    }
+
+protected:
+    BOOL WriteExpedited(const void* pData, DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return DCS_WriteObject(Kept(k_WriteObject), m_address, pData, length, pErrorInfo);
+    }
+    BOOL InitiateWrite(DWORD length, CErrorInfo* pErrorInfo) override
+    {
+        return DCS_InitiateSegmentedWrite(Kept(k_InitiateSegmentedWrite), m_address, length,
+                                          pErrorInfo);
+    }
+    BOOL ReadSegment(BYTE toggle, BYTE* pBuffer, DWORD capacity, SReadSegment* pSegment,
+                     CErrorInfo* pErrorInfo) override
+    {
+        // The command counts only what arrived.
+        const BOOL result = DCS_SegmentRead(Kept(k_SegmentRead), toggle, &pSegment->last, pBuffer,
+                                            capacity, &pSegment->stored, pErrorInfo);
+        pSegment->announced = pSegment->stored;
+        return result;
+    }
+    BOOL WriteSegment(BYTE toggle, BOOL last, const BYTE* pData, DWORD length, DWORD* pTaken,
+                      CErrorInfo* pErrorInfo) override
+    {
+        return DCS_SegmentWrite(Kept(k_SegmentWrite), toggle, last, pData, length, pTaken,
+                                pErrorInfo);
+    }
+    BOOL Abort(DWORD abortCode) override
+    {
+        return DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer), m_address, abortCode,
+                                          nullptr);
+    }
+
+private:
+    Orim2Commands::SRun Kept(CKeptCommands::Role which) const
+    {
+        return m_gateway.Kept(which, Call());
+    }
+
+    CGatewayVCStoOrim2& m_gateway;
+    const SAddress m_address;
+};
+
 BOOL CGatewayVCStoOrim2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
                                     WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
@@ -236,11 +287,9 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     }
     if (pBuffer && size >= 1 && size <= k_ExpeditedLimit)
         return ReadExpedited(call, address, pBuffer, size, pCount, pErrorInfo);
-    if (IsAborted())
-    {
-        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
+    CSegments segments(*this, call, address);
+    if (segments.AbortedBeforeStart(pErrorInfo))
         return FALSE;
-    }
 
     // An object of up to 4 bytes comes at once; a longer one answers with its length and the
     // device goes on with segments.
@@ -280,7 +329,7 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     }
     // Nothing to read, or more than the library gives room to: the transfer is refused.
     if (declared == 0 || (!pBuffer && declared > k_LargestObject))
-        return FailTransfer(call, address, pErrorInfo);
+        return segments.Fail(pErrorInfo);
     if (!pBuffer)
     {
         try
@@ -289,14 +338,14 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
         }
         catch (const std::bad_alloc&)
         {
-            ConcludeTransfer(call, address);
+            segments.Conclude();
             RaiseError(k_Error_Internal, pErrorInfo);
             return FALSE;
         }
         pBuffer = pOwn->data();
         size = declared;
     }
-    return ReadSegments(call, address, pBuffer, std::min(size, declared), pCount, pErrorInfo);
+    return segments.Read(pBuffer, std::min(size, declared), pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& address,
@@ -312,120 +361,19 @@ BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& 
     if (!result && ErrorCodeOf(error) == k_Error_Device_SegmentedTransferRequired)
     {
         // The device has begun a transfer the caller has no room for.
-        DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
-                                   k_AbortCodeBadSize, nullptr);
-        RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, &error);
+        CSegments(*this, call, address).Fail(&error);
     }
     if (pErrorInfo)
         *pErrorInfo = error;
     return result;
 }
 
-BOOL CGatewayVCStoOrim2::ReadSegments(const SDeviceCall& call, const SAddress& address,
-                                      BYTE* pBuffer, DWORD remaining, DWORD* pCount,
-                                      CErrorInfo* pErrorInfo)
-{
-    BYTE* pPosition = pBuffer;
-    DWORD total = 0;
-    BYTE toggle = 0;
-    BOOL last = FALSE;
-    BOOL result = TRUE;
-    while (!last && remaining > 0)
-    {
-        if (AbortedBetweenSegments(call, address, pErrorInfo))
-            return FALSE;
-        DWORD got = 0;
-        result = DCS_SegmentRead(Kept(k_SegmentRead, call), toggle, &last, pPosition, remaining,
-                                 &got, pErrorInfo);
-        if (!result)
-            break;
-        if (got == 0 && !last)
-        {
-            // No progress and no end: the loop would never finish.
-            if (pCount)
-                *pCount = total;
-            return FailTransfer(call, address, pErrorInfo);
-        }
-        toggle ^= 1;
-        total += got;
-        pPosition += got;
-        remaining -= got;
-    }
-    // A full buffer (still success) or a failure before the device's last segment.
-    if (!last)
-        ConcludeTransfer(call, address);
-    if (pCount)
-        *pCount = total;
-    return result;
-}
-
-BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddress& objectAddress,
+BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
                                      WORD index, BYTE subIndex, const void* pData, DWORD length,
                                      DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (pCount)
-        *pCount = 0;
-    if (!call.pManager || (!pData && length > 0))
-    {
-        RaiseError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    const SAddress address = At(objectAddress, index, subIndex);
-    if (length <= k_ExpeditedLimit)
-    {
-        if (!DCS_WriteObject(Kept(k_WriteObject, call), address, pData, length, pErrorInfo))
-            return FALSE;
-        if (pCount)
-            *pCount = length;
-        return TRUE;
-    }
-    if (IsAborted())
-    {
-        RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
-        return FALSE;
-    }
-    if (!DCS_InitiateSegmentedWrite(Kept(k_InitiateSegmentedWrite, call), address, length,
-                                    pErrorInfo))
-        return FALSE;
-
-    const BYTE* pPosition = static_cast<const BYTE*>(pData);
-    DWORD total = 0;
-    DWORD remaining = length;
-    DWORD offered = std::min(length, k_MaxSegment);
-    BOOL last = offered == length;
-    BYTE toggle = 0;
-    BOOL result = TRUE;
-    BOOL concluded = FALSE;
-    do
-    {
-        if (AbortedBetweenSegments(call, address, pErrorInfo))
-            return FALSE;
-        DWORD written = 0;
-        result = DCS_SegmentWrite(Kept(k_SegmentWrite, call), toggle, last, pPosition, offered,
-                                  &written, pErrorInfo);
-        if (!result)
-            break;
-        if (written == 0 || written > offered)
-        {
-            // Taking nothing never ends; taking more than was sent would move past the data.
-            if (pCount)
-                *pCount = total;
-            return FailTransfer(call, address, pErrorInfo);
-        }
-        concluded = last && written == offered;
-        pPosition += written;
-        total += written;
-        toggle ^= 1;
-        remaining -= written;
-        // The next segment offers as many bytes as the device took of this one.
-        last = remaining <= written;
-        offered = std::min(last ? remaining : written, k_MaxSegment);
-    } while (total < length);
-    if (!concluded)
-        ConcludeTransfer(call, address);
-    if (pCount)
-        *pCount = total;
-    return result;
+    return CSegments(*this, call, At(address, index, subIndex))
+        .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
@@ -453,32 +401,6 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
     }
     const auto end = text.begin() + std::min<size_t>(count, text.size());
     pText->assign(text.begin(), std::find(text.begin(), end, BYTE{0}));
-    return TRUE;
-}
-
-void CGatewayVCStoOrim2::ConcludeTransfer(const SDeviceCall& call, const SAddress& address)
-{
-    DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address, k_AbortCodeByUser,
-                               nullptr);
-}
-
-BOOL CGatewayVCStoOrim2::FailTransfer(const SDeviceCall& call, const SAddress& address,
-                                      CErrorInfo* pErrorInfo)
-{
-    DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address, k_AbortCodeBadSize,
-                               nullptr);
-    RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
-    return FALSE;
-}
-
-BOOL CGatewayVCStoOrim2::AbortedBetweenSegments(const SDeviceCall& call, const SAddress& address,
-                                                CErrorInfo* pErrorInfo)
-{
-    // An abort that does not reach the device leaves the transfer going on.
-    if (!IsAborted() || !DCS_AbortSegmentedTransfer(Kept(k_AbortSegmentedTransfer, call), address,
-                                                    k_AbortCodeByUser, nullptr))
-        return FALSE;
-    RaiseError(k_Error_CommandAbortedByUser, pErrorInfo);
     return TRUE;
 }
 
@@ -687,9 +609,9 @@ BOOL CGatewayVCStoOrim2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddr
 
 // ---- The wrappers ---------------------------------------------------------------------------
 
-Orim2Commands::SRun CGatewayVCStoOrim2::Kept(KeptCommand which, const SDeviceCall& call) const
+Orim2Commands::SRun CGatewayVCStoOrim2::Kept(CKeptCommands::Role which, const SDeviceCall& call) const
 {
-    return {m_commands[which].get(), call.pManager, call.hDevice, call.hTransaction};
+    return {m_kept.On(which, call)};
 }
 
 CDeviceCommandSetManagerBase* CGatewayVCStoOrim2::DeviceManagerOf(const SDeviceCall& call)

@@ -20,8 +20,8 @@
 
 #include "device/Orim2CommandCalls.h"
 #include "virtual/DeviceObjectAccess.h"
+#include "virtual/KeptCommands.h"
 
-class CCommand_DCS_Orim2;
 class CDeviceCommandSetManagerBase;
 
 class CGatewayVCStoOrim2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
@@ -125,25 +125,12 @@ private:
     // The controller's object address, as its device commands take it.
     using SAddress = Orim2Commands::SAddress;
 
-    // The kept device commands, in member order. One runs as DCS_X(Kept(k_X, call), ...), the
-    // calls of Orim2CommandCalls.h.
-    enum KeptCommand : size_t
-    {
-        k_WriteObject,
-        k_InitiateSegmentedWrite,
-        k_SegmentWrite,
-        k_ReadObject,
-        k_InitiateSegmentedRead,
-        k_SegmentRead,
-        k_AbortSegmentedTransfer,
-        k_SendCANFrame,
-        k_RequestCANFrame,
-        k_ReadCANFrame,
-        k_SendNMTService,
-        k_SendLSSFrame,
-        k_ReadLSSFrame,
-        k_KeptCommandCount
-    };
+    class CSegments;
+
+    // The kept device commands' roles, as names of this class. One runs as
+    // DCS_X(Kept(k_X, call), ...), the calls of Orim2CommandCalls.h.
+    using enum CKeptCommands::Role;
+
     // The objects of the stack and interface the device handle runs on; 0 where it has none.
     struct SProtocolObjects
     {
@@ -152,7 +139,7 @@ private:
         BOOL canTable = FALSE;
     };
 
-    Orim2Commands::SRun Kept(KeptCommand which, const SDeviceCall& call) const;
+    Orim2Commands::SRun Kept(CKeptCommands::Role which, const SDeviceCall& call) const;
 
     // The read of any length: into the caller's buffer of size bytes, or, without one, into
     // *pOwn sized by the device.
@@ -161,21 +148,10 @@ private:
     // The expedited read into a caller's buffer of 1 to 4 bytes.
     BOOL ReadExpedited(const SDeviceCall& call, const Orim2Commands::SAddress& address,
                        BYTE* pBuffer, DWORD size, DWORD* pCount, CErrorInfo* pErrorInfo);
-    // The segments of a read begun on the device, into the buffer.
-    BOOL ReadSegments(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                      BYTE* pBuffer, DWORD remaining, DWORD* pCount, CErrorInfo* pErrorInfo);
-    // A transfer that ends before the device's last segment is told so at the device.
-    void ConcludeTransfer(const SDeviceCall& call, const Orim2Commands::SAddress& address);
-    // The device declared or moved a size the transfer cannot take: concluded, 0x51000001.
-    BOOL FailTransfer(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                      CErrorInfo* pErrorInfo);
-    // Between segments: with the abort flag set and the abort accepted below, 0x1000000D.
-    BOOL AbortedBetweenSegments(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                                CErrorInfo* pErrorInfo);
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeTimeoutBack, CErrorInfo* pErrorInfo);
     SProtocolObjects ProtocolObjectsOf(const SDeviceCall& call) const;
     static CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
 
-    std::array<std::unique_ptr<CCommand_DCS_Orim2>, k_KeptCommandCount> m_commands;
+    CKeptCommands m_kept;
 };

@@ -41,18 +41,11 @@ constexpr BYTE k_AllParametersSubIndex = 0x01;
 // The signatures "save" and "load" as the devices read them, little-endian.
 constexpr DWORD k_SaveSignature = 0x65766173;
 constexpr DWORD k_LoadSignature = 0x64616F6C;
-
-CObjectTransfer::Commands TransferCommands()
-{
-    CObjectTransfer::Commands commands;
-    for (size_t i = 0; i < commands.size(); ++i)
-        commands[i] = std::make_unique<CCommand_DCS_Zuna>(k_TransferCommandIds[i]);
-    return commands;
-}
 } // namespace
 
 CGatewayVCStoZuna::CGatewayVCStoZuna()
-    : CGatewayVCStoDrive(k_ZunaTraits, TransferCommands())
+    : CGatewayVCStoDrive(k_ZunaTraits,
+                         CKeptCommands::Make<CCommand_DCS_Zuna>(k_TransferCommandIds))
 {
     for (size_t i = 0; i < m_odCommands.size(); ++i)
         m_odCommands[i] = std::make_unique<CCommand_DCS_Zuna>(k_OdCommandIds[i]);
@@ -292,11 +285,14 @@ CCommandRoot* CGatewayVCStoZuna::Od(OdCommand which) const
     return m_odCommands[which].get();
 }
 
+KeptCommand::SRun CGatewayVCStoZuna::OdRun(OdCommand which, const SDeviceCall& call) const
+{
+    return {Od(which), call.pManager, call.hDevice, call.hTransaction};
+}
+
 WORD CGatewayVCStoZuna::ReturnedWord(OdCommand which, int index) const
 {
-    WORD value = 0;
-    CObjectTransfer::CopyReturned(Od(which), index, &value, sizeof(value));
-    return value;
+    return KeptCommand::ReturnedValue<WORD>(Od(which), index);
 }
 
 BOOL CGatewayVCStoZuna::DCS_WriteODObject(const SDeviceCall& call, WORD nodeId, WORD index,
@@ -305,15 +301,15 @@ BOOL CGatewayVCStoZuna::DCS_WriteODObject(const SDeviceCall& call, WORD nodeId, 
                                           CErrorInfo* pErrorInfo)
 {
     const LONG signedDataType = isSigned ? 1 : 0;
-    const BOOL result = CObjectTransfer::Run(Od(k_WriteODObject), call,
-                                             {{0, &nodeId, 2},
-                                              {1, &index, 2},
-                                              {2, &subIndex, 2},
-                                              {3, &length, 2},
-                                              {4, &length, 2},
-                                              {5, pData, length},
-                                              {6, &signedDataType, 4}},
-                                             pErrorInfo);
+    const BOOL result = KeptCommand::Run(OdRun(k_WriteODObject, call),
+                                         {{0, &nodeId, 2},
+                                          {1, &index, 2},
+                                          {2, &subIndex, 2},
+                                          {3, &length, 2},
+                                          {4, &length, 2},
+                                          {5, pData, length},
+                                          {6, &signedDataType, 4}},
+                                         pErrorInfo);
     if (pSegmented)
         *pSegmented = ReturnedWord(k_WriteODObject, 1) != 0;
     if (pWritten)
@@ -327,8 +323,8 @@ BOOL CGatewayVCStoZuna::DCS_WriteODObjectNextSegment(const SDeviceCall& call, WO
                                                      CErrorInfo* pErrorInfo)
 {
     const LONG signedDataType = isSigned ? 1 : 0;
-    const BOOL result = CObjectTransfer::Run(
-        Od(k_WriteODObjectNextSegment), call,
+    const BOOL result = KeptCommand::Run(
+        OdRun(k_WriteODObjectNextSegment, call),
         {{0, &nodeId, 2}, {1, &length, 2}, {2, pData, length}, {3, &signedDataType, 4}},
         pErrorInfo);
     if (pSegmented)
@@ -342,12 +338,12 @@ BOOL CGatewayVCStoZuna::DCS_ReadODObject(const SDeviceCall& call, WORD nodeId, W
                                          WORD subIndex, void* pBuffer, WORD length, DWORD* pStored,
                                          BOOL* pSegmented, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = CObjectTransfer::Run(
-        Od(k_ReadODObject), call,
+    const BOOL result = KeptCommand::Run(
+        OdRun(k_ReadODObject, call),
         {{0, &nodeId, 2}, {1, &index, 2}, {2, &subIndex, 2}, {3, &length, 2}}, pErrorInfo);
     if (pSegmented)
         *pSegmented = ReturnedWord(k_ReadODObject, 1) != 0;
-    const DWORD stored = CObjectTransfer::CopyReturned(Od(k_ReadODObject), 3, pBuffer, length);
+    const DWORD stored = KeptCommand::CopyReturned(Od(k_ReadODObject), 3, pBuffer, length);
     if (pStored)
         *pStored = stored;
     return result;
@@ -357,12 +353,12 @@ BOOL CGatewayVCStoZuna::DCS_ReadODObjectNextSegment(const SDeviceCall& call, WOR
                                                     void* pBuffer, WORD length, DWORD* pStored,
                                                     BOOL* pSegmented, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = CObjectTransfer::Run(Od(k_ReadODObjectNextSegment), call,
-                                             {{0, &nodeId, 2}, {1, &length, 2}}, pErrorInfo);
+    const BOOL result = KeptCommand::Run(OdRun(k_ReadODObjectNextSegment, call),
+                                         {{0, &nodeId, 2}, {1, &length, 2}}, pErrorInfo);
     if (pSegmented)
         *pSegmented = ReturnedWord(k_ReadODObjectNextSegment, 1) != 0;
     const DWORD stored =
-        CObjectTransfer::CopyReturned(Od(k_ReadODObjectNextSegment), 3, pBuffer, length);
+        KeptCommand::CopyReturned(Od(k_ReadODObjectNextSegment), 3, pBuffer, length);
     if (pStored)
         *pStored = stored;
     return result;

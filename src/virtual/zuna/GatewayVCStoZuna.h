@@ -117,6 +117,7 @@ private:
     BOOL WithFallback(const SDeviceCall& call, DWORD* pCount, CErrorInfo* pErrorInfo,
                       Transfer&& transfer);
     CCommandRoot* Od(OdCommand which) const;
+    KeptCommand::SRun OdRun(OdCommand which, const SDeviceCall& call) const;
     WORD ReturnedWord(OdCommand which, int index) const;
 
     LONG m_transferMode = k_ObjectTransfer;

@@ -54,19 +54,10 @@ struct SSerialTimeoutObject
 };
 constexpr SSerialTimeoutObject k_SerialTimeoutObjects[] = {{"RS232", 0x2005}, {"USB", 0x2006}};
 constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
-
-CObjectTransfer::Commands TransferCommands()
-{
-    CObjectTransfer::Commands commands;
-    for (size_t i = 0; i < commands.size(); ++i)
-        commands[i] = std::make_unique<CCommand_DCS_Zuna2>(k_KeptCommandIds[i]);
-    return commands;
-}
-
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CGatewayVCStoDrive(k_Zuna2Traits, TransferCommands())
+    : CGatewayVCStoDrive(k_Zuna2Traits, CKeptCommands::Make<CCommand_DCS_Zuna2>(k_KeptCommandIds))
 {
 }
 

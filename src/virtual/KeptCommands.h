@@ -1,0 +1,75 @@
+#pragma once
+// The device commands that the middle classes of the families keep for their object transfers,
+// CAN frames, NMT and LSS: thirteen, one per role below and in this order, each family's made of
+// its own command class with its own ids. They run through KeptCommand (device/KeptCommand.h)
+// on the device side of the call.
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+
+#include "core/CommandRoot.h"
+#include "device/KeptCommand.h"
+#include "virtual/DeviceObjectAccess.h"
+
+class CKeptCommands
+{
+public:
+    enum Role : size_t
+    {
+        k_WriteObject,
+        k_InitiateSegmentedWrite,
+        k_SegmentWrite,
+        k_ReadObject,
+        k_InitiateSegmentedRead,
+        k_SegmentRead,
+        k_AbortSegmentedTransfer,
+        k_SendCANFrame,
+        k_RequestCANFrame,
+        k_ReadCANFrame,
+        k_SendNMTService,
+        k_SendLSSFrame,
+        k_ReadLSSFrame,
+        k_RoleCount
+    };
+    using Commands = std::array<std::unique_ptr<CCommandRoot>, k_RoleCount>;
+
+    // The family's commands of its command class, by their ids in role order.
+    template <class TCommand> static Commands Make(const DWORD (&ids)[k_RoleCount])
+    {
+        Commands commands;
+        for (size_t i = 0; i < commands.size(); ++i)
+            commands[i] = std::make_unique<TCommand>(ids[i]);
+        return commands;
+    }
+
+    explicit CKeptCommands(Commands commands) : m_commands(std::move(commands)) {}
+
+    CCommandRoot* Command(Role role) const { return m_commands[role].get(); }
+    // All of them, for the hand-down of the layer parameters.
+    std::array<CCommandRoot*, k_RoleCount> All() const
+    {
+        std::array<CCommandRoot*, k_RoleCount> commands{};
+        for (size_t i = 0; i < m_commands.size(); ++i)
+            commands[i] = m_commands[i].get();
+        return commands;
+    }
+    // The command of the role on the device side of the call.
+    KeptCommand::SRun On(Role role, const SDeviceCall& call) const
+    {
+        return {Command(role), call.pManager, call.hDevice, call.hTransaction};
+    }
+    BOOL Run(Role role, const SDeviceCall& call,
+             std::initializer_list<KeptCommand::SArgument> arguments,
+             CErrorInfo* pErrorInfo) const
+    {
+        return KeptCommand::Run(On(role, call), arguments, pErrorInfo);
+    }
+    DWORD CopyReturned(Role role, int index, void* pBuffer, DWORD capacity) const
+    {
+        return KeptCommand::CopyReturned(Command(role), index, pBuffer, capacity);
+    }
+
+private:
+    Commands m_commands;
+};
