@@ -481,8 +481,23 @@ TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 {
     SetProgramState(3);
     // Long enough to be still under way when the second start's checks are done, even on a busy
-    // machine where they are slow.
+    // machine where they are slow; over CAN the frames take their bit time, so the first download
+    // cannot outrun the second start however fast the layers become.
     const std::string project = Project(ProgramFile(600000));
+    struct STimedBus
+    {
+        bool on;
+        explicit STimedBus(bool timed) : on(timed)
+        {
+            if (on)
+                zunasim::CanOpenNetwork::Instance().SetTimedDelivery(0, 0, true);
+        }
+        ~STimedBus()
+        {
+            if (on)
+                zunasim::CanOpenNetwork::Instance().SetTimedDelivery(0, 0, false);
+        }
+    } timedBus(GetParam() == Link::CanOpen);
     CProgramDownloadHandler handler;
     handler.SetDeviceModel(WinDevices().CurrentModel().get());
     ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
