@@ -442,7 +442,7 @@ BOOL CGatewayDCStoCANopen::DriveSendNmtService(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!BeginSingleOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
@@ -466,7 +466,7 @@ BOOL CGatewayDCStoCANopen::DriveReadObject(const Call& call)
 BOOL CGatewayDCStoCANopen::DriveWriteObject(const Call& call)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!BeginSingleOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, 0));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 1));
