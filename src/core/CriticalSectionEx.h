@@ -49,6 +49,8 @@ public:
     {
         return m_owner.load(std::memory_order_relaxed) == CurrentThreadIdentity() ? TRUE : FALSE;
     }
+    // TRUE when no thread holds the lock (a moment's view: only a holder's own view lasts).
+    BOOL IsFree() const { return m_owner.load(std::memory_order_relaxed) == 0 ? TRUE : FALSE; }
     // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
     BOOL SetAbort(LONG value);
     // Ends the waiting acquisitions as an abort does, but apart from the abort value, which

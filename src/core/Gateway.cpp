@@ -4,6 +4,7 @@
 #include "core/CriticalSectionEx.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
+#include "core/HandleRegistrationMapBase.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
 
@@ -262,6 +263,17 @@ BOOL CGateway::CheckLockForCommand(CCommandRoot* pCommand)
     return TRUE;
 }
 
+BOOL CGateway::IsLockFree() const
+{
+    return m_pLock && m_pLock->IsFree();
+}
+
+BOOL CGateway::IsCoveredForThread() const
+{
+    const CHandleRegistrationBase* pRecord = m_pCoveringRecord.load(std::memory_order_relaxed);
+    return pRecord && pRecord->IsLocked();
+}
+
 BOOL CGateway::BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager)
 {
     if (!pCommand || !pLowerManager)
@@ -282,6 +294,15 @@ BOOL CGateway::BeginOperation(CCommandRoot* pCommand)
     if (!LockForCommand(pCommand))
         return FALSE;
     m_insideTransfer = held;
+    return TRUE;
+}
+
+BOOL CGateway::BeginSingleOperation(CCommandRoot* pCommand)
+{
+    if (!pCommand || !IsCoveredForThread() || !IsLockFree())
+        return BeginOperation(pCommand);
+    m_insideTransfer = false;
+    InitSubCommands(pCommand);
     return TRUE;
 }
 

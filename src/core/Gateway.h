@@ -17,6 +17,7 @@ class CCriticalSectionEx;
 class CDeviceCommandSetManagerBase;
 class CErrorHandling;
 class CErrorInfo;
+class CHandleRegistrationBase;
 class CLayerManagerBase;
 class CParameterSet;
 
@@ -80,6 +81,17 @@ public:
     BOOL LockForCommand(CCommandRoot* pCommand);
     // Prepares the lower commands when this thread already holds the lock; never locks.
     BOOL CheckLockForCommand(CCommandRoot* pCommand);
+    // TRUE when no thread holds the lock.
+    BOOL IsLockFree() const;
+
+    // The handle record whose lock every command of the gateway holds (the manager names it
+    // before it runs a command): while the calling thread holds it, the record lock keeps every
+    // other thread out of the gateway. Null: no record covers the gateway.
+    void SetCoveringRecord(const CHandleRegistrationBase* pRecord)
+    {
+        m_pCoveringRecord.store(pRecord, std::memory_order_relaxed);
+    }
+    BOOL IsCoveredForThread() const;
 
 protected:
     // Entry of an exchange in ProcessCommand: FALSE for a null command or lower manager, or when
@@ -106,6 +118,10 @@ protected:
     // within the command's time-out, a step of an open transfer requires that the thread holds
     // it. FALSE: the operation ends at once, setting nothing.
     BOOL BeginOperation(CCommandRoot* pCommand);
+    // The beginning of an operation that never keeps the lock: under the covering record's lock,
+    // with no transfer open, it takes none (no other thread can reach the gateway); else as
+    // BeginOperation.
+    BOOL BeginSingleOperation(CCommandRoot* pCommand);
     BOOL BeginTransferStep(CCommandRoot* pCommand);
     // The end of an operation that does not keep the lock for a transfer: nothing where the rule
     // leaves the open transfer as it stands; else the gateway's release step,
@@ -141,4 +157,5 @@ private:
     // The running operation found the gateway lock held by its thread (written only by the
     // holder of the lock).
     bool m_insideTransfer = false;
+    std::atomic<const CHandleRegistrationBase*> m_pCoveringRecord{nullptr};
 };

@@ -144,6 +144,9 @@ BOOL CHandleRegistrationMap_DCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE h
                 return FALSE;
             if (pCommand->GetLayerId() == DEVICE_COMMAND_SET_LAYER)
             {
+                // The device's gateway runs under this record's lock.
+                if (CGateway* pGateway = pDevice->GetCommandGateway())
+                    pGateway->SetCoveringRecord(&record);
                 const BOOL result = pDevice->ExecuteCommand(pCommand, pProtocolStackManager,
                                                             hProtocolStackHandle, hTransaction);
                 *pKeep = pDevice->IsGatewayLocked();

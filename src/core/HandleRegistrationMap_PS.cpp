@@ -2,6 +2,7 @@
 
 #include "core/CommandRoot.h"
 #include "core/ErrorProducerNames.h"
+#include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerObjectBase.h"
 
@@ -318,6 +319,13 @@ BOOL CHandleRegistrationMap_PS::ExecuteCommand(CCommandRoot* pCommand, HANDLE ha
                 return FALSE;
             if (pCommand->GetLayerId() == PROTOCOL_STACK_LAYER)
             {
+                // The stack's gateways run under this record's lock.
+                for (CGateway* pGateway :
+                     {pProtocolStack->GetInterfaceGateway(), pProtocolStack->GetDeviceGateway()})
+                {
+                    if (pGateway)
+                        pGateway->SetCoveringRecord(&record);
+                }
                 const BOOL result = pProtocolStack->ExecuteCommand(pCommand, pLowerManager,
                                                                    hLowerHandle, hTransaction);
                 *pKeep = pProtocolStack->IsGatewayLocked();

@@ -71,6 +71,7 @@ BOOL CDeviceBase::ExecuteCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HAND
     return FALSE;
 }
 BOOL CDeviceBase::IsGatewayLocked() const { return FALSE; }
+CGateway* CDeviceBase::GetCommandGateway() const { return nullptr; }
 BOOL CDeviceBase::SetLockTimeout(LONG) { return TRUE; }
 BOOL CDeviceBase::SetGatewayParameter(const std::string&, const void*, DWORD) { return FALSE; }
 BOOL CDeviceBase::SetGatewayParameterString(const std::string&, const std::string&)

@@ -220,6 +220,8 @@ public:
                                 HANDLE hProtocolStackHandle, HANDLE hTransaction);
     // Whether the calling thread still holds the device gateway's lock.
     virtual BOOL IsGatewayLocked() const;
+    // The gateway the device's commands run through; null here.
+    virtual CGateway* GetCommandGateway() const;
     // Hands an abort value to the device's gateway; TRUE without gateway.
     virtual BOOL SetLockTimeout(LONG value);
 

@@ -116,6 +116,7 @@ public:
     BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pProtocolStackManager,
                         HANDLE hProtocolStackHandle, HANDLE hTransaction) override;
     BOOL IsGatewayLocked() const override;
+    CGateway* GetCommandGateway() const override { return m_pGateway.get(); }
     // The gateway's abort value; TRUE without gateway.
     BOOL SetLockTimeout(LONG value) override;
     // The command description of the type's command group, as XML text.

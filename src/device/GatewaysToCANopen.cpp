@@ -348,7 +348,7 @@ BOOL CGatewayDCStoCANopen::Accepts(CCommandRoot* pCommand, CLayerManagerBase* pL
 BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& layout)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!BeginSingleOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, layout.index));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, layout.subIndex));
@@ -373,7 +373,7 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& la
 BOOL CGatewayDCStoCANopen::WriteObjectOf(const Call& call, const ObjectLayout& layout)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!BeginSingleOperation(c))
         return FALSE;
     const WORD index = static_cast<WORD>(ReadUnsigned(c, layout.index));
     const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, layout.subIndex));

@@ -10,7 +10,6 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
-#include "core/HandleRegistrationMapBase.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
@@ -364,10 +363,9 @@ BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
 {
     if (!pCommand)
         return FALSE;
-    // Under the port record's lock the gateway takes none of its own; the handler's closing
-    // Unlock then finds no hold and changes nothing.
-    const CHandleRegistrationBase* pRecord = m_pCoveringRecord.load(std::memory_order_relaxed);
-    if (pRecord && pRecord->IsLocked())
+    // Under the port record's lock (the interface manager names the record) the gateway takes
+    // none of its own; the handler's closing Unlock then finds no hold and changes nothing.
+    if (IsCoveredForThread())
     {
         InitSubCommands(pCommand);
         return TRUE;

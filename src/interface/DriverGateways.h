@@ -5,7 +5,6 @@
 // each leaf fills in one driver. An interface keeps one gateway for the adapter as a whole, and
 // every port of it keeps its own clone for one connection.
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,7 +18,6 @@
 
 class CCommandRoot;
 class CErrorInfo;
-class CHandleRegistrationBase;
 class CPortBase;
 class CSerialPort;
 struct SSerialTimeouts;
@@ -52,14 +50,6 @@ public:
 
     // Null here: each leaf copies itself into a new object of its own class.
     CGateway* Clone() override;
-    // The record of the port's handle, whose lock every command on the port holds (the
-    // interface manager names it before it runs a command): while the calling thread holds it,
-    // the record lock serialises the port's commands, and a handler takes no gateway lock of
-    // its own. Null: the handlers take the gateway lock.
-    void SetCoveringRecord(const CHandleRegistrationBase* pRecord)
-    {
-        m_pCoveringRecord.store(pRecord, std::memory_order_relaxed);
-    }
     // 0 here: the leaves dispatch on the command id.
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
@@ -194,7 +184,6 @@ private:
     DWORD m_traceStartTime = 0;
     DWORD m_traceLastTime = 0;
     BOOL m_tracingEnabled = FALSE;
-    std::atomic<const CHandleRegistrationBase*> m_pCoveringRecord{nullptr};
 };
 
 // The driver gateway an interface or a port owns. The owner uses and replaces it under the

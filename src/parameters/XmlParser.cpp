@@ -289,10 +289,40 @@ bool XML_PARSER::Move_To_Next(LPCSTR name)
     return false;
 }
 
+namespace
+{
+// Whether the elements above the two nodes bear the same names all the way up: their paths are
+// then the same text.
+bool SameElementsAbove(const xmlNode* a, const xmlNode* b)
+{
+    for (a = a->parent, b = b->parent; a != b; a = a->parent, b = b->parent)
+    {
+        const bool aElement = a && a->type == XML_ELEMENT_NODE;
+        const bool bElement = b && b->type == XML_ELEMENT_NODE;
+        if (!aElement || !bElement)
+            return !aElement && !bElement;
+        const xmlChar* aPrefix = a->ns ? a->ns->prefix : nullptr;
+        const xmlChar* bPrefix = b->ns ? b->ns->prefix : nullptr;
+        if (!xmlStrEqual(a->name, b->name) || !xmlStrEqual(aPrefix, bPrefix))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool XML_PARSER::Move_To_Position(xmlNode* node)
 {
     if (!node || !m_document || node->doc != m_document)
         return false;
+    // A jump among the leaves of a list keeps the path: it is rebuilt only when the names above
+    // differ.
+    if (m_current && m_current->doc == m_document && SameElementsAbove(node, m_current))
+    {
+        m_current = node;
+        m_attributeIndex = -1;
+        Read_Node_Info(node);
+        return true;
+    }
     // The path holds the tags of the elements above the node, from the root down.
     std::vector<const xmlNode*> above;
     for (const xmlNode* parent = node->parent; parent && parent->type == XML_ELEMENT_NODE;

@@ -169,7 +169,15 @@ BOOL CProgramDownloadCommands::SegmentWrite(BYTE toggle, BOOL moreFollows, const
 {
     if ((!pData && length > 0) || length > k_MaxSegment)
         return FALSE;
-    CCommand_DCS_Orim2 command(k_SegmentWrite);
+    if (!m_pSegmentWrite)
+        m_pSegmentWrite = std::make_unique<CCommand_DCS_Orim2>(k_SegmentWrite);
+    CCommand_DCS_Orim2& command = *m_pSegmentWrite;
+    // Each segment starts as a new command would: no status, every returned value 0.
+    command.ResetStatus();
+    const DWORD zero = 0;
+    command.SetReturnParameterData(0, &zero, sizeof(DWORD));
+    command.SetReturnParameterData(1, &zero, sizeof(BYTE));
+    command.SetReturnParameterData(2, &zero, sizeof(BYTE));
     WriteParameter<BYTE>(command, 0, static_cast<BYTE>(length));
     WriteParameter<BYTE>(command, 1,
                          static_cast<BYTE>((toggle & k_ToggleBit) | (moreFollows ? 0 : k_LastSegmentBit)));

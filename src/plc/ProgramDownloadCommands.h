@@ -14,6 +14,7 @@
 #include "platform/Types.h"
 
 class CCommandRoot;
+class CCommand_DCS_Orim2;
 class CLayerParameterStack;
 class CVirtualDeviceCommunicationModel;
 
@@ -73,4 +74,6 @@ private:
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
     HANDLE m_hDevice = nullptr;
     std::unique_ptr<CLayerParameterStack> m_pLayerParameters;
+    // The segment command, made once for all the segments of a download.
+    std::unique_ptr<CCommand_DCS_Orim2> m_pSegmentWrite;
 };

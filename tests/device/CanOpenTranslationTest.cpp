@@ -241,6 +241,57 @@ TEST_F(CanOpenTranslation, Zuna2SegmentedTransfersBothWays)
     EXPECT_EQ(DriveObjects().Peek(0x2100, 0), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
+// An open transfer keeps the stack's handle for its thread until it ends: a read of another
+// thread through a second device on the same stack waits for the end, and the transfer's
+// segments go on undisturbed. A read or write of one exchange leaves no lock behind.
+TEST_F(CanOpenTranslation, AnOpenTransferKeepsTheStackFromAnotherDevicesThread)
+{
+    const HANDLE handle = Open("ZUNA2");
+    const HANDLE other = Open("ZUNA2");
+    ASSERT_NE(handle, other);
+    auto readOnOther = [&] {
+        return std::async(std::launch::async, [&] {
+            CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x1000, 0);
+            return Run(read, other);
+        });
+    };
+    CCommand_DCS_Zuna2 expedited = Zuna2(0x20010, 0x1000, 0);
+    ASSERT_TRUE(Run(expedited, handle)) << std::hex << ErrorOf(expedited);
+    auto free = readOnOther();
+    ASSERT_EQ(free.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(free.get());
+
+    struct SOpening
+    {
+        DWORD id;
+        WORD index;
+    };
+    for(const SOpening opening : {SOpening{0x20012, 0x1008}, SOpening{0x20013, 0x2100}})
+    {
+        CCommand_DCS_Zuna2 initiate = Zuna2(opening.id, opening.index, 0);
+        Set<DWORD>(initiate, 3, 10);
+        ASSERT_TRUE(Run(initiate, handle)) << std::hex << opening.id << " " << ErrorOf(initiate);
+        auto waiting = readOnOther();
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << std::hex << opening.id;
+        if(opening.id == 0x20012)
+        {
+            CCommand_DCS_Zuna2 segment(0x20014);
+            Set<WORD>(segment, 0, 1);
+            ASSERT_TRUE(Run(segment, handle)) << std::hex << ErrorOf(segment);
+            EXPECT_EQ(ReturnedOctets(segment, 2), (Bytes{'Z', 'U', 'N', 'A', '2', ' ', 's'}));
+            EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        }
+        CCommand_DCS_Zuna2 abort(0x20016);
+        Set<WORD>(abort, 0, 1);
+        Set<WORD>(abort, 1, opening.index);
+        ASSERT_TRUE(Run(abort, handle));
+        ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << std::hex << opening.id;
+        EXPECT_TRUE(waiting.get());
+    }
+}
+
 TEST_F(CanOpenTranslation, AWrongToggleEndsTheTransferAndFreesTheLocks)
 {
     const HANDLE handle = Open("ZUNA2");

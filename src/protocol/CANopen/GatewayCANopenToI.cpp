@@ -250,7 +250,22 @@ BOOL CGatewayCANopenToI::LockForTransfer(CCommandRoot* pCommand)
     // it anew instead of failing untouched.
     if(m_transferThread.load() == CurrentThreadIdentity() && CheckLockForCommand(pCommand))
         return TRUE;
+    // Under the stack record's lock no other thread reaches the gateway: the initiate takes the
+    // gateway lock only once its transfer stays open (KeepTransfer), and a transfer that is one
+    // exchange takes none.
+    if(IsCoveredForThread() && IsLockFree())
+    {
+        InitSubCommands(pCommand);
+        return TRUE;
+    }
     return LockForCommand(pCommand);
+}
+
+BOOL CGatewayCANopenToI::KeepTransfer(Exchange& x)
+{
+    if(IsLocked() || Lock(static_cast<DWORD>(x.pCommand->GetTimeout())))
+        return TRUE;
+    return Raise(k_Error_Internal, &x.error);
 }
 
 void CGatewayCANopenToI::EndTransfer()
@@ -334,12 +349,14 @@ BOOL CGatewayCANopenToI::InitiateSdoDownload(Exchange& x)
     m_pSendFrame->InitInitiateSdoDownloadFrame(Read<DWORD>(c, 0), expedited, Read<BOOL>(c, 3),
                                                Read<BYTE>(c, 4), Read<WORD>(c, 5),
                                                Read<BYTE>(c, 6), data, sizeof(data));
-    const BOOL result = RequestAndWait(x);
+    BOOL result = RequestAndWait(x);
     WORD index = 0;
     BYTE subIndex = 0;
     DWORD abortCode = 0;
     if(result)
         m_pReceiveFrame->ParseInitiateSdoDownloadResponse(&index, &subIndex, &abortCode);
+    if(result && !(expedited & 1) && abortCode == 0)
+        result = KeepTransfer(x);
     c->SetStatus(result, &x.error);
     Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
     Return<WORD>(c, 1, index);
@@ -383,7 +400,7 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
     if(!LockForTransfer(c))
         return FALSE;
     m_pSendFrame->InitInitiateSdoUploadFrame(Read<DWORD>(c, 0), Read<WORD>(c, 2), Read<BYTE>(c, 3));
-    const BOOL result = RequestAndWait(x);
+    BOOL result = RequestAndWait(x);
     BOOL expedited = FALSE;
     BOOL sizeIndicated = FALSE;
     BYTE nonValid = 0;
@@ -394,6 +411,8 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
     if(result)
         m_pReceiveFrame->ParseInitiateSdoUploadResponse(&expedited, &sizeIndicated, &nonValid,
                                                         &index, &subIndex, data, &abortCode);
+    if(result && !expedited && abortCode == 0)
+        result = KeepTransfer(x);
     c->SetStatus(result, &x.error);
     Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
     Return<BOOL>(c, 1, expedited);

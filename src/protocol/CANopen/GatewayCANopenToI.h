@@ -64,8 +64,11 @@ private:
                          BOOL requestFirst, BYTE length);
 
     // The lock step of the initiates: confirms the lock kept by a network indication of this
-    // thread, or waits for it.
+    // thread, takes none under the stack record's lock, or waits for it.
     BOOL LockForTransfer(CCommandRoot* pCommand);
+    // An initiate whose transfer stays open holds the lock from here on; FALSE, with the error,
+    // when it cannot be had.
+    BOOL KeepTransfer(Exchange& x);
     // Ends a transfer: the transfer thread is cleared and the lock of this thread released.
     void EndTransfer();
     // Sends the request and waits for its answer in the receive frame.
