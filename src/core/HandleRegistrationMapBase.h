@@ -55,6 +55,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CommandRoot.h"
 #include "core/CoreTypes.h"
 #include "core/ErrorCodes.h"
 #include "core/CriticalSectionEx.h"
@@ -194,6 +195,21 @@ public:
             m_acquired = result == HOLD_ACQUIRED;
             return result;
         }
+        // Acquire, told as the error its caller reports: 0 for a held record, "Handle is not
+        // valid" for none, lockFailure for an aborted wait.
+        DWORD AcquireOrError(HANDLE handle, DWORD lockFailure = k_Error_Internal)
+        {
+            switch (Acquire(handle))
+            {
+            case HOLD_ACQUIRED:
+                return 0;
+            case HOLD_NOT_FOUND:
+                return k_Error_HandleNotValid;
+            case HOLD_NOT_LOCKED:
+                break;
+            }
+            return lockFailure;
+        }
         TRecord& Record() const { return *m_pinned.record; }
         // Ends the hold as a command's ends (ExecuteOnRegistration): keep says whether the
         // exchange goes on with the record held.
@@ -332,6 +348,20 @@ protected:
     static BOOL ForwardParameter(CLayerManagerBase& lowerManager, HANDLE hLowerHandle,
                                  const SParameterRequest& request);
 
+    // The step of a command on a held record (see ExecuteOnRegistration): one of the map's
+    // layer on the record's layer object, with the lower manager and handle for its gateway,
+    // any other unchanged through the lower manager. *pKeep tells whether the gateway that ran
+    // it still holds its lock for this thread.
+    template <class TLayerObject>
+    static BOOL RunOnLayerObjectOrBelow(LayerId ownLayer, CCommandRoot* pCommand,
+                                        TLayerObject* pLayerObject,
+                                        CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                        HANDLE hTransaction, BOOL* pKeep);
+    // No registered record other than the handle's own has hLowerHandle in its field
+    // lowerHandle.
+    BOOL IsLowerHandleUnsharedIn(HANDLE TRecord::*lowerHandle, HANDLE handle,
+                                 HANDLE hLowerHandle) const;
+
 private:
     // The record's hooks, reached through the base that this map is a friend of.
     static bool Holds(const TRecord& record)
@@ -415,6 +445,24 @@ private:
     // user.
     inline static std::mutex s_tableGuard;
     inline static Table* s_pTable = nullptr;
+};
+
+// The statics through which the managers and the tests reach the map of an instance key; TMap
+// is the map class, which derives from it.
+template <class TMap>
+class CHandleRegistrationMapOfKey
+{
+public:
+    using CSingleton = CHandleRegistrationSingleton<TMap>;
+
+    static TMap* GetHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager)
+    {
+        return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
+    }
+    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager)
+    {
+        return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
+    }
 };
 
 // ---- CHandleRegistrationMapBase -------------------------------------------------------------
@@ -872,6 +920,39 @@ BOOL CHandleRegistrationMapBase<TRecord>::ApplyToGateway(TLayerObject& layerObje
     if (!result && m_pErrorHandling)
         m_pErrorHandling->SetError(k_Error_BadParameter, request.pErrorInfo);
     return result;
+}
+
+template <class TRecord>
+template <class TLayerObject>
+BOOL CHandleRegistrationMapBase<TRecord>::RunOnLayerObjectOrBelow(
+    LayerId ownLayer, CCommandRoot* pCommand, TLayerObject* pLayerObject,
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BOOL* pKeep)
+{
+    if (pCommand->GetLayerId() == ownLayer)
+    {
+        const BOOL result =
+            pLayerObject->ExecuteCommand(pCommand, pLowerManager, hLowerHandle, hTransaction);
+        *pKeep = pLayerObject->IsGatewayLocked();
+        return result;
+    }
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+    *pKeep = pCommand->IsGatewayLocked();
+    return result;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::IsLowerHandleUnsharedIn(HANDLE TRecord::*lowerHandle,
+                                                                  HANDLE handle,
+                                                                  HANDLE hLowerHandle) const
+{
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::lock_guard<std::mutex> guard(record->FieldGuard());
+        if (Holds(*record) && record->GetHandle() != handle &&
+            (*record).*lowerHandle == hLowerHandle)
+            return FALSE;
+    }
+    return TRUE;
 }
 
 template <class TRecord>

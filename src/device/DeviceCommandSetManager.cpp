@@ -12,6 +12,8 @@
 #include "core/TextMatch.h"
 #include "protocol/ProtocolStackFamily.h"
 
+template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>;
+
 IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
 
 namespace
@@ -41,32 +43,21 @@ const bool s_factoryRegistered = (RegisterDeviceCommandSetManagerFactory(&NewMan
 CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(LONG instanceKey)
-    : CDeviceCommandSetManagerBase(instanceKey)
+    : CLayerManagerBaseOfMap(instanceKey)
 {
     CDeviceCommandSetManager::InitErrorHandling();
-    m_pHandleMap = CHandleRegistrationMap_DCS::GetHandleRegistrationMap(m_instanceKey, this);
+    AcquireHandleMap();
 }
 
 CDeviceCommandSetManager::~CDeviceCommandSetManager()
 {
-    if (m_pHandleMap)
-        CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
-    m_pHandleMap = nullptr;
+    ReleaseHandleMap();
     m_devices.clear();
 }
 
 BOOL CDeviceCommandSetManager::InitErrorHandling()
 {
-    CLayerManagerBase::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, k_Producer_DeviceCommandSetManager);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-void CDeviceCommandSetManager::SetError(DWORD code, CErrorInfo* pErrorInfo) const
-{
-    if (m_pErrorHandling)
-        m_pErrorHandling->SetError(code, pErrorInfo);
+    return InitErrorHandlingWithProducer(k_Producer_DeviceCommandSetManager);
 }
 
 CDeviceCommandSetManagerBase* CDeviceCommandSetManager::CreateInstance()
@@ -409,12 +400,9 @@ BOOL CDeviceCommandSetManager::ResetJournalManager(HANDLE handle)
     });
 }
 
-BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                              HANDLE hTransaction)
+BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
 {
-    if (!m_pHandleMap)
-        return FALSE;
-    return m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction);
+    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
@@ -429,56 +417,6 @@ BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
         }
         return manager.GetCommandInfo(hStack, layerId, pCommandInfo);
     });
-}
-
-BOOL CDeviceCommandSetManager::SetAbort(HANDLE handle, LONG value)
-{
-    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameterString(LayerId layerId, HANDLE handle,
-                                                  const std::string& name, const std::string& text,
-                                                  CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameter(LayerId layerId, HANDLE handle,
-                                            const std::string& name, const void* pData, DWORD size,
-                                            CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
-                                                           const std::string& name,
-                                                           const std::string& text,
-                                                           CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
-                                                                    pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::GetParameter(LayerId layerId, HANDLE handle,
-                                            const std::string& name, void* pBuffer, DWORD size,
-                                            CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::GetParameterString(LayerId layerId, HANDLE handle,
-                                                  const std::string& name, std::string* pText,
-                                                  CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
-               : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
@@ -515,15 +453,9 @@ BOOL CDeviceCommandSetManager::ForwardToProtocolStack(HANDLE handle, CErrorInfo*
     if (!m_pHandleMap)
         return FALSE;
     CHandleRegistrationMap_DCS::CRecordHold hold(*m_pHandleMap);
-    switch (hold.Acquire(handle))
+    if (const DWORD error = hold.AcquireOrError(handle))
     {
-    case CHandleRegistrationMap_DCS::HOLD_ACQUIRED:
-        break;
-    case CHandleRegistrationMap_DCS::HOLD_NOT_FOUND:
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-        return FALSE;
-    case CHandleRegistrationMap_DCS::HOLD_NOT_LOCKED:
-        SetError(k_Error_Internal, pErrorInfo);
+        SetError(error, pErrorInfo);
         return FALSE;
     }
     CDeviceBase* pDevice = nullptr;
