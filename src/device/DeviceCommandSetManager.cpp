@@ -18,20 +18,13 @@ IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
 
 namespace
 {
-const char* const k_AllDeviceNames[] = {"ZUNA", "ZUNA2", "ZUNA P", "ZUNA2 P"};
-
-std::unique_ptr<CDeviceBase_DCS> NewDeviceOfExactName(const std::string& deviceName)
-{
-    if (deviceName == "ZUNA")
-        return std::make_unique<CDevice_Zuna>();
-    if (deviceName == "ZUNA2")
-        return std::make_unique<CDevice_Zuna2>();
-    if (deviceName == "ZUNA P")
-        return std::make_unique<CDevice_Orim>();
-    if (deviceName == "ZUNA2 P")
-        return std::make_unique<CDevice_Orim2>();
-    return nullptr;
-}
+// The device classes, in the order InitAllDevices registers them.
+const SClassOfName<CDeviceBase_DCS> k_DeviceClasses[] = {
+    {"ZUNA", &MakeOfClass<CDeviceBase_DCS, CDevice_Zuna>},
+    {"ZUNA2", &MakeOfClass<CDeviceBase_DCS, CDevice_Zuna2>},
+    {"ZUNA P", &MakeOfClass<CDeviceBase_DCS, CDevice_Orim>},
+    {"ZUNA2 P", &MakeOfClass<CDeviceBase_DCS, CDevice_Orim2>},
+};
 
 CDeviceCommandSetManagerBase* NewManagerOfKey(LONG instanceKey)
 {
@@ -88,7 +81,7 @@ BOOL CDeviceCommandSetManager::CreateDeviceByName(const std::string& deviceName,
     CDeviceBase_DCS* pDevice = FindDevice(deviceName);
     if (!pDevice)
     {
-        pDevice = NewDeviceOfExactName(deviceName).release();
+        pDevice = NewOfExactName(k_DeviceClasses, deviceName).release();
         if (!pDevice)
         {
             SetError(k_Error_BadDeviceName, pErrorInfo);
@@ -160,8 +153,8 @@ BOOL CDeviceCommandSetManager::InitAllDevices(CErrorInfo* pErrorInfo)
         std::lock_guard<CCriticalSection> guard(m_managerLock);
         m_devices.clear();
     }
-    for (const char* deviceName : k_AllDeviceNames)
-        InitDevice(deviceName, pErrorInfo);
+    for (const SClassOfName<CDeviceBase_DCS>& deviceClass : k_DeviceClasses)
+        InitDevice(deviceClass.name, pErrorInfo);
     return FALSE;
 }
 

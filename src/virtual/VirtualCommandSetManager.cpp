@@ -19,18 +19,12 @@ namespace
 {
 constexpr char k_NodeId[] = "NodeId";
 
-std::unique_ptr<CVirtualDeviceBase_VCS> NewVirtualDeviceOfExactName(const std::string& name)
-{
-    if (name == "DRIVE")
-        return std::make_unique<CVirtualDevice_Drive>();
-    if (name == "DRIVE 2")
-        return std::make_unique<CVirtualDevice_Drive2>();
-    if (name == "PLC")
-        return std::make_unique<CVirtualDevice_Plc>();
-    if (name == "PLC 2")
-        return std::make_unique<CVirtualDevice_Plc2>();
-    return nullptr;
-}
+const SClassOfName<CVirtualDeviceBase_VCS> k_VirtualDeviceClasses[] = {
+    {"DRIVE", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Drive>},
+    {"DRIVE 2", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Drive2>},
+    {"PLC", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Plc>},
+    {"PLC 2", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Plc2>},
+};
 
 CVirtualDeviceBase_VCS* AsVirtualDevice(CVirtualDeviceBase* pVirtualDevice)
 {
@@ -118,7 +112,7 @@ BOOL CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
     CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
     if (!pVirtualDevice)
     {
-        pVirtualDevice = NewVirtualDeviceOfExactName(virtualDeviceName).release();
+        pVirtualDevice = NewOfExactName(k_VirtualDeviceClasses, virtualDeviceName).release();
         if (!pVirtualDevice)
         {
             SetError(k_Error_BadVirtualDeviceName, pErrorInfo);
