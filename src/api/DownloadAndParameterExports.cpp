@@ -57,6 +57,16 @@ void SetCode(DWORD* pErrorCode, DWORD code)
     if (pErrorCode)
         *pErrorCode = code;
 }
+
+// The device model the facade holds, shared for the call; null with "Internal Error" when there
+// is none.
+std::shared_ptr<CCommunicationModelDevice> RequireModel(DWORD* pErrorCode)
+{
+    std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+    if (!model)
+        SetCode(pErrorCode, k_Error_Internal);
+    return model;
+}
 } // namespace
 
 ZUNA_EXPORT_ALIAS(VCM_DownloadProgram);
@@ -64,12 +74,9 @@ BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWO
 {
     return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
         CProgramDownloadHandler handler;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        const std::shared_ptr<CCommunicationModelDevice> model = RequireModel(pErrorCode);
         if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
             return FALSE;
-        }
         handler.SetDeviceModel(model.get());
         if (!handler.SetDeviceHandle(hPlc, CLayerParameterStack()))
             return FALSE;
@@ -90,12 +97,9 @@ BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFile
     return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
         CParameterExportImportManager manager;
         CLayerParameterStack stack;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        const std::shared_ptr<CCommunicationModelDevice> model = RequireModel(pErrorCode);
         if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
             return FALSE;
-        }
         const std::string name = BindParameterManager(manager, *model, hDevice, stack);
         if (!IsParameterDevice(name))
             return FALSE;
@@ -116,12 +120,9 @@ BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFile
         CParameterExportImportManager manager;
         CZunaPCmdApplicationAdjustment adjustment;
         CLayerParameterStack stack;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        const std::shared_ptr<CCommunicationModelDevice> model = RequireModel(pErrorCode);
         if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
             return FALSE;
-        }
         const std::string name = BindParameterManager(manager, *model, hDevice, stack);
         if (!IsParameterDevice(name))
             return FALSE;

@@ -170,7 +170,9 @@ HANDLE CWinDevices::OpenPlc(const char* pDeviceName, HANDLE hCommunication, DWOR
     return OpenVirtualDevice(kPlc, pDeviceName, hCommunication, pErrorCode);
 }
 
-HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
+HANDLE CWinDevices::OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDeviceName,
+                                         const char* pDeviceName, HANDLE hCommunication,
+                                         DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
@@ -178,22 +180,22 @@ HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
         return nullptr;
     CErrorInfo error;
     HANDLE handle = nullptr;
-    model->OpenDriveDlg(kDrive, CStringArray{"ZUNA2"}, hCommunication, &handle, &error);
+    ((*model).*openDlg)(pVirtualDeviceName, CStringArray{pDeviceName}, hCommunication, &handle,
+                        &error);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return handle;
 }
 
+HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    return OpenVirtualDeviceDlg(&CCommunicationModelDevice::OpenDriveDlg, kDrive, "ZUNA2",
+                                hCommunication, pErrorCode);
+}
+
 HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    model->OpenPlcDlg(kPlc, CStringArray{"ZUNA2 P"}, hCommunication, &handle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return OpenVirtualDeviceDlg(&CCommunicationModelDevice::OpenPlcDlg, kPlc, "ZUNA2 P",
+                                hCommunication, pErrorCode);
 }
 
 BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCode)

@@ -26,6 +26,7 @@
 #include "platform/Types.h"
 
 class CCommunicationModelDevice;
+class CErrorInfo;
 
 class CWinDevices
 {
@@ -124,6 +125,11 @@ private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
+    // The drive and PLC dialogs, offering the one device name.
+    using OpenDlg = BOOL (CCommunicationModelDevice::*)(const std::string&, const CStringArray&,
+                                                        HANDLE, HANDLE*, CErrorInfo*);
+    HANDLE OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDeviceName,
+                                const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode);
     // The node id of the handle: into a byte that starts at 0 and is then written, or (not
     // zeroWhenUnread) straight into *pNodeId, which keeps its value when nothing is read.
     BOOL GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode);
