@@ -346,6 +346,18 @@ BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)
 
 // ---- Communication search
 
+BOOL CWinDevices::BeginSearch(DeviceModelPtr* pModel,
+                              std::shared_ptr<CCommunicationModelComm>* pCommunication,
+                              DWORD* pErrorCode)
+{
+    *pModel = GetModel();
+    *pCommunication = WinCommunication().GetModel();
+    if (!*pModel || !*pCommunication)
+        return Fail(pErrorCode, k_Error_Internal);
+    SearchManager().Init(pModel->get(), pCommunication->get());
+    return TRUE;
+}
+
 BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName, char* pProtocolStackName,
                                             char* pInterfaceName, char* pPortName, WORD sizeName,
                                             HANDLE* phCommunication, DWORD dialogMode, DWORD* pErrorCode)
@@ -354,11 +366,10 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
     CCommand_VCS_Common probe(kProbeGetDeviceType);
-    const DeviceModelPtr model = GetModel();
-    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
-    if (!model || !communication)
-        return Fail(pErrorCode, k_Error_Internal);
-    SearchManager().Init(model.get(), communication.get());
+    DeviceModelPtr model;
+    std::shared_ptr<CCommunicationModelComm> communication;
+    if (!BeginSearch(&model, &communication, pErrorCode))
+        return FALSE;
     std::string virtualDevice;
     DWORD baudrate = 0;
     DWORD timeout = 0;
@@ -419,11 +430,10 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     if (!names.Valid())
         return Fail(pErrorCode, k_Error_NullPointer);
     CCommand_VCS_Common probe(kProbeGetDeviceType);
-    const DeviceModelPtr model = GetModel();
-    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
-    if (!model || !communication)
-        return Fail(pErrorCode, k_Error_Internal);
-    SearchManager().Init(model.get(), communication.get());
+    DeviceModelPtr model;
+    std::shared_ptr<CCommunicationModelComm> communication;
+    if (!BeginSearch(&model, &communication, pErrorCode))
+        return FALSE;
 
     // The names of the communication, each in a buffer of its own; one that cannot be read
     // stays empty, its query having written its code.

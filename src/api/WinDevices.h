@@ -25,6 +25,7 @@
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
+class CCommunicationModelComm;
 class CCommunicationModelDevice;
 class CErrorInfo;
 
@@ -125,6 +126,10 @@ private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
+    // The two models a search runs over, shared for the call and handed to the search manager;
+    // FALSE with "Internal Error" when one is missing.
+    BOOL BeginSearch(std::shared_ptr<CCommunicationModelDevice>* pModel,
+                     std::shared_ptr<CCommunicationModelComm>* pCommunication, DWORD* pErrorCode);
     // The drive and PLC dialogs, offering the one device name.
     using OpenDlg = BOOL (CCommunicationModelDevice::*)(const std::string&, const CStringArray&,
                                                         HANDLE, HANDLE*, CErrorInfo*);
