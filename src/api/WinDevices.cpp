@@ -346,16 +346,15 @@ BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)
 
 // ---- Communication search
 
-BOOL CWinDevices::BeginSearch(DeviceModelPtr* pModel,
-                              std::shared_ptr<CCommunicationModelComm>* pCommunication,
-                              DWORD* pErrorCode)
+CWinDevices::SSearchModels CWinDevices::BeginSearch(const CFoundNames& names, DWORD* pErrorCode)
 {
-    *pModel = GetModel();
-    *pCommunication = WinCommunication().GetModel();
-    if (!*pModel || !*pCommunication)
-        return Fail(pErrorCode, k_Error_Internal);
-    SearchManager().Init(pModel->get(), pCommunication->get());
-    return TRUE;
+    if (!names.Valid())
+        return Fail(pErrorCode, k_Error_NullPointer), SSearchModels();
+    SSearchModels models{GetModel(), WinCommunication().GetModel()};
+    if (!models.pDevice || !models.pCommunication)
+        return Fail(pErrorCode, k_Error_Internal), SSearchModels();
+    SearchManager().Init(models.pDevice.get(), models.pCommunication.get());
+    return models;
 }
 
 BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName, char* pProtocolStackName,
@@ -363,13 +362,10 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
                                             HANDLE* phCommunication, DWORD dialogMode, DWORD* pErrorCode)
 {
     CFoundNames names(sizeName, {pDeviceName, pProtocolStackName, pInterfaceName, pPortName});
-    if (!names.Valid())
-        return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kProbeGetDeviceType);
-    DeviceModelPtr model;
-    std::shared_ptr<CCommunicationModelComm> communication;
-    if (!BeginSearch(&model, &communication, pErrorCode))
+    const SSearchModels models = BeginSearch(names, pErrorCode);
+    if (!models.pDevice)
         return FALSE;
+    CCommand_VCS_Common probe(kProbeGetDeviceType);
     std::string virtualDevice;
     DWORD baudrate = 0;
     DWORD timeout = 0;
@@ -427,13 +423,10 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
                                     char* pDeviceName, WORD sizeName, DWORD dialogMode, DWORD* pErrorCode)
 {
     CFoundNames names(sizeName, {pDeviceName});
-    if (!names.Valid())
-        return Fail(pErrorCode, k_Error_NullPointer);
-    CCommand_VCS_Common probe(kProbeGetDeviceType);
-    DeviceModelPtr model;
-    std::shared_ptr<CCommunicationModelComm> communication;
-    if (!BeginSearch(&model, &communication, pErrorCode))
+    const SSearchModels models = BeginSearch(names, pErrorCode);
+    if (!models.pDevice)
         return FALSE;
+    CCommand_VCS_Common probe(kProbeGetDeviceType);
 
     // The names of the communication, each in a buffer of its own; one that cannot be read
     // stays empty, its query having written its code.

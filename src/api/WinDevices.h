@@ -26,6 +26,7 @@
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
+class CFoundNames;
 class CCommunicationModelDevice;
 class CErrorInfo;
 
@@ -127,9 +128,14 @@ private:
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
     // The two models a search runs over, shared for the call and handed to the search manager;
-    // FALSE with "Internal Error" when one is missing.
-    BOOL BeginSearch(std::shared_ptr<CCommunicationModelDevice>* pModel,
-                     std::shared_ptr<CCommunicationModelComm>* pCommunication, DWORD* pErrorCode);
+    // none with "Null Pointer" for names that are not all given, or with "Internal Error" when
+    // a model is missing.
+    struct SSearchModels
+    {
+        std::shared_ptr<CCommunicationModelDevice> pDevice;
+        std::shared_ptr<CCommunicationModelComm> pCommunication;
+    };
+    SSearchModels BeginSearch(const CFoundNames& names, DWORD* pErrorCode);
     // The drive and PLC dialogs, offering the one device name.
     using OpenDlg = BOOL (CCommunicationModelDevice::*)(const std::string&, const CStringArray&,
                                                         HANDLE, HANDLE*, CErrorInfo*);
