@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceBase;
 class CProtocolStackManagerBase;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceCommandSetManagerBase;
 class CInterfaceManagerBase;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceCommandSetManagerBase;
 class CVirtualDeviceBase;
