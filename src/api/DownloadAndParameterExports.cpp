@@ -23,16 +23,38 @@ bool IsParameterDevice(const std::string& name)
     return name == "ZUNA2" || name == "ZUNA2 P";
 }
 
-// The manager bound to the model and the handle; the device name of the handle, or empty.
-std::string BindParameterManager(CParameterExportImportManager& manager, CCommunicationModelDevice& model,
-                                 HANDLE hDevice, CLayerParameterStack& stack)
+void SetCode(DWORD* pErrorCode, DWORD code)
 {
-    manager.SetDeviceModel(&model);
+    if (pErrorCode)
+        *pErrorCode = code;
+}
+
+// The device model the facade holds, shared for the call; null with "Internal Error" when there
+// is none.
+std::shared_ptr<CCommunicationModelDevice> RequireModel(DWORD* pErrorCode)
+{
+    std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+    if (!model)
+        SetCode(pErrorCode, k_Error_Internal);
+    return model;
+}
+
+// The manager bound to the device model (*pModel, shared for the call) and the handle; the
+// handle's device name when it is a device with parameter files, else empty (without a model
+// with "Internal Error").
+std::string BindParameterDevice(CParameterExportImportManager& manager,
+                                std::shared_ptr<CCommunicationModelDevice>* pModel, HANDLE hDevice,
+                                CLayerParameterStack& stack, DWORD* pErrorCode)
+{
+    *pModel = RequireModel(pErrorCode);
+    if (!*pModel)
+        return std::string();
+    manager.SetDeviceModel(pModel->get());
     manager.SetDeviceHandle(hDevice, &stack);
     std::string name;
     CErrorInfo error;
-    model.GetDeviceName(hDevice, &name, &error);
-    return name;
+    (*pModel)->GetDeviceName(hDevice, &name, &error);
+    return IsParameterDevice(name) ? name : std::string();
 }
 
 // The manager's own result, when its run has one; else FALSE with the code of a refused start,
@@ -51,12 +73,6 @@ BOOL ParameterResult(CParameterExportImportManager& manager, DWORD* pErrorCode)
         *pErrorCode = code;
     return success;
 }
-
-void SetCode(DWORD* pErrorCode, DWORD code)
-{
-    if (pErrorCode)
-        *pErrorCode = code;
-}
 } // namespace
 
 ZUNA_EXPORT_ALIAS(VCM_DownloadProgram);
@@ -64,12 +80,9 @@ BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWO
 {
     return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
         CProgramDownloadHandler handler;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
+        const std::shared_ptr<CCommunicationModelDevice> model = RequireModel(pErrorCode);
         if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
             return FALSE;
-        }
         handler.SetDeviceModel(model.get());
         if (!handler.SetDeviceHandle(hPlc, CLayerParameterStack()))
             return FALSE;
@@ -90,16 +103,9 @@ BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFile
     return Guarded<BOOL>(pErrorCode, [&]() -> BOOL {
         CParameterExportImportManager manager;
         CLayerParameterStack stack;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
-        if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
-            return FALSE;
-        }
-        const std::string name = BindParameterManager(manager, *model, hDevice, stack);
-        if (!IsParameterDevice(name))
-            return FALSE;
-        if (!manager.SelectDevice(name))
+        std::shared_ptr<CCommunicationModelDevice> model;
+        const std::string name = BindParameterDevice(manager, &model, hDevice, stack, pErrorCode);
+        if (name.empty() || !manager.SelectDevice(name))
             return FALSE;
         if (!manager.Import(ParameterFileName ? ParameterFileName : "", ShowDlg, ShowMsg, FALSE) && ShowMsg)
             manager.ShowReport();
@@ -116,14 +122,9 @@ BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFile
         CParameterExportImportManager manager;
         CZunaPCmdApplicationAdjustment adjustment;
         CLayerParameterStack stack;
-        const std::shared_ptr<CCommunicationModelDevice> model = WinDevices().CurrentModel();
-        if (!model)
-        {
-            SetCode(pErrorCode, k_Error_Internal);
-            return FALSE;
-        }
-        const std::string name = BindParameterManager(manager, *model, hDevice, stack);
-        if (!IsParameterDevice(name))
+        std::shared_ptr<CCommunicationModelDevice> model;
+        const std::string name = BindParameterDevice(manager, &model, hDevice, stack, pErrorCode);
+        if (name.empty())
             return FALSE;
         adjustment.SetDeviceName(name);
         manager.SetApplicationAdjustment(&adjustment);

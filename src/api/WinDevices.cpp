@@ -171,7 +171,9 @@ HANDLE CWinDevices::OpenPlc(const char* pDeviceName, HANDLE hCommunication, DWOR
     return OpenVirtualDevice(kPlc, pDeviceName, hCommunication, pErrorCode);
 }
 
-HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
+HANDLE CWinDevices::OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDeviceName,
+                                         const char* pDeviceName, HANDLE hCommunication,
+                                         DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
@@ -179,22 +181,22 @@ HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
         return nullptr;
     CErrorInfo error;
     HANDLE handle = nullptr;
-    model->OpenDriveDlg(kDrive, CStringArray{"ZUNA2"}, hCommunication, &handle, &error);
+    ((*model).*openDlg)(pVirtualDeviceName, CStringArray{pDeviceName}, hCommunication, &handle,
+                        &error);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return handle;
 }
 
+HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
+{
+    return OpenVirtualDeviceDlg(&CCommunicationModelDevice::OpenDriveDlg, kDrive, "ZUNA2",
+                                hCommunication, pErrorCode);
+}
+
 HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    model->OpenPlcDlg(kPlc, CStringArray{"ZUNA2 P"}, hCommunication, &handle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return OpenVirtualDeviceDlg(&CCommunicationModelDevice::OpenPlcDlg, kPlc, "ZUNA2 P",
+                                hCommunication, pErrorCode);
 }
 
 BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCode)
@@ -345,19 +347,26 @@ BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)
 
 // ---- Communication search
 
+CWinDevices::SSearchModels CWinDevices::BeginSearch(const CFoundNames& names, DWORD* pErrorCode)
+{
+    if (!names.Valid())
+        return Fail(pErrorCode, k_Error_NullPointer), SSearchModels();
+    SSearchModels models{GetModel(), WinCommunication().GetModel()};
+    if (!models.pDevice || !models.pCommunication)
+        return Fail(pErrorCode, k_Error_Internal), SSearchModels();
+    SearchManager().Init(models.pDevice.get(), models.pCommunication.get());
+    return models;
+}
+
 BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName, char* pProtocolStackName,
                                             char* pInterfaceName, char* pPortName, WORD sizeName,
                                             HANDLE* phCommunication, DWORD dialogMode, DWORD* pErrorCode)
 {
     CFoundNames names(sizeName, {pDeviceName, pProtocolStackName, pInterfaceName, pPortName});
-    if (!names.Valid())
-        return Fail(pErrorCode, k_Error_NullPointer);
+    const SSearchModels models = BeginSearch(names, pErrorCode);
+    if (!models.pDevice)
+        return FALSE;
     CCommand_VCS_Common probe(k_GetDeviceType);
-    const DeviceModelPtr model = GetModel();
-    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
-    if (!model || !communication)
-        return Fail(pErrorCode, k_Error_Internal);
-    SearchManager().Init(model.get(), communication.get());
     std::string virtualDevice;
     DWORD baudrate = 0;
     DWORD timeout = 0;
@@ -415,14 +424,10 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
                                     char* pDeviceName, WORD sizeName, DWORD dialogMode, DWORD* pErrorCode)
 {
     CFoundNames names(sizeName, {pDeviceName});
-    if (!names.Valid())
-        return Fail(pErrorCode, k_Error_NullPointer);
+    const SSearchModels models = BeginSearch(names, pErrorCode);
+    if (!models.pDevice)
+        return FALSE;
     CCommand_VCS_Common probe(k_GetDeviceType);
-    const DeviceModelPtr model = GetModel();
-    const std::shared_ptr<CCommunicationModelComm> communication = WinCommunication().GetModel();
-    if (!model || !communication)
-        return Fail(pErrorCode, k_Error_Internal);
-    SearchManager().Init(model.get(), communication.get());
 
     // The names of the communication, each in a buffer of its own; one that cannot be read
     // stays empty, its query having written its code.

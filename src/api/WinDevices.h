@@ -25,7 +25,10 @@
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
+class CCommunicationModelComm;
+class CFoundNames;
 class CCommunicationModelDevice;
+class CErrorInfo;
 
 class CWinDevices
 {
@@ -124,6 +127,20 @@ private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
+    // The two models a search runs over, shared for the call and handed to the search manager;
+    // none with "Null Pointer" for names that are not all given, or with "Internal Error" when
+    // a model is missing.
+    struct SSearchModels
+    {
+        std::shared_ptr<CCommunicationModelDevice> pDevice;
+        std::shared_ptr<CCommunicationModelComm> pCommunication;
+    };
+    SSearchModels BeginSearch(const CFoundNames& names, DWORD* pErrorCode);
+    // The drive and PLC dialogs, offering the one device name.
+    using OpenDlg = BOOL (CCommunicationModelDevice::*)(const std::string&, const CStringArray&,
+                                                        HANDLE, HANDLE*, CErrorInfo*);
+    HANDLE OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDeviceName,
+                                const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode);
     // The node id of the handle: into a byte that starts at 0 and is then written, or (not
     // zeroWhenUnread) straight into *pNodeId, which keeps its value when nothing is read.
     BOOL GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode);

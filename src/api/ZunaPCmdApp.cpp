@@ -79,50 +79,50 @@ int CZunaPCmdApp::ExitInstance()
     return 0;
 }
 
-std::shared_ptr<CCommunicationModelComm> CZunaPCmdApp::GetCommunicationModel()
+template <class TModel>
+std::shared_ptr<TModel> CZunaPCmdApp::GetModel(std::shared_ptr<TModel>& pModel)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (!m_pCommunicationModel)
+    if (!pModel)
     {
-        m_pCommunicationModel = std::make_shared<CCommunicationModelComm>();
+        pModel = std::make_shared<TModel>();
         RunAtExit();
     }
-    return m_pCommunicationModel;
+    return pModel;
+}
+
+template <class TModel>
+BOOL CZunaPCmdApp::DeleteModel(std::shared_ptr<TModel>& pModel)
+{
+    std::shared_ptr<TModel> model;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        model.swap(pModel);
+    }
+    // Deleted here unless a call on another thread still uses it; outside the lock, since the
+    // communication model's destruction joins the device plug-in watch.
+    model.reset();
+    return TRUE;
+}
+
+std::shared_ptr<CCommunicationModelComm> CZunaPCmdApp::GetCommunicationModel()
+{
+    return GetModel(m_pCommunicationModel);
 }
 
 BOOL CZunaPCmdApp::DeleteCommunicationModel()
 {
-    std::shared_ptr<CCommunicationModelComm> model;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        model.swap(m_pCommunicationModel);
-    }
-    // Deleted here unless a call on another thread still uses it; outside the lock, since its
-    // destruction joins the device plug-in watch.
-    model.reset();
-    return TRUE;
+    return DeleteModel(m_pCommunicationModel);
 }
 
 std::shared_ptr<CCommunicationModelDevice> CZunaPCmdApp::GetDeviceModel()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (!m_pDeviceModel)
-    {
-        m_pDeviceModel = std::make_shared<CCommunicationModelDevice>();
-        RunAtExit();
-    }
-    return m_pDeviceModel;
+    return GetModel(m_pDeviceModel);
 }
 
 BOOL CZunaPCmdApp::DeleteDeviceModel()
 {
-    std::shared_ptr<CCommunicationModelDevice> model;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        model.swap(m_pDeviceModel);
-    }
-    model.reset();
-    return TRUE;
+    return DeleteModel(m_pDeviceModel);
 }
 
 void CZunaPCmdApp::RunAtExit()

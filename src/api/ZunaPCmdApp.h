@@ -41,6 +41,12 @@ private:
     // exit, which happens before the library's own unload hook would run, and before the exit
     // handlers of the driver libraries it loads.
     void RunAtExit();
+    // The model of the slot, made when there is none.
+    template <class TModel>
+    std::shared_ptr<TModel> GetModel(std::shared_ptr<TModel>& pModel);
+    // Empties the slot; the model goes with the last call that still shares it.
+    template <class TModel>
+    BOOL DeleteModel(std::shared_ptr<TModel>& pModel);
 
     std::mutex m_mutex;
     std::shared_ptr<CCommunicationModelComm> m_pCommunicationModel;

@@ -1,7 +1,8 @@
 #pragma once
 // The machinery that the handle maps of the four layers share: records with their own lock, the
-// list that numbers them, the process-wide table of maps by instance key, and the rules for
-// locking a record around a command, a parameter access or a close.
+// list that numbers them and the rules for locking a record around a command, a parameter
+// access or a close. The process-wide table of maps by instance key is in
+// core/HandleRegistrationMapOfKey.h.
 //
 // A handle is the map's base number plus the record's position in the list; the first free
 // record is reused, so a freed number comes back at once. Records stay in the list while the
@@ -55,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CommandRoot.h"
 #include "core/CoreTypes.h"
 #include "core/ErrorCodes.h"
 #include "core/CriticalSectionEx.h"
@@ -194,6 +196,21 @@ public:
             m_acquired = result == HOLD_ACQUIRED;
             return result;
         }
+        // Acquire, told as the error its caller reports: 0 for a held record, "Handle is not
+        // valid" for none, lockFailure for an aborted wait.
+        DWORD AcquireOrError(HANDLE handle, DWORD lockFailure = k_Error_Internal)
+        {
+            switch (Acquire(handle))
+            {
+            case HOLD_ACQUIRED:
+                return 0;
+            case HOLD_NOT_FOUND:
+                return k_Error_HandleNotValid;
+            case HOLD_NOT_LOCKED:
+                break;
+            }
+            return lockFailure;
+        }
         TRecord& Record() const { return *m_pinned.record; }
         // Ends the hold as a command's ends (ExecuteOnRegistration): keep says whether the
         // exchange goes on with the record held.
@@ -332,6 +349,20 @@ protected:
     static BOOL ForwardParameter(CLayerManagerBase& lowerManager, HANDLE hLowerHandle,
                                  const SParameterRequest& request);
 
+    // The step of a command on a held record (see ExecuteOnRegistration): one of the map's
+    // layer on the record's layer object, with the lower manager and handle for its gateway,
+    // any other unchanged through the lower manager. *pKeep tells whether the gateway that ran
+    // it still holds its lock for this thread.
+    template <class TLayerObject>
+    static BOOL RunOnLayerObjectOrBelow(LayerId ownLayer, CCommandRoot* pCommand,
+                                        TLayerObject* pLayerObject,
+                                        CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                                        HANDLE hTransaction, BOOL* pKeep);
+    // No registered record other than the handle's own has hLowerHandle in its field
+    // lowerHandle.
+    BOOL IsLowerHandleUnsharedIn(HANDLE TRecord::*lowerHandle, HANDLE handle,
+                                 HANDLE hLowerHandle) const;
+
 private:
     // The record's hooks, reached through the base that this map is a friend of.
     static bool Holds(const TRecord& record)
@@ -384,37 +415,6 @@ private:
     bool m_marksUnknownHandles = true;
     mutable std::mutex m_takenGuard;
     mutable std::set<std::pair<UINT_PTR, UINT64>> m_takenFrom;
-};
-
-// The process-wide table of one map class: one map per instance key, shared by the managers
-// that obtained it and deleted with the release of its last user.
-template <class TMap>
-class CHandleRegistrationSingleton
-{
-public:
-    CHandleRegistrationSingleton() : m_pMap(std::make_unique<TMap>()) {}
-    virtual ~CHandleRegistrationSingleton() = default;
-    CHandleRegistrationSingleton(const CHandleRegistrationSingleton&) = delete;
-    CHandleRegistrationSingleton& operator=(const CHandleRegistrationSingleton&) = delete;
-
-    // The key's map, made on first use; the manager becomes one of its users. Null for a null
-    // manager or when memory runs out.
-    static TMap* GetHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
-    // TRUE when the manager was a user. The last user's release deletes the map with all its
-    // records.
-    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
-
-private:
-    using Table = std::map<LONG, std::unique_ptr<CHandleRegistrationSingleton>>;
-
-    std::unique_ptr<TMap> m_pMap;
-    std::vector<const CLayerManagerBase*> m_users;
-
-    // Neither is ever destroyed: a manager kept in static storage may release its map while the
-    // program's statics are destroyed, after these would be. The table itself goes with its last
-    // user.
-    inline static std::mutex s_tableGuard;
-    inline static Table* s_pTable = nullptr;
 };
 
 // ---- CHandleRegistrationMapBase -------------------------------------------------------------
@@ -875,6 +875,39 @@ BOOL CHandleRegistrationMapBase<TRecord>::ApplyToGateway(TLayerObject& layerObje
 }
 
 template <class TRecord>
+template <class TLayerObject>
+BOOL CHandleRegistrationMapBase<TRecord>::RunOnLayerObjectOrBelow(
+    LayerId ownLayer, CCommandRoot* pCommand, TLayerObject* pLayerObject,
+    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BOOL* pKeep)
+{
+    if (pCommand->GetLayerId() == ownLayer)
+    {
+        const BOOL result =
+            pLayerObject->ExecuteCommand(pCommand, pLowerManager, hLowerHandle, hTransaction);
+        *pKeep = pLayerObject->IsGatewayLocked();
+        return result;
+    }
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+    *pKeep = pCommand->IsGatewayLocked();
+    return result;
+}
+
+template <class TRecord>
+BOOL CHandleRegistrationMapBase<TRecord>::IsLowerHandleUnsharedIn(HANDLE TRecord::*lowerHandle,
+                                                                  HANDLE handle,
+                                                                  HANDLE hLowerHandle) const
+{
+    for (const RecordPtr& record : Snapshot())
+    {
+        std::lock_guard<std::mutex> guard(record->FieldGuard());
+        if (Holds(*record) && record->GetHandle() != handle &&
+            (*record).*lowerHandle == hLowerHandle)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+template <class TRecord>
 BOOL CHandleRegistrationMapBase<TRecord>::ForwardParameter(CLayerManagerBase& lowerManager,
                                                            HANDLE hLowerHandle,
                                                            const SParameterRequest& request)
@@ -896,78 +929,4 @@ BOOL CHandleRegistrationMapBase<TRecord>::ForwardParameter(CLayerManagerBase& lo
                                                request.pTextOut, request.pErrorInfo);
     }
     return FALSE;
-}
-
-// ---- CHandleRegistrationSingleton -----------------------------------------------------------
-
-template <class TMap>
-TMap* CHandleRegistrationSingleton<TMap>::GetHandleRegistrationMap(
-    LONG instanceKey, const CLayerManagerBase* pManager)
-{
-    if (!pManager)
-        return nullptr;
-    std::lock_guard<std::mutex> guard(s_tableGuard);
-    try
-    {
-        if (!s_pTable)
-            s_pTable = new Table;
-        std::unique_ptr<CHandleRegistrationSingleton>& pSingleton = (*s_pTable)[instanceKey];
-        if (!pSingleton)
-            pSingleton = std::make_unique<CHandleRegistrationSingleton>();
-        std::vector<const CLayerManagerBase*>& users = pSingleton->m_users;
-        if (std::find(users.begin(), users.end(), pManager) == users.end())
-            users.push_back(pManager);
-        return pSingleton->m_pMap.get();
-    }
-    catch (const std::bad_alloc&)
-    {
-        // A key left without a singleton or a singleton without users must not stay behind.
-        if (s_pTable)
-        {
-            auto it = s_pTable->find(instanceKey);
-            if (it != s_pTable->end() && (!it->second || it->second->m_users.empty()))
-                s_pTable->erase(it);
-            if (s_pTable->empty())
-            {
-                delete s_pTable;
-                s_pTable = nullptr;
-            }
-        }
-        return nullptr;
-    }
-}
-
-template <class TMap>
-BOOL CHandleRegistrationSingleton<TMap>::ReleaseHandleRegistrationMap(
-    LONG instanceKey, const CLayerManagerBase* pManager)
-{
-    std::unique_ptr<CHandleRegistrationSingleton> pDeleted; // destroyed after the guard is left
-    std::unique_ptr<Table> pDeletedTable;
-    BOOL wasUser = FALSE;
-    {
-        std::lock_guard<std::mutex> guard(s_tableGuard);
-        if (!s_pTable)
-            return FALSE;
-        auto it = s_pTable->find(instanceKey);
-        if (it == s_pTable->end())
-            return FALSE;
-        std::vector<const CLayerManagerBase*>& users = it->second->m_users;
-        auto user = std::find(users.begin(), users.end(), pManager);
-        if (user != users.end())
-        {
-            users.erase(user);
-            wasUser = TRUE;
-        }
-        if (users.empty())
-        {
-            pDeleted = std::move(it->second);
-            s_pTable->erase(it);
-            if (s_pTable->empty())
-            {
-                pDeletedTable.reset(s_pTable);
-                s_pTable = nullptr;
-            }
-        }
-    }
-    return wasUser;
 }

@@ -65,19 +65,6 @@ CHandleRegistrationMap_DCS::CHandleRegistrationMap_DCS()
 
 CHandleRegistrationMap_DCS::~CHandleRegistrationMap_DCS() = default;
 
-CHandleRegistrationMap_DCS*
-CHandleRegistrationMap_DCS::GetHandleRegistrationMap(LONG instanceKey,
-                                                     const CLayerManagerBase* pManager)
-{
-    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
-}
-
-BOOL CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(LONG instanceKey,
-                                                              const CLayerManagerBase* pManager)
-{
-    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
-}
-
 HANDLE CHandleRegistrationMap_DCS::RegisterHandle(const CDeviceBase* pDevice,
                                                   CProtocolStackManagerBase* pProtocolStackManager,
                                                   HANDLE hProtocolStackHandle)
@@ -105,14 +92,8 @@ BOOL CHandleRegistrationMap_DCS::GetRegistration(HANDLE handle, CDeviceBase** pp
 BOOL CHandleRegistrationMap_DCS::IsLowerHandleUnshared(HANDLE handle,
                                                        HANDLE hProtocolStackHandle) const
 {
-    for (const RecordPtr& record : Snapshot())
-    {
-        std::lock_guard<std::mutex> guard(record->FieldGuard());
-        if (record->HoldsRegistration() && record->GetHandle() != handle &&
-            record->m_hProtocolStackHandle == hProtocolStackHandle)
-            return FALSE;
-    }
-    return TRUE;
+    return IsLowerHandleUnsharedIn(&CHandleRegistration_DCS::m_hProtocolStackHandle, handle,
+                                   hProtocolStackHandle);
 }
 
 BOOL CHandleRegistrationMap_DCS::ApplyParameter(CHandleRegistration_DCS& record,
@@ -147,15 +128,10 @@ BOOL CHandleRegistrationMap_DCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE h
                 // The device's gateway runs under this record's lock.
                 if (CGateway* pGateway = pDevice->GetCommandGateway())
                     pGateway->SetCoveringRecord(&record);
-                const BOOL result = pDevice->ExecuteCommand(pCommand, pProtocolStackManager,
-                                                            hProtocolStackHandle, hTransaction);
-                *pKeep = pDevice->IsGatewayLocked();
-                return result;
             }
-            const BOOL result =
-                pProtocolStackManager->ExecuteCommand(pCommand, hProtocolStackHandle, hTransaction);
-            *pKeep = pCommand->IsGatewayLocked();
-            return result;
+            return RunOnLayerObjectOrBelow(DEVICE_COMMAND_SET_LAYER, pCommand, pDevice,
+                                           pProtocolStackManager, hProtocolStackHandle,
+                                           hTransaction, pKeep);
         });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceBase;
 class CProtocolStackManagerBase;
@@ -38,17 +39,12 @@ private:
     HANDLE m_hProtocolStackHandle = nullptr;
 };
 
-class CHandleRegistrationMap_DCS : public CHandleRegistrationMapBase<CHandleRegistration_DCS>
+class CHandleRegistrationMap_DCS : public CHandleRegistrationMapBase<CHandleRegistration_DCS>,
+                                   public CHandleRegistrationMapOfKey<CHandleRegistrationMap_DCS>
 {
 public:
-    using CSingleton = CHandleRegistrationSingleton<CHandleRegistrationMap_DCS>;
-
     CHandleRegistrationMap_DCS();
     ~CHandleRegistrationMap_DCS() override;
-
-    static CHandleRegistrationMap_DCS* GetHandleRegistrationMap(LONG instanceKey,
-                                                                const CLayerManagerBase* pManager);
-    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // Always a new handle holding a copy of the device. 0 for a null argument or when no record
     // can be made.

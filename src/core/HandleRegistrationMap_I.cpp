@@ -72,19 +72,6 @@ CHandleRegistrationMap_I::CHandleRegistrationMap_I()
 
 CHandleRegistrationMap_I::~CHandleRegistrationMap_I() = default;
 
-CHandleRegistrationMap_I*
-CHandleRegistrationMap_I::GetHandleRegistrationMap(LONG instanceKey,
-                                                   const CLayerManagerBase* pManager)
-{
-    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
-}
-
-BOOL CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(LONG instanceKey,
-                                                            const CLayerManagerBase* pManager)
-{
-    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
-}
-
 HANDLE CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* pInterface,
                                             const std::string& portName) const
 {

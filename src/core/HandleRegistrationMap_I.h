@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CInterfaceBase;
 class CPortBase;
@@ -39,17 +40,12 @@ private:
     std::shared_ptr<CPortBase> m_pPort;
 };
 
-class CHandleRegistrationMap_I : public CHandleRegistrationMapBase<CHandleRegistration_I>
+class CHandleRegistrationMap_I : public CHandleRegistrationMapBase<CHandleRegistration_I>,
+                                 public CHandleRegistrationMapOfKey<CHandleRegistrationMap_I>
 {
 public:
-    using CSingleton = CHandleRegistrationSingleton<CHandleRegistrationMap_I>;
-
     CHandleRegistrationMap_I();
     ~CHandleRegistrationMap_I() override;
-
-    static CHandleRegistrationMap_I* GetHandleRegistrationMap(LONG instanceKey,
-                                                              const CLayerManagerBase* pManager);
-    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // The handle of the record that holds the same interface and port name, or a new one
     // holding copies of both. 0 for a null argument or when no record can be made.

@@ -142,19 +142,6 @@ CHandleRegistrationMap_PS::CHandleRegistrationMap_PS()
 
 CHandleRegistrationMap_PS::~CHandleRegistrationMap_PS() = default;
 
-CHandleRegistrationMap_PS*
-CHandleRegistrationMap_PS::GetHandleRegistrationMap(LONG instanceKey,
-                                                    const CLayerManagerBase* pManager)
-{
-    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
-}
-
-BOOL CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(LONG instanceKey,
-                                                             const CLayerManagerBase* pManager)
-{
-    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
-}
-
 namespace
 {
 // The name the lower manager gives for its handle; only the names written are compared.
@@ -326,14 +313,9 @@ BOOL CHandleRegistrationMap_PS::ExecuteCommand(CCommandRoot* pCommand, HANDLE ha
                     if (pGateway)
                         pGateway->SetCoveringRecord(&record);
                 }
-                const BOOL result = pProtocolStack->ExecuteCommand(pCommand, pLowerManager,
-                                                                   hLowerHandle, hTransaction);
-                *pKeep = pProtocolStack->IsGatewayLocked();
-                return result;
             }
-            const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-            *pKeep = pCommand->IsGatewayLocked();
-            return result;
+            return RunOnLayerObjectOrBelow(PROTOCOL_STACK_LAYER, pCommand, pProtocolStack,
+                                           pLowerManager, hLowerHandle, hTransaction, pKeep);
         });
 }
 

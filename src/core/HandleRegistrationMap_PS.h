@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceCommandSetManagerBase;
 class CInterfaceManagerBase;
@@ -61,17 +62,12 @@ private:
     HANDLE m_hDeviceHandle = nullptr;
 };
 
-class CHandleRegistrationMap_PS : public CHandleRegistrationMapBase<CHandleRegistration_PS>
+class CHandleRegistrationMap_PS : public CHandleRegistrationMapBase<CHandleRegistration_PS>,
+                                  public CHandleRegistrationMapOfKey<CHandleRegistrationMap_PS>
 {
 public:
-    using CSingleton = CHandleRegistrationSingleton<CHandleRegistrationMap_PS>;
-
     CHandleRegistrationMap_PS();
     ~CHandleRegistrationMap_PS() override;
-
-    static CHandleRegistrationMap_PS* GetHandleRegistrationMap(LONG instanceKey,
-                                                               const CLayerManagerBase* pManager);
-    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // The handle of an equal registration, or a new one holding a copy of the stack. 0 for a
     // null argument or when no record can be made. *pExisting (when given) tells whether the

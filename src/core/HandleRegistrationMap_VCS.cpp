@@ -86,19 +86,6 @@ CHandleRegistrationMap_VCS::CHandleRegistrationMap_VCS()
 
 CHandleRegistrationMap_VCS::~CHandleRegistrationMap_VCS() = default;
 
-CHandleRegistrationMap_VCS*
-CHandleRegistrationMap_VCS::GetHandleRegistrationMap(LONG instanceKey,
-                                                     const CLayerManagerBase* pManager)
-{
-    return CSingleton::GetHandleRegistrationMap(instanceKey, pManager);
-}
-
-BOOL CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(LONG instanceKey,
-                                                              const CLayerManagerBase* pManager)
-{
-    return CSingleton::ReleaseHandleRegistrationMap(instanceKey, pManager);
-}
-
 HANDLE CHandleRegistrationMap_VCS::RegisterHandle(const CVirtualDeviceBase* pVirtualDevice,
                                                   CDeviceCommandSetManagerBase* pDeviceManager,
                                                   HANDLE hDeviceHandle, std::shared_ptr<CObject> pOwner)
@@ -138,14 +125,8 @@ BOOL CHandleRegistrationMap_VCS::ShareRegistration(
 
 BOOL CHandleRegistrationMap_VCS::IsLowerHandleUnshared(HANDLE handle, HANDLE hDeviceHandle) const
 {
-    for (const RecordPtr& record : Snapshot())
-    {
-        std::lock_guard<std::mutex> guard(record->FieldGuard());
-        if (record->HoldsRegistration() && record->GetHandle() != handle &&
-            record->m_hDeviceHandle == hDeviceHandle)
-            return FALSE;
-    }
-    return TRUE;
+    return IsLowerHandleUnsharedIn(&CHandleRegistration_VCS::m_hDeviceHandle, handle,
+                                   hDeviceHandle);
 }
 
 BOOL CHandleRegistrationMap_VCS::ApplyParameter(CHandleRegistration_VCS& record,
@@ -174,17 +155,9 @@ BOOL CHandleRegistrationMap_VCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE h
             if (!record.ShareRegistration(nullptr, &pVirtualDevice, &pDeviceManager,
                                           &hDeviceHandle))
                 return FALSE;
-            if (pCommand->GetLayerId() == VIRTUAL_COMMAND_SET_LAYER)
-            {
-                const BOOL result = pVirtualDevice->ExecuteCommand(pCommand, pDeviceManager,
-                                                                   hDeviceHandle, hTransaction);
-                *pKeep = pVirtualDevice->IsGatewayLocked();
-                return result;
-            }
-            const BOOL result =
-                pDeviceManager->ExecuteCommand(pCommand, hDeviceHandle, hTransaction);
-            *pKeep = pCommand->IsGatewayLocked();
-            return result;
+            return RunOnLayerObjectOrBelow(VIRTUAL_COMMAND_SET_LAYER, pCommand,
+                                           pVirtualDevice.get(), pDeviceManager, hDeviceHandle,
+                                           hTransaction, pKeep);
         });
 }
 

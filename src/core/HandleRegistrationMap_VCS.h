@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/HandleRegistrationMapBase.h"
+#include "core/HandleRegistrationMapOfKey.h"
 
 class CDeviceCommandSetManagerBase;
 class CVirtualDeviceBase;
@@ -49,17 +50,12 @@ private:
     HANDLE m_hDeviceHandle = nullptr;
 };
 
-class CHandleRegistrationMap_VCS : public CHandleRegistrationMapBase<CHandleRegistration_VCS>
+class CHandleRegistrationMap_VCS : public CHandleRegistrationMapBase<CHandleRegistration_VCS>,
+                                   public CHandleRegistrationMapOfKey<CHandleRegistrationMap_VCS>
 {
 public:
-    using CSingleton = CHandleRegistrationSingleton<CHandleRegistrationMap_VCS>;
-
     CHandleRegistrationMap_VCS();
     ~CHandleRegistrationMap_VCS() override;
-
-    static CHandleRegistrationMap_VCS* GetHandleRegistrationMap(LONG instanceKey,
-                                                                const CLayerManagerBase* pManager);
-    static BOOL ReleaseHandleRegistrationMap(LONG instanceKey, const CLayerManagerBase* pManager);
 
     // Always a new handle holding a copy of the virtual device, also for a registration that
     // exists already. 0 for a null argument or when no record can be made. The record keeps

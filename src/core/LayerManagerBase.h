@@ -9,6 +9,7 @@
 // Common conventions: results are success flags; a CErrorInfo pointer may be null, and the
 // defaults here never write an error.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,34 @@ class CLayerParameterStack;
 class CInterfaceManagerBase;
 class CProtocolStackManagerBase;
 class CDeviceCommandSetManagerBase;
+
+// A row of a layer's table of its object classes: the exact name and how a new object of the
+// class is made. NewOfExactName is the lookup in such a table.
+template <class TBase>
+struct SClassOfName
+{
+    const char* name;
+    std::unique_ptr<TBase> (*make)();
+};
+
+template <class TBase, class TClass>
+std::unique_ptr<TBase> MakeOfClass()
+{
+    return std::make_unique<TClass>();
+}
+
+// A new object of the row that has exactly the name; null when no row has.
+template <class TBase, std::size_t N>
+std::unique_ptr<TBase> NewOfExactName(const SClassOfName<TBase> (&rows)[N],
+                                      const std::string& name)
+{
+    for (const SClassOfName<TBase>& row : rows)
+    {
+        if (name == row.name)
+            return row.make();
+    }
+    return nullptr;
+}
 
 class CLayerManagerBase : public CObject
 {

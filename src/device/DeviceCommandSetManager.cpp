@@ -12,24 +12,19 @@
 #include "core/TextMatch.h"
 #include "protocol/ProtocolStackFamily.h"
 
+template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>;
+
 IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
 
 namespace
 {
-const char* const k_AllDeviceNames[] = {"ZUNA", "ZUNA2", "ZUNA P", "ZUNA2 P"};
-
-std::unique_ptr<CDeviceBase_DCS> NewDeviceOfExactName(const std::string& deviceName)
-{
-    if (deviceName == "ZUNA")
-        return std::make_unique<CDevice_Zuna>();
-    if (deviceName == "ZUNA2")
-        return std::make_unique<CDevice_Zuna2>();
-    if (deviceName == "ZUNA P")
-        return std::make_unique<CDevice_Orim>();
-    if (deviceName == "ZUNA2 P")
-        return std::make_unique<CDevice_Orim2>();
-    return nullptr;
-}
+// The device classes, in the order InitAllDevices registers them.
+const SClassOfName<CDeviceBase_DCS> k_DeviceClasses[] = {
+    {"ZUNA", &MakeOfClass<CDeviceBase_DCS, CDevice_Zuna>},
+    {"ZUNA2", &MakeOfClass<CDeviceBase_DCS, CDevice_Zuna2>},
+    {"ZUNA P", &MakeOfClass<CDeviceBase_DCS, CDevice_Orim>},
+    {"ZUNA2 P", &MakeOfClass<CDeviceBase_DCS, CDevice_Orim2>},
+};
 
 CDeviceCommandSetManagerBase* NewManagerOfKey(LONG instanceKey)
 {
@@ -41,32 +36,21 @@ const bool s_factoryRegistered = (RegisterDeviceCommandSetManagerFactory(&NewMan
 CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(LONG instanceKey)
-    : CDeviceCommandSetManagerBase(instanceKey)
+    : CLayerManagerBaseOfMap(instanceKey)
 {
     CDeviceCommandSetManager::InitErrorHandling();
-    m_pHandleMap = CHandleRegistrationMap_DCS::GetHandleRegistrationMap(m_instanceKey, this);
+    AcquireHandleMap();
 }
 
 CDeviceCommandSetManager::~CDeviceCommandSetManager()
 {
-    if (m_pHandleMap)
-        CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
-    m_pHandleMap = nullptr;
+    ReleaseHandleMap();
     m_devices.clear();
 }
 
 BOOL CDeviceCommandSetManager::InitErrorHandling()
 {
-    CLayerManagerBase::InitErrorHandling();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, k_Producer_DeviceCommandSetManager);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-void CDeviceCommandSetManager::SetError(DWORD code, CErrorInfo* pErrorInfo) const
-{
-    if (m_pErrorHandling)
-        m_pErrorHandling->SetError(code, pErrorInfo);
+    return InitErrorHandlingWithProducer(k_Producer_DeviceCommandSetManager);
 }
 
 CDeviceCommandSetManagerBase* CDeviceCommandSetManager::CreateInstance()
@@ -97,7 +81,7 @@ BOOL CDeviceCommandSetManager::CreateDeviceByName(const std::string& deviceName,
     CDeviceBase_DCS* pDevice = FindDevice(deviceName);
     if (!pDevice)
     {
-        pDevice = NewDeviceOfExactName(deviceName).release();
+        pDevice = NewOfExactName(k_DeviceClasses, deviceName).release();
         if (!pDevice)
         {
             SetError(k_Error_BadDeviceName, pErrorInfo);
@@ -169,8 +153,8 @@ BOOL CDeviceCommandSetManager::InitAllDevices(CErrorInfo* pErrorInfo)
         std::lock_guard<CCriticalSection> guard(m_managerLock);
         m_devices.clear();
     }
-    for (const char* deviceName : k_AllDeviceNames)
-        InitDevice(deviceName, pErrorInfo);
+    for (const SClassOfName<CDeviceBase_DCS>& deviceClass : k_DeviceClasses)
+        InitDevice(deviceClass.name, pErrorInfo);
     return FALSE;
 }
 
@@ -409,12 +393,9 @@ BOOL CDeviceCommandSetManager::ResetJournalManager(HANDLE handle)
     });
 }
 
-BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                              HANDLE hTransaction)
+BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
 {
-    if (!m_pHandleMap)
-        return FALSE;
-    return m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction);
+    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
@@ -429,56 +410,6 @@ BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
         }
         return manager.GetCommandInfo(hStack, layerId, pCommandInfo);
     });
-}
-
-BOOL CDeviceCommandSetManager::SetAbort(HANDLE handle, LONG value)
-{
-    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameterString(LayerId layerId, HANDLE handle,
-                                                  const std::string& name, const std::string& text,
-                                                  CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameter(LayerId layerId, HANDLE handle,
-                                            const std::string& name, const void* pData, DWORD size,
-                                            CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
-                                                           const std::string& name,
-                                                           const std::string& text,
-                                                           CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
-                                                                    pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::GetParameter(LayerId layerId, HANDLE handle,
-                                            const std::string& name, void* pBuffer, DWORD size,
-                                            CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::GetParameterString(LayerId layerId, HANDLE handle,
-                                                  const std::string& name, std::string* pText,
-                                                  CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
-               : FALSE;
 }
 
 BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
@@ -515,15 +446,9 @@ BOOL CDeviceCommandSetManager::ForwardToProtocolStack(HANDLE handle, CErrorInfo*
     if (!m_pHandleMap)
         return FALSE;
     CHandleRegistrationMap_DCS::CRecordHold hold(*m_pHandleMap);
-    switch (hold.Acquire(handle))
+    if (const DWORD error = hold.AcquireOrError(handle))
     {
-    case CHandleRegistrationMap_DCS::HOLD_ACQUIRED:
-        break;
-    case CHandleRegistrationMap_DCS::HOLD_NOT_FOUND:
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-        return FALSE;
-    case CHandleRegistrationMap_DCS::HOLD_NOT_LOCKED:
-        SetError(k_Error_Internal, pErrorInfo);
+        SetError(error, pErrorInfo);
         return FALSE;
     }
     CDeviceBase* pDevice = nullptr;

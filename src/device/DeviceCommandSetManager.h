@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBase.h"
+#include "core/LayerManagerBaseOfMap.h"
 
 class CDeviceBase_DCS;
 class CHandleRegistrationMap_DCS;
 class CHandleRegistration_DCS;
 
-class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase
+extern template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase,
+                                             CHandleRegistrationMap_DCS>;
+
+class CDeviceCommandSetManager
+    : public CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>
 {
     DECLARE_DYNCREATE(CDeviceCommandSetManager)
 
@@ -31,18 +35,7 @@ public:
     BOOL ResetJournalManager(HANDLE handle) override;
     BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override;
     BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo) override;
-    BOOL SetAbort(HANDLE handle, LONG value) override;
     BOOL InitErrorHandling() override;
-    BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name, const void* pData,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameterStringReentrant(LayerId layerId, HANDLE handle, const std::string& name,
-                                     const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     BOOL InitAllDevices(CErrorInfo* pErrorInfo) override;
@@ -150,9 +143,7 @@ private:
     // Closes one handle, with or without the protocol stack handle below it.
     BOOL CloseHandle(HANDLE handle, bool closeProtocolStack, CErrorInfo* pErrorInfo);
     BOOL CloseAll(bool closeProtocolStacks, CErrorInfo* pErrorInfo);
-    void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
-    CHandleRegistrationMap_DCS* m_pHandleMap = nullptr;
     std::vector<std::unique_ptr<CDeviceBase_DCS>> m_devices;
 };
 

@@ -11,6 +11,8 @@
 #include "interface/Interfaces.h"
 #include "interface/UsbDeviceRegistry.h"
 
+template class CLayerManagerBaseOfMap<CInterfaceManagerBase, CHandleRegistrationMap_I>;
+
 IMPLEMENT_DYNCREATE(CInterfaceManager, CInterfaceManagerBase)
 
 namespace
@@ -67,18 +69,17 @@ bool ReadCopies(const CHandleRegistration_I& record, SCopies* pCopies)
 
 CInterfaceManager::CInterfaceManager() : CInterfaceManager(0) {}
 
-CInterfaceManager::CInterfaceManager(LONG instanceKey) : CInterfaceManagerBase(instanceKey)
+CInterfaceManager::CInterfaceManager(LONG instanceKey) : CLayerManagerBaseOfMap(instanceKey)
 {
     InitErrorHandling();
-    m_pHandleRegistrationMap = CHandleRegistrationMap_I::GetHandleRegistrationMap(instanceKey, this);
+    AcquireHandleMap();
     m_pUsbRegistry = std::make_shared<CUsbDeviceInfoHandling>(static_cast<DWORD>(instanceKey));
     m_pHidRegistry = std::make_shared<CHidDeviceInfoHandling>();
 }
 
 CInterfaceManager::~CInterfaceManager()
 {
-    CHandleRegistrationMap_I::ReleaseHandleRegistrationMap(m_instanceKey, this);
-    m_pHandleRegistrationMap = nullptr;
+    ReleaseHandleMap();
     DeleteInterfaces();
 }
 
@@ -126,9 +127,9 @@ BOOL CInterfaceManager::ResetJournalManager(HANDLE hInterfaceHandle)
 BOOL CInterfaceManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE hInterfaceHandle,
                                        HANDLE hTransaction)
 {
-    if (!m_pHandleRegistrationMap || !IsCommandOfLayer(pCommand))
+    if (!m_pHandleMap || !IsCommandOfLayer(pCommand))
         return FALSE;
-    return m_pHandleRegistrationMap->ExecuteOnRegistration(
+    return m_pHandleMap->ExecuteOnRegistration(
         hInterfaceHandle, pCommand, [&](CHandleRegistration_I& record, BOOL* pKeep) {
             SCopies copies;
             if (!ReadHeldCopies(record, &copies))
@@ -188,10 +189,10 @@ public:
 BOOL CInterfaceManager::RunExchange(HANDLE hInterfaceHandle, HANDLE hTransaction,
                                     CPortExchangeSteps& steps)
 {
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return FALSE;
     {
-        CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleRegistrationMap);
+        CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleMap);
         const CHandleRegistrationMap_I::EHoldResult held = hold.Acquire(hInterfaceHandle);
         if (held == CHandleRegistrationMap_I::HOLD_NOT_LOCKED)
         {
@@ -224,13 +225,6 @@ BOOL CInterfaceManager::GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,
     });
 }
 
-BOOL CInterfaceManager::SetAbort(HANDLE hInterfaceHandle, LONG value)
-{
-    // No record lock: the value has to reach threads that are waiting for it or hold it.
-    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetAbort(hInterfaceHandle, value)
-                                    : FALSE;
-}
-
 BOOL CInterfaceManager::InitErrorHandling()
 {
     if (!m_pErrorHandling)
@@ -244,54 +238,6 @@ BOOL CInterfaceManager::DeleteErrorHandling()
 {
     m_pErrorHandling.reset();
     return TRUE;
-}
-
-BOOL CInterfaceManager::SetParameterString(LayerId layerId, HANDLE hInterfaceHandle,
-                                           const std::string& name, const std::string& text,
-                                           CErrorInfo* pErrorInfo)
-{
-    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameterString(
-                                          layerId, hInterfaceHandle, name, text, pErrorInfo)
-                                    : FALSE;
-}
-
-BOOL CInterfaceManager::SetParameter(LayerId layerId, HANDLE hInterfaceHandle,
-                                     const std::string& name, const void* pData, DWORD size,
-                                     CErrorInfo* pErrorInfo)
-{
-    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameter(
-                                          layerId, hInterfaceHandle, name, pData, size, pErrorInfo)
-                                    : FALSE;
-}
-
-BOOL CInterfaceManager::SetParameterStringReentrant(LayerId layerId, HANDLE hInterfaceHandle,
-                                                    const std::string& name,
-                                                    const std::string& text,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->SetParameterStringReentrant(
-                                          layerId, hInterfaceHandle, name, text, pErrorInfo)
-                                    : FALSE;
-}
-
-BOOL CInterfaceManager::GetParameter(LayerId layerId, HANDLE hInterfaceHandle,
-                                     const std::string& name, void* pBuffer, DWORD size,
-                                     CErrorInfo* pErrorInfo)
-{
-    return m_pHandleRegistrationMap
-               ? m_pHandleRegistrationMap->GetParameter(layerId, hInterfaceHandle, name, pBuffer,
-                                                        size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CInterfaceManager::GetParameterString(LayerId layerId, HANDLE hInterfaceHandle,
-                                           const std::string& name, std::string* pText,
-                                           CErrorInfo* pErrorInfo)
-{
-    return m_pHandleRegistrationMap
-               ? m_pHandleRegistrationMap->GetParameterString(layerId, hInterfaceHandle, name,
-                                                              pText, pErrorInfo)
-               : FALSE;
 }
 
 BOOL CInterfaceManager::GetLayerManager(HANDLE, LayerId layerId, CLayerManagerBase** ppManager)
@@ -480,7 +426,7 @@ BOOL CInterfaceManager::InitDefaultPortSettings(const std::string& interfaceName
 BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return FALSE;
     if (interfaceName == "RS232" || interfaceName == "IXXAT" || interfaceName == "Vector" ||
         interfaceName == "NI" || interfaceName == "Kvaser")
@@ -500,7 +446,7 @@ BOOL CInterfaceManager::UpdateInterface(const std::string& interfaceName)
         if (!pInterface)
             return FALSE;
         std::vector<std::shared_ptr<CPortBase>> openPorts;
-        m_pHandleRegistrationMap->GetPortsOfInterface(pInterface, &openPorts);
+        m_pHandleMap->GetPortsOfInterface(pInterface, &openPorts);
         CPortList portsInUse;
         for (const std::shared_ptr<CPortBase>& pPort : openPorts)
             portsInUse.push_back(pPort.get());
@@ -583,18 +529,12 @@ template <class Operation>
 BOOL CInterfaceManager::OnRecord(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo,
                                  Operation&& operation)
 {
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return FALSE;
-    CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleRegistrationMap);
-    switch (hold.Acquire(hInterfaceHandle))
+    CHandleRegistrationMap_I::CRecordHold hold(*m_pHandleMap);
+    if (const DWORD error = hold.AcquireOrError(hInterfaceHandle))
     {
-    case CHandleRegistrationMap_I::HOLD_ACQUIRED:
-        break;
-    case CHandleRegistrationMap_I::HOLD_NOT_FOUND:
-        RaiseError(k_Error_HandleNotValid, pErrorInfo);
-        return FALSE;
-    case CHandleRegistrationMap_I::HOLD_NOT_LOCKED:
-        RaiseError(k_Error_Internal, pErrorInfo);
+        RaiseError(error, pErrorInfo);
         return FALSE;
     }
     SCopies copies;
@@ -610,7 +550,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
                                             const std::string& portName, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return nullptr;
     CInterface* pInterface = RequireInterface(interfaceName, pErrorInfo);
     if (!pInterface)
@@ -623,7 +563,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
     }
 
     // The pair is open already: one more user of its handle.
-    if (HANDLE hExisting = m_pHandleRegistrationMap->FindHandle(pInterface, portName))
+    if (HANDLE hExisting = m_pHandleMap->FindHandle(pInterface, portName))
     {
         if (OnRecord(hExisting, nullptr, [](CInterface&, CPort& portCopy) {
                 portCopy.AddUser();
@@ -635,18 +575,18 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
 
     // A further port of an interface that is open already takes a copy of the open interface;
     // the first port opens the driver of the interface.
-    HANDLE hInterfaceOpen = m_pHandleRegistrationMap->FindHandleOfInterface(pInterface);
+    HANDLE hInterfaceOpen = m_pHandleMap->FindHandleOfInterface(pInterface);
     HANDLE hNew = nullptr;
     if (hInterfaceOpen)
     {
         OnRecord(hInterfaceOpen, nullptr, [&](CInterface& openInterface, CPort&) {
-            hNew = m_pHandleRegistrationMap->RegisterHandle(&openInterface, pPort);
+            hNew = m_pHandleMap->RegisterHandle(&openInterface, pPort);
             return TRUE;
         });
     }
     const bool firstPort = !hNew;
     if (firstPort)
-        hNew = m_pHandleRegistrationMap->RegisterHandle(pInterface, pPort);
+        hNew = m_pHandleMap->RegisterHandle(pInterface, pPort);
     if (!hNew)
     {
         RaiseError(k_Error_Internal, pErrorInfo);
@@ -669,7 +609,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
     });
     if (!opened)
     {
-        m_pHandleRegistrationMap->UnregisterHandle(hNew);
+        m_pHandleMap->UnregisterHandle(hNew);
         return nullptr;
     }
     return hNew;
@@ -678,7 +618,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
 BOOL CInterfaceManager::CloseInterfacePort(HANDLE hInterfaceHandle, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> lock(m_managerLock);
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return FALSE;
     // Another user keeps the handle: only this user's share ends.
     bool shared = false;
@@ -701,7 +641,7 @@ BOOL CInterfaceManager::ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo*
     BOOL result = FALSE;
     BOOL found = FALSE;
     BOOL broken = FALSE;
-    m_pHandleRegistrationMap->CloseRegistration(
+    m_pHandleMap->CloseRegistration(
         hInterfaceHandle,
         [&](CHandleRegistration_I& record) {
             SCopies copies;
@@ -711,7 +651,7 @@ BOOL CInterfaceManager::ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo*
                 return FALSE;
             }
             const DWORD registrations =
-                m_pHandleRegistrationMap->CountRegistrationsOfInterface(copies.pInterface);
+                m_pHandleMap->CountRegistrationsOfInterface(copies.pInterface);
             if (!copies.pInterface->ClosePort(copies.pPort, pErrorInfo))
                 return FALSE;
             // The last port of the interface takes the driver with it. The handle is freed
@@ -729,10 +669,10 @@ BOOL CInterfaceManager::ClosePortOfAllUsers(HANDLE hInterfaceHandle, CErrorInfo*
 
 BOOL CInterfaceManager::CloseAllInterfacePorts(CErrorInfo* pErrorInfo)
 {
-    if (!m_pHandleRegistrationMap)
+    if (!m_pHandleMap)
         return FALSE;
     std::vector<CHandleRegistration_I*> records;
-    m_pHandleRegistrationMap->GetRegistrationList(&records);
+    m_pHandleMap->GetRegistrationList(&records);
     BOOL result = TRUE;
     for (CHandleRegistration_I* pRecord : records)
     {
@@ -752,15 +692,15 @@ BOOL CInterfaceManager::CloseAllInterfacePorts(CErrorInfo* pErrorInfo)
 
 BOOL CInterfaceManager::AreAllHandlesFree()
 {
-    return m_pHandleRegistrationMap ? m_pHandleRegistrationMap->AreAllHandlesFree() : FALSE;
+    return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
 }
 
 BOOL CInterfaceManager::GetHandle(const std::string& interfaceName, const std::string& portName,
                                   HANDLE* pInterfaceHandle, CErrorInfo* pErrorInfo)
 {
     std::vector<CHandleRegistration_I*> records;
-    if (m_pHandleRegistrationMap)
-        m_pHandleRegistrationMap->GetRegistrationList(&records);
+    if (m_pHandleMap)
+        m_pHandleMap->GetRegistrationList(&records);
     HANDLE hFound = nullptr;
     bool interfaceSeen = false;
     for (CHandleRegistration_I* pRecord : records)

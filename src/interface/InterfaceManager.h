@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/CoreTypes.h"
-#include "core/LayerManagerBase.h"
+#include "core/LayerManagerBaseOfMap.h"
 #include "interface/DriverGateways.h"
 #include "platform/Collections.h"
 
@@ -25,7 +25,10 @@ class CInterface;
 class CPort;
 class CUsbDeviceInfoHandling;
 
-class CInterfaceManager : public CInterfaceManagerBase
+extern template class CLayerManagerBaseOfMap<CInterfaceManagerBase, CHandleRegistrationMap_I>;
+
+class CInterfaceManager
+    : public CLayerManagerBaseOfMap<CInterfaceManagerBase, CHandleRegistrationMap_I>
 {
     DECLARE_DYNCREATE(CInterfaceManager)
 
@@ -48,22 +51,11 @@ public:
                         HANDLE hTransaction) override;
     BOOL GetCommandInfo(HANDLE hInterfaceHandle, LayerId layerId,
                         std::string* pCommandInfo) override;
-    // A nonzero value makes the waits on the handle and on its driver gateway give up.
-    BOOL SetAbort(HANDLE hInterfaceHandle, LONG value) override;
+    // SetAbort, through the map: a nonzero value makes the waits on the handle and on its
+    // driver gateway give up.
     BOOL SetLockTimeout(HANDLE hInterfaceHandle, LONG value) { return SetAbort(hInterfaceHandle, value); }
     BOOL InitErrorHandling() override;
     BOOL DeleteErrorHandling() override;
-    BOOL SetParameterString(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
-                            const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameter(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
-                      const void* pData, DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameterStringReentrant(LayerId layerId, HANDLE hInterfaceHandle,
-                                     const std::string& name, const std::string& text,
-                                     CErrorInfo* pErrorInfo) override;
-    BOOL GetParameter(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
-                      void* pBuffer, DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameterString(LayerId layerId, HANDLE hInterfaceHandle, const std::string& name,
-                            std::string* pText, CErrorInfo* pErrorInfo) override;
     // Layer 1: the manager itself; the handle is not looked at.
     BOOL GetLayerManager(HANDLE hInterfaceHandle, LayerId layerId,
                          CLayerManagerBase** ppManager) override;
@@ -154,7 +146,6 @@ private:
     // Gives the USB and HID interfaces their registry; FALSE for any other object.
     BOOL AssignDeviceRegistry(CInterface* pInterface);
 
-    CHandleRegistrationMap_I* m_pHandleRegistrationMap = nullptr;
     std::vector<std::unique_ptr<CInterface>> m_interfaces;
     // Shared with the gateways, which port copies in the handle map may keep past this manager.
     std::shared_ptr<CUsbDeviceInfoHandling> m_pUsbRegistry;

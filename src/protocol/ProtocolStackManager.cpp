@@ -11,6 +11,8 @@
 #include "core/LayerParameter.h"
 #include "protocol/ProtocolStackFamily.h"
 
+template class CLayerManagerBaseOfMap<CProtocolStackManagerBase, CHandleRegistrationMap_PS>;
+
 IMPLEMENT_DYNCREATE(CProtocolStackManager, CProtocolStackManagerBase)
 
 namespace
@@ -31,35 +33,22 @@ std::string NameOf(const CProtocolStackBase* pStack)
 CProtocolStackManager::CProtocolStackManager() : CProtocolStackManager(0) {}
 
 CProtocolStackManager::CProtocolStackManager(LONG instanceKey)
-    : CProtocolStackManagerBase(instanceKey)
+    : CLayerManagerBaseOfMap(instanceKey)
 {
     CProtocolStackManager::InitErrorHandling();
-    m_pHandleMap = CHandleRegistrationMap_PS::GetHandleRegistrationMap(m_instanceKey, this);
+    AcquireHandleMap();
 }
 
 CProtocolStackManager::~CProtocolStackManager()
 {
-    if (m_pHandleMap)
-        CHandleRegistrationMap_PS::ReleaseHandleRegistrationMap(m_instanceKey, this);
-    m_pHandleMap = nullptr;
+    ReleaseHandleMap();
     m_gatewayStacks.clear();
     m_stacks.clear();
 }
 
 BOOL CProtocolStackManager::InitErrorHandling()
 {
-    CLayerManagerBase::InitErrorHandling();
-    if (!m_pErrorHandling)
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, k_Producer_ProtocolStackManager);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-void CProtocolStackManager::SetError(DWORD errorCode, CErrorInfo* pErrorInfo) const
-{
-    if (m_pErrorHandling)
-        m_pErrorHandling->SetError(errorCode, pErrorInfo);
+    return InitErrorHandlingWithProducer(k_Producer_ProtocolStackManager);
 }
 
 template <class Operation>
@@ -71,15 +60,9 @@ BOOL CProtocolStackManager::OnRecord(HANDLE handle, CErrorInfo* pErrorInfo, Oper
         return FALSE;
     }
     CHandleRegistrationMap_PS::CRecordHold hold(*m_pHandleMap);
-    switch (hold.Acquire(handle))
+    if (const DWORD error = hold.AcquireOrError(handle))
     {
-    case CHandleRegistrationMap_PS::HOLD_ACQUIRED:
-        break;
-    case CHandleRegistrationMap_PS::HOLD_NOT_FOUND:
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-        return FALSE;
-    case CHandleRegistrationMap_PS::HOLD_NOT_LOCKED:
-        SetError(k_Error_Internal, pErrorInfo);
+        SetError(error, pErrorInfo);
         return FALSE;
     }
     return operation(hold.Record());
@@ -174,12 +157,9 @@ BOOL CProtocolStackManager::ResetJournalManager(HANDLE handle)
         [](CLayerManagerBase& lower, HANDLE hLower) { lower.ResetJournalManager(hLower); });
 }
 
-BOOL CProtocolStackManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                           HANDLE hTransaction)
+BOOL CProtocolStackManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
 {
-    if (!m_pHandleMap)
-        return FALSE;
-    return m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction);
+    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
 }
 
 BOOL CProtocolStackManager::GetCommandInfo(HANDLE handle, LayerId layerId,
@@ -198,55 +178,6 @@ BOOL CProtocolStackManager::GetCommandInfo(HANDLE handle, LayerId layerId,
     if (!pRecord->GetRegistration(nullptr, &pLowerManager, &hLowerHandle) || !pLowerManager)
         return FALSE;
     return pLowerManager->GetCommandInfo(hLowerHandle, layerId, pCommandInfo);
-}
-
-BOOL CProtocolStackManager::SetAbort(HANDLE handle, LONG value)
-{
-    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
-}
-
-BOOL CProtocolStackManager::SetParameterString(LayerId layerId, HANDLE handle,
-                                               const std::string& name, const std::string& text,
-                                               CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CProtocolStackManager::SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                                         const void* pData, DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CProtocolStackManager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
-                                                        const std::string& name,
-                                                        const std::string& text,
-                                                        CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
-                                                                    pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CProtocolStackManager::GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                                         void* pBuffer, DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CProtocolStackManager::GetParameterString(LayerId layerId, HANDLE handle,
-                                               const std::string& name, std::string* pText,
-                                               CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
-               : FALSE;
 }
 
 BOOL CProtocolStackManager::GetLayerManager(HANDLE handle, LayerId layerId,

@@ -17,13 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBase.h"
+#include "core/LayerManagerBaseOfMap.h"
 
 class CHandleRegistrationMap_PS;
 class CHandleRegistration_PS;
 class CProtocolStackBase;
 
-class CProtocolStackManager : public CProtocolStackManagerBase
+extern template class CLayerManagerBaseOfMap<CProtocolStackManagerBase, CHandleRegistrationMap_PS>;
+
+class CProtocolStackManager
+    : public CLayerManagerBaseOfMap<CProtocolStackManagerBase, CHandleRegistrationMap_PS>
 {
     DECLARE_DYNCREATE(CProtocolStackManager)
 
@@ -42,19 +45,7 @@ public:
     // An unregistered handle gives FALSE with the command Failed (0x10000003).
     BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override;
     BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo) override;
-    // Takes no lock, so that another thread can end a wait on the handle with it.
-    BOOL SetAbort(HANDLE handle, LONG value) override;
     BOOL InitErrorHandling() override;
-    BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name, const void* pData,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameterStringReentrant(LayerId layerId, HANDLE handle, const std::string& name,
-                                     const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     // ---- Registration of stacks
@@ -179,7 +170,6 @@ private:
     // The stack prototype of the stack list, or 0x10000006.
     CProtocolStackBase* RequireStack(const StackList& list, const std::string& name,
                                      CErrorInfo* pErrorInfo);
-    void SetError(DWORD errorCode, CErrorInfo* pErrorInfo) const;
     // The by-handle pattern: the record held for op(record); an unregistered handle gives
     // 0x10000003, a record lock that cannot be had 0x10000001.
     template <class Operation>
@@ -203,7 +193,6 @@ private:
     // The names of the stacks of a list; 0x10000002 for a null pNames.
     BOOL ListNames(const StackList& list, CStringArray* pNames, CErrorInfo* pErrorInfo);
 
-    CHandleRegistrationMap_PS* m_pHandleMap = nullptr;
     StackList m_stacks;
     StackList m_gatewayStacks;
 };

@@ -11,24 +11,20 @@
 #include "core/LayerParameter.h"
 #include "virtual/VirtualDevices.h"
 
+template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>;
+
 IMPLEMENT_DYNCREATE(CVirtualCommandSet_Manager, CVirtualCommandSet_ManagerBase)
 
 namespace
 {
 constexpr char k_NodeId[] = "NodeId";
 
-std::unique_ptr<CVirtualDeviceBase_VCS> NewVirtualDeviceOfExactName(const std::string& name)
-{
-    if (name == "DRIVE")
-        return std::make_unique<CVirtualDevice_Drive>();
-    if (name == "DRIVE 2")
-        return std::make_unique<CVirtualDevice_Drive2>();
-    if (name == "PLC")
-        return std::make_unique<CVirtualDevice_Plc>();
-    if (name == "PLC 2")
-        return std::make_unique<CVirtualDevice_Plc2>();
-    return nullptr;
-}
+const SClassOfName<CVirtualDeviceBase_VCS> k_VirtualDeviceClasses[] = {
+    {"DRIVE", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Drive>},
+    {"DRIVE 2", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Drive2>},
+    {"PLC", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Plc>},
+    {"PLC 2", &MakeOfClass<CVirtualDeviceBase_VCS, CVirtualDevice_Plc2>},
+};
 
 CVirtualDeviceBase_VCS* AsVirtualDevice(CVirtualDeviceBase* pVirtualDevice)
 {
@@ -38,7 +34,7 @@ CVirtualDeviceBase_VCS* AsVirtualDevice(CVirtualDeviceBase* pVirtualDevice)
 
 CVirtualCommandSet_Manager::CVirtualCommandSet_Manager()
 {
-    m_pHandleMap = CHandleRegistrationMap_VCS::GetHandleRegistrationMap(m_instanceKey, this);
+    AcquireHandleMap();
     CVirtualCommandSet_Manager::InitErrorHandling();
 }
 
@@ -47,26 +43,13 @@ CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager()
     // The last user's release deletes the map with the records' copies (their device handles
     // stay open); the prototypes, which own the device command set managers, go after it
     // unless records that another user of the map still holds keep them.
-    if (m_pHandleMap)
-        CHandleRegistrationMap_VCS::ReleaseHandleRegistrationMap(m_instanceKey, this);
-    m_pHandleMap = nullptr;
+    ReleaseHandleMap();
     m_virtualDevices.clear();
 }
 
 BOOL CVirtualCommandSet_Manager::InitErrorHandling()
 {
-    CLayerManagerBase::InitErrorHandling();
-    if (!m_pErrorHandling)
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(VIRTUAL_COMMAND_SET_LAYER, k_Producer_VirtualCommandSetManager);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-void CVirtualCommandSet_Manager::SetError(DWORD code, CErrorInfo* pErrorInfo) const
-{
-    if (m_pErrorHandling)
-        m_pErrorHandling->SetError(code, pErrorInfo);
+    return InitErrorHandlingWithProducer(k_Producer_VirtualCommandSetManager);
 }
 
 CVirtualCommandSet_ManagerBase* CVirtualCommandSet_Manager::CreateInstance()
@@ -129,7 +112,7 @@ BOOL CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
     CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
     if (!pVirtualDevice)
     {
-        pVirtualDevice = NewVirtualDeviceOfExactName(virtualDeviceName).release();
+        pVirtualDevice = NewOfExactName(k_VirtualDeviceClasses, virtualDeviceName).release();
         if (!pVirtualDevice)
         {
             SetError(k_Error_BadVirtualDeviceName, pErrorInfo);
@@ -394,18 +377,7 @@ BOOL CVirtualCommandSet_Manager::GetDeviceCommandSetManager(
     return TRUE;
 }
 
-// ---- Commands, abort, journal and command info ----------------------------------------------
-
-BOOL CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                                HANDLE hTransaction)
-{
-    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::SetAbort(HANDLE handle, LONG value)
-{
-    return m_pHandleMap ? m_pHandleMap->SetAbort(handle, value) : FALSE;
-}
+// ---- Journal and command info ---------------------------------------------------------------
 
 BOOL CVirtualCommandSet_Manager::InitJournalManager(HANDLE handle,
                                                     CJournalManagerBase* pJournalManager)
@@ -436,6 +408,11 @@ BOOL CVirtualCommandSet_Manager::ResetJournalManager(HANDLE handle)
     return TRUE;
 }
 
+BOOL CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
+{
+    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
+}
+
 BOOL CVirtualCommandSet_Manager::GetCommandInfo(HANDLE handle, LayerId layerId,
                                                 std::string* pCommandInfo)
 {
@@ -451,53 +428,7 @@ BOOL CVirtualCommandSet_Manager::GetCommandInfo(HANDLE handle, LayerId layerId,
     return pVirtualDevice ? pVirtualDevice->WriteCommandInfo(pCommandInfo) : FALSE;
 }
 
-// ---- Layer parameters and layer managers ----------------------------------------------------
-
-BOOL CVirtualCommandSet_Manager::SetParameterString(LayerId layerId, HANDLE handle,
-                                                    const std::string& name,
-                                                    const std::string& text,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterString(layerId, handle, name, text, pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::SetParameter(LayerId layerId, HANDLE handle,
-                                              const std::string& name, const void* pData,
-                                              DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->SetParameter(layerId, handle, name, pData, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::SetParameterStringReentrant(LayerId layerId, HANDLE handle,
-                                                             const std::string& name,
-                                                             const std::string& text,
-                                                             CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap ? m_pHandleMap->SetParameterStringReentrant(layerId, handle, name, text,
-                                                                    pErrorInfo)
-                        : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::GetParameter(LayerId layerId, HANDLE handle,
-                                              const std::string& name, void* pBuffer, DWORD size,
-                                              CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo)
-               : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::GetParameterString(LayerId layerId, HANDLE handle,
-                                                    const std::string& name, std::string* pText,
-                                                    CErrorInfo* pErrorInfo)
-{
-    return m_pHandleMap
-               ? m_pHandleMap->GetParameterString(layerId, handle, name, pText, pErrorInfo)
-               : FALSE;
-}
+// ---- Layer managers -------------------------------------------------------------------------
 
 BOOL CVirtualCommandSet_Manager::GetLayerManager(HANDLE handle, LayerId layerId,
                                                  CLayerManagerBase** ppManager)
@@ -526,15 +457,9 @@ BOOL CVirtualCommandSet_Manager::ByHandle(HANDLE handle, CErrorInfo* pErrorInfo,
     if (!m_pHandleMap)
         return FALSE;
     CHandleRegistrationMap_VCS::CRecordHold hold(*m_pHandleMap);
-    switch (hold.Acquire(handle))
+    if (const DWORD error = hold.AcquireOrError(handle, lockFailure))
     {
-    case CHandleRegistrationMap_VCS::HOLD_ACQUIRED:
-        break;
-    case CHandleRegistrationMap_VCS::HOLD_NOT_FOUND:
-        SetError(k_Error_HandleNotValid, pErrorInfo);
-        return FALSE;
-    case CHandleRegistrationMap_VCS::HOLD_NOT_LOCKED:
-        SetError(lockFailure, pErrorInfo);
+        SetError(error, pErrorInfo);
         return FALSE;
     }
     CVirtualDeviceBase* pCopy = nullptr;

@@ -14,14 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBase.h"
+#include "core/LayerManagerBaseOfMap.h"
 
 class CHandleRegistrationMap_VCS;
 class CHandleRegistration_VCS;
 class CLayerParameterStack;
 class CVirtualDeviceBase_VCS;
 
-class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase
+extern template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase,
+                                             CHandleRegistrationMap_VCS>;
+
+class CVirtualCommandSet_Manager
+    : public CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>
 {
     DECLARE_DYNCREATE(CVirtualCommandSet_Manager)
 
@@ -35,18 +39,7 @@ public:
     BOOL ResetJournalManager(HANDLE handle) override;
     BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override;
     BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo) override;
-    BOOL SetAbort(HANDLE handle, LONG value) override;
     BOOL InitErrorHandling() override;
-    BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name, const void* pData,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL SetParameterStringReentrant(LayerId layerId, HANDLE handle, const std::string& name,
-                                     const std::string& text, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
-                      DWORD size, CErrorInfo* pErrorInfo) override;
-    BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                            std::string* pText, CErrorInfo* pErrorInfo) override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
     BOOL InitVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
@@ -201,12 +194,10 @@ private:
     template <class Passed>
     BOOL FindHandle(std::span<const DWORD> levelCodes, HANDLE* pHandle, CErrorInfo* pErrorInfo,
                     Passed&& passed);
-    void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
     // The prototype itself, shared with the records opened through it.
     std::shared_ptr<CVirtualDeviceBase_VCS> SharePrototype(const CVirtualDeviceBase_VCS* pVirtualDevice) const;
 
-    CHandleRegistrationMap_VCS* m_pHandleMap = nullptr;
     // Shared: the records keep the prototype whose device command set managers they run on
     // alive, also after this manager went while another manager still uses the map.
     std::vector<std::shared_ptr<CVirtualDeviceBase_VCS>> m_virtualDevices;
