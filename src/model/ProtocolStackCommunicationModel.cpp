@@ -453,19 +453,6 @@ BOOL CProtocolStackCommunicationModel::CloseCurrentGateway(CErrorInfo* pErrorInf
     return TRUE;
 }
 
-BOOL CProtocolStackCommunicationModel::GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
-                                                                       CErrorInfo* pErrorInfo)
-{
-    return GetProtocolStackSettings(m_hCurrent, pBaudrate, pTimeout, pErrorInfo);
-}
-
-BOOL CProtocolStackCommunicationModel::SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout,
-                                                                       BOOL onlyIfChanged,
-                                                                       CErrorInfo* pErrorInfo)
-{
-    return SetProtocolStackSettings(m_hCurrent, baudrate, timeout, onlyIfChanged, pErrorInfo);
-}
-
 BOOL CProtocolStackCommunicationModel::ForwardToCurrentStack(DWORD value, CErrorInfo* pErrorInfo)
 {
     return ForwardToStack(m_hCurrent, value, pErrorInfo);
@@ -476,34 +463,9 @@ BOOL CProtocolStackCommunicationModel::ForwardWordToCurrentStack(WORD value, CEr
     return ForwardWordToStack(m_hCurrent, value, pErrorInfo);
 }
 
-BOOL CProtocolStackCommunicationModel::GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetProtocolStackName(m_hCurrent, pName, pErrorInfo);
-}
-
-BOOL CProtocolStackCommunicationModel::GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetInterfaceName(m_hCurrent, pName, pErrorInfo);
-}
-
-BOOL CProtocolStackCommunicationModel::GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetPortName(m_hCurrent, pName, pErrorInfo);
-}
-
 BOOL CProtocolStackCommunicationModel::GetCurrentGatewayName(std::string* pName, CErrorInfo* pErrorInfo)
 {
     return GetGatewayName(m_hCurrent, pName, pErrorInfo);
-}
-
-BOOL CProtocolStackCommunicationModel::ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction)
-{
-    return ExecuteCommand(pCommand, m_hCurrent, hTransaction);
-}
-
-BOOL CProtocolStackCommunicationModel::GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo)
-{
-    return GetCommandInfo(m_hCurrent, layerId, pCommandInfo);
 }
 
 BOOL CProtocolStackCommunicationModel::SetCurrentLockTimeout(LONG value)
@@ -521,16 +483,6 @@ HANDLE CProtocolStackCommunicationModel::OpenCurrentFileJournal(const std::strin
     return OpenFileJournal(m_hCurrent, fileName);
 }
 
-BOOL CProtocolStackCommunicationModel::CloseCurrentJournal(HANDLE hJournal)
-{
-    return CloseJournal(m_hCurrent, hJournal);
-}
-
-HANDLE CProtocolStackCommunicationModel::BeginCurrentTransaction(HANDLE hJournal)
-{
-    return BeginTransaction(m_hCurrent, hJournal);
-}
-
 BOOL CProtocolStackCommunicationModel::ResetCurrentJournalManager()
 {
     return m_pManager ? m_pManager->ResetJournalManager(m_hCurrent) : FALSE;
@@ -539,18 +491,4 @@ BOOL CProtocolStackCommunicationModel::ResetCurrentJournalManager()
 BOOL CProtocolStackCommunicationModel::IsCurrentHandleSet()
 {
     return m_hCurrent ? TRUE : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModel::SetCurrentHandle(HANDLE handle)
-{
-    m_hCurrent = handle;
-    return TRUE;
-}
-
-BOOL CProtocolStackCommunicationModel::GetCurrentHandle(HANDLE* pHandle)
-{
-    if (!pHandle)
-        return FALSE;
-    *pHandle = m_hCurrent;
-    return TRUE;
 }

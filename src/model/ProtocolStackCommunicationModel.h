@@ -14,6 +14,7 @@
 
 #include "core/JournalManagerBase.h"
 #include "dialogs/SearchModels.h"
+#include "model/CurrentHandleModel.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -150,8 +151,9 @@ protected:
 };
 
 // Adds a default handle: one communication that the model can open and then use without naming
-// it. No export uses it.
-class CProtocolStackCommunicationModel : public CProtocolStackCommunicationModelBase
+// it. No export uses it. The operations both models have on it come
+// from TCurrentHandleModel.
+class CProtocolStackCommunicationModel : public TCurrentHandleModel<CProtocolStackCommunicationModelBase>
 {
 public:
     CProtocolStackCommunicationModel() = default;
@@ -169,28 +171,12 @@ public:
                                     CErrorInfo* pErrorInfo);
     virtual BOOL CloseCurrentProtocolStack(CErrorInfo* pErrorInfo);
     virtual BOOL CloseCurrentGateway(CErrorInfo* pErrorInfo);
-    BOOL GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
-                                         CErrorInfo* pErrorInfo) override;
-    virtual BOOL SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout,
-                                                 BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     virtual BOOL ForwardToCurrentStack(DWORD value, CErrorInfo* pErrorInfo);
     virtual BOOL ForwardWordToCurrentStack(WORD value, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo);
     virtual BOOL GetCurrentGatewayName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction);
-    virtual BOOL GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo);
     virtual BOOL SetCurrentLockTimeout(LONG value);
     virtual BOOL InitCurrentJournalManager(CJournalManagerBase* pJournalManager);
     virtual HANDLE OpenCurrentFileJournal(const std::string& fileName);
-    virtual BOOL CloseCurrentJournal(HANDLE hJournal);
-    virtual HANDLE BeginCurrentTransaction(HANDLE hJournal);
     virtual BOOL ResetCurrentJournalManager();
     virtual BOOL IsCurrentHandleSet();
-    virtual BOOL SetCurrentHandle(HANDLE handle);
-    virtual BOOL GetCurrentHandle(HANDLE* pHandle);
-
-protected:
-    HANDLE m_hCurrent = nullptr; // the default handle; 0 when none
 };

@@ -606,18 +606,6 @@ BOOL CVirtualDeviceCommunicationModel::CloseCurrentVirtualDevice(CErrorInfo* pEr
     return TRUE;
 }
 
-BOOL CVirtualDeviceCommunicationModel::GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout,
-                                                                       CErrorInfo* pErrorInfo)
-{
-    return GetProtocolStackSettings(m_hCurrent, pBaudrate, pTimeout, pErrorInfo);
-}
-
-BOOL CVirtualDeviceCommunicationModel::SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout,
-                                                                       BOOL onlyIfChanged, CErrorInfo* pErrorInfo)
-{
-    return SetProtocolStackSettings(m_hCurrent, baudrate, timeout, onlyIfChanged, pErrorInfo);
-}
-
 BOOL CVirtualDeviceCommunicationModel::GetCurrentVirtualDeviceName(std::string* pName, CErrorInfo* pErrorInfo)
 {
     return GetVirtualDeviceName(m_hCurrent, pName, pErrorInfo);
@@ -628,38 +616,9 @@ BOOL CVirtualDeviceCommunicationModel::GetCurrentDeviceName(std::string* pName, 
     return GetDeviceName(m_hCurrent, pName, pErrorInfo);
 }
 
-BOOL CVirtualDeviceCommunicationModel::GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetProtocolStackName(m_hCurrent, pName, pErrorInfo);
-}
-
-BOOL CVirtualDeviceCommunicationModel::GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetInterfaceName(m_hCurrent, pName, pErrorInfo);
-}
-
-BOOL CVirtualDeviceCommunicationModel::GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return GetPortName(m_hCurrent, pName, pErrorInfo);
-}
-
 BOOL CVirtualDeviceCommunicationModel::IsCurrentVirtualDeviceOpen()
 {
     return m_hCurrent ? TRUE : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModel::SetCurrentHandle(HANDLE handle)
-{
-    m_hCurrent = handle;
-    return TRUE;
-}
-
-BOOL CVirtualDeviceCommunicationModel::GetCurrentHandle(HANDLE* pHandle)
-{
-    if (!pHandle)
-        return FALSE;
-    *pHandle = m_hCurrent;
-    return TRUE;
 }
 
 CLayerParameterStack* CVirtualDeviceCommunicationModel::GetParameterStackHook()
@@ -677,16 +636,6 @@ CLayerParameterStack* CVirtualDeviceCommunicationModel::GetOptionParameterStackH
     return nullptr;
 }
 
-BOOL CVirtualDeviceCommunicationModel::ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction)
-{
-    return ExecuteCommand(pCommand, m_hCurrent, hTransaction);
-}
-
-BOOL CVirtualDeviceCommunicationModel::GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo)
-{
-    return GetCommandInfo(m_hCurrent, layerId, pCommandInfo);
-}
-
 BOOL CVirtualDeviceCommunicationModel::SetCurrentLockTimeout(LONG value, CErrorInfo* pErrorInfo)
 {
     return SetLockTimeout(m_hCurrent, value, pErrorInfo);
@@ -700,16 +649,6 @@ BOOL CVirtualDeviceCommunicationModel::ExecuteCurrentJournalCommand(CCommandRoot
 HANDLE CVirtualDeviceCommunicationModel::OpenCurrentJournal(const std::string& fileName)
 {
     return OpenJournal(m_hCurrent, fileName);
-}
-
-BOOL CVirtualDeviceCommunicationModel::CloseCurrentJournal(HANDLE hJournal)
-{
-    return CloseJournal(m_hCurrent, hJournal);
-}
-
-HANDLE CVirtualDeviceCommunicationModel::BeginCurrentTransaction(HANDLE hJournal)
-{
-    return BeginTransaction(m_hCurrent, hJournal);
 }
 
 BOOL CVirtualDeviceCommunicationModel::StartCurrentTracing(const std::string& fileName, CErrorInfo* pErrorInfo)

@@ -16,6 +16,7 @@
 #include "core/CoreTypes.h"
 #include "core/JournalManagerBase.h"
 #include "dialogs/SearchModels.h"
+#include "model/CurrentHandleModel.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -190,8 +191,9 @@ protected:
 };
 
 // Adds a current handle: one drive or PLC that the model can open and then use without naming
-// it. No export uses it.
-class CVirtualDeviceCommunicationModel : public CVirtualDeviceCommunicationModelBase
+// it. No export uses it. The operations both models have on it come
+// from TCurrentHandleModel.
+class CVirtualDeviceCommunicationModel : public TCurrentHandleModel<CVirtualDeviceCommunicationModelBase>
 {
 public:
     CVirtualDeviceCommunicationModel() = default;
@@ -206,28 +208,16 @@ public:
                                           const std::string& interfaceName, const std::string& portName,
                                           CErrorInfo* pErrorInfo);
     virtual BOOL CloseCurrentVirtualDevice(CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentProtocolStackSettings(DWORD* pBaudrate, DWORD* pTimeout, CErrorInfo* pErrorInfo);
-    virtual BOOL SetCurrentProtocolStackSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                                 CErrorInfo* pErrorInfo);
     virtual BOOL GetCurrentVirtualDeviceName(std::string* pName, CErrorInfo* pErrorInfo);
     virtual BOOL GetCurrentDeviceName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentProtocolStackName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentInterfaceName(std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetCurrentPortName(std::string* pName, CErrorInfo* pErrorInfo);
     virtual BOOL IsCurrentVirtualDeviceOpen();
-    virtual BOOL SetCurrentHandle(HANDLE handle);
-    virtual BOOL GetCurrentHandle(HANDLE* pHandle);
     // The layer parameters of the current device; there are none: 0.
     virtual CLayerParameterStack* GetParameterStackHook();
     virtual CLayerParameterStack* GetSearchParameterStackHook();
     virtual CLayerParameterStack* GetOptionParameterStackHook();
-    virtual BOOL ExecuteCurrentCommand(CCommandRoot* pCommand, HANDLE hTransaction);
-    virtual BOOL GetCurrentCommandInfo(LayerId layerId, std::string* pCommandInfo);
     virtual BOOL SetCurrentLockTimeout(LONG value, CErrorInfo* pErrorInfo);
     virtual BOOL ExecuteCurrentJournalCommand(CCommandRoot* pCommand, HANDLE hJournal);
     virtual HANDLE OpenCurrentJournal(const std::string& fileName);
-    virtual BOOL CloseCurrentJournal(HANDLE hJournal);
-    virtual HANDLE BeginCurrentTransaction(HANDLE hJournal);
     virtual BOOL StartCurrentTracing(const std::string& fileName, CErrorInfo* pErrorInfo);
     virtual BOOL StopCurrentTracing(CErrorInfo* pErrorInfo);
     // Asks GetParameterStackHook for the layer parameters; without them there is no search.
@@ -261,7 +251,4 @@ public:
                                                      const std::string& protocolStackName,
                                                      const std::string& interfaceName, const std::string& portName,
                                                      WORD* pNodeId, HANDLE* pFoundHandle, int dialogMode);
-
-protected:
-    HANDLE m_hCurrent = nullptr;
 };
