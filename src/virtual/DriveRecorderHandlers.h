@@ -1,9 +1,8 @@
 #pragma once
 // The data recorder commands of the drives, written once over the shared object access: the
 // drives of both generations keep their recorder in the objects 0x2010 to 0x201B, all 16-bit but
-// the data buffer. Commands of one object are rows (HandlerCourse.h) listed here for every
-// family's table; what a family does its own way is a row of its table: the stop word of its
-// recorder control.
+// the data buffer. The commands' table is written once below for every family; what a family
+// does its own way is the argument of its table: the stop word of its recorder control.
 
 #include "virtual/HandlerCourse.h"
 
@@ -21,6 +20,9 @@ inline constexpr SObjectConstant k_DeactivateAllChannels[] = {
     {0x2016, 0x03, 2, 0}, {0x2015, 0x04, 2, 0}, {0x2016, 0x04, 2, 0}};
 inline constexpr SObjectConstant k_StartRecorder[] = {{k_ControlIndex, 0x00, 2, 0x0001}};
 inline constexpr SObjectConstant k_ForceTrigger[] = {{k_ControlIndex, 0x00, 2, 0x0002}};
+// "StopRecorder": the family's stop word in the recorder control.
+template <WORD StopWord>
+inline constexpr SObjectConstant k_StopRecorder[] = {{k_ControlIndex, 0x00, 2, StopWord}};
 // "IsRecorderRunning" and "IsRecorderTriggered": bits 0 and 1 of the recorder status.
 inline constexpr SObjectBits k_Running = {0x2017, 0x00, 2, 0x0001};
 inline constexpr SObjectBits k_Triggered = {0x2017, 0x00, 2, 0x0002};
@@ -46,4 +48,22 @@ BOOL ActivateChannel(CDeviceObjectAccess& access, CCommandRoot* pCommand,
 // was not found), 1 bufferSizeRead (the bytes stored, never more than asked), 2
 // vectorStartOffset, 3 maxNbOfSamples, 4 nbOfRecordedSamples (0 when not read).
 BOOL ReadDataBuffer(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+
+// The recorder commands of a drive's pair gateway, whose recorder stops at StopWord.
+template <class TGateway, WORD StopWord>
+inline constexpr SCommandHandler<TGateway> k_RecorderHandlers[] = {
+    {0x20000, &RunShared<TGateway, &ParametersToWrites<k_RecorderParameter>>},
+    {0x20001, &RunShared<TGateway, &ReadsToReturns<k_RecorderParameter>>},
+    {0x20002, &RunShared<TGateway, &EnableTrigger>},
+    {0x20003, &RunShared<TGateway, &DisableAllTrigger>},
+    {0x20004, &RunShared<TGateway, &ActivateChannel>},
+    {0x20005, &RunShared<TGateway, &ConstantWrites<k_DeactivateAllChannels>>},
+    {0x20010, &RunShared<TGateway, &ConstantWrites<k_StartRecorder>>},
+    {0x20011, &RunShared<TGateway, &ConstantWrites<k_StopRecorder<StopWord>>>},
+    {0x20012, &RunShared<TGateway, &ConstantWrites<k_ForceTrigger>>},
+    {0x20013, &RunShared<TGateway, &BitsToReturn<k_Running>>},
+    {0x20014, &RunShared<TGateway, &BitsToReturn<k_Triggered>>},
+    {0x20020, &RunShared<TGateway, &ReadsToReturns<k_ChannelVectorSize>>},
+    {0x20030, &RunShared<TGateway, &ReadDataBuffer>},
+};
 } // namespace DriveRecorderHandlers

@@ -211,19 +211,22 @@ TEST_P(Drive2OnZunaGeneralTest, RecorderCommandsDriveTheRecorderObjects)
     EXPECT_EQ(world->Objects().GetUnsigned(0x2015, 2), 0u);
     EXPECT_EQ(world->Objects().GetUnsigned(0x2015, 3), 0x6064u);
 
-    // Start, force the trigger, stop: the status bits as the recorder shows them.
+    // Start, force the trigger, stop (this generation stops at 0x0000): the control word
+    // written and the status bits as the recorder shows them.
     struct Step
     {
         DWORD command;
+        UINT64 controlWord;
         BOOL running;
         BOOL triggered;
     };
-    for (const Step& s : {Step{0x20010, TRUE, FALSE}, Step{0x20012, TRUE, TRUE},
-                          Step{0x20011, FALSE, TRUE}})
+    for (const Step& s : {Step{0x20010, 0x0001, TRUE, FALSE}, Step{0x20012, 0x0002, TRUE, TRUE},
+                          Step{0x20011, 0x0000, FALSE, TRUE}})
     {
         SCOPED_TRACE(s.command);
         CCommand_VCS_DataRecorder control(s.command);
         ASSERT_TRUE(world->Run(control)) << std::hex << ErrorOf(control);
+        EXPECT_EQ(WritesTo(*world, 0x2010).back(), s.controlWord);
         CCommand_VCS_DataRecorder running(0x20013);
         CCommand_VCS_DataRecorder triggered(0x20014);
         ASSERT_TRUE(world->Run(running) && world->Run(triggered));

@@ -1,4 +1,5 @@
-// The handlers of the data recorder and configuration commands of "DRIVE 2" on the drive "ZUNA2".
+// The handlers of the data recorder and configuration commands of "DRIVE 2" on the drive "ZUNA2":
+// the drives' shared recorder table with this generation's stop word, and the configuration.
 // "ReadChannelDataVector" (0x20021) has none: the buffer is read whole with "ReadDataBuffer".
 
 #include "virtual/DriveConfigurationHandlers.h"
@@ -13,30 +14,11 @@ namespace Drive2ToZuna2RecorderAndConfigurationLocal
 namespace
 {
 using namespace DriveConfigurationHandlers;
-using namespace DriveRecorderHandlers;
 
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayDrive2ToZuna2, Handler>;
 
-// A ZUNA2 recorder stops at 0xFFFE in its control word; 0 does not stop it.
-constexpr SObjectConstant k_StopRecorder[] = {{k_ControlIndex, 0x00, 2, 0xFFFE}};
-
-constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
-    // The data recorder.
-    {0x20000, Shared<&ParametersToWrites<k_RecorderParameter>>},
-    {0x20001, Shared<&ReadsToReturns<k_RecorderParameter>>},
-    {0x20002, Shared<&EnableTrigger>},
-    {0x20003, Shared<&DisableAllTrigger>},
-    {0x20004, Shared<&ActivateChannel>},
-    {0x20005, Shared<&ConstantWrites<k_DeactivateAllChannels>>},
-    {0x20010, Shared<&ConstantWrites<k_StartRecorder>>},
-    {0x20011, Shared<&ConstantWrites<k_StopRecorder>>},
-    {0x20012, Shared<&ConstantWrites<k_ForceTrigger>>},
-    {0x20013, Shared<&BitsToReturn<k_Running>>},
-    {0x20014, Shared<&BitsToReturn<k_Triggered>>},
-    {0x20020, Shared<&ReadsToReturns<k_ChannelVectorSize>>},
-    {0x20030, Shared<&ReadDataBuffer>},
-
+constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_ConfigurationHandlers[] = {
     // Regulators, limits and units.
     {0x200001, Shared<&ParametersToWrites<k_PositionRegulatorGain>>},
     {0x200002, Shared<&ReadsToReturns<k_PositionRegulatorGain>>},
@@ -91,7 +73,13 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
 } // namespace
 } // namespace Drive2ToZuna2RecorderAndConfigurationLocal
 
-CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2RecorderAndConfigurationHandlers()
+// A ZUNA2 recorder stops at 0xFFFE in its control word; 0 does not stop it.
+CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2RecorderHandlers()
 {
-    return Drive2ToZuna2RecorderAndConfigurationLocal::k_Handlers;
+    return DriveRecorderHandlers::k_RecorderHandlers<CGatewayDrive2ToZuna2, 0xFFFE>;
+}
+
+CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2ConfigurationHandlers()
+{
+    return Drive2ToZuna2RecorderAndConfigurationLocal::k_ConfigurationHandlers;
 }

@@ -6,7 +6,8 @@ namespace
 {
 constexpr CommandHandlerGroup<CGatewayDrive2ToZuna2> k_HandlerGroups[] = {
     &Drive2ToZuna2GeneralHandlers,
-    &Drive2ToZuna2RecorderAndConfigurationHandlers,
+    &Drive2ToZuna2RecorderHandlers,
+    &Drive2ToZuna2ConfigurationHandlers,
     &Drive2ToZuna2MotionAndStateHandlers,
 };
 } // namespace

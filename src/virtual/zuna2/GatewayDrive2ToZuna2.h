@@ -15,5 +15,6 @@ public:
 
 // The handler groups, each defined in the source of its commands.
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2GeneralHandlers();
-CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2RecorderAndConfigurationHandlers();
+CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2RecorderHandlers();
+CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2ConfigurationHandlers();
 CommandHandlers<CGatewayDrive2ToZuna2> Drive2ToZuna2MotionAndStateHandlers();
