@@ -5,6 +5,8 @@
 
 #define ZUNA_IMPLEMENT_DRIVE2_SET(class_name, layout) \
     ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, Drive2SetLayouts::layout)
+#define ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(class_name, layout) \
+    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
 
 namespace Drive2SetLayouts
 {
@@ -59,14 +61,6 @@ constexpr CommandSetLayout s_currentMode = {
     .writingOrder = {0x200050, 0x200051, 0x200052, 0x200053, 0x200054, 0x200055},
 };
 
-// GetHomingParameter, SetHomingParameter, FindHome, StopHoming, DefinePosition.
-constexpr CommandSetLayout s_homingMode = {
-    .name = "HomingMode",
-    .elementName = "CommandSet",
-    .members = {0x200060, 0x200061, 0x200062, 0x200063, 0x200064},
-    .writingOrder = {0x200061, 0x200062, 0x200060, 0x200063, 0x200064},
-};
-
 // GetPositionCompareParameter, SetPositionCompareParameter, SetPositionCompareReferencePosition,
 // then activate, deactivate, enable and disable.
 constexpr CommandSetLayout s_positionCompare = {
@@ -74,15 +68,6 @@ constexpr CommandSetLayout s_positionCompare = {
     .elementName = "CommandSubSet",
     .members = {0x200080, 0x200081, 0x200082, 0x200083, 0x200084, 0x200085, 0x200086},
     .writingOrder = {0x200081, 0x200080, 0x200086, 0x200082, 0x200083, 0x200084, 0x200085},
-};
-
-// GetPositionMarkerParameter, SetPositionMarkerParameter, activate, deactivate, the counter, the
-// captured position and the counter reset.
-constexpr CommandSetLayout s_positionMarker = {
-    .name = "Position Marker",
-    .elementName = "CommandSubSet",
-    .members = {0x200090, 0x200091, 0x200092, 0x200093, 0x200094, 0x200095, 0x200096},
-    .writingOrder = {0x200091, 0x200090, 0x200092, 0x200093, 0x200094, 0x200095, 0x200096},
 };
 
 // DigitalInputConfiguration, DigitalOutputConfiguration, GetAllDigitalInputs,
@@ -114,29 +99,12 @@ constexpr CommandSetLayout s_masterEncoderMode = {
     .writingOrder = {0x200151, 0x200150},
 };
 
-// GetCurrentIs, GetPositionIs, GetVelocityIs, GetMovementState.
-constexpr CommandSetLayout s_motionInfo = {
-    .name = "MotionInfo",
-    .elementName = "CommandSet",
-    .members = {0x200100, 0x200101, 0x200102, 0x200103},
-    .writingOrder = {0x200100, 0x200102, 0x200103, 0x200101},
-};
-
 // GetPositionMust, SetPositionMust and the analogue position setpoint.
 constexpr CommandSetLayout s_positionMode = {
     .name = "PositionMode",
     .elementName = "CommandSet",
     .members = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
     .writingOrder = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
-};
-
-// GetPositionProfile, GetTargetPosition, SetPositionProfile, MoveToPosition,
-// HaltPositionMovement, EnablePositionWindow, DisablePositionWindow.
-constexpr CommandSetLayout s_profilePositionMode = {
-    .name = "ProfilePositionMode",
-    .elementName = "CommandSet",
-    .members = {0x200120, 0x200121, 0x200122, 0x200123, 0x200124, 0x200125, 0x200126},
-    .writingOrder = {0x200120, 0x200121, 0x200124, 0x200123, 0x200122, 0x200125, 0x200126},
 };
 
 // GetTargetVelocity, GetVelocityProfile, SetVelocityProfile, MoveWithVelocity,
@@ -146,17 +114,6 @@ constexpr CommandSetLayout s_profileVelocityMode = {
     .elementName = "CommandSet",
     .members = {0x200130, 0x200131, 0x200132, 0x200133, 0x200134, 0x200135, 0x200136},
     .writingOrder = {0x200130, 0x200131, 0x200134, 0x200133, 0x200132, 0x200135, 0x200136},
-};
-
-// ClearFault, GetEnableState, GetDisableState, GetFaultState, GetOperationMode,
-// GetQuickStopState, SetEnableState, SetDisableState, SetOperationMode, SetQuickStopState.
-constexpr CommandSetLayout s_stateMachine = {
-    .name = "StateMachine",
-    .elementName = "CommandSet",
-    .members = {0x200170, 0x200171, 0x200172, 0x200173, 0x200174, 0x200175, 0x200176, 0x200177, 0x200178,
-                0x200179},
-    .writingOrder = {0x200170, 0x200172, 0x200171, 0x200173, 0x200174, 0x200175, 0x200177, 0x200176, 0x200178,
-                     0x200179},
 };
 
 // GetStepDirectionParameter, SetStepDirectionParameter.
@@ -180,16 +137,16 @@ ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2, s_motor)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2, s_sensor)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2, s_configuration)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetHomingMode_VCS_Drive2, s_homingMode)
+ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetHomingMode_VCS_Drive2, s_homingMode)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2, s_positionCompare)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsPositionMarker_VCS_Drive2, s_positionMarker)
+ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive2, s_positionMarker)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2, s_inputsOutputs)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2, s_interpolatedPositionMode)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2, s_masterEncoderMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMotionInfo_VCS_Drive2, s_motionInfo)
+ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetMotionInfo_VCS_Drive2, s_motionInfo)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfilePositionMode_VCS_Drive2, s_profilePositionMode)
+ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive2, s_profilePositionMode)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStateMachine_VCS_Drive2, s_stateMachine)
+ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetStateMachine_VCS_Drive2, s_stateMachine)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2, s_stepDirectionMode)
 ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2, s_velocityMode)

@@ -3,27 +3,32 @@
 
 #include "commands/CommandSetBase.h"
 #include "commands/CommandSetTable.h"
+#include "commands/CommandSetsDriveShared_VCS.h"
 #include "commands/Command_VCS_Drive2.h"
 
 #define ZUNA_DECLARE_DRIVE2_SET(class_name) \
     ZUNA_DECLARE_COMMAND_SET(class_name, CCommandSetBase_VCS, CCommand_VCS_Drive2, 0)
+// A set that both generations hold alike lists its ids without the generation's prefix.
+#define ZUNA_DECLARE_DRIVE2_SHARED_SET(class_name) \
+    ZUNA_DECLARE_COMMAND_SET(class_name, CCommandSetBase_VCS, CCommand_VCS_Drive2, DRIVE2_COMMAND_IDS)
 
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetHomingMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetHomingMode_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetInputsPositionMarker_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetMotionInfo_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetMotionInfo_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetProfilePositionMode_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetStateMachine_VCS_Drive2)
+ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetStateMachine_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2)
 ZUNA_DECLARE_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2)
 
 #undef ZUNA_DECLARE_DRIVE2_SET
+#undef ZUNA_DECLARE_DRIVE2_SHARED_SET

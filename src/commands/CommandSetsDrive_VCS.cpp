@@ -5,6 +5,8 @@
 
 #define ZUNA_IMPLEMENT_DRIVE_SET(class_name, layout) \
     ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSetLayouts::layout)
+#define ZUNA_IMPLEMENT_DRIVE_SHARED_SET(class_name, layout) \
+    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
 
 namespace DriveSetLayouts
 {
@@ -49,23 +51,6 @@ constexpr CommandSetLayout s_currentMode = {
     .writingOrder = {0x100040, 0x100041},
 };
 
-// GetHomingParameter, SetHomingParameter, FindHome, StopHoming, DefinePosition.
-constexpr CommandSetLayout s_homingMode = {
-    .name = "HomingMode",
-    .elementName = "CommandSet",
-    .members = {0x100060, 0x100061, 0x100062, 0x100063, 0x100064},
-    .writingOrder = {0x100061, 0x100062, 0x100060, 0x100063, 0x100064},
-};
-
-// GetPositionMarkerParameter, SetPositionMarkerParameter, activate, deactivate, the counter, the
-// captured position and the counter reset.
-constexpr CommandSetLayout s_positionMarker = {
-    .name = "Position Marker",
-    .elementName = "CommandSubSet",
-    .members = {0x100090, 0x100091, 0x100092, 0x100093, 0x100094, 0x100095, 0x100096},
-    .writingOrder = {0x100091, 0x100090, 0x100092, 0x100093, 0x100094, 0x100095, 0x100096},
-};
-
 // DigitalInputConfiguration, DigitalOutputConfiguration, GetAllDigitalInputs,
 // GetAllDigitalOutputs, GetAnalogInput, SetAllDigitalOutputs.
 constexpr CommandSetLayout s_inputsOutputs = {
@@ -76,29 +61,12 @@ constexpr CommandSetLayout s_inputsOutputs = {
     .subSets = {&NewObject<CCommandSetInputsPositionMarker_VCS_Drive>},
 };
 
-// GetCurrentIs, GetPositionIs, GetVelocityIs, GetMovementState.
-constexpr CommandSetLayout s_motionInfo = {
-    .name = "MotionInfo",
-    .elementName = "CommandSet",
-    .members = {0x100100, 0x100101, 0x100102, 0x100103},
-    .writingOrder = {0x100100, 0x100102, 0x100103, 0x100101},
-};
-
 // GetPositionMust, SetPositionMust.
 constexpr CommandSetLayout s_positionMode = {
     .name = "PositionMode",
     .elementName = "CommandSet",
     .members = {0x100110, 0x100111},
     .writingOrder = {0x100110, 0x100111},
-};
-
-// GetPositionProfile, GetTargetPosition, SetPositionProfile, MoveToPosition,
-// HaltPositionMovement, EnablePositionWindow, DisablePositionWindow.
-constexpr CommandSetLayout s_profilePositionMode = {
-    .name = "ProfilePositionMode",
-    .elementName = "CommandSet",
-    .members = {0x100120, 0x100121, 0x100122, 0x100123, 0x100124, 0x100125, 0x100126},
-    .writingOrder = {0x100120, 0x100121, 0x100124, 0x100123, 0x100122, 0x100125, 0x100126},
 };
 
 // GetTargetVelocity, GetVelocityProfile, SetVelocityProfile, MoveWithVelocity,
@@ -108,17 +76,6 @@ constexpr CommandSetLayout s_profileVelocityMode = {
     .elementName = "CommandSet",
     .members = {0x100130, 0x100131, 0x100132, 0x100133, 0x100134},
     .writingOrder = {0x100130, 0x100131, 0x100134, 0x100133, 0x100132},
-};
-
-// ClearFault, GetEnableState, GetDisableState, GetFaultState, GetOperationMode,
-// GetQuickStopState, SetEnableState, SetDisableState, SetOperationMode, SetQuickStopState.
-constexpr CommandSetLayout s_stateMachine = {
-    .name = "StateMachine",
-    .elementName = "CommandSet",
-    .members = {0x100170, 0x100171, 0x100172, 0x100173, 0x100174, 0x100175, 0x100176, 0x100177, 0x100178,
-                0x100179},
-    .writingOrder = {0x100170, 0x100172, 0x100171, 0x100173, 0x100174, 0x100175, 0x100177, 0x100176, 0x100178,
-                     0x100179},
 };
 
 // GetVelocityMust, SetVelocityMust.
@@ -134,12 +91,12 @@ ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationMotor_VCS_Drive, s_motor)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationSensor_VCS_Drive, s_sensor)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfiguration_VCS_Drive, s_configuration)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetCurrentMode_VCS_Drive, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetHomingMode_VCS_Drive, s_homingMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetInputsPositionMarker_VCS_Drive, s_positionMarker)
+ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetHomingMode_VCS_Drive, s_homingMode)
+ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive, s_positionMarker)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetInputsOutputs_VCS_Drive, s_inputsOutputs)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetMotionInfo_VCS_Drive, s_motionInfo)
+ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetMotionInfo_VCS_Drive, s_motionInfo)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetPositionMode_VCS_Drive, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetProfilePositionMode_VCS_Drive, s_profilePositionMode)
+ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive, s_profilePositionMode)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetProfileVelocityMode_VCS_Drive, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetStateMachine_VCS_Drive, s_stateMachine)
+ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetStateMachine_VCS_Drive, s_stateMachine)
 ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetVelocityMode_VCS_Drive, s_velocityMode)
