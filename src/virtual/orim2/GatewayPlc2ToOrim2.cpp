@@ -1,12 +1,14 @@
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
 #include "parameters/VariableInfoFile.h"
+#include "virtual/Zuna2FamilyGeneralHandlers.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPlc2ToOrim2, CGatewayVCStoDCS)
 
 namespace
 {
 constexpr CommandHandlerGroup<CGatewayPlc2ToOrim2> k_HandlerGroups[] = {
+    &Zuna2FamilyGeneralHandlers<CGatewayPlc2ToOrim2>,
     &Plc2ToOrim2GeneralHandlers,
     &Plc2ToOrim2PlcAndProcessImageHandlers,
 };

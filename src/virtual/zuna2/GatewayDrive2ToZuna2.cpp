@@ -1,10 +1,13 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
+#include "virtual/Zuna2FamilyGeneralHandlers.h"
+
 IMPLEMENT_DYNCREATE(CGatewayDrive2ToZuna2, CGatewayVCStoDCS)
 
 namespace
 {
 constexpr CommandHandlerGroup<CGatewayDrive2ToZuna2> k_HandlerGroups[] = {
+    &Zuna2FamilyGeneralHandlers<CGatewayDrive2ToZuna2>,
     &Drive2ToZuna2GeneralHandlers,
     &Drive2ToZuna2RecorderHandlers,
     &Drive2ToZuna2ConfigurationHandlers,
