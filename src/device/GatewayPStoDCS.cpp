@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_DCS.h"
 #include "core/CommandParameterAccess.h"
 #include "core/CommandRoot.h"
@@ -12,7 +13,6 @@
 #include "core/LayerParameter.h"
 #include "device/DeviceFunctionCodes.h"
 #include "device/GatewayHelpers.h"
-#include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoDCS, CGateway)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToZuna2, CGatewayPStoDCS)
@@ -367,20 +367,20 @@ BOOL CGatewayCANopenToDevice::ProcessCommand(CCommandRoot* pCommand,
     const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
     switch (pCommand->GetCommandId())
     {
-    case CMD_INITIATE_SDO_DOWNLOAD: return InitiateDownload(call);
-    case CMD_DOWNLOAD_SDO_SEGMENT: return DownloadSegment(call);
-    case CMD_INITIATE_SDO_UPLOAD: return InitiateUpload(call);
-    case CMD_UPLOAD_SDO_SEGMENT: return UploadSegment(call);
-    case CMD_ABORT_SDO_TRANSFER: return AbortTransfer(call);
-    case CMD_NETWORK_INDICATION:
+    case CommandIds::Ps::k_InitiateSdoDownload: return InitiateDownload(call);
+    case CommandIds::Ps::k_DownloadSdoSegment: return DownloadSegment(call);
+    case CommandIds::Ps::k_InitiateSdoUpload: return InitiateUpload(call);
+    case CommandIds::Ps::k_UploadSdoSegment: return UploadSegment(call);
+    case CommandIds::Ps::k_AbortSdoTransfer: return AbortTransfer(call);
+    case CommandIds::Ps::k_NetworkIndication:
         return m_family.device == ERoutingDevice::Orim2 ? NetworkIndication(call) : TRUE;
-    case CMD_SEND_NMT_SERVICE: return SendNmt(call);
-    case CMD_SEND_CAN_FRAME: return SendCanFrame(call);
-    case CMD_REQUEST_CAN_FRAME: return RequestCanFrame(call, FALSE);
-    case CMD_READ_CAN_FRAME:
+    case CommandIds::Ps::k_SendNmtService: return SendNmt(call);
+    case CommandIds::Ps::k_SendCanFrame: return SendCanFrame(call);
+    case CommandIds::Ps::k_RequestCanFrame: return RequestCanFrame(call, FALSE);
+    case CommandIds::Ps::k_ReadCanFrame:
         return m_family.hasReadCanFrame ? RequestCanFrame(call, TRUE) : FALSE;
-    case CMD_SEND_LSS_FRAME: return m_family.hasLss ? SendLss(call) : FALSE;
-    case CMD_READ_LSS_FRAME: return m_family.hasLss ? ReadLss(call) : FALSE;
+    case CommandIds::Ps::k_SendLssFrame: return m_family.hasLss ? SendLss(call) : FALSE;
+    case CommandIds::Ps::k_ReadLssFrame: return m_family.hasLss ? ReadLss(call) : FALSE;
     default: return FALSE;
     }
 }

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_PS.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
-#include "protocol/CANopen/CANopenCommandIds.h"
 
 namespace
 {
@@ -24,21 +24,21 @@ DWORD ServerToClient(BYTE node) { return 0x580u + node; }
 CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 {
     auto make = [](DWORD id) { return std::make_unique<CCommand_PS_CANopen>(id); };
-    m_pInitiateDownload = make(CMD_INITIATE_SDO_DOWNLOAD);
-    m_pDownloadSegment = make(CMD_DOWNLOAD_SDO_SEGMENT);
-    m_pInitiateUpload = make(CMD_INITIATE_SDO_UPLOAD);
-    m_pUploadSegment = make(CMD_UPLOAD_SDO_SEGMENT);
-    m_pAbortTransfer = make(CMD_ABORT_SDO_TRANSFER);
+    m_pInitiateDownload = make(CommandIds::Ps::k_InitiateSdoDownload);
+    m_pDownloadSegment = make(CommandIds::Ps::k_DownloadSdoSegment);
+    m_pInitiateUpload = make(CommandIds::Ps::k_InitiateSdoUpload);
+    m_pUploadSegment = make(CommandIds::Ps::k_UploadSdoSegment);
+    m_pAbortTransfer = make(CommandIds::Ps::k_AbortSdoTransfer);
     if(services & k_NetworkIndication)
-        m_pNetworkIndication = make(CMD_NETWORK_INDICATION);
-    m_pSendNmt = make(CMD_SEND_NMT_SERVICE);
-    m_pSendCanFrame = make(CMD_SEND_CAN_FRAME);
-    m_pRequestCanFrame = make(CMD_REQUEST_CAN_FRAME);
-    m_pReadCanFrame = make(CMD_READ_CAN_FRAME);
+        m_pNetworkIndication = make(CommandIds::Ps::k_NetworkIndication);
+    m_pSendNmt = make(CommandIds::Ps::k_SendNmtService);
+    m_pSendCanFrame = make(CommandIds::Ps::k_SendCanFrame);
+    m_pRequestCanFrame = make(CommandIds::Ps::k_RequestCanFrame);
+    m_pReadCanFrame = make(CommandIds::Ps::k_ReadCanFrame);
     if(services & k_Lss)
     {
-        m_pSendLss = make(CMD_SEND_LSS_FRAME);
-        m_pReadLss = make(CMD_READ_LSS_FRAME);
+        m_pSendLss = make(CommandIds::Ps::k_SendLssFrame);
+        m_pReadLss = make(CommandIds::Ps::k_ReadLssFrame);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -11,7 +12,6 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 #include "platform/ThreadIdentity.h"
-#include "protocol/CANopen/CANopenCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
@@ -288,41 +288,41 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
     Exchange x{pCommand, pLowerManager, hLowerHandle, hTransaction, CErrorInfo()};
     switch(pCommand->GetCommandId())
     {
-    case CMD_INITIATE_SDO_DOWNLOAD:
+    case CommandIds::Ps::k_InitiateSdoDownload:
         return InitiateSdoDownload(x);
-    case CMD_DOWNLOAD_SDO_SEGMENT:
+    case CommandIds::Ps::k_DownloadSdoSegment:
         return DownloadSdoSegment(x);
-    case CMD_INITIATE_SDO_UPLOAD:
+    case CommandIds::Ps::k_InitiateSdoUpload:
         return InitiateSdoUpload(x);
-    case CMD_UPLOAD_SDO_SEGMENT:
+    case CommandIds::Ps::k_UploadSdoSegment:
         return UploadSdoSegment(x);
-    case CMD_ABORT_SDO_TRANSFER:
+    case CommandIds::Ps::k_AbortSdoTransfer:
         return AbortSdoTransfer(x);
-    case CMD_NETWORK_INDICATION:
+    case CommandIds::Ps::k_NetworkIndication:
         return NetworkIndication(x);
-    case CMD_SEND_NMT_SERVICE:
+    case CommandIds::Ps::k_SendNmtService:
         return SendNmtService(x);
-    case CMD_SEND_CAN_FRAME:
+    case CommandIds::Ps::k_SendCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
         return SendCanFrame(x, Read<DWORD>(pCommand, 0), 2);
-    case CMD_REQUEST_CAN_FRAME:
+    case CommandIds::Ps::k_RequestCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
         return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0), pCommand->GetTimeout(),
                                k_Error_CANopen_RequestedCanFrameNotReceived, TRUE,
                                Read<BYTE>(pCommand, 1));
-    case CMD_READ_CAN_FRAME:
+    case CommandIds::Ps::k_ReadCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
         return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0),
                                static_cast<LONG>(std::min<DWORD>(Read<DWORD>(pCommand, 2), 0x7FFFFFFF)),
                                k_Error_CANopen_CanFrameNotReceived, FALSE, 0);
-    case CMD_SEND_LSS_FRAME:
+    case CommandIds::Ps::k_SendLssFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
         return SendCanFrame(x, k_LssMasterCobId, 0);
-    case CMD_READ_LSS_FRAME: {
+    case CommandIds::Ps::k_ReadLssFrame: {
         if(!LockForCommand(pCommand))
             return FALSE;
         const LONG timeout = pCommand->GetParameterLength(0)
