@@ -2,6 +2,7 @@
 
 #include "commands/CommandDescription.h"
 #include "commands/CommandIds.h"
+#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -217,12 +218,8 @@ BOOL CPort::ExecuteCommand(CCommandRoot* pCommand, HANDLE hTransaction)
     if (!pCommand)
         return FALSE;
     // A closed port binds no gateway, and the command does not run.
-    pCommand->SetGateway(m_pGateway.get());
-    pCommand->SetJournalManager(m_pJournalManager);
-    const BOOL result = pCommand->Execute(nullptr, nullptr, hTransaction);
-    pCommand->ResetGateway();
-    pCommand->ResetJournalManager();
-    return result;
+    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, nullptr, nullptr,
+                          hTransaction);
 }
 
 BOOL CPort::WriteCommandInfo(std::string* pCommandInfo)
