@@ -28,8 +28,9 @@ bool AllDigits(const std::string& text)
 }
 } // namespace
 
-CGatewayCanDriver::CGatewayCanDriver(const char* producerName, bool extended)
-    : m_producerName(producerName), m_extended(extended)
+CGatewayCanDriver::CGatewayCanDriver(const SCanDriverRow& row)
+    : m_producerName(row.producerName), m_extended(row.extended),
+      m_bareChannelNumbers(row.bareChannelNumbers)
 {
     InitErrorHandling();
 }
@@ -133,12 +134,21 @@ bool CGatewayCanDriver::ParsePrefixedName(const std::string& name, const std::st
            pHead->size() < headLimit;
 }
 
-BOOL CGatewayCanDriver::IsCanPortNameOffered(const std::string& portName)
+BOOL CGatewayCanDriver::IsPortNameValid(const std::string& portName)
 {
+    if(!m_bareChannelNumbers)
+        return CGatewayIToDrv::IsPortNameValid(portName);
     std::string name = portName;
     if(name.compare(0, 3, "CAN") == 0)
         name = name.substr(3);
     return CGatewayIToDrv::IsPortNameValid("CAN" + name);
+}
+
+BOOL CGatewayCanDriver::GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
+{
+    std::string name;
+    return GetPortInterfaceName(&name, boardNumber, nameOffset) &&
+           KeepName(name, &m_interfaceName, pName);
 }
 
 // ---- Commands -------------------------------------------------------------------------------

@@ -13,6 +13,31 @@
 #include "interface/DriverGateways.h"
 #include "platform/DriverLibrary.h"
 
+// How a library's entry points are fetched, in the order of its list.
+struct SEntryPointRule
+{
+    // Every name is looked up even after one was missing; else the first missing one ends the
+    // fetch.
+    bool fetchEvery = false;
+    // How many entry points at the end of the list may be missing.
+    size_t optionalAtEnd = 0;
+    // A library short of entry points goes at once; else it stays, not loaded.
+    bool releaseWhenShort = true;
+};
+
+// What sets one CAN driver gateway apart from the others.
+struct SCanDriverRow
+{
+    const char* producerName;  // the error producer
+    const char* libraryName;
+    std::span<const DWORD> rates;  // offered; the first is the default
+    // Whether the 29-bit commands 0x10004-0x10006 are served.
+    bool extended = false;
+    // Whether a port name may be the bare channel number: "1" names CAN1 as well.
+    bool bareChannelNumbers = false;
+    SEntryPointRule rule = {};
+};
+
 class CGatewayCanDriver : public CGatewayIToDrv
 {
     DECLARE_DYNAMIC(CGatewayCanDriver)
@@ -29,6 +54,10 @@ public:
     // A CAN channel has no framing modes: both fail with "Internal Error".
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
     BOOL GetPortMode(WORD* pPortMode, CErrorInfo* pErrorInfo) override;
+    // The offered names; with bare channel numbers, the names 1 and CAN1 both denote CAN1.
+    BOOL IsPortNameValid(const std::string& portName) override;
+    // The port interface name of that board, kept as the interface's name as well.
+    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     // A received frame as the commands return it.
     struct SCanFrame
@@ -49,8 +78,7 @@ public:
     };
 
 protected:
-    // producerName: the leaf's error producer; extended: whether 0x10004-0x10006 are served.
-    CGatewayCanDriver(const char* producerName, bool extended);
+    explicit CGatewayCanDriver(const SCanDriverRow& row);
 
     // Sends one frame; the data buffer holds dataLength bytes. A driver that waits for room in
     // its transmit queue bounds the wait by CommandTimeout().
@@ -78,6 +106,14 @@ protected:
     BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
     BOOL RaiseNotLoaded(CErrorInfo* pErrorInfo) { return Raise(k_Error_DriverLibraryNotLoaded, pErrorInfo); }
     BOOL ResetError(CErrorInfo* pErrorInfo);
+    // The checks a driver call starts with: TRUE when the library is loaded and open holds,
+    // else FALSE with "Driver Library not loaded" or notOpenError raised.
+    BOOL CheckReady(bool open, DWORD notOpenError, CErrorInfo* pErrorInfo)
+    {
+        if(!IsLoaded())
+            return RaiseNotLoaded(pErrorInfo);
+        return open ? TRUE : Raise(notOpenError, pErrorInfo);
+    }
 
     // The time-out of the CAN command in progress: the command's own when it has one, else the
     // port's current time-out (ms).
@@ -108,9 +144,6 @@ protected:
     // than headLimit.
     static bool ParsePrefixedName(const std::string& name, const std::string& prefix,
                                   size_t headLimit, std::string* pHead, long* pNumber);
-    // The names 1 and CAN1 both denote CAN1 among the offered names.
-    BOOL IsCanPortNameOffered(const std::string& portName);
-
     static UINT64 NowMicroseconds();
 
 private:
@@ -120,6 +153,7 @@ private:
 
     const char* m_producerName;
     const bool m_extended;
+    const bool m_bareChannelNumbers;
     DWORD m_commandTimeout = 0;
 };
 
@@ -128,33 +162,24 @@ private:
 #define ZUNA_CAN_ENTRY_POINT_MEMBER(name, result, params) result(*m_p_##name) params = nullptr;
 #define ZUNA_CAN_ENTRY_POINT_VISIT(name, result, params) visit(#name, m_p_##name);
 
-// How a library's entry points are fetched, in the order of its list.
-struct SEntryPointRule
-{
-    // Every name is looked up even after one was missing; else the first missing one ends the
-    // fetch.
-    bool fetchEvery = false;
-    // How many entry points, from the first on, must be found; 0: all of them.
-    size_t required = 0;
-    // A library short of entry points goes at once; else it stays, not loaded.
-    bool releaseWhenShort = true;
-};
-
-// A CAN driver gateway over one vendor library. EntryPoints holds the library's entry points as
+// A CAN driver gateway over one vendor library, for the leaf class Leaf, whose k_Row (an
+// SCanDriverRow) holds what sets it apart. EntryPoints holds the library's entry points as
 // members m_p_<name> and walks them in the list's order (ForEachEntryPoint(visit), visit(name,
 // member)); where it has StartLibrary(), that readies the library once all were fetched (false:
 // the library goes). The constructor loads the library, fetches the entry points and offers the
-// rates; the destructor lets the library go.
-template <class EntryPoints>
+// rates; the destructor lets the library go. A clone takes the gateway part; a leaf with a
+// state of its own clones that as well.
+template <class Leaf, class EntryPoints>
 class TCanDriverGateway : public CGatewayCanDriver, protected EntryPoints
 {
+public:
+    CGateway* Clone() override { return NewCopy<Leaf>(); }
+
 protected:
-    TCanDriverGateway(const char* producerName, bool extended, const char* libraryName,
-                      std::span<const DWORD> rates, const SEntryPointRule& rule = {})
-        : CGatewayCanDriver(producerName, extended)
+    TCanDriverGateway() : CGatewayCanDriver(Leaf::k_Row)
     {
-        LoadEntryPoints(libraryName, rule);
-        OfferRates(rates);
+        LoadEntryPoints(Leaf::k_Row.libraryName, Leaf::k_Row.rule);
+        OfferRates(Leaf::k_Row.rates);
     }
     ~TCanDriverGateway() override { ReleaseEntryPoints(); }
 
@@ -175,7 +200,7 @@ private:
             else if(!missing)
                 ++found;
         });
-        if(found < (rule.required ? rule.required : listed) || !ReadyLibrary())
+        if(found < listed - rule.optionalAtEnd || !ReadyLibrary())
         {
             if(rule.releaseWhenShort)
                 ReleaseEntryPoints();

@@ -598,10 +598,8 @@ CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
 
 CGateway* CGatewayRS232ToWin32::Clone()
 {
-    CGatewayRS232ToWin32* pClone = new CGatewayRS232ToWin32;
     // The connection is this object's own: the copy takes the settings, not the port.
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
-    return pClone;
+    return NewCopy<CGatewayRS232ToWin32>();
 }
 
 // ---- The serial port ----------------------------------------------------------------------

@@ -155,6 +155,15 @@ protected:
         bool keepPartial;
     };
     BOOL ProcessReadCommand(CCommandRoot* pCommand, const SReadRule& rule, const ReadStep& read);
+    // A new gateway of the leaf's class with this one's gateway part (see operator=), for a
+    // leaf's Clone to copy its own state into.
+    template <class Leaf>
+    Leaf* NewCopy() const
+    {
+        auto* pCopy = new Leaf();
+        static_cast<CGatewayIToDrv&>(*pCopy) = *this;
+        return pCopy;
+    }
     // Stores a name the gateway hands out and gives it to the caller (when asked).
     static BOOL KeepName(const std::string& name, std::string* pKept, std::string* pName);
     // The settings and mode the port runs with, for the gateways that keep them here.

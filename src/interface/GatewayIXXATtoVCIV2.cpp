@@ -118,16 +118,9 @@ bool BoardIndex(const std::string& subkey, WORD* pIndex)
 }
 } // namespace
 
-CGatewayIXXATtoVCIV2::CGatewayIXXATtoVCIV2()
-    : TCanDriverGateway(k_Producer_GatewayIXXATtoVCIV2, false, k_LibraryName,
-                        k_CanStandardBitRates)
-{
-}
-
 CGateway* CGatewayIXXATtoVCIV2::Clone()
 {
-    auto* pClone = new CGatewayIXXATtoVCIV2();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    auto* pClone = NewCopy<CGatewayIXXATtoVCIV2>();
     pClone->m_board = m_board;
     return pClone;
 }
@@ -226,10 +219,8 @@ BOOL CGatewayIXXATtoVCIV2::OpenInterface(const std::string& interfaceName, CErro
 
 BOOL CGatewayIXXATtoVCIV2::CloseInterface(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(m_p_VCI_CancelBoard(static_cast<WORD>(m_board)) != k_VciV2_Ok)
         return Raise(k_Error_ClosingInterface, pErrorInfo);
     m_board = -1;
@@ -249,10 +240,8 @@ BOOL CGatewayIXXATtoVCIV2::ControllerCount(BYTE* pCount)
 
 BOOL CGatewayIXXATtoVCIV2::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     const WORD board = static_cast<WORD>(m_board);
     BYTE count = 0;
     DWORD number = 0;
@@ -275,10 +264,8 @@ BOOL CGatewayIXXATtoVCIV2::OpenPort(const std::string& portName, CErrorInfo* pEr
 
 BOOL CGatewayIXXATtoVCIV2::ClosePort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     // The queues stay with the board; a later open configures new ones.
     if(m_p_VCI_ResetCan(static_cast<WORD>(m_board), m_can) != k_VciV2_Ok)
         return Raise(k_Error_ClosingPort, pErrorInfo);
@@ -287,10 +274,8 @@ BOOL CGatewayIXXATtoVCIV2::ClosePort(CErrorInfo* pErrorInfo)
 
 BOOL CGatewayIXXATtoVCIV2::ResetPort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     const WORD board = static_cast<WORD>(m_board);
     // A controller in overrun or bus-off restarts; the outcome does not count.
     VciV2CanStatus status{};
@@ -316,21 +301,14 @@ BOOL CGatewayIXXATtoVCIV2::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayIXXATtoVCIV2::IsPortNameValid(const std::string& portName)
-{
-    return IsCanPortNameOffered(portName);
-}
-
 BOOL CGatewayIXXATtoVCIV2::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
                                            CErrorInfo* pErrorInfo)
 {
     // Recorded before anything is tried: a refused rate still becomes the current one.
     m_baudrate = baudrate;
     m_timeout = timeout;
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     const WORD board = static_cast<WORD>(m_board);
     const CanBitTimingRow* pTiming =
         std::find(std::begin(k_SettingsRates), std::end(k_SettingsRates), baudrate) !=
@@ -351,10 +329,8 @@ BOOL CGatewayIXXATtoVCIV2::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
 BOOL CGatewayIXXATtoVCIV2::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                          DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(!pData)
         return Raise(k_Error_NullPointer, pErrorInfo);
     ResetError(pErrorInfo);
@@ -376,13 +352,10 @@ BOOL CGatewayIXXATtoVCIV2::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const 
 BOOL CGatewayIXXATtoVCIV2::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                         CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasBoard())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.pollAtTimeoutZero = false;
-    policy.timeoutError = k_Error_ReceivingCanFrame;
+    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
+    const SReceivePolicy policy{.pollAtTimeoutZero = false,
+                                .timeoutError = k_Error_ReceivingCanFrame};
     const WORD board = static_cast<WORD>(m_board);
     auto take = [&](VciV2CanObject* pObject) {
         return m_p_VCI_ReadQueStatus(board, m_receiveQueue) > 0 &&

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/VciV2Api.h"
 
@@ -20,13 +22,11 @@ struct SVciV2EntryPoints
     }
 };
 
-class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<SVciV2EntryPoints>
+class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<CGatewayIXXATtoVCIV2, SVciV2EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV2)
 
 public:
-    CGatewayIXXATtoVCIV2();
-
     // Works on this one's prepared board.
     CGateway* Clone() override;
 
@@ -38,7 +38,6 @@ public:
     BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL IsPortNameValid(const std::string& portName) override;
     // Seven rates: 10000 and 100000 bit/s are refused here although a port opens at them.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
@@ -47,6 +46,10 @@ public:
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     static constexpr char k_LibraryName[] = "Vci11un6.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV2,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanStandardBitRates,
+                                          .bareChannelNumbers = true};
     static constexpr char k_BoardsKey[] = "SOFTWARE\\IXXAT\\HW";
     // Objects read per call when a reset empties the receive queue.
     static constexpr WORD k_DrainChunk = 13;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -14,14 +15,13 @@ IMPLEMENT_DYNCREATE(CGatewayIXXATtoVCIV3, CGatewayCanDriver)
 
 namespace
 {
-// The entry points in fetch order, and how many of them the gateway needs: all up to
-// "vciEnumDeviceReset"; the last, "vciFormatError", is fetched but never called.
+// The entry points in fetch order. The gateway needs all up to "vciEnumDeviceReset"; the last,
+// "vciFormatError", is fetched but never called (the row's one optional entry point).
 #define ZUNA_VCIV3_NAME(name, result, params) #name,
 constexpr const char* k_EntryPointNames[] = {ZUNA_VCIV3_ENTRY_POINTS(ZUNA_VCIV3_NAME)};
 #undef ZUNA_VCIV3_NAME
-constexpr size_t k_EntryPointCount = std::size(k_EntryPointNames);
-constexpr size_t k_RequiredEntryPoints = k_EntryPointCount - 1;
-static_assert(k_EntryPointCount == 33);
+static_assert(std::size(k_EntryPointNames) == 33 &&
+              std::string_view(k_EntryPointNames[32]) == "vciFormatError");
 
 constexpr WORD k_RxFifoSize = 1024;
 constexpr WORD k_TxFifoSize = 128;
@@ -34,16 +34,9 @@ std::string DescriptionOf(const VciDeviceInfo& info)
 }
 } // namespace
 
-CGatewayIXXATtoVCIV3::CGatewayIXXATtoVCIV3()
-    : TCanDriverGateway(k_Producer_GatewayIXXATtoVCIV3, false, k_LibraryName,
-                        k_CanStandardBitRates, SEntryPointRule{false, k_RequiredEntryPoints, false})
-{
-}
-
 CGateway* CGatewayIXXATtoVCIV3::Clone()
 {
-    auto* pClone = new CGatewayIXXATtoVCIV3();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    auto* pClone = NewCopy<CGatewayIXXATtoVCIV3>();
     pClone->m_hDevice = m_hDevice;
     pClone->m_hChannel = m_hChannel;
     pClone->m_hControl = m_hControl;
@@ -58,11 +51,9 @@ CGateway* CGatewayIXXATtoVCIV3::Clone()
 BOOL CGatewayIXXATtoVCIV3::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                          DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
     // The driver never sees a channel that is not open.
-    if(!HasChannel())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(!pData)
         return Raise(k_Error_NullPointer, pErrorInfo);
     ResetError(pErrorInfo);
@@ -83,13 +74,10 @@ BOOL CGatewayIXXATtoVCIV3::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const 
 BOOL CGatewayIXXATtoVCIV3::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                         CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasChannel())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.pollAtTimeoutZero = false;
-    policy.timeoutError = k_Error_ReceivingCanFrame;
+    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
+    const SReceivePolicy policy{.pollAtTimeoutZero = false,
+                                .timeoutError = k_Error_ReceivingCanFrame};
     // A wait shorter than one read wait must not last a whole read wait.
     const DWORD readWaitMs = std::clamp<DWORD>(request.timeout, 1, k_ReadWaitMs);
     auto poll = [&](SCanFrame* pReceived) {
@@ -184,10 +172,8 @@ BOOL CGatewayIXXATtoVCIV3::OpenInterface(const std::string& interfaceName, CErro
 
 BOOL CGatewayIXXATtoVCIV3::CloseInterface(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_hDevice)
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(m_hDevice != nullptr, k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(m_p_vciDeviceClose(m_hDevice) != k_Vci_Ok)
         return Raise(k_Error_ClosingInterface, pErrorInfo);
     m_hDevice = nullptr;
@@ -275,11 +261,9 @@ BOOL CGatewayIXXATtoVCIV3::ApplyBitTiming(const CanBitTimingRow* pTiming)
 
 BOOL CGatewayIXXATtoVCIV3::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
     // The channel opens on the adapter that the interface's gateway opened.
-    if(!m_hDevice)
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(m_hDevice != nullptr, k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     DWORD number = 0;
     if(!ParseChannelNumber(portName, &number))
         return Raise(k_Error_OpeningPort, pErrorInfo);
@@ -311,10 +295,8 @@ BOOL CGatewayIXXATtoVCIV3::OpenPort(const std::string& portName, CErrorInfo* pEr
 
 BOOL CGatewayIXXATtoVCIV3::ClosePort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasChannel())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(m_p_canChannelClose(m_hChannel) != k_Vci_Ok)
         return Raise(k_Error_ClosingInterface, pErrorInfo);
     if(m_p_canControlClose(m_hControl) != k_Vci_Ok)
@@ -326,10 +308,8 @@ BOOL CGatewayIXXATtoVCIV3::ClosePort(CErrorInfo* pErrorInfo)
 
 BOOL CGatewayIXXATtoVCIV3::ResetPort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasChannel())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     // A controller left in overrun, warning or bus-off restarts; the outcome does not count.
     VciCanLineStatus status{};
     const VCIHRESULT statusResult = m_p_canControlGetStatus(m_hControl, &status);
@@ -349,21 +329,14 @@ BOOL CGatewayIXXATtoVCIV3::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayIXXATtoVCIV3::IsPortNameValid(const std::string& portName)
-{
-    return IsCanPortNameOffered(portName);
-}
-
 BOOL CGatewayIXXATtoVCIV3::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, CErrorInfo* pErrorInfo)
 {
     // Recorded before anything is tried: a rate that is refused below still stays the current
     // one, and the time-out takes effect at the next receive.
     m_baudrate = baudrate;
     m_timeout = timeout;
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!HasChannel())
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     // A rate outside the table is refused before the controller is touched: it keeps running
     // at the rate it has.
     const CanBitTimingRow* pTiming = FindCanBitTiming(k_IxxatBitTimingTable, baudrate);

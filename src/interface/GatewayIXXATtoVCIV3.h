@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/VciV3Api.h"
 
@@ -23,13 +25,11 @@ struct SVciV3EntryPoints
     }
 };
 
-class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<SVciV3EntryPoints>
+class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<CGatewayIXXATtoVCIV3, SVciV3EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
 
 public:
-    CGatewayIXXATtoVCIV3();
-
     // A new gateway (which loads the library for itself) working on this one's adapter.
     CGateway* Clone() override;
 
@@ -40,8 +40,6 @@ public:
     BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // The names 1 and CAN1 both denote CAN1.
-    BOOL IsPortNameValid(const std::string& portName) override;
     // The nine rates of the timing table; a refused rate still becomes the current one.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
@@ -51,6 +49,11 @@ public:
 
     // The library file as the system's driver names it.
     static constexpr char k_LibraryName[] = "vcinpl.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV3,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanStandardBitRates,
+                                          .bareChannelNumbers = true,
+                                          .rule = {.optionalAtEnd = 1, .releaseWhenShort = false}};
 
     // How long one read of a receive waits in the driver.
     static constexpr DWORD k_ReadWaitMs = 100;

@@ -36,16 +36,9 @@ std::string DescriptionText(const char (&buffer)[k_Kvaser_DescriptionSize])
 }
 } // namespace
 
-CGatewayKvaserToKvaserCanLib::CGatewayKvaserToKvaserCanLib()
-    : TCanDriverGateway(k_Producer_GatewayKvaserToKvaserCanLib, false, k_LibraryName,
-                        k_CanStandardBitRates)
-{
-}
-
 CGateway* CGatewayKvaserToKvaserCanLib::Clone()
 {
-    auto* pClone = new CGatewayKvaserToKvaserCanLib();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    auto* pClone = NewCopy<CGatewayKvaserToKvaserCanLib>();
     pClone->m_channelHandle = m_channelHandle;
     pClone->m_openedInterfaceName = m_openedInterfaceName;
     return pClone;
@@ -145,14 +138,6 @@ BOOL CGatewayKvaserToKvaserCanLib::GetPortInterfaceName(std::string* pName, WORD
                     &m_portInterfaceName, pName);
 }
 
-BOOL CGatewayKvaserToKvaserCanLib::GetInterfaceName(std::string* pName, WORD boardNumber,
-                                                    WORD nameOffset)
-{
-    std::string name;
-    return GetPortInterfaceName(&name, boardNumber, nameOffset) &&
-           KeepName(name, &m_interfaceName, pName);
-}
-
 BOOL CGatewayKvaserToKvaserCanLib::OpenInterface(const std::string& interfaceName,
                                                  CErrorInfo* pErrorInfo)
 {
@@ -220,11 +205,9 @@ BOOL CGatewayKvaserToKvaserCanLib::OpenPort(const std::string& portName, CErrorI
 
 BOOL CGatewayKvaserToKvaserCanLib::ClosePort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
     // Checked before the bus is switched off: the library never sees a handle that is not ours.
-    if(m_channelHandle < 0)
-        return Raise(k_Error_InterfaceNotOpen, pErrorInfo);
+    if(!CheckReady(m_channelHandle >= 0, k_Error_InterfaceNotOpen, pErrorInfo))
+        return FALSE;
     if(m_p_canBusOff(m_channelHandle) != 0)
         return Raise(k_Error_ClosingPort, pErrorInfo);
     if(m_p_canClose(m_channelHandle) != 0)
@@ -235,27 +218,18 @@ BOOL CGatewayKvaserToKvaserCanLib::ClosePort(CErrorInfo* pErrorInfo)
 
 BOOL CGatewayKvaserToKvaserCanLib::ResetPort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(m_channelHandle < 0)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_channelHandle >= 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     if(m_p_canResetBus(m_channelHandle) != 0)
         return Raise(k_Error_ResettingPort, pErrorInfo);
     return TRUE;
 }
 
-BOOL CGatewayKvaserToKvaserCanLib::IsPortNameValid(const std::string& portName)
-{
-    return IsCanPortNameOffered(portName);
-}
-
 BOOL CGatewayKvaserToKvaserCanLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
                                                    CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(m_channelHandle < 0)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_channelHandle >= 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     const KvaserBusParams* pParams = nullptr;
     for(const KvaserBusParams& row : k_BusParams)
         if(row.bitRate == baudrate)
@@ -278,10 +252,8 @@ BOOL CGatewayKvaserToKvaserCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc
                                                  const BYTE* pData, DWORD dataLength, bool,
                                                  CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(m_channelHandle < 0)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_channelHandle >= 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     if(!pData)
         return Raise(k_Error_NullPointer, pErrorInfo);
     ResetError(pErrorInfo);
@@ -300,14 +272,11 @@ BOOL CGatewayKvaserToKvaserCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc
 BOOL CGatewayKvaserToKvaserCanLib::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                                 CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(m_channelHandle < 0)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.timeoutError = k_Error_ReceivingCanFrame;
+    if(!CheckReady(m_channelHandle >= 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     // The identifier is delivered and compared as the library gives it.
-    policy.filterMask = 0xFFFFFFFF;
+    const SReceivePolicy policy{.timeoutError = k_Error_ReceivingCanFrame,
+                                .filterMask = 0xFFFFFFFF};
     // A wait shorter than one read wait must not last a whole read wait.
     const DWORD readWaitMs = std::clamp<DWORD>(request.timeout, 1, k_ReadWaitMs);
     auto poll = [this, readWaitMs](SCanFrame* pReceived) {

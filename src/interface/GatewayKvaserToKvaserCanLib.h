@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/KvaserCanLibApi.h"
 
@@ -23,13 +25,11 @@ struct SKvaserEntryPoints
     bool StartLibrary() { return m_p_canInitializeLibrary() == 0; }
 };
 
-class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<SKvaserEntryPoints>
+class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<CGatewayKvaserToKvaserCanLib, SKvaserEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
 
 public:
-    CGatewayKvaserToKvaserCanLib();
-
     // Works on the same channel and adapter name as this one.
     CGateway* Clone() override;
 
@@ -40,16 +40,18 @@ public:
     BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL IsPortNameValid(const std::string& portName) override;
     // The nine rates of CANlib's bus parameters (10000 to 1000000 bit/s); another rate fails and
     // the current settings stay.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
     // "Kvaser_" + the adapter's description (without a leading "Kvaser ") + " %i".
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     static constexpr char k_LibraryName[] = "canlib32.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayKvaserToKvaserCanLib,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanStandardBitRates,
+                                          .bareChannelNumbers = true};
     static constexpr DWORD k_ReadWaitMs = 100;
 
 protected:

@@ -42,19 +42,6 @@ const char* FormFactorText(DWORD formFactor)
 }
 } // namespace
 
-CGatewayNItoNiCanLib::CGatewayNItoNiCanLib()
-    : TCanDriverGateway(k_Producer_GatewayNItoNiCanLib, true, k_LibraryName,
-                        k_CanHighSpeedBitRates)
-{
-}
-
-CGateway* CGatewayNItoNiCanLib::Clone()
-{
-    auto* pClone = new CGatewayNItoNiCanLib();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
-    return pClone;
-}
-
 // ---- Cards ----------------------------------------------------------------------------------
 
 BOOL CGatewayNItoNiCanLib::HardwareInfo(DWORD card, DWORD port, DWORD attribute, DWORD* pValue)
@@ -137,13 +124,6 @@ BOOL CGatewayNItoNiCanLib::GetPortInterfaceName(std::string* pName, WORD boardNu
                     &m_portInterfaceName, pName);
 }
 
-BOOL CGatewayNItoNiCanLib::GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
-{
-    std::string name;
-    return GetPortInterfaceName(&name, boardNumber, nameOffset) &&
-           KeepName(name, &m_interfaceName, pName);
-}
-
 // ---- Port -----------------------------------------------------------------------------------
 
 BOOL CGatewayNItoNiCanLib::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)
@@ -187,10 +167,8 @@ void CGatewayNItoNiCanLib::RecoverController()
 
 BOOL CGatewayNItoNiCanLib::ResetPort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_object)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_object != 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     RecoverController();
     const UINT64 start = MonotonicMilliseconds();
     NiCanReceivedFrame frames[k_DrainFrames] = {};
@@ -243,10 +221,8 @@ BOOL CGatewayNItoNiCanLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
 BOOL CGatewayNItoNiCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                          DWORD dataLength, bool extended, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_object)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_object != 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     if(!pData)
         return Raise(k_Error_NullPointer, pErrorInfo);
     ResetError(pErrorInfo);
@@ -264,14 +240,10 @@ BOOL CGatewayNItoNiCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const 
 BOOL CGatewayNItoNiCanLib::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                         CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_object)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.timeoutError = k_Error_ExecutingCommand;
+    if(!CheckReady(m_object != 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     const DWORD mask = request.extended ? 0x1FFFFFFF : 0x7FF;
-    policy.filterMask = mask;
+    const SReceivePolicy policy{.timeoutError = k_Error_ExecutingCommand, .filterMask = mask};
     auto poll = [&](SCanFrame* pReceived) {
         DWORD state = 0;
         NiCanReceivedFrame frame{};

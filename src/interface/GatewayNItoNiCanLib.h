@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/NiCanApi.h"
 
@@ -19,15 +21,11 @@ struct SNiCanEntryPoints
     }
 };
 
-class CGatewayNItoNiCanLib : public TCanDriverGateway<SNiCanEntryPoints>
+class CGatewayNItoNiCanLib : public TCanDriverGateway<CGatewayNItoNiCanLib, SNiCanEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiCanLib)
 
 public:
-    CGatewayNItoNiCanLib();
-
-    CGateway* Clone() override;
-
     // Cards are numbered from 1 in the library; board number i is card i + 1.
     WORD GetDeviceCount() override;
     BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
@@ -39,9 +37,12 @@ public:
                          CErrorInfo* pErrorInfo) override;
     // "NI_" + the card's form factor + " %i"; also sets the rates its transceiver offers.
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     static constexpr char k_LibraryName[] = "NiCan.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiCanLib,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanHighSpeedBitRates,
+                                          .extended = true};
 
 protected:
     BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,

@@ -19,19 +19,6 @@ constexpr DWORD k_StandardIdMask = 0x7FF;
 constexpr DWORD k_ExtendedIdMask = 0x1FFFFFFF;
 } // namespace
 
-CGatewayNItoNiXnetLib::CGatewayNItoNiXnetLib()
-    : TCanDriverGateway(k_Producer_GatewayNItoNiXnetLib, true, k_LibraryName,
-                        k_CanHighSpeedBitRates)
-{
-}
-
-CGateway* CGatewayNItoNiXnetLib::Clone()
-{
-    auto* pClone = new CGatewayNItoNiXnetLib();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
-    return pClone;
-}
-
 // ---- System, devices, interfaces ------------------------------------------------------------
 
 template <class Body>
@@ -136,23 +123,9 @@ BOOL CGatewayNItoNiXnetLib::GetPortInterfaceName(std::string* pName, WORD boardN
         if(blank != std::string::npos)
             product.erase(0, blank + 1);
     }
-    m_portInterfaceName =
-        "NI_" + product + FormatString(" %i", static_cast<int>(boardNumber) + nameOffset);
-    if(pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
-}
-
-BOOL CGatewayNItoNiXnetLib::GetInterfaceName(std::string* pName, WORD boardNumber,
-                                             WORD nameOffset)
-{
-    std::string name;
-    if(!GetPortInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_interfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
+    return KeepName("NI_" + product +
+                        FormatString(" %i", static_cast<int>(boardNumber) + nameOffset),
+                    &m_portInterfaceName, pName);
 }
 
 // ---- Port -----------------------------------------------------------------------------------
@@ -288,10 +261,8 @@ BOOL CGatewayNItoNiXnetLib::RunSessionsAt(DWORD baudrate)
 BOOL CGatewayNItoNiXnetLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                           DWORD dataLength, bool extended, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_transmitSession)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(m_transmitSession != 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     ResetError(pErrorInfo);
     NiXnetFrame frame{};
     // Only the identifier's own bits reach the driver: a caller's stray high bits must not turn
@@ -311,15 +282,13 @@ BOOL CGatewayNItoNiXnetLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const
 BOOL CGatewayNItoNiXnetLib::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                          CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!m_receiveSession)
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.timeoutError = k_Error_ReceivingCanFrame;
+    if(!CheckReady(m_receiveSession != 0, k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     // A standard filter compares the low 11 bits, so it also passes extended frames that end
     // in them; those are reported with their full identifier.
-    policy.filterMask = request.extended ? k_ExtendedIdMask : k_StandardIdMask;
+    const SReceivePolicy policy{.timeoutError = k_Error_ReceivingCanFrame,
+                                .filterMask = request.extended ? k_ExtendedIdMask
+                                                               : k_StandardIdMask};
     auto poll = [this](SCanFrame* pReceived) {
         // Room for one frame only: the driver hands out as many as fit, and the ones beyond the
         // first would be lost.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/NiXnetApi.h"
 
@@ -21,16 +23,11 @@ struct SNiXnetEntryPoints
     }
 };
 
-class CGatewayNItoNiXnetLib : public TCanDriverGateway<SNiXnetEntryPoints>
+class CGatewayNItoNiXnetLib : public TCanDriverGateway<CGatewayNItoNiXnetLib, SNiXnetEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
 
 public:
-    CGatewayNItoNiXnetLib();
-
-    // A new gateway with this one's names, rates and settings; it opens its own sessions.
-    CGateway* Clone() override;
-
     // The devices of the system.
     WORD GetDeviceCount() override;
     // The names of all interfaces of the system, for any board that exists.
@@ -45,9 +42,12 @@ public:
     // "NI_" + the device's product name (without a leading "NI ") + " %i" with board number
     // plus name offset.
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     static constexpr char k_LibraryName[] = "nixnet.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiXnetLib,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanHighSpeedBitRates,
+                                          .extended = true};
     // A port name must fit a buffer of this size with its terminating zero.
     static constexpr size_t k_PortNameBufferSize = 10;
     // How long a transmit waits for the driver, in seconds.

@@ -103,8 +103,7 @@ BOOL CGatewayUSBToFtd2xxDrv::AreDriverFunctionsLoaded() const
 
 CGateway* CGatewayUSBToFtd2xxDrv::Clone()
 {
-    auto* pClone = new CGatewayUSBToFtd2xxDrv;
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    auto* pClone = NewCopy<CGatewayUSBToFtd2xxDrv>();
     pClone->m_pRegistry = m_pRegistry;
     return pClone;
 }

@@ -116,8 +116,7 @@ BOOL CGatewayUsbToHidDrv::AreDriverFunctionsLoaded() const
 
 CGateway* CGatewayUsbToHidDrv::Clone()
 {
-    auto* pClone = new CGatewayUsbToHidDrv;
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
+    auto* pClone = NewCopy<CGatewayUsbToHidDrv>();
     pClone->m_pRegistry = m_pRegistry;
     return pClone;
 }

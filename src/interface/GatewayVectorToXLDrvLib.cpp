@@ -34,19 +34,6 @@ DWORD ChannelCount(const XlDriverConfig& config)
 }
 } // namespace
 
-CGatewayVectorToXLDrvLib::CGatewayVectorToXLDrvLib()
-    : TCanDriverGateway(k_Producer_GatewayVectorToXLDrvLib, false, k_LibraryName,
-                        k_CanStandardBitRates, SEntryPointRule{true})
-{
-}
-
-CGateway* CGatewayVectorToXLDrvLib::Clone()
-{
-    auto* pClone = new CGatewayVectorToXLDrvLib();
-    static_cast<CGatewayIToDrv&>(*pClone) = *this;
-    return pClone;
-}
-
 // ---- Channels of the configuration ------------------------------------------------------------
 
 BOOL CGatewayVectorToXLDrvLib::OpenDriverConfig(XlDriverConfig* pConfig)
@@ -97,27 +84,7 @@ BOOL CGatewayVectorToXLDrvLib::GetPortInterfaceName(std::string* pName, WORD boa
     XlChannelConfig channel{};
     if(!ReadChannel(boardNumber, &channel))
         return FALSE;
-    m_portInterfaceName = k_InterfaceNamePrefix + ChannelName(channel);
-    if(pName)
-        *pName = m_portInterfaceName;
-    return TRUE;
-}
-
-BOOL CGatewayVectorToXLDrvLib::GetInterfaceName(std::string* pName, WORD boardNumber,
-                                                WORD nameOffset)
-{
-    std::string name;
-    if(!GetPortInterfaceName(&name, boardNumber, nameOffset))
-        return FALSE;
-    m_interfaceName = name;
-    if(pName)
-        *pName = name;
-    return TRUE;
-}
-
-BOOL CGatewayVectorToXLDrvLib::IsPortNameValid(const std::string& portName)
-{
-    return IsCanPortNameOffered(portName);
+    return KeepName(k_InterfaceNamePrefix + ChannelName(channel), &m_portInterfaceName, pName);
 }
 
 // ---- Channel ----------------------------------------------------------------------------------
@@ -179,10 +146,8 @@ BOOL CGatewayVectorToXLDrvLib::OpenPort(const std::string&, CErrorInfo* pErrorIn
 
 BOOL CGatewayVectorToXLDrvLib::ClosePort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!IsPortOpen())
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(IsPortOpen(), k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     const bool deactivated = m_p_xlDeactivateChannel(m_portHandle, m_accessMask) == k_Xl_Success;
     const bool portClosed = m_p_xlClosePort(m_portHandle) == k_Xl_Success;
     // A closed port's handle is never used again, even when the driver fails to close.
@@ -227,10 +192,8 @@ void CGatewayVectorToXLDrvLib::RecoverController()
 
 BOOL CGatewayVectorToXLDrvLib::ResetPort(CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!IsPortOpen())
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(IsPortOpen(), k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     if(m_chipStateCheck)
         RecoverController();
     if(m_p_xlFlushReceiveQueue(m_portHandle) != k_Xl_Success)
@@ -268,10 +231,8 @@ BOOL CGatewayVectorToXLDrvLib::SetPortSettings(DWORD baudrate, DWORD timeout, BO
 BOOL CGatewayVectorToXLDrvLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                              DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!IsPortOpen())
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
+    if(!CheckReady(IsPortOpen(), k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
     if(!pData && dataLength)
         return Raise(k_Error_NullPointer, pErrorInfo);
     ResetError(pErrorInfo);
@@ -292,14 +253,10 @@ BOOL CGatewayVectorToXLDrvLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, co
 BOOL CGatewayVectorToXLDrvLib::ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                                             CErrorInfo* pErrorInfo)
 {
-    if(!IsLoaded())
-        return RaiseNotLoaded(pErrorInfo);
-    if(!IsPortOpen())
-        return Raise(k_Error_PortNotOpen, pErrorInfo);
-    SReceivePolicy policy;
-    policy.pollAtTimeoutZero = true;
-    policy.timeoutError = k_Error_ExecutingCommand;
-    policy.filterMask = 0x7FF;
+    if(!CheckReady(IsPortOpen(), k_Error_PortNotOpen, pErrorInfo))
+        return FALSE;
+    // A poll also at a time-out of 0; standard identifiers.
+    const SReceivePolicy policy{.timeoutError = k_Error_ExecutingCommand};
     // One event per call, without waiting in the driver.
     auto poll = [this](SCanFrame* pReceived) {
         DWORD count = 1;

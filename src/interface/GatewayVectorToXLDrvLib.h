@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/ErrorProducerNames.h"
+#include "interface/CanBitTiming.h"
 #include "interface/CanDriverGateway.h"
 #include "interface/VectorXlApi.h"
 
@@ -21,16 +23,11 @@ struct SVectorXlEntryPoints
     }
 };
 
-class CGatewayVectorToXLDrvLib : public TCanDriverGateway<SVectorXlEntryPoints>
+class CGatewayVectorToXLDrvLib : public TCanDriverGateway<CGatewayVectorToXLDrvLib, SVectorXlEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayVectorToXLDrvLib)
 
 public:
-    CGatewayVectorToXLDrvLib();
-
-    // A new gateway with the prototype's settings and names; it opens its own channel.
-    CGateway* Clone() override;
-
     // The channel count of the driver configuration.
     WORD GetDeviceCount() override;
     // "CAN%i" with the hardware index of the channel at that position, when the channel can be
@@ -42,17 +39,20 @@ public:
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
     // Restarts a controller that reports bus-off or error-passive, then flushes the receive queue.
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL IsPortNameValid(const std::string& portName) override;
     // The seven rates of the standard list. Bit rate and time-out are recorded whatever follows.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
     // "Vector_" + the name of the channel at that position.
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     // The library and the name the driver sees this library under follow the build's width.
     static constexpr bool k_Is64Bit = sizeof(void*) == 8;
     static constexpr const char* k_LibraryName = k_Is64Bit ? "vxlapi64.dll" : "vxlapi.dll";
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayVectorToXLDrvLib,
+                                          .libraryName = k_LibraryName,
+                                          .rates = k_CanStandardBitRates,
+                                          .bareChannelNumbers = true,
+                                          .rule = {.fetchEvery = true}};
     static constexpr const char* k_ApplicationName =
         k_Is64Bit ? "tarlo Device 64-Bit" : "tarlo Device 32-Bit";
     static constexpr char k_InterfaceNamePrefix[] = "Vector_";

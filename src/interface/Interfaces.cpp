@@ -98,24 +98,18 @@ CInterface_Kvaser::CInterface_Kvaser() : CInterface(k_KvaserInterface) {}
 // ---- CInterface -----------------------------------------------------------------------------
 
 CInterface::CInterface(const SInterfaceKind& kind)
-    : m_kind(kind), m_pErrorHandling(std::make_unique<CErrorHandling>())
+    : TGatewayOwner(kind.producerName), m_kind(kind)
 {
-    InitErrorHandling();
     // The CAN kinds ask a board's gateway, which a new object does not have yet.
     if (!m_kind.namedByBoard || !GetGatewayInterfaceName(0, 0))
         m_name = m_kind.name;
 }
 
 CInterface::CInterface(const CInterface& other)
-    : CInterfaceBase(other), m_kind(other.m_kind),
-      m_pErrorHandling(std::make_unique<CErrorHandling>()),
+    : TGatewayOwner(other), m_kind(other.m_kind),
       m_pJournalManager(other.m_pJournalManager.load()), m_driverSelector(other.m_driverSelector),
       m_pUsbRegistry(other.m_pUsbRegistry), m_pHidRegistry(other.m_pHidRegistry)
 {
-    InitErrorHandling();
-    if (other.m_pGateway)
-        m_pGateway.reset(
-            std::unique_ptr<CGatewayIToDrv>(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone())));
 }
 
 CInterface::~CInterface()
@@ -147,21 +141,6 @@ BOOL CInterface::RequirePort(const CPort* pPort, CErrorInfo* pErrorInfo) const
         return TRUE;
     RaiseError(k_Error_NullPointer, pErrorInfo);
     return FALSE;
-}
-
-BOOL CInterface::InitErrorHandling()
-{
-    if (!m_pErrorHandling)
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, m_kind.producerName);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-BOOL CInterface::DeleteErrorHandling()
-{
-    m_pErrorHandling.reset();
-    return TRUE;
 }
 
 BOOL CInterface::CreateGateway()
@@ -217,37 +196,33 @@ void CInterface::DeletePorts()
     m_ports.clear();
 }
 
-BOOL CInterface::InitBaudrateSelection(const CDWordArray& baudrates)
+template <class Step>
+BOOL CInterface::AllPorts(BOOL result, Step step) const
 {
-    BOOL result = TRUE;
     for (const std::unique_ptr<CPort>& pPort : m_ports)
     {
-        if (!pPort->InitBaudrateSelection(baudrates))
+        if (!step(*pPort))
             result = FALSE;
     }
     return result;
+}
+
+BOOL CInterface::InitBaudrateSelection(const CDWordArray& baudrates)
+{
+    return AllPorts(TRUE, [&](CPort& port) { return port.InitBaudrateSelection(baudrates); });
 }
 
 BOOL CInterface::InitDefaultPortSettings(DWORD baudrate, DWORD timeout)
 {
-    BOOL result = m_pGateway ? m_pGateway->InitDefaultPortSettings(baudrate, timeout) : TRUE;
-    for (const std::unique_ptr<CPort>& pPort : m_ports)
-    {
-        if (!pPort->InitDefaultPortSettings(baudrate, timeout))
-            result = FALSE;
-    }
-    return result;
+    const BOOL result =
+        m_pGateway ? m_pGateway->InitDefaultPortSettings(baudrate, timeout) : TRUE;
+    return AllPorts(result,
+                    [&](CPort& port) { return port.InitDefaultPortSettings(baudrate, timeout); });
 }
 
 BOOL CInterface::UpdatePorts(const CPortList& portsInUse)
 {
-    BOOL result = TRUE;
-    for (const std::unique_ptr<CPort>& pPort : m_ports)
-    {
-        if (!pPort->UpdatePortNameSelection(portsInUse))
-            result = FALSE;
-    }
-    return result;
+    return AllPorts(TRUE, [&](CPort& port) { return port.UpdatePortNameSelection(portsInUse); });
 }
 
 BOOL CInterface::OpenInterface(CErrorInfo* pErrorInfo)
@@ -339,13 +314,10 @@ BOOL CInterface::GetDefaultPortSettings(DWORD* pBaudrate, DWORD* pTimeout)
 
 BOOL CInterface::SetDefaultPortSettings(DWORD baudrate, DWORD timeout)
 {
-    BOOL result = m_pGateway ? m_pGateway->SetDefaultPortSettings(baudrate, timeout) : TRUE;
-    for (const std::unique_ptr<CPort>& pPort : m_ports)
-    {
-        if (!pPort->SetDefaultPortSettings(baudrate, timeout, nullptr))
-            result = FALSE;
-    }
-    return result;
+    const BOOL result = m_pGateway ? m_pGateway->SetDefaultPortSettings(baudrate, timeout) : TRUE;
+    return AllPorts(result, [&](CPort& port) {
+        return port.SetDefaultPortSettings(baudrate, timeout, nullptr);
+    });
 }
 
 BOOL CInterface::FindPort(const std::string& interfaceName, const std::string& portName,
@@ -438,11 +410,6 @@ BOOL CInterface::SetDriverSelector(WORD selector)
     return TRUE;
 }
 
-BOOL CInterface::SetLockTimeout(LONG value)
-{
-    return m_pGateway.SetAbort(value);
-}
-
 void CInterface::InitJournalManager(CJournalManagerBase* pJournalManager)
 {
     m_pJournalManager = pJournalManager;
@@ -455,24 +422,4 @@ void CInterface::ResetJournalManager()
     m_pJournalManager = nullptr;
     for (const std::unique_ptr<CPort>& pPort : m_ports)
         pPort->ResetJournalManager();
-}
-
-BOOL CInterface::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
-{
-    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-}
-
-BOOL CInterface::SetGatewayParameterString(const std::string& name, const std::string& text)
-{
-    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-}
-
-BOOL CInterface::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
-{
-    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
-}
-
-BOOL CInterface::GetGatewayParameterString(const std::string& name, std::string* pText)
-{
-    return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
 }

@@ -15,7 +15,6 @@
 #include "interface/Ports.h"
 #include "platform/Collections.h"
 
-class CErrorHandling;
 class CErrorInfo;
 class CHidDeviceInfoHandling;
 class CJournalManagerBase;
@@ -23,7 +22,7 @@ class CUsbDeviceInfoHandling;
 
 // Holds all behaviour of the interfaces; the leaves differ in their name, producer, driver
 // gateway and port class.
-class CInterface : public CInterfaceBase
+class CInterface : public TGatewayOwner<CInterfaceBase>
 {
     DECLARE_DYNAMIC(CInterface)
 
@@ -38,8 +37,6 @@ public:
     BOOL InitInterfaceBoard(WORD boardNumber, WORD nameOffset);
     // Builds the driver gateway of the kind; FALSE when none can be built.
     BOOL CreateGateway();
-    BOOL HasGateway() const { return m_pGateway.get() != nullptr; }
-    CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
     // The number of boards the kind's driver sees, by a temporary gateway.
     WORD CountBoards();
 
@@ -92,10 +89,6 @@ public:
     void AssignDeviceRegistries(std::shared_ptr<CUsbDeviceInfoHandling> pUsbRegistry,
                                 std::shared_ptr<CHidDeviceInfoHandling> pHidRegistry);
 
-    BOOL SetLockTimeout(LONG value) override;
-    BOOL InitErrorHandling();
-    BOOL DeleteErrorHandling();
-
     void InitJournalManager(CJournalManagerBase* pJournalManager);
     void ResetJournalManager();
 
@@ -103,12 +96,6 @@ public:
     BOOL GetGatewayInterfaceName(WORD boardNumber, WORD nameOffset);
     void DeletePorts();
     const std::vector<std::unique_ptr<CPort>>& GetPorts() const { return m_ports; }
-
-    // Named parameters of the interface's gateway.
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
-    BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
 
     // What one leaf differs in.
     struct SInterfaceKind
@@ -132,14 +119,14 @@ protected:
     virtual CInterface* NewCopy() const = 0;
 
 private:
-    CErrorHandling* ErrorHandling() const { return m_pErrorHandling.get(); }
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
     // FALSE, with "Null Pointer" raised, for no port.
     BOOL RequirePort(const CPort* pPort, CErrorInfo* pErrorInfo) const;
+    // Takes step (bool(CPort&)) to every port: result, or FALSE when the step failed on any.
+    template <class Step>
+    BOOL AllPorts(BOOL result, Step step) const;
 
     const SInterfaceKind& m_kind;
-    std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    CGatewaySlot m_pGateway;
     // Bound and unbound by handle while a command may read it: swapped atomically. The journal
     // manager itself lives as long as the model that binds it.
     std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};

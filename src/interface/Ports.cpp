@@ -2,6 +2,7 @@
 
 #include "commands/CommandDescription.h"
 #include "commands/CommandIds.h"
+#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -50,9 +51,8 @@ CPort_Kvaser::CPort_Kvaser() : CPortWithCommands(k_KvaserPort, k_TransmitCanFram
 
 // ---- CPort ----------------------------------------------------------------------------------
 
-CPort::CPort(const SPortKind& kind) : m_kind(kind), m_pErrorHandling(std::make_unique<CErrorHandling>())
+CPort::CPort(const SPortKind& kind) : TGatewayOwner(kind.producerName), m_kind(kind)
 {
-    InitErrorHandling();
     // The CAN kinds ask a board's gateway, which a new port does not have yet.
     if (!m_kind.namedByBoard || !GetPortInterfaceName(0, 0))
         m_interfaceName = m_kind.defaultInterfaceName;
@@ -61,14 +61,9 @@ CPort::CPort(const SPortKind& kind) : m_kind(kind), m_pErrorHandling(std::make_u
 // A copy takes the names and the journal and a clone of the gateway (no port names, tracing
 // off); the user count belongs to the handle the copy is made for, not to the source.
 CPort::CPort(const CPort& other)
-    : CPortBase(other), m_kind(other.m_kind),
-      m_pErrorHandling(std::make_unique<CErrorHandling>()),
+    : TGatewayOwner(other), m_kind(other.m_kind),
       m_pJournalManager(other.m_pJournalManager.load()), m_interfaceName(other.m_interfaceName)
 {
-    InitErrorHandling();
-    if (other.m_pGateway)
-        m_pGateway.reset(
-            std::unique_ptr<CGatewayIToDrv>(static_cast<CGatewayIToDrv*>(other.m_pGateway->Clone())));
 }
 
 CPort::~CPort() = default;
@@ -88,21 +83,6 @@ bool CPort::NeedGateway(CErrorInfo* pErrorInfo) const
     if (m_pErrorHandling)
         m_pErrorHandling->SetError(k_Error_Internal, pErrorInfo);
     return false;
-}
-
-BOOL CPort::InitErrorHandling()
-{
-    if (!m_pErrorHandling)
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, m_kind.producerName);
-    return m_pErrorHandling->SetErrorProducer(&producer);
-}
-
-BOOL CPort::DeleteErrorHandling()
-{
-    m_pErrorHandling.reset();
-    return TRUE;
 }
 
 BOOL CPort::InitPort(WORD boardNumber, WORD nameOffset)
@@ -238,12 +218,8 @@ BOOL CPort::ExecuteCommand(CCommandRoot* pCommand, HANDLE hTransaction)
     if (!pCommand)
         return FALSE;
     // A closed port binds no gateway, and the command does not run.
-    pCommand->SetGateway(m_pGateway.get());
-    pCommand->SetJournalManager(m_pJournalManager);
-    const BOOL result = pCommand->Execute(nullptr, nullptr, hTransaction);
-    pCommand->ResetGateway();
-    pCommand->ResetJournalManager();
-    return result;
+    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, nullptr, nullptr,
+                          hTransaction);
 }
 
 BOOL CPort::WriteCommandInfo(std::string* pCommandInfo)
@@ -298,27 +274,3 @@ BOOL CPort::StopTracing(CErrorInfo* pErrorInfo)
     return NeedGateway(pErrorInfo) ? m_pGateway->StopTracing(pErrorInfo) : FALSE;
 }
 
-BOOL CPort::SetLockTimeout(LONG value)
-{
-    return m_pGateway.SetAbort(value);
-}
-
-BOOL CPort::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
-{
-    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-}
-
-BOOL CPort::SetGatewayParameterString(const std::string& name, const std::string& text)
-{
-    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-}
-
-BOOL CPort::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
-{
-    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
-}
-
-BOOL CPort::GetGatewayParameterString(const std::string& name, std::string* pText)
-{
-    return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
-}

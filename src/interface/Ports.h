@@ -13,16 +13,16 @@
 #include "commands/Command_I.h"
 #include "core/LayerObjectBase.h"
 #include "interface/DriverGateways.h"
+#include "interface/GatewayOwner.h"
 #include "platform/Collections.h"
 
 class CCommandRoot;
-class CErrorHandling;
 class CErrorInfo;
 class CJournalManagerBase;
 
 // Holds all behaviour of the ports; the leaves differ in their producer, their default interface
 // name and the commands they describe.
-class CPort : public CPortBase
+class CPort : public TGatewayOwner<CPortBase>
 {
     DECLARE_DYNAMIC(CPort)
 
@@ -37,8 +37,6 @@ public:
     BOOL InitPort(WORD boardNumber, WORD nameOffset);
     // The port's gateway becomes a clone of the given one, without named parameters.
     virtual BOOL InitGateway(CGatewayIToDrv* pGateway);
-    BOOL HasGateway() const { return m_pGateway.get() != nullptr; }
-    CGatewayIToDrv* GetGateway() const { return m_pGateway.get(); }
     BOOL InitBaudrateSelection(const CDWordArray& baudrates);
     BOOL InitDefaultPortSettings(DWORD baudrate, DWORD timeout);
     BOOL UpdatePortNameSelection(const CPortList& portsInUse);
@@ -80,18 +78,6 @@ public:
     BOOL StartTracing(const std::string& fileName, CErrorInfo* pErrorInfo);
     BOOL StopTracing(CErrorInfo* pErrorInfo);
 
-    // The abort value of the gateway's lock; TRUE without gateway.
-    BOOL SetLockTimeout(LONG value) override;
-
-    BOOL InitErrorHandling();
-    BOOL DeleteErrorHandling();
-
-    // Named parameters of the port's gateway.
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
-    BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
-
     // The holders of an open handle: a second open of the same pair shares the handle, and only
     // the last close ends it. Called under the handle record's lock.
     int AddUser() { return ++m_userCount; }
@@ -117,13 +103,10 @@ protected:
     virtual std::vector<CCommandRoot*> DescribedCommands() const = 0;
 
 private:
-    CErrorHandling* ErrorHandling() const { return m_pErrorHandling.get(); }
     // Raises "Internal Error" when the port has no gateway.
     bool NeedGateway(CErrorInfo* pErrorInfo) const;
 
     const SPortKind& m_kind;
-    std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    CGatewaySlot m_pGateway;
     // Bound and unbound by handle while a command may read it: swapped atomically. The journal
     // manager itself lives as long as the model that binds it.
     std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
