@@ -38,7 +38,7 @@ constexpr UINT64 k_IpmVelocityMask = 0x00FFFFFF;
 constexpr int k_IpmVelocityShift = 32;
 constexpr int k_IpmTimeShift = 56;
 
-// The rows of k_MasterEncoderParameter: the polarity is written only when it differs.
+// The row of the polarity in k_MasterEncoderParameter: written only when the drive holds another.
 constexpr size_t k_EncoderPolarityRow = 2;
 
 constexpr WORD k_AnalogInputConfigurationIndex = 0x207B;
