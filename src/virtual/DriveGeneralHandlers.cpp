@@ -35,17 +35,33 @@ BOOL MakeZeroed(CDeviceObjectAccess& access, CHandlerCourse& course, std::vector
     }
 }
 
-// A handler of one device service on the command's address, without return parameters.
+// A handler of one device service on the command's address (or bus), without return
+// parameters.
 template <class Service>
 BOOL RunService(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                Service&& service)
+                Service&& service, BOOL (CHandlerCourse::*resolve)() = &CHandlerCourse::Resolve)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    if (course.Resolve())
-        course.Step(service(course));
-    return course.Finish();
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        if ((course.*resolve)())
+            course.Step(service(course));
+        return course.Finish();
+    });
+}
+
+// A handler of CAN frames asked for on the bus: 0 cobId, 1 length; `request` fills the length
+// bytes, returned as 0 data (zeros when nothing came).
+template <class Request>
+BOOL RunFrameRequest(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                     Request&& request)
+{
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const WORD cobId = course.Parameter<WORD>(0);
+        const WORD length = course.Parameter<WORD>(1);
+        std::vector<BYTE> data(length, 0);
+        if (course.ResolveBus())
+            course.Step(request(course, cobId, length, data.data()));
+        return course.Finish([&] { course.ReturnBytes(0, data); });
+    });
 }
 
 // The same for a service that takes nothing but the address.
@@ -66,9 +82,24 @@ BOOL RunStoreService(CDeviceObjectAccess& access, CCommandRoot* pCommand,
     return call.pManager ? RunAddressService(access, pCommand, call, service) : FALSE;
 }
 
-DWORD ErrorCodeOf(CHandlerCourse& course, BOOL result)
+// The object of "GetObject" and "SetObject": 0 objectIndex, 1 objectSubIndex, and the length at
+// lengthSlot.
+struct SRawObject
 {
-    return result ? 0 : course.Error()->GetErrorCode();
+    WORD index;
+    BYTE subIndex;
+    DWORD length;
+};
+SRawObject RawObjectOf(const CHandlerCourse& course, int lengthSlot)
+{
+    return {course.Parameter<WORD>(0), course.Parameter<BYTE>(1),
+            course.Parameter<DWORD>(lengthSlot)};
+}
+
+// The return of the LSS frames: 0 on success, else the error's code.
+DWORD ErrorCodeOf(CHandlerCourse& course)
+{
+    return course.Ok() ? 0 : course.Error()->GetErrorCode();
 }
 } // namespace
 
@@ -109,17 +140,10 @@ BOOL GetDeviceErrorCode(CDeviceObjectAccess& access, CCommandRoot* pCommand,
 BOOL RunGetDeviceErrorCode(BYTE offset, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                            const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const BYTE errorNumber = static_cast<BYTE>(course.Parameter<BYTE>(0) + offset);
-    DWORD deviceErrorCode = 0;
-    if (course.Resolve())
-        course.Step(access.ReadUInt32(call, course.Address(), k_ErrorHistoryIndex, errorNumber,
-                                      &deviceErrorCode, course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<DWORD>(0, deviceErrorCode);
-    return result;
+    return RunSelectedRead<DWORD>(access, pCommand, call, k_ErrorHistoryIndex,
+                                  [offset](const CHandlerCourse& course) {
+                                      return static_cast<BYTE>(course.Parameter<BYTE>(0) + offset);
+                                  });
 }
 
 BOOL GotoSafeState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
@@ -134,48 +158,42 @@ BOOL WaitForReboot(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SD
 
 BOOL GetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD index = course.Parameter<WORD>(0);
-    const BYTE subIndex = course.Parameter<BYTE>(1);
-    const DWORD length = course.Parameter<DWORD>(2);
-    std::vector<BYTE> buffer;
-    DWORD count = 0;
-    if (course.Resolve())
-        ReadObjectBytes(access, course, call, index, subIndex, length, &buffer, &count);
-    const BOOL result = course.Finish();
-    course.ReturnBytes(0, buffer);
-    course.Return<DWORD>(1, count);
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const SRawObject object = RawObjectOf(course, 2);
+        std::vector<BYTE> buffer;
+        DWORD count = 0;
+        if (course.Resolve())
+            ReadObjectBytes(access, course, call, object.index, object.subIndex, object.length,
+                            &buffer, &count);
+        return course.Finish([&] {
+            course.ReturnBytes(0, buffer);
+            course.Return<DWORD>(1, count);
+        });
+    });
 }
 
 BOOL SetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD index = course.Parameter<WORD>(0);
-    const BYTE subIndex = course.Parameter<BYTE>(1);
-    const DWORD length = course.Parameter<DWORD>(3);
-    std::vector<BYTE> buffer;
-    DWORD count = 0;
-    if (MakeZeroed(access, course, &buffer, length))
-    {
-        const DWORD given = std::min(length, course.ParameterLength(2));
-        const std::vector<BYTE> data = course.ParameterBytes(2, given);
-        std::copy(data.begin(), data.end(), buffer.begin());
-        if (course.Resolve())
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const SRawObject object = RawObjectOf(course, 3);
+        std::vector<BYTE> buffer;
+        DWORD count = 0;
+        if (MakeZeroed(access, course, &buffer, object.length))
         {
-            const BYTE none = 0;
-            course.Step(access.WriteData(call, course.Address(), index, subIndex,
-                                         buffer.empty() ? &none : buffer.data(), length, &count,
-                                         course.Error()));
+            const DWORD given = std::min(object.length, course.ParameterLength(2));
+            const std::vector<BYTE> data = course.ParameterBytes(2, given);
+            std::copy(data.begin(), data.end(), buffer.begin());
+            if (course.Resolve())
+            {
+                const BYTE none = 0;
+                course.Step(access.WriteData(call, course.Address(), object.index,
+                                             object.subIndex,
+                                             buffer.empty() ? &none : buffer.data(),
+                                             object.length, &count, course.Error()));
+            }
         }
-    }
-    const BOOL result = course.Finish();
-    course.Return<DWORD>(0, count);
-    return result;
+        return course.Finish([&] { course.Return<DWORD>(0, count); });
+    });
 }
 
 BOOL Store(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
@@ -196,122 +214,96 @@ BOOL RestoreFactory(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
 
 BOOL SendCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD cobId = course.Parameter<WORD>(0);
-    const WORD length = course.Parameter<WORD>(1);
-    const std::vector<BYTE> data = course.ParameterBytes(2, length);
-    if (course.ResolveBus())
-        course.Step(access.SendCANFrame(call, course.Address(), cobId, length, data.data(),
-                                        course.Error()));
-    return course.Finish();
+    return RunService(
+        access, pCommand, call,
+        [&](CHandlerCourse& course) {
+            const WORD length = course.Parameter<WORD>(1);
+            const std::vector<BYTE> data = course.ParameterBytes(2, length);
+            return access.SendCANFrame(call, course.Address(), course.Parameter<WORD>(0), length,
+                                       data.data(), course.Error());
+        },
+        &CHandlerCourse::ResolveBus);
 }
 
 BOOL RequestCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                      const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD cobId = course.Parameter<WORD>(0);
-    const WORD length = course.Parameter<WORD>(1);
-    std::vector<BYTE> data(length, 0);
-    if (course.ResolveBus())
-        course.Step(access.RequestCANFrame(call, course.Address(), cobId, length, data.data(),
-                                           course.Error()));
-    const BOOL result = course.Finish();
-    course.ReturnBytes(0, data);
-    return result;
+    return RunFrameRequest(access, pCommand, call,
+                           [&](CHandlerCourse& course, WORD cobId, WORD length, BYTE* pData) {
+                               return access.RequestCANFrame(call, course.Address(), cobId,
+                                                             length, pData, course.Error());
+                           });
 }
 
 BOOL ReadCANFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD cobId = course.Parameter<WORD>(0);
-    const WORD length = course.Parameter<WORD>(1);
-    const DWORD timeout = course.Parameter<DWORD>(2);
-    std::vector<BYTE> data(length, 0);
-    if (course.ResolveBus())
-        course.Step(access.ReadCANFrame(call, course.Address(), cobId, length, data.data(),
-                                        timeout, course.Error()));
-    const BOOL result = course.Finish();
-    course.ReturnBytes(0, data);
-    return result;
+    return RunFrameRequest(access, pCommand, call,
+                           [&](CHandlerCourse& course, WORD cobId, WORD length, BYTE* pData) {
+                               return access.ReadCANFrame(call, course.Address(), cobId, length,
+                                                          pData, course.Parameter<DWORD>(2),
+                                                          course.Error());
+                           });
 }
 
 BOOL SendNMTService(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD nodeIdentifier = course.Parameter<WORD>(0);
-    const WORD commandSpecifier = course.Parameter<WORD>(1);
-    if (course.ResolveBus())
-        course.Step(access.SendNMTService(call, course.Address(), nodeIdentifier,
-                                          commandSpecifier, course.Error()));
-    return course.Finish();
+    return RunService(
+        access, pCommand, call,
+        [&](CHandlerCourse& course) {
+            return access.SendNMTService(call, course.Address(), course.Parameter<WORD>(0),
+                                         course.Parameter<WORD>(1), course.Error());
+        },
+        &CHandlerCourse::ResolveBus);
 }
 
 BOOL SendLSSFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const DWORD length = std::min(course.ParameterLength(0), k_LssFrameLength);
-    const std::vector<BYTE> data = course.ParameterBytes(0, length);
-    if (course.ResolveBus())
-        course.Step(access.SendLSSFrame(call, course.Address(), data.data(), length,
-                                        course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<DWORD>(0, ErrorCodeOf(course, result));
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const DWORD length = std::min(course.ParameterLength(0), k_LssFrameLength);
+        const std::vector<BYTE> data = course.ParameterBytes(0, length);
+        if (course.ResolveBus())
+            course.Step(access.SendLSSFrame(call, course.Address(), data.data(), length,
+                                            course.Error()));
+        return course.Finish([&] { course.Return<DWORD>(0, ErrorCodeOf(course)); });
+    });
 }
 
 BOOL ReadLSSFrame(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD timeout = course.Parameter<WORD>(0);
-    std::vector<BYTE> data(k_LssFrameLength, 0);
-    if (course.ResolveBus())
-        course.Step(access.ReadLSSFrame(call, course.Address(), timeout, data.data(),
-                                        k_LssFrameLength, course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<DWORD>(0, ErrorCodeOf(course, result));
-    course.ReturnBytes(1, data);
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const WORD timeout = course.Parameter<WORD>(0);
+        std::vector<BYTE> data(k_LssFrameLength, 0);
+        if (course.ResolveBus())
+            course.Step(access.ReadLSSFrame(call, course.Address(), timeout, data.data(),
+                                            k_LssFrameLength, course.Error()));
+        return course.Finish([&] {
+            course.Return<DWORD>(0, ErrorCodeOf(course));
+            course.ReturnBytes(1, data);
+        });
+    });
 }
 
 BOOL GetDeviceName(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    std::string text;
-    if (course.Resolve())
-        course.Step(access.ReadString(call, course.Address(), k_DeviceNameIndex, 0, &text,
-                                      course.Error()));
-    const BOOL result = course.Finish();
-    course.ReturnBytes(0, std::vector<BYTE>(text.begin(), text.end()));
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        std::string text;
+        if (course.Resolve())
+            course.Step(access.ReadString(call, course.Address(), k_DeviceNameIndex, 0, &text,
+                                          course.Error()));
+        return course.Finish(
+            [&] { course.ReturnBytes(0, std::vector<BYTE>(text.begin(), text.end())); });
+    });
 }
 
 BOOL GetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    DWORD bitrate = 0;
-    if (course.Resolve())
-        course.Step(access.GetDeviceBitrate(call, course.Address(), &bitrate, course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<DWORD>(0, bitrate);
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        DWORD bitrate = 0;
+        if (course.Resolve())
+            course.Step(access.GetDeviceBitrate(call, course.Address(), &bitrate, course.Error()));
+        return course.Finish([&] { course.Return<DWORD>(0, bitrate); });
+    });
 }
 
 BOOL SetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,

@@ -1,5 +1,8 @@
 #include "virtual/DriveIoHandlers.h"
 
+#include <array>
+#include <iterator>
+
 #include "core/ErrorInfo.h"
 
 namespace DriveIoHandlers
@@ -8,11 +11,11 @@ namespace
 {
 constexpr WORD k_ReleasedFunctionality = 15;
 
-constexpr WORD k_CompareIndex = 0x207A;
-constexpr BYTE k_CompareConfiguration = 0x01;
-// The three 16-bit compare values after the configuration word, in parameter order.
-constexpr BYTE k_CompareValues[] = {0x03, 0x04, 0x05};
-constexpr int k_FirstCompareValueSlot = 3;
+constexpr SObjectValue k_CompareConfiguration = {0x207A, 0x01, 2, 0, 2};
+// The three 16-bit compare values after the configuration word, in parameter order after the
+// three fields.
+constexpr SObjectValue k_CompareValues[] = {
+    {0x207A, 0x03, 2, 3, 2}, {0x207A, 0x04, 2, 4, 2}, {0x207A, 0x05, 2, 5, 2}};
 // The two-bit fields of the configuration word: operational mode, interval mode, direction
 // dependency, by the position of their low bit.
 constexpr int k_CompareFieldShifts[] = {1, 3, 5};
@@ -41,142 +44,110 @@ BOOL Release(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceC
     }
     return FALSE;
 }
-} // namespace
 
-BOOL UpdateWord(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
-                WORD index, BYTE subIndex, WORD bits, BOOL set)
+// Whether an update sets the bit: as its row says, or as its BOOLEAN parameter does.
+BOOL SetsBit(const SBitUpdate& update, const CHandlerCourse& course)
 {
-    WORD word = 0;
-    if (!course.Step(access.ReadUInt16(call, course.Address(), index, subIndex, &word,
-                                       course.Error())))
-        return FALSE;
-    word = set ? static_cast<WORD>(word | bits) : static_cast<WORD>(word & ~bits);
-    return course.Step(
-        access.WriteUInt16(call, course.Address(), index, subIndex, word, course.Error()));
+    return update.how == k_SetBit     ? TRUE
+           : update.how == k_ClearBit ? FALSE
+                                      : course.Parameter<BOOL>(update.how) != 0;
 }
+
+// Bits of a 16-bit functionality or configuration word.
+SObjectBits WordBits(WORD index, BYTE subIndex, WORD bits)
+{
+    return {index, subIndex, 2, bits};
+}
+} // namespace
 
 BOOL RunAssignment(const SFunctionalityAssignment& row, CDeviceObjectAccess& access,
                    CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const BYTE subIndex = static_cast<BYTE>(course.Parameter<WORD>(0));
-    const WORD functionality = row.assignment == EAssignment::Parameter
-                                   ? course.Parameter<WORD>(1)
-                                   : row.functionality;
-    if (course.Resolve())
-    {
-        if (row.assignment == EAssignment::Release)
-            course.Step(Release(access, course, call, row.configurationIndex, subIndex));
-        else
-            course.Step(access.WriteUInt16(call, course.Address(), row.configurationIndex,
-                                           subIndex, functionality, course.Error()));
-        for (const SBitUpdate& update : row.updates)
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const BYTE subIndex = static_cast<BYTE>(course.Parameter<WORD>(0));
+        const WORD functionality = row.assignment == EAssignment::Parameter
+                                       ? course.Parameter<WORD>(1)
+                                       : row.functionality;
+        if (course.Resolve())
         {
-            if (update.index == 0 || !course.Ok())
-                break;
-            const BOOL set = update.how == k_SetBit     ? TRUE
-                             : update.how == k_ClearBit ? FALSE
-                                                        : course.Parameter<BOOL>(update.how) != 0;
-            UpdateWord(access, course, call, update.index, update.subIndex,
-                       FunctionalityBit(functionality), set);
+            if (row.assignment == EAssignment::Release)
+                course.Step(Release(access, course, call, row.configurationIndex, subIndex));
+            else
+                course.Write<WORD>(row.configurationIndex, subIndex, functionality);
+            for (const SBitUpdate& update : row.updates)
+            {
+                if (update.index == 0 || !course.Ok())
+                    break;
+                course.UpdateBits(
+                    WordBits(update.index, update.subIndex, FunctionalityBit(functionality)),
+                    SetsBit(update, course));
+            }
         }
-    }
-    return course.Finish();
+        return course.Finish();
+    });
 }
 
 BOOL RunBitChange(const SBitChange& change, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                   const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    if (course.Resolve())
-        UpdateWord(access, course, call, change.index, change.subIndex, change.bits, change.set);
-    return course.Finish();
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        if (course.Resolve())
+            course.UpdateBits(WordBits(change.index, change.subIndex, change.bits), change.set);
+        return course.Finish();
+    });
 }
 
 BOOL SetPositionCompareParameter(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                                  const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    WORD configuration = 0;
-    for (int field = 0; field < 3; ++field)
-        configuration |= static_cast<WORD>((course.Parameter<BYTE>(field) & k_CompareFieldMask)
-                                           << k_CompareFieldShifts[field]);
-    WORD values[3] = {};
-    for (int i = 0; i < 3; ++i)
-        values[i] = course.Parameter<WORD>(k_FirstCompareValueSlot + i);
-    if (course.Resolve() &&
-        course.Step(access.WriteUInt16(call, course.Address(), k_CompareIndex,
-                                       k_CompareConfiguration, configuration, course.Error())))
-    {
-        for (int i = 0; i < 3 && course.Ok(); ++i)
-            course.Step(access.WriteUInt16(call, course.Address(), k_CompareIndex,
-                                           k_CompareValues[i], values[i], course.Error()));
-    }
-    return course.Finish();
+    return RunWrites(access, pCommand, call, [](const CHandlerCourse& course) {
+        WORD configuration = 0;
+        for (int field = 0; field < 3; ++field)
+            configuration |= static_cast<WORD>((course.Parameter<BYTE>(field) & k_CompareFieldMask)
+                                               << k_CompareFieldShifts[field]);
+        std::array<SObjectConstant, 1 + std::size(k_CompareValues)> writes{};
+        writes[0] = WriteOf(k_CompareConfiguration, configuration);
+        for (size_t i = 0; i < std::size(k_CompareValues); ++i)
+            writes[1 + i] = WriteOf(k_CompareValues[i], course.ParameterValue(k_CompareValues[i]));
+        return writes;
+    });
 }
 
 BOOL GetPositionCompareParameter(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                                  const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    WORD configuration = 0;
-    WORD values[3] = {};
-    if (course.Resolve() &&
-        course.Step(access.ReadUInt16(call, course.Address(), k_CompareIndex,
-                                      k_CompareConfiguration, &configuration, course.Error())))
-    {
-        for (int i = 0; i < 3 && course.Ok(); ++i)
-            course.Step(access.ReadUInt16(call, course.Address(), k_CompareIndex,
-                                          k_CompareValues[i], &values[i], course.Error()));
-    }
-    const BOOL result = course.Finish();
-    for (int field = 0; field < 3; ++field)
-        course.Return<BYTE>(field, static_cast<BYTE>((configuration >> k_CompareFieldShifts[field]) &
-                                                     k_CompareFieldMask));
-    for (int i = 0; i < 3; ++i)
-        course.Return<WORD>(k_FirstCompareValueSlot + i, values[i]);
-    return result;
+    return RunCourse(access, pCommand, call, [](CHandlerCourse& course) {
+        UINT64 configuration = 0;
+        std::array<UINT64, std::size(k_CompareValues)> values{};
+        if (course.Resolve() && course.ReadValues({&k_CompareConfiguration, 1}, &configuration))
+            course.ReadValues(k_CompareValues, values.data());
+        return course.Finish([&] {
+            for (int field = 0; field < 3; ++field)
+                course.Return<BYTE>(field, static_cast<BYTE>((configuration >>
+                                                              k_CompareFieldShifts[field]) &
+                                                             k_CompareFieldMask));
+            for (size_t i = 0; i < values.size(); ++i)
+                course.Return<WORD>(k_CompareValues[i].slot, static_cast<WORD>(values[i]));
+        });
+    });
 }
 
 BOOL GetAnalogInput(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const BYTE subIndex = static_cast<BYTE>(course.Parameter<WORD>(0));
-    WORD value = 0;
-    if (course.Resolve())
-        course.Step(access.ReadUInt16(call, course.Address(), k_AnalogInputIndex, subIndex,
-                                      &value, course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<WORD>(0, value);
-    return result;
+    return RunSelectedRead<WORD>(access, pCommand, call, k_AnalogInputIndex,
+                                 [](const CHandlerCourse& course) {
+                                     return static_cast<BYTE>(course.Parameter<WORD>(0));
+                                 });
 }
 
 BOOL ReadPositionMarkerCapturedPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                                         const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const WORD counterIndex = course.Parameter<WORD>(0);
-    const BYTE subIndex = counterIndex == 0
-                              ? k_MarkerLastPosition
-                              : static_cast<BYTE>(counterIndex + k_MarkerHistoryOffset);
-    DWORD position = 0;
-    if (course.Resolve())
-        course.Step(access.ReadUInt32(call, course.Address(), k_MarkerIndex, subIndex, &position,
-                                      course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<INT32>(0, static_cast<INT32>(position));
-    return result;
+    return RunSelectedRead<DWORD>(
+        access, pCommand, call, k_MarkerIndex, [](const CHandlerCourse& course) {
+            const WORD counterIndex = course.Parameter<WORD>(0);
+            return counterIndex == 0 ? k_MarkerLastPosition
+                                     : static_cast<BYTE>(counterIndex + k_MarkerHistoryOffset);
+        });
 }
 } // namespace DriveIoHandlers

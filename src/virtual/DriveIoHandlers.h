@@ -24,10 +24,6 @@ constexpr WORD FunctionalityBit(WORD functionality)
     return functionality < 16 ? static_cast<WORD>(1u << functionality) : 0;
 }
 
-// Reads the 16-bit word, sets or clears the bits and writes it back (also when nothing changes).
-BOOL UpdateWord(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
-                WORD index, BYTE subIndex, WORD bits, BOOL set);
-
 // What the assignment writes to the configuration object.
 enum class EAssignment : BYTE
 {

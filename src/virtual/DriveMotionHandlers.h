@@ -9,6 +9,7 @@
 #include <array>
 
 #include "virtual/DeviceObjectAccess.h"
+#include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/DriveIoHandlers.h"
 #include "virtual/HandlerCourse.h"
 
@@ -190,12 +191,18 @@ inline constexpr SObjectValue k_MasterEncoderParameter[] = {{0x2300, 0x02, 2, 0,
 
 // ---- Fixed writes ---------------------------------------------------------------------------
 
+// The controlword of operation enabled, and with the new set-point (homing start) bit.
+inline constexpr WORD k_ControlwordEnableOperation = 0x000F;
+inline constexpr WORD k_ControlwordNewSetPoint = 0x001F;
+
 // The homing start, then back to operation enabled: also when no homing runs.
-inline constexpr SObjectConstant k_StopHoming[] = {{0x6040, 0x00, 2, 0x001F},
-                                                   {0x6040, 0x00, 2, 0x000F}};
+inline constexpr SObjectConstant k_StopHoming[] = {
+    {k_ControlwordIndex, 0x00, 2, k_ControlwordNewSetPoint},
+    {k_ControlwordIndex, 0x00, 2, k_ControlwordEnableOperation}};
 // Operation enabled with the halt bit: ends a profile move and an IPM trajectory alike.
-inline constexpr SObjectConstant k_Halt[] = {{0x6040, 0x00, 2, 0x010F}};
-inline constexpr SObjectConstant k_StartIpmTrajectory[] = {{0x6040, 0x00, 2, 0x001F}};
+inline constexpr SObjectConstant k_Halt[] = {{k_ControlwordIndex, 0x00, 2, 0x010F}};
+inline constexpr SObjectConstant k_StartIpmTrajectory[] = {
+    {k_ControlwordIndex, 0x00, 2, k_ControlwordNewSetPoint}};
 // A window of 0xFFFFFFFF is the window switched off.
 inline constexpr SObjectConstant k_DisablePositionWindow[] = {{0x6067, 0x00, 4, 0xFFFFFFFF},
                                                               {0x6068, 0x00, 2, 0}};

@@ -40,59 +40,55 @@ constexpr SEnableStart k_EnableStarts[] = {
 BOOL RunStateQuery(const SStateQuery& query, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                    const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    WORD state = 0;
-    if (course.Resolve())
-        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error()));
-    const BOOL result = course.Finish();
-    course.Return<BOOL>(0, result && (state & query.mask) == query.value ? TRUE : FALSE);
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        WORD state = 0;
+        if (course.Resolve())
+            course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error()));
+        return course.Finish([&] {
+            course.Return<BOOL>(0, course.Ok() && (state & query.mask) == query.value ? TRUE
+                                                                                     : FALSE);
+        });
+    });
 }
 
 BOOL SetEnableState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    WORD state = 0;
-    if (course.Resolve() &&
-        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())))
-    {
-        const SEnableStart* pStart = nullptr;
-        for (const SEnableStart& start : k_EnableStarts)
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        WORD state = 0;
+        if (course.Resolve() &&
+            course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())))
         {
-            if (start.state == state)
-                pStart = &start;
+            const SEnableStart* pStart = nullptr;
+            for (const SEnableStart& start : k_EnableStarts)
+            {
+                if (start.state == state)
+                    pStart = &start;
+            }
+            if (!pStart)
+                course.Fail();
+            for (size_t i = pStart ? pStart->firstStep : k_EnableSteps.size();
+                 i < k_EnableSteps.size() && course.Ok(); ++i)
+            {
+                const SEnableStep& step = k_EnableSteps[i];
+                if (course.Write<WORD>(k_ControlwordIndex, 0, step.controlword))
+                    course.Step(access.WaitForDeviceState(call, course.Address(), step.state,
+                                                          course.Error()));
+            }
         }
-        if (!pStart)
-            course.Fail();
-        for (size_t i = pStart ? pStart->firstStep : k_EnableSteps.size();
-             i < k_EnableSteps.size() && course.Ok(); ++i)
-        {
-            const SEnableStep& step = k_EnableSteps[i];
-            if (course.Step(access.WriteUInt16(call, course.Address(), k_ControlwordIndex, 0,
-                                               step.controlword, course.Error())))
-                course.Step(
-                    access.WaitForDeviceState(call, course.Address(), step.state, course.Error()));
-        }
-    }
-    return course.Finish();
+        return course.Finish();
+    });
 }
 
 BOOL SetQuickStopState(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                        const SDeviceCall& call)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    WORD state = 0;
-    if (course.Resolve() &&
-        course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())) &&
-        (state & k_DeviceState_OperationEnabled) == k_DeviceState_OperationEnabled)
-        course.Step(access.WriteUInt16(call, course.Address(), k_ControlwordIndex, 0,
-                                       k_ControlwordQuickStop, course.Error()));
-    return course.Finish();
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        WORD state = 0;
+        if (course.Resolve() &&
+            course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())) &&
+            (state & k_DeviceState_OperationEnabled) == k_DeviceState_OperationEnabled)
+            course.Write<WORD>(k_ControlwordIndex, 0, k_ControlwordQuickStop);
+        return course.Finish();
+    });
 }
 } // namespace DriveStateMachineHandlers

@@ -37,6 +37,13 @@ DWORD CHandlerCourse::ParameterLength(int index) const
     return m_command.GetParameterLength(index);
 }
 
+UINT64 CHandlerCourse::ParameterValue(const SObjectValue& row) const
+{
+    std::array<BYTE, 8> bytes{};
+    m_command.GetParameterData(row.slot, bytes.data(), std::min<DWORD>(row.slotWidth, 8));
+    return LittleEndian::ValueOf(bytes.data(), row.slotWidth);
+}
+
 BOOL CHandlerCourse::Resolve()
 {
     return Step(m_access.ResolveAddress(&m_command, m_call, &m_address, &m_error));
@@ -83,6 +90,34 @@ BOOL CHandlerCourse::UpdateBits(const SObjectBits& bits, BOOL set)
                                     bits.width, FALSE, &m_error));
 }
 
+BOOL CHandlerCourse::ReadValues(std::span<const SObjectValue> reads, UINT64* pValues)
+{
+    for (size_t i = 0; i < reads.size() && m_ok; ++i)
+    {
+        const SObjectValue& read = reads[i];
+        std::array<BYTE, 8> bytes{};
+        if (Step(m_access.ReadValue(m_call, m_address, read.index, read.subIndex, bytes.data(),
+                                    read.width, &m_error)))
+        {
+            pValues[i] = LittleEndian::ValueOf(bytes.data(), read.width);
+            if (read.isSigned)
+                pValues[i] = SignExtended(pValues[i], read.width);
+        }
+    }
+    return m_ok;
+}
+
+BOOL CHandlerCourse::WriteConstants(std::span<const SObjectConstant> writes)
+{
+    for (size_t i = 0; i < writes.size() && m_ok; ++i)
+    {
+        const SObjectConstant& write = writes[i];
+        Step(m_access.WriteValue(m_call, m_address, write.index, write.subIndex, write.value,
+                                 write.width, write.isSigned, &m_error));
+    }
+    return m_ok;
+}
+
 BOOL CHandlerCourse::Finish()
 {
     m_command.SetStatus(m_ok, &m_error);
@@ -98,103 +133,58 @@ void CHandlerCourse::ReturnBytes(int index, const std::vector<BYTE>& bytes)
 BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
                     std::span<const SObjectValue> reads)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    std::vector<UINT64> values(reads.size(), 0);
-    if (course.Resolve())
-    {
-        for (size_t i = 0; i < reads.size() && course.Ok(); ++i)
-        {
-            const SObjectValue& read = reads[i];
-            std::array<BYTE, 8> bytes{};
-            if (course.Step(access.ReadValue(call, course.Address(), read.index, read.subIndex,
-                                             bytes.data(), read.width, course.Error())))
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        std::vector<UINT64> values(reads.size(), 0);
+        if (course.Resolve())
+            course.ReadValues(reads, values.data());
+        return course.Finish([&] {
+            for (size_t i = 0; i < reads.size(); ++i)
             {
-                values[i] = LittleEndian::ValueOf(bytes.data(), read.width);
-                if (read.isSigned)
-                    values[i] = SignExtended(values[i], read.width);
+                const std::array<BYTE, 8> bytes = LittleEndian::BytesOf(values[i]);
+                pCommand->SetReturnParameterData(reads[i].slot, bytes.data(),
+                                                 std::min<DWORD>(reads[i].slotWidth, 8));
             }
-        }
-    }
-    const BOOL result = course.Finish();
-    for (size_t i = 0; i < reads.size(); ++i)
-    {
-        const std::array<BYTE, 8> bytes = LittleEndian::BytesOf(values[i]);
-        pCommand->SetReturnParameterData(reads[i].slot, bytes.data(),
-                                         std::min<DWORD>(reads[i].slotWidth, 8));
-    }
-    return result;
+        });
+    });
 }
 
 BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
                      std::span<const SObjectValue> writes)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    // All parameters are read before the first access.
-    std::vector<UINT64> values(writes.size(), 0);
-    for (size_t i = 0; i < writes.size(); ++i)
-    {
-        std::array<BYTE, 8> bytes{};
-        pCommand->GetParameterData(writes[i].slot, bytes.data(),
-                                   std::min<DWORD>(writes[i].slotWidth, 8));
-        values[i] = LittleEndian::ValueOf(bytes.data(), writes[i].slotWidth);
-    }
-    if (course.Resolve())
-    {
-        for (size_t i = 0; i < writes.size() && course.Ok(); ++i)
-        {
-            const SObjectValue& write = writes[i];
-            course.Step(access.WriteValue(call, course.Address(), write.index, write.subIndex,
-                                          values[i], write.width, write.isSigned,
-                                          course.Error()));
-        }
-    }
-    return course.Finish();
+    return RunWrites(access, pCommand, call, [&](const CHandlerCourse& course) {
+        // All parameters are read before the first access.
+        std::vector<SObjectConstant> values;
+        values.reserve(writes.size());
+        for (const SObjectValue& write : writes)
+            values.push_back(WriteOf(write, course.ParameterValue(write)));
+        return values;
+    });
 }
 
 BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                        const SDeviceCall& call, std::span<const SObjectConstant> writes)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    if (course.Resolve())
-    {
-        for (size_t i = 0; i < writes.size() && course.Ok(); ++i)
-        {
-            const SObjectConstant& write = writes[i];
-            course.Step(access.WriteValue(call, course.Address(), write.index, write.subIndex,
-                                          write.value, write.width, FALSE, course.Error()));
-        }
-    }
-    return course.Finish();
+    return RunWrites(access, pCommand, call, [&](const CHandlerCourse&) { return writes; });
 }
 
 BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
                  const SObjectBits& bits)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    BOOL set = FALSE;
-    if (course.Resolve())
-        course.ReadBits(bits, &set);
-    const BOOL result = course.Finish();
-    course.Return<BOOL>(0, set);
-    return result;
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        BOOL set = FALSE;
+        if (course.Resolve())
+            course.ReadBits(bits, &set);
+        return course.Finish([&] { course.Return<BOOL>(0, set); });
+    });
 }
 
 BOOL RunBitsWrite(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
                   const SObjectBits& bits)
 {
-    if (!pCommand)
-        return FALSE;
-    CHandlerCourse course(access, *pCommand, call);
-    const BOOL set = course.Parameter<BOOL>(0) ? TRUE : FALSE;
-    if (course.Resolve())
-        course.UpdateBits(bits, set);
-    return course.Finish();
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const BOOL set = course.Parameter<BOOL>(0) ? TRUE : FALSE;
+        if (course.Resolve())
+            course.UpdateBits(bits, set);
+        return course.Finish();
+    });
 }

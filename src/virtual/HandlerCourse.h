@@ -5,26 +5,30 @@
 // until the first that fails, the command's status set with the error info of the last step,
 // and then every return parameter, also after a failure.
 //
-//   CHandlerCourse course(access, *pCommand, call);
-//   const WORD index = course.Parameter<WORD>(0);
-//   DWORD value = 0;
-//   if (course.Resolve())
-//       course.Step(access.ReadUInt32(call, course.Address(), index, 0, &value, course.Error()));
-//   const BOOL result = course.Finish();
-//   course.Return<DWORD>(0, value);
-//   return result;
+//   return RunCourse(access, pCommand, call, [](CHandlerCourse& course) {
+//       const WORD index = course.Parameter<WORD>(0);
+//       DWORD value = 0;
+//       if (course.Resolve())
+//           course.Read(index, 0, &value);
+//       return course.Finish([&] { course.Return<DWORD>(0, value); });
+//   });
 //
 // Handlers of single objects are rows: ReadsToReturns and ParametersToWrites below, and of the
 // bits of one object BitsToReturn and ParameterToBits.
 
+#include <array>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "virtual/DeviceObjectAccess.h"
+#include "virtual/LittleEndian.h"
 
 struct SObjectBits;
+struct SObjectConstant;
+struct SObjectValue;
 
 class CHandlerCourse
 {
@@ -45,6 +49,8 @@ public:
     // length of them).
     std::vector<BYTE> ParameterBytes(int index, DWORD length) const;
     DWORD ParameterLength(int index) const;
+    // The parameter of an object row: as many bytes as its slot has (at most 8), unsigned.
+    UINT64 ParameterValue(const SObjectValue& row) const;
 
     // Resolves the address of the objects; a failure ends the course.
     BOOL Resolve();
@@ -52,6 +58,33 @@ public:
     BOOL ResolveBus();
     // Records one access of the sequence: a failure ends the course. Call it only while Ok().
     BOOL Step(BOOL result);
+    // One access of the object as a value of the width of T: a step. A read takes an unsigned T
+    // and leaves it as it was when it fails; a write tells the devices that want it whether T
+    // is signed.
+    template <class T>
+    BOOL Read(WORD index, BYTE subIndex, T* pValue)
+    {
+        static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+        std::array<BYTE, sizeof(T)> bytes{};
+        const BOOL result = m_access.ReadValue(m_call, m_address, index, subIndex, bytes.data(),
+                                               sizeof(T), &m_error);
+        if (result)
+            *pValue = static_cast<T>(LittleEndian::ValueOf(bytes.data(), sizeof(T)));
+        return Step(result);
+    }
+    template <class T>
+    BOOL Write(WORD index, BYTE subIndex, T value)
+    {
+        static_assert(std::is_integral_v<T> && sizeof(T) <= 8);
+        return Step(m_access.WriteValue(m_call, m_address, index, subIndex,
+                                        static_cast<UINT64>(value), sizeof(T),
+                                        std::is_signed_v<T> ? TRUE : FALSE, &m_error));
+    }
+    // Reads the objects in order, one step each, until the first failure: pValues[i] the value
+    // of reads[i] (sign extended for a signed row), left as it was when not read.
+    BOOL ReadValues(std::span<const SObjectValue> reads, UINT64* pValues);
+    // Writes the values in order, one step each, until the first failure.
+    BOOL WriteConstants(std::span<const SObjectConstant> writes);
     // Reads the object; *pSet is TRUE when any of the bits is set. One step of the course.
     BOOL ReadBits(const SObjectBits& bits, BOOL* pSet);
     // Reads the object and writes it back with the bits set or cleared and every other bit as
@@ -66,6 +99,14 @@ public:
 
     // Sets the command's status from the course and its error info; the handler's result.
     BOOL Finish();
+    // The same, and then `returns` sets the return parameters (also after a failure).
+    template <class Returns>
+    BOOL Finish(Returns&& returns)
+    {
+        const BOOL result = Finish();
+        returns();
+        return result;
+    }
 
     template <class T>
     void Return(int index, T value)
@@ -111,14 +152,64 @@ struct SObjectBits
     UINT64 mask;
 };
 
-// A write of a fixed value.
+// A write of a value: fixed in a row, or what a handler made of its parameters.
 struct SObjectConstant
 {
     WORD index;
     BYTE subIndex;
     BYTE width;
     UINT64 value;
+    // Tells the devices that want it that the value is signed.
+    BOOL isSigned = FALSE;
 };
+
+// The frame of every handler: without a command it fails at once and sets no status; else
+// `body` runs the course of the command and gives the handler's result.
+template <class Body>
+BOOL RunCourse(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+               Body&& body)
+{
+    if (!pCommand)
+        return FALSE;
+    CHandlerCourse course(access, *pCommand, call);
+    return body(course);
+}
+
+// The write of a value to the object of a row, with the row's sign.
+constexpr SObjectConstant WriteOf(const SObjectValue& object, UINT64 value)
+{
+    return {object.index, object.subIndex, object.width, value, object.isSigned};
+}
+
+// A handler that writes values it makes of its parameters: `writes(course)` gives them (an
+// array or span of SObjectConstant, made before the first access), written in order once the
+// address is resolved.
+template <class Writes>
+BOOL RunWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+               Writes&& writes)
+{
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const auto values = writes(static_cast<const CHandlerCourse&>(course));
+        if (course.Resolve())
+            course.WriteConstants(values);
+        return course.Finish();
+    });
+}
+
+// A handler that reads one value of the width of T from the object `index` at the subindex that
+// `subIndexOf(course)` makes of the parameters, into return parameter 0 (0 when not read).
+template <class T, class SubIndexOf>
+BOOL RunSelectedRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                     WORD index, SubIndexOf&& subIndexOf)
+{
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const BYTE subIndex = subIndexOf(static_cast<const CHandlerCourse&>(course));
+        T value = 0;
+        if (course.Resolve())
+            course.Read(index, subIndex, &value);
+        return course.Finish([&] { course.Return<T>(0, value); });
+    });
+}
 
 // Reads the objects in order into their return parameters; a value not read returns 0.
 BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
