@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/CommandRoot.h"
+#include "virtual/DeviceSettingAccess.h"
 
 CGatewayVCStoDrive::CGatewayVCStoDrive(const SObjectAccessTraits& traits,
                                        CObjectTransfer::Commands commands)
@@ -33,6 +34,22 @@ BOOL CGatewayVCStoDrive::ResolveAddress(CCommandRoot* pCommand, const SDeviceCal
         return FALSE;
     *pAddress = SObjectAddress{};
     return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                    DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return m_transfer.ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
+                                 pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                     DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return m_transfer.WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
+                                  pErrorInfo);
 }
 
 BOOL CGatewayVCStoDrive::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
@@ -73,4 +90,16 @@ BOOL CGatewayVCStoDrive::ReadLSSFrame(const SDeviceCall& call, const SObjectAddr
                                       CErrorInfo* pErrorInfo)
 {
     return m_transfer.DCS_ReadLSSFrame(call, timeout, pData, length, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD* pBitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD bitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
 }

@@ -11,26 +11,12 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/FamilyRows.h"
 #include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
 namespace
 {
-// The ORIM2 device commands kept, in member order.
-constexpr DWORD k_KeptCommandIds[] = {0x30011, 0x30013, 0x30015, 0x30010, 0x30012,
-                                      0x30014, 0x30016, 0x30020, 0x30021, 0x30022,
-                                      0x3000E, 0x30030, 0x30031};
-
-constexpr SObjectAccessTraits k_Orim2Traits = {
-    .stateWaitLimitMs = 5000,
-    .rebootWaitLimitMs = 8000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 1,
-    .valueReadNeedsManager = false,
-    .valueWriteNeedsManager = true,
-    .valueWriteChecksCount = true,
-};
-
 constexpr DWORD k_ExpeditedLimit = 4;
 // Segments of up to 255 bytes.
 constexpr SSegmentRules k_SegmentRules = {
@@ -95,8 +81,8 @@ DWORD LittleEndian32(const BYTE* pBytes)
 } // namespace
 
 CGatewayVCStoOrim2::CGatewayVCStoOrim2()
-    : CDeviceObjectAccess(*this, k_Orim2Traits),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_KeptCommandIds))
+    : CDeviceObjectAccess(*this, k_Orim2Row.access),
+      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_Orim2Row.keptCommandPrefix))
 {
 }
 

@@ -10,25 +10,11 @@
 #include "device/DeviceCommandCalls.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceSettingAccess.h"
+#include "virtual/FamilyRows.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
 {
-// The ZUNA2 device commands kept, in CObjectTransfer's order.
-constexpr DWORD k_KeptCommandIds[] = {0x20011, 0x20013, 0x20015, 0x20010, 0x20012,
-                                      0x20014, 0x20016, 0x20020, 0x20021, 0x20022,
-                                      0x2000E, 0x20030, 0x20031};
-
-constexpr SObjectAccessTraits k_Zuna2Traits = {
-    .stateWaitLimitMs = 5000,
-    .rebootWaitLimitMs = 20000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 10,
-    .valueReadNeedsManager = true,
-    .valueWriteNeedsManager = true,
-    .valueWriteChecksCount = true,
-};
-
 constexpr DWORD k_ExpeditedLimit = 4;
 
 constexpr WORD k_NmtResetNode = 0x81;
@@ -57,29 +43,13 @@ constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CGatewayVCStoDrive(k_Zuna2Traits, CKeptCommands::Make<CCommand_DCS_Zuna2>(k_KeptCommandIds))
+    : CGatewayVCStoDrive(k_Zuna2Row.access, CKeptCommands::Make<CCommand_DCS_Zuna2>(k_Zuna2Row.keptCommandPrefix))
 {
 }
 
 CGatewayVCStoZuna2::~CGatewayVCStoZuna2() = default;
 
-// ---- Whole objects --------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
-                                    DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    return ObjectTransfer().ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
-                                 pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
-                                     DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    return ObjectTransfer().WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
-                                  pErrorInfo);
-}
+// ---- Values ---------------------------------------------------------------------------------
 
 BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
                                         WORD index, BYTE subIndex, void* pValue, DWORD width,
@@ -191,18 +161,4 @@ BOOL CGatewayVCStoZuna2::WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId
     const WORD index = SerialTimeoutObjectOf(call);
     return index != 0 &&
            WriteUInt16(call, SObjectAddress{.nodeId = nodeId}, index, 0, value, nullptr);
-}
-
-// ---- Bit rates ------------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                          DWORD* pBitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                          DWORD bitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
 }
