@@ -83,6 +83,21 @@ void ExplainSilentCommFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInf
         model.GetProtocolStackName(handle, &name, pErrorInfo);
 }
 
+// The gateway's two layer-3 settings, "NodeId" then "RemoteNetworkId", each set or read by the
+// model's parameter operation; a failure without a code is explained.
+template <class Operation>
+BOOL GatewayParameters(Model& model, HANDLE hGateway, Operation operation, BYTE* pNodeId,
+                       WORD* pRemoteNetworkId, CErrorInfo* pError)
+{
+    const BOOL result =
+        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", pNodeId, sizeof(*pNodeId), pError) &&
+        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", pRemoteNetworkId,
+                           sizeof(*pRemoteNetworkId), pError);
+    if (!result)
+        ExplainSilentCommFailure(model, hGateway, pError);
+    return result;
+}
+
 } // namespace
 
 // ---- The model
@@ -237,13 +252,7 @@ BOOL CWinCommunication::SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD re
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
-        const BOOL result =
-            model.SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), pError) &&
-            model.SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
-                               sizeof(remoteNetworkId), pError);
-        if (!result)
-            ExplainSilentCommFailure(model, hGateway, pError);
-        return result;
+        return GatewayParameters(model, hGateway, &Model::SetParameter, &nodeId, &remoteNetworkId, pError);
     });
 }
 
@@ -257,11 +266,7 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
         BYTE nodeId = 0;
         WORD remoteNetworkId = 0;
         const BOOL result =
-            model.GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), pError) &&
-            model.GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
-                               sizeof(remoteNetworkId), pError);
-        if (!result)
-            ExplainSilentCommFailure(model, hGateway, pError);
+            GatewayParameters(model, hGateway, &Model::GetParameter, &nodeId, &remoteNetworkId, pError);
         *pNodeId = nodeId;
         *pRemoteNetworkId = remoteNetworkId;
         return result;
@@ -339,8 +344,9 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 BOOL CWinCommunication::GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size,
                                                              BOOL* pEnd, DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_gatewayProtocolStackNames, &Model::GetGatewayProtocolStackNameSelection,
-                                   start, pName, size, pEnd, pErrorCode);
+    return SelectCommunicationName(*this, m_gatewayProtocolStackNames,
+                                   &Model::GetGatewayProtocolStackNameSelection, start, pName, size, pEnd,
+                                   pErrorCode);
 }
 
 BOOL CWinCommunication::GetGatewayNameSelection(const char* pProtocolStackName, BOOL start, char* pName,

@@ -314,7 +314,8 @@ BOOL CWinDevices::GetPlcHandle(const char*, const char* pDeviceName, BYTE nodeId
 
 BOOL CWinDevices::GetDeviceName(HANDLE hDevice, char* pName, WORD size, DWORD* pErrorCode)
 {
-    return NameQuery(CurrentModel(), hDevice, pName, size, pErrorCode, &CCommunicationModelDevice::GetDeviceName);
+    return NameQuery(CurrentModel(), hDevice, pName, size, pErrorCode,
+                     &CCommunicationModelDevice::GetDeviceName);
 }
 
 BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)

@@ -4,7 +4,8 @@
 // Almost every operation forwards to one manager operation with the same arguments and answers
 // FALSE (or no handle) while the model has no manager; those that the device model has alike
 // come from TManagerModelBase (model/ManagerModelBase.h). The library's model
-// (api/CommunicationModelComm.h) decides what the manager offers. The searches hold the model as the interface their dialogs declare (dialogs/SearchModels.h).
+// (api/CommunicationModelComm.h) decides what the manager offers. The searches hold the model
+// as the interface their dialogs declare (dialogs/SearchModels.h).
 //
 // The model takes no lock of its own: every manager operation takes the manager's or the handle
 // record's lock.

@@ -36,22 +36,6 @@ BOOL CGatewayVCStoDrive::ResolveAddress(CCommandRoot* pCommand, const SDeviceCal
     return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoDrive::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
-                                    DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
-                                 pErrorInfo);
-}
-
-BOOL CGatewayVCStoDrive::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
-                                     DWORD* pCount, CErrorInfo* pErrorInfo)
-{
-    return m_transfer.WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
-                                  pErrorInfo);
-}
-
 BOOL CGatewayVCStoDrive::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,
                                       WORD length, const void* pData, CErrorInfo* pErrorInfo)
 {

@@ -20,13 +20,6 @@ public:
     // The layer-3 "NodeId" of the command, else of the device handle.
     BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
                         CErrorInfo* pErrorInfo) override;
-    // Whole objects by the object transfer.
-    BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
-                    CErrorInfo* pErrorInfo) override;
-    BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
-                     CErrorInfo* pErrorInfo) override;
     BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
                       const void* pData, CErrorInfo* pErrorInfo) override;
     BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,

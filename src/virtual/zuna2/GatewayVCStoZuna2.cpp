@@ -43,13 +43,30 @@ constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CGatewayVCStoDrive(k_Zuna2Row.access, CKeptCommands::Make<CCommand_DCS_Zuna2>(k_Zuna2Row.keptCommandPrefix))
+    : CGatewayVCStoDrive(k_Zuna2Row.access,
+                         CKeptCommands::Make<CCommand_DCS_Zuna2>(k_Zuna2Row.keptCommandPrefix))
 {
 }
 
 CGatewayVCStoZuna2::~CGatewayVCStoZuna2() = default;
 
-// ---- Values ---------------------------------------------------------------------------------
+// ---- Whole objects --------------------------------------------------------------------------
+
+BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
+                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                    DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return ObjectTransfer().ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
+                                 pErrorInfo);
+}
+
+BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                     DWORD* pCount, CErrorInfo* pErrorInfo)
+{
+    return ObjectTransfer().WriteObject(call, address.nodeId, index, subIndex, pData, length, pCount,
+                                  pErrorInfo);
+}
 
 BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
                                         WORD index, BYTE subIndex, void* pValue, DWORD width,

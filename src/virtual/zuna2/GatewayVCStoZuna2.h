@@ -18,6 +18,12 @@ public:
     ~CGatewayVCStoZuna2() override;
 
     // ---- The hooks of the shared object access -------------------------------------------
+    BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    CErrorInfo* pErrorInfo) override;
+    BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
+                     CErrorInfo* pErrorInfo) override;
     // A value of up to 4 bytes is read as one expedited device command, as the device gives it.
     BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
