@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/FamilyRows.h"
+#include "virtual/NodeServiceObjects.h"
 #include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
@@ -28,17 +29,11 @@ constexpr SSegmentRules k_SegmentRules = {
 // A device may declare any 32-bit length; the library makes no buffer larger than this.
 constexpr DWORD k_LargestObject = 16u << 20;
 
-constexpr BYTE k_NmtResetNode = 0x81;
 constexpr DWORD k_ResetTimeoutMs = 100;
 constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreCommunicationTimeoutMs = 5000;
 
-constexpr WORD k_StoreIndex = 0x1010;
-constexpr BYTE k_StoreAllSubIndex = 0x01;
-constexpr WORD k_RestoreIndex = 0x1011;
-constexpr BYTE k_RestoreAllSubIndex = 0x01;
-constexpr BYTE k_RestoreFactorySubIndex = 0x04;
 constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[] = {'l', 'o', 'a', 'd'};
 
@@ -402,7 +397,7 @@ BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
         result = DCS_SendNMTService(Kept(k_SendNMTService, call), address.networkId, address.nodeId,
-                                    k_NmtResetNode, pErrorInfo);
+                                    NodeServiceObjects::k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -437,21 +432,22 @@ BOOL CGatewayVCStoOrim2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_StoreIndex, k_StoreAllSubIndex),
+    return DCS_WriteObject(Kept(k_WriteObject, call),
+                           At(address, NodeServiceObjects::k_StoreIndex, NodeServiceObjects::k_AllSubIndex),
                            k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreAllSubIndex, TRUE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_AllSubIndex, TRUE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreFactoryParameters(const SDeviceCall& call,
                                                   const SObjectAddress& address,
                                                   CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreFactorySubIndex, FALSE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_FactorySubIndex, FALSE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& address,
@@ -467,7 +463,8 @@ BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteCommunicationTimeout(call, address, k_RestoreCommunicationTimeoutMs);
-        result = DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_RestoreIndex, subIndex),
+        result = DCS_WriteObject(Kept(k_WriteObject, call),
+                                 At(address, NodeServiceObjects::k_RestoreIndex, subIndex),
                                  k_LoadSignature, sizeof(k_LoadSignature), pErrorInfo);
     }
     if (timeoutRead)

@@ -11,23 +11,18 @@
 #include "platform/Clock.h"
 #include "virtual/DeviceSettingAccess.h"
 #include "virtual/FamilyRows.h"
+#include "virtual/NodeServiceObjects.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
 {
 constexpr DWORD k_ExpeditedLimit = 4;
 
-constexpr WORD k_NmtResetNode = 0x81;
 constexpr DWORD k_ResetTimeoutMs = 100;
 constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreSerialTimeoutMs = 5000;
 
-constexpr WORD k_StoreIndex = 0x1010;
-constexpr BYTE k_StoreAllSubIndex = 0x01;
-constexpr WORD k_RestoreIndex = 0x1011;
-constexpr BYTE k_RestoreAllSubIndex = 0x01;
-constexpr BYTE k_RestoreFactorySubIndex = 0x04;
 // The signatures "save" and "load" as the devices read them, little-endian.
 constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr DWORD k_LoadSignature = 0x64616F6C;
@@ -92,7 +87,8 @@ BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress
     {
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo);
+        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId,
+                                                     NodeServiceObjects::k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -106,21 +102,22 @@ BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, k_StoreIndex, k_StoreAllSubIndex,
-                           k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
+    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, NodeServiceObjects::k_StoreIndex,
+                                            NodeServiceObjects::k_AllSubIndex, k_SaveSignature,
+                                            sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreAllSubIndex, TRUE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_AllSubIndex, TRUE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::RestoreFactoryParameters(const SDeviceCall& call,
                                                   const SObjectAddress& address,
                                                   CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreFactorySubIndex, FALSE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_FactorySubIndex, FALSE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& address,
@@ -136,7 +133,8 @@ BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteSerialTimeout(call, address.nodeId, k_RestoreSerialTimeoutMs);
-        result = WriteUInt32(call, address, k_RestoreIndex, subIndex, k_LoadSignature, pErrorInfo);
+        result = WriteUInt32(call, address, NodeServiceObjects::k_RestoreIndex, subIndex,
+                             k_LoadSignature, pErrorInfo);
     }
     if (writeSerialTimeoutBack && serialTimeoutRead)
         WriteSerialTimeout(call, address.nodeId, static_cast<WORD>(savedSerialTimeout));
