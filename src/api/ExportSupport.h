@@ -2,6 +2,7 @@
 // What every exported function shares: writing the caller's error code, copying a text into a
 // caller's buffer, and the process-wide lists and cursors of the name selections.
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ BOOL SelectName(CNameSelection& selection, BOOL start, Refill&& refill, char* pB
 
 // A name query of a model by handle under the text rule: a null buffer is 0x10000002, no model
 // 0x10000001, the query's failure its code, a name that does not fit 0x1000000C; the name is
-// copied only when it fits. query: BOOL(Model&, HANDLE, std::string*, CErrorInfo*).
+// copied only when it fits. query: BOOL(Model&, HANDLE, std::string*, CErrorInfo*), or the
+// model's member function of that signature.
 template <class ModelPtr, class Query>
 BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWORD* pErrorCode, Query&& query)
 {
@@ -71,12 +73,26 @@ BOOL NameQuery(const ModelPtr& model, HANDLE handle, char* pName, WORD size, DWO
         return Fail(pErrorCode, k_Error_Internal);
     CErrorInfo error;
     std::string name;
-    if (!query(*model, handle, &name, &error))
+    if (!std::invoke(query, *model, handle, &name, &error))
         return Fail(pErrorCode, error.GetErrorCode());
     if (!CopyTextToHost(name, pName, size))
         return Fail(pErrorCode, k_Error_BadParameter);
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return TRUE;
+}
+
+// A call of the model with an error info of its own, whose code is written whatever the result;
+// no model is 0x10000001 and the result's zero. call: Result(Model&, CErrorInfo*).
+template <class ModelPtr, class Call>
+auto CallModel(const ModelPtr& model, DWORD* pErrorCode, Call&& call)
+{
+    using Result = decltype(call(*model, nullptr));
+    if (!model)
+        return Fail(pErrorCode, k_Error_Internal), Result{};
+    CErrorInfo error;
+    const Result result = call(*model, &error);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return result;
 }
 
 // The body of an export: nothing thrown below crosses the interface. A failure that escapes as

@@ -1,5 +1,7 @@
 #include "api/WinCommunication.h"
 
+#include <type_traits>
+
 #include "ZunaPCmdVersion.h"
 #include "commands/CommandIds.h"
 #include "core/CommandFrame.h"
@@ -37,22 +39,29 @@ CommModelPtr RequireCommModel(CommModelPtr model, DWORD* pErrorCode)
     return model;
 }
 
+// A model's name selection: one text argument for each name of the export (a const char*
+// each), then the list and the error info.
+template <class... Names>
+using SelectionQuery = BOOL (Model::*)(const std::conditional_t<true, std::string, Names>&...,
+                                       CStringArray*, CErrorInfo*);
+
 // Refuses a null name (0x10000002), needs the model and gives the next name of the selection,
-// refilled by query when it starts.
-template <class Query>
+// refilled by the query of the names when it starts.
+template <class... Names>
 BOOL SelectCommunicationName(CWinCommunication& communication, CNameSelection& selection,
-                             std::initializer_list<const char*> names, BOOL start, char* pName, WORD size,
-                             BOOL* pEnd, DWORD* pErrorCode, Query&& query)
+                             SelectionQuery<Names...> query, BOOL start, char* pName, WORD size,
+                             BOOL* pEnd, DWORD* pErrorCode, Names... pNames)
 {
-    for (const char* pText : names)
+    for (const char* pText : std::initializer_list<const char*>{pNames...})
         if (!pText)
             return Fail(pErrorCode, k_Error_NullPointer);
     const CommModelPtr model = RequireCommModel(communication.GetModel(), pErrorCode);
     if (!model)
         return FALSE;
-    return SelectName(selection, start,
-                      [&](CStringArray* pNames, CErrorInfo* pError) { return query(*model, pNames, pError); },
-                      pName, size, pEnd, pErrorCode);
+    return SelectName(
+        selection, start,
+        [&](CStringArray* pList, CErrorInfo* pError) { return ((*model).*query)(pNames..., pList, pError); },
+        pName, size, pEnd, pErrorCode);
 }
 
 // A layer parameter stack of one layer-3 set with one byte under the name.
@@ -72,6 +81,21 @@ void ExplainSilentCommFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInf
     std::string name;
     if (pErrorInfo->GetErrorCode() == k_Error_NoError)
         model.GetProtocolStackName(handle, &name, pErrorInfo);
+}
+
+// The gateway's two layer-3 settings, "NodeId" then "RemoteNetworkId", each set or read by the
+// model's parameter operation; a failure without a code is explained.
+template <class Operation>
+BOOL GatewayParameters(Model& model, HANDLE hGateway, Operation operation, BYTE* pNodeId,
+                       WORD* pRemoteNetworkId, CErrorInfo* pError)
+{
+    const BOOL result =
+        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", pNodeId, sizeof(*pNodeId), pError) &&
+        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", pRemoteNetworkId,
+                           sizeof(*pRemoteNetworkId), pError);
+    if (!result)
+        ExplainSilentCommFailure(model, hGateway, pError);
+    return result;
 }
 
 } // namespace
@@ -151,13 +175,9 @@ HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
 BOOL CWinCommunication::SetProtocolStackSettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout,
                                                  DWORD* pErrorCode)
 {
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->SetProtocolStackSettings(hCommunication, baudrate, timeout, FALSE, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.SetProtocolStackSettings(hCommunication, baudrate, timeout, FALSE, pError);
+    });
 }
 
 BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate,
@@ -165,13 +185,9 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 {
     if (!pBaudrate || !pTimeout)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->GetProtocolStackSettings(hCommunication, pBaudrate, pTimeout, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.GetProtocolStackSettings(hCommunication, pBaudrate, pTimeout, pError);
+    });
 }
 
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
@@ -209,15 +225,12 @@ HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pProtocolStackName || !pDeviceName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE hGateway = nullptr;
-    if (model->OpenGateway(pProtocolStackName, pDeviceName, hCommunication, &hGateway, &error))
-        SetGatewayTimeout(*model, hGateway, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return hGateway;
+    return CallModel(GetModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        HANDLE hGateway = nullptr;
+        if (model.OpenGateway(pProtocolStackName, pDeviceName, hCommunication, &hGateway, pError))
+            SetGatewayTimeout(model, hGateway, pError);
+        return hGateway;
+    });
 }
 
 HANDLE CWinCommunication::OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode)
@@ -238,18 +251,9 @@ BOOL CWinCommunication::SetGatewaySettings(HANDLE hGateway, BYTE nodeId, WORD re
                                            DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result =
-        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
-        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
-                            sizeof(remoteNetworkId), &error);
-    if (!result)
-        ExplainSilentCommFailure(*model, hGateway, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return GatewayParameters(model, hGateway, &Model::SetParameter, &nodeId, &remoteNetworkId, pError);
+    });
 }
 
 BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId,
@@ -258,48 +262,33 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pNodeId || !pRemoteNetworkId)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    BYTE nodeId = 0;
-    WORD remoteNetworkId = 0;
-    const BOOL result =
-        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", &nodeId, sizeof(nodeId), &error) &&
-        model->GetParameter(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", &remoteNetworkId,
-                            sizeof(remoteNetworkId), &error);
-    if (!result)
-        ExplainSilentCommFailure(*model, hGateway, &error);
-    *pNodeId = nodeId;
-    *pRemoteNetworkId = remoteNetworkId;
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        BYTE nodeId = 0;
+        WORD remoteNetworkId = 0;
+        const BOOL result =
+            GatewayParameters(model, hGateway, &Model::GetParameter, &nodeId, &remoteNetworkId, pError);
+        *pNodeId = nodeId;
+        *pRemoteNetworkId = remoteNetworkId;
+        return result;
+    });
 }
 
 BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    HANDLE hCommunication = nullptr;
-    const BOOL result = model->GetGatewayCommunicationHandle(hGateway, &hCommunication, &error) &&
-                        model->CloseGateway(hGateway, hCommunication, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        HANDLE hCommunication = nullptr;
+        return model.GetGatewayCommunicationHandle(hGateway, &hCommunication, pError) &&
+               model.CloseGateway(hGateway, hCommunication, pError);
+    });
 }
 
 BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const CommModelPtr model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->CloseAllGateways(hCommunication, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.CloseAllGateways(hCommunication, pError);
+    });
 }
 
 // ---- Names, selections and handles
@@ -307,31 +296,23 @@ BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCod
 BOOL CWinCommunication::GetProtocolStackNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd,
                                                       DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_protocolStackNames, {}, start, pName, size, pEnd, pErrorCode,
-                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
-                                       return m.GetProtocolStackNameSelection(pNames, pError);
-                                   });
+    return SelectCommunicationName(*this, m_protocolStackNames, &Model::GetProtocolStackNameSelection, start,
+                                   pName, size, pEnd, pErrorCode);
 }
 
 BOOL CWinCommunication::GetInterfaceNameSelection(const char* pProtocolStackName, BOOL start,
                                                   char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_interfaceNames, {pProtocolStackName}, start, pName, size, pEnd, pErrorCode,
-                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
-                                       return m.GetInterfaceNameSelection(pProtocolStackName, pNames, pError);
-                                   });
+    return SelectCommunicationName(*this, m_interfaceNames, &Model::GetInterfaceNameSelection, start, pName,
+                                   size, pEnd, pErrorCode, pProtocolStackName);
 }
 
 BOOL CWinCommunication::GetPortNameSelection(const char* pProtocolStackName, const char* pInterfaceName,
                                              BOOL start, char* pName, WORD size, BOOL* pEnd,
                                              DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_portNames, {pProtocolStackName, pInterfaceName}, start, pName, size,
-                                   pEnd, pErrorCode,
-                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
-                                       return m.GetPortNameSelection(pProtocolStackName, pInterfaceName, pNames,
-                                                                     pError);
-                                   });
+    return SelectCommunicationName(*this, m_portNames, &Model::GetPortNameSelection, start, pName, size, pEnd,
+                                   pErrorCode, pProtocolStackName, pInterfaceName);
 }
 
 BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, const char* pInterfaceName,
@@ -363,19 +344,16 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 BOOL CWinCommunication::GetGatewayProtocolStackNameSelection(BOOL start, char* pName, WORD size,
                                                              BOOL* pEnd, DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_gatewayProtocolStackNames, {}, start, pName, size, pEnd, pErrorCode,
-                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
-                                       return m.GetGatewayProtocolStackNameSelection(pNames, pError);
-                                   });
+    return SelectCommunicationName(*this, m_gatewayProtocolStackNames,
+                                   &Model::GetGatewayProtocolStackNameSelection, start, pName, size, pEnd,
+                                   pErrorCode);
 }
 
 BOOL CWinCommunication::GetGatewayNameSelection(const char* pProtocolStackName, BOOL start, char* pName,
                                                 WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    return SelectCommunicationName(*this, m_gatewayNames, {pProtocolStackName}, start, pName, size, pEnd, pErrorCode,
-                                   [&](CCommunicationModelComm& m, CStringArray* pNames, CErrorInfo* pError) {
-                                       return m.GetDeviceNameSelection(pProtocolStackName, pNames, pError);
-                                   });
+    return SelectCommunicationName(*this, m_gatewayNames, &Model::GetDeviceNameSelection, start, pName, size,
+                                   pEnd, pErrorCode, pProtocolStackName);
 }
 
 BOOL CWinCommunication::GetCommunicationHandle(const char* pProtocolStackName, const char* pInterfaceName,
@@ -383,13 +361,9 @@ BOOL CWinCommunication::GetCommunicationHandle(const char* pProtocolStackName, c
 {
     if (!pProtocolStackName || !pInterfaceName || !pPortName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->GetHandle(pProtocolStackName, pInterfaceName, pPortName, pHandle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(GetModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.GetHandle(pProtocolStackName, pInterfaceName, pPortName, pHandle, pError);
+    });
 }
 
 BOOL CWinCommunication::GetGatewayHandle(const char* pProtocolStackName, const char* pDeviceName,
@@ -397,47 +371,31 @@ BOOL CWinCommunication::GetGatewayHandle(const char* pProtocolStackName, const c
 {
     if (!pProtocolStackName || !pDeviceName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result = model->GetGatewayHandle(pProtocolStackName, pDeviceName,
-                                                ByteOnDeviceLayer("NodeId", nodeId), pHandle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(GetModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.GetGatewayHandle(pProtocolStackName, pDeviceName, ByteOnDeviceLayer("NodeId", nodeId),
+                                      pHandle, pError);
+    });
 }
 
 BOOL CWinCommunication::GetProtocolStackName(HANDLE hCommunication, char* pName, WORD size,
                                              DWORD* pErrorCode)
 {
-    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
-                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
-                         return model.GetProtocolStackName(handle, pText, pError);
-                     });
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode, &Model::GetProtocolStackName);
 }
 
 BOOL CWinCommunication::GetInterfaceName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode)
 {
-    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
-                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
-                         return model.GetInterfaceName(handle, pText, pError);
-                     });
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode, &Model::GetInterfaceName);
 }
 
 BOOL CWinCommunication::GetPortName(HANDLE hCommunication, char* pName, WORD size, DWORD* pErrorCode)
 {
-    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode,
-                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
-                         return model.GetPortName(handle, pText, pError);
-                     });
+    return NameQuery(CurrentModel(), hCommunication, pName, size, pErrorCode, &Model::GetPortName);
 }
 
 BOOL CWinCommunication::GetGatewayName(HANDLE hGateway, char* pName, WORD size, DWORD* pErrorCode)
 {
-    return NameQuery(CurrentModel(), hGateway, pName, size, pErrorCode,
-                     [](Model& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
-                         return model.GetGatewayName(handle, pText, pError);
-                     });
+    return NameQuery(CurrentModel(), hGateway, pName, size, pErrorCode, &Model::GetGatewayName);
 }
 
 // ---- Library information

@@ -119,13 +119,9 @@ BOOL CWinDevices::GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, 
 {
     if (!pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const std::shared_ptr<CCommunicationModelDevice> model = GetModel();
-    if (!model)
-        return Fail(pErrorCode, k_Error_Internal);
-    CErrorInfo error;
-    const BOOL result = model->GetLowerHandle(hDevice, pHandle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        return model.GetLowerHandle(hDevice, pHandle, pError);
+    });
 }
 
 BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
@@ -150,15 +146,12 @@ HANDLE CWinDevices::OpenVirtualDevice(const char* pVirtualDeviceName, const char
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pDeviceName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    // A failed open releases nothing.
-    model->OpenVirtualDevice(pVirtualDeviceName, pDeviceName, hCommunication, &handle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        HANDLE handle = nullptr;
+        // A failed open releases nothing.
+        model.OpenVirtualDevice(pVirtualDeviceName, pDeviceName, hCommunication, &handle, pError);
+        return handle;
+    });
 }
 
 HANDLE CWinDevices::OpenDrive(const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode)
@@ -176,15 +169,11 @@ HANDLE CWinDevices::OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDe
                                          DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    ((*model).*openDlg)(pVirtualDeviceName, CStringArray{pDeviceName}, hCommunication, &handle,
-                        &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        HANDLE handle = nullptr;
+        (model.*openDlg)(pVirtualDeviceName, CStringArray{pDeviceName}, hCommunication, &handle, pError);
+        return handle;
+    });
 }
 
 HANDLE CWinDevices::OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode)
@@ -202,16 +191,13 @@ HANDLE CWinDevices::OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode)
 BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    const BOOL result =
-        model->SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
-    if (!result)
-        ExplainSilentDeviceFailure(*model, hDevice, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(CurrentModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        const BOOL result =
+            model.SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), pError);
+        if (!result)
+            ExplainSilentDeviceFailure(model, hDevice, pError);
+        return result;
+    });
 }
 
 BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, DWORD* pErrorCode)
@@ -305,17 +291,13 @@ BOOL CWinDevices::GetVirtualDeviceHandle(const char* pVirtualDeviceName, const c
 {
     if (!pDeviceName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
-    set.AddParameter(kNodeId, &nodeId, sizeof(nodeId), 0);
-    CLayerParameterStack stack;
-    stack.PushLayerParameterSet(set);
-    CErrorInfo error;
-    const BOOL result = model->GetHandle(pVirtualDeviceName, pDeviceName, stack, pHandle, &error);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return result;
+    return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
+        set.AddParameter(kNodeId, &nodeId, sizeof(nodeId), 0);
+        CLayerParameterStack stack;
+        stack.PushLayerParameterSet(set);
+        return model.GetHandle(pVirtualDeviceName, pDeviceName, stack, pHandle, pError);
+    });
 }
 
 BOOL CWinDevices::GetDriveHandle(const char*, const char* pDeviceName, BYTE nodeId, HANDLE* pHandle,
@@ -333,9 +315,7 @@ BOOL CWinDevices::GetPlcHandle(const char*, const char* pDeviceName, BYTE nodeId
 BOOL CWinDevices::GetDeviceName(HANDLE hDevice, char* pName, WORD size, DWORD* pErrorCode)
 {
     return NameQuery(CurrentModel(), hDevice, pName, size, pErrorCode,
-                     [](CCommunicationModelDevice& model, HANDLE handle, std::string* pText, CErrorInfo* pError) {
-                         return model.GetDeviceName(handle, pText, pError);
-                     });
+                     &CCommunicationModelDevice::GetDeviceName);
 }
 
 BOOL CWinDevices::GetErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size)

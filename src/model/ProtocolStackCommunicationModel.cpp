@@ -7,6 +7,9 @@
 #include "dialogs/ProtocolStackDialogManager.h"
 #include "protocol/ProtocolStackManager.h"
 
+template class TManagerModelBase<ISearchCommunicationModel, CProtocolStackManager,
+                                 CProtocolStackDialogManager, CJournalManager>;
+
 CProtocolStackCommunicationModelBase::CProtocolStackCommunicationModelBase() = default;
 
 CProtocolStackCommunicationModelBase::~CProtocolStackCommunicationModelBase()
@@ -70,11 +73,6 @@ BOOL CProtocolStackCommunicationModelBase::CloseAllGateways(HANDLE value, CError
     return m_pManager ? m_pManager->CloseAllGateways(value, pErrorInfo) : FALSE;
 }
 
-BOOL CProtocolStackCommunicationModelBase::AreAllHandlesFree()
-{
-    return m_pManager ? m_pManager->AreAllHandlesFree() : FALSE;
-}
-
 BOOL CProtocolStackCommunicationModelBase::GetHandle(const std::string& protocolStackName,
                                                      const std::string& interfaceName,
                                                      const std::string& portName, HANDLE* pHandle,
@@ -125,11 +123,6 @@ BOOL CProtocolStackCommunicationModelBase::SetDefaultPortSettings(const std::str
 BOOL CProtocolStackCommunicationModelBase::IsProtocolStackName(const std::string& name)
 {
     return m_pManager ? m_pManager->IsProtocolStackName(name) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetErrorText(DWORD errorCode, std::string* pText)
-{
-    return ::GetErrorText(errorCode, pText);
 }
 
 BOOL CProtocolStackCommunicationModelBase::NoOperation()
@@ -229,40 +222,10 @@ BOOL CProtocolStackCommunicationModelBase::ForwardWordToStack(HANDLE handle, WOR
     return m_pManager ? m_pManager->ForwardWordToStack(handle, value, pErrorInfo) : FALSE;
 }
 
-BOOL CProtocolStackCommunicationModelBase::GetProtocolStackName(HANDLE handle, std::string* pName,
-                                                                CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetProtocolStackName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetInterfaceName(HANDLE handle, std::string* pName,
-                                                            CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetInterfaceName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetPortName(HANDLE handle, std::string* pName,
-                                                       CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetPortName(handle, pName, pErrorInfo) : FALSE;
-}
-
 BOOL CProtocolStackCommunicationModelBase::GetGatewayName(HANDLE handle, std::string* pName,
                                                           CErrorInfo* pErrorInfo)
 {
     return m_pManager ? m_pManager->GetGatewayDeviceName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                                          HANDLE hTransaction)
-{
-    return m_pManager ? m_pManager->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetCommandInfo(HANDLE handle, LayerId layerId,
-                                                          std::string* pCommandInfo)
-{
-    return m_pManager ? m_pManager->GetCommandInfo(handle, layerId, pCommandInfo) : FALSE;
 }
 
 BOOL CProtocolStackCommunicationModelBase::SetLockTimeout(HANDLE handle, LONG value)
@@ -327,59 +290,14 @@ BOOL CProtocolStackCommunicationModelBase::InitJournalManager(CJournalManagerBas
     return TRUE;
 }
 
-BOOL CProtocolStackCommunicationModelBase::InitJournalManager(HANDLE handle,
-                                                              CJournalManagerBase* pJournalManager)
-{
-    return m_pManager ? m_pManager->InitJournalManager(handle, pJournalManager) : FALSE;
-}
-
 BOOL CProtocolStackCommunicationModelBase::IsJournalListEmpty()
 {
     return m_pJournalManager ? m_pJournalManager->IsJournalListEmpty() : TRUE;
 }
 
-HANDLE CProtocolStackCommunicationModelBase::BeginTransaction(HANDLE handle, HANDLE hJournal)
-{
-    return m_pJournalManager ? m_pJournalManager->BeginTransaction(handle, hJournal) : nullptr;
-}
-
-BOOL CProtocolStackCommunicationModelBase::EndTransaction(HANDLE hTransaction)
-{
-    return m_pJournalManager ? m_pJournalManager->EndTransaction(hTransaction) : FALSE;
-}
-
 BOOL CProtocolStackCommunicationModelBase::AddJournalEntry(HANDLE hTransaction, const std::string& text)
 {
     return m_pJournalManager ? m_pJournalManager->AddCommand_PS(hTransaction, text) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::SetParameterString(LayerId layerId, HANDLE handle,
-                                                              const std::string& name,
-                                                              const std::string& text,
-                                                              CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->SetParameterString(layerId, handle, name, text, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::SetParameter(LayerId layerId, HANDLE handle,
-                                                        const std::string& name, const void* pData,
-                                                        DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->SetParameter(layerId, handle, name, pData, size, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetParameterString(LayerId layerId, HANDLE handle,
-                                                              const std::string& name, std::string* pText,
-                                                              CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetParameterString(layerId, handle, name, pText, pErrorInfo) : FALSE;
-}
-
-BOOL CProtocolStackCommunicationModelBase::GetParameter(LayerId layerId, HANDLE handle,
-                                                        const std::string& name, void* pBuffer,
-                                                        DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo) : FALSE;
 }
 
 BOOL CProtocolStackCommunicationModelBase::OpenCommunicationDlg(const CStringArray& protocolStackNames,

@@ -2,9 +2,10 @@
 // The communication model's forwarding layers: the operations through which the communication
 // facade, the connection dialogs and the communication search reach the protocol stack manager.
 // Almost every operation forwards to one manager operation with the same arguments and answers
-// FALSE (or no handle) while the model has no manager. The virtual operations keep this order;
-// the library's model (api/CommunicationModelComm.h) decides what the manager offers. The
-// searches hold the model as the interface their dialogs declare (dialogs/SearchModels.h).
+// FALSE (or no handle) while the model has no manager; those that the device model has alike
+// come from TManagerModelBase (model/ManagerModelBase.h). The library's model
+// (api/CommunicationModelComm.h) decides what the manager offers. The searches hold the model
+// as the interface their dialogs declare (dialogs/SearchModels.h).
 //
 // The model takes no lock of its own: every manager operation takes the manager's or the handle
 // record's lock.
@@ -15,6 +16,7 @@
 #include "core/JournalManagerBase.h"
 #include "dialogs/SearchModels.h"
 #include "model/CurrentHandleModel.h"
+#include "model/ManagerModelBase.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -25,15 +27,13 @@ class CLayerParameterStack;
 class CProtocolStackDialogManager;
 class CProtocolStackManager;
 
-class CProtocolStackCommunicationModelBase : public ISearchCommunicationModel
+class CProtocolStackCommunicationModelBase : public ProtocolStackModelBase
 {
 public:
     CProtocolStackCommunicationModelBase();
     // Deletes the dialog manager, the protocol stack manager (which closes no handle) and the
     // journal manager.
     virtual ~CProtocolStackCommunicationModelBase();
-    CProtocolStackCommunicationModelBase(const CProtocolStackCommunicationModelBase&) = delete;
-    CProtocolStackCommunicationModelBase& operator=(const CProtocolStackCommunicationModelBase&) = delete;
 
     // ---- Opening and closing. The out handle is written (0 on failure) when it is given.
     virtual BOOL OpenProtocolStack(const std::string& protocolStackName,
@@ -46,7 +46,6 @@ public:
     virtual BOOL CloseGateway(HANDLE hGateway, HANDLE hCommunication, CErrorInfo* pErrorInfo);
     // Closes every gateway; the value is handed to each close, where no layer reads it.
     virtual BOOL CloseAllGateways(HANDLE value, CErrorInfo* pErrorInfo);
-    virtual BOOL AreAllHandlesFree();
 
     // ---- Lookups
     virtual BOOL GetHandle(const std::string& protocolStackName, const std::string& interfaceName,
@@ -64,8 +63,6 @@ public:
                                         const std::string& interfaceName, DWORD baudrate,
                                         DWORD timeout, CErrorInfo* pErrorInfo);
     virtual BOOL IsProtocolStackName(const std::string& name);
-    // The error-text lookup; needs no manager.
-    virtual BOOL GetErrorText(DWORD errorCode, std::string* pText);
     // Has no role; FALSE.
     virtual BOOL NoOperation();
 
@@ -99,13 +96,8 @@ public:
     // Handed to the protocol stack of the handle.
     virtual BOOL ForwardToStack(HANDLE handle, DWORD value, CErrorInfo* pErrorInfo);
     virtual BOOL ForwardWordToStack(HANDLE handle, WORD value, CErrorInfo* pErrorInfo);
-    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
     // The device beneath a gateway handle.
     virtual BOOL GetGatewayName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction);
-    virtual BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo);
     // A nonzero value makes waits on the handle's locks give up; TRUE without a manager.
     virtual BOOL SetLockTimeout(HANDLE handle, LONG value);
 
@@ -115,23 +107,10 @@ public:
     virtual HANDLE OpenEventJournal(HANDLE handle, IJournalEventSink* pEventSink);
     // Closes the journal and, when it was the last one, unbinds the journal manager from the handle.
     virtual BOOL CloseJournal(HANDLE handle, HANDLE hJournal);
+    using ProtocolStackModelBase::InitJournalManager;
     virtual BOOL InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager);
     virtual BOOL IsJournalListEmpty();
-    virtual HANDLE BeginTransaction(HANDLE handle, HANDLE hJournal);
-    virtual BOOL EndTransaction(HANDLE hTransaction);
     virtual BOOL AddJournalEntry(HANDLE hTransaction, const std::string& text);
-
-    // ---- Layer parameters of a handle
-    virtual BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                                    const std::string& text, CErrorInfo* pErrorInfo);
-    virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                              const void* pData, DWORD size, CErrorInfo* pErrorInfo);
-    // The value's bytes as a text (what a text set stored).
-    virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                                    std::string* pText, CErrorInfo* pErrorInfo);
-    virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                              void* pBuffer, DWORD size, CErrorInfo* pErrorInfo);
 
     // ---- Dialogs. A cancelled dialog gives FALSE without an error.
     virtual BOOL OpenCommunicationDlg(const CStringArray& protocolStackNames, HANDLE* pHandle,
@@ -142,12 +121,6 @@ public:
 
 protected:
     CJournalManager* EnsureJournalManager();
-
-    std::unique_ptr<CProtocolStackManager> m_pManager;
-    std::unique_ptr<CProtocolStackDialogManager> m_pDialogManager;
-    std::unique_ptr<CJournalManager> m_pJournalManager;
-    // A host's journal object; nothing sets it.
-    void* m_pHostJournal = nullptr;
 };
 
 // Adds a default handle: one communication that the model can open and then use without naming

@@ -12,6 +12,9 @@
 #include "dialogs/VirtualCommandSetDialogManager.h"
 #include "virtual/VirtualCommandSetManager.h"
 
+template class TManagerModelBase<ISearchDeviceModel, CVirtualCommandSet_Manager,
+                                 CVirtualCommandSet_DialogManager, CJournalManagerBase>;
+
 namespace
 {
 // The stack name of the USB serial devices of earlier versions of the library.
@@ -85,11 +88,6 @@ BOOL CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevicesAndLowerLayers(
     return m_pManager ? m_pManager->CloseAllVirtualDevicesAndLowerLayers(pErrorInfo) : FALSE;
 }
 
-BOOL CVirtualDeviceCommunicationModelBase::AreAllHandlesFree()
-{
-    return m_pManager ? m_pManager->AreAllHandlesFree() : FALSE;
-}
-
 BOOL CVirtualDeviceCommunicationModelBase::IsCommunicationInUse(HANDLE hCommunication)
 {
     return m_pManager ? m_pManager->IsCommunicationInUse(hCommunication) : FALSE;
@@ -120,11 +118,6 @@ BOOL CVirtualDeviceCommunicationModelBase::GetLowerHandle(HANDLE handle, HANDLE*
                                                           CErrorInfo* pErrorInfo)
 {
     return m_pManager ? m_pManager->GetProtocolStackHandle(handle, pCommunication, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetErrorText(DWORD errorCode, std::string* pText)
-{
-    return ::GetErrorText(errorCode, pText);
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::GetVersionInfo(std::string* pProductName, std::string* pVersion)
@@ -230,35 +223,6 @@ BOOL CVirtualDeviceCommunicationModelBase::GetDeviceName(HANDLE handle, std::str
     return m_pManager ? m_pManager->GetDeviceName(handle, pName, pErrorInfo) : FALSE;
 }
 
-BOOL CVirtualDeviceCommunicationModelBase::GetProtocolStackName(HANDLE handle, std::string* pName,
-                                                                CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetProtocolStackName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetInterfaceName(HANDLE handle, std::string* pName,
-                                                            CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetInterfaceName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetPortName(handle, pName, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
-                                                          HANDLE hTransaction)
-{
-    return m_pManager ? m_pManager->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetCommandInfo(HANDLE handle, LayerId layerId,
-                                                          std::string* pCommandInfo)
-{
-    return m_pManager ? m_pManager->GetCommandInfo(handle, layerId, pCommandInfo) : FALSE;
-}
-
 BOOL CVirtualDeviceCommunicationModelBase::SetLockTimeout(HANDLE handle, LONG value, CErrorInfo*)
 {
     return m_pManager ? m_pManager->SetAbort(handle, value) : TRUE;
@@ -294,11 +258,6 @@ BOOL CVirtualDeviceCommunicationModelBase::ExecuteJournalCommand(CCommandRoot* p
     return result;
 }
 
-BOOL CVirtualDeviceCommunicationModelBase::InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager)
-{
-    return m_pManager ? m_pManager->InitJournalManager(handle, pJournalManager) : FALSE;
-}
-
 HANDLE CVirtualDeviceCommunicationModelBase::OpenJournal(HANDLE handle, const std::string& fileName)
 {
     CJournalManagerBase* pJournalManager = m_pManager ? EnsureJournalManager() : nullptr;
@@ -315,16 +274,6 @@ BOOL CVirtualDeviceCommunicationModelBase::CloseJournal(HANDLE handle, HANDLE hJ
     if (m_pManager)
         m_pManager->ResetJournalManager(handle);
     return closed;
-}
-
-HANDLE CVirtualDeviceCommunicationModelBase::BeginTransaction(HANDLE handle, HANDLE hJournal)
-{
-    return m_pJournalManager ? m_pJournalManager->BeginTransaction(handle, hJournal) : nullptr;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::EndTransaction(HANDLE hTransaction)
-{
-    return m_pJournalManager ? m_pJournalManager->EndTransaction(hTransaction) : FALSE;
 }
 
 HANDLE CVirtualDeviceCommunicationModelBase::OpenEventJournal(HANDLE handle, IJournalEventSink* pEventSink)
@@ -355,33 +304,6 @@ BOOL CVirtualDeviceCommunicationModelBase::StartJournalTime()
 BOOL CVirtualDeviceCommunicationModelBase::AddJournalEntry(HANDLE hTransaction, const std::string& text)
 {
     return m_pJournalManager ? m_pJournalManager->AddCommand_VCS(hTransaction, text) : FALSE;
-}
-
-// ---- Layer parameters
-
-BOOL CVirtualDeviceCommunicationModelBase::SetParameterString(LayerId layerId, HANDLE handle,
-                                                              const std::string& name, const std::string& text,
-                                                              CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->SetParameterString(layerId, handle, name, text, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                                                        const void* pData, DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->SetParameter(layerId, handle, name, pData, size, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                                                              std::string* pText, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetParameterString(layerId, handle, name, pText, pErrorInfo) : FALSE;
-}
-
-BOOL CVirtualDeviceCommunicationModelBase::GetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                                                        void* pBuffer, DWORD size, CErrorInfo* pErrorInfo)
-{
-    return m_pManager ? m_pManager->GetParameter(layerId, handle, name, pBuffer, size, pErrorInfo) : FALSE;
 }
 
 // ---- Tracing
@@ -427,6 +349,19 @@ std::string SearchNameAt(const CStringArray& names, size_t i)
     return i < names.size() ? names[i] : std::string();
 }
 
+// A range search's list: the five names searched for, then the caption.
+struct SRangeSearch
+{
+    explicit SRangeSearch(const CStringArray& names)
+        : wanted{SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
+                 SearchNameAt(names, 3), SearchNameAt(names, 4)},
+          caption(SearchNameAt(names, 5))
+    {
+    }
+    std::string wanted[5];
+    std::string caption;
+};
+
 template <class Dialog>
 BOOL RunListSearch(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HANDLE handle, CCommandRoot* pProbe,
                    const std::string& caption, const std::string (&names)[5], HANDLE* pFoundHandle, int dialogMode)
@@ -453,6 +388,16 @@ BOOL RunSearchInPlace(Dialog& dialog, CVirtualCommandSet_Manager* pManager, HAND
         *pHandle = hFound;
     return found;
 }
+
+// The plain search from *pHandle; FALSE without manager, probe or handle pointer.
+BOOL SearchInPlace(CVirtualCommandSet_Manager* pManager, HANDLE* pHandle, CCommandRoot* pProbe,
+                   const std::string& caption, const std::string (&names)[5], int dialogMode)
+{
+    if (!pManager || !pProbe || !pHandle)
+        return FALSE;
+    CSearchCommunicationDlg dialog;
+    return RunSearchInPlace(dialog, pManager, pHandle, pProbe, caption, names, dialogMode);
+}
 } // namespace
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandle, CCommandRoot* pProbe,
@@ -461,24 +406,17 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationDlg(HANDLE* pHandl
                                                                   const std::string& protocolStackName,
                                                                   const std::string& interfaceName, BOOL flag)
 {
-    if (!m_pManager || !pProbe || !pHandle)
-        return FALSE;
-    CSearchCommunicationDlg dialog;
     const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, interfaceName, ""};
-    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, "", names, SearchDialogModeOf(flag));
+    return SearchInPlace(m_pManager.get(), pHandle, pProbe, "", names, SearchDialogModeOf(flag));
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchCommunicationRangeDlg(void*, CCommandRoot* pProbe,
                                                                        const CStringArray& names, HANDLE* pHandle,
                                                                        BOOL flag)
 {
-    if (!m_pManager || !pProbe || !pHandle)
-        return FALSE;
-    CSearchCommunicationDlg dialog;
-    const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
-                                   SearchNameAt(names, 3), SearchNameAt(names, 4)};
-    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted,
-                            SearchDialogModeOf(flag));
+    const SRangeSearch search(names);
+    return SearchInPlace(m_pManager.get(), pHandle, pProbe, search.caption, search.wanted,
+                         SearchDialogModeOf(flag));
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CCommandRoot* pProbe,
@@ -488,11 +426,9 @@ BOOL CVirtualDeviceCommunicationModelBase::SearchWholeCanIdRangeDlg(void*, CComm
     if (!m_pManager || !pProbe || !pHandle || !pNodeId)
         return FALSE;
     CSearchCommunicationWholeCanIdRangeDlg dialog;
-    const std::string wanted[5] = {SearchNameAt(names, 0), SearchNameAt(names, 1), SearchNameAt(names, 2),
-                                   SearchNameAt(names, 3), SearchNameAt(names, 4)};
-    const BOOL found =
-        RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, SearchNameAt(names, 5), wanted,
-                         SearchDialogModeOf(flag));
+    const SRangeSearch search(names);
+    const BOOL found = RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, search.caption,
+                                        search.wanted, SearchDialogModeOf(flag));
     WORD nodeId = 0;
     dialog.GetFoundNodeId(&nodeId);
     // CANopen node ids are 1 .. 127.
@@ -506,11 +442,8 @@ BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(HANDLE* pHandle,
                                                                 const std::string& deviceName,
                                                                 const std::string& protocolStackName, int dialogMode)
 {
-    if (!m_pManager || !pProbe || !pHandle)
-        return FALSE;
-    CSearchCommunicationDlg dialog;
     const std::string names[5] = {virtualDeviceName, deviceName, protocolStackName, "", ""};
-    return RunSearchInPlace(dialog, m_pManager.get(), pHandle, pProbe, caption, names, dialogMode);
+    return SearchInPlace(m_pManager.get(), pHandle, pProbe, caption, names, dialogMode);
 }
 
 BOOL CVirtualDeviceCommunicationModelBase::FindCommunicationDlg(

@@ -2,9 +2,10 @@
 // The device model's forwarding layers: the operations through which the device facade, the
 // data recorder, the parameter export and import and the connection dialogs reach the virtual
 // command set manager. Nearly every operation forwards to one manager operation and answers
-// FALSE (0), leaving the error info untouched, while the model has no manager. The virtual
-// operations keep this order; the library's model (api/CommunicationModelDevice.h) decides which
-// virtual devices the library offers.
+// FALSE (0), leaving the error info untouched, while the model has no manager; those that the
+// communication model has alike come from TManagerModelBase (model/ManagerModelBase.h). The
+// library's model (api/CommunicationModelDevice.h) decides which virtual devices the library
+// offers.
 //
 // The model takes no lock: management calls are serialised by the device facade, and
 // ExecuteCommand relies on the per-handle lock that the manager takes, so commands on different
@@ -17,6 +18,7 @@
 #include "core/JournalManagerBase.h"
 #include "dialogs/SearchModels.h"
 #include "model/CurrentHandleModel.h"
+#include "model/ManagerModelBase.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -27,7 +29,7 @@ class CVirtualCommandSet_DialogManager;
 class CVirtualCommandSet_Manager;
 struct IJournalHostObject;
 
-class CVirtualDeviceCommunicationModelBase : public ISearchDeviceModel
+class CVirtualDeviceCommunicationModelBase : public VirtualDeviceModelBase
 {
 public:
     CVirtualDeviceCommunicationModelBase();
@@ -35,8 +37,6 @@ public:
     // usually gone by then), then deletes the manager, the dialog manager and the journal
     // manager.
     virtual ~CVirtualDeviceCommunicationModelBase();
-    CVirtualDeviceCommunicationModelBase(const CVirtualDeviceCommunicationModelBase&) = delete;
-    CVirtualDeviceCommunicationModelBase& operator=(const CVirtualDeviceCommunicationModelBase&) = delete;
 
     // ---- Opening and closing. An open writes the out handle only when a handle came back.
     virtual BOOL OpenVirtualDevice(const std::string& virtualDeviceName, const std::string& deviceName,
@@ -53,7 +53,6 @@ public:
     virtual BOOL CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
-    virtual BOOL AreAllHandlesFree();
     // Whether a drive, a PLC or a gateway of either model runs over the communication handle.
     virtual BOOL IsCommunicationInUse(HANDLE hCommunication);
 
@@ -66,8 +65,6 @@ public:
                                   const std::string& portName, HANDLE* pHandle, CErrorInfo* pErrorInfo);
     // The protocol stack handle beneath a drive or PLC: its communication or gateway.
     virtual BOOL GetLowerHandle(HANDLE handle, HANDLE* pCommunication, CErrorInfo* pErrorInfo);
-    // Needs no manager.
-    virtual BOOL GetErrorText(DWORD errorCode, std::string* pText);
     // The product name and version of the version record of "CommonLib.lib"; FALSE when the
     // name is empty, which it is here: no such record is compiled in.
     virtual BOOL GetVersionInfo(std::string* pProductName, std::string* pVersion);
@@ -103,32 +100,14 @@ public:
                                           BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     virtual BOOL GetVirtualDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
     virtual BOOL GetDeviceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetProtocolStackName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetInterfaceName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    virtual BOOL GetPortName(HANDLE handle, std::string* pName, CErrorInfo* pErrorInfo);
-    // The result, the return parameters and the error stay in the command.
-    virtual BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction);
-    virtual BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo);
     // TRUE also without a manager.
     virtual BOOL SetLockTimeout(HANDLE handle, LONG value, CErrorInfo* pErrorInfo);
 
     // ---- Journal: no export reaches these.
     virtual BOOL ExecuteJournalCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hJournal);
-    virtual BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager);
-    virtual BOOL SetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                                    const std::string& text, CErrorInfo* pErrorInfo);
-    virtual BOOL SetParameter(LayerId layerId, HANDLE handle, const std::string& name,
-                              const void* pData, DWORD size, CErrorInfo* pErrorInfo);
-    // The value's bytes as a text (what a text set stored).
-    virtual BOOL GetParameterString(LayerId layerId, HANDLE handle, const std::string& name,
-                                    std::string* pText, CErrorInfo* pErrorInfo);
-    virtual BOOL GetParameter(LayerId layerId, HANDLE handle, const std::string& name, void* pBuffer,
-                              DWORD size, CErrorInfo* pErrorInfo);
     // A file journal of the handle's commands; null on any failure.
     virtual HANDLE OpenJournal(HANDLE handle, const std::string& fileName);
     virtual BOOL CloseJournal(HANDLE handle, HANDLE hJournal);
-    virtual HANDLE BeginTransaction(HANDLE handle, HANDLE hJournal);
-    virtual BOOL EndTransaction(HANDLE hTransaction);
     virtual HANDLE OpenEventJournal(HANDLE handle, IJournalEventSink* pEventSink);
     virtual HANDLE OpenCallbackJournal(HANDLE handle, JournalCallback callback);
     virtual BOOL IsJournalListEmpty();
@@ -183,9 +162,6 @@ public:
 protected:
     CJournalManagerBase* EnsureJournalManager();
 
-    std::unique_ptr<CVirtualCommandSet_Manager> m_pManager;
-    std::unique_ptr<CVirtualCommandSet_DialogManager> m_pDialogManager;
-    std::unique_ptr<CJournalManagerBase> m_pJournalManager;
     // A host's journal object, wrapped instead of an own journal manager; nothing sets it.
     IJournalHostObject* m_pHostJournal = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/CommandRoot.h"
+#include "virtual/DeviceSettingAccess.h"
 
 CGatewayVCStoDrive::CGatewayVCStoDrive(const SObjectAccessTraits& traits,
                                        CObjectTransfer::Commands commands)
@@ -73,4 +74,16 @@ BOOL CGatewayVCStoDrive::ReadLSSFrame(const SDeviceCall& call, const SObjectAddr
                                       CErrorInfo* pErrorInfo)
 {
     return m_transfer.DCS_ReadLSSFrame(call, timeout, pData, length, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD* pBitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
+                                          DWORD bitrate, CErrorInfo* pErrorInfo)
+{
+    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the middle classes of the drives ZUNA2 and ZUNA share: objects addressed by node id, the
-// object transfer with its kept device commands (CObjectTransfer), and the raw CAN frames, NMT
-// and LSS services through its commands. Each family adds its own transfers, waits (a traits
-// row) and device services.
+// object transfer with its kept device commands (CObjectTransfer), the raw CAN frames, NMT and
+// LSS services through its commands, and the device's bit rate setting. Each family adds its own
+// transfers, waits (a traits row) and device services.
 
 #include <initializer_list>
 
@@ -32,6 +32,13 @@ public:
                       DWORD length, CErrorInfo* pErrorInfo) override;
     BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
                       void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
+    // 0x2001:00 through the CAN tables over "CANopen", 0x2002:00 through the RS-232 table over
+    // "RS232"; any other pairing fails without an error. A rate that no table lists is refused
+    // with 0x1000000C before anything is written.
+    BOOL GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD* pBitrate,
+                          CErrorInfo* pErrorInfo) override;
+    BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
+                          CErrorInfo* pErrorInfo) override;
 
     // The object transfer and the CAN frame, NMT and LSS commands.
     CObjectTransfer& ObjectTransfer() { return m_transfer; }

@@ -34,12 +34,17 @@ public:
     };
     using Commands = std::array<std::unique_ptr<CCommandRoot>, k_RoleCount>;
 
-    // The family's commands of its command class, by their ids in role order.
-    template <class TCommand> static Commands Make(const DWORD (&ids)[k_RoleCount])
+    // The ids of the commands in role order, the same in every family's command set below the
+    // family's prefix (0 for ZUNA, 0x10000 ORIM, 0x20000 ZUNA2, 0x30000 ORIM2).
+    static constexpr DWORD k_RoleIds[k_RoleCount] = {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16,
+                                                     0x20, 0x21, 0x22, 0x0E, 0x30, 0x31};
+
+    // The family's commands of its command class.
+    template <class TCommand> static Commands Make(DWORD familyPrefix)
     {
         Commands commands;
         for (size_t i = 0; i < commands.size(); ++i)
-            commands[i] = std::make_unique<TCommand>(ids[i]);
+            commands[i] = std::make_unique<TCommand>(familyPrefix | k_RoleIds[i]);
         return commands;
     }
 

@@ -8,26 +8,12 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
+#include "virtual/FamilyRows.h"
 #include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
 namespace
 {
-// The ORIM device commands kept, in member order.
-constexpr DWORD k_KeptCommandIds[] = {0x10011, 0x10013, 0x10015, 0x10010, 0x10012,
-                                      0x10014, 0x10016, 0x10020, 0x10021, 0x10022,
-                                      0x1000E, 0x10030, 0x10031};
-
-constexpr SObjectAccessTraits k_OrimTraits = {
-    .stateWaitLimitMs = 1000,
-    .rebootWaitLimitMs = 8000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 0,
-    .valueReadNeedsManager = true,
-    .valueWriteNeedsManager = true,
-    .valueWriteChecksCount = false,
-};
-
 constexpr DWORD k_ExpeditedLimit = 4;
 constexpr BYTE k_SegmentLengthMask = 0x7F;
 constexpr BYTE k_LastSegmentBit = 0x80;
@@ -46,8 +32,8 @@ constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
 } // namespace
 
 CGatewayVCStoOrim::CGatewayVCStoOrim()
-    : CDeviceObjectAccess(*this, k_OrimTraits),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim>(k_KeptCommandIds))
+    : CDeviceObjectAccess(*this, k_OrimRow.access),
+      m_kept(CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
 {
 }
 

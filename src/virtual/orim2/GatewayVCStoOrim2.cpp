@@ -11,26 +11,13 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/FamilyRows.h"
+#include "virtual/NodeServiceObjects.h"
 #include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
 namespace
 {
-// The ORIM2 device commands kept, in member order.
-constexpr DWORD k_KeptCommandIds[] = {0x30011, 0x30013, 0x30015, 0x30010, 0x30012,
-                                      0x30014, 0x30016, 0x30020, 0x30021, 0x30022,
-                                      0x3000E, 0x30030, 0x30031};
-
-constexpr SObjectAccessTraits k_Orim2Traits = {
-    .stateWaitLimitMs = 5000,
-    .rebootWaitLimitMs = 8000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 1,
-    .valueReadNeedsManager = false,
-    .valueWriteNeedsManager = true,
-    .valueWriteChecksCount = true,
-};
-
 constexpr DWORD k_ExpeditedLimit = 4;
 // Segments of up to 255 bytes.
 constexpr SSegmentRules k_SegmentRules = {
@@ -42,17 +29,11 @@ constexpr SSegmentRules k_SegmentRules = {
 // A device may declare any 32-bit length; the library makes no buffer larger than this.
 constexpr DWORD k_LargestObject = 16u << 20;
 
-constexpr BYTE k_NmtResetNode = 0x81;
 constexpr DWORD k_ResetTimeoutMs = 100;
 constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreCommunicationTimeoutMs = 5000;
 
-constexpr WORD k_StoreIndex = 0x1010;
-constexpr BYTE k_StoreAllSubIndex = 0x01;
-constexpr WORD k_RestoreIndex = 0x1011;
-constexpr BYTE k_RestoreAllSubIndex = 0x01;
-constexpr BYTE k_RestoreFactorySubIndex = 0x04;
 constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[] = {'l', 'o', 'a', 'd'};
 
@@ -95,8 +76,8 @@ DWORD LittleEndian32(const BYTE* pBytes)
 } // namespace
 
 CGatewayVCStoOrim2::CGatewayVCStoOrim2()
-    : CDeviceObjectAccess(*this, k_Orim2Traits),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_KeptCommandIds))
+    : CDeviceObjectAccess(*this, k_Orim2Row.access),
+      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_Orim2Row.keptCommandPrefix))
 {
 }
 
@@ -416,7 +397,7 @@ BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
         result = DCS_SendNMTService(Kept(k_SendNMTService, call), address.networkId, address.nodeId,
-                                    k_NmtResetNode, pErrorInfo);
+                                    NodeServiceObjects::k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -451,21 +432,22 @@ BOOL CGatewayVCStoOrim2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_StoreIndex, k_StoreAllSubIndex),
+    return DCS_WriteObject(Kept(k_WriteObject, call),
+                           At(address, NodeServiceObjects::k_StoreIndex, NodeServiceObjects::k_AllSubIndex),
                            k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreAllSubIndex, TRUE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_AllSubIndex, TRUE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreFactoryParameters(const SDeviceCall& call,
                                                   const SObjectAddress& address,
                                                   CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreFactorySubIndex, FALSE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_FactorySubIndex, FALSE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& address,
@@ -481,7 +463,8 @@ BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteCommunicationTimeout(call, address, k_RestoreCommunicationTimeoutMs);
-        result = DCS_WriteObject(Kept(k_WriteObject, call), At(address, k_RestoreIndex, subIndex),
+        result = DCS_WriteObject(Kept(k_WriteObject, call),
+                                 At(address, NodeServiceObjects::k_RestoreIndex, subIndex),
                                  k_LoadSignature, sizeof(k_LoadSignature), pErrorInfo);
     }
     if (timeoutRead)

@@ -8,26 +8,14 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "virtual/DeviceSettingAccess.h"
+#include "virtual/FamilyRows.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
 {
-// The ZUNA device commands kept (device family 0: the id is the number): those of the OD
-// transfer, and those of the object transfer, CAN frames, NMT and LSS in CObjectTransfer's order.
+// The ZUNA device commands of the OD transfer, kept besides those that every family keeps
+// (device family 0: the id is the number).
 constexpr DWORD k_OdCommandIds[] = {0x0C, 0x0D, 0x0A, 0x0B};
-constexpr DWORD k_TransferCommandIds[] = {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16,
-                                          0x20, 0x21, 0x22, 0x0E, 0x30, 0x31};
-
-// A ZUNA waits for a state for a second and for its reboot eight, and needs no NMT to answer.
-constexpr SObjectAccessTraits k_ZunaTraits = {
-    .stateWaitLimitMs = 1000,
-    .rebootWaitLimitMs = 8000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 0,
-    .valueReadNeedsManager = false,
-    .valueWriteNeedsManager = false,
-    .valueWriteChecksCount = true,
-};
 
 // The OD transfer counts in 16 bits: it is asked for at most this much.
 constexpr DWORD k_OdTransferLimit = 0xFFFF;
@@ -44,8 +32,8 @@ constexpr DWORD k_LoadSignature = 0x64616F6C;
 } // namespace
 
 CGatewayVCStoZuna::CGatewayVCStoZuna()
-    : CGatewayVCStoDrive(k_ZunaTraits,
-                         CKeptCommands::Make<CCommand_DCS_Zuna>(k_TransferCommandIds))
+    : CGatewayVCStoDrive(k_ZunaRow.access,
+                         CKeptCommands::Make<CCommand_DCS_Zuna>(k_ZunaRow.keptCommandPrefix))
 {
     for (size_t i = 0; i < m_odCommands.size(); ++i)
         m_odCommands[i] = std::make_unique<CCommand_DCS_Zuna>(k_OdCommandIds[i]);
@@ -246,36 +234,34 @@ BOOL CGatewayVCStoZuna::ResetNode(const SDeviceCall& call, const SObjectAddress&
     return TRUE;
 }
 
-BOOL CGatewayVCStoZuna::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                        CErrorInfo* pErrorInfo)
+namespace
+{
+// A signature to sub-index 1 of the object, under the protocol time-out the device needs to
+// answer it.
+BOOL WriteSignature(CGatewayVCStoZuna& gateway, const SDeviceCall& call,
+                    const SObjectAddress& address, WORD index, DWORD signature, DWORD timeoutMs,
+                    CErrorInfo* pErrorInfo)
 {
     if (!call.pManager)
         return FALSE;
-    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return WriteUInt32(call, address, k_StoreIndex, k_AllParametersSubIndex, k_SaveSignature,
-                       pErrorInfo);
+    CProtocolTimeout timeout(DeviceManagerOf(call), call.hDevice, timeoutMs);
+    return gateway.WriteUInt32(call, address, index, k_AllParametersSubIndex, signature,
+                               pErrorInfo);
+}
+} // namespace
+
+BOOL CGatewayVCStoZuna::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                        CErrorInfo* pErrorInfo)
+{
+    return WriteSignature(*this, call, address, k_StoreIndex, k_SaveSignature, k_StoreTimeoutMs,
+                          pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                           CErrorInfo* pErrorInfo)
 {
-    if (!call.pManager)
-        return FALSE;
-    CProtocolTimeout restoring(DeviceManagerOf(call), call.hDevice, k_RestoreTimeoutMs);
-    return WriteUInt32(call, address, k_RestoreIndex, k_AllParametersSubIndex, k_LoadSignature,
-                       pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                         DWORD* pBitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                         DWORD bitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
+    return WriteSignature(*this, call, address, k_RestoreIndex, k_LoadSignature,
+                          k_RestoreTimeoutMs, pErrorInfo);
 }
 
 // ---- The wrappers of the OD transfer --------------------------------------------------------

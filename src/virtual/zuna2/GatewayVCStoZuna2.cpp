@@ -10,38 +10,19 @@
 #include "device/DeviceCommandCalls.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceSettingAccess.h"
+#include "virtual/FamilyRows.h"
+#include "virtual/NodeServiceObjects.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
 {
-// The ZUNA2 device commands kept, in CObjectTransfer's order.
-constexpr DWORD k_KeptCommandIds[] = {0x20011, 0x20013, 0x20015, 0x20010, 0x20012,
-                                      0x20014, 0x20016, 0x20020, 0x20021, 0x20022,
-                                      0x2000E, 0x20030, 0x20031};
-
-constexpr SObjectAccessTraits k_Zuna2Traits = {
-    .stateWaitLimitMs = 5000,
-    .rebootWaitLimitMs = 20000,
-    .rebootPollPauseMs = 10,
-    .rebootWakeUpCount = 10,
-    .valueReadNeedsManager = true,
-    .valueWriteNeedsManager = true,
-    .valueWriteChecksCount = true,
-};
-
 constexpr DWORD k_ExpeditedLimit = 4;
 
-constexpr WORD k_NmtResetNode = 0x81;
 constexpr DWORD k_ResetTimeoutMs = 100;
 constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreSerialTimeoutMs = 5000;
 
-constexpr WORD k_StoreIndex = 0x1010;
-constexpr BYTE k_StoreAllSubIndex = 0x01;
-constexpr WORD k_RestoreIndex = 0x1011;
-constexpr BYTE k_RestoreAllSubIndex = 0x01;
-constexpr BYTE k_RestoreFactorySubIndex = 0x04;
 // The signatures "save" and "load" as the devices read them, little-endian.
 constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr DWORD k_LoadSignature = 0x64616F6C;
@@ -57,7 +38,8 @@ constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CGatewayVCStoDrive(k_Zuna2Traits, CKeptCommands::Make<CCommand_DCS_Zuna2>(k_KeptCommandIds))
+    : CGatewayVCStoDrive(k_Zuna2Row.access,
+                         CKeptCommands::Make<CCommand_DCS_Zuna2>(k_Zuna2Row.keptCommandPrefix))
 {
 }
 
@@ -105,7 +87,8 @@ BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress
     {
         // A resetting node does not answer: its NMT command is not to be waited for long.
         CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo);
+        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId,
+                                                     NodeServiceObjects::k_NmtResetNode, pErrorInfo);
         Clock().Sleep(k_ResetPauseMs);
     }
     if (result && waitForReboot)
@@ -119,21 +102,22 @@ BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectA
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, k_StoreIndex, k_StoreAllSubIndex,
-                           k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
+    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, NodeServiceObjects::k_StoreIndex,
+                                            NodeServiceObjects::k_AllSubIndex, k_SaveSignature,
+                                            sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreAllSubIndex, TRUE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_AllSubIndex, TRUE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::RestoreFactoryParameters(const SDeviceCall& call,
                                                   const SObjectAddress& address,
                                                   CErrorInfo* pErrorInfo)
 {
-    return Restore(call, address, k_RestoreFactorySubIndex, FALSE, pErrorInfo);
+    return Restore(call, address, NodeServiceObjects::k_FactorySubIndex, FALSE, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& address,
@@ -149,7 +133,8 @@ BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteSerialTimeout(call, address.nodeId, k_RestoreSerialTimeoutMs);
-        result = WriteUInt32(call, address, k_RestoreIndex, subIndex, k_LoadSignature, pErrorInfo);
+        result = WriteUInt32(call, address, NodeServiceObjects::k_RestoreIndex, subIndex,
+                             k_LoadSignature, pErrorInfo);
     }
     if (writeSerialTimeoutBack && serialTimeoutRead)
         WriteSerialTimeout(call, address.nodeId, static_cast<WORD>(savedSerialTimeout));
@@ -191,18 +176,4 @@ BOOL CGatewayVCStoZuna2::WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId
     const WORD index = SerialTimeoutObjectOf(call);
     return index != 0 &&
            WriteUInt16(call, SObjectAddress{.nodeId = nodeId}, index, 0, value, nullptr);
-}
-
-// ---- Bit rates ------------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                          DWORD* pBitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Read(*this, call, address, pBitrate, pErrorInfo);
-}
-
-BOOL CGatewayVCStoZuna2::SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
-                                          DWORD bitrate, CErrorInfo* pErrorInfo)
-{
-    return DeviceBitrate::Write(*this, call, address, bitrate, pErrorInfo);
 }

@@ -43,13 +43,6 @@ public:
                            CErrorInfo* pErrorInfo) override;
     BOOL RestoreFactoryParameters(const SDeviceCall& call, const SObjectAddress& address,
                                   CErrorInfo* pErrorInfo) override;
-    // 0x2001:00 through the CAN tables over "CANopen", 0x2002:00 through the RS-232 table over
-    // "RS232"; any other pairing fails without an error. A rate that no table lists is refused
-    // with 0x1000000C before anything is written.
-    BOOL GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD* pBitrate,
-                          CErrorInfo* pErrorInfo) override;
-    BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
-                          CErrorInfo* pErrorInfo) override;
 
     // ---- ZUNA2 particulars ---------------------------------------------------------------
 
