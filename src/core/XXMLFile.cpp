@@ -218,6 +218,13 @@ CXXMLFile::CElement* CXXMLFile::AddElement(CElementPart* pParent)
     return added;
 }
 
+CXXMLFile::CElement* CXXMLFile::AddElement(CElementPart* pParent, const std::string& name)
+{
+    CElement* added = AddElement(pParent);
+    SetElementName(added, name);
+    return added;
+}
+
 void CXXMLFile::SetElementName(CElementPart* pPart, const std::string& name)
 {
     if (pPart)
