@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/ArchiveParts.h"
 #include "core/DataConversion.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -333,31 +334,6 @@ std::string CCommandRoot::GetStatusText(CommandStatus status)
 
 // ---------------------------------------------------------------------------------------------
 // Archive
-
-namespace
-{
-// An optional part: a presence flag, then the part when there is one. Loading fills the part
-// the command holds, or a new one.
-template <class Part>
-void StoreOptionalPart(CArchive& ar, const std::unique_ptr<Part>& pPart)
-{
-    ar << static_cast<INT32>(pPart ? 1 : 0);
-    if (pPart)
-        pPart->Serialize(ar);
-}
-
-template <class Part>
-void LoadOptionalPart(CArchive& ar, std::unique_ptr<Part>& pPart)
-{
-    INT32 present = 0;
-    ar >> present;
-    if (!present || ar.Failed())
-        return;
-    if (!pPart)
-        pPart = std::make_unique<Part>();
-    pPart->Serialize(ar);
-}
-} // namespace
 
 void CCommandRoot::Serialize(CArchive& ar)
 {

@@ -1,5 +1,6 @@
 #include "core/ErrorInfo.h"
 
+#include "core/ArchiveParts.h"
 #include "core/ErrorTexts.h"
 #include "platform/Archive.h"
 
@@ -28,27 +29,6 @@ void LoadWhole(CArchive& ar, T* pTarget, Read read)
     T loaded;
     read(loaded);
     *pTarget = ar.Failed() ? T() : std::move(loaded);
-}
-
-// An optional part: a presence word, then the part when there is one.
-template <class T>
-void StorePart(CArchive& ar, const std::unique_ptr<T>& pPart)
-{
-    ar << static_cast<DWORD>(pPart ? 1 : 0);
-    if (pPart)
-        pPart->Serialize(ar);
-}
-
-template <class T>
-std::unique_ptr<T> LoadPart(CArchive& ar)
-{
-    DWORD present = 0;
-    ar >> present;
-    if (present == 0)
-        return nullptr;
-    auto pPart = std::make_unique<T>();
-    pPart->Serialize(ar);
-    return pPart;
 }
 } // namespace
 
@@ -118,14 +98,16 @@ void CErrorInfo::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
     {
-        StorePart(ar, m_pError);
-        StorePart(ar, m_pProducer);
+        StoreOptionalPart(ar, m_pError);
+        StoreOptionalPart(ar, m_pProducer);
         return;
     }
 
     Reset();
-    std::unique_ptr<CError> pError = LoadPart<CError>(ar);
-    std::unique_ptr<CErrorProducer> pProducer = LoadPart<CErrorProducer>(ar);
+    std::unique_ptr<CError> pError;
+    std::unique_ptr<CErrorProducer> pProducer;
+    LoadOptionalPart(ar, pError);
+    LoadOptionalPart(ar, pProducer);
     // All or nothing: a record cut short keeps no part read before the cut.
     if (ar.Failed())
         return;
