@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/ArchiveParts.h"
 #include "core/DataConversion.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -9,6 +10,7 @@
 #include "core/JournalManagerBase.h"
 #include "core/JournalTime.h"
 #include "core/LayerParameter.h"
+#include "core/TextRows.h"
 #include "platform/Archive.h"
 #include "platform/StringFormat.h"
 
@@ -292,50 +294,42 @@ BOOL CCommandRoot::GetLayerParameterStack(CLayerParameterStack* pStack) const
 BOOL CCommandRoot::GetLayerParameter(LayerId layerId, const std::string& name, void* pData,
                                      DWORD size, CErrorInfo* pErrorInfo) const
 {
-    if (!m_pLayerParameterStack)
-        return FALSE;
-    if (m_pLayerParameterStack->GetParameter(layerId, name, pData, size))
-        return TRUE;
-    if (pErrorInfo)
-        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
-    return FALSE;
+    return AccessOrMarkBadParameter(
+        m_pLayerParameterStack.get(), pErrorInfo, [&](const CLayerParameterStack& stack) {
+            return stack.GetParameter(layerId, name, pData, size);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
 
+namespace
+{
+constexpr STextRow<LayerId> k_LayerTexts[] = {
+    {NO_LAYER, "NoLayer"},
+    {INTERFACE_LAYER, "Interface Layer"},
+    {PROTOCOL_STACK_LAYER, "Protocol Layer"},
+    {DEVICE_COMMAND_SET_LAYER, "Device Layer"},
+    {VIRTUAL_COMMAND_SET_LAYER, "Application Layer"},
+};
+
+constexpr STextRow<CommandStatus> k_StatusTexts[] = {
+    {COMMAND_IDLE, "Idle"},
+    {COMMAND_SUCCESSFUL, "Successful"},
+    {COMMAND_FAILED, "Failed"},
+};
+} // namespace
+
 std::string CCommandRoot::GetLayerText(LayerId layerId)
 {
-    switch (layerId)
-    {
-    case NO_LAYER:
-        return "NoLayer";
-    case INTERFACE_LAYER:
-        return "Interface Layer";
-    case PROTOCOL_STACK_LAYER:
-        return "Protocol Layer";
-    case DEVICE_COMMAND_SET_LAYER:
-        return "Device Layer";
-    case VIRTUAL_COMMAND_SET_LAYER:
-        return "Application Layer";
-    default:
-        return "";
-    }
+    const char* text = FindTextOfValue(k_LayerTexts, layerId);
+    return text ? text : "";
 }
 
 std::string CCommandRoot::GetStatusText(CommandStatus status)
 {
-    switch (status)
-    {
-    case COMMAND_IDLE:
-        return "Idle";
-    case COMMAND_SUCCESSFUL:
-        return "Successful";
-    case COMMAND_FAILED:
-        return "Failed";
-    default:
-        return "";
-    }
+    const char* text = FindTextOfValue(k_StatusTexts, status);
+    return text ? text : "";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,16 +341,10 @@ void CCommandRoot::Serialize(CArchive& ar)
     {
         ar << k_ArchiveVersion << m_name << m_layerId << m_commandId << static_cast<INT32>(m_timeout)
            << m_status << m_gatewayLocked;
-        ar << static_cast<INT32>(m_pErrorInfo ? 1 : 0);
-        if (m_pErrorInfo)
-            m_pErrorInfo->Serialize(ar);
-        ar << static_cast<INT32>(m_pParameterInfo ? 1 : 0);
-        if (m_pParameterInfo)
-            m_pParameterInfo->Serialize(ar);
+        StoreOptionalPart(ar, m_pErrorInfo);
+        StoreOptionalPart(ar, m_pParameterInfo);
         ar << m_journalEnabled;
-        ar << static_cast<INT32>(m_pJournalTime ? 1 : 0);
-        if (m_pJournalTime)
-            m_pJournalTime->Serialize(ar);
+        StoreOptionalPart(ar, m_pJournalTime);
         return;
     }
 
@@ -369,30 +357,10 @@ void CCommandRoot::Serialize(CArchive& ar)
     INT32 timeout = -1;
     ar >> m_name >> m_layerId >> m_commandId >> timeout >> m_status >> m_gatewayLocked;
     m_timeout = timeout;
-    INT32 present = 0;
-    ar >> present;
-    if (present && !ar.Failed())
-    {
-        m_pErrorInfo = std::make_unique<CErrorInfo>();
-        m_pErrorInfo->Serialize(ar);
-    }
-    present = 0;
-    ar >> present;
-    if (present && !ar.Failed())
-    {
-        if (!m_pParameterInfo)
-            m_pParameterInfo = std::make_unique<CParameterInfo>();
-        m_pParameterInfo->Serialize(ar);
-    }
+    LoadOptionalPart(ar, m_pErrorInfo);
+    LoadOptionalPart(ar, m_pParameterInfo);
     ar >> m_journalEnabled;
-    present = 0;
-    ar >> present;
-    if (present && !ar.Failed())
-    {
-        if (!m_pJournalTime)
-            m_pJournalTime = std::make_unique<CJournalTime>();
-        m_pJournalTime->Serialize(ar);
-    }
+    LoadOptionalPart(ar, m_pJournalTime);
     // A corrupt or truncated archive leaves a reset command, not a half-read one.
     if (ar.Failed())
         ResetCommand();
@@ -430,10 +398,9 @@ CXXMLFile::CElement* CCommandRoot::WriteCommandXml(CXXMLFile* pFile,
 {
     if (!pFile || !pParent)
         return nullptr;
-    CXXMLFile::CElement* pElement = pFile->AddElement(pParent);
+    CXXMLFile::CElement* pElement = pFile->AddElement(pParent, "Command");
     if (!pElement)
         return nullptr;
-    pFile->SetElementName(pElement, "Command");
 
     std::string runTime;
     std::string duration;
@@ -470,14 +437,9 @@ BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPa
     const std::string* pLayer = CXXMLFile::FindAttribute(pElement, "Layer");
     if (!pLayer)
         return FALSE;
-    static const LayerId k_readableLayers[] = {VIRTUAL_COMMAND_SET_LAYER, DEVICE_COMMAND_SET_LAYER,
-                                               PROTOCOL_STACK_LAYER, INTERFACE_LAYER};
-    m_layerId = NO_LAYER;
-    for (LayerId layer : k_readableLayers)
-    {
-        if (*pLayer == GetLayerText(layer))
-            m_layerId = layer;
-    }
+    // Only the four layers are read; "NoLayer" is not one.
+    const STextRow<LayerId>* pLayerRow = FindRowOfText(k_LayerTexts, *pLayer);
+    m_layerId = pLayerRow ? pLayerRow->value : NO_LAYER;
     if (m_layerId == NO_LAYER)
         return FALSE;
 
@@ -496,12 +458,8 @@ BOOL CCommandRoot::ReadCommandXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pPa
         m_pErrorInfo = std::make_unique<CErrorInfo>();
         m_pErrorInfo->SetErrorCode(errorCode);
         const std::string status = pStatus ? *pStatus : std::string();
-        if (status == GetStatusText(COMMAND_SUCCESSFUL))
-            m_status = COMMAND_SUCCESSFUL;
-        else if (status == GetStatusText(COMMAND_FAILED))
-            m_status = COMMAND_FAILED;
-        else
-            m_status = COMMAND_IDLE;
+        const STextRow<CommandStatus>* pStatusRow = FindRowOfText(k_StatusTexts, status);
+        m_status = pStatusRow ? pStatusRow->value : COMMAND_IDLE;
     }
 
     if (m_pJournalTime)

@@ -1,5 +1,6 @@
 #include "core/ErrorInfo.h"
 
+#include "core/ArchiveParts.h"
 #include "core/ErrorTexts.h"
 #include "platform/Archive.h"
 
@@ -19,6 +20,16 @@ std::unique_ptr<CErrorProducer> CloneOf(const CErrorProducer* p)
 {
     return p ? std::unique_ptr<CErrorProducer>(p->Clone()) : nullptr;
 }
+
+// Reads the members into a fresh object first: a short or corrupt archive leaves the target
+// as a new one, never half loaded.
+template <class T, class Read>
+void LoadWhole(CArchive& ar, T* pTarget, Read read)
+{
+    T loaded;
+    read(loaded);
+    *pTarget = ar.Failed() ? T() : std::move(loaded);
+}
 } // namespace
 
 // --- CError ---
@@ -30,16 +41,7 @@ void CError::Serialize(CArchive& ar)
         ar << m_code << m_text;
         return;
     }
-    DWORD code = 0;
-    std::string text;
-    ar >> code >> text;
-    if (ar.Failed())
-    {
-        code = 0;
-        text.clear();
-    }
-    m_code = code;
-    m_text = std::move(text);
+    LoadWhole(ar, this, [&](CError& loaded) { ar >> loaded.m_code >> loaded.m_text; });
 }
 
 CError* CError::Clone() const
@@ -62,19 +64,9 @@ void CErrorProducer::Serialize(CArchive& ar)
         ar << m_kind << m_name << m_commandName;
         return;
     }
-    LayerId kind = NO_LAYER;
-    std::string name;
-    std::string commandName;
-    ar >> kind >> name >> commandName;
-    if (ar.Failed())
-    {
-        kind = NO_LAYER;
-        name.clear();
-        commandName.clear();
-    }
-    m_kind = kind;
-    m_name = std::move(name);
-    m_commandName = std::move(commandName);
+    LoadWhole(ar, this, [&](CErrorProducer& loaded) {
+        ar >> loaded.m_kind >> loaded.m_name >> loaded.m_commandName;
+    });
 }
 
 CErrorProducer* CErrorProducer::Clone() const
@@ -106,32 +98,16 @@ void CErrorInfo::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
     {
-        ar << static_cast<DWORD>(m_pError ? 1 : 0);
-        if (m_pError)
-            m_pError->Serialize(ar);
-        ar << static_cast<DWORD>(m_pProducer ? 1 : 0);
-        if (m_pProducer)
-            m_pProducer->Serialize(ar);
+        StoreOptionalPart(ar, m_pError);
+        StoreOptionalPart(ar, m_pProducer);
         return;
     }
 
     Reset();
     std::unique_ptr<CError> pError;
     std::unique_ptr<CErrorProducer> pProducer;
-    DWORD present = 0;
-    ar >> present;
-    if (present != 0)
-    {
-        pError = std::make_unique<CError>();
-        pError->Serialize(ar);
-    }
-    present = 0;
-    ar >> present;
-    if (present != 0)
-    {
-        pProducer = std::make_unique<CErrorProducer>();
-        pProducer->Serialize(ar);
-    }
+    LoadOptionalPart(ar, pError);
+    LoadOptionalPart(ar, pProducer);
     // All or nothing: a record cut short keeps no part read before the cut.
     if (ar.Failed())
         return;

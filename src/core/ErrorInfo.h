@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/CoreTypes.h"
+#include "core/ErrorCodes.h"
 #include "platform/Object.h"
 
 class CArchive;
@@ -130,3 +131,17 @@ public:
 private:
     std::unique_ptr<CErrorProducer> m_pProducer;
 };
+
+// A named-value access on a set that may be missing: FALSE without the set; a refusal is
+// marked "Bad Parameter" in the record, when one is given.
+template <class Set, class Access>
+BOOL AccessOrMarkBadParameter(Set* pSet, CErrorInfo* pErrorInfo, Access access)
+{
+    if (!pSet)
+        return FALSE;
+    if (access(*pSet))
+        return TRUE;
+    if (pErrorInfo)
+        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
+    return FALSE;
+}

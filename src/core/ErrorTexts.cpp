@@ -1,5 +1,7 @@
 #include "core/ErrorTexts.h"
 
+#include <span>
+
 #include "core/ErrorCodes.h"
 
 namespace
@@ -258,15 +260,32 @@ constexpr ErrorTextRow k_PlcFaults[] = {
     {0xFF81, "Serial Communication interface buffer overflow"},
 };
 
+// The tables in the order they are searched; the first row with the code gives the text.
+constexpr std::span<const ErrorTextRow> k_ErrorTables[] = {
+    k_GeneralErrors,       k_InterfaceErrors,  k_ProtocolErrors,   k_SdoAbortErrors,
+    k_CommunicationErrors, k_DeviceAbortErrors, k_DeviceLayerErrors,
+};
+constexpr std::span<const ErrorTextRow> k_DeviceFaultTables[] = {k_DriveFaults, k_PlcFaults};
+
 template <size_t N>
-const char* FindText(const ErrorTextRow (&table)[N], DWORD code)
+const char* FindText(const std::span<const ErrorTextRow> (&tables)[N], DWORD code)
 {
-    for (const ErrorTextRow& row : table)
+    for (std::span<const ErrorTextRow> table : tables)
     {
-        if (row.code == code)
-            return row.text;
+        for (const ErrorTextRow& row : table)
+        {
+            if (row.code == code)
+                return row.text;
+        }
     }
     return nullptr;
+}
+
+// The text of the code when a table has it, else the unknown-error text; FALSE then.
+BOOL WriteFoundText(const char* text, std::string* pText)
+{
+    *pText = text ? text : k_UnknownErrorText;
+    return text ? TRUE : FALSE;
 }
 } // namespace
 
@@ -279,31 +298,12 @@ BOOL GetErrorText(DWORD code, std::string* pText)
         pText->clear();
         return TRUE;
     }
-    const char* text = FindText(k_GeneralErrors, code);
-    if (!text)
-        text = FindText(k_InterfaceErrors, code);
-    if (!text)
-        text = FindText(k_ProtocolErrors, code);
-    if (!text)
-        text = FindText(k_SdoAbortErrors, code);
-    if (!text)
-        text = FindText(k_CommunicationErrors, code);
-    if (!text)
-        text = FindText(k_DeviceAbortErrors, code);
-    if (!text)
-        text = FindText(k_DeviceLayerErrors, code);
-    *pText = text ? text : k_UnknownErrorText;
-    return text ? TRUE : FALSE;
+    return WriteFoundText(FindText(k_ErrorTables, code), pText);
 }
 
 BOOL GetDeviceErrorText(DWORD code, std::string* pText)
 {
     if (!pText)
         return FALSE;
-    const DWORD fault = code & 0xFFFF;
-    const char* text = FindText(k_DriveFaults, fault);
-    if (!text)
-        text = FindText(k_PlcFaults, fault);
-    *pText = text ? text : k_UnknownErrorText;
-    return text ? TRUE : FALSE;
+    return WriteFoundText(FindText(k_DeviceFaultTables, code & 0xFFFF), pText);
 }

@@ -155,48 +155,32 @@ BOOL CGateway::AddParameter(const std::string& name, const void* pInitialData, D
 BOOL CGateway::SetParameter(const std::string& name, const void* pData, DWORD size,
                             CErrorInfo* pErrorInfo)
 {
-    if (!m_pParameterSet)
-        return FALSE;
-    if (m_pParameterSet->SetParameterData(name, pData, size))
-        return TRUE;
-    if (pErrorInfo)
-        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
-    return FALSE;
+    return AccessOrMarkBadParameter(m_pParameterSet.get(), pErrorInfo, [&](CParameterSet& set) {
+        return set.SetParameterData(name, pData, size);
+    });
 }
 
 BOOL CGateway::SetParameterString(const std::string& name, const std::string& text,
                                   CErrorInfo* pErrorInfo)
 {
-    if (!m_pParameterSet)
-        return FALSE;
-    if (m_pParameterSet->SetParameterString(name, text))
-        return TRUE;
-    if (pErrorInfo)
-        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
-    return FALSE;
+    return AccessOrMarkBadParameter(m_pParameterSet.get(), pErrorInfo, [&](CParameterSet& set) {
+        return set.SetParameterString(name, text);
+    });
 }
 
 BOOL CGateway::GetParameter(const std::string& name, void* pData, DWORD size,
                             CErrorInfo* pErrorInfo)
 {
-    if (!m_pParameterSet)
-        return FALSE;
-    if (m_pParameterSet->GetParameterData(name, pData, size))
-        return TRUE;
-    if (pErrorInfo)
-        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
-    return FALSE;
+    return AccessOrMarkBadParameter(m_pParameterSet.get(), pErrorInfo, [&](CParameterSet& set) {
+        return set.GetParameterData(name, pData, size);
+    });
 }
 
 BOOL CGateway::GetParameterString(const std::string& name, std::string* pText, CErrorInfo* pErrorInfo)
 {
-    if (!m_pParameterSet)
-        return FALSE;
-    if (m_pParameterSet->GetParameterString(name, pText))
-        return TRUE;
-    if (pErrorInfo)
-        pErrorInfo->SetError(k_Error_BadParameter, nullptr);
-    return FALSE;
+    return AccessOrMarkBadParameter(m_pParameterSet.get(), pErrorInfo, [&](CParameterSet& set) {
+        return set.GetParameterString(name, pText);
+    });
 }
 
 BOOL CGateway::DeleteAllParameters()

@@ -73,6 +73,19 @@ constexpr DWORD k_RecordLockWaitForever = 0xFFFFFFFF;
 // Marks a command that could not run because its handle names no open record.
 void SetCommandHandleNotValid(CCommandRoot* pCommand);
 
+// A record's layer-object copy handed out through an out-argument: as a pointer, valid while the
+// caller holds the record's lock, or as a share that keeps the copy alive.
+template <class T>
+void StoreCopy(T** ppTarget, const std::shared_ptr<T>& pCopy)
+{
+    *ppTarget = pCopy.get();
+}
+template <class T>
+void StoreCopy(std::shared_ptr<T>* pTarget, const std::shared_ptr<T>& pCopy)
+{
+    *pTarget = pCopy;
+}
+
 // The part that every record shares: the handle, the lock and the registration's generation.
 class CHandleRegistrationBase
 {

@@ -21,29 +21,28 @@ void CHandleRegistration_I::ClearRegistration(std::vector<std::shared_ptr<CObjec
     m_pInterface.reset();
 }
 
-BOOL CHandleRegistration_I::GetRegistration(CInterfaceBase** ppInterface, CPortBase** ppPort) const
+template <class InterfaceOut, class PortOut>
+BOOL CHandleRegistration_I::ReadCopies(InterfaceOut* pInterface, PortOut* pPort) const
 {
     std::lock_guard<std::mutex> guard(FieldGuard());
     if (!HoldsRegistration())
         return FALSE;
-    if (ppInterface)
-        *ppInterface = m_pInterface.get();
-    if (ppPort)
-        *ppPort = m_pPort.get();
+    if (pInterface)
+        StoreCopy(pInterface, m_pInterface);
+    if (pPort)
+        StoreCopy(pPort, m_pPort);
     return TRUE;
+}
+
+BOOL CHandleRegistration_I::GetRegistration(CInterfaceBase** ppInterface, CPortBase** ppPort) const
+{
+    return ReadCopies(ppInterface, ppPort);
 }
 
 BOOL CHandleRegistration_I::ReadRegistration(std::shared_ptr<CInterfaceBase>* ppInterface,
                                              std::shared_ptr<CPortBase>* ppPort) const
 {
-    std::lock_guard<std::mutex> guard(FieldGuard());
-    if (!HoldsRegistration())
-        return FALSE;
-    if (ppInterface)
-        *ppInterface = m_pInterface;
-    if (ppPort)
-        *ppPort = m_pPort;
-    return TRUE;
+    return ReadCopies(ppInterface, ppPort);
 }
 
 BOOL CHandleRegistration_I::IsPair(const CInterfaceBase* pInterface,

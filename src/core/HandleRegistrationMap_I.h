@@ -35,6 +35,9 @@ private:
 
     bool HoldsRegistration() const override;
     void ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased) override;
+    // GetRegistration and ReadRegistration: the copies as pointers or as shares.
+    template <class InterfaceOut, class PortOut>
+    BOOL ReadCopies(InterfaceOut* pInterface, PortOut* pPort) const;
 
     std::shared_ptr<CInterfaceBase> m_pInterface;
     std::shared_ptr<CPortBase> m_pPort;

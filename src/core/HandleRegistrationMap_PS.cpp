@@ -14,7 +14,7 @@ CHandleRegistration_PS::~CHandleRegistration_PS() = default;
 
 bool CHandleRegistration_PS::HoldsRegistration() const
 {
-    return m_pProtocolStack && (HasInterfacePair() || HasDevicePair());
+    return m_pProtocolStack && (m_interfacePair.IsComplete() || m_devicePair.IsComplete());
 }
 
 void CHandleRegistration_PS::ClearRegistration(std::vector<std::shared_ptr<CObject>>* pReleased)
@@ -22,10 +22,8 @@ void CHandleRegistration_PS::ClearRegistration(std::vector<std::shared_ptr<CObje
     if (m_pProtocolStack)
         pReleased->push_back(std::move(m_pProtocolStack));
     m_pProtocolStack.reset();
-    m_pInterfaceManager = nullptr;
-    m_hInterfaceHandle = nullptr;
-    m_pDeviceManager = nullptr;
-    m_hDeviceHandle = nullptr;
+    m_interfacePair = {};
+    m_devicePair = {};
 }
 
 void CHandleRegistration_PS::AbortLayerObject(LONG value)
@@ -34,48 +32,52 @@ void CHandleRegistration_PS::AbortLayerObject(LONG value)
         pProtocolStack->SetAbort(value);
 }
 
-BOOL CHandleRegistration_PS::HasInterfaceRegistration() const
+template <class Manager>
+BOOL CHandleRegistration_PS::HoldsPair(const SLowerPair<Manager>& pair) const
 {
     std::lock_guard<std::mutex> guard(FieldGuard());
-    return m_pProtocolStack && HasInterfacePair() ? TRUE : FALSE;
+    return m_pProtocolStack && pair.IsComplete() ? TRUE : FALSE;
+}
+
+BOOL CHandleRegistration_PS::HasInterfaceRegistration() const
+{
+    return HoldsPair(m_interfacePair);
 }
 
 BOOL CHandleRegistration_PS::HasDeviceRegistration() const
 {
+    return HoldsPair(m_devicePair);
+}
+
+template <class Manager>
+BOOL CHandleRegistration_PS::ReadPair(const SLowerPair<Manager>& pair,
+                                      CProtocolStackBase** ppProtocolStack, Manager** ppManager,
+                                      HANDLE* pHandle) const
+{
     std::lock_guard<std::mutex> guard(FieldGuard());
-    return m_pProtocolStack && HasDevicePair() ? TRUE : FALSE;
+    if (!pair.pManager)
+        return FALSE;
+    if (ppProtocolStack)
+        *ppProtocolStack = m_pProtocolStack.get();
+    if (ppManager)
+        *ppManager = pair.pManager;
+    if (pHandle)
+        *pHandle = pair.hHandle;
+    return TRUE;
 }
 
 BOOL CHandleRegistration_PS::GetInterfaceRegistration(CProtocolStackBase** ppProtocolStack,
                                                       CInterfaceManagerBase** ppInterfaceManager,
                                                       HANDLE* pInterfaceHandle) const
 {
-    std::lock_guard<std::mutex> guard(FieldGuard());
-    if (!m_pInterfaceManager)
-        return FALSE;
-    if (ppProtocolStack)
-        *ppProtocolStack = m_pProtocolStack.get();
-    if (ppInterfaceManager)
-        *ppInterfaceManager = m_pInterfaceManager;
-    if (pInterfaceHandle)
-        *pInterfaceHandle = m_hInterfaceHandle;
-    return TRUE;
+    return ReadPair(m_interfacePair, ppProtocolStack, ppInterfaceManager, pInterfaceHandle);
 }
 
 BOOL CHandleRegistration_PS::GetDeviceRegistration(CProtocolStackBase** ppProtocolStack,
                                                    CDeviceCommandSetManagerBase** ppDeviceManager,
                                                    HANDLE* pDeviceHandle) const
 {
-    std::lock_guard<std::mutex> guard(FieldGuard());
-    if (!m_pDeviceManager)
-        return FALSE;
-    if (ppProtocolStack)
-        *ppProtocolStack = m_pProtocolStack.get();
-    if (ppDeviceManager)
-        *ppDeviceManager = m_pDeviceManager;
-    if (pDeviceHandle)
-        *pDeviceHandle = m_hDeviceHandle;
-    return TRUE;
+    return ReadPair(m_devicePair, ppProtocolStack, ppDeviceManager, pDeviceHandle);
 }
 
 BOOL CHandleRegistration_PS::GetRegistration(CProtocolStackBase** ppProtocolStack,
@@ -117,16 +119,16 @@ bool CHandleRegistration_PS::ReadRegistration(std::shared_ptr<CProtocolStackBase
 bool CHandleRegistration_PS::ReadLowerPair(CLayerManagerBase** ppLowerManager,
                                            HANDLE* pLowerHandle) const
 {
-    if (m_pInterfaceManager)
+    if (m_interfacePair.pManager)
     {
-        *ppLowerManager = m_pInterfaceManager;
-        *pLowerHandle = m_hInterfaceHandle;
+        *ppLowerManager = m_interfacePair.pManager;
+        *pLowerHandle = m_interfacePair.hHandle;
         return true;
     }
-    if (m_pDeviceManager)
+    if (m_devicePair.pManager)
     {
-        *ppLowerManager = m_pDeviceManager;
-        *pLowerHandle = m_hDeviceHandle;
+        *ppLowerManager = m_devicePair.pManager;
+        *pLowerHandle = m_devicePair.hHandle;
         return true;
     }
     return false;
@@ -145,22 +147,26 @@ CHandleRegistrationMap_PS::~CHandleRegistrationMap_PS() = default;
 namespace
 {
 // The name the lower manager gives for its handle; only the names written are compared.
-std::string LowerName(CLayerManagerBase* pManager, HANDLE hLowerHandle, bool deviceSide)
+std::string LowerName(CDeviceCommandSetManagerBase* pManager, HANDLE hLowerHandle)
 {
     std::string name;
-    if (deviceSide)
-        static_cast<CDeviceCommandSetManagerBase*>(pManager)->GetDeviceName(hLowerHandle, &name,
-                                                                            nullptr);
-    else
-        static_cast<CInterfaceManagerBase*>(pManager)->GetInterfaceName(hLowerHandle, &name,
-                                                                        nullptr);
+    pManager->GetDeviceName(hLowerHandle, &name, nullptr);
+    return name;
+}
+
+std::string LowerName(CInterfaceManagerBase* pManager, HANDLE hLowerHandle)
+{
+    std::string name;
+    pManager->GetInterfaceName(hLowerHandle, &name, nullptr);
     return name;
 }
 } // namespace
 
+template <class Manager>
 HANDLE CHandleRegistrationMap_PS::FindEqualRegistration(const CProtocolStackBase* pProtocolStack,
-                                                        CLayerManagerBase* pLowerManager,
-                                                        HANDLE hLowerHandle, bool deviceSide) const
+                                                        Manager* pLowerManager,
+                                                        HANDLE hLowerHandle,
+                                                        PairOf<Manager> pair) const
 {
     // The lower managers are asked without the list guard or a field guard held: their answers
     // may need the locks of records below, which other threads hold while they use this map.
@@ -168,48 +174,38 @@ HANDLE CHandleRegistrationMap_PS::FindEqualRegistration(const CProtocolStackBase
     for (const RecordPtr& record : Snapshot())
     {
         std::shared_ptr<CProtocolStackBase> pRecordStack;
-        CLayerManagerBase* pRecordManager = nullptr;
-        HANDLE hRecordLowerHandle = nullptr;
+        CHandleRegistration_PS::SLowerPair<Manager> recordPair;
         HANDLE handle = nullptr;
         {
             std::lock_guard<std::mutex> guard(record->FieldGuard());
             handle = record->GetHandle();
             pRecordStack = record->m_pProtocolStack;
-            if (deviceSide)
-            {
-                pRecordManager = record->m_pDeviceManager;
-                hRecordLowerHandle = record->m_hDeviceHandle;
-            }
-            else
-            {
-                pRecordManager = record->m_pInterfaceManager;
-                hRecordLowerHandle = record->m_hInterfaceHandle;
-            }
+            recordPair = (*record).*pair;
         }
-        if (!handle || !pRecordStack || !pRecordManager)
+        if (!handle || !pRecordStack || !recordPair.pManager)
             continue;
         if (!pRecordStack->IsEqual(pProtocolStack))
             continue;
-        if (LowerName(pRecordManager, hRecordLowerHandle, deviceSide) !=
-            LowerName(pLowerManager, hLowerHandle, deviceSide))
+        if (LowerName(recordPair.pManager, recordPair.hHandle) !=
+            LowerName(pLowerManager, hLowerHandle))
             continue;
-        if (hRecordLowerHandle == hLowerHandle)
+        if (recordPair.hHandle == hLowerHandle)
             return handle;
     }
     return nullptr;
 }
 
-HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProtocolStack,
-                                                 CInterfaceManagerBase* pInterfaceManager,
-                                                 HANDLE hInterfaceHandle, BOOL* pExisting)
+template <class Manager>
+HANDLE CHandleRegistrationMap_PS::RegisterPair(const CProtocolStackBase* pProtocolStack,
+                                               Manager* pLowerManager, HANDLE hLowerHandle,
+                                               PairOf<Manager> pair, BOOL* pExisting)
 {
     if (pExisting)
         *pExisting = FALSE;
-    if (!pProtocolStack || !pInterfaceManager || !hInterfaceHandle)
+    if (!pProtocolStack || !pLowerManager || !hLowerHandle)
         return nullptr;
     std::lock_guard<std::mutex> registration(m_registrationGuard);
-    if (HANDLE handle =
-            FindEqualRegistration(pProtocolStack, pInterfaceManager, hInterfaceHandle, false))
+    if (HANDLE handle = FindEqualRegistration(pProtocolStack, pLowerManager, hLowerHandle, pair))
     {
         if (pExisting)
             *pExisting = TRUE;
@@ -218,30 +214,26 @@ HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProt
     std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());
     return Allocate([&](CHandleRegistration_PS& record) {
         record.m_pProtocolStack = pCopy;
-        record.m_pInterfaceManager = pInterfaceManager;
-        record.m_hInterfaceHandle = hInterfaceHandle;
-        record.m_pDeviceManager = nullptr;
-        record.m_hDeviceHandle = nullptr;
+        record.m_interfacePair = {};
+        record.m_devicePair = {};
+        record.*pair = {pLowerManager, hLowerHandle};
     });
+}
+
+HANDLE CHandleRegistrationMap_PS::RegisterHandle(const CProtocolStackBase* pProtocolStack,
+                                                 CInterfaceManagerBase* pInterfaceManager,
+                                                 HANDLE hInterfaceHandle, BOOL* pExisting)
+{
+    return RegisterPair(pProtocolStack, pInterfaceManager, hInterfaceHandle,
+                        &CHandleRegistration_PS::m_interfacePair, pExisting);
 }
 
 HANDLE CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBase* pProtocolStack,
                                                        CDeviceCommandSetManagerBase* pDeviceManager,
                                                        HANDLE hDeviceHandle)
 {
-    if (!pProtocolStack || !pDeviceManager || !hDeviceHandle)
-        return nullptr;
-    std::lock_guard<std::mutex> registration(m_registrationGuard);
-    if (HANDLE handle = FindEqualRegistration(pProtocolStack, pDeviceManager, hDeviceHandle, true))
-        return handle;
-    std::shared_ptr<CProtocolStackBase> pCopy(pProtocolStack->Clone());
-    return Allocate([&](CHandleRegistration_PS& record) {
-        record.m_pProtocolStack = pCopy;
-        record.m_pInterfaceManager = nullptr;
-        record.m_hInterfaceHandle = nullptr;
-        record.m_pDeviceManager = pDeviceManager;
-        record.m_hDeviceHandle = hDeviceHandle;
-    });
+    return RegisterPair(pProtocolStack, pDeviceManager, hDeviceHandle,
+                        &CHandleRegistration_PS::m_devicePair, nullptr);
 }
 
 BOOL CHandleRegistrationMap_PS::GetInterfaceRegistration(HANDLE handle,

@@ -52,14 +52,25 @@ private:
                           CLayerManagerBase** ppLowerManager, HANDLE* pLowerHandle) const;
     // The interface pair when there is one, else the device pair; called with the field guard.
     bool ReadLowerPair(CLayerManagerBase** ppLowerManager, HANDLE* pLowerHandle) const;
-    bool HasInterfacePair() const { return m_pInterfaceManager && m_hInterfaceHandle; }
-    bool HasDevicePair() const { return m_pDeviceManager && m_hDeviceHandle; }
+
+    // One way down: a manager of the layer below and its handle.
+    template <class Manager>
+    struct SLowerPair
+    {
+        Manager* pManager = nullptr;
+        HANDLE hHandle = nullptr;
+        bool IsComplete() const { return pManager && hHandle; }
+    };
+    // The stack and the pair, when the pair has a manager; every out-argument may be null.
+    template <class Manager>
+    BOOL ReadPair(const SLowerPair<Manager>& pair, CProtocolStackBase** ppProtocolStack,
+                  Manager** ppManager, HANDLE* pHandle) const;
+    template <class Manager>
+    BOOL HoldsPair(const SLowerPair<Manager>& pair) const;
 
     std::shared_ptr<CProtocolStackBase> m_pProtocolStack;
-    CInterfaceManagerBase* m_pInterfaceManager = nullptr;
-    HANDLE m_hInterfaceHandle = nullptr;
-    CDeviceCommandSetManagerBase* m_pDeviceManager = nullptr;
-    HANDLE m_hDeviceHandle = nullptr;
+    SLowerPair<CInterfaceManagerBase> m_interfacePair;
+    SLowerPair<CDeviceCommandSetManagerBase> m_devicePair;
 };
 
 class CHandleRegistrationMap_PS : public CHandleRegistrationMapBase<CHandleRegistration_PS>,
@@ -101,10 +112,19 @@ protected:
     BOOL ApplyParameter(CHandleRegistration_PS& record, const SParameterRequest& request) override;
 
 private:
-    // The registration of an existing record that equals the given one, or 0.
-    HANDLE FindEqualRegistration(const CProtocolStackBase* pProtocolStack,
-                                 CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                 bool deviceSide) const;
+    template <class Manager>
+    using PairOf = CHandleRegistration_PS::SLowerPair<Manager> CHandleRegistration_PS::*;
+
+    // The handle of an existing record whose stack equals the given one and whose pair on that
+    // side has the same lower name and handle, or 0.
+    template <class Manager>
+    HANDLE FindEqualRegistration(const CProtocolStackBase* pProtocolStack, Manager* pLowerManager,
+                                 HANDLE hLowerHandle, PairOf<Manager> pair) const;
+    // The handle of an equal registration, or a new record holding a copy of the stack and the
+    // pair on that side, the other side empty.
+    template <class Manager>
+    HANDLE RegisterPair(const CProtocolStackBase* pProtocolStack, Manager* pLowerManager,
+                        HANDLE hLowerHandle, PairOf<Manager> pair, BOOL* pExisting);
 
     // Held from the search for an equal registration to the new record's allocation, so that
     // two threads registering the same stack, manager and handle get one handle.

@@ -87,46 +87,37 @@ HANDLE CJournalManager::AddJournal(std::unique_ptr<CJournal> pJournal, HANDLE ow
     return journalHandle;
 }
 
-HANDLE CJournalManager::OpenEventJournal(HANDLE ownerHandle, IJournalEventSink* pEventSink)
+template <class Journal, class Configure>
+HANDLE CJournalManager::OpenJournal(HANDLE ownerHandle, Configure configure)
 {
     try
     {
-        auto pJournal = std::make_unique<CEventJournal>();
-        pJournal->SetEventSink(pEventSink);
+        auto pJournal = std::make_unique<Journal>();
+        configure(*pJournal);
         return AddJournal(std::move(pJournal), ownerHandle);
     }
     catch (const std::exception&)
     {
         return nullptr;
     }
+}
+
+HANDLE CJournalManager::OpenEventJournal(HANDLE ownerHandle, IJournalEventSink* pEventSink)
+{
+    return OpenJournal<CEventJournal>(
+        ownerHandle, [&](CEventJournal& journal) { journal.SetEventSink(pEventSink); });
 }
 
 HANDLE CJournalManager::OpenFileJournal(HANDLE ownerHandle, const std::string& fileName)
 {
-    try
-    {
-        auto pJournal = std::make_unique<CFileJournal>();
-        pJournal->SetFileName(fileName);
-        return AddJournal(std::move(pJournal), ownerHandle);
-    }
-    catch (const std::exception&)
-    {
-        return nullptr;
-    }
+    return OpenJournal<CFileJournal>(
+        ownerHandle, [&](CFileJournal& journal) { journal.SetFileName(fileName); });
 }
 
 HANDLE CJournalManager::OpenCallbackJournal(HANDLE ownerHandle, JournalCallback callback)
 {
-    try
-    {
-        auto pJournal = std::make_unique<CCallbackJournal>();
-        pJournal->SetCallback(callback);
-        return AddJournal(std::move(pJournal), ownerHandle);
-    }
-    catch (const std::exception&)
-    {
-        return nullptr;
-    }
+    return OpenJournal<CCallbackJournal>(
+        ownerHandle, [&](CCallbackJournal& journal) { journal.SetCallback(callback); });
 }
 
 HANDLE CJournalManager::BeginTransaction(HANDLE ownerHandle, HANDLE journalHandle)

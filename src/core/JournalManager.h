@@ -55,6 +55,10 @@ public:
 
 private:
     HANDLE AddJournal(std::unique_ptr<CJournal> pJournal, HANDLE ownerHandle);
+    // A new journal of the class, set up by configure, added as AddJournal does; 0 also when no
+    // memory is left for it.
+    template <class Journal, class Configure>
+    HANDLE OpenJournal(HANDLE ownerHandle, Configure configure);
     template <class Record> BOOL RecordCommand(HANDLE transactionHandle, Record record);
 
     std::unique_ptr<CJournalTimeHandler> m_pTimeHandler;

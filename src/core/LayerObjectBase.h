@@ -157,24 +157,79 @@ protected:
     std::vector<std::unique_ptr<CDeviceCommandSetManagerBase>> m_deviceCommandSetManagers;
 };
 
+// Copies the name out; FALSE for a null target.
+inline BOOL CopyLayerObjectName(const std::string& name, std::string* pTarget)
+{
+    if (!pTarget)
+        return FALSE;
+    *pTarget = name;
+    return TRUE;
+}
+
+// What the bare virtual device, device, interface and port answer alike: they store nothing,
+// make no copy and have no gateway to take named parameters. Self is the object's own class,
+// the one its Clone returns.
+template <class Self>
+class TLayerObjectBase : public CObject
+{
+public:
+    ~TLayerObjectBase() override = default;
+    TLayerObjectBase& operator=(const TLayerObjectBase&) = delete;
+
+    void Serialize(CArchive&) override {}
+    // A new object of the same class, a copy of this one, owned by the caller; null here.
+    virtual Self* Clone() const { return nullptr; }
+
+    // Named parameters of the object's gateway.
+    virtual BOOL SetGatewayParameter(const std::string&, const void*, DWORD) { return FALSE; }
+    virtual BOOL SetGatewayParameterString(const std::string&, const std::string&)
+    {
+        return FALSE;
+    }
+    virtual BOOL GetGatewayParameter(const std::string&, void*, DWORD) { return FALSE; }
+    virtual BOOL GetGatewayParameterString(const std::string&, std::string*) { return FALSE; }
+
+protected:
+    TLayerObjectBase() = default;
+    TLayerObjectBase(const TLayerObjectBase&) = default;
+};
+
+// A layer object known by a name and an id, which together tell two of them equal.
+template <class Self>
+class TNamedLayerObjectBase : public TLayerObjectBase<Self>
+{
+public:
+    // Same name and same id; FALSE for a null object.
+    virtual BOOL IsEqual(const Self* pOther) const
+    {
+        if (!pOther)
+            return FALSE;
+        const TNamedLayerObjectBase& other = *pOther;
+        return m_name == other.m_name && m_id == other.m_id ? TRUE : FALSE;
+    }
+    // FALSE for a null target.
+    virtual BOOL GetName(std::string* pName) const { return CopyLayerObjectName(m_name, pName); }
+    virtual BOOL SetId(LONG id)
+    {
+        m_id = id;
+        return TRUE;
+    }
+
+protected:
+    TNamedLayerObjectBase() = default;
+    TNamedLayerObjectBase(const TNamedLayerObjectBase&) = default;
+
+    std::string m_name;
+    LONG m_id = 0;
+};
+
 // A virtual device (layer 4).
-class CVirtualDeviceBase : public CObject
+class CVirtualDeviceBase : public TNamedLayerObjectBase<CVirtualDeviceBase>
 {
     DECLARE_DYNCREATE(CVirtualDeviceBase)
 
 public:
     CVirtualDeviceBase() = default;
-    ~CVirtualDeviceBase() override = default;
-    CVirtualDeviceBase& operator=(const CVirtualDeviceBase&) = delete;
-
-    void Serialize(CArchive& ar) override;
-    // A new virtual device of the same class, a copy of this one, owned by the caller; null here.
-    virtual CVirtualDeviceBase* Clone() const;
-    // Same name and same id; FALSE for a null virtual device.
-    virtual BOOL IsEqual(const CVirtualDeviceBase* pOther) const;
-    // FALSE for a null target.
-    virtual BOOL GetName(std::string* pName) const;
-    virtual BOOL SetId(LONG id);
 
     // Runs a command of this layer through the translation gateway to the device manager.
     virtual BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pDeviceManager,
@@ -184,32 +239,18 @@ public:
     // Hands an abort value to the translation gateway; TRUE without gateway.
     virtual BOOL SetAbort(LONG value);
 
-    // Named parameters of the translation gateway.
-    virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
-    virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
-    virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
-    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
-
 protected:
     CVirtualDeviceBase(const CVirtualDeviceBase&) = default;
-
-    std::string m_name;
-    LONG m_id = 0;
 };
 
 // A device (layer 3).
-class CDeviceBase : public CObject
+class CDeviceBase : public TLayerObjectBase<CDeviceBase>
 {
     DECLARE_DYNCREATE(CDeviceBase)
 
 public:
     CDeviceBase() = default;
-    ~CDeviceBase() override = default;
-    CDeviceBase& operator=(const CDeviceBase&) = delete;
 
-    void Serialize(CArchive& ar) override;
-    // A new device of the same class, a copy of this one, owned by the caller; null here.
-    virtual CDeviceBase* Clone() const;
     // Same name and same instance key; FALSE for a null device.
     virtual BOOL IsEqual(const CDeviceBase* pOther) const;
     // FALSE for a null target.
@@ -225,12 +266,6 @@ public:
     // Hands an abort value to the device's gateway; TRUE without gateway.
     virtual BOOL SetLockTimeout(LONG value);
 
-    // Named parameters of the device's gateway.
-    virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
-    virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
-    virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
-    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
-
 protected:
     CDeviceBase(const CDeviceBase&) = default;
 
@@ -239,55 +274,31 @@ protected:
 };
 
 // An interface (layer 1).
-class CInterfaceBase : public CObject
+class CInterfaceBase : public TNamedLayerObjectBase<CInterfaceBase>
 {
     DECLARE_DYNCREATE(CInterfaceBase)
 
 public:
     CInterfaceBase() = default;
-    ~CInterfaceBase() override = default;
-    CInterfaceBase& operator=(const CInterfaceBase&) = delete;
 
-    void Serialize(CArchive& ar) override;
-    // A new interface of the same class, a copy of this one, owned by the caller; null here.
-    virtual CInterfaceBase* Clone() const;
-    // Same name and same id; FALSE for a null interface.
-    virtual BOOL IsEqual(const CInterfaceBase* pOther) const;
-    // FALSE for a null target.
-    virtual BOOL GetName(std::string* pName) const;
-    virtual BOOL SetId(LONG id);
     // Hands an abort value to the interface's driver gateway; TRUE without gateway.
     virtual BOOL SetLockTimeout(LONG value);
     // The interface layer's own class of this object, null for any other: a look-up on every
     // command, where a dynamic cast would cost more than the rest of the layer.
     virtual CInterface* AsInterface() { return nullptr; }
 
-    // Named parameters of the interface's driver gateway.
-    virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
-    virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
-    virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
-    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
-
 protected:
     CInterfaceBase(const CInterfaceBase&) = default;
-
-    std::string m_name;
-    LONG m_id = 0;
 };
 
 // A port of an interface (layer 1).
-class CPortBase : public CObject
+class CPortBase : public TLayerObjectBase<CPortBase>
 {
     DECLARE_DYNCREATE(CPortBase)
 
 public:
     CPortBase() = default;
-    ~CPortBase() override = default;
-    CPortBase& operator=(const CPortBase&) = delete;
 
-    void Serialize(CArchive& ar) override;
-    // A new port of the same class, a copy of this one, owned by the caller; null here.
-    virtual CPortBase* Clone() const;
     // The port name equals the text byte for byte.
     virtual BOOL IsEqual(const std::string& portName) const;
     // FALSE for a null target.
@@ -296,12 +307,6 @@ public:
     virtual BOOL SetLockTimeout(LONG value);
     // The interface layer's own class of this object, null for any other (see AsInterface).
     virtual CPort* AsPort() { return nullptr; }
-
-    // Named parameters of the port's driver gateway.
-    virtual BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size);
-    virtual BOOL SetGatewayParameterString(const std::string& name, const std::string& text);
-    virtual BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size);
-    virtual BOOL GetGatewayParameterString(const std::string& name, std::string* pText);
 
 protected:
     CPortBase(const CPortBase&) = default;

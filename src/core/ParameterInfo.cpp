@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/DataConversion.h"
+#include "core/TextRows.h"
 #include "platform/Archive.h"
 #include "platform/StringFormat.h"
 
@@ -236,37 +237,20 @@ void CParameterBase::Serialize(CArchive& ar)
 // ---------------------------------------------------------------------------------------------
 // Texts
 
+// The names of the types that a text can give; ODT_UNKNOWN is written as "Unknown" but never read.
+static constexpr STextRow<DataType> k_TypeTexts[] = {
+    {ODT_UINT8, "UInt8"},   {ODT_INT8, "Int8"},     {ODT_UINT16, "UInt16"},
+    {ODT_INT16, "Int16"},   {ODT_UINT32, "UInt32"}, {ODT_INT32, "Int32"},
+    {ODT_UINT64, "UInt64"}, {ODT_INT64, "Int64"},   {ODT_FLOAT, "Float"},
+    {ODT_OCTET_STRING, "Void"}, {ODT_BOOLEAN, "Bool"},
+};
+
 std::string CParameterBase::GetTypeTextOf(DataType type)
 {
-    switch (type)
-    {
-    case ODT_UNKNOWN:
+    if (type == ODT_UNKNOWN)
         return "Unknown";
-    case ODT_BOOLEAN:
-        return "Bool";
-    case ODT_INT8:
-        return "Int8";
-    case ODT_INT16:
-        return "Int16";
-    case ODT_INT32:
-        return "Int32";
-    case ODT_UINT8:
-        return "UInt8";
-    case ODT_UINT16:
-        return "UInt16";
-    case ODT_UINT32:
-        return "UInt32";
-    case ODT_FLOAT:
-        return "Float";
-    case ODT_OCTET_STRING:
-        return "Void";
-    case ODT_INT64:
-        return "Int64";
-    case ODT_UINT64:
-        return "UInt64";
-    default:
-        return "";
-    }
+    const char* text = FindTextOfValue(k_TypeTexts, type);
+    return text ? text : "";
 }
 
 std::string CParameterBase::GetTypeText() const
@@ -295,28 +279,15 @@ BOOL CParameterBase::SetTypeFromText(const std::string& text)
             return FALSE;
     }
 
-    static const struct
+    if (const STextRow<DataType>* pRow = FindRowOfText(k_TypeTexts, typeText))
     {
-        const char* text;
-        DataType type;
-    } k_types[] = {
-        {"UInt8", ODT_UINT8},   {"Int8", ODT_INT8},     {"UInt16", ODT_UINT16},
-        {"Int16", ODT_INT16},   {"UInt32", ODT_UINT32}, {"Int32", ODT_INT32},
-        {"UInt64", ODT_UINT64}, {"Int64", ODT_INT64},   {"Float", ODT_FLOAT},
-        {"Void", ODT_OCTET_STRING}, {"Bool", ODT_BOOLEAN},
-    };
-    for (const auto& entry : k_types)
-    {
-        if (typeText == entry.text)
-        {
-            // A count from outside is bounded before anything is allocated for it.
-            if (static_cast<uint64_t>(GetTypeSize(entry.type)) * elementCount >
-                k_MaxParameterValueLength)
-                return FALSE;
-            m_type = entry.type;
-            m_elementCount = elementCount;
-            return AllocateData();
-        }
+        // A count from outside is bounded before anything is allocated for it.
+        if (static_cast<uint64_t>(GetTypeSize(pRow->value)) * elementCount >
+            k_MaxParameterValueLength)
+            return FALSE;
+        m_type = pRow->value;
+        m_elementCount = elementCount;
+        return AllocateData();
     }
     m_type = ODT_UNKNOWN;
     m_elementCount = elementCount;
@@ -502,29 +473,6 @@ BOOL CParameterBase::FlagFromText(const std::string& text, BOOL* pFlag)
 }
 
 // ---------------------------------------------------------------------------------------------
-// CParameter, CReturnParameter
-
-void CParameter::Serialize(CArchive& ar)
-{
-    CParameterBase::Serialize(ar);
-}
-
-void CParameter::Reset()
-{
-    CParameterBase::Reset();
-}
-
-void CReturnParameter::Serialize(CArchive& ar)
-{
-    CParameterBase::Serialize(ar);
-}
-
-void CReturnParameter::Reset()
-{
-    CParameterBase::Reset();
-}
-
-// ---------------------------------------------------------------------------------------------
 // CParameterInfo
 
 CParameterInfo::CParameterInfo(const CParameterInfo& other)
@@ -588,28 +536,33 @@ BOOL CParameterInfo::RestoreValuesFrom(const CParameterInfo& other)
     return TRUE;
 }
 
+// Re-initialises the list's parameter of the index, or appends a new one.
+template <class Parameter>
+static BOOL DefineIn(std::vector<std::unique_ptr<Parameter>>& list, Parameter* pExisting,
+                     int index, const std::string& name, DataType type, DWORD elementCount,
+                     BOOL visible, BOOL editable)
+{
+    if (pExisting)
+        return pExisting->Init(index, name, type, elementCount, visible, editable);
+    auto p = std::make_unique<Parameter>();
+    if (!p->Init(index, name, type, elementCount, visible, editable))
+        return FALSE;
+    list.push_back(std::move(p));
+    return TRUE;
+}
+
 BOOL CParameterInfo::DefineParameter(int index, const std::string& name, DataType type,
                                      DWORD elementCount, BOOL visible, BOOL editable)
 {
-    if (CParameter* existing = FindParameter(index))
-        return existing->Init(index, name, type, elementCount, visible, editable);
-    auto p = std::make_unique<CParameter>();
-    if (!p->Init(index, name, type, elementCount, visible, editable))
-        return FALSE;
-    m_parameters.push_back(std::move(p));
-    return TRUE;
+    return DefineIn(m_parameters, FindParameter(index), index, name, type, elementCount, visible,
+                    editable);
 }
 
 BOOL CParameterInfo::DefineReturnParameter(int index, const std::string& name, DataType type,
                                            DWORD elementCount, BOOL visible)
 {
-    if (CReturnParameter* existing = FindReturnParameter(index))
-        return existing->Init(index, name, type, elementCount, visible, FALSE);
-    auto p = std::make_unique<CReturnParameter>();
-    if (!p->Init(index, name, type, elementCount, visible, FALSE))
-        return FALSE;
-    m_returnParameters.push_back(std::move(p));
-    return TRUE;
+    return DefineIn(m_returnParameters, FindReturnParameter(index), index, name, type,
+                    elementCount, visible, FALSE);
 }
 
 BOOL CParameterInfo::AddParameter(int index, const std::string& name, DataType type)
@@ -652,18 +605,22 @@ void CParameterInfo::DeleteAll()
     m_returnParameters.clear();
 }
 
+template <class Parameter>
+static Parameter* ItemAt(const std::vector<std::unique_ptr<Parameter>>& list, int position)
+{
+    if (position < 0 || static_cast<size_t>(position) >= list.size())
+        return nullptr;
+    return list[static_cast<size_t>(position)].get();
+}
+
 CParameter* CParameterInfo::GetParameterAt(int position)
 {
-    if (position < 0 || position >= GetNbOfParameters())
-        return nullptr;
-    return m_parameters[static_cast<size_t>(position)].get();
+    return ItemAt(m_parameters, position);
 }
 
 CReturnParameter* CParameterInfo::GetReturnParameterAt(int position)
 {
-    if (position < 0 || position >= GetNbOfReturnParameters())
-        return nullptr;
-    return m_returnParameters[static_cast<size_t>(position)].get();
+    return ItemAt(m_returnParameters, position);
 }
 
 template <class Parameter>
@@ -721,10 +678,9 @@ BOOL CParameterBase::WriteXmlElement(CXXMLFile* pFile, CXXMLFile::CElementPart* 
 {
     if (!pFile || !pParent)
         return FALSE;
-    CXXMLFile::CElement* pElement = pFile->AddElement(pParent);
+    CXXMLFile::CElement* pElement = pFile->AddElement(pParent, elementName);
     if (!pElement)
         return FALSE;
-    pFile->SetElementName(pElement, elementName);
     pElement->m_attributes["Id"] = GetIdText();
     pElement->m_attributes["Name"] = m_name;
     pElement->m_attributes["Type"] = GetTypeText();
@@ -798,28 +754,24 @@ BOOL CParameterInfo::WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent
 {
     if (!pFile || !pParent)
         return FALSE;
-    CXXMLFile::CElement* pInfo = pFile->AddElement(pParent);
+    CXXMLFile::CElement* pInfo = pFile->AddElement(pParent, "ParameterInfo");
     if (!pInfo)
         return FALSE;
-    pFile->SetElementName(pInfo, "ParameterInfo");
 
     bool written = false;
-    for (const auto& p : m_parameters)
-    {
-        if (visibleOnly && !p->IsVisible())
-            continue;
-        if (!p->WriteXml(pFile, pInfo))
-            return FALSE;
-        written = true;
-    }
-    for (const auto& p : m_returnParameters)
-    {
-        if (visibleOnly && !p->IsVisible())
-            continue;
-        if (!p->WriteXml(pFile, pInfo))
-            return FALSE;
-        written = true;
-    }
+    auto writeAll = [&](const auto& list) {
+        for (const auto& p : list)
+        {
+            if (visibleOnly && !p->IsVisible())
+                continue;
+            if (!p->WriteXml(pFile, pInfo))
+                return false;
+            written = true;
+        }
+        return true;
+    };
+    if (!writeAll(m_parameters) || !writeAll(m_returnParameters))
+        return FALSE;
     if (!written)
         pFile->RemoveElementPart(pParent, pInfo);
     return TRUE;

@@ -142,14 +142,6 @@ class CParameter : public CParameterBase
     DECLARE_SERIAL(CParameter)
 
 public:
-    CParameter() = default;
-    CParameter(const CParameter& other) = default;
-    CParameter& operator=(const CParameter& other) = default;
-    ~CParameter() override = default;
-
-    void Serialize(CArchive& ar) override;
-    void Reset() override;
-
     BOOL WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const;
     BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
 };
@@ -159,14 +151,6 @@ class CReturnParameter : public CParameterBase
     DECLARE_SERIAL(CReturnParameter)
 
 public:
-    CReturnParameter() = default;
-    CReturnParameter(const CReturnParameter& other) = default;
-    CReturnParameter& operator=(const CReturnParameter& other) = default;
-    ~CReturnParameter() override = default;
-
-    void Serialize(CArchive& ar) override;
-    void Reset() override;
-
     BOOL WriteXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pParent) const;
     BOOL ReadXml(CXXMLFile* pFile, CXXMLFile::CElementPart* pElement);
 };

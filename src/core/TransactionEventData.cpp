@@ -120,17 +120,6 @@ CTransactionEventHandler::CTransactionEventHandler() = default;
 
 CTransactionEventHandler::~CTransactionEventHandler() = default;
 
-BOOL CTransactionEventHandler::Record(std::unique_ptr<CTransactionEventDataLayer> pEvent,
-                                      const CCommandRoot* pCommand, CTransactionEventList* pAdopted,
-                                      CTransactionEventList& own)
-{
-    pEvent->SetCommand(pCommand);
-    own.reserve(own.size() + 1);
-    pEvent->AdoptChildren(pAdopted);
-    own.push_back(std::move(pEvent));
-    return TRUE;
-}
-
 namespace
 {
 // Running out of memory while recording drops the event; the caller is executing a command and
@@ -156,12 +145,24 @@ CTransactionEventList* FirstNonEmpty(std::initializer_list<CTransactionEventList
 }
 } // namespace
 
+template <class Event>
+BOOL CTransactionEventHandler::Record(const CCommandRoot* pCommand,
+                                      CTransactionEventList* pAdopted, CTransactionEventList& own)
+{
+    return Guarded<Event>([&](std::unique_ptr<Event> pEvent) {
+        pEvent->SetCommand(pCommand);
+        own.reserve(own.size() + 1);
+        pEvent->AdoptChildren(pAdopted);
+        own.push_back(std::move(pEvent));
+        return TRUE;
+    });
+}
+
 BOOL CTransactionEventHandler::AddCommand_I(const CCommandRoot* pCommand)
 {
     if (pCommand == nullptr)
         return FALSE;
-    return Guarded<CTransactionEventData_Interface>(
-        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, nullptr, m_events_I); });
+    return Record<CTransactionEventData_Interface>(pCommand, nullptr, m_events_I);
 }
 
 BOOL CTransactionEventHandler::AddCommand_PS(const CCommandRoot* pCommand)
@@ -170,8 +171,7 @@ BOOL CTransactionEventHandler::AddCommand_PS(const CCommandRoot* pCommand)
         return FALSE;
     if (m_events_I.empty())
         return TRUE; // nothing below it to adopt: discarded
-    return Guarded<CTransactionEventData_ProtocolStack>(
-        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, &m_events_I, m_events_PS); });
+    return Record<CTransactionEventData_ProtocolStack>(pCommand, &m_events_I, m_events_PS);
 }
 
 BOOL CTransactionEventHandler::AddCommand_DCS(const CCommandRoot* pCommand)
@@ -181,10 +181,7 @@ BOOL CTransactionEventHandler::AddCommand_DCS(const CCommandRoot* pCommand)
     // Once device events wait, a device command adopts protocol stack events only.
     CTransactionEventList* pAdopted =
         m_events_DCS.empty() ? FirstNonEmpty({&m_events_PS, &m_events_I}) : FirstNonEmpty({&m_events_PS});
-    if (pAdopted == nullptr)
-        return TRUE;
-    return Guarded<CTransactionEventData_DCS>(
-        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, pAdopted, m_events_DCS); });
+    return pAdopted ? Record<CTransactionEventData_DCS>(pCommand, pAdopted, m_events_DCS) : TRUE;
 }
 
 BOOL CTransactionEventHandler::AddCommand_VCS(const CCommandRoot* pCommand)
@@ -192,10 +189,7 @@ BOOL CTransactionEventHandler::AddCommand_VCS(const CCommandRoot* pCommand)
     if (pCommand == nullptr)
         return FALSE;
     CTransactionEventList* pAdopted = FirstNonEmpty({&m_events_DCS, &m_events_PS, &m_events_I});
-    if (pAdopted == nullptr)
-        return TRUE;
-    return Guarded<CTransactionEventData_VCS>(
-        [&](auto pEvent) { return Record(std::move(pEvent), pCommand, pAdopted, m_events_VCS); });
+    return pAdopted ? Record<CTransactionEventData_VCS>(pCommand, pAdopted, m_events_VCS) : TRUE;
 }
 
 BOOL CTransactionEventHandler::TakeTransaction(CTransaction* pTransaction)

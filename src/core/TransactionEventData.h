@@ -118,8 +118,11 @@ public:
     const CTransactionEventList& GetEvents_I() const { return m_events_I; }
 
 private:
-    BOOL Record(std::unique_ptr<CTransactionEventDataLayer> pEvent, const CCommandRoot* pCommand,
-                CTransactionEventList* pAdopted, CTransactionEventList& own);
+    // Records the command as a new event of the layer in own, adopting the events waiting in
+    // pAdopted (none for an interface command).
+    template <class Event>
+    BOOL Record(const CCommandRoot* pCommand, CTransactionEventList* pAdopted,
+                CTransactionEventList& own);
 
     CTransactionEventList m_events_VCS;
     CTransactionEventList m_events_DCS;

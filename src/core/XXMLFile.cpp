@@ -218,6 +218,13 @@ CXXMLFile::CElement* CXXMLFile::AddElement(CElementPart* pParent)
     return added;
 }
 
+CXXMLFile::CElement* CXXMLFile::AddElement(CElementPart* pParent, const std::string& name)
+{
+    CElement* added = AddElement(pParent);
+    SetElementName(added, name);
+    return added;
+}
+
 void CXXMLFile::SetElementName(CElementPart* pPart, const std::string& name)
 {
     if (pPart)
@@ -413,6 +420,11 @@ BOOL CXXMLFile::Parse(const std::string& text)
     GetRoot();
     m_messages.clear();
     int line = 1;
+    // An error ends the parse; its message names the line reached.
+    const auto fail = [&](const char* format) {
+        AddMessage(format, line);
+        return FALSE;
+    };
 
     std::string doc;
     try
@@ -460,20 +472,14 @@ BOOL CXXMLFile::Parse(const std::string& text)
                            line);
         }
         if (lt + 1 == end)
-        {
-            AddMessage("Error at line %i: Tag started buf EOF found.", line);
-            return FALSE;
-        }
+            return fail("Error at line %i: Tag started buf EOF found.");
 
         if (doc.compare(lt + 1, 3, "!--") == 0)
         {
             const size_t contentStart = lt + 4;
             const size_t close = doc.find("-->", contentStart);
             if (close == std::string::npos)
-            {
-                AddMessage("Error at line %i: Comment tag unclosed.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Comment tag unclosed.");
             std::string content = doc.substr(contentStart, close - contentStart);
             if (open)
             {
@@ -492,10 +498,7 @@ BOOL CXXMLFile::Parse(const std::string& text)
         {
             const size_t close = doc.find("?>", lt + 2);
             if (close == std::string::npos)
-            {
-                AddMessage("Error at line %i: Tag <? unclosed.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Tag <? unclosed.");
             pos = close + 2;
             continue;
         }
@@ -504,21 +507,12 @@ BOOL CXXMLFile::Parse(const std::string& text)
         {
             const size_t close = doc.find('>', lt + 1);
             if (close == std::string::npos)
-            {
-                AddMessage("Error at line %i: Tag unclosed.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Tag unclosed.");
             const std::string name = Trimmed(doc, lt + 2, close);
             if (!open)
-            {
-                AddMessage("Error at line %i: Closing tag when no tag???.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Closing tag when no tag???.");
             if (name != open->m_text)
-            {
-                AddMessage("Error at line %i: Closing tag differs from open tag.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Closing tag differs from open tag.");
             open = open->m_pParent;
             pos = close + 1;
             continue;
@@ -529,16 +523,10 @@ BOOL CXXMLFile::Parse(const std::string& text)
         while (p < end && IsTagSpace(doc[p]))
             ++p;
         if (p == end)
-        {
-            AddMessage("Error at line %i: Unspected EOF.", line);
-            return FALSE;
-        }
+            return fail("Error at line %i: Unspected EOF.");
         const size_t nameEnd = doc.find_first_of(" \t\r\n/>", p);
         if (nameEnd == std::string::npos)
-        {
-            AddMessage("Error at line %i: Unspected EOF.", line);
-            return FALSE;
-        }
+            return fail("Error at line %i: Unspected EOF.");
         // After a closing tag that named the root itself, further elements go to the root again
         // rather than nowhere.
         CElement* parent = open ? open : m_pRoot.get();
@@ -555,10 +543,7 @@ BOOL CXXMLFile::Parse(const std::string& text)
             while (p < end && IsTagSpace(doc[p]))
                 ++p;
             if (p == end)
-            {
-                AddMessage("Error at line %i: Unspected EOF.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Unspected EOF.");
             if (doc[p] == '>')
             {
                 if (IsEmptyTag(element->m_text))
@@ -575,20 +560,14 @@ BOOL CXXMLFile::Parse(const std::string& text)
             // The search for the value's start is not limited to this tag.
             const size_t equals = doc.find("=\"", p);
             if (equals == std::string::npos)
-            {
-                AddMessage("Error at line %i: Unspected value form.", line);
-                return FALSE;
-            }
+                return fail("Error at line %i: Unspected value form.");
             std::string name = Trimmed(doc, p, equals);
             std::string value;
             size_t q = equals + 2;
             for (;;)
             {
                 if (q >= end)
-                {
-                    AddMessage("Error at line %i: Unspected EOF.", line);
-                    return FALSE;
-                }
+                    return fail("Error at line %i: Unspected EOF.");
                 const char c = doc[q];
                 if (c == '"')
                     break;

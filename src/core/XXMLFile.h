@@ -85,6 +85,8 @@ public:
     static const std::string* FindAttribute(const CElement* pElement, const std::string& name);
     // A new empty element appended as the parent's last child; null when the parent is no element.
     CElement* AddElement(CElementPart* pParent);
+    // The same, named.
+    CElement* AddElement(CElementPart* pParent, const std::string& name);
     void SetElementName(CElementPart* pPart, const std::string& name);
     // Deletes the child with its subtree; FALSE when it is not a child of the element given.
     BOOL RemoveElementPart(CElementPart* pParent, CElementPart* pChild);

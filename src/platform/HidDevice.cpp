@@ -338,8 +338,12 @@ bool CHidDevice::Close()
 
 bool CHidDevice::Fill(const BYTE* report, DWORD size, DWORD length, std::vector<BYTE>& filled)
 {
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (!report || size == 0 || size > kMaxReport)
+        return Fail(EINVAL);
     if (length != 0 && size > length)
-        return false;
+        return Fail(EMSGSIZE);
     filled.assign(report, report + size);
     filled.resize(std::max(size, length), 0);
     return true;
@@ -348,13 +352,9 @@ bool CHidDevice::Fill(const BYTE* report, DWORD size, DWORD length, std::vector<
 bool CHidDevice::WriteReport(const BYTE* report, DWORD size, DWORD& written)
 {
     written = 0;
-    if (!IsOpen())
-        return Fail(EBADF);
-    if (!report || size == 0 || size > kMaxReport)
-        return Fail(EINVAL);
     std::vector<BYTE> filled;
     if (!Fill(report, size, m_reports.output, filled))
-        return Fail(EMSGSIZE);
+        return false;
     // The node takes the id byte first in both cases; it strips an id of 0 itself.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -459,13 +459,9 @@ bool CHidDevice::GetFeature(BYTE* report, DWORD size, DWORD& length)
 
 bool CHidDevice::SetFeature(const BYTE* report, DWORD size)
 {
-    if (!IsOpen())
-        return Fail(EBADF);
-    if (!report || size == 0 || size > kMaxReport)
-        return Fail(EINVAL);
     std::vector<BYTE> filled;
     if (!Fill(report, size, m_reports.feature, filled))
-        return Fail(EMSGSIZE);
+        return false;
     if (ioctl(m_fd, HIDIOCSFEATURE(filled.size()), filled.data()) < 0)
         return Fail(errno);
     return true;

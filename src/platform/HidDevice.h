@@ -111,7 +111,9 @@ public:
 
 private:
     bool Fail(int error);
-    // The report laid out to the length the descriptor gives; false when it is longer.
+    // The report for an open device laid out to the length the descriptor gives; false, with
+    // the error kept, for a closed device, a missing or oversized report, or one longer than
+    // that length.
     bool Fill(const BYTE* report, DWORD size, DWORD length, std::vector<BYTE>& filled);
 
     int m_fd = -1;

@@ -900,6 +900,33 @@ TEST(DeviceMapTest, NumberingAndRouting)
     EXPECT_TRUE(CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(0, &owner));
 }
 
+TEST(DeviceMapTest, AnAbortReachesTheCopysLockTimeoutAndSparesAStackHandleThatOthersShare)
+{
+    CDeviceCommandSetManagerBase owner;
+    CStandInProtocolStackManager stackManager;
+    CStandInDevice device{"ZUNA2"};
+    auto* pMap = CHandleRegistrationMap_DCS::GetHandleRegistrationMap(0, &owner);
+    ASSERT_NE(pMap, nullptr);
+    const HANDLE first = pMap->RegisterHandle(&device, &stackManager, AsHandle(0x20001));
+    const HANDLE second = pMap->RegisterHandle(&device, &stackManager, AsHandle(0x20001));
+
+    EXPECT_TRUE(pMap->SetAbort(first, 1));
+    EXPECT_TRUE(stackManager.calls.empty());
+    CDeviceBase* pCopy = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(first, &pCopy, nullptr, nullptr));
+    EXPECT_EQ(static_cast<CStandInDevice*>(pCopy)->abortValue, 1);
+    EXPECT_EQ(device.abortValue, 0);
+
+    EXPECT_TRUE(pMap->UnregisterHandle(second));
+    EXPECT_TRUE(pMap->SetAbort(first, 0));
+    ASSERT_EQ(stackManager.calls.size(), 1u);
+    EXPECT_EQ(stackManager.calls[0].operation, "SetAbort");
+    EXPECT_EQ(stackManager.calls[0].handle, AsHandle(0x20001));
+    EXPECT_EQ(static_cast<CStandInDevice*>(pCopy)->abortValue, 0);
+
+    EXPECT_TRUE(CHandleRegistrationMap_DCS::ReleaseHandleRegistrationMap(0, &owner));
+}
+
 TEST(InterfaceMapTest, PairsAreFoundByInterfaceAndPortName)
 {
     CInterfaceManagerBase owner;

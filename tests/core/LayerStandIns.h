@@ -165,6 +165,12 @@ class CStandInDevice : public CStandInLayerObject<CDeviceBase>
 public:
     explicit CStandInDevice(const std::string& name) { m_name = name; }
     CDeviceBase* Clone() const override { return new CStandInDevice(*this); }
+    // The handle map hands a device its abort as the gateway's lock time-out.
+    BOOL SetLockTimeout(LONG value) override
+    {
+        abortValue = value;
+        return TRUE;
+    }
 
 private:
     CStandInDevice(const CStandInDevice& other) = default;

@@ -1,5 +1,7 @@
 #include "platform/ui/Canvas.h"
 
+#include <utility>
+
 #include "platform/ui/FixedFont.h"
 
 CCanvas::CCanvas(CSize size) : m_size(CSize(std::max<LONG>(size.cx, 0), std::max<LONG>(size.cy, 0)))
@@ -9,44 +11,32 @@ CCanvas::CCanvas(CSize size) : m_size(CSize(std::max<LONG>(size.cx, 0), std::max
 
 CPen CCanvas::SelectPen(const CPen& pen)
 {
-    CPen previous = m_pen;
-    m_pen = pen;
-    return previous;
+    return std::exchange(m_pen, pen);
 }
 
 CBrush CCanvas::SelectBrush(const CBrush& brush)
 {
-    CBrush previous = m_brush;
-    m_brush = brush;
-    return previous;
+    return std::exchange(m_brush, brush);
 }
 
 CFontSpec CCanvas::SelectFont(const CFontSpec& font)
 {
-    CFontSpec previous = m_font;
-    m_font = font;
-    return previous;
+    return std::exchange(m_font, font);
 }
 
 COLORREF CCanvas::SetTextColor(COLORREF color)
 {
-    const COLORREF previous = m_textColor;
-    m_textColor = color;
-    return previous;
+    return std::exchange(m_textColor, color);
 }
 
 COLORREF CCanvas::SetBkColor(COLORREF color)
 {
-    const COLORREF previous = m_bkColor;
-    m_bkColor = color;
-    return previous;
+    return std::exchange(m_bkColor, color);
 }
 
 EBackMode CCanvas::SetBkMode(EBackMode mode)
 {
-    const EBackMode previous = m_bkMode;
-    m_bkMode = mode;
-    return previous;
+    return std::exchange(m_bkMode, mode);
 }
 
 void CCanvas::SetClipRect(const CRect& rect)

@@ -131,34 +131,40 @@ void CDataExchange::Fail()
         m_pDlgWnd->GotoDlgCtrl(m_lastControl);
 }
 
-void DDX_Text(CDataExchange* dx, int id, std::string& value)
+// One value and its text control: the value's text is shown in the control, or, when saving,
+// save reads the control's text back into the value (refusing what it cannot take).
+template <class Show, class Save>
+static void ExchangeText(CDataExchange* dx, int id, Show show, Save save)
 {
     CWnd* control = TextControl(dx, id);
     if (!control)
         return;
     if (dx->m_bSaveAndValidate)
-        value = control->GetWindowText();
+        save(*control);
     else
-        control->SetWindowText(value);
+        control->SetWindowText(show());
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value)
+{
+    ExchangeText(
+        dx, id, [&] { return value; },
+        [&](CWnd& control) { value = control.GetWindowText(); });
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value)
 {
-    CWnd* control = TextControl(dx, id);
-    if (!control)
-        return;
-    if (!dx->m_bSaveAndValidate)
-    {
-        control->SetWindowText(FormatString("%d", value));
-        return;
-    }
-    const std::string text = Trimmed(control->GetWindowText());
-    char* end = nullptr;
-    errno = 0;
-    const long long n = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
-        return Refuse(dx, refuseInteger);
-    value = static_cast<int>(n);
+    ExchangeText(
+        dx, id, [&] { return FormatString("%d", value); },
+        [&](CWnd& control) {
+            const std::string text = Trimmed(control.GetWindowText());
+            char* end = nullptr;
+            errno = 0;
+            const long long n = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+                return Refuse(dx, refuseInteger);
+            value = static_cast<int>(n);
+        });
 }
 
 // The unsigned number in the control, or nothing after a refusal.
@@ -180,48 +186,36 @@ static std::optional<unsigned long long> SavedUnsigned(CDataExchange* dx, CWnd& 
 
 void DDX_Text(CDataExchange* dx, int id, DWORD& value)
 {
-    CWnd* control = TextControl(dx, id);
-    if (!control)
-        return;
-    if (!dx->m_bSaveAndValidate)
-    {
-        control->SetWindowText(FormatString("%lu", static_cast<unsigned long>(value)));
-        return;
-    }
-    if (const auto n = SavedUnsigned(dx, *control, UINT32_MAX))
-        value = static_cast<DWORD>(*n);
+    ExchangeText(
+        dx, id, [&] { return FormatString("%lu", static_cast<unsigned long>(value)); },
+        [&](CWnd& control) {
+            if (const auto n = SavedUnsigned(dx, control, UINT32_MAX))
+                value = static_cast<DWORD>(*n);
+        });
 }
 
 void DDX_Text(CDataExchange* dx, int id, ULONGLONG& value)
 {
-    CWnd* control = TextControl(dx, id);
-    if (!control)
-        return;
-    if (!dx->m_bSaveAndValidate)
-    {
-        control->SetWindowText(FormatString("%llu", static_cast<unsigned long long>(value)));
-        return;
-    }
-    if (const auto n = SavedUnsigned(dx, *control, UINT64_MAX))
-        value = *n;
+    ExchangeText(
+        dx, id, [&] { return FormatString("%llu", static_cast<unsigned long long>(value)); },
+        [&](CWnd& control) {
+            if (const auto n = SavedUnsigned(dx, control, UINT64_MAX))
+                value = *n;
+        });
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)
 {
-    CWnd* control = TextControl(dx, id);
-    if (!control)
-        return;
-    if (!dx->m_bSaveAndValidate)
-    {
-        control->SetWindowText(FormatString("%.15g", value));
-        return;
-    }
-    const std::string text = Trimmed(control->GetWindowText());
-    char* end = nullptr;
-    const double n = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(n))
-        return Refuse(dx, refuseNumber);
-    value = n;
+    ExchangeText(
+        dx, id, [&] { return FormatString("%.15g", value); },
+        [&](CWnd& control) {
+            const std::string text = Trimmed(control.GetWindowText());
+            char* end = nullptr;
+            const double n = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(n))
+                return Refuse(dx, refuseNumber);
+            value = n;
+        });
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value)
