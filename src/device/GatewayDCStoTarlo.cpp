@@ -1,7 +1,5 @@
 #include "device/GatewayDCStoTarlo.h"
 
-#include <algorithm>
-
 #include "commands/Command_PS.h"
 #include "core/LayerManagerBase.h"
 #include "protocol/TarloCommandParameters.h"
@@ -54,19 +52,9 @@ BOOL CGatewayDCStoTarlo::ExecuteProtocolCommand(CLayerManagerBase* pLowerManager
     const BYTE keep = keepLock ? 1 : 0;
     pCommand->SetParameterData(TarloParameter::k_KeepLock, &keep, sizeof(keep));
 
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-
     // The reply holds what arrived, and never more than a block the caller sized.
-    size_t received = pCommand->GetReturnParameterLength(TarloParameter::k_Data);
-    if (expected != 0)
-        received = std::min(received, expected);
-    pReply->assign(received, 0);
-    if (received != 0)
-        pCommand->GetReturnParameterData(TarloParameter::k_Data, pReply->data(),
-                                         static_cast<DWORD>(received));
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
+    return ExecuteForReply(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                           TarloParameter::k_Data, expected, pReply, pErrorInfo);
 }
 
 BOOL CGatewayDCStoTarlo::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
