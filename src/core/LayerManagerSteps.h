@@ -4,6 +4,7 @@
 // of which every handle it opens gets a copy.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
