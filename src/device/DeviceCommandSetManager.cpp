@@ -36,7 +36,7 @@ const bool s_factoryRegistered = (RegisterDeviceCommandSetManagerFactory(&NewMan
 CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(LONG instanceKey)
-    : CLayerManagerBaseOfMap(instanceKey)
+    : CLayerManagerSteps(instanceKey)
 {
     CDeviceCommandSetManager::InitErrorHandling();
     AcquireHandleMap();
@@ -70,46 +70,22 @@ CDeviceBase_DCS* CDeviceCommandSetManager::FindDevice(const std::string& deviceN
     return nullptr;
 }
 
-BOOL CDeviceCommandSetManager::CreateDeviceByName(const std::string& deviceName,
-                                                  CDeviceBase_DCS** ppDevice, bool* pCreated,
-                                                  CErrorInfo* pErrorInfo)
-{
-    *ppDevice = nullptr;
-    *pCreated = false;
-    if (deviceName.empty())
-        return TRUE;
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-    {
-        pDevice = NewOfExactName(k_DeviceClasses, deviceName).release();
-        if (!pDevice)
-        {
-            SetError(k_Error_BadDeviceName, pErrorInfo);
-            return FALSE;
-        }
-        *pCreated = true;
-    }
-    pDevice->SetId(m_instanceKey);
-    *ppDevice = pDevice;
-    return TRUE;
-}
-
 template <class Init>
 BOOL CDeviceCommandSetManager::InitDeviceWith(const std::string& deviceName,
                                               CErrorInfo* pErrorInfo, Init&& init)
 {
-    CDeviceBase_DCS* pDevice = nullptr;
-    bool created = false;
-    if (!CreateDeviceByName(deviceName, &pDevice, &created, pErrorInfo) || !pDevice)
-        return FALSE;
-    std::unique_ptr<CDeviceBase_DCS> pOwned(created ? pDevice : nullptr);
-    const BOOL result = init(*pDevice);
-    if (result && pOwned)
-    {
-        std::lock_guard<CCriticalSection> guard(m_managerLock);
-        m_devices.push_back(std::move(pOwned));
-    }
-    return result;
+    return InitPrototypeOfName(
+        deviceName, k_Error_BadDeviceName, pErrorInfo,
+        [&](const std::string& name) { return FindDevice(name); },
+        [](const std::string& name) { return NewOfExactName(k_DeviceClasses, name); },
+        [&](CDeviceBase_DCS& device) {
+            device.SetId(m_instanceKey);
+            return init(device);
+        },
+        [&](std::unique_ptr<CDeviceBase_DCS> pNew) {
+            std::lock_guard<CCriticalSection> guard(m_managerLock);
+            m_devices.push_back(std::move(pNew));
+        });
 }
 
 BOOL CDeviceCommandSetManager::InitDevice(const std::string& deviceName,
@@ -158,28 +134,13 @@ BOOL CDeviceCommandSetManager::InitAllDevices(CErrorInfo* pErrorInfo)
     return FALSE;
 }
 
-template <class Init>
-BOOL CDeviceCommandSetManager::InitPrototypeDefault(const std::string& deviceName,
-                                                    CErrorInfo* pErrorInfo, Init&& init)
-{
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    if (!pDevice)
-        return TRUE;
-    if (!init(*pDevice))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CDeviceCommandSetManager::InitBaudrateSelection(const std::string& deviceName,
                                                      const std::string& protocolStackName,
                                                      const std::string& interfaceName,
                                                      const CDWordArray& baudrates,
                                                      CErrorInfo* pErrorInfo)
 {
-    return InitPrototypeDefault(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+    return SetOnPrototype(FindDevice(deviceName), pErrorInfo, [&](CDeviceBase_DCS& device) {
         return device.InitBaudrateSelection(protocolStackName, interfaceName, baudrates);
     });
 }
@@ -190,7 +151,7 @@ BOOL CDeviceCommandSetManager::InitDefaultPortSettings(const std::string& device
                                                        DWORD baudrate, DWORD timeout,
                                                        CErrorInfo* pErrorInfo)
 {
-    return InitPrototypeDefault(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+    return SetOnPrototype(FindDevice(deviceName), pErrorInfo, [&](CDeviceBase_DCS& device) {
         return device.InitDefaultPortSettings(protocolStackName, interfaceName, baudrate,
                                               timeout);
     });
@@ -200,11 +161,9 @@ CProtocolStackManagerBase*
 CDeviceCommandSetManager::FindProtocolStackManager(const std::string& deviceName,
                                                    const std::string& protocolStackName)
 {
-    CDeviceBase_DCS* pDevice = FindDevice(deviceName);
-    CProtocolStackManagerBase* pManager = nullptr;
-    if (!pDevice || !pDevice->FindProtocolStackManagerByName(protocolStackName, &pManager))
-        return nullptr;
-    return pManager;
+    return FindLowerManager<CProtocolStackManagerBase>(
+        FindDevice(deviceName), &CDeviceBase_DCS::FindProtocolStackManagerByName,
+        protocolStackName);
 }
 
 BOOL CDeviceCommandSetManager::GetDefaultPortSettings(const std::string& deviceName,
@@ -237,16 +196,10 @@ BOOL CDeviceCommandSetManager::HasDevice(const std::string& deviceName)
 BOOL CDeviceCommandSetManager::GetDeviceNameSelection(CStringArray* pNames,
                                                       CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!pNames)
-    {
-        SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pDevice : m_devices)
-        pNames->push_back(pDevice->GetType().name);
-    return TRUE;
+    return ListPrototypeNames(m_devices, pNames, pErrorInfo,
+                              [](CStringArray& names, const CDeviceBase_DCS& device) {
+                                  names.push_back(device.GetType().name);
+                              });
 }
 
 BOOL CDeviceCommandSetManager::GetProtocolStackNameSelection(const std::string& deviceName,

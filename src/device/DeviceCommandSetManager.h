@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBaseOfMap.h"
+#include "core/LayerManagerSteps.h"
 
 class CDeviceBase_DCS;
 class CHandleRegistrationMap_DCS;
@@ -20,7 +20,7 @@ extern template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase,
                                              CHandleRegistrationMap_DCS>;
 
 class CDeviceCommandSetManager
-    : public CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>
+    : public CLayerManagerSteps<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>
 {
     DECLARE_DYNCREATE(CDeviceCommandSetManager)
 
@@ -120,14 +120,6 @@ private:
     CDeviceBase_DCS* FindDevice(const std::string& deviceName) const;
     // FindDevice, or 0x10000005 when no prototype has the name.
     CDeviceBase_DCS* RequireDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
-    // A port default of a prototype: TRUE when there is no such prototype, 0x10000001 when
-    // init(prototype) fails.
-    template <class Init>
-    BOOL InitPrototypeDefault(const std::string& deviceName, CErrorInfo* pErrorInfo, Init&& init);
-    // The prototype of the name, or a new device of the exact name's class (*pCreated set);
-    // FALSE with 0x10000005 for a name no class has. An empty name succeeds with no device.
-    BOOL CreateDeviceByName(const std::string& deviceName, CDeviceBase_DCS** ppDevice,
-                            bool* pCreated, CErrorInfo* pErrorInfo);
     // The shared steps of the four InitDevice forms.
     template <class Init>
     BOOL InitDeviceWith(const std::string& deviceName, CErrorInfo* pErrorInfo, Init&& init);

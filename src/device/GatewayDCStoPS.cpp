@@ -135,6 +135,23 @@ BOOL CGatewayDCStoPS::ExecuteRelease(CCommandRoot* pReleaseCommand,
     return pLowerManager->ExecuteCommand(pReleaseCommand, hLowerHandle, hTransaction);
 }
 
+BOOL CGatewayDCStoPS::ExecuteForReply(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                      HANDLE hLowerHandle, HANDLE hTransaction, int replyIndex,
+                                      size_t limit, std::vector<BYTE>* pReply,
+                                      CErrorInfo* pErrorInfo)
+{
+    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+    size_t received = pCommand->GetReturnParameterLength(replyIndex);
+    if (limit != 0)
+        received = std::min(received, limit);
+    pReply->assign(received, 0);
+    if (received != 0)
+        pCommand->GetReturnParameterData(replyIndex, pReply->data(), static_cast<DWORD>(received));
+    if (pErrorInfo)
+        pCommand->GetErrorInfo(pErrorInfo);
+    return result;
+}
+
 DWORD CGatewayDCStoPS::GetBadReplySizeErrorCode() const
 {
     return k_Error_SerialV2_BadDataSizeReceived;

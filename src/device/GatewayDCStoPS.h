@@ -109,6 +109,12 @@ protected:
     // ReleaseProtocolLock by the stack's release command of the gateway: FALSE without one.
     static BOOL ExecuteRelease(CCommandRoot* pReleaseCommand, CLayerManagerBase* pLowerManager,
                                HANDLE hLowerHandle, HANDLE hTransaction);
+    // The end of a leaf's exchange step: executes its protocol command and takes what came
+    // back, the bytes of return parameter replyIndex (never more than limit, unless limit is
+    // 0) and the command's error record.
+    static BOOL ExecuteForReply(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                HANDLE hLowerHandle, HANDLE hTransaction, int replyIndex,
+                                size_t limit, std::vector<BYTE>* pReply, CErrorInfo* pErrorInfo);
     // The error code of a reply that breaks its size rule (each protocol has its own).
     virtual DWORD GetBadReplySizeErrorCode() const;
     // Whether a failed operation whose exchange error carries no code reports the device error

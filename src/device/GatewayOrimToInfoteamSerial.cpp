@@ -133,15 +133,8 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteProtocolCommand(
     // No reply of an earlier exchange may stand in for this one's.
     pCommand->SetReturnParameterData(k_ExchangeReturnData, nullptr, 0);
 
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-
-    const DWORD received = pCommand->GetReturnParameterLength(k_ExchangeReturnData);
-    pReply->assign(received, 0);
-    if (received != 0)
-        pCommand->GetReturnParameterData(k_ExchangeReturnData, pReply->data(), received);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
+    return ExecuteForReply(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                           k_ExchangeReturnData, 0, pReply, pErrorInfo);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
@@ -161,15 +154,8 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
     pCommand->SetParameterData(k_ServiceData, request.empty() ? nullptr : request.data(), size);
     pCommand->SetReturnParameterData(k_ServiceReturnData, nullptr, 0);
 
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-
-    const DWORD received = pCommand->GetReturnParameterLength(k_ServiceReturnData);
-    pReply->assign(received, 0);
-    if (received != 0)
-        pCommand->GetReturnParameterData(k_ServiceReturnData, pReply->data(), received);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
+    return ExecuteForReply(pCommand, pLowerManager, hLowerHandle, hTransaction,
+                           k_ServiceReturnData, 0, pReply, pErrorInfo);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,

@@ -21,13 +21,6 @@ using CommandIds::Ps::k_TarloSerialV1Protocol;
 using CommandIds::Ps::k_TarloSerialV1SendFrame;
 using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
 
-// Parameter indices of the exchange and send commands.
-constexpr int k_V1OpCode = 0;
-constexpr int k_V1LenMinus1 = 1;
-constexpr int k_V1Data = 2;
-constexpr int k_V1Crc = 3;
-constexpr int k_V1KeepLock = 4;
-
 // The ZUNA's own object-dictionary operations.
 enum : WORD
 {
@@ -39,28 +32,16 @@ enum : WORD
 
 // The first segment of a first-generation write carries at most this many bytes.
 constexpr size_t k_FirstWriteSegmentSize = 54;
-
-void SetProtocolParameters(CCommand_PS_TarloSerialV1* pCommand, BYTE opCode,
-                           const std::vector<BYTE>& request)
-{
-    const BYTE zero8 = 0;
-    const WORD zero16 = 0;
-    pCommand->SetParameterData(k_V1OpCode, &opCode, sizeof(opCode));
-    pCommand->SetParameterData(k_V1LenMinus1, &zero8, sizeof(zero8));
-    pCommand->SetParameterData(k_V1Data, request.empty() ? nullptr : request.data(),
-                               static_cast<DWORD>(request.size()));
-    pCommand->SetParameterData(k_V1Crc, &zero16, sizeof(zero16));
-}
 } // namespace
 
 // ---- CGatewayDCStoTarloSerialV1 -------------------------------------------------------------
 
 CGatewayDCStoTarloSerialV1::CGatewayDCStoTarloSerialV1()
+    : CGatewayDCStoTarlo(std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1Protocol),
+                         std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1AbortProtocol),
+                         false),
+      m_pSendCommand(std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1SendFrame))
 {
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1Protocol);
-    m_pSendCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1SendFrame);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV1>(k_TarloSerialV1AbortProtocol);
-    m_pReleaseCommand->SetJournalEnabled(FALSE);
 }
 
 CGatewayDCStoTarloSerialV1::~CGatewayDCStoTarloSerialV1() = default;
@@ -76,53 +57,20 @@ BOOL CGatewayDCStoTarloSerialV1::InitSubCommands(CCommandRoot* pCommand)
         pCommand, {m_pExchangeCommand.get(), m_pSendCommand.get(), m_pReleaseCommand.get()});
 }
 
-BOOL CGatewayDCStoTarloSerialV1::ExecuteProtocolCommand(
-    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BYTE opCode,
-    const std::vector<BYTE>& request, BOOL keepLock, std::vector<BYTE>* pReply,
-    CErrorInfo* pErrorInfo)
-{
-    CCommand_PS_TarloSerialV1* pCommand = m_pExchangeCommand.get();
-    if (!pCommand || !pLowerManager || !pReply)
-        return FALSE;
-    const size_t expected = pReply->size();
-    pCommand->ResetStatus();
-    SetProtocolParameters(pCommand, opCode, request);
-    const BYTE keep = keepLock ? 1 : 0;
-    pCommand->SetParameterData(k_V1KeepLock, &keep, sizeof(keep));
-
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-
-    size_t received = pCommand->GetReturnParameterLength(k_V1Data);
-    if (expected != 0)
-        received = std::min(received, expected);
-    pReply->assign(received, 0);
-    if (received != 0)
-        pCommand->GetReturnParameterData(k_V1Data, pReply->data(), static_cast<DWORD>(received));
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
 BOOL CGatewayDCStoTarloSerialV1::SendProtocolFrame(CLayerManagerBase* pLowerManager,
                                                    HANDLE hLowerHandle, HANDLE hTransaction,
                                                    BYTE opCode, const std::vector<BYTE>& request,
                                                    CErrorInfo* pErrorInfo)
 {
-    CCommand_PS_TarloSerialV1* pCommand = m_pSendCommand.get();
+    CCommand_PS* pCommand = m_pSendCommand.get();
     if (!pCommand || !pLowerManager)
         return FALSE;
     pCommand->ResetStatus();
-    SetProtocolParameters(pCommand, opCode, request);
+    SetRequest(pCommand, opCode, request);
     const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
     if (pErrorInfo)
         pCommand->GetErrorInfo(pErrorInfo);
     return result;
-}
-
-BOOL CGatewayDCStoTarloSerialV1::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
-                                                     HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    return ExecuteRelease(m_pReleaseCommand.get(), pLowerManager, hLowerHandle, hTransaction);
 }
 
 BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand,

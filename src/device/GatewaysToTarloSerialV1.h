@@ -8,22 +8,14 @@
 
 #include <memory>
 
-#include "device/GatewayDCStoPS.h"
+#include "device/GatewayDCStoTarlo.h"
 
-class CCommand_PS_TarloSerialV1;
-
-class CGatewayDCStoTarloSerialV1 : public CGatewayDCStoPS
+class CGatewayDCStoTarloSerialV1 : public CGatewayDCStoTarlo
 {
 public:
     ~CGatewayDCStoTarloSerialV1() override;
 
     BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ExecuteProtocolCommand(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                HANDLE hTransaction, BYTE opCode, const std::vector<BYTE>& request,
-                                BOOL keepLock, std::vector<BYTE>* pReply,
-                                CErrorInfo* pErrorInfo) override;
-    BOOL ReleaseProtocolLock(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                             HANDLE hTransaction) override;
     // Sends one frame through the send command and awaits no answer frame.
     BOOL SendProtocolFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                            HANDLE hTransaction, BYTE opCode, const std::vector<BYTE>& request,
@@ -41,9 +33,7 @@ protected:
                                   BOOL* pHandled);
 
 private:
-    std::unique_ptr<CCommand_PS_TarloSerialV1> m_pExchangeCommand;
-    std::unique_ptr<CCommand_PS_TarloSerialV1> m_pSendCommand;
-    std::unique_ptr<CCommand_PS_TarloSerialV1> m_pReleaseCommand;
+    std::unique_ptr<CCommand_PS> m_pSendCommand;
 };
 
 class CGatewayZuna2ToTarloSerialV1 : public CGatewayDCStoTarloSerialV1

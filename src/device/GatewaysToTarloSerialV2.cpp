@@ -15,83 +15,12 @@
 IMPLEMENT_DYNCREATE(CGatewayZuna2ToTarloSerialV2, CGatewayDCStoPS)
 IMPLEMENT_DYNCREATE(CGatewayOrim2ToTarloSerialV2, CGatewayDCStoPS)
 
-namespace
-{
-using CommandIds::Ps::k_TarloSerialV2Protocol;
-using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
-
-// Parameter indices of the exchange command.
-constexpr int k_V2OpCode = 0;
-constexpr int k_V2Len = 1;
-constexpr int k_V2Data = 2;
-constexpr int k_V2Crc = 3;
-constexpr int k_V2KeepLock = 4;
-
-} // namespace
-
-// ---- CGatewayDCStoTarloSerialV2 -------------------------------------------------------------
-
 CGatewayDCStoTarloSerialV2::CGatewayDCStoTarloSerialV2(bool presetsReply)
-    : m_presetsReply(presetsReply)
+    : CGatewayDCStoTarlo(
+          std::make_unique<CCommand_PS_TarloSerialV2>(CommandIds::Ps::k_TarloSerialV2Protocol),
+          std::make_unique<CCommand_PS_TarloSerialV2>(CommandIds::Ps::k_TarloSerialV2AbortProtocol),
+          presetsReply)
 {
-    CreateProtocolCommands();
-}
-
-CGatewayDCStoTarloSerialV2::~CGatewayDCStoTarloSerialV2() = default;
-
-void CGatewayDCStoTarloSerialV2::CreateProtocolCommands()
-{
-    m_pExchangeCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_TarloSerialV2Protocol);
-    m_pReleaseCommand = std::make_unique<CCommand_PS_TarloSerialV2>(k_TarloSerialV2AbortProtocol);
-    m_pReleaseCommand->SetJournalEnabled(FALSE);
-}
-
-BOOL CGatewayDCStoTarloSerialV2::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDown(pCommand, {m_pExchangeCommand.get(), m_pReleaseCommand.get()});
-}
-
-BOOL CGatewayDCStoTarloSerialV2::ExecuteProtocolCommand(
-    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BYTE opCode,
-    const std::vector<BYTE>& request, BOOL keepLock, std::vector<BYTE>* pReply,
-    CErrorInfo* pErrorInfo)
-{
-    CCommand_PS_TarloSerialV2* pCommand = m_pExchangeCommand.get();
-    if (!pCommand || !pLowerManager || !pReply)
-        return FALSE;
-    const size_t expected = pReply->size();
-    if (m_presetsReply)
-        pCommand->SetReturnParameterData(k_V2Data, expected ? pReply->data() : nullptr,
-                                         static_cast<DWORD>(expected));
-    pCommand->ResetStatus();
-    const BYTE zero8 = 0;
-    const WORD zero16 = 0;
-    const BYTE keep = keepLock ? 1 : 0;
-    pCommand->SetParameterData(k_V2OpCode, &opCode, sizeof(opCode));
-    pCommand->SetParameterData(k_V2Len, &zero8, sizeof(zero8));
-    pCommand->SetParameterData(k_V2Data, request.empty() ? nullptr : request.data(),
-                               static_cast<DWORD>(request.size()));
-    pCommand->SetParameterData(k_V2Crc, &zero16, sizeof(zero16));
-    pCommand->SetParameterData(k_V2KeepLock, &keep, sizeof(keep));
-
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-
-    // The reply holds what arrived, and never more than a block the caller sized.
-    size_t received = pCommand->GetReturnParameterLength(k_V2Data);
-    if (expected != 0)
-        received = std::min(received, expected);
-    pReply->assign(received, 0);
-    if (received != 0)
-        pCommand->GetReturnParameterData(k_V2Data, pReply->data(), static_cast<DWORD>(received));
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
-}
-
-BOOL CGatewayDCStoTarloSerialV2::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,
-                                                     HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    return ExecuteRelease(m_pReleaseCommand.get(), pLowerManager, hLowerHandle, hTransaction);
 }
 
 // ---- CGatewayZuna2ToTarloSerialV2 -----------------------------------------------------------

@@ -3,38 +3,13 @@
 // ("ZUNA2 P"). Both own an exchange command (0x30001) and a release command (0x30002) of the
 // stack, reused for every exchange.
 
-#include <memory>
+#include "device/GatewayDCStoTarlo.h"
 
-#include "device/GatewayDCStoPS.h"
-
-class CCommand_PS_TarloSerialV2;
-
-// What the two serial V2 gateways share: their protocol commands and the exchange and release
-// steps on them.
-class CGatewayDCStoTarloSerialV2 : public CGatewayDCStoPS
+// The serial V2 stack's commands for the two gateways.
+class CGatewayDCStoTarloSerialV2 : public CGatewayDCStoTarlo
 {
-public:
-    ~CGatewayDCStoTarloSerialV2() override;
-
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-    BOOL ExecuteProtocolCommand(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                HANDLE hTransaction, BYTE opCode, const std::vector<BYTE>& request,
-                                BOOL keepLock, std::vector<BYTE>* pReply,
-                                CErrorInfo* pErrorInfo) override;
-    BOOL ReleaseProtocolLock(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                             HANDLE hTransaction) override;
-
 protected:
-    // presetsReply: the exchange hands the caller's reply block to the protocol layer as the
-    // size it expects of a frame that announces no data.
     explicit CGatewayDCStoTarloSerialV2(bool presetsReply);
-
-private:
-    void CreateProtocolCommands();
-
-    const bool m_presetsReply;
-    std::unique_ptr<CCommand_PS_TarloSerialV2> m_pExchangeCommand;
-    std::unique_ptr<CCommand_PS_TarloSerialV2> m_pReleaseCommand;
 };
 
 class CGatewayZuna2ToTarloSerialV2 : public CGatewayDCStoTarloSerialV2

@@ -33,7 +33,7 @@ std::string NameOf(const CProtocolStackBase* pStack)
 CProtocolStackManager::CProtocolStackManager() : CProtocolStackManager(0) {}
 
 CProtocolStackManager::CProtocolStackManager(LONG instanceKey)
-    : CLayerManagerBaseOfMap(instanceKey)
+    : CLayerManagerSteps(instanceKey)
 {
     CProtocolStackManager::InitErrorHandling();
     AcquireHandleMap();
@@ -230,40 +230,21 @@ CProtocolStackBase* CProtocolStackManager::RequireStack(const StackList& list,
     return pStack;
 }
 
-BOOL CProtocolStackManager::CreateProtocolStackByName(StackList& list, const std::string& name,
-                                                      std::unique_ptr<CProtocolStackBase>* pNew,
-                                                      CProtocolStackBase** ppStack,
-                                                      CErrorInfo* pErrorInfo)
-{
-    *ppStack = nullptr;
-    if (name.empty())
-        return TRUE;
-    if ((*ppStack = FindIn(list, name)))
-        return TRUE;
-    *pNew = CreateProtocolStack(name);
-    if (!*pNew)
-    {
-        SetError(k_Error_BadProtocolStackName, pErrorInfo);
-        return FALSE;
-    }
-    (*pNew)->SetInstanceKey(m_instanceKey);
-    *ppStack = pNew->get();
-    return TRUE;
-}
-
 template <class Registration>
 BOOL CProtocolStackManager::RegisterStack(StackList& list, const std::string& name,
                                           CErrorInfo* pErrorInfo, Registration&& registration)
 {
-    std::unique_ptr<CProtocolStackBase> pNew;
-    CProtocolStackBase* pStack = nullptr;
-    if (!CreateProtocolStackByName(list, name, &pNew, &pStack, pErrorInfo) || !pStack)
-        return FALSE;
-    if (!registration(*pStack))
-        return FALSE; // a stack made here goes with pNew
-    if (pNew)
-        list.push_back(std::move(pNew));
-    return TRUE;
+    return InitPrototypeOfName(
+        name, k_Error_BadProtocolStackName, pErrorInfo,
+        [&](const std::string& stackName) { return FindIn(list, stackName); },
+        [&](const std::string& stackName) {
+            std::unique_ptr<CProtocolStackBase> pNew = CreateProtocolStack(stackName);
+            if (pNew)
+                pNew->SetInstanceKey(m_instanceKey);
+            return pNew;
+        },
+        [&](CProtocolStackBase& stack) { return registration(stack) ? TRUE : FALSE; },
+        [&](std::unique_ptr<CProtocolStackBase> pNew) { list.push_back(std::move(pNew)); });
 }
 
 BOOL CProtocolStackManager::InitAllProtocolStacks(CErrorInfo* pErrorInfo)
@@ -322,13 +303,10 @@ BOOL CProtocolStackManager::InitBaudrateSelection(const std::string& protocolSta
                                                   const CDWordArray& baudrates,
                                                   CErrorInfo* pErrorInfo)
 {
-    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
-    if (!pStack)
-        return TRUE;
-    if (pStack->InitBaudrateSelection(interfaceName, baudrates))
-        return TRUE;
-    SetError(k_Error_Internal, pErrorInfo);
-    return FALSE;
+    return SetOnPrototype(FindProtocolStack(protocolStackName), pErrorInfo,
+                          [&](CProtocolStackBase& stack) {
+                              return stack.InitBaudrateSelection(interfaceName, baudrates);
+                          });
 }
 
 BOOL CProtocolStackManager::InitDefaultPortSettings(const std::string& protocolStackName,
@@ -336,13 +314,11 @@ BOOL CProtocolStackManager::InitDefaultPortSettings(const std::string& protocolS
                                                     DWORD baudrate, DWORD timeout,
                                                     CErrorInfo* pErrorInfo)
 {
-    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
-    if (!pStack)
-        return TRUE;
-    if (pStack->InitDefaultPortSettings(interfaceName, baudrate, timeout))
-        return TRUE;
-    SetError(k_Error_Internal, pErrorInfo);
-    return FALSE;
+    return SetOnPrototype(FindProtocolStack(protocolStackName), pErrorInfo,
+                          [&](CProtocolStackBase& stack) {
+                              return stack.InitDefaultPortSettings(interfaceName, baudrate,
+                                                                   timeout);
+                          });
 }
 
 // ---- Opening and closing --------------------------------------------------------------------
@@ -351,22 +327,18 @@ CInterfaceManagerBase*
 CProtocolStackManager::FindInterfaceManagerOfStack(const std::string& protocolStackName,
                                                    const std::string& interfaceName) const
 {
-    CProtocolStackBase* pStack = FindProtocolStack(protocolStackName);
-    CInterfaceManagerBase* pManager = nullptr;
-    if (!pStack || !pStack->FindInterfaceManager(interfaceName, &pManager))
-        return nullptr;
-    return pManager;
+    return FindLowerManager<CInterfaceManagerBase>(FindProtocolStack(protocolStackName),
+                                                   &CProtocolStackBase::FindInterfaceManager,
+                                                   interfaceName);
 }
 
 CDeviceCommandSetManagerBase*
 CProtocolStackManager::FindDeviceCommandSetManagerOfStack(const std::string& protocolStackName,
                                                           const std::string& deviceName) const
 {
-    CProtocolStackBase* pStack = FindGatewayProtocolStack(protocolStackName);
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!pStack || !pStack->FindDeviceCommandSetManager(deviceName, &pManager))
-        return nullptr;
-    return pManager;
+    return FindLowerManager<CDeviceCommandSetManagerBase>(
+        FindGatewayProtocolStack(protocolStackName),
+        &CProtocolStackBase::FindDeviceCommandSetManager, deviceName);
 }
 
 HANDLE CProtocolStackManager::OpenProtocolStack(const std::string& protocolStackName,
@@ -657,16 +629,10 @@ BOOL CProtocolStackManager::SetDefaultPortSettings(const std::string& protocolSt
 BOOL CProtocolStackManager::ListNames(const StackList& list, CStringArray* pNames,
                                       CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!pNames)
-    {
-        SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pStack : list)
-        pNames->push_back(NameOf(pStack.get()));
-    return TRUE;
+    return ListPrototypeNames(list, pNames, pErrorInfo,
+                              [](CStringArray& names, const CProtocolStackBase& stack) {
+                                  names.push_back(NameOf(&stack));
+                              });
 }
 
 BOOL CProtocolStackManager::GetGatewayDeviceProtocolStackNameSelection(

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBaseOfMap.h"
+#include "core/LayerManagerSteps.h"
 
 class CHandleRegistrationMap_PS;
 class CHandleRegistration_PS;
@@ -26,7 +26,7 @@ class CProtocolStackBase;
 extern template class CLayerManagerBaseOfMap<CProtocolStackManagerBase, CHandleRegistrationMap_PS>;
 
 class CProtocolStackManager
-    : public CLayerManagerBaseOfMap<CProtocolStackManagerBase, CHandleRegistrationMap_PS>
+    : public CLayerManagerSteps<CProtocolStackManagerBase, CHandleRegistrationMap_PS>
 {
     DECLARE_DYNCREATE(CProtocolStackManager)
 
@@ -157,12 +157,8 @@ public:
 private:
     using StackList = std::vector<std::unique_ptr<CProtocolStackBase>>;
 
-    // Find-or-create by name; *pCreated tells whether the caller owns a new stack. TRUE with no
-    // stack for an empty name; FALSE and 0x10000006 for a name that is none of the four.
-    BOOL CreateProtocolStackByName(StackList& list, const std::string& name,
-                                   std::unique_ptr<CProtocolStackBase>* pNew,
-                                   CProtocolStackBase** ppStack, CErrorInfo* pErrorInfo);
-    // Find-or-create, run the registration on the stack, keep a new stack only on success.
+    // Find-or-create, run the registration on the stack, keep a new stack only on success; an
+    // empty name fails, one that is none of the four with 0x10000006.
     template <class Registration>
     BOOL RegisterStack(StackList& list, const std::string& name, CErrorInfo* pErrorInfo,
                        Registration&& registration);

@@ -4,6 +4,7 @@
 // from byte strings alone. The gateway performs the step and hands the outcome back.
 
 #include "core/CoreTypes.h"
+#include "core/ErrorCodes.h"
 
 struct SerialLineStep
 {
@@ -44,4 +45,33 @@ protected:
     }
 
     SerialLineStep m_step;
+};
+
+// A machine of the states TStates::State, FINISHED among them: the state it is in, and the ways
+// every machine ends a step that went wrong.
+template <class TStates>
+class TSerialLineMachine : public CSerialLineMachine, public TStates
+{
+protected:
+    using State = typename TStates::State;
+
+    // Ends the exchange with the code (0: the failed interface command's error stands).
+    void Fail(DWORD errorCode)
+    {
+        m_state = TStates::FINISHED;
+        AskFailed(errorCode);
+    }
+    // Whether a write or read went through with the bytes it needed (complete); otherwise the
+    // exchange has ended with the interface command's error or, when it moved too few bytes,
+    // with 0x10000001.
+    bool StepSucceeded(BOOL success, bool complete)
+    {
+        if (!success)
+            Fail(0);
+        else if (!complete)
+            Fail(k_Error_Internal);
+        return success && complete;
+    }
+
+    State m_state = TStates::FINISHED;
 };

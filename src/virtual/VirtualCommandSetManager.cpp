@@ -84,11 +84,9 @@ CDeviceCommandSetManagerBase*
 CVirtualCommandSet_Manager::FindDeviceManager(const std::string& virtualDeviceName,
                                               const std::string& deviceName) const
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    if (!pVirtualDevice || !pVirtualDevice->FindDeviceCommandSetManager(deviceName, &pManager))
-        return nullptr;
-    return pManager;
+    return FindLowerManager<CDeviceCommandSetManagerBase>(
+        FindVirtualDevice(virtualDeviceName), &CVirtualDeviceBase_VCS::FindDeviceCommandSetManager,
+        deviceName);
 }
 
 CVirtualDeviceBase_VCS*
@@ -101,46 +99,22 @@ CVirtualCommandSet_Manager::RequirePrototype(const std::string& virtualDeviceNam
     return pVirtualDevice;
 }
 
-BOOL CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
-    const std::string& virtualDeviceName, CVirtualDeviceBase_VCS** ppVirtualDevice,
-    bool* pCreated, CErrorInfo* pErrorInfo)
-{
-    *ppVirtualDevice = nullptr;
-    *pCreated = false;
-    if (virtualDeviceName.empty())
-        return TRUE;
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-    {
-        pVirtualDevice = NewOfExactName(k_VirtualDeviceClasses, virtualDeviceName).release();
-        if (!pVirtualDevice)
-        {
-            SetError(k_Error_BadVirtualDeviceName, pErrorInfo);
-            return FALSE;
-        }
-        *pCreated = true;
-    }
-    pVirtualDevice->SetId(m_instanceKey);
-    *ppVirtualDevice = pVirtualDevice;
-    return TRUE;
-}
-
 template <class Init>
 BOOL CVirtualCommandSet_Manager::InitVirtualDeviceWith(const std::string& virtualDeviceName,
                                                        CErrorInfo* pErrorInfo, Init&& init)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CVirtualDeviceBase_VCS* pVirtualDevice = nullptr;
-    bool created = false;
-    if (!CreateVirtualDeviceByName(virtualDeviceName, &pVirtualDevice, &created, pErrorInfo) ||
-        !pVirtualDevice)
-        return FALSE;
-    std::shared_ptr<CVirtualDeviceBase_VCS> pOwned(created ? pVirtualDevice : nullptr);
-    if (!init(*pVirtualDevice))
-        return FALSE;
-    if (pOwned)
-        m_virtualDevices.push_back(std::move(pOwned));
-    return TRUE;
+    return InitPrototypeOfName(
+        virtualDeviceName, k_Error_BadVirtualDeviceName, pErrorInfo,
+        [&](const std::string& name) { return FindVirtualDevice(name); },
+        [](const std::string& name) { return NewOfExactName(k_VirtualDeviceClasses, name); },
+        [&](CVirtualDeviceBase_VCS& virtualDevice) {
+            virtualDevice.SetId(m_instanceKey);
+            return init(virtualDevice) ? TRUE : FALSE;
+        },
+        [&](std::unique_ptr<CVirtualDeviceBase_VCS> pNew) {
+            m_virtualDevices.push_back(std::move(pNew));
+        });
 }
 
 BOOL CVirtualCommandSet_Manager::InitVirtualDevice(const std::string& virtualDeviceName,
@@ -178,16 +152,11 @@ BOOL CVirtualCommandSet_Manager::InitBaudrateSelection(const std::string& virtua
                                                        const CDWordArray& baudrates,
                                                        CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-        return TRUE;
-    if (!pVirtualDevice->InitBaudrateSelection(deviceName, protocolStackName, interfaceName,
-                                               baudrates))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return SetOnPrototype(FindVirtualDevice(virtualDeviceName), pErrorInfo,
+                          [&](CVirtualDeviceBase_VCS& virtualDevice) {
+                              return virtualDevice.InitBaudrateSelection(
+                                  deviceName, protocolStackName, interfaceName, baudrates);
+                          });
 }
 
 BOOL CVirtualCommandSet_Manager::InitDefaultPortSettings(const std::string& virtualDeviceName,
@@ -197,16 +166,12 @@ BOOL CVirtualCommandSet_Manager::InitDefaultPortSettings(const std::string& virt
                                                          DWORD baudrate, DWORD timeout,
                                                          CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = FindVirtualDevice(virtualDeviceName);
-    if (!pVirtualDevice)
-        return TRUE;
-    if (!pVirtualDevice->InitDefaultPortSettings(deviceName, protocolStackName, interfaceName,
-                                                 baudrate, timeout))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return TRUE;
+    return SetOnPrototype(FindVirtualDevice(virtualDeviceName), pErrorInfo,
+                          [&](CVirtualDeviceBase_VCS& virtualDevice) {
+                              return virtualDevice.InitDefaultPortSettings(
+                                  deviceName, protocolStackName, interfaceName, baudrate,
+                                  timeout);
+                          });
 }
 
 void CVirtualCommandSet_Manager::InitJournalManager(CJournalManagerBase* pJournalManager)
@@ -240,20 +205,12 @@ BOOL CVirtualCommandSet_Manager::GetDefaultPortSettings(const std::string& virtu
 BOOL CVirtualCommandSet_Manager::GetVirtualDeviceNameSelection(CStringArray* pNames,
                                                                CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    if (!pNames)
-    {
-        SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pVirtualDevice : m_virtualDevices)
-    {
-        std::string name;
-        if (pVirtualDevice->GetName(&name))
-            pNames->push_back(name);
-    }
-    return TRUE;
+    return ListPrototypeNames(m_virtualDevices, pNames, pErrorInfo,
+                              [](CStringArray& names, const CVirtualDeviceBase_VCS& virtualDevice) {
+                                  std::string name;
+                                  if (virtualDevice.GetName(&name))
+                                      names.push_back(name);
+                              });
 }
 
 BOOL CVirtualCommandSet_Manager::GetDeviceNameSelection(const std::string& virtualDeviceName,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LayerManagerBaseOfMap.h"
+#include "core/LayerManagerSteps.h"
 
 class CHandleRegistrationMap_VCS;
 class CHandleRegistration_VCS;
@@ -25,7 +25,7 @@ extern template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase,
                                              CHandleRegistrationMap_VCS>;
 
 class CVirtualCommandSet_Manager
-    : public CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>
+    : public CLayerManagerSteps<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>
 {
     DECLARE_DYNCREATE(CVirtualCommandSet_Manager)
 
@@ -158,12 +158,6 @@ private:
     // FindVirtualDevice, or 0x10000001 when there is no such prototype.
     CVirtualDeviceBase_VCS* RequirePrototype(const std::string& virtualDeviceName,
                                              CErrorInfo* pErrorInfo) const;
-    // The prototype of the name, or a new virtual device of the exact name's class (*pCreated
-    // set, not yet listed); FALSE with 0x10000004 for a name no class has. An empty name
-    // succeeds with no prototype.
-    BOOL CreateVirtualDeviceByName(const std::string& virtualDeviceName,
-                                   CVirtualDeviceBase_VCS** ppVirtualDevice, bool* pCreated,
-                                   CErrorInfo* pErrorInfo);
     // The steps that the two InitVirtualDevice forms share.
     template <class Init>
     BOOL InitVirtualDeviceWith(const std::string& virtualDeviceName, CErrorInfo* pErrorInfo,

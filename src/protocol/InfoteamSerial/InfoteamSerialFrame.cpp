@@ -166,12 +166,6 @@ void CInfoteamSerialSender::Enter(State state)
     }
 }
 
-void CInfoteamSerialSender::Fail(DWORD errorCode)
-{
-    m_state = FINISHED;
-    AskFailed(errorCode);
-}
-
 void CInfoteamSerialSender::OnResetPort()
 {
     if (m_state != RESET_PORT)
@@ -187,25 +181,16 @@ void CInfoteamSerialSender::OnResetPort()
 
 void CInfoteamSerialSender::OnWritten(BOOL success, DWORD bytesWritten)
 {
-    if (m_state != WRITE_FRAME)
-        return;
-    if (!success)
-        Fail(0);
-    else if (bytesWritten < m_pFrame->GetFrameLength())
-        Fail(k_Error_Internal);
-    else
+    if (m_state == WRITE_FRAME &&
+        StepSucceeded(success, bytesWritten >= m_pFrame->GetFrameLength()))
         Enter(READ_ACK);
 }
 
 void CInfoteamSerialSender::OnRead(BOOL success, const BYTE* pData, DWORD bytesRead)
 {
-    if (m_state != READ_ACK)
+    if (m_state != READ_ACK || !StepSucceeded(success, bytesRead >= 1 && pData))
         return;
-    if (!success)
-        Fail(0);
-    else if (bytesRead < 1 || !pData)
-        Fail(k_Error_Internal);
-    else if (pData[0] == k_InfoteamSerial_Accept)
+    if (pData[0] == k_InfoteamSerial_Accept)
         Enter(FINISHED);
     else if (pData[0] != k_InfoteamSerial_Repeat)
         Fail(k_Error_InfoteamSerial_BadAcknowledge);
@@ -263,12 +248,6 @@ void CInfoteamSerialReceiver::Enter(State state)
     }
 }
 
-void CInfoteamSerialReceiver::Fail(DWORD errorCode)
-{
-    m_state = FINISHED;
-    AskFailed(errorCode);
-}
-
 void CInfoteamSerialReceiver::OnRead(BOOL success, const BYTE* pData, DWORD bytesRead,
                                      DWORD nowMs)
 {
@@ -321,13 +300,9 @@ void CInfoteamSerialReceiver::OnResetPort()
 
 void CInfoteamSerialReceiver::OnWritten(BOOL success, DWORD bytesWritten, DWORD nowMs)
 {
-    if (m_state != WRITE_ACK)
+    if (m_state != WRITE_ACK || !StepSucceeded(success, bytesWritten == 1))
         return;
-    if (!success)
-        Fail(0);
-    else if (bytesWritten != 1)
-        Fail(k_Error_Internal);
-    else if (m_frameError == 0)
+    if (m_frameError == 0)
         Enter(FINISHED);
     else if (m_try < k_MaxTries)
         BeginTry(nowMs);

@@ -71,8 +71,13 @@ struct InfoteamSerialRequest
     DWORD payloadSize = 0;
 };
 
+struct SInfoteamSerialSenderStates
+{
+    enum State { RESET_PORT, WRITE_FRAME, READ_ACK, FINISHED };
+};
+
 // Sends a request, up to three times while the controller asks for a repeat.
-class CInfoteamSerialSender : public CSerialLineMachine
+class CInfoteamSerialSender : public TSerialLineMachine<SInfoteamSerialSenderStates>
 {
 public:
     static constexpr DWORD k_MaxTries = 3;
@@ -86,21 +91,23 @@ public:
     DWORD GetChecksum() const { return m_checksum; }
 
 private:
-    enum State { RESET_PORT, WRITE_FRAME, READ_ACK, FINISHED };
     void BeginTry();
-    void Fail(DWORD errorCode);
     void Enter(State state);
 
     CInfoteamSerialSendingFrame* m_pFrame = nullptr;
     InfoteamSerialRequest m_request;
-    State m_state = FINISHED;
     DWORD m_try = 0;
     DWORD m_checksum = 0;
 };
 
+struct SInfoteamSerialReceiverStates
+{
+    enum State { WAIT_LENGTH, READ_BODY, RESET_PORT, WRITE_ACK, FINISHED };
+};
+
 // Receives an answer, refusing a damaged one with a repeat request on the first two tries and
 // accepting it, as an error, on the third.
-class CInfoteamSerialReceiver : public CSerialLineMachine
+class CInfoteamSerialReceiver : public TSerialLineMachine<SInfoteamSerialReceiverStates>
 {
 public:
     static constexpr DWORD k_MaxTries = 3;
@@ -114,13 +121,10 @@ public:
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead, DWORD nowMs);
 
 private:
-    enum State { WAIT_LENGTH, READ_BODY, RESET_PORT, WRITE_ACK, FINISHED };
     void BeginTry(DWORD nowMs);
-    void Fail(DWORD errorCode);
     void Enter(State state);
 
     CInfoteamSerialReceivingFrame* m_pFrame = nullptr;
-    State m_state = FINISHED;
     DWORD m_largestAccepted = 0;
     DWORD m_try = 0;
     DWORD m_tryStartMs = 0;

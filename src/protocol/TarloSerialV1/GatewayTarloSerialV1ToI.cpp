@@ -9,6 +9,7 @@
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
 #include "protocol/SerialInterfaceCommands.h"
+#include "protocol/TarloCommandParameters.h"
 
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToI, CGatewaySerialToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
@@ -21,17 +22,12 @@ using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
 using CommandIds::I::k_RS232WriteData;
 using CommandIds::I::k_RS232ReadData;
 
-// Parameter and return parameter indices of the protocol commands.
-constexpr int k_OpCode = 0;
-constexpr int k_LenMinus1 = 1;
-constexpr int k_Data = 2;
-constexpr int k_Crc = 3;
-constexpr int k_KeepLock = 4;
+using namespace TarloParameter;
 
 void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<BYTE>& data,
                       WORD crc)
 {
-    pCommand->SetParameterData(k_LenMinus1, &lenMinus1, sizeof(lenMinus1));
+    pCommand->SetParameterData(k_Length, &lenMinus1, sizeof(lenMinus1));
     pCommand->SetParameterData(k_Data, data.empty() ? nullptr : data.data(),
                                static_cast<DWORD>(data.size()));
     pCommand->SetParameterData(k_Crc, &crc, sizeof(crc));
@@ -104,7 +100,7 @@ BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
         answer.clear();
     }
     pCommand->SetReturnParameterData(k_OpCode, &answerOpCode, sizeof(answerOpCode));
-    pCommand->SetReturnParameterData(k_LenMinus1, &answerLenMinus1, sizeof(answerLenMinus1));
+    pCommand->SetReturnParameterData(k_Length, &answerLenMinus1, sizeof(answerLenMinus1));
     pCommand->SetReturnParameterData(k_Data, answer.empty() ? nullptr : answer.data(),
                                      static_cast<DWORD>(answer.size()));
     pCommand->SetReturnParameterData(k_Crc, &answerCrc, sizeof(answerCrc));

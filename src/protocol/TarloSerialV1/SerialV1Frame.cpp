@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ErrorCodes.h"
+#include "protocol/SerialFrameBody.h"
 
 namespace
 {
@@ -29,16 +30,8 @@ BOOL CTarloSerialV1Frame::BuildFrame(BYTE opCode, BYTE* pLenMinus1, std::vector<
 
     const DWORD size = static_cast<DWORD>(pData->size());
     const BYTE lenMinus1 = size > 0 ? static_cast<BYTE>((size + 1) / 2 - 1) : 0;
-    m_buffer.reserve(k_HeaderSize + size + k_CrcSize);
-    m_buffer.push_back(opCode);
-    m_buffer.push_back(lenMinus1);
-    m_buffer.insert(m_buffer.end(), pData->begin(), pData->end());
-    const WORD crc = CalcFrameCrc(m_buffer.data(), static_cast<DWORD>(m_buffer.size()));
-    m_buffer.push_back(static_cast<BYTE>(crc & 0xFF));
-    m_buffer.push_back(static_cast<BYTE>(crc >> 8));
-
+    *pCrc = AppendCheckedBody<&CalcFrameCrc>(&m_buffer, opCode, lenMinus1, *pData);
     *pLenMinus1 = lenMinus1;
-    *pCrc = crc;
     return TRUE;
 }
 
@@ -161,33 +154,19 @@ void CTarloSerialV1Sender::Enter(State state)
     }
 }
 
-void CTarloSerialV1Sender::Fail(DWORD errorCode)
-{
-    m_state = FINISHED;
-    AskFailed(errorCode);
-}
-
 void CTarloSerialV1Sender::OnWritten(BOOL success, DWORD bytesWritten)
 {
-    if (m_state != WRITE_OPCODE && m_state != WRITE_REST)
-        return;
-    if (!success)
-        Fail(0);
-    else if (bytesWritten < m_step.count)
-        Fail(k_Error_Internal);
-    else
+    if ((m_state == WRITE_OPCODE || m_state == WRITE_REST) &&
+        StepSucceeded(success, bytesWritten >= m_step.count))
         Enter(m_state == WRITE_OPCODE ? READ_OPCODE_ACK : READ_FRAME_ACK);
 }
 
 void CTarloSerialV1Sender::OnRead(BOOL success, const BYTE* pData, DWORD bytesRead)
 {
-    if (m_state != READ_OPCODE_ACK && m_state != READ_FRAME_ACK)
+    if ((m_state != READ_OPCODE_ACK && m_state != READ_FRAME_ACK) ||
+        !StepSucceeded(success, bytesRead >= 1 && pData))
         return;
-    if (!success)
-        Fail(0);
-    else if (bytesRead < 1 || !pData)
-        Fail(k_Error_Internal);
-    else if (pData[0] != k_SerialV1_Accept)
+    if (pData[0] != k_SerialV1_Accept)
         Fail(k_Error_SerialV1_NegativeAcknowledge);
     else
         Enter(m_state == READ_OPCODE_ACK ? WRITE_REST : FINISHED);
@@ -234,21 +213,12 @@ void CTarloSerialV1Receiver::Enter(State state)
     }
 }
 
-void CTarloSerialV1Receiver::Fail(DWORD errorCode)
-{
-    m_state = FINISHED;
-    AskFailed(errorCode);
-}
-
 void CTarloSerialV1Receiver::OnWritten(BOOL success, DWORD bytesWritten)
 {
-    if (m_state != WRITE_OPCODE_ACK && m_state != WRITE_FRAME_ACK)
+    if ((m_state != WRITE_OPCODE_ACK && m_state != WRITE_FRAME_ACK) ||
+        !StepSucceeded(success, bytesWritten == 1))
         return;
-    if (!success)
-        Fail(0);
-    else if (bytesWritten != 1)
-        Fail(k_Error_Internal);
-    else if (m_state == WRITE_OPCODE_ACK)
+    if (m_state == WRITE_OPCODE_ACK)
         Enter(READ_LENGTH);
     else if (m_ack != k_SerialV1_Accept)
         Fail(k_Error_SerialV1_BadCrc);
@@ -273,22 +243,14 @@ void CTarloSerialV1Receiver::OnRead(BOOL success, const BYTE* pData, DWORD bytes
         }
         break;
     case READ_LENGTH:
-        if (!success)
-            Fail(0);
-        else if (bytesRead != 1 || !pData)
-            Fail(k_Error_Internal);
-        else
+        if (StepSucceeded(success, bytesRead == 1 && pData))
         {
             m_pFrame->InitReceiveFrame(m_opCode, pData[0]);
             Enter(READ_DATA);
         }
         break;
     case READ_DATA:
-        if (!success)
-            Fail(0);
-        else if (bytesRead != m_step.count || !pData)
-            Fail(k_Error_Internal);
-        else
+        if (StepSucceeded(success, bytesRead == m_step.count && pData))
         {
             std::copy(pData, pData + bytesRead, m_pFrame->GetDataPart());
             m_ack = m_pFrame->CheckCrc() ? k_SerialV1_Accept : k_SerialV1_Reject;

@@ -56,8 +56,13 @@ private:
     std::vector<BYTE> m_buffer;
 };
 
+struct SSerialV1SenderStates
+{
+    enum State { WRITE_OPCODE, READ_OPCODE_ACK, WRITE_REST, READ_FRAME_ACK, FINISHED };
+};
+
 // Sends a built request: op-code, its acknowledge, the rest, its acknowledge.
-class CTarloSerialV1Sender : public CSerialLineMachine
+class CTarloSerialV1Sender : public TSerialLineMachine<SSerialV1SenderStates>
 {
 public:
     // The frame must outlive the exchange and stay unchanged during it.
@@ -66,17 +71,19 @@ public:
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead);
 
 private:
-    enum State { WRITE_OPCODE, READ_OPCODE_ACK, WRITE_REST, READ_FRAME_ACK, FINISHED };
-    void Fail(DWORD errorCode);
     void Enter(State state);
 
     const CTarloSerialV1Frame* m_pFrame = nullptr;
-    State m_state = FINISHED;
+};
+
+struct SSerialV1ReceiverStates
+{
+    enum State { WAIT_OPCODE, WRITE_OPCODE_ACK, READ_LENGTH, READ_DATA, WRITE_FRAME_ACK, FINISHED };
 };
 
 // Receives an answer into a frame: waits for the op-code, acknowledges it, reads Len-1, then
 // data and CRC, and answers 'O' or 'F'.
-class CTarloSerialV1Receiver : public CSerialLineMachine
+class CTarloSerialV1Receiver : public TSerialLineMachine<SSerialV1ReceiverStates>
 {
 public:
     // Waiting for the op-code ends when the time-out (ms) has passed since `nowMs`; a time-out
@@ -86,12 +93,9 @@ public:
     void OnRead(BOOL success, const BYTE* pData, DWORD bytesRead, DWORD nowMs);
 
 private:
-    enum State { WAIT_OPCODE, WRITE_OPCODE_ACK, READ_LENGTH, READ_DATA, WRITE_FRAME_ACK, FINISHED };
-    void Fail(DWORD errorCode);
     void Enter(State state);
 
     CTarloSerialV1Frame* m_pFrame = nullptr;
-    State m_state = FINISHED;
     DWORD m_startMs = 0;
     DWORD m_timeoutMs = 0;
     BYTE m_opCode = 0;

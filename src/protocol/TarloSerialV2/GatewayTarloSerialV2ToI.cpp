@@ -10,6 +10,7 @@
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
+#include "protocol/TarloCommandParameters.h"
 
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToI, CGatewaySerialToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI)
@@ -21,14 +22,9 @@ std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
 
 namespace
 {
-// Command ids and parameter indices of "Tarlo Serial V2 Protocol".
 using CommandIds::Ps::k_TarloSerialV2Protocol;
 using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
-constexpr int k_OpCode = 0;
-constexpr int k_Len = 1;
-constexpr int k_Data = 2;
-constexpr int k_Crc = 3;
-constexpr int k_KeepLock = 4;
+using namespace TarloParameter;
 
 constexpr DWORD k_RetryWaitMs = 5;
 constexpr DWORD k_HidAnswerWaitMs = 50;
@@ -110,7 +106,7 @@ BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
     if (!CheckLockForCommand(pCommand) && !LockForCommand(pCommand))
         return FALSE;
     pExchange->opCode = ReadValue<BYTE>(pCommand, k_OpCode);
-    pExchange->length = ReadValue<BYTE>(pCommand, k_Len);
+    pExchange->length = ReadValue<BYTE>(pCommand, k_Length);
     pExchange->data = ReadBytes(pCommand, k_Data, false);
     pExchange->crc = ReadValue<WORD>(pCommand, k_Crc);
     pExchange->keepLock = ReadValue<BYTE>(pCommand, k_KeepLock);
@@ -123,7 +119,7 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
 {
     pCommand->SetStatus(success, &errorInfo);
 
-    pCommand->SetParameterData(k_Len, &exchange.length, sizeof(exchange.length));
+    pCommand->SetParameterData(k_Length, &exchange.length, sizeof(exchange.length));
     pCommand->SetParameterData(k_Data, exchange.data.data(),
                                static_cast<DWORD>(exchange.data.size()));
     pCommand->SetParameterData(k_Crc, &exchange.crc, sizeof(exchange.crc));
@@ -136,7 +132,7 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
         std::fill(exchange.answer.begin(), exchange.answer.end(), 0);
     }
     pCommand->SetReturnParameterData(k_OpCode, &exchange.answerOpCode, 1);
-    pCommand->SetReturnParameterData(k_Len, &exchange.answerLength, 1);
+    pCommand->SetReturnParameterData(k_Length, &exchange.answerLength, 1);
     pCommand->SetReturnParameterData(k_Data, exchange.answer.data(),
                                      static_cast<DWORD>(exchange.answer.size()));
     pCommand->SetReturnParameterData(k_Crc, &exchange.answerCrc, 2);

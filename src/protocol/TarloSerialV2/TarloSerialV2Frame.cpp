@@ -1,6 +1,7 @@
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
 #include "core/ErrorCodes.h"
+#include "protocol/SerialFrameBody.h"
 
 // ---- CRC ------------------------------------------------------------------------------------
 
@@ -59,13 +60,7 @@ BOOL CTarloSerialV2Frame::BuildFrame(BYTE opCode, BYTE* pLength, std::vector<BYT
     const BYTE length = static_cast<BYTE>(pData->size() / 2);
 
     std::vector<BYTE> body;
-    body.reserve(2 + pData->size() + k_CrcSize);
-    body.push_back(opCode);
-    body.push_back(length);
-    body.insert(body.end(), pData->begin(), pData->end());
-    const WORD crc = CalcSerialV2Crc(body.data(), static_cast<DWORD>(body.size()));
-    body.push_back(static_cast<BYTE>(crc & 0xFF));
-    body.push_back(static_cast<BYTE>(crc >> 8));
+    const WORD crc = AppendCheckedBody<&CalcSerialV2Crc>(&body, opCode, length, *pData);
 
     m_buffer.reserve(2 + 2 * body.size());
     m_buffer.push_back(SerialV2::k_Dle);
