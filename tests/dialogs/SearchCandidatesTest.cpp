@@ -210,6 +210,19 @@ public:
 class SearchCandidatesTest : public ::testing::Test
 {
 protected:
+    // The candidates a dialog builds once Init took the two handles and want(dialog) set the
+    // wanted setting.
+    template <class Dialog, class Want>
+    std::vector<std::string> Build(HANDLE hFirst, HANDLE hSecond, const Want& want)
+    {
+        Dialog dialog;
+        dialog.SetModels(&deviceModel, &communicationModel);
+        EXPECT_TRUE(dialog.Init(hFirst, hSecond, nullptr, "", 0));
+        want(dialog);
+        dialog.BuildCandidates();
+        return Describe(dialog.GetCandidates());
+    }
+
     CTreeDeviceModel deviceModel;
     CTreeCommunicationModel communicationModel;
 };
@@ -240,24 +253,19 @@ TEST_F(SearchCandidatesTest, DirectDeviceSearchTriesTheCurrentSettingFirstAndLea
     };
     for (const SCase& c : cases)
     {
-        CBuiltDeviceSearch dialog;
-        dialog.SetModels(&deviceModel, &communicationModel);
-        ASSERT_TRUE(dialog.Init(hCallersCommunication, hCallersDevice, nullptr, "", 0));
-        dialog.SetSearchSetting(hCallersCommunication, hCallersDevice, "", c.device, c.stack, "", c.port);
-        dialog.BuildCandidates();
-        EXPECT_EQ(Describe(dialog.GetCandidates()), c.expected) << c.device << " " << c.stack << " " << c.port;
+        const auto built = Build<CBuiltDeviceSearch>(hCallersCommunication, hCallersDevice, [&](auto& dialog) {
+            dialog.SetSearchSetting(hCallersCommunication, hCallersDevice, "", c.device, c.stack, "", c.port);
+        });
+        EXPECT_EQ(built, c.expected) << c.device << " " << c.stack << " " << c.port;
     }
 }
 
 TEST_F(SearchCandidatesTest, DeviceSearchBehindTheCallersGatewayOffersOnlyTheWantedGateway)
 {
-    CBuiltDeviceSearch dialog;
-    dialog.SetModels(&deviceModel, &communicationModel);
-    ASSERT_TRUE(dialog.Init(hCallersGateway, hCallersDevice, nullptr, "", 0));
-    dialog.SetGatewaySearchSetting(hCallersGateway, hCallersDevice, "", "", "GW", "ZUNA2");
-    dialog.BuildCandidates();
-    const std::vector<std::string> expected = {"DRIVE 2/ZUNA2 via GW/ZUNA2 (callers) 250000/100"};
-    EXPECT_EQ(Describe(dialog.GetCandidates()), expected);
+    const auto built = Build<CBuiltDeviceSearch>(hCallersGateway, hCallersDevice, [](auto& dialog) {
+        dialog.SetGatewaySearchSetting(hCallersGateway, hCallersDevice, "", "", "GW", "ZUNA2");
+    });
+    EXPECT_EQ(built, std::vector<std::string>{"DRIVE 2/ZUNA2 via GW/ZUNA2 (callers) 250000/100"});
 }
 
 TEST_F(SearchCandidatesTest, GatewaySearchKeepsTheModelsOrderWithThePortsDefaultTimeouts)
@@ -295,12 +303,10 @@ TEST_F(SearchCandidatesTest, GatewaySearchKeepsTheModelsOrderWithThePortsDefault
     };
     for (const SCase& c : cases)
     {
-        CBuiltGatewaySearch dialog;
-        dialog.SetModels(&deviceModel, &communicationModel);
-        ASSERT_TRUE(dialog.Init(hCallersCommunication, hCallersGateway, nullptr, "", 0));
-        dialog.SetSearchSetting("", c.device, "", c.gateway, "", "", c.port);
-        dialog.BuildCandidates();
-        EXPECT_EQ(Describe(dialog.GetCandidates()), c.expected) << c.device << " " << c.gateway << " " << c.port;
+        const auto built = Build<CBuiltGatewaySearch>(hCallersCommunication, hCallersGateway, [&](auto& dialog) {
+            dialog.SetSearchSetting("", c.device, "", c.gateway, "", "", c.port);
+        });
+        EXPECT_EQ(built, c.expected) << c.device << " " << c.gateway << " " << c.port;
     }
 }
 } // namespace
