@@ -1,5 +1,9 @@
 #include "dialogs/CommunicationSearchDlg.h"
 
+#include <algorithm>
+
+#include "core/TextMatch.h"
+#include "dialogs/SearchModels.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/UiBackend.h"
@@ -31,6 +35,28 @@ const SControlTemplate searchControls[] = {
 const SDialogTemplate searchTemplate = {CCommunicationSearchDlg::IDD, "Search Communication", 230, 122,
                                         DS_MODALFRAME | DS_SYSMENU, searchControls};
 } // namespace
+
+void MoveNameToFront(CStringArray& names, const std::string& preferred)
+{
+    if (preferred.empty())
+        return;
+    const auto match = std::find_if(names.begin(), names.end(),
+                                    [&](const std::string& name) { return EqualNoCase(name, preferred); });
+    if (match != names.end())
+        std::rotate(names.begin(), match, match + 1);
+}
+
+void SortBaudrates(CDWordArray& baudrates, DWORD preferred)
+{
+    auto rest = baudrates.begin();
+    const auto match = std::find(baudrates.begin(), baudrates.end(), preferred);
+    if (preferred && match != baudrates.end())
+    {
+        std::rotate(baudrates.begin(), match, match + 1);
+        ++rest;
+    }
+    std::stable_sort(rest, baudrates.end(), std::greater<DWORD>());
+}
 
 const MessageEntry<CCommunicationSearchDlg> CCommunicationSearchDlg::messageMap[] = {
     MapMessage<CCommunicationSearchDlg>(WM_SEARCH_CANDIDATE, &CCommunicationSearchDlg::OnSearchCandidate),
@@ -306,4 +332,81 @@ std::string CCommunicationSearchDlg::DirectResultLines(const CDriveCommunication
         if (shown)
             text += line + "\n";
     return text;
+}
+
+void CCommunicationSearchDlg::WalkNames()
+{
+    NamePath path;
+    WalkNamesBelow(path);
+}
+
+void CCommunicationSearchDlg::WalkNamesBelow(NamePath& path)
+{
+    if (path.size() == NameLevels())
+    {
+        AddCandidatesAt(path);
+        return;
+    }
+    CStringArray names;
+    if (!SelectNames(path, &names))
+        return;
+    MoveNameToFront(names, PreferredName(path.size()));
+    for (const std::string& name : names)
+    {
+        path.push_back(name);
+        WalkNamesBelow(path);
+        path.pop_back();
+    }
+}
+
+std::string CCommunicationSearchDlg::PreferredName(size_t) const
+{
+    return {};
+}
+
+void CCommunicationSearchDlg::AddModelPortCandidates(const std::string& virtualDevice, const std::string& device,
+                                                     const std::string& gatewayStack, const std::string& gateway,
+                                                     const std::string& stack, const std::string& interfaceName,
+                                                     const std::string& port)
+{
+    AddPortCandidates(
+        [&](CDWordArray* pBaudrates) {
+            return m_pCommunicationModel->GetBaudrateSelection(stack, interfaceName, port, pBaudrates, nullptr);
+        },
+        [&](DWORD* pBaudrate, DWORD* pTimeout) {
+            return m_pCommunicationModel->GetDefaultPortSettings(stack, interfaceName, pBaudrate, pTimeout, nullptr);
+        },
+        [&](CDriveCommunicationSetting& candidate) {
+            candidate.SetDevice(nullptr, virtualDevice, device, 0);
+            if (!gatewayStack.empty() || !gateway.empty())
+                candidate.SetGateway(nullptr, gatewayStack, gateway);
+            candidate.SetCommunication(nullptr, stack, interfaceName, port);
+        });
+}
+
+BOOL CCommunicationSearchDlg::SelectDeviceNames(const NamePath& path, CStringArray* pNames) const
+{
+    if (path.empty())
+        return m_pDeviceModel->GetVirtualDeviceNameSelection(pNames, nullptr);
+    return m_pDeviceModel->GetDeviceNameSelection(path[0], pNames, nullptr);
+}
+
+bool CCommunicationSearchDlg::IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const
+{
+    if (!m_pWanted)
+        return false;
+    std::string wanted[7], names[7];
+    DWORD wantedBaudrate = 0, baudrate = 0;
+    m_pWanted->GetDevice(nullptr, &wanted[0], &wanted[1], nullptr);
+    m_pWanted->GetGateway(nullptr, &wanted[2], &wanted[3]);
+    m_pWanted->GetCommunication(nullptr, &wanted[4], &wanted[5], &wanted[6]);
+    m_pWanted->GetBaudrateAndTimeout(&wantedBaudrate, nullptr);
+    candidate.GetDevice(nullptr, &names[0], &names[1], nullptr);
+    candidate.GetGateway(nullptr, &names[2], &names[3]);
+    candidate.GetCommunication(nullptr, &names[4], &names[5], &names[6]);
+    candidate.GetBaudrateAndTimeout(&baudrate, nullptr);
+    for (int i = 0; i < 7; ++i)
+        if (!wanted[i].empty() && wanted[i] != names[i])
+            return true;
+    return wantedBaudrate && wantedBaudrate != baudrate;
 }

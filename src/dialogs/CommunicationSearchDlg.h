@@ -14,6 +14,7 @@
 #include "dialogs/CommunicationSetting.h"
 #include "dialogs/CommunicationThreadBase.h"
 #include "dialogs/MappedDialog.h"
+#include "platform/Collections.h"
 
 class CCommandRoot;
 class ISearchCommunicationModel;
@@ -89,6 +90,36 @@ protected:
     std::string DirectResultLines(const CDriveCommunicationSetting& found, bool ratesAlways) const;
     const CDriveCommunicationSetting* CandidateAt(size_t position) const;
 
+    // The names chosen from the top level of the selections down, one a level.
+    using NamePath = std::vector<std::string>;
+    // Walks the selections depth first, in candidate order: SelectNames lists the names of the
+    // level below the path chosen so far (FALSE leaves that branch out), PreferredName names the
+    // one tried first there, and each path of NameLevels() names goes to AddCandidatesAt.
+    void WalkNames();
+    virtual size_t NameLevels() const = 0;
+    virtual BOOL SelectNames(const NamePath& path, CStringArray* pNames) const = 0;
+    // The current setting's name of the level; none by default.
+    virtual std::string PreferredName(size_t level) const;
+    virtual void AddCandidatesAt(const NamePath& path) = 0;
+    // The candidates of one port, one for each baud rate that selectBaudrates(rates) lists (none
+    // when it fails): the current setting's rate first, then the others from the highest down,
+    // with the current setting's time-out, else the port's default by
+    // defaultPortSettings(&baudrate, &timeout). name(candidate) gives each its names; those the
+    // wanted setting excludes are left out.
+    template <class SelectBaudrates, class DefaultPortSettings, class Name>
+    void AddPortCandidates(const SelectBaudrates& selectBaudrates, const DefaultPortSettings& defaultPortSettings,
+                           const Name& name);
+    // The same for a port of the communication model, the candidates naming the device over it,
+    // behind the gateway when one is named.
+    void AddModelPortCandidates(const std::string& virtualDevice, const std::string& device,
+                                const std::string& gatewayStack, const std::string& gateway, const std::string& stack,
+                                const std::string& interfaceName, const std::string& port);
+    // The names of the device model's two levels (virtual device, device) under the path.
+    BOOL SelectDeviceNames(const NamePath& path, CStringArray* pNames) const;
+    // A wanted name or baud rate that is not empty (0) must be met exactly; this compares the
+    // device, gateway and communication names.
+    virtual bool IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const;
+
     CProgressCtrl* m_pProgress = nullptr;
     ISearchDeviceModel* m_pDeviceModel = nullptr;
     ISearchCommunicationModel* m_pCommunicationModel = nullptr;
@@ -104,6 +135,7 @@ protected:
     BOOL m_portRow = TRUE;
 
 private:
+    void WalkNamesBelow(NamePath& path);
     void FitToRows();
     void ShowResult();
     LRESULT OnSearchCandidate(WPARAM w, LPARAM l);
@@ -118,3 +150,38 @@ private:
     mutable std::mutex m_foundLock;
     std::unique_ptr<CDriveCommunicationSetting> m_pFound;
 };
+
+// Helpers of the candidate order.
+// Moves the first name equal to preferred (case-insensitive) to the front; an empty preferred
+// name or no match leaves the order.
+void MoveNameToFront(CStringArray& names, const std::string& preferred);
+// The first rate equal to preferred first, then the others from the highest down (equal rates in
+// the order given).
+void SortBaudrates(CDWordArray& baudrates, DWORD preferred);
+
+template <class SelectBaudrates, class DefaultPortSettings, class Name>
+void CCommunicationSearchDlg::AddPortCandidates(const SelectBaudrates& selectBaudrates,
+                                                const DefaultPortSettings& defaultPortSettings, const Name& name)
+{
+    CDWordArray baudrates;
+    if (!selectBaudrates(&baudrates))
+        return;
+    DWORD currentBaudrate = 0, timeout = 0;
+    if (m_pCurrent)
+        m_pCurrent->GetBaudrateAndTimeout(&currentBaudrate, &timeout);
+    SortBaudrates(baudrates, currentBaudrate);
+    if (!timeout)
+    {
+        DWORD defaultBaudrate = 0, defaultTimeout = 0;
+        if (defaultPortSettings(&defaultBaudrate, &defaultTimeout))
+            timeout = defaultTimeout;
+    }
+    for (DWORD baudrate : baudrates)
+    {
+        auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
+        name(*pCandidate);
+        pCandidate->SetBaudrateAndTimeout(baudrate, timeout);
+        if (!IsExcludedCandidate(*pCandidate))
+            m_candidates.push_back(std::move(pCandidate));
+    }
+}

@@ -4,11 +4,12 @@
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/TextMatch.h"
 #include "dialogs/SearchModels.h"
+#include "platform/ClockOverride.h"
 #include "platform/ui/Window.h"
 
 namespace
 {
-std::atomic<CClock*> g_pClock{nullptr};
+CClockOverride g_clock;
 std::atomic<int> g_failedStarts{0};
 
 using CommandIds::Vcs::k_GetObject;
@@ -44,13 +45,12 @@ void CCommunicationThreadBase::SetTarget(CSearchTarget* pTarget)
 
 void CCommunicationThreadBase::SetClock(CClock* pClock)
 {
-    g_pClock.store(pClock);
+    g_clock.Set(pClock);
 }
 
 CClock& CCommunicationThreadBase::Clock()
 {
-    CClock* pClock = g_pClock.load();
-    return pClock ? *pClock : SystemClock();
+    return g_clock.Get();
 }
 
 void CCommunicationThreadBase::FailStarts(int count)

@@ -14,6 +14,10 @@
 class CNameCascadeDlg : public CDialog
 {
 public:
+    // The lists both dialogs have.
+    static constexpr int IDC_PROTOCOL_STACK_NAME = 1052;
+    static constexpr int IDC_INTERFACE_NAME = 1055;
+    static constexpr int IDC_PORT_NAME = 1059;
     static constexpr int IDC_BAUDRATE = 1062;
     static constexpr int IDC_TIMEOUT = 1323;
 

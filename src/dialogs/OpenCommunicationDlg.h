@@ -13,9 +13,6 @@ class COpenCommunicationDlg : public CNameCascadeDlg
 {
 public:
     static constexpr UINT IDD = 1029;
-    static constexpr int IDC_PROTOCOL_STACK_NAME = 1052;
-    static constexpr int IDC_INTERFACE_NAME = 1055;
-    static constexpr int IDC_PORT_NAME = 1059;
 
     explicit COpenCommunicationDlg(CWnd* parent = nullptr);
 

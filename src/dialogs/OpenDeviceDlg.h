@@ -15,9 +15,6 @@ class COpenDeviceDlg : public CNameCascadeDlg
 public:
     static constexpr UINT IDD = 1067;
     static constexpr int IDC_DEVICE_NAME = 1050;
-    static constexpr int IDC_PROTOCOL_STACK_NAME = 1052;
-    static constexpr int IDC_INTERFACE_NAME = 1055;
-    static constexpr int IDC_PORT_NAME = 1059;
 
     explicit COpenDeviceDlg(CWnd* parent = nullptr);
 

@@ -1,8 +1,5 @@
 #include "dialogs/ProtocolStackDialogManager.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "dialogs/DialogAnswer.h"
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
@@ -13,11 +10,6 @@ namespace
 {
 constexpr const char* gatewayProtocolStackName = "CANopen";
 } // namespace
-
-DWORD CProtocolStackDialogManager::AppliedTimeout() const
-{
-    return static_cast<DWORD>(std::min<ULONGLONG>(m_timeout, UINT32_MAX));
-}
 
 BOOL CProtocolStackDialogManager::BuildCommunicationTree(CProtocolStackManager* pManager,
                                                          const CStringArray& protocolStackNames,

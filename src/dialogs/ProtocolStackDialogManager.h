@@ -7,13 +7,14 @@
 #include <string>
 
 #include "dialogs/CommunicationSettings.h"
+#include "dialogs/OpenDialogTimeout.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
 class CErrorInfo;
 class CProtocolStackManager;
 
-class CProtocolStackDialogManager
+class CProtocolStackDialogManager : public COpenDialogTimeout
 {
 public:
     CProtocolStackDialogManager() = default;
@@ -27,15 +28,8 @@ public:
     // "RemoteNetworkId" on the new handle, which is returned even when they are refused.
     HANDLE OpenGatewayDlg(CProtocolStackManager* pManager, HANDLE hCommunication, CErrorInfo* pErrorInfo);
 
-    // The time-out of the last confirmed communication dialog, as typed.
-    ULONGLONG GetTimeout() const { return m_timeout; }
-
 private:
     BOOL BuildCommunicationTree(CProtocolStackManager* pManager, const CStringArray& protocolStackNames,
                                 CDeviceSettingsList* pTree) const;
     static BOOL BuildGatewayList(CProtocolStackManager* pManager, CGatewaySettingsList* pList);
-    // The time-out as the port takes it: one too large for 32 bits is the largest it takes.
-    DWORD AppliedTimeout() const;
-
-    ULONGLONG m_timeout = 0;
 };

@@ -1,6 +1,5 @@
 #include "dialogs/SearchCommunicationDlg.h"
 
-#include "dialogs/SearchDeviceCommunicationDlg.h"
 #include "virtual/VirtualCommandSetManager.h"
 
 namespace
@@ -97,7 +96,7 @@ void CSearchCommunicationDlg::GiveCandidates()
     m_pWorker->SetCandidateList(&m_candidates);
 }
 
-std::string CSearchCommunicationDlg::CurrentName(int level) const
+std::string CSearchCommunicationDlg::PreferredName(size_t level) const
 {
     if (!m_pCurrent)
         return {};
@@ -108,85 +107,45 @@ std::string CSearchCommunicationDlg::CurrentName(int level) const
 
 void CSearchCommunicationDlg::BuildCandidates()
 {
-    CStringArray names;
-    if (!m_pManager || !m_pManager->GetVirtualDeviceNameSelection(&names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(listVirtualDevice));
-    for (const std::string& virtualDevice : names)
-        EnumDevices(virtualDevice);
+    if (m_pManager)
+        WalkNames();
 }
 
-void CSearchCommunicationDlg::EnumDevices(const std::string& virtualDevice)
+size_t CSearchCommunicationDlg::NameLevels() const
 {
-    CStringArray names;
-    if (!m_pManager->GetDeviceNameSelection(virtualDevice, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(listDevice));
-    for (const std::string& device : names)
-        EnumProtocolStacks(virtualDevice, device);
+    return listLevelCount;
 }
 
-void CSearchCommunicationDlg::EnumProtocolStacks(const std::string& virtualDevice, const std::string& device)
+BOOL CSearchCommunicationDlg::SelectNames(const NamePath& n, CStringArray* pNames) const
 {
-    CStringArray names;
-    if (!m_pManager->GetProtocolStackNameSelection(virtualDevice, device, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(listStack));
-    for (const std::string& stack : names)
-        EnumInterfaces(virtualDevice, device, stack);
-}
-
-void CSearchCommunicationDlg::EnumInterfaces(const std::string& virtualDevice, const std::string& device,
-                                             const std::string& stack)
-{
-    CStringArray names;
-    if (!m_pManager->GetInterfaceNameSelection(virtualDevice, device, stack, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(listInterface));
-    for (const std::string& interfaceName : names)
-        EnumPorts(virtualDevice, device, stack, interfaceName);
-}
-
-void CSearchCommunicationDlg::EnumPorts(const std::string& virtualDevice, const std::string& device,
-                                        const std::string& stack, const std::string& interfaceName)
-{
-    CStringArray names;
-    if (!m_pManager->GetPortNameSelection(virtualDevice, device, stack, interfaceName, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(listPort));
-    for (const std::string& port : names)
-        EnumBaudrates(virtualDevice, device, stack, interfaceName, port);
-}
-
-void CSearchCommunicationDlg::EnumBaudrates(const std::string& virtualDevice, const std::string& device,
-                                            const std::string& stack, const std::string& interfaceName,
-                                            const std::string& port)
-{
-    CDWordArray baudrates;
-    if (!m_pManager->GetBaudrateSelection(virtualDevice, device, stack, interfaceName, port, &baudrates, nullptr))
-        return;
-    DWORD currentBaudrate = 0, timeout = 0;
-    if (m_pCurrent)
-        m_pCurrent->GetBaudrateAndTimeout(&currentBaudrate, &timeout);
-    SortBaudrates(baudrates, currentBaudrate);
-    if (!timeout)
+    switch (n.size())
     {
-        DWORD defaultBaudrate = 0;
-        if (!m_pManager->GetDefaultPortSettings(virtualDevice, device, stack, interfaceName, &defaultBaudrate,
-                                                &timeout, nullptr))
-            timeout = 0;
-    }
-    for (DWORD baudrate : baudrates)
-    {
-        auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
-        pCandidate->SetNames(virtualDevice, device, stack, interfaceName, port);
-        pCandidate->SetBaudrateAndTimeout(baudrate, timeout);
-        if (!IsExcludedCandidate(*pCandidate))
-            m_candidates.push_back(std::move(pCandidate));
+    case listVirtualDevice:
+        return m_pManager->GetVirtualDeviceNameSelection(pNames, nullptr);
+    case listDevice:
+        return m_pManager->GetDeviceNameSelection(n[0], pNames, nullptr);
+    case listStack:
+        return m_pManager->GetProtocolStackNameSelection(n[0], n[1], pNames, nullptr);
+    case listInterface:
+        return m_pManager->GetInterfaceNameSelection(n[0], n[1], n[2], pNames, nullptr);
+    default:
+        return m_pManager->GetPortNameSelection(n[0], n[1], n[2], n[3], pNames, nullptr);
     }
 }
 
-bool CSearchCommunicationDlg::IsExcludedCandidate(const CCommunicationSetting& candidate) const
+void CSearchCommunicationDlg::AddCandidatesAt(const NamePath& n)
+{
+    AddPortCandidates(
+        [&](CDWordArray* pBaudrates) {
+            return m_pManager->GetBaudrateSelection(n[0], n[1], n[2], n[3], n[4], pBaudrates, nullptr);
+        },
+        [&](DWORD* pBaudrate, DWORD* pTimeout) {
+            return m_pManager->GetDefaultPortSettings(n[0], n[1], n[2], n[3], pBaudrate, pTimeout, nullptr);
+        },
+        [&](CDriveCommunicationSetting& candidate) { candidate.SetNames(n[0], n[1], n[2], n[3], n[4]); });
+}
+
+bool CSearchCommunicationDlg::IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const
 {
     if (!m_pWanted)
         return false;

@@ -53,15 +53,12 @@ protected:
 
 private:
     void ReadCurrentSetting(HANDLE handle);
-    void EnumDevices(const std::string& virtualDevice);
-    void EnumProtocolStacks(const std::string& virtualDevice, const std::string& device);
-    void EnumInterfaces(const std::string& virtualDevice, const std::string& device, const std::string& stack);
-    void EnumPorts(const std::string& virtualDevice, const std::string& device, const std::string& stack,
-                   const std::string& interfaceName);
-    void EnumBaudrates(const std::string& virtualDevice, const std::string& device, const std::string& stack,
-                       const std::string& interfaceName, const std::string& port);
-    bool IsExcludedCandidate(const CCommunicationSetting& candidate) const;
-    std::string CurrentName(int level) const;
+    size_t NameLevels() const override;
+    BOOL SelectNames(const NamePath& path, CStringArray* pNames) const override;
+    std::string PreferredName(size_t level) const override;
+    void AddCandidatesAt(const NamePath& path) override;
+    // The candidates and the wanted setting name the levels through the base record's names.
+    bool IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const override;
 
     CVirtualCommandSet_Manager* m_pManager = nullptr;
     std::unique_ptr<CSearchCommunicationThread> m_pWorker;

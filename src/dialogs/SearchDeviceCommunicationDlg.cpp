@@ -1,43 +1,6 @@
 #include "dialogs/SearchDeviceCommunicationDlg.h"
 
-#include <algorithm>
-
-#include "core/TextMatch.h"
 #include "dialogs/SearchModels.h"
-
-void MoveNameToFront(CStringArray& names, const std::string& preferred)
-{
-    if (preferred.empty())
-        return;
-    const auto match = std::find_if(names.begin(), names.end(),
-                                    [&](const std::string& name) { return EqualNoCase(name, preferred); });
-    if (match != names.end())
-        std::rotate(names.begin(), match, match + 1);
-}
-
-void SortBaudrates(CDWordArray& baudrates, DWORD preferred)
-{
-    auto rest = baudrates.begin();
-    const auto match = std::find(baudrates.begin(), baudrates.end(), preferred);
-    if (preferred && match != baudrates.end())
-    {
-        std::rotate(baudrates.begin(), match, match + 1);
-        ++rest;
-    }
-    std::stable_sort(rest, baudrates.end(), std::greater<DWORD>());
-}
-
-CSearchDeviceCommunicationDlg::CSearchDeviceCommunicationDlg()
-    : m_pWorker(std::make_unique<CSearchDeviceCommunicationThread>())
-{
-}
-
-CSearchDeviceCommunicationDlg::~CSearchDeviceCommunicationDlg()
-{
-    // The worker reads the candidates: it ends before they go.
-    if (m_pWorker)
-        m_pWorker->StopSearchThread();
-}
 
 BOOL CSearchDeviceCommunicationDlg::Init(HANDLE hCommunication, HANDLE hDevice, const CCommandRoot* pProbe,
                                          const std::string& label, int dialogMode)
@@ -45,11 +8,7 @@ BOOL CSearchDeviceCommunicationDlg::Init(HANDLE hCommunication, HANDLE hDevice, 
     m_dialogMode = dialogMode;
     ReadCurrentSetting(hCommunication, hDevice);
     SetLabel(label);
-    if (!m_pWorker)
-        return FALSE;
-    m_pWorker->SetModels(m_pDeviceModel, m_pCommunicationModel);
-    m_pWorker->SetProbe(pProbe);
-    return TRUE;
+    return PrepareWorker(pProbe);
 }
 
 void CSearchDeviceCommunicationDlg::ReadCurrentSetting(HANDLE hCommunication, HANDLE hDevice)
@@ -117,11 +76,6 @@ BOOL CSearchDeviceCommunicationDlg::SetGatewaySearchSetting(HANDLE hCommunicatio
     return TRUE;
 }
 
-void CSearchDeviceCommunicationDlg::GiveCandidates()
-{
-    m_pWorker->SetCandidates(&m_candidates);
-}
-
 bool CSearchDeviceCommunicationDlg::IsGatewayMode() const
 {
     std::string stack, device;
@@ -132,16 +86,8 @@ bool CSearchDeviceCommunicationDlg::IsGatewayMode() const
 
 namespace
 {
-std::string CurrentName(const CDriveCommunicationSetting* pCurrent, int level)
-{
-    if (!pCurrent)
-        return {};
-    std::string names[7];
-    pCurrent->GetDevice(nullptr, &names[0], &names[1], nullptr);
-    pCurrent->GetCommunication(nullptr, &names[2], &names[3], &names[4]);
-    pCurrent->GetGateway(nullptr, nullptr, &names[5]);
-    return names[level];
-}
+// The levels of the selections: a gateway search has the gateway below the protocol stack, a
+// direct one the interface and the port.
 enum ESettingLevel
 {
     settingVirtualDevice,
@@ -149,160 +95,85 @@ enum ESettingLevel
     settingStack,
     settingInterface,
     settingPort,
-    settingGateway
+    settingGateway = settingInterface,
+    directLevelCount = settingPort + 1,
+    gatewayLevelCount = settingGateway + 1
 };
 } // namespace
 
+std::string CSearchDeviceCommunicationDlg::PreferredName(size_t level) const
+{
+    if (!m_pCurrent)
+        return {};
+    std::string names[directLevelCount];
+    m_pCurrent->GetDevice(nullptr, &names[settingVirtualDevice], &names[settingDevice], nullptr);
+    if (level == settingGateway && IsGatewayMode())
+        m_pCurrent->GetGateway(nullptr, nullptr, &names[settingGateway]);
+    else
+        m_pCurrent->GetCommunication(nullptr, &names[settingStack], &names[settingInterface], &names[settingPort]);
+    return names[level];
+}
+
 void CSearchDeviceCommunicationDlg::BuildCandidates()
 {
-    if (!m_pDeviceModel)
-        return;
-    CStringArray names;
-    if (!m_pDeviceModel->GetVirtualDeviceNameSelection(&names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingVirtualDevice));
-    for (const std::string& virtualDevice : names)
-        EnumDevices(virtualDevice);
+    if (m_pDeviceModel)
+        WalkNames();
 }
 
-void CSearchDeviceCommunicationDlg::EnumDevices(const std::string& virtualDevice)
+size_t CSearchDeviceCommunicationDlg::NameLevels() const
 {
-    CStringArray names;
-    if (!m_pDeviceModel->GetDeviceNameSelection(virtualDevice, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingDevice));
-    for (const std::string& device : names)
-        EnumProtocolStacks(virtualDevice, device);
+    return IsGatewayMode() ? gatewayLevelCount : directLevelCount;
 }
 
-void CSearchDeviceCommunicationDlg::EnumProtocolStacks(const std::string& virtualDevice, const std::string& device)
+BOOL CSearchDeviceCommunicationDlg::SelectNames(const NamePath& n, CStringArray* pNames) const
 {
-    CStringArray names;
-    if (!m_pDeviceModel->GetProtocolStackNameSelection(virtualDevice, device, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingStack));
-    for (const std::string& stack : names)
+    switch (n.size())
+    {
+    case settingVirtualDevice:
+    case settingDevice:
+        return SelectDeviceNames(n, pNames);
+    case settingStack:
+        return m_pDeviceModel->GetProtocolStackNameSelection(n[settingVirtualDevice], n[settingDevice], pNames,
+                                                             nullptr);
+    case settingInterface:
+        if (!m_pCommunicationModel)
+            return FALSE;
         if (IsGatewayMode())
-            EnumGateways(virtualDevice, device, stack);
-        else
-            EnumInterfaces(virtualDevice, device, stack);
+            return m_pCommunicationModel->GetDeviceNameSelection(n[settingStack], pNames, nullptr);
+        return m_pCommunicationModel->GetInterfaceNameSelection(n[settingStack], pNames, nullptr);
+    default:
+        return m_pCommunicationModel->GetPortNameSelection(n[settingStack], n[settingInterface], pNames, nullptr);
+    }
 }
 
-void CSearchDeviceCommunicationDlg::EnumGateways(const std::string& virtualDevice, const std::string& device,
-                                                 const std::string& stack)
+void CSearchDeviceCommunicationDlg::AddCandidatesAt(const NamePath& n)
 {
-    CStringArray names;
-    if (!m_pCommunicationModel || !m_pCommunicationModel->GetDeviceNameSelection(stack, &names, nullptr))
+    if (IsGatewayMode())
+    {
+        AddGatewayCandidate(n[settingVirtualDevice], n[settingDevice], n[settingStack], n[settingGateway]);
         return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingGateway));
+    }
+    AddModelPortCandidates(n[settingVirtualDevice], n[settingDevice], "", "", n[settingStack], n[settingInterface],
+                           n[settingPort]);
+}
+
+void CSearchDeviceCommunicationDlg::AddGatewayCandidate(const std::string& virtualDevice, const std::string& device,
+                                                        const std::string& stack, const std::string& gateway)
+{
     HANDLE hGateway = nullptr;
     std::string wantedGateway;
     m_pWanted->GetGateway(&hGateway, nullptr, &wantedGateway);
-    for (const std::string& gateway : names)
-    {
-        if (gateway != wantedGateway)
-            continue;
-        DWORD baudrate = 0, timeout = 0;
-        if (!m_pCommunicationModel->GetCurrentProtocolStackSettings(&baudrate, &timeout, nullptr))
-            baudrate = timeout = 0;
-        if (IsExcludedGatewayCandidate(virtualDevice, device, stack, gateway))
-            continue;
-        auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
-        pCandidate->SetDevice(nullptr, virtualDevice, device, 0);
-        pCandidate->SetGateway(hGateway, stack, gateway);
-        pCandidate->SetGatewayBaudrateAndTimeout(baudrate, timeout);
+    if (gateway != wantedGateway)
+        return;
+    DWORD baudrate = 0, timeout = 0;
+    if (!m_pCommunicationModel->GetCurrentProtocolStackSettings(&baudrate, &timeout, nullptr))
+        baudrate = timeout = 0;
+    auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
+    pCandidate->SetDevice(nullptr, virtualDevice, device, 0);
+    pCandidate->SetGateway(hGateway, stack, gateway);
+    pCandidate->SetGatewayBaudrateAndTimeout(baudrate, timeout);
+    if (!IsExcludedCandidate(*pCandidate))
         m_candidates.push_back(std::move(pCandidate));
-    }
-}
-
-void CSearchDeviceCommunicationDlg::EnumInterfaces(const std::string& virtualDevice, const std::string& device,
-                                                   const std::string& stack)
-{
-    CStringArray names;
-    if (!m_pCommunicationModel || !m_pCommunicationModel->GetInterfaceNameSelection(stack, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingInterface));
-    for (const std::string& interfaceName : names)
-        EnumPorts(virtualDevice, device, stack, interfaceName);
-}
-
-void CSearchDeviceCommunicationDlg::EnumPorts(const std::string& virtualDevice, const std::string& device,
-                                              const std::string& stack, const std::string& interfaceName)
-{
-    CStringArray names;
-    if (!m_pCommunicationModel->GetPortNameSelection(stack, interfaceName, &names, nullptr))
-        return;
-    MoveNameToFront(names, CurrentName(m_pCurrent.get(), settingPort));
-    for (const std::string& port : names)
-        EnumBaudrates(virtualDevice, device, stack, interfaceName, port);
-}
-
-void CSearchDeviceCommunicationDlg::EnumBaudrates(const std::string& virtualDevice, const std::string& device,
-                                                  const std::string& stack, const std::string& interfaceName,
-                                                  const std::string& port)
-{
-    CDWordArray baudrates;
-    if (!m_pCommunicationModel->GetBaudrateSelection(stack, interfaceName, port, &baudrates, nullptr))
-        return;
-    DWORD currentBaudrate = 0, timeout = 0;
-    if (m_pCurrent)
-        m_pCurrent->GetBaudrateAndTimeout(&currentBaudrate, &timeout);
-    SortBaudrates(baudrates, currentBaudrate);
-    if (!timeout)
-    {
-        DWORD defaultBaudrate = 0, defaultTimeout = 0;
-        if (m_pCommunicationModel->GetDefaultPortSettings(stack, interfaceName, &defaultBaudrate, &defaultTimeout,
-                                                          nullptr))
-            timeout = defaultTimeout;
-    }
-    for (DWORD baudrate : baudrates)
-    {
-        if (IsExcludedCandidate(virtualDevice, device, stack, interfaceName, port, baudrate))
-            continue;
-        auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
-        pCandidate->SetDevice(nullptr, virtualDevice, device, 0);
-        pCandidate->SetCommunication(nullptr, stack, interfaceName, port);
-        pCandidate->SetBaudrateAndTimeout(baudrate, timeout);
-        m_candidates.push_back(std::move(pCandidate));
-    }
-}
-
-namespace
-{
-// A wanted name that is not empty must be met exactly.
-bool Differs(const std::string& wanted, const std::string& name)
-{
-    return !wanted.empty() && wanted != name;
-}
-} // namespace
-
-bool CSearchDeviceCommunicationDlg::IsExcludedCandidate(const std::string& virtualDevice, const std::string& device,
-                                                        const std::string& stack, const std::string& interfaceName,
-                                                        const std::string& port, DWORD baudrate) const
-{
-    if (!m_pWanted)
-        return false;
-    std::string wanted[5];
-    DWORD wantedBaudrate = 0;
-    m_pWanted->GetDevice(nullptr, &wanted[0], &wanted[1], nullptr);
-    m_pWanted->GetCommunication(nullptr, &wanted[2], &wanted[3], &wanted[4]);
-    m_pWanted->GetBaudrateAndTimeout(&wantedBaudrate, nullptr);
-    return Differs(wanted[0], virtualDevice) || Differs(wanted[1], device) || Differs(wanted[2], stack) ||
-           Differs(wanted[3], interfaceName) || Differs(wanted[4], port) ||
-           (wantedBaudrate && wantedBaudrate != baudrate);
-}
-
-bool CSearchDeviceCommunicationDlg::IsExcludedGatewayCandidate(const std::string& virtualDevice,
-                                                               const std::string& device, const std::string& stack,
-                                                               const std::string& gatewayDevice) const
-{
-    if (!m_pWanted)
-        return false;
-    std::string wanted[4];
-    m_pWanted->GetDevice(nullptr, &wanted[0], &wanted[1], nullptr);
-    m_pWanted->GetGateway(nullptr, &wanted[2], &wanted[3]);
-    return Differs(wanted[0], virtualDevice) || Differs(wanted[1], device) || Differs(wanted[2], stack) ||
-           Differs(wanted[3], gatewayDevice);
 }
 
 void CSearchDeviceCommunicationDlg::ShowCandidate(size_t position)

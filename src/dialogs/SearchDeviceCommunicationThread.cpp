@@ -316,17 +316,22 @@ bool CSearchDeviceCommunicationThread::OpenCandidate(CDriveCommunicationSetting&
                                     &reopenDevice))
             return false;
     }
-    if (reopenDevice || !device.handle || DeviceLayerDiffers(candidate, pPrevious))
-    {
-        CloseDevice(device, communication.handle);
-        std::string virtualDevice, deviceName;
-        candidate.GetDevice(nullptr, &virtualDevice, &deviceName, nullptr);
-        HANDLE handle = nullptr;
-        if (!m_pDeviceModel->OpenVirtualDevice(virtualDevice, deviceName, communication.handle, &handle, nullptr) ||
-            !handle)
-            return false;
-        device = Held(handle);
-    }
+    return OpenDeviceLayer(candidate, pPrevious, reopenDevice, device, communication.handle);
+}
+
+bool CSearchDeviceCommunicationThread::OpenDeviceLayer(const CDriveCommunicationSetting& candidate,
+                                                       const CDriveCommunicationSetting* pPrevious, bool reopen,
+                                                       SHeld& device, HANDLE hBeneath)
+{
+    if (!reopen && device.handle && !DeviceLayerDiffers(candidate, pPrevious))
+        return true;
+    CloseDevice(device, hBeneath);
+    std::string virtualDevice, deviceName;
+    candidate.GetDevice(nullptr, &virtualDevice, &deviceName, nullptr);
+    HANDLE handle = nullptr;
+    if (!m_pDeviceModel->OpenVirtualDevice(virtualDevice, deviceName, hBeneath, &handle, nullptr) || !handle)
+        return false;
+    device = Held(handle);
     return true;
 }
 
@@ -340,23 +345,12 @@ DWORD CSearchDeviceCommunicationThread::Run()
     CaptureStartingSetting(true);
     SHeld communication, device;
     BYTE nodeId = 0;
-    WPARAM attempt = 0;
-    WPARAM position = 0;
     BOOL found = FALSE;
-    bool answered = false;
-    const CDriveCommunicationSetting* pPrevious = m_pStart.get();
-    for (const auto& pCandidate : *m_pCandidates)
-    {
-        if (!KeepRunning() || answered)
-            break;
-        CDriveCommunicationSetting& candidate = *pCandidate;
-        Post(WM_SEARCH_STEP, attempt, 0);
-        Post(WM_SEARCH_CANDIDATE, position, 0);
-        if (!OpenCandidate(candidate, pPrevious, communication, device))
-            pPrevious = nullptr;
-        else
-        {
-            Pause();
+    TryCandidates(
+        [&](CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious) {
+            return OpenCandidate(candidate, pPrevious, communication, device);
+        },
+        [&](CDriveCommunicationSetting& candidate, WPARAM& attempt) {
             nodeId = 0;
             std::string stack, gatewayStack;
             candidate.GetCommunication(nullptr, &stack, nullptr, nullptr);
@@ -371,40 +365,27 @@ DWORD CSearchDeviceCommunicationThread::Run()
                     SetNodeId(device.handle, nodeId);
                     if (Probe(candidate, device.handle))
                     {
-                        answered = true;
                         found = HandOver(candidate, device.handle, communication.handle, nodeId);
-                        break;
+                        return true;
                     }
                 }
+                return false;
             }
-            else
+            SetNodeId(device.handle, 0);
+            if (!Probe(candidate, device.handle))
+                return false;
+            BYTE read = 0;
+            if (ReadNodeId(m_pDeviceModel, device.handle, &read))
             {
-                SetNodeId(device.handle, 0);
-                if (Probe(candidate, device.handle))
-                {
-                    answered = true;
-                    BYTE read = 0;
-                    if (ReadNodeId(m_pDeviceModel, device.handle, &read))
-                    {
-                        nodeId = read;
-                        SetNodeId(device.handle, nodeId);
-                    }
-                    found = HandOver(candidate, device.handle, communication.handle, nodeId);
-                }
+                nodeId = read;
+                SetNodeId(device.handle, nodeId);
             }
-            pPrevious = &candidate;
-        }
-        ++position;
-        ++attempt;
-    }
-    if (found)
-        RestoreBorrowedSettings(communication.handle);
-    else
-    {
+            found = HandOver(candidate, device.handle, communication.handle, nodeId);
+            return true;
+        });
+    Conclude(found, nodeId, communication.handle, [&] {
         CloseDevice(device, communication.handle);
         CloseCommunication(communication);
-        RestoreBorrowedSettings(nullptr);
-    }
-    Finish(found, nodeId);
+    });
     return 0xFFFFFFFF;
 }

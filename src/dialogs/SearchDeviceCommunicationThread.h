@@ -90,10 +90,26 @@ protected:
     // what runs over the held one; *pReopened is then set) and applies its baud rate and time-out.
     bool OpenCommunicationLayer(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
                                 SHeld& communication, const std::function<void()>& closeAbove, bool* pReopened);
+    // Opens the candidate's virtual device over hBeneath when it is to be reopened, none is held or
+    // that layer differs (closing the one held first).
+    bool OpenDeviceLayer(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
+                         bool reopen, SHeld& device, HANDLE hBeneath);
     // Gives the dialog a copy of the candidate with the handles that answered (a gateway handle
     // only when given), unless the found-setting check refuses it; the result is the found flag.
     BOOL HandOver(const CDriveCommunicationSetting& candidate, HANDLE hDevice, HANDLE hCommunication, BYTE nodeId,
                   HANDLE hGateway = nullptr);
+
+    // The candidate loop of a run, until the worker stops or a candidate answered: for each, the
+    // step and candidate messages, open(candidate, pPrevious) and, when it opened, the pause and
+    // probe(candidate, attempt), which counts its further steps on attempt and is true when the
+    // candidate answered. pPrevious is the candidate opened before (none after one that did not).
+    template <class Open, class ProbeCandidate>
+    void TryCandidates(const Open& open, const ProbeCandidate& probe);
+    // The end of a run: one that found keeps what it holds and puts back the settings it borrowed
+    // but that of the communication handed over; else closeAll closes what it holds and every
+    // borrowed setting goes back.
+    template <class CloseAll>
+    void Conclude(BOOL found, BYTE nodeId, HANDLE hCommunication, const CloseAll& closeAll);
 
     std::unique_ptr<CCommandRoot> m_pProbe;
     FoundSettingCheck m_check;
@@ -118,3 +134,44 @@ private:
     bool OpenCandidate(CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious,
                        SHeld& communication, SHeld& device);
 };
+
+template <class Open, class ProbeCandidate>
+void CSearchDeviceCommunicationThread::TryCandidates(const Open& open, const ProbeCandidate& probe)
+{
+    WPARAM attempt = 0;
+    WPARAM position = 0;
+    bool answered = false;
+    const CDriveCommunicationSetting* pPrevious = m_pStart.get();
+    for (const auto& pCandidate : *m_pCandidates)
+    {
+        if (!KeepRunning() || answered)
+            break;
+        CDriveCommunicationSetting& candidate = *pCandidate;
+        Post(WM_SEARCH_STEP, attempt, 0);
+        Post(WM_SEARCH_CANDIDATE, position, 0);
+        if (!open(candidate, pPrevious))
+            pPrevious = nullptr;
+        else
+        {
+            Pause();
+            answered = probe(candidate, attempt);
+            pPrevious = &candidate;
+        }
+        ++position;
+        ++attempt;
+    }
+}
+
+template <class CloseAll>
+void CSearchDeviceCommunicationThread::Conclude(BOOL found, BYTE nodeId, HANDLE hCommunication,
+                                                const CloseAll& closeAll)
+{
+    if (found)
+        RestoreBorrowedSettings(hCommunication);
+    else
+    {
+        closeAll();
+        RestoreBorrowedSettings(nullptr);
+    }
+    Finish(found, nodeId);
+}

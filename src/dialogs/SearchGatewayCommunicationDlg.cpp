@@ -1,19 +1,7 @@
 #include "dialogs/SearchGatewayCommunicationDlg.h"
 
 #include "core/CommandRoot.h"
-#include "dialogs/SearchDeviceCommunicationDlg.h"
 #include "dialogs/SearchModels.h"
-
-CSearchGatewayCommunicationDlg::CSearchGatewayCommunicationDlg()
-    : m_pWorker(std::make_unique<CSearchGatewayCommunicationThread>())
-{
-}
-
-CSearchGatewayCommunicationDlg::~CSearchGatewayCommunicationDlg()
-{
-    if (m_pWorker)
-        m_pWorker->StopSearchThread();
-}
 
 BOOL CSearchGatewayCommunicationDlg::Init(HANDLE hCommunication, HANDLE hGateway, const CCommandRoot* pProbe,
                                           const std::string& label, int dialogMode)
@@ -23,10 +11,8 @@ BOOL CSearchGatewayCommunicationDlg::Init(HANDLE hCommunication, HANDLE hGateway
     if (m_pWorker)
         m_pWorker->SetStartingHandles(hCommunication, hGateway);
     SetLabel(label);
-    if (!m_pWorker)
+    if (!PrepareWorker(pProbe))
         return FALSE;
-    m_pWorker->SetModels(m_pDeviceModel, m_pCommunicationModel);
-    m_pWorker->SetProbe(pProbe);
     if (CCommandRoot* pCopy = m_pWorker->GetProbe())
         pCopy->SetTimeout(gatewayProbeTimeoutMs);
     return TRUE;
@@ -54,96 +40,58 @@ BOOL CSearchGatewayCommunicationDlg::OnInitDialog()
     return FALSE;
 }
 
-void CSearchGatewayCommunicationDlg::GiveCandidates()
+namespace
 {
-    m_pWorker->SetCandidates(&m_candidates);
-}
+enum EGatewaySearchLevel
+{
+    searchVirtualDevice,
+    searchDevice,
+    searchGatewayStack,
+    searchGateway,
+    searchStack,
+    searchInterface,
+    searchPort,
+    searchLevelCount
+};
+} // namespace
 
 void CSearchGatewayCommunicationDlg::BuildCandidates()
 {
-    if (!m_pDeviceModel || !m_pCommunicationModel)
-        return;
-    CStringArray virtualDevices;
-    if (!m_pDeviceModel->GetVirtualDeviceNameSelection(&virtualDevices, nullptr))
-        return;
-    for (const std::string& virtualDevice : virtualDevices)
+    // The models' order: nothing is preferred.
+    if (m_pDeviceModel && m_pCommunicationModel)
+        WalkNames();
+}
+
+size_t CSearchGatewayCommunicationDlg::NameLevels() const
+{
+    return searchLevelCount;
+}
+
+BOOL CSearchGatewayCommunicationDlg::SelectNames(const NamePath& n, CStringArray* pNames) const
+{
+    switch (n.size())
     {
-        CStringArray devices;
-        if (!m_pDeviceModel->GetDeviceNameSelection(virtualDevice, &devices, nullptr))
-            continue;
-        for (const std::string& device : devices)
-        {
-            CStringArray gatewayStacks;
-            if (!m_pCommunicationModel->GetGatewayProtocolStackNameSelection(&gatewayStacks, nullptr))
-                continue;
-            for (const std::string& gatewayStack : gatewayStacks)
-            {
-                CStringArray gateways;
-                if (!m_pCommunicationModel->GetDeviceNameSelection(gatewayStack, &gateways, nullptr))
-                    continue;
-                for (const std::string& gateway : gateways)
-                {
-                    CStringArray stacks;
-                    if (!m_pCommunicationModel->GetProtocolStackNameSelection(gatewayStack, gateway, &stacks, nullptr))
-                        continue;
-                    for (const std::string& stack : stacks)
-                    {
-                        CStringArray interfaces;
-                        if (!m_pCommunicationModel->GetInterfaceNameSelection(stack, &interfaces, nullptr))
-                            continue;
-                        for (const std::string& interfaceName : interfaces)
-                        {
-                            CStringArray ports;
-                            if (!m_pCommunicationModel->GetPortNameSelection(stack, interfaceName, &ports, nullptr))
-                                continue;
-                            for (const std::string& port : ports)
-                            {
-                                CDWordArray baudrates;
-                                if (!m_pCommunicationModel->GetBaudrateSelection(stack, interfaceName, port,
-                                                                                 &baudrates, nullptr))
-                                    continue;
-                                SortBaudrates(baudrates, 0);
-                                DWORD defaultBaudrate = 0, timeout = 0;
-                                if (!m_pCommunicationModel->GetDefaultPortSettings(stack, interfaceName,
-                                                                                   &defaultBaudrate, &timeout, nullptr))
-                                    timeout = 0;
-                                for (DWORD baudrate : baudrates)
-                                {
-                                    auto pCandidate = std::make_unique<CDriveCommunicationSetting>();
-                                    pCandidate->SetDevice(nullptr, virtualDevice, device, 0);
-                                    pCandidate->SetGateway(nullptr, gatewayStack, gateway);
-                                    pCandidate->SetCommunication(nullptr, stack, interfaceName, port);
-                                    pCandidate->SetBaudrateAndTimeout(baudrate, timeout);
-                                    if (!IsExcludedCandidate(*pCandidate))
-                                        m_candidates.push_back(std::move(pCandidate));
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-        }
+    case searchVirtualDevice:
+    case searchDevice:
+        return SelectDeviceNames(n, pNames);
+    case searchGatewayStack:
+        return m_pCommunicationModel->GetGatewayProtocolStackNameSelection(pNames, nullptr);
+    case searchGateway:
+        return m_pCommunicationModel->GetDeviceNameSelection(n[searchGatewayStack], pNames, nullptr);
+    case searchStack:
+        return m_pCommunicationModel->GetProtocolStackNameSelection(n[searchGatewayStack], n[searchGateway], pNames,
+                                                                    nullptr);
+    case searchInterface:
+        return m_pCommunicationModel->GetInterfaceNameSelection(n[searchStack], pNames, nullptr);
+    default:
+        return m_pCommunicationModel->GetPortNameSelection(n[searchStack], n[searchInterface], pNames, nullptr);
     }
 }
 
-bool CSearchGatewayCommunicationDlg::IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const
+void CSearchGatewayCommunicationDlg::AddCandidatesAt(const NamePath& n)
 {
-    if (!m_pWanted)
-        return false;
-    std::string wanted[7], names[7];
-    DWORD wantedBaudrate = 0, baudrate = 0;
-    m_pWanted->GetDevice(nullptr, &wanted[0], &wanted[1], nullptr);
-    m_pWanted->GetGateway(nullptr, &wanted[2], &wanted[3]);
-    m_pWanted->GetCommunication(nullptr, &wanted[4], &wanted[5], &wanted[6]);
-    m_pWanted->GetBaudrateAndTimeout(&wantedBaudrate, nullptr);
-    candidate.GetDevice(nullptr, &names[0], &names[1], nullptr);
-    candidate.GetGateway(nullptr, &names[2], &names[3]);
-    candidate.GetCommunication(nullptr, &names[4], &names[5], &names[6]);
-    candidate.GetBaudrateAndTimeout(&baudrate, nullptr);
-    for (int i = 0; i < 7; ++i)
-        if (!wanted[i].empty() && wanted[i] != names[i])
-            return true;
-    return wantedBaudrate && wantedBaudrate != baudrate;
+    AddModelPortCandidates(n[searchVirtualDevice], n[searchDevice], n[searchGatewayStack], n[searchGateway],
+                           n[searchStack], n[searchInterface], n[searchPort]);
 }
 
 void CSearchGatewayCommunicationDlg::ShowCandidate(size_t position)

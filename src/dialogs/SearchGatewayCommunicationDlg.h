@@ -6,27 +6,20 @@
 
 #include <memory>
 
-#include "dialogs/CommunicationSearchDlg.h"
+#include "dialogs/LayeredSearchDlg.h"
 #include "dialogs/SearchGatewayCommunicationThread.h"
 
-class CSearchGatewayCommunicationDlg : public CCommunicationSearchDlg
+class CSearchGatewayCommunicationDlg : public CLayeredSearchDlg<CSearchGatewayCommunicationThread>
 {
 public:
     static constexpr LONG gatewayProbeTimeoutMs = 500;
 
-    CSearchGatewayCommunicationDlg();
-    ~CSearchGatewayCommunicationDlg() override;
+    CSearchGatewayCommunicationDlg() = default;
 
     // No setting open now is read: the handles only start the worker, whose probe copy waits
     // 500 ms for an answer. FALSE without a worker.
     BOOL Init(HANDLE hCommunication, HANDLE hGateway, const CCommandRoot* pProbe, const std::string& label,
               int dialogMode);
-    // Asked before a setting that answered is handed over to this dialog.
-    void SetFoundSettingCheck(FoundSettingCheck check)
-    {
-        if (m_pWorker)
-            m_pWorker->SetFoundSettingCheck(std::move(check));
-    }
     BOOL SetSearchSetting(const std::string& virtualDeviceName, const std::string& deviceName,
                           const std::string& gatewayProtocolStackName, const std::string& gatewayDeviceName,
                           const std::string& protocolStackName, const std::string& interfaceName,
@@ -34,15 +27,11 @@ public:
     BOOL OnInitDialog() override;
 
 protected:
-    CCommunicationThreadBase* Worker() const override { return m_pWorker.get(); }
-    void GiveCandidates() override;
     void BuildCandidates() override;
+    size_t NameLevels() const override;
+    BOOL SelectNames(const NamePath& path, CStringArray* pNames) const override;
+    void AddCandidatesAt(const NamePath& path) override;
     void ShowCandidate(size_t position) override;
     int RowsInUse() const override;
     std::string GetResultText() const override;
-
-private:
-    bool IsExcludedCandidate(const CDriveCommunicationSetting& candidate) const;
-
-    std::unique_ptr<CSearchGatewayCommunicationThread> m_pWorker;
 };

@@ -64,17 +64,7 @@ bool CSearchGatewayCommunicationThread::OpenCandidate(CDriveCommunicationSetting
                                                              nullptr))
             return false;
     }
-    if (reopenDevice || !device.handle || DeviceLayerDiffers(candidate, pPrevious))
-    {
-        CloseDevice(device, gateway.handle);
-        std::string virtualDevice, deviceName;
-        candidate.GetDevice(nullptr, &virtualDevice, &deviceName, nullptr);
-        HANDLE handle = nullptr;
-        if (!m_pDeviceModel->OpenVirtualDevice(virtualDevice, deviceName, gateway.handle, &handle, nullptr) || !handle)
-            return false;
-        device = Held(handle);
-    }
-    return true;
+    return OpenDeviceLayer(candidate, pPrevious, reopenDevice, device, gateway.handle);
 }
 
 DWORD CSearchGatewayCommunicationThread::Run()
@@ -87,34 +77,19 @@ DWORD CSearchGatewayCommunicationThread::Run()
     CaptureStartingSetting(false);
     SHeld communication, gateway, device;
     BYTE nodeId = 0;
-    WPARAM attempt = 0;
-    WPARAM position = 0;
     BOOL found = FALSE;
-    bool answered = false;
-    const CDriveCommunicationSetting* pPrevious = m_pStart.get();
-    const auto handOver = [&](CDriveCommunicationSetting& candidate) {
-        answered = true;
-        found = HandOver(candidate, device.handle, communication.handle, nodeId, gateway.handle);
-    };
-    for (const auto& pCandidate : *m_pCandidates)
-    {
-        if (!KeepRunning() || answered)
-            break;
-        CDriveCommunicationSetting& candidate = *pCandidate;
-        Post(WM_SEARCH_STEP, attempt, 0);
-        Post(WM_SEARCH_CANDIDATE, position, 0);
-        if (!OpenCandidate(candidate, pPrevious, communication, gateway, device))
-            pPrevious = nullptr;
-        else
-        {
-            Pause();
+    TryCandidates(
+        [&](CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious) {
+            return OpenCandidate(candidate, pPrevious, communication, gateway, device);
+        },
+        [&](CDriveCommunicationSetting& candidate, WPARAM& attempt) {
             nodeId = 0;
             std::string stack;
             candidate.GetCommunication(nullptr, &stack, nullptr, nullptr);
             if (stack == k_SearchCanOpenStack)
             {
                 // The gateway device sits on the CAN network: its node id is searched too.
-                while (KeepRunning() && nodeId < lastNodeId && !answered)
+                while (KeepRunning() && nodeId < lastNodeId)
                 {
                     ++nodeId;
                     ++attempt;
@@ -125,47 +100,37 @@ DWORD CSearchGatewayCommunicationThread::Run()
                         SetNodeId(device.handle, 0);
                         if (Probe(candidate, device.handle))
                         {
-                            handOver(candidate);
-                            break;
+                            found = HandOver(candidate, device.handle, communication.handle, nodeId, gateway.handle);
+                            return true;
                         }
                     }
                 }
+                return false;
             }
-            else
+            for (WORD network = 1; network <= kLastRemoteNetworkId && KeepRunning(); ++network)
             {
-                for (WORD network = 1; network <= kLastRemoteNetworkId && KeepRunning(); ++network)
+                SetGatewayAddress(gateway.handle, 0, network);
+                SetNodeId(device.handle, 0);
+                if (!Probe(candidate, device.handle))
+                    continue;
+                BYTE read = 0;
+                const WORD none = 0;
+                m_pCommunicationModel->SetParameter(DEVICE_COMMAND_SET_LAYER, gateway.handle, kRemoteNetworkId, &none,
+                                                    sizeof none, nullptr);
+                if (ReadNodeId(m_pDeviceModel, device.handle, &read))
                 {
-                    SetGatewayAddress(gateway.handle, 0, network);
-                    SetNodeId(device.handle, 0);
-                    if (!Probe(candidate, device.handle))
-                        continue;
-                    BYTE read = 0;
-                    const WORD none = 0;
-                    m_pCommunicationModel->SetParameter(DEVICE_COMMAND_SET_LAYER, gateway.handle, kRemoteNetworkId,
-                                                        &none, sizeof none, nullptr);
-                    if (ReadNodeId(m_pDeviceModel, device.handle, &read))
-                    {
-                        nodeId = read;
-                        SetGatewayAddress(gateway.handle, nodeId, network);
-                    }
-                    handOver(candidate);
-                    break;
+                    nodeId = read;
+                    SetGatewayAddress(gateway.handle, nodeId, network);
                 }
+                found = HandOver(candidate, device.handle, communication.handle, nodeId, gateway.handle);
+                return true;
             }
-            pPrevious = &candidate;
-        }
-        ++position;
-        ++attempt;
-    }
-    if (found)
-        RestoreBorrowedSettings(communication.handle);
-    else
-    {
+            return false;
+        });
+    Conclude(found, nodeId, communication.handle, [&] {
         CloseDevice(device, gateway.handle);
         CloseGateway(gateway, communication.handle);
         CloseCommunication(communication);
-        RestoreBorrowedSettings(nullptr);
-    }
-    Finish(found, nodeId);
+    });
     return 0xFFFFFFFF;
 }

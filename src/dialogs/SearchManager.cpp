@@ -51,28 +51,41 @@ void CSearchManager::CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, 
     }
 }
 
+template <class Dialog, class SetWanted>
+const CDriveCommunicationSetting* CSearchManager::RunDialog(Dialog& dialog, const HANDLE* phFirst,
+                                                            const HANDLE* phSecond, CCommandRoot* pProbe,
+                                                            const char* label, DWORD dialogMode,
+                                                            const FoundSettingCheck& check, SetWanted setWanted)
+{
+    if (!m_pDeviceModel || !m_pCommunicationModel || !phFirst || !pProbe || !phSecond)
+        return nullptr;
+    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
+    if (!dialog.Init(*phFirst, *phSecond, pProbe, label, static_cast<int>(dialogMode)))
+        return nullptr;
+    dialog.SetFoundSettingCheck(check);
+    setWanted(dialog, *phFirst, *phSecond);
+    dialog.DoModal();
+    return dialog.GetFoundSetting();
+}
+
 BOOL CSearchManager::FindDirect(const char* label, HANDLE* phCommunication, CCommandRoot* pProbe,
                                 std::string* pVirtualDeviceName, std::string* pDeviceName,
                                 std::string* pProtocolStackName, std::string* pInterfaceName, std::string* pPortName,
                                 DWORD* pBaudrate, DWORD* pTimeout, BYTE* pNodeId, HANDLE* phDevice, DWORD dialogMode,
                                 const FoundSettingCheck& check)
 {
-    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
+    CSearchDeviceCommunicationDlg dialog;
+    // The result is whether a setting was handed over: then it is also what is copied out.
+    const CDriveCommunicationSetting* pFound = RunDialog(
+        dialog, phCommunication, phDevice, pProbe, label, dialogMode, check,
+        [&](CSearchDeviceCommunicationDlg& d, HANDLE hCommunication, HANDLE hDevice) {
+            d.SetSearchSetting(hCommunication, hDevice, In(pVirtualDeviceName), In(pDeviceName),
+                               In(pProtocolStackName), In(pInterfaceName), In(pPortName));
+        });
+    if (!pFound)
         return FALSE;
     const HANDLE hCommunication = *phCommunication;
     const HANDLE hDevice = *phDevice;
-    CSearchDeviceCommunicationDlg dialog;
-    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
-    if (!dialog.Init(hCommunication, hDevice, pProbe, label, static_cast<int>(dialogMode)))
-        return FALSE;
-    dialog.SetFoundSettingCheck(check);
-    dialog.SetSearchSetting(hCommunication, hDevice, In(pVirtualDeviceName), In(pDeviceName), In(pProtocolStackName),
-                            In(pInterfaceName), In(pPortName));
-    dialog.DoModal();
-    // The result is whether a setting was handed over: then it is also what is copied out.
-    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
-    if (!pFound)
-        return FALSE;
     pFound->GetDevice(phDevice, pVirtualDeviceName, pDeviceName, pNodeId);
     pFound->GetCommunication(phCommunication, pProtocolStackName, pInterfaceName, pPortName);
     pFound->GetBaudrateAndTimeout(pBaudrate, pTimeout);
@@ -85,21 +98,17 @@ BOOL CSearchManager::FindViaGateway(const char* label, HANDLE* phCommunication, 
                                     std::string* pGatewayProtocolStackName, std::string* pGatewayName,
                                     HANDLE* phDevice, DWORD dialogMode, const FoundSettingCheck& check)
 {
-    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phDevice)
+    CSearchDeviceCommunicationDlg dialog;
+    const CDriveCommunicationSetting* pFound =
+        RunDialog(dialog, phCommunication, phDevice, pProbe, label, dialogMode, check,
+                  [&](CSearchDeviceCommunicationDlg& d, HANDLE hGateway, HANDLE hDevice) {
+                      d.SetGatewaySearchSetting(hGateway, hDevice, In(pVirtualDeviceName), In(pDeviceName),
+                                                In(pGatewayProtocolStackName), In(pGatewayName));
+                  });
+    if (!pFound)
         return FALSE;
     const HANDLE hGateway = *phCommunication;
     const HANDLE hDevice = *phDevice;
-    CSearchDeviceCommunicationDlg dialog;
-    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
-    if (!dialog.Init(hGateway, hDevice, pProbe, label, static_cast<int>(dialogMode)))
-        return FALSE;
-    dialog.SetFoundSettingCheck(check);
-    dialog.SetGatewaySearchSetting(hGateway, hDevice, In(pVirtualDeviceName), In(pDeviceName),
-                                   In(pGatewayProtocolStackName), In(pGatewayName));
-    dialog.DoModal();
-    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
-    if (!pFound)
-        return FALSE;
     pFound->GetDevice(phDevice, pVirtualDeviceName, pDeviceName, nullptr);
     pFound->GetGateway(phCommunication, pGatewayProtocolStackName, pGatewayName);
     CloseReplaced(hDevice, hGateway, *phDevice, *phCommunication);
@@ -168,21 +177,18 @@ BOOL CSearchManager::FindGatewayCommunication(HANDLE* phCommunication, CCommandR
                                               HANDLE* phGateway, DWORD dialogMode, CErrorInfo*,
                                               const FoundSettingCheck& check)
 {
-    if (!m_pDeviceModel || !m_pCommunicationModel || !phCommunication || !pProbe || !phGateway)
+    CSearchGatewayCommunicationDlg dialog;
+    const CDriveCommunicationSetting* pFound =
+        RunDialog(dialog, phCommunication, phGateway, pProbe, kSearchingGateway, dialogMode, check,
+                  [&](CSearchGatewayCommunicationDlg& d, HANDLE, HANDLE) {
+                      d.SetSearchSetting(In(pVirtualDeviceName), In(pDeviceName), In(pGatewayProtocolStackName),
+                                         In(pGatewayName), In(pProtocolStackName), In(pInterfaceName),
+                                         In(pPortName));
+                  });
+    if (!pFound)
         return FALSE;
     const HANDLE hCommunication = *phCommunication;
     const HANDLE hGateway = *phGateway;
-    CSearchGatewayCommunicationDlg dialog;
-    dialog.SetModels(m_pDeviceModel, m_pCommunicationModel);
-    if (!dialog.Init(hCommunication, hGateway, pProbe, kSearchingGateway, static_cast<int>(dialogMode)))
-        return FALSE;
-    dialog.SetFoundSettingCheck(check);
-    dialog.SetSearchSetting(In(pVirtualDeviceName), In(pDeviceName), In(pGatewayProtocolStackName),
-                            In(pGatewayName), In(pProtocolStackName), In(pInterfaceName), In(pPortName));
-    dialog.DoModal();
-    const CDriveCommunicationSetting* pFound = dialog.GetFoundSetting();
-    if (!pFound)
-        return FALSE;
     HANDLE hFoundDevice = nullptr;
     pFound->GetDevice(&hFoundDevice, nullptr, nullptr, nullptr);
     pFound->GetGateway(phGateway, pGatewayProtocolStackName, pGatewayName);

@@ -75,6 +75,14 @@ private:
                         std::string* pVirtualDeviceName, std::string* pDeviceName,
                         std::string* pGatewayProtocolStackName, std::string* pGatewayName, HANDLE* phDevice,
                         DWORD dialogMode, const FoundSettingCheck& check);
+    // Runs a search dialog over the two models: Init on the two handles, the check, the wanted
+    // setting (setWanted(dialog, first handle, second handle)), the modal run. The setting handed
+    // over (it lives as long as the dialog), or null: also without models, handles or probe, or
+    // when Init fails.
+    template <class Dialog, class SetWanted>
+    const CDriveCommunicationSetting* RunDialog(Dialog& dialog, const HANDLE* phFirst, const HANDLE* phSecond,
+                                                CCommandRoot* pProbe, const char* label, DWORD dialogMode,
+                                                const FoundSettingCheck& check, SetWanted setWanted);
     // Closes a caller's device that the found one replaces, then the caller's communication (or
     // gateway) that the found one replaces when no device handle runs over it any more.
     void CloseReplaced(HANDLE hOldDevice, HANDLE hOldCommunication, HANDLE hNewDevice, HANDLE hNewCommunication);

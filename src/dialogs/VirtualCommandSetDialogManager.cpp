@@ -1,8 +1,5 @@
 #include "dialogs/VirtualCommandSetDialogManager.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "core/CoreTypes.h"
 #include "dialogs/DialogAnswer.h"
 #include "dialogs/OpenDeviceDlg.h"
@@ -45,11 +42,6 @@ CStringArray NamesBelow(CVirtualCommandSet_Manager& manager, const TreeNames& na
     return below;
 }
 } // namespace
-
-DWORD CVirtualCommandSet_DialogManager::AppliedTimeout() const
-{
-    return static_cast<DWORD>(std::min<ULONGLONG>(m_timeout, UINT32_MAX));
-}
 
 // The selection queries get no error information and their results are not read: a failed
 // query offers nothing, like an empty one.

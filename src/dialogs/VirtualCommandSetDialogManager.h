@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogs/CommunicationSettings.h"
+#include "dialogs/OpenDialogTimeout.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -15,7 +16,7 @@ class CErrorInfo;
 class COpenNodeDeviceDlg;
 class CVirtualCommandSet_Manager;
 
-class CVirtualCommandSet_DialogManager
+class CVirtualCommandSet_DialogManager : public COpenDialogTimeout
 {
 public:
     CVirtualCommandSet_DialogManager() = default;
@@ -33,9 +34,6 @@ public:
     HANDLE OpenPlcDlg(CVirtualCommandSet_Manager* pManager, const std::string& virtualDeviceName,
                       const CStringArray& deviceNames, HANDLE hCommunication, CErrorInfo* pErrorInfo);
 
-    // The time-out of the last device dialog confirmed with Open, as typed.
-    ULONGLONG GetTimeout() const { return m_timeout; }
-
 private:
     HANDLE OpenNodeDevice(COpenNodeDeviceDlg& dialog, CVirtualCommandSet_Manager* pManager,
                           const std::string& virtualDeviceName, const CStringArray& deviceNames,
@@ -46,8 +44,4 @@ private:
     // port's record gets its baud rates. The names below the level are overwritten.
     void InitSettings(CVirtualCommandSet_Manager& manager, CDeviceSettingsList& tree, std::string (&names)[5],
                       int level) const;
-    // The time-out as the port takes it: one too large for 32 bits is the largest it takes.
-    DWORD AppliedTimeout() const;
-
-    ULONGLONG m_timeout = 0;
 };

@@ -69,16 +69,12 @@ const MessageEntry<CParameterExportImportProgressDlg> CParameterExportImportProg
     MapCommand<CParameterExportImportProgressDlg>(IDC_STOP, &CParameterExportImportProgressDlg::OnStop),
 };
 
-CParameterExportImportProgressDlg::CParameterExportImportProgressDlg(CWnd* parent) : CDialog(progressTemplate, parent)
+CParameterExportImportProgressDlg::CParameterExportImportProgressDlg(CWnd* parent)
+    : CMappedDialog(messageMap, progressTemplate, parent)
 {
 }
 
 CParameterExportImportProgressDlg::~CParameterExportImportProgressDlg() = default;
-
-BOOL CParameterExportImportProgressDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CParameterExportImportProgressDlg::SetManager(CParameterExportImportManager* pManager, BOOL showMessages)
 {

@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 
 class CParameterExportImportManager;
 
-class CParameterExportImportProgressDlg : public CDialog
+class CParameterExportImportProgressDlg : public CMappedDialog<CParameterExportImportProgressDlg>
 {
 public:
     static constexpr UINT IDD = 1066;
@@ -51,7 +51,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     void OnCancel() override;
 
 private:

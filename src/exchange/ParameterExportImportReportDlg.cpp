@@ -60,7 +60,10 @@ const MessageEntry<CParameterExportImportReportDlg> CParameterExportImportReport
     MapCommand<CParameterExportImportReportDlg>(IDC_SHOW_REPORT, &CParameterExportImportReportDlg::OnShowReport),
 };
 
-CParameterExportImportReportDlg::CParameterExportImportReportDlg(CWnd* parent) : CDialog(reportTemplate, parent) {}
+CParameterExportImportReportDlg::CParameterExportImportReportDlg(CWnd* parent)
+    : CMappedDialog(messageMap, reportTemplate, parent)
+{
+}
 
 CParameterExportImportReportDlg::~CParameterExportImportReportDlg() = default;
 
@@ -70,7 +73,7 @@ BOOL CParameterExportImportReportDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l,
     // The tooltip goes before the window it belongs to.
     if (message == WM_DESTROY)
         m_toolTip.DestroyWindow();
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
+    return CMappedDialog::OnWndMsg(message, w, l, result);
 }
 
 void CParameterExportImportReportDlg::SetContent(const std::string& title, const std::string& firstLine,

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 #include "platform/ui/ToolTipCtrl.h"
 
 class CParameterExportImportReportHandling;
 
-class CParameterExportImportReportDlg : public CDialog
+class CParameterExportImportReportDlg : public CMappedDialog<CParameterExportImportReportDlg>
 {
 public:
     static constexpr UINT IDD = 1050;

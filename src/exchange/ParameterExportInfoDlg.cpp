@@ -28,16 +28,11 @@ const MessageEntry<CParameterExportInfoDlg> CParameterExportInfoDlg::messageMap[
     MapControl<CParameterExportInfoDlg>(EN_CHANGE, IDC_DESCRIPTION, &CParameterExportInfoDlg::OnDescriptionChange),
 };
 
-CParameterExportInfoDlg::CParameterExportInfoDlg(CWnd* parent) : CDialog(exportInfoTemplate, parent)
+CParameterExportInfoDlg::CParameterExportInfoDlg(CWnd* parent) : CMappedDialog(messageMap, exportInfoTemplate, parent)
 {
 }
 
 CParameterExportInfoDlg::~CParameterExportInfoDlg() = default;
-
-BOOL CParameterExportInfoDlg::OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result)
-{
-    return DispatchMessageMap(*this, messageMap, message, w, l, result) || CDialog::OnWndMsg(message, w, l, result);
-}
 
 void CParameterExportInfoDlg::SetValues(const std::string& createdBy, const std::string& description,
                                         BOOL descriptionEditable)

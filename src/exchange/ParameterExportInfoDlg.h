@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/ui/Dialog.h"
+#include "dialogs/MappedDialog.h"
 
-class CParameterExportInfoDlg : public CDialog
+class CParameterExportInfoDlg : public CMappedDialog<CParameterExportInfoDlg>
 {
 public:
     static constexpr UINT IDD = 1051;
@@ -25,7 +25,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
     void OnOK() override;
 
 private:
