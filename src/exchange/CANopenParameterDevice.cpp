@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr INT32 k_DataTypeOctetString = 10;
-constexpr INT32 k_DataTypeDomain = 15;
 constexpr DWORD k_StepPauseMs = 1;
 constexpr DWORD k_RestartPauseMs = 333;
 constexpr WORD k_RemoteNodeList = 0x1F2C;
@@ -26,7 +24,7 @@ const char* const k_RemoteNodeFailed = "Failed Selecting Remote Node!";
 
 bool MovesAsValue(const CObjectEntry& entry)
 {
-    return entry.GetDataType() != k_DataTypeDomain && entry.GetDataType() != k_DataTypeOctetString;
+    return entry.GetDataType() != CObjectEntry::DT_DOMAIN && entry.GetDataType() != ODT_OCTET_STRING;
 }
 
 // A fresh progress phase over the entries that pass the test, announced with the text; the

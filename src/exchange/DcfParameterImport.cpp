@@ -38,11 +38,8 @@ CDcfParameterImport::~CDcfParameterImport()
 
 bool CDcfParameterImport::Steps()
 {
-    if (!InitFileReport())
-        return false;
     const ParameterRunFlag* pRun = RunFlag();
-    CObjectDictionary dictionary;
-    dictionary.SetHideInternalObjects(FALSE);
+    CFullObjectDictionary dictionary;
     return ImportDictionary(
         this, m_pParameterDevice, &dictionary, pRun,
         {

@@ -293,18 +293,14 @@ bool CDcfToXdcParameterConversion::ConvertNodeEntry(CObjectEntry* pEntry)
 
 bool CDcfToXdcParameterConversion::Steps()
 {
-    if (!InitConversionReport())
-        return false;
     const ParameterRunFlag* pRun = RunFlag();
     CFileInfo fileInfo;
     CComments comments;
     CDeviceInfo deviceInfo;
     CDummyUsage dummyUsage;
     CDeviceCommissioning commissioning;
-    CObjectDictionary dcf;
-    dcf.SetHideInternalObjects(FALSE);
-    CObjectDictionary device;
-    device.SetHideInternalObjects(FALSE);
+    CFullObjectDictionary dcf;
+    CFullObjectDictionary device;
     CDcfParameterFile& source = *m_pSourceFile;
     CXdcParameterFile& target = *m_pTargetFile;
 
@@ -327,8 +323,7 @@ bool CDcfToXdcParameterConversion::Steps()
     target.GetNetworkCount(&networkCount);
     for (DWORD n = 0; n < networkCount && IsRunFlagSet(); ++n)
     {
-        auto pDictionary = std::make_unique<CObjectDictionary>();
-        pDictionary->SetHideInternalObjects(FALSE);
+        auto pDictionary = std::make_unique<CFullObjectDictionary>();
         if (!target.ReadNetworkObjectDictionary(this, n, *pDictionary, pRun))
             break;
         networks.push_back(std::move(pDictionary));

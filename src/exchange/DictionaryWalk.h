@@ -4,6 +4,13 @@
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileJob.h"
 
+// The dictionary of a run: a run moves every object, the internal ones too.
+class CFullObjectDictionary : public CObjectDictionary
+{
+public:
+    CFullObjectDictionary() { SetHideInternalObjects(FALSE); }
+};
+
 // Whether the process is to go on: a missing flag counts as stopped.
 inline bool Running(const ParameterRunFlag* pRunFlag)
 {

@@ -8,7 +8,7 @@
 #include "commands/Command_VCS_Common.h"
 #include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
-#include "model/VirtualDeviceCommunicationModel.h"
+#include "model/ObjectCommands.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/StringFormat.h"
 
@@ -141,10 +141,7 @@ BOOL CExportImportCommunicationWrapper::ResetLayerParameterStack()
 
 HANDLE CExportImportCommunicationWrapper::Handle() const
 {
-    HANDLE handle = m_hDevice;
-    if (!handle && m_pDeviceModel)
-        m_pDeviceModel->GetCurrentHandle(&handle);
-    return handle;
+    return HandleOrCurrent(m_pDeviceModel, m_hDevice);
 }
 
 const CLayerParameterStack* CExportImportCommunicationWrapper::LayerParameterSource() const
@@ -182,9 +179,7 @@ BOOL CExportImportCommunicationWrapper::GetObject(WORD index, BYTE subIndex, voi
     if (!pData || !m_pDeviceModel)
         return FALSE;
     CCommand_VCS_CanOpen command(k_GetObject);
-    WriteParameter<WORD>(command, 0, index);
-    WriteParameter<BYTE>(command, 1, subIndex);
-    WriteParameter<DWORD>(command, 2, size);
+    SetGetObjectParameters(command, index, subIndex, size);
     const BOOL result = Execute(command, pErrorCode);
     if (result)
     {
@@ -202,10 +197,7 @@ BOOL CExportImportCommunicationWrapper::SetObject(WORD index, BYTE subIndex, con
     if (!pData || !m_pDeviceModel)
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
-    WriteParameter<WORD>(command, 0, index);
-    WriteParameter<BYTE>(command, 1, subIndex);
-    command.SetParameterData(2, pData, size);
-    WriteParameter<DWORD>(command, 3, size);
+    SetSetObjectParameters(command, index, subIndex, pData, size);
     return Execute(command, pErrorCode);
 }
 

@@ -22,6 +22,16 @@ namespace
 {
 constexpr const char* k_Orim2 = "ZUNA2 P";
 
+// The list anew: one process of each class, in that order, each bound to the factory.
+template <class... Processes, class Process>
+void MakeProcesses(std::vector<std::unique_ptr<Process>>& processes, CParameterExportImportFactory* pFactory)
+{
+    processes.clear();
+    (processes.push_back(std::make_unique<Processes>()), ...);
+    for (auto& pProcess : processes)
+        pProcess->SetFactory(pFactory);
+}
+
 template <class Process>
 Process* FindByExtension(const std::vector<std::unique_ptr<Process>>& processes, const std::string& extension)
 {
@@ -119,37 +129,22 @@ BOOL CParameterExportImportFactory::SelectDevice(const std::string& deviceName)
     ClearCurrentProcesses();
 
     // The processes go before the device they may still use.
-    m_exports.clear();
     if (orim2)
-        m_exports.push_back(std::make_unique<CXdcParameterExport>());
+        MakeProcesses<CXdcParameterExport>(m_exports, this);
     else
-        m_exports.push_back(std::make_unique<CDcfParameterExport>());
-    for (auto& p : m_exports)
-        p->SetFactory(this);
+        MakeProcesses<CDcfParameterExport>(m_exports, this);
     const bool exportsMade = HandOverReport() != FALSE;
 
-    m_imports.clear();
     if (orim2)
-        m_imports.push_back(std::make_unique<CXdcParameterImport>());
+        MakeProcesses<CXdcParameterImport>(m_imports, this);
     else
-    {
-        m_imports.push_back(std::make_unique<CDcfParameterImport>());
-        m_imports.push_back(std::make_unique<CZpfParameterImport>());
-    }
-    for (auto& p : m_imports)
-        p->SetFactory(this);
+        MakeProcesses<CDcfParameterImport, CZpfParameterImport>(m_imports, this);
     const bool importsMade = HandOverReport() != FALSE;
 
-    m_conversions.clear();
     if (orim2)
-    {
-        m_conversions.push_back(std::make_unique<CDcfToXdcParameterConversion>());
-        m_conversions.push_back(std::make_unique<CXdcToDcfParameterConversion>());
-    }
+        MakeProcesses<CDcfToXdcParameterConversion, CXdcToDcfParameterConversion>(m_conversions, this);
     else
-        m_conversions.push_back(std::make_unique<CZpfToDcfParameterConversion>());
-    for (auto& p : m_conversions)
-        p->SetFactory(this);
+        MakeProcesses<CZpfToDcfParameterConversion>(m_conversions, this);
     const bool conversionsMade = HandOverReport() != FALSE;
 
     m_parameterFiles.clear();

@@ -31,6 +31,20 @@ const SStartTexts startTexts[] = {
 
 // How often the caller without a dialog looks at the state of the worker.
 constexpr DWORD stateReadIntervalMs = 5;
+
+// The factory's export or import for the file, selected and named by it; null when none was
+// selected, *pNamed whether it took the name.
+template <class Process>
+Process* SelectForFile(CParameterExportImportFactory& factory,
+                       BOOL (CParameterExportImportFactory::*select)(const std::string&),
+                       BOOL (CParameterExportImportFactory::*current)(Process**), const std::string& fileName,
+                       bool* pNamed)
+{
+    Process* pProcess = nullptr;
+    const bool selected = (factory.*select)(fileName) && (factory.*current)(&pProcess);
+    *pNamed = selected && pProcess->SetFileName(fileName);
+    return selected ? pProcess : nullptr;
+}
 } // namespace
 
 CParameterExportImportManager::CParameterExportImportManager(CClock* pClock)
@@ -113,37 +127,28 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
     }
 
     CParameterProcessBase* pProcess = nullptr;
-    bool selected = false;
     bool named = false;
     switch (kind)
     {
     case EXPORT:
-    {
-        CParameterExport* pExport = nullptr;
-        selected = m_pFactory->SelectExportProcess(fileName) && m_pFactory->GetCurrentExport(&pExport);
-        named = selected && pExport->SetFileName(fileName);
-        pProcess = pExport;
+        pProcess = SelectForFile(*m_pFactory, &CParameterExportImportFactory::SelectExportProcess,
+                                 &CParameterExportImportFactory::GetCurrentExport, fileName, &named);
         break;
-    }
     case IMPORT:
-    {
-        CParameterImport* pImport = nullptr;
-        selected = m_pFactory->SelectImportProcess(fileName) && m_pFactory->GetCurrentImport(&pImport);
-        named = selected && pImport->SetFileName(fileName);
-        pProcess = pImport;
+        pProcess = SelectForFile(*m_pFactory, &CParameterExportImportFactory::SelectImportProcess,
+                                 &CParameterExportImportFactory::GetCurrentImport, fileName, &named);
         break;
-    }
     case CONVERSION:
     {
         CParameterConversion* pConversion = nullptr;
-        selected = m_pFactory->SelectConversionProcess(fileName, targetFileName) &&
-                   m_pFactory->GetCurrentConversion(&pConversion);
+        const bool selected = m_pFactory->SelectConversionProcess(fileName, targetFileName) &&
+                              m_pFactory->GetCurrentConversion(&pConversion);
         named = selected && pConversion->SetFileNames(fileName, targetFileName);
-        pProcess = pConversion;
+        pProcess = selected ? pConversion : nullptr;
         break;
     }
     }
-    if (!selected || !pProcess)
+    if (!pProcess)
     {
         m_refusalCode = k_Error_FileFormatNotSupported;
         ShowMessage(showMessages, "File Format is not supported!");

@@ -249,8 +249,9 @@ enum class ProcessTemplate
 
 // An export or import of one file class (TProcess is CParameterExport or CParameterImport): the
 // file object, renewed around each run, its format information, the template rule (by version:
-// the connected device's), and the run frame around the derived process's Steps. A run is ready
-// with the parameter device, the file and, by the rule, the template.
+// the connected device's), and the run frame around the derived process's Steps, which run once
+// the report of the run's file is set up. A run is ready with the parameter device, the file
+// and, by the rule, the template.
 template <class TProcess, class TFile, ProcessTemplate Template>
 class CParameterFileProcess : public TProcess
 {
@@ -282,7 +283,7 @@ protected:
         body.ready = this->m_pParameterDevice && m_pFile &&
                      (Template == ProcessTemplate::None || this->m_pTemplateFile);
         body.renewFiles = [this] { m_pFile = std::make_unique<TFile>(); };
-        body.steps = [this] { return Steps(); };
+        body.steps = [this] { return InitFileReport() && Steps(); };
         return this->RunProcessBody(body);
     }
     virtual bool Steps() = 0;
@@ -311,7 +312,7 @@ protected:
 
 // A conversion of one file class into another: the two file objects, renewed around each run,
 // their format information, the template rule and the run frame around the derived conversion's
-// Steps. By version, LoadTemplate loads the source first (the template is not looked for when
+// Steps, which run once the report of the source file is set up. By version, LoadTemplate loads the source first (the template is not looked for when
 // it fails). A run is ready with both files and, by the rule, the template.
 template <class TSource, class TTarget, ProcessTemplate Template>
 class CFileConversion : public CParameterConversion
@@ -355,7 +356,7 @@ protected:
             m_pTargetFile = std::make_unique<TTarget>();
             m_sourceLoaded = false;
         };
-        body.steps = [this] { return Steps(); };
+        body.steps = [this] { return InitConversionReport() && Steps(); };
         return RunProcessBody(body);
     }
     virtual bool Steps() = 0;

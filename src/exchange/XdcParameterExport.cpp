@@ -1,6 +1,7 @@
 #include "exchange/XdcParameterExport.h"
 
 #include "exchange/CANopenParameterDevice.h"
+#include "exchange/DictionaryWalk.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
 #include "parameters/XdcParameterFile.h"
@@ -19,8 +20,6 @@ BOOL CXdcParameterExport::GetStatusPrefix(std::string* pPrefix)
 
 bool CXdcParameterExport::Steps()
 {
-    if (!InitFileReport())
-        return false;
     m_pTemplateFile->SeekToBegin();
     if (!IsRunFlagSet() || !m_pFile->LoadFromMemFile(this, *m_pTemplateFile, RunFlag()))
         return false;
@@ -50,8 +49,7 @@ bool CXdcParameterExport::ExportPart(int network, bool* pHard)
     const DWORD n = device ? 0 : static_cast<DWORD>(network);
     CFileInfo fileInfo;
     CDeviceCommissioning commissioning;
-    CObjectDictionary dictionary;
-    dictionary.SetHideInternalObjects(FALSE);
+    CFullObjectDictionary dictionary;
 
     const BOOL addressed =
         device ? m_pParameterDevice->ResetLayerParameters() : m_pParameterDevice->SelectRemoteNode(n);

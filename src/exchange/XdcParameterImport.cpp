@@ -1,6 +1,7 @@
 #include "exchange/XdcParameterImport.h"
 
 #include "exchange/CANopenParameterDevice.h"
+#include "exchange/DictionaryWalk.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/XdcParameterFile.h"
 
@@ -18,8 +19,6 @@ BOOL CXdcParameterImport::GetStatusPrefix(std::string* pPrefix)
 
 bool CXdcParameterImport::Steps()
 {
-    if (!InitFileReport())
-        return false;
     const ParameterRunFlag* pRun = RunFlag();
     if (!IsRunFlagSet() ||
         !ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
@@ -37,8 +36,7 @@ bool CXdcParameterImport::Steps()
             std::string name;
             m_pParameterDevice->GetNetworkName(&name);
             m_networkPrefix.Enter(m_pReportHandling, name);
-            CObjectDictionary dictionary;
-            dictionary.SetHideInternalObjects(FALSE);
+            CFullObjectDictionary dictionary;
             if (!ReadFileStep(m_fileName,
                               [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; }) ||
                 !m_pParameterDevice->ConvertParameters(this, &dictionary))
@@ -62,8 +60,7 @@ bool CXdcParameterImport::Steps()
         std::string name;
         m_pParameterDevice->GetNetworkName(&name);
         m_networkPrefix.Enter(m_pReportHandling, name);
-        CObjectDictionary dictionary;
-        dictionary.SetHideInternalObjects(FALSE);
+        CFullObjectDictionary dictionary;
         if (!ReadFileStep(m_fileName, [&] {
                 return m_pFile->ReadNetworkObjectDictionary(this, network, dictionary, pRun) != FALSE;
             }))

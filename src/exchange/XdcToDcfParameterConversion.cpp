@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "exchange/DictionaryWalk.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/DeviceDescriptionRecords.h"
@@ -65,8 +66,6 @@ std::string CXdcToDcfParameterConversion::PartFileName(const std::string& target
 
 bool CXdcToDcfParameterConversion::Steps()
 {
-    if (!InitConversionReport())
-        return false;
     if (!IsRunFlagSet() || !m_pSourceFile->Load(this, m_sourceFileName, RunFlag()))
         return false;
     CToolInfos toolInfos;
@@ -93,8 +92,7 @@ bool CXdcToDcfParameterConversion::ConvertPart(int network, const CToolInfos& to
     CDeviceInfo deviceInfo;
     CDummyUsage dummyUsage;
     CDeviceCommissioning commissioning;
-    CObjectDictionary dictionary;
-    dictionary.SetHideInternalObjects(FALSE);
+    CFullObjectDictionary dictionary;
     CXdcParameterFile& source = *m_pSourceFile;
 
     const bool commissioned = device ? source.ReadDeviceCommissioning(this, commissioning, pRun)

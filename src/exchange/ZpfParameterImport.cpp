@@ -2,6 +2,8 @@
 
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DcfParameterImport.h"
+#include "exchange/DictionaryWalk.h"
+#include "exchange/ParameterExportImportReportHandling.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ZpfParameterFile.h"
@@ -22,11 +24,9 @@ BOOL CZpfParameterImport::GetFileFormatInfo(std::string* pTitle, std::string* pE
 bool CZpfParameterImport::Steps()
 {
     CDcfParameterFile templateFile;
-    if (!InitReport(m_fileName, k_ReportTitle, {m_pFile.get(), &templateFile}))
-        return false;
+    templateFile.SetReportHandling(m_pReportHandling);
     const ParameterRunFlag* pRun = RunFlag();
-    CObjectDictionary dictionary;
-    dictionary.SetHideInternalObjects(FALSE);
+    CFullObjectDictionary dictionary;
     return ImportDictionary(
         this, m_pParameterDevice, &dictionary, pRun,
         {

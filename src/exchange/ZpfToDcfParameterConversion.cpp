@@ -1,8 +1,9 @@
 #include "exchange/ZpfToDcfParameterConversion.h"
 
+#include "exchange/DcfWriting.h"
+#include "exchange/DictionaryWalk.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/ObjectDictionary.h"
-#include "parameters/ParameterFileRecords.h"
 #include "parameters/ZpfParameterFile.h"
 
 CZpfToDcfParameterConversion::CZpfToDcfParameterConversion() = default;
@@ -23,23 +24,14 @@ BOOL CZpfToDcfParameterConversion::GetDeviceVersion(WORD* pSoftwareVersion, WORD
 
 bool CZpfToDcfParameterConversion::Steps()
 {
-    if (!InitConversionReport())
-        return false;
     const ParameterRunFlag* pRun = RunFlag();
-    CFileInfo fileInfo;
-    CToolInfos toolInfos;
-    CDeviceCommissioning commissioning;
-    CObjectDictionary dictionary;
-    dictionary.SetHideInternalObjects(FALSE);
+    SDcfHeaderRecords records;
+    CFullObjectDictionary dictionary;
     m_pTemplateFile->SeekToBegin();
     return IsRunFlagSet() && m_pSourceFile->Load(this, m_sourceFileName, pRun) && IsRunFlagSet() &&
            m_pTargetFile->LoadFromMemFile(this, *m_pTemplateFile, pRun) && IsRunFlagSet() &&
-           m_pTargetFile->ReadFileInfo(this, fileInfo, pRun) && IsRunFlagSet() &&
-           m_pSourceFile->ReadObjectDictionary(this, dictionary, pRun) && FillFileInfo(&fileInfo, m_targetFileName) &&
-           FillToolInfos(&toolInfos) && FillDeviceCommissioning(&commissioning) && IsRunFlagSet() &&
-           m_pTargetFile->WriteFileInfo(this, fileInfo, pRun) && IsRunFlagSet() &&
-           m_pTargetFile->WriteToolInfos(this, toolInfos, pRun) && IsRunFlagSet() &&
-           m_pTargetFile->WriteDeviceCommissioning(this, commissioning, pRun) && IsRunFlagSet() &&
-           m_pTargetFile->WriteObjectDictionary(this, dictionary, pRun) && IsRunFlagSet() &&
-           m_pTargetFile->Save(this, m_targetFileName, pRun);
+           m_pTargetFile->ReadFileInfo(this, records.fileInfo, pRun) && IsRunFlagSet() &&
+           m_pSourceFile->ReadObjectDictionary(this, dictionary, pRun) &&
+           FillDcfHeaderRecords(*this, records, m_targetFileName) &&
+           WriteDcf(*this, *m_pTargetFile, records, dictionary, m_targetFileName, pRun, false);
 }

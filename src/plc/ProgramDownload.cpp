@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
+#include <string_view>
 
+#include "core/TextMatch.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
@@ -16,8 +17,6 @@ namespace
 {
 constexpr char k_DataFileBelowProject[] = "/$GEN$/Resource/ProgramData.mem";
 constexpr ULONGLONG k_MinimumVersionedLength = 15;
-constexpr WORD k_ProgramIndex = 0x1F50;
-constexpr BYTE k_ProgramSubIndex = 1;
 constexpr DWORD k_PlainWriteLimit = 4;
 // SDO abort codes of an ended transfer: the user stopped it, or it failed.
 constexpr DWORD k_AbortByUser = 0xFFFFFFFF;
@@ -25,19 +24,25 @@ constexpr DWORD k_AbortGeneralError = 0x08000000;
 
 std::atomic<CClock*> s_pClock{nullptr};
 
-bool EndsWithNoCase(const std::string& text, const char* end)
+// What the PLC must be brought from to take a new program: a running program is stopped, then
+// a stopped one erased, each followed by a pause.
+struct SClearingStep
 {
-    const size_t n = std::char_traits<char>::length(end);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const unsigned char a = static_cast<unsigned char>(text[text.size() - n + i]);
-        const unsigned char b = static_cast<unsigned char>(end[i]);
-        if (std::tolower(a) != std::tolower(b))
-            return false;
-    }
-    return true;
+    BYTE from;
+    const char* text;
+    BOOL (CProgramDownloadCommands::*run)();
+    BYTE to;
+};
+constexpr SClearingStep k_ClearingSteps[] = {
+    {CProgramDownloadCommands::PROGRAM_RUNNING, "Stopping Program", &CProgramDownloadCommands::StopProgram,
+     CProgramDownloadCommands::PROGRAM_STOPPED},
+    {CProgramDownloadCommands::PROGRAM_STOPPED, "Clearing Program", &CProgramDownloadCommands::EraseProgram,
+     CProgramDownloadCommands::NO_PROGRAM},
+};
+
+bool EndsWithNoCase(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && EqualNoCase(text.substr(text.size() - end.size()), end);
 }
 
 // The version numbers in the file as the PLC's "GetVersion" names them, each with the offset
@@ -257,21 +262,15 @@ BOOL CProgramDownload::RunSteps()
         return FALSE;
 
     BYTE status = m_pCommands->GetProgramStatus();
-    if (status == CProgramDownloadCommands::PROGRAM_RUNNING)
+    for (const SClearingStep& step : k_ClearingSteps)
     {
-        PostStatusText("Stopping Program");
-        if (!m_pCommands->StopProgram())
+        if (status != step.from)
+            continue;
+        PostStatusText(step.text);
+        if (!(m_pCommands->*step.run)())
             return FALSE;
         Clock().Sleep(k_StepPauseMs);
-        status = CProgramDownloadCommands::PROGRAM_STOPPED;
-    }
-    if (status == CProgramDownloadCommands::PROGRAM_STOPPED)
-    {
-        PostStatusText("Clearing Program");
-        if (!m_pCommands->EraseProgram())
-            return FALSE;
-        Clock().Sleep(k_StepPauseMs);
-        status = CProgramDownloadCommands::NO_PROGRAM;
+        status = step.to;
     }
     if (status != CProgramDownloadCommands::NO_PROGRAM)
         return FALSE;
@@ -297,7 +296,8 @@ BOOL CProgramDownload::DownloadData(CFile& file)
         {
             BYTE buffer[k_PlainWriteLimit] = {};
             if (file.Read(buffer, length) == length)
-                result = m_pCommands->WriteObject(k_ProgramIndex, k_ProgramSubIndex, buffer, length);
+                result = m_pCommands->WriteObject(CProgramDownloadCommands::k_ProgramIndex,
+                                                  CProgramDownloadCommands::k_ProgramSubIndex, buffer, length);
             PostProgress(length);
         }
         else if (m_pCommands->InitiateSegmentedWrite(length))

@@ -9,7 +9,7 @@
 #include "commands/Command_VCS_Plc2.h"
 #include "core/CommandParameterAccess.h"
 #include "core/LayerParameter.h"
-#include "model/VirtualDeviceCommunicationModel.h"
+#include "model/ObjectCommands.h"
 
 namespace
 {
@@ -22,8 +22,6 @@ using CommandIds::Dcs::Orim2::k_InitiateSegmentedWrite;
 using CommandIds::Dcs::Orim2::k_SegmentWrite;
 using CommandIds::Dcs::Orim2::k_AbortSegmentedTransfer;
 
-constexpr WORD k_ProgramIndex = 0x1F50;
-constexpr BYTE k_ProgramSubIndex = 1;
 constexpr BYTE k_ToggleBit = 0x01;
 constexpr BYTE k_LastSegmentBit = 0x02;
 constexpr DWORD k_MaxSegment = 255;
@@ -68,10 +66,7 @@ BOOL CProgramDownloadCommands::SetDeviceHandle(HANDLE hDevice, const CLayerParam
 
 HANDLE CProgramDownloadCommands::Handle() const
 {
-    HANDLE handle = m_hDevice;
-    if (!handle && m_pDeviceModel)
-        m_pDeviceModel->GetCurrentHandle(&handle);
-    return handle;
+    return HandleOrCurrent(m_pDeviceModel, m_hDevice);
 }
 
 BOOL CProgramDownloadCommands::Execute(CCommandRoot& command)
@@ -140,10 +135,7 @@ BOOL CProgramDownloadCommands::WriteObject(WORD index, BYTE subIndex, const void
     if (!pData && length > 0)
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
-    WriteParameter<WORD>(command, 0, index);
-    WriteParameter<BYTE>(command, 1, subIndex);
-    command.SetParameterData(2, pData, length);
-    WriteParameter<DWORD>(command, 3, length);
+    SetSetObjectParameters(command, index, subIndex, pData, length);
     return Execute(command);
 }
 

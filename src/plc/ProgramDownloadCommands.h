@@ -29,6 +29,9 @@ public:
         NO_PROGRAM = 3,
         STATUS_UNKNOWN = 255,
     };
+    // The object the program is written into.
+    static constexpr WORD k_ProgramIndex = 0x1F50;
+    static constexpr BYTE k_ProgramSubIndex = 1;
 
     CProgramDownloadCommands();
     ~CProgramDownloadCommands();

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "commands/CommandIds.h"
-#include "model/VirtualDeviceCommunicationModel.h"
+#include "model/ObjectCommands.h"
 #include "commands/Command_VCS_CanOpen.h"
-#include "core/CommandParameterAccess.h"
 #include "core/DataConversion.h"
 #include "core/LayerParameter.h"
 #include "parameters/ObjectEntry.h"
@@ -409,9 +408,7 @@ BOOL CRecorderConfiguration::ReadDeviceObject(CVirtualDeviceCommunicationModel* 
         return FALSE;
     CCommand_VCS_CanOpen command(k_GetObject);
     command.ResetStatus();
-    WriteParameter<WORD>(command, 0, index);
-    WriteParameter<BYTE>(command, 1, subIndex);
-    WriteParameter<DWORD>(command, 2, size);
+    SetGetObjectParameters(command, index, subIndex, size);
     const CLayerParameterStack stack = layerParameters;
     command.SetLayerParameterStack(&stack);
     const BOOL result = pModel->ExecuteCommand(&command, hDevice, nullptr);
@@ -435,10 +432,7 @@ BOOL CRecorderConfiguration::WriteObject(WORD index, BYTE subIndex, const void* 
         return FALSE;
     CCommand_VCS_CanOpen command(k_SetObject);
     command.ResetStatus();
-    WriteParameter<WORD>(command, 0, index);
-    WriteParameter<BYTE>(command, 1, subIndex);
-    command.SetParameterData(2, pBuffer, size);
-    WriteParameter<DWORD>(command, 3, size);
+    SetSetObjectParameters(command, index, subIndex, pBuffer, size);
     const CLayerParameterStack stack = *m_pLayerParameters;
     command.SetLayerParameterStack(&stack);
     const BOOL result = m_pDeviceModel->ExecuteCommand(&command, m_hDevice, nullptr);
