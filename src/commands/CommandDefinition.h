@@ -89,6 +89,30 @@ struct PresetBytes
     static DWORD Take(DWORD length) { return length < sizeof(INT64) ? length : DWORD(sizeof(INT64)); }
 };
 
+// Writes the presets of the parameters and of the return parameters, little-endian and cut to
+// the length the type declares; a zero preset writes nothing. Definitions is a list of rows with
+// a preset, in index order.
+template <class Command, class Definitions>
+void WritePresets(Command& command, const Definitions& parameters, const Definitions& returnParameters)
+{
+    PresetBytes bytes;
+    const auto forEachPreset = [](const Definitions& definitions, auto write) {
+        int index = 0;
+        for (const auto& p : definitions)
+        {
+            if (p.preset != 0)
+                write(index, p.preset);
+            ++index;
+        }
+    };
+    forEachPreset(parameters, [&](int index, INT64 preset) {
+        command.SetParameterData(index, bytes.Of(preset), bytes.Take(command.GetParameterLength(index)));
+    });
+    forEachPreset(returnParameters, [&](int index, INT64 preset) {
+        command.SetReturnParameterData(index, bytes.Of(preset), bytes.Take(command.GetReturnParameterLength(index)));
+    });
+}
+
 // Names the command and declares its parameters and return parameters in index order, then writes
 // the presets. The command must have been reset by its layer base first.
 template <class Command>
@@ -108,25 +132,7 @@ void DefineCommand(Command& command, DWORD id, const char* name,
     index = 0;
     for (const ParameterDefinition& p : returnParameters)
         command.AddReturnParameter(index++, p.name, p.type);
-
-    // Presets are little-endian, cut to the length the type declares.
-    PresetBytes bytes;
-    index = 0;
-    for (const ParameterDefinition& p : parameters)
-    {
-        if (p.preset != 0)
-            command.SetParameterData(index, bytes.Of(p.preset),
-                                     bytes.Take(command.GetParameterLength(index)));
-        ++index;
-    }
-    index = 0;
-    for (const ParameterDefinition& p : returnParameters)
-    {
-        if (p.preset != 0)
-            command.SetReturnParameterData(index, bytes.Of(p.preset),
-                                           bytes.Take(command.GetReturnParameterLength(index)));
-        ++index;
-    }
+    WritePresets(command, parameters, returnParameters);
 }
 
 template <class Command>
@@ -171,4 +177,13 @@ BOOL DefineFromFamilies(Command& command, std::span<const SharedCommandTable> fa
         }
     }
     return FALSE;
+}
+
+// What the InitCommand of a leaf class does: resets the command, then defines it from the first of
+// the families that has the id.
+template <class Command>
+BOOL RedefineFromFamilies(Command& command, std::span<const CommandTable> families, DWORD id)
+{
+    command.ResetCommand();
+    return DefineFromFamilies(command, families, id);
 }

@@ -10,11 +10,9 @@
 // What the groups of both layers have: a name and members that do nothing. Set is the layer's
 // base of command sets.
 template <class Set>
-class TCommandGroupBase : public CObject
+class TCommandGroupBase : public CCommandCollectionBase
 {
 public:
-    virtual void InitJournalManager(CJournalManagerBase*) {}
-    virtual void ResetJournalManager() {}
     virtual BOOL InitGateway(CGateway*) { return TRUE; }
 
     // Appends the "CommandGroup" element below the parent and returns it; null without file or
@@ -28,9 +26,6 @@ public:
     // The sets in member order; absent sets read as null.
     virtual int GetCommandSetCount() const { return 0; }
     virtual Set* GetCommandSet(int) const { return nullptr; }
-
-protected:
-    std::string m_strName;
 };
 
 class CCommandGroupBase_VCS : public TCommandGroupBase<CCommandSetBase_VCS>

@@ -29,44 +29,18 @@ public:
     void InitCommandSets()
     {
         DeleteCommandSets();
-        m_sets.clear();
-        for (ObjectFactory factory : m_layout.sets)
-            m_sets.emplace_back(static_cast<SetBase*>(factory()));
+        m_sets.Clear();
+        m_sets.Build(m_layout.sets);
     }
 
-    void DeleteCommandSets()
-    {
-        for (std::unique_ptr<SetBase>& set : m_sets)
-            set.reset();
-    }
+    void DeleteCommandSets() { m_sets.DeleteAll(); }
 
     void InitJournalManager(CJournalManagerBase* pJournalManager) override
     {
-        for (std::unique_ptr<SetBase>& set : m_sets)
-        {
-            if (set)
-                set->InitJournalManager(pJournalManager);
-        }
+        m_sets.InitJournalManager(pJournalManager);
     }
-
-    void ResetJournalManager() override
-    {
-        for (std::unique_ptr<SetBase>& set : m_sets)
-        {
-            if (set)
-                set->ResetJournalManager();
-        }
-    }
-
-    BOOL InitGateway(CGateway* pGateway) override
-    {
-        for (std::unique_ptr<SetBase>& set : m_sets)
-        {
-            if (set && !set->InitGateway(pGateway))
-                return FALSE;
-        }
-        return TRUE;
-    }
+    void ResetJournalManager() override { m_sets.ResetJournalManager(); }
+    BOOL InitGateway(CGateway* pGateway) override { return m_sets.InitGateway(pGateway); }
 
     // The group's element holds the described sets; a set that cannot be written ends the
     // description there, and the group's element is returned all the same.
@@ -85,14 +59,8 @@ public:
         return pElement;
     }
 
-    int GetCommandSetCount() const override { return static_cast<int>(m_sets.size()); }
-
-    SetBase* GetCommandSet(int member) const override
-    {
-        if (member < 0 || member >= GetCommandSetCount())
-            return nullptr;
-        return m_sets[static_cast<std::size_t>(member)].get();
-    }
+    int GetCommandSetCount() const override { return m_sets.Count(); }
+    SetBase* GetCommandSet(int member) const override { return m_sets.At(member); }
 
 protected:
     explicit TCommandGroup(const CommandGroupLayout& layout) : m_layout(layout)
@@ -103,18 +71,11 @@ protected:
 
 private:
     const CommandGroupLayout& m_layout;
-    std::vector<std::unique_ptr<SetBase>> m_sets;
+    TOwnedCommandSets<SetBase> m_sets;
 };
 
 #define ZUNA_DECLARE_COMMAND_GROUP(class_name, group_base, set_base) \
-    class class_name : public TCommandGroup<group_base, set_base>    \
-    {                                                                \
-        DECLARE_SERIAL(class_name)                                   \
-                                                                     \
-    public:                                                          \
-        class_name();                                                \
-    };
+    ZUNA_DECLARE_LAYOUT_CLASS(class_name, TCommandGroup<group_base, set_base>)
 
 #define ZUNA_IMPLEMENT_COMMAND_GROUP(class_name, group_base, layout) \
-    IMPLEMENT_SERIAL(class_name, group_base, 1)                      \
-    class_name::class_name() : TCommandGroup(layout) {}
+    ZUNA_IMPLEMENT_LAYOUT_CLASS(class_name, group_base, TCommandGroup, layout)

@@ -12,14 +12,23 @@ class CCommandRoot;
 class CGateway;
 class CJournalManagerBase;
 
-// What the sets of both layers have: a name and do-nothing members. The base holds nothing but
-// the name; a set that binds nothing reports failure. Set is the layer's base, which sub-sets have.
-template <class Set>
-class TCommandSetBase : public CObject
+// What the sets and the groups of both layers have: a name and journal hooks that do nothing.
+class CCommandCollectionBase : public CObject
 {
 public:
     virtual void InitJournalManager(CJournalManagerBase*) {}
     virtual void ResetJournalManager() {}
+
+protected:
+    std::string m_strName;
+};
+
+// What the sets of both layers have: a name and do-nothing members. The base holds nothing but
+// the name; a set that binds nothing reports failure. Set is the layer's base, which sub-sets have.
+template <class Set>
+class TCommandSetBase : public CCommandCollectionBase
+{
+public:
     virtual BOOL InitGateway(CGateway*) { return FALSE; }
 
     // Appends the set's element below the parent and returns it; null when the set is not
@@ -36,9 +45,6 @@ public:
     virtual Set* GetSubSet(int) const { return nullptr; }
 
     std::string GetName() const { return m_strName; }
-
-protected:
-    std::string m_strName;
 };
 
 // A set of virtual commands (layer 4).

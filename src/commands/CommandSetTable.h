@@ -39,6 +39,70 @@ struct CommandSetLayout
     bool described = true;
 };
 
+// The sets that a group or a set owns, in member order: built from their factories, handed the
+// journal manager and the gateway in that order; an absent set is passed over.
+template <class SetBase>
+class TOwnedCommandSets
+{
+public:
+    void Build(std::initializer_list<ObjectFactory> factories)
+    {
+        for (ObjectFactory factory : factories)
+            m_sets.emplace_back(static_cast<SetBase*>(factory()));
+    }
+
+    // Deletes every set; their places stay and read as absent until Clear.
+    void DeleteAll()
+    {
+        for (std::unique_ptr<SetBase>& set : m_sets)
+            set.reset();
+    }
+
+    void Clear() { m_sets.clear(); }
+
+    void InitJournalManager(CJournalManagerBase* pJournalManager) const
+    {
+        for (const std::unique_ptr<SetBase>& set : m_sets)
+        {
+            if (set)
+                set->InitJournalManager(pJournalManager);
+        }
+    }
+
+    void ResetJournalManager() const
+    {
+        for (const std::unique_ptr<SetBase>& set : m_sets)
+        {
+            if (set)
+                set->ResetJournalManager();
+        }
+    }
+
+    // TRUE when every present set took the gateway; the first refusal ends the binding.
+    BOOL InitGateway(CGateway* pGateway) const
+    {
+        for (const std::unique_ptr<SetBase>& set : m_sets)
+        {
+            if (set && !set->InitGateway(pGateway))
+                return FALSE;
+        }
+        return TRUE;
+    }
+
+    int Count() const { return static_cast<int>(m_sets.size()); }
+
+    // Null for a position beyond the list.
+    SetBase* At(int position) const
+    {
+        if (position < 0 || position >= Count())
+            return nullptr;
+        return m_sets[static_cast<std::size_t>(position)].get();
+    }
+
+private:
+    std::vector<std::unique_ptr<SetBase>> m_sets;
+};
+
 template <class SetBase, class Command, DWORD idBase = 0>
 class TCommandSet : public SetBase
 {
@@ -46,7 +110,7 @@ public:
     ~TCommandSet() override
     {
         DeleteCommands();
-        DeleteSubSets();
+        m_subSets.DeleteAll();
     }
 
     TCommandSet(const TCommandSet&) = delete;
@@ -79,11 +143,7 @@ public:
             if (Command* command = FindCommand(id))
                 command->SetJournalManager(pJournalManager);
         }
-        for (std::unique_ptr<SetBase>& subSet : m_subSets)
-        {
-            if (subSet)
-                subSet->InitJournalManager(pJournalManager);
-        }
+        m_subSets.InitJournalManager(pJournalManager);
     }
 
     void ResetJournalManager() override
@@ -93,11 +153,7 @@ public:
             if (Command* command = FindCommand(id))
                 command->ResetJournalManager();
         }
-        for (std::unique_ptr<SetBase>& subSet : m_subSets)
-        {
-            if (subSet)
-                subSet->ResetJournalManager();
-        }
+        m_subSets.ResetJournalManager();
     }
 
     // TRUE when every present command and sub-set took the gateway; the first refusal ends the
@@ -110,12 +166,7 @@ public:
             if (command && !command->SetGateway(pGateway))
                 return FALSE;
         }
-        for (std::unique_ptr<SetBase>& subSet : m_subSets)
-        {
-            if (subSet && !subSet->InitGateway(pGateway))
-                return FALSE;
-        }
-        return TRUE;
+        return m_subSets.InitGateway(pGateway);
     }
 
     // The set's element with its described commands, then its sub-sets. A command that cannot be
@@ -135,8 +186,9 @@ public:
             if (command && !command->WriteCommandXml(pFile, pElement, visibleOnly))
                 return nullptr;
         }
-        for (std::unique_ptr<SetBase>& subSet : m_subSets)
+        for (int position = 0; position < m_subSets.Count(); ++position)
         {
+            SetBase* subSet = m_subSets.At(position);
             if (subSet && !subSet->WriteCommandSetXml(pFile, pElement, visibleOnly))
                 break;
         }
@@ -152,22 +204,15 @@ public:
         return m_commands[static_cast<std::size_t>(member)].get();
     }
 
-    int GetSubSetCount() const override { return static_cast<int>(m_subSets.size()); }
-
-    SetBase* GetSubSet(int position) const override
-    {
-        if (position < 0 || position >= GetSubSetCount())
-            return nullptr;
-        return m_subSets[static_cast<std::size_t>(position)].get();
-    }
+    int GetSubSetCount() const override { return m_subSets.Count(); }
+    SetBase* GetSubSet(int position) const override { return m_subSets.At(position); }
 
 protected:
     explicit TCommandSet(const CommandSetLayout& layout) : m_layout(layout)
     {
         this->m_strName = layout.name;
         InitCommands();
-        for (ObjectFactory factory : m_layout.subSets)
-            m_subSets.emplace_back(static_cast<SetBase*>(factory()));
+        m_subSets.Build(m_layout.subSets);
     }
 
 private:
@@ -193,30 +238,31 @@ private:
         return nullptr;
     }
 
-    void DeleteSubSets()
-    {
-        for (std::unique_ptr<SetBase>& subSet : m_subSets)
-            subSet.reset();
-    }
-
     const CommandSetLayout& m_layout;
     std::vector<std::unique_ptr<Command>> m_commands;  // declaration order
-    std::vector<std::unique_ptr<SetBase>> m_subSets;
+    TOwnedCommandSets<SetBase> m_subSets;
 };
 
-// A concrete set: a run-time class of its own, creatable by name, built from its layout.
-#define ZUNA_DECLARE_COMMAND_SET(class_name, set_base, command_class, id_base) \
-    class class_name : public TCommandSet<set_base, command_class, id_base>    \
-    {                                                                          \
-        DECLARE_SERIAL(class_name)                                             \
-                                                                               \
-    public:                                                                    \
-        class_name();                                                          \
+// A concrete set or group: a run-time class of its own (schema 1), creatable by name, whose
+// constructor hands its layout to the class template it derives from.
+#define ZUNA_DECLARE_LAYOUT_CLASS(class_name, ...) \
+    class class_name : public __VA_ARGS__          \
+    {                                              \
+        DECLARE_SERIAL(class_name)                 \
+                                                   \
+    public:                                        \
+        class_name();                              \
     };
 
+#define ZUNA_IMPLEMENT_LAYOUT_CLASS(class_name, serial_base, template_base, layout) \
+    IMPLEMENT_SERIAL(class_name, serial_base, 1)                                   \
+    class_name::class_name() : template_base(layout) {}
+
+#define ZUNA_DECLARE_COMMAND_SET(class_name, set_base, command_class, id_base) \
+    ZUNA_DECLARE_LAYOUT_CLASS(class_name, TCommandSet<set_base, command_class, id_base>)
+
 #define ZUNA_IMPLEMENT_COMMAND_SET(class_name, set_base, layout) \
-    IMPLEMENT_SERIAL(class_name, set_base, 1)                    \
-    class_name::class_name() : TCommandSet(layout) {}
+    ZUNA_IMPLEMENT_LAYOUT_CLASS(class_name, set_base, TCommandSet, layout)
 
 // A concrete set that reports the run-time class of its base.
 #define ZUNA_DECLARE_PLAIN_COMMAND_SET(class_name, set_base, command_class, id_base) \

@@ -4,10 +4,6 @@
 #include "commands/CommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_DCS, CCommandRoot, 1)
-IMPLEMENT_SERIAL(CCommand_DCS_Zuna, CCommand_DCS, 1)
-IMPLEMENT_SERIAL(CCommand_DCS_Orim, CCommand_DCS, 1)
-IMPLEMENT_SERIAL(CCommand_DCS_Zuna2, CCommand_DCS, 1)
-IMPLEMENT_SERIAL(CCommand_DCS_Orim2, CCommand_DCS, 1)
 
 namespace
 {
@@ -246,7 +242,7 @@ BOOL InitDeviceCommand(CCommand_DCS& command, DWORD deviceNumber, DWORD commandI
 }
 } // namespace
 
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna, InitDeviceCommand, DEVICE_ZUNA)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim, InitDeviceCommand, DEVICE_ORIM)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna2, InitDeviceCommand, DEVICE_ZUNA2)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim2, InitDeviceCommand, DEVICE_ORIM2)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna, CCommand_DCS, InitDeviceCommand, DEVICE_ZUNA)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim, CCommand_DCS, InitDeviceCommand, DEVICE_ORIM)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Zuna2, CCommand_DCS, InitDeviceCommand, DEVICE_ZUNA2)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_DCS_Orim2, CCommand_DCS, InitDeviceCommand, DEVICE_ORIM2)

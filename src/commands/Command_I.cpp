@@ -5,9 +5,6 @@
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_I, CCommandRoot, 1)
-IMPLEMENT_SERIAL(CCommand_I_RS232, CCommand_I, 1)
-IMPLEMENT_SERIAL(CCommand_I_CAN, CCommand_I, 1)
-IMPLEMENT_SERIAL(CCommand_I_USB, CCommand_I, 1)
 
 namespace
 {
@@ -72,6 +69,6 @@ constexpr TransportCommandDefinition s_canCommands[] = {
 
 CCommand_I::CCommand_I() { ResetCommand(); }
 
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_RS232, InitTransportCommand, s_rs232Commands)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_CAN, InitTransportCommand, s_canCommands)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_USB, InitTransportCommand, s_usbCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_RS232, CCommand_I, InitTransportCommand, s_rs232Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_CAN, CCommand_I, InitTransportCommand, s_canCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_I_USB, CCommand_I, InitTransportCommand, s_usbCommands)

@@ -5,10 +5,6 @@
 #include "commands/TransportCommandDefinition.h"
 
 IMPLEMENT_SERIAL(CCommand_PS, CCommandRoot, 1)
-IMPLEMENT_SERIAL(CCommand_PS_CANopen, CCommand_PS, 1)
-IMPLEMENT_SERIAL(CCommand_PS_TarloSerialV1, CCommand_PS, 1)
-IMPLEMENT_SERIAL(CCommand_PS_TarloSerialV2, CCommand_PS, 1)
-IMPLEMENT_SERIAL(CCommand_PS_InfoteamSerial, CCommand_PS, 1)
 
 namespace
 {
@@ -117,7 +113,7 @@ constexpr TransportCommandDefinition s_tarloSerialV2Commands[] = {
 
 CCommand_PS::CCommand_PS() { ResetCommand(); }
 
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_CANopen, InitTransportCommand, s_canOpenCommands)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV1, InitTransportCommand, s_tarloSerialV1Commands)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV2, InitTransportCommand, s_tarloSerialV2Commands)
-ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_InfoteamSerial, InitTransportCommand, s_infoteamSerialCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_CANopen, CCommand_PS, InitTransportCommand, s_canOpenCommands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV1, CCommand_PS, InitTransportCommand, s_tarloSerialV1Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_TarloSerialV2, CCommand_PS, InitTransportCommand, s_tarloSerialV2Commands)
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_PS_InfoteamSerial, CCommand_PS, InitTransportCommand, s_infoteamSerialCommands)

@@ -51,17 +51,5 @@ std::span<const SharedCommandTable> CanFrameCommandFamilies()
     return CAN_FRAME_FAMILIES;
 }
 
-IMPLEMENT_SERIAL(CCommand_VCS_CanOpen, CCommand_VCS, 1)
-
-CCommand_VCS_CanOpen::CCommand_VCS_CanOpen(DWORD commandId)
-{
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_CanOpen::InitCommand(DWORD commandId)
-{
-    ResetCommand();
-    if (DefineFromFamilies(*this, OBJECT_ACCESS_FAMILIES, commandId))
-        return TRUE;
-    return DefineFromFamilies(*this, CAN_FRAME_FAMILIES, CANOPEN_COLUMN, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_CanOpen, CCommand_VCS, DefineWithCanFrames<CANOPEN_COLUMN>,
+                             OBJECT_ACCESS_FAMILIES)

@@ -26,15 +26,4 @@ constexpr CommandDefinition VERSION_COMMANDS[] = {
 constexpr CommandTable COMMON_FAMILIES[] = {DEVICE_ERROR_COMMANDS, VERSION_COMMANDS};
 } // namespace
 
-IMPLEMENT_SERIAL(CCommand_VCS_Common, CCommand_VCS, 1)
-
-CCommand_VCS_Common::CCommand_VCS_Common(DWORD commandId)
-{
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_Common::InitCommand(DWORD commandId)
-{
-    ResetCommand();
-    return DefineFromFamilies(*this, COMMON_FAMILIES, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_Common, CCommand_VCS, RedefineFromFamilies, COMMON_FAMILIES)

@@ -38,15 +38,4 @@ constexpr CommandDefinition DATA_RECORDER_COMMANDS[] = {
 constexpr CommandTable DATA_RECORDER_FAMILIES[] = {DATA_RECORDER_COMMANDS};
 } // namespace
 
-IMPLEMENT_SERIAL(CCommand_VCS_DataRecorder, CCommand_VCS, 1)
-
-CCommand_VCS_DataRecorder::CCommand_VCS_DataRecorder(DWORD commandId)
-{
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_DataRecorder::InitCommand(DWORD commandId)
-{
-    ResetCommand();
-    return DefineFromFamilies(*this, DATA_RECORDER_FAMILIES, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_DataRecorder, CCommand_VCS, RedefineFromFamilies, DATA_RECORDER_FAMILIES)

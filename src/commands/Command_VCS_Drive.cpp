@@ -2,15 +2,4 @@
 
 #include "commands/VcsSharedCommandTables.h"
 
-IMPLEMENT_SERIAL(CCommand_VCS_Drive, CCommand_VCS, 1)
-
-CCommand_VCS_Drive::CCommand_VCS_Drive(DWORD commandId)
-{
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_Drive::InitCommand(DWORD commandId)
-{
-    ResetCommand();
-    return DefineFromFamilies(*this, DriveCommandFamilies(), DRIVE_COLUMN, commandId);
-}
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_Drive, CCommand_VCS, DefineDriveCommand, DRIVE_COLUMN)

@@ -2,18 +2,16 @@
 
 #include "commands/VcsSharedCommandTables.h"
 
-IMPLEMENT_SERIAL(CCommand_VCS_InputsOutputs, CCommand_VCS, 1)
-
-CCommand_VCS_InputsOutputs::CCommand_VCS_InputsOutputs(DWORD commandId)
+namespace
 {
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_InputsOutputs::InitCommand(DWORD commandId)
+// The very rows of CCommand_VCS_Drive2, so that the gateways, which dispatch on the id alone, see
+// the same command from either class.
+BOOL DefineInputOutputCommand(CCommand_VCS& command, int column, DWORD id)
 {
-    ResetCommand();
-    // The very rows of CCommand_VCS_Drive2, so that the gateways, which dispatch on the id alone,
-    // see the same command from either class.
+    command.ResetCommand();
     const SharedCommandTable families[] = {DriveInputOutputCommands()};
-    return DefineFromFamilies(*this, families, DRIVE2_COLUMN, commandId);
+    return DefineFromFamilies(command, families, column, id);
 }
+} // namespace
+
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_InputsOutputs, CCommand_VCS, DefineInputOutputCommand, DRIVE2_COLUMN)

@@ -78,18 +78,5 @@ constexpr CommandTable PLC2_FAMILIES[] = {
 };
 } // namespace
 
-IMPLEMENT_SERIAL(CCommand_VCS_Plc2, CCommand_VCS, 1)
-
-CCommand_VCS_Plc2::CCommand_VCS_Plc2(DWORD commandId)
-{
-    InitCommand(commandId);
-}
-
-BOOL CCommand_VCS_Plc2::InitCommand(DWORD commandId)
-{
-    ResetCommand();
-    if (DefineFromFamilies(*this, PLC2_FAMILIES, commandId))
-        return TRUE;
-    // CAN frames, NMT and LSS are those of CCommand_VCS_CanOpen under ids of this class.
-    return DefineFromFamilies(*this, CanFrameCommandFamilies(), PLC2_COLUMN, commandId);
-}
+// CAN frames, NMT and LSS are those of CCommand_VCS_CanOpen under ids of this class.
+ZUNA_IMPLEMENT_LAYER_COMMAND(CCommand_VCS_Plc2, CCommand_VCS, DefineWithCanFrames<PLC2_COLUMN>, PLC2_FAMILIES)

@@ -1,8 +1,8 @@
 #pragma once
-// What the command classes of the three lower layers (device command set, protocol stacks,
-// interfaces) share: the layer's base, whose reset and naming give every command the layer's id,
-// and the leaf classes (one per device family, protocol stack or interface), each of which
-// defines a command from its own table by the command's id.
+// What the command classes of every layer (virtual command set, device command set, protocol
+// stacks, interfaces) share: the layer's base, whose reset and naming give every command the
+// layer's id, and the leaf classes (one per virtual device, device family, protocol stack or
+// interface), each of which defines a command from its own tables by the command's id.
 
 #include <string>
 
@@ -39,8 +39,10 @@ public:
         BOOL InitCommand(DWORD commandId);                \
     };
 
-// Defines the leaf's constructor and InitCommand: define(*this, table, commandId) resets the
-// command and, when the table has the id, defines it from that row.
-#define ZUNA_IMPLEMENT_LAYER_COMMAND(class_name, define, table)               \
+// Implements the leaf's serial class (schema 1), its constructor and InitCommand:
+// define(*this, table, commandId) resets the command and, when the table has the id, defines it
+// from that row.
+#define ZUNA_IMPLEMENT_LAYER_COMMAND(class_name, base_name, define, table)    \
+    IMPLEMENT_SERIAL(class_name, base_name, 1)                                \
     class_name::class_name(DWORD commandId) { InitCommand(commandId); }       \
     BOOL class_name::InitCommand(DWORD commandId) { return define(*this, table, commandId); }

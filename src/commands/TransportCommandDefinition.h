@@ -97,21 +97,6 @@ BOOL InitTransportCommand(Command& command, const Table& table, DWORD commandId)
         ++index;
     }
 
-    PresetBytes bytes;
-    index = 0;
-    for (const TransportParameterDefinition& p : row->parameters)
-    {
-        if (p.preset != 0)
-            command.SetParameterData(index, bytes.Of(p.preset), bytes.Take(command.GetParameterLength(index)));
-        ++index;
-    }
-    index = 0;
-    for (const TransportParameterDefinition& p : row->returnParameters)
-    {
-        if (p.preset != 0)
-            command.SetReturnParameterData(index, bytes.Of(p.preset),
-                                           bytes.Take(command.GetReturnParameterLength(index)));
-        ++index;
-    }
+    WritePresets(command, row->parameters, row->returnParameters);
     return TRUE;
 }

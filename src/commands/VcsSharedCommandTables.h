@@ -23,3 +23,21 @@ constexpr int CANOPEN_COLUMN = 0;
 constexpr int PLC2_COLUMN = 1;
 
 std::span<const SharedCommandTable> CanFrameCommandFamilies();
+
+// Resets the command and defines it from the drive families by the ids of the column.
+template <class Command>
+BOOL DefineDriveCommand(Command& command, int column, DWORD id)
+{
+    command.ResetCommand();
+    return DefineFromFamilies(command, DriveCommandFamilies(), column, id);
+}
+
+// Resets the command and defines it from the class's own families or, when none has the id, from
+// the CAN frame, NMT and LSS families by the ids of the column.
+template <int column, class Command>
+BOOL DefineWithCanFrames(Command& command, std::span<const CommandTable> families, DWORD id)
+{
+    if (RedefineFromFamilies(command, families, id))
+        return TRUE;
+    return DefineFromFamilies(command, CanFrameCommandFamilies(), column, id);
+}

@@ -1,5 +1,6 @@
 #include "parameters/CANopenParameterFile.h"
 
+#include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
 #include "parameters/StructuredObjectEntry.h"
 #include "platform/Clock.h"
@@ -115,6 +116,12 @@ BOOL CCANopenParameterFile::GetFormatInfo(std::string* title, std::string* exten
 BOOL CCANopenParameterFile::SetStatusText(IParameterFileJob* process, const std::string& text)
 {
     return process ? process->PostStatusText(text) : TRUE;
+}
+
+void CCANopenParameterFile::StartReadingObjects(IParameterFileJob* process, CObjectDictionary& dictionary)
+{
+    SetStatusText(process, "Reading ObjectDictionary from File");
+    dictionary.DeleteAllEntries();
 }
 
 BOOL CCANopenParameterFile::SetProgress(IParameterFileJob* process, DWORD position)

@@ -98,6 +98,9 @@ protected:
 
     // TRUE without a job.
     BOOL SetStatusText(IParameterFileJob* process, const std::string& text);
+    // What every reading of the object dictionary starts with: the job's status text, and the
+    // dictionary emptied.
+    void StartReadingObjects(IParameterFileJob* process, CObjectDictionary& dictionary);
     // The count of work items done; yields the processor after each post so that the display
     // keeps up. TRUE without a job.
     BOOL SetProgress(IParameterFileJob* process, DWORD position);

@@ -19,8 +19,7 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
 {
     if (!m_pModel)
         return FALSE;
-    SetStatusText(process, "Reading ObjectDictionary from File");
-    dictionary.DeleteAllEntries();
+    StartReadingObjects(process, dictionary);
     m_sectionCounts = SectionCounts(*m_pModel);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;

@@ -1,6 +1,7 @@
 #include "parameters/IniFileParser.h"
 
 #include <iterator>
+#include <utility>
 
 #include "core/AsciiDataConversion.h"
 #include "core/TextMatch.h"
@@ -68,6 +69,16 @@ typename List::iterator FindCircular(List& list, typename List::iterator& cursor
     return list.end();
 }
 
+// Appends a new element at the end of the list and returns it.
+template <class Element, class... Args>
+Element* AppendElement(CIniFileParser::Elements& elements, Args&&... args)
+{
+    auto element = std::make_unique<Element>(std::forward<Args>(args)...);
+    Element* added = element.get();
+    elements.push_back(std::move(element));
+    return added;
+}
+
 BOOL ConvertNumber(const std::string& text, BYTE* value)
 {
     return CAsciiDataConversion().StringToUInt8(text, value, FALSE);
@@ -86,7 +97,7 @@ BOOL ConvertNumber(const std::string& text, DWORD* value)
 
 // ---- elements -------------------------------------------------------------------------------
 
-BOOL CIniFileParser::CSectionElement::Write(CFile*) const
+BOOL CIniFileParser::CElement::Write(CFile*) const
 {
     return FALSE;
 }
@@ -100,21 +111,6 @@ BOOL CIniFileParser::CSectionLine::SetValue(const std::string& value)
 {
     m_value = value;
     return TRUE;
-}
-
-BOOL CIniFileParser::CSectionComment::Write(CFile* file) const
-{
-    return WriteText(file, CommentLine(m_text));
-}
-
-BOOL CIniFileParser::CSectionEmptyLine::Write(CFile* file) const
-{
-    return WriteText(file, k_LineEnd);
-}
-
-BOOL CIniFileParser::CElement::Write(CFile*) const
-{
-    return FALSE;
 }
 
 BOOL CIniFileParser::CSection::Write(CFile* file) const
@@ -150,23 +146,17 @@ CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::strin
 
 CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const std::string& text)
 {
-    auto comment = std::make_unique<CSectionComment>(text);
-    CSectionComment* added = comment.get();
-    m_elements.push_back(std::move(comment));
-    return added;
+    return AppendElement<CSectionComment>(m_elements, text);
 }
 
 CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
 {
-    auto line = std::make_unique<CSectionEmptyLine>();
-    CSectionEmptyLine* added = line.get();
-    m_elements.push_back(std::move(line));
-    return added;
+    return AppendElement<CSectionEmptyLine>(m_elements);
 }
 
 BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
 {
-    const auto found = FindCircular(m_elements, m_lineCursor, [&key](const CSectionElement& element) {
+    const auto found = FindCircular(m_elements, m_lineCursor, [&key](const CElement& element) {
         return element.IsLine() && EqualNoCase(element.GetText(), key);
     });
     if (found == m_elements.end())
@@ -598,26 +588,17 @@ std::string CIniFileParser::ReadCommentText()
 
 CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
 {
-    auto section = std::make_unique<CSection>(name);
-    CSection* added = section.get();
-    m_elements.push_back(std::move(section));
-    return added;
+    return AppendElement<CSection>(m_elements, name);
 }
 
 CIniFileParser::CComment* CIniFileParser::AddComment(const std::string& text)
 {
-    auto comment = std::make_unique<CComment>(text);
-    CComment* added = comment.get();
-    m_elements.push_back(std::move(comment));
-    return added;
+    return AppendElement<CComment>(m_elements, text);
 }
 
 CIniFileParser::CEmptyLine* CIniFileParser::AddEmptyLine()
 {
-    auto line = std::make_unique<CEmptyLine>();
-    CEmptyLine* added = line.get();
-    m_elements.push_back(std::move(line));
-    return added;
+    return AppendElement<CEmptyLine>(m_elements);
 }
 
 CIniFileParser::CSection* CIniFileParser::InsertSection(const std::string& name,

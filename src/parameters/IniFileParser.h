@@ -49,14 +49,17 @@ public:
         TOKEN_END = 9,
     };
 
-    class CSectionElement
+    // A part of the file: sections stand at the top and hold the key lines; comments and empty
+    // lines stand at either level.
+    class CElement
     {
     public:
-        explicit CSectionElement(std::string text = {}) : m_text(std::move(text)) {}
-        virtual ~CSectionElement() = default;
+        explicit CElement(std::string text = {}) : m_text(std::move(text)) {}
+        virtual ~CElement() = default;
+        virtual BOOL IsSection() const { return FALSE; }
         virtual BOOL IsLine() const { return FALSE; }
-        virtual BOOL IsEmptyLine() const { return FALSE; }
         virtual BOOL IsComment() const { return FALSE; }
+        virtual BOOL IsEmptyLine() const { return FALSE; }
         virtual BOOL Write(CFile* file) const;
         const std::string& GetText() const { return m_text; }
 
@@ -64,11 +67,11 @@ public:
         std::string m_text;
     };
 
-    class CSectionLine : public CSectionElement
+    class CSectionLine : public CElement
     {
     public:
         CSectionLine(std::string key, std::string value)
-            : CSectionElement(std::move(key)), m_value(std::move(value))
+            : CElement(std::move(key)), m_value(std::move(value))
         {
         }
         BOOL IsLine() const override { return TRUE; }
@@ -81,37 +84,27 @@ public:
         std::string m_value;
     };
 
-    class CSectionComment : public CSectionElement
+    class CComment : public CElement
     {
     public:
-        using CSectionElement::CSectionElement;
+        using CElement::CElement;
         BOOL IsComment() const override { return TRUE; }
         BOOL Write(CFile* file) const override;
     };
 
-    class CSectionEmptyLine : public CSectionElement
+    class CEmptyLine : public CElement
     {
     public:
         BOOL IsEmptyLine() const override { return TRUE; }
         BOOL Write(CFile* file) const override;
     };
 
-    using SectionElements = std::list<std::unique_ptr<CSectionElement>>;
-
-    class CElement
-    {
-    public:
-        explicit CElement(std::string text = {}) : m_text(std::move(text)) {}
-        virtual ~CElement() = default;
-        virtual BOOL IsSection() const { return FALSE; }
-        virtual BOOL IsComment() const { return FALSE; }
-        virtual BOOL IsEmptyLine() const { return FALSE; }
-        virtual BOOL Write(CFile* file) const;
-        const std::string& GetText() const { return m_text; }
-
-    protected:
-        std::string m_text;
-    };
+    using Elements = std::list<std::unique_ptr<CElement>>;
+    // The names of the element kinds inside a section.
+    using CSectionElement = CElement;
+    using CSectionComment = CComment;
+    using CSectionEmptyLine = CEmptyLine;
+    using SectionElements = Elements;
 
     class CSection : public CElement
     {
@@ -135,23 +128,6 @@ public:
         SectionElements m_elements;
         SectionElements::iterator m_lineCursor = m_elements.end();
     };
-
-    class CComment : public CElement
-    {
-    public:
-        using CElement::CElement;
-        BOOL IsComment() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
-    };
-
-    class CEmptyLine : public CElement
-    {
-    public:
-        BOOL IsEmptyLine() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
-    };
-
-    using Elements = std::list<std::unique_ptr<CElement>>;
 
     CIniFileParser();
     virtual ~CIniFileParser();

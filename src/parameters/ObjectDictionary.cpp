@@ -42,15 +42,12 @@ BOOL CObjectDictionary::DeleteAllEntries()
 
 BOOL CObjectDictionary::CopyFrom(const CObjectDictionary* other)
 {
-    if (!other)
-        return FALSE;
-    if (other == this)
-        return TRUE;
-    DeleteAllEntries();
-    for (const auto& entry : other->m_entries)
-        if (entry)
-            AddEntry(entry.get());
-    return TRUE;
+    return CopyFromSource(*this, other, [this](const CObjectDictionary& source) {
+        DeleteAllEntries();
+        for (const auto& entry : source.m_entries)
+            if (entry)
+                AddEntry(entry.get());
+    });
 }
 
 CObjectEntry* CObjectDictionary::FindEntry(WORD index, WORD subIndex) const

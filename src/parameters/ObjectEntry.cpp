@@ -203,15 +203,9 @@ void CObjectEntryBase::Serialize(CArchive& ar)
         return;
     }
     Reset();
-    DWORD version = 0;
-    ar >> version;
-    if (ar.Failed())
+    const DWORD version = ReadArchiveVersion(ar, [this] { return DescribeForArchive(); });
+    if (version == 0)
         return;
-    if (version != 1 && version != 2)
-    {
-        ar.Fail(CArchive::badSchema, DescribeForArchive());
-        return;
-    }
     ar >> m_index >> m_parameterName >> m_objectType;
     if (version == 2)
     {
@@ -384,17 +378,12 @@ void CObjectEntry::Serialize(CArchive& ar)
            << m_highLimit << m_defaultValue << m_objFlags;
         return;
     }
-    DWORD version = 0;
-    ar >> version;
-    if (ar.Failed())
+    const DWORD version = ReadArchiveVersion(ar, [this] {
+        return FormatString("Object '%s' (Index %i, SubIndex %i)", m_parameterName.c_str(), static_cast<int>(m_index),
+                            static_cast<int>(m_subIndex));
+    });
+    if (version == 0)
         return;
-    if (version != 1 && version != 2)
-    {
-        ar.Fail(CArchive::badSchema,
-                FormatString("Object '%s' (Index %i, SubIndex %i)", m_parameterName.c_str(),
-                             static_cast<int>(m_index), static_cast<int>(m_subIndex)));
-        return;
-    }
     ar >> m_subIndex >> m_dataType >> m_accessType >> m_pdoMapping >> m_lowLimit >> m_highLimit >>
         m_defaultValue >> m_objFlags;
     if (version == 2)
@@ -453,22 +442,19 @@ std::unique_ptr<CObjectEntryBase> CObjectEntry::Clone() const
 
 BOOL CObjectEntry::CopyFrom(const CObjectEntry* other)
 {
-    if (!other)
-        return FALSE;
-    if (other == this)
-        return TRUE;
-    CopyBase(*other);
-    m_subIndex = other->m_subIndex;
-    m_dataType = other->m_dataType;
-    m_accessType = other->m_accessType;
-    m_pdoMapping = other->m_pdoMapping;
-    m_lowLimit = other->m_lowLimit;
-    m_highLimit = other->m_highLimit;
-    m_defaultValue = other->m_defaultValue;
-    m_objFlags = other->m_objFlags;
-    m_displayFormat = other->m_displayFormat;
-    m_value = other->m_value;
-    return TRUE;
+    return CopyFromSource(*this, other, [this](const CObjectEntry& source) {
+        CopyBase(source);
+        m_subIndex = source.m_subIndex;
+        m_dataType = source.m_dataType;
+        m_accessType = source.m_accessType;
+        m_pdoMapping = source.m_pdoMapping;
+        m_lowLimit = source.m_lowLimit;
+        m_highLimit = source.m_highLimit;
+        m_defaultValue = source.m_defaultValue;
+        m_objFlags = source.m_objFlags;
+        m_displayFormat = source.m_displayFormat;
+        m_value = source.m_value;
+    });
 }
 
 BOOL CObjectEntry::Reset()

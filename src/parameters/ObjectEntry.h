@@ -24,6 +24,18 @@ class XML_PARSER;
 using EntryPosition = size_t;
 inline constexpr EntryPosition k_NoEntryPosition = static_cast<EntryPosition>(-1);
 
+// What every CopyFrom of the dictionary's models does: FALSE without a source; TRUE, with nothing
+// copied, from the object itself; else copy(*other) and TRUE.
+template <class T, class Copy>
+BOOL CopyFromSource(const T& self, const T* other, Copy copy)
+{
+    if (!other)
+        return FALSE;
+    if (other != &self)
+        copy(*other);
+    return TRUE;
+}
+
 class CObjectEntryBase : public CObject
 {
     DECLARE_SERIAL(CObjectEntryBase)
@@ -67,6 +79,22 @@ public:
 protected:
     // The text of a bad archive version: "Object '%s' (Index %i)".
     std::string DescribeForArchive() const;
+    // Reads the version in front of a class's stored part: 1 or 2; 0 when the archive has failed,
+    // or for another version, which fails the archive with badSchema and the text of describe().
+    template <class Archive, class Describe>
+    static DWORD ReadArchiveVersion(Archive& ar, Describe describe)
+    {
+        DWORD version = 0;
+        ar >> version;
+        if (ar.Failed())
+            return 0;
+        if (version != 1 && version != 2)
+        {
+            ar.Fail(Archive::badSchema, describe());
+            return 0;
+        }
+        return version;
+    }
     // An element of that name appended to the document's current element, indented, with the
     // "Index" attribute; the attributes that follow go to it until EndXmlElement.
     void BeginXmlElement(XML_PARSER* document, const char* element) const;

@@ -23,16 +23,10 @@ void CStructuredObjectEntry::Serialize(CArchive& ar)
             ar.WriteObject(child.get());
         return;
     }
-    DWORD version = 0;
+    const DWORD version = ReadArchiveVersion(ar, [this] { return DescribeForArchive(); });
+    if (version == 0)
+        return;
     DWORD count = 0;
-    ar >> version;
-    if (ar.Failed())
-        return;
-    if (version != 1 && version != 2)
-    {
-        ar.Fail(CArchive::badSchema, DescribeForArchive());
-        return;
-    }
     ar >> count;
     // The count is trusted only as far as the archive holds children: every child takes bytes.
     for (DWORD i = 0; i < count && !ar.Failed(); ++i)
@@ -168,16 +162,13 @@ BOOL CStructuredObjectEntry::WriteXml(XML_PARSER* document) const
 
 BOOL CStructuredObjectEntry::CopyFrom(const CStructuredObjectEntry* other)
 {
-    if (!other)
-        return FALSE;
-    if (other == this)
-        return TRUE;
-    CopyBase(*other);
-    m_children.clear();
-    m_cursor = k_NoEntryPosition;
-    for (const auto& child : other->m_children)
-        AddChild(child.get());
-    return TRUE;
+    return CopyFromSource(*this, other, [this](const CStructuredObjectEntry& source) {
+        CopyBase(source);
+        m_children.clear();
+        m_cursor = k_NoEntryPosition;
+        for (const auto& child : source.m_children)
+            AddChild(child.get());
+    });
 }
 
 BOOL CStructuredObjectEntry::FreeChildValues()

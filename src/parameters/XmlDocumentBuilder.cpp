@@ -15,7 +15,7 @@ bool LocalFields(TIME64 time, LocalTimeFields* fields)
 
 bool CXmlDocumentBuilder::SetDefaultHeader()
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document || !document->Clear_Document())
         return false;
     document->Set_Header("xml", "version", "1.0");
@@ -25,19 +25,19 @@ bool CXmlDocumentBuilder::SetDefaultHeader()
 
 bool CXmlDocumentBuilder::AddElement(LPCSTR name)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return !document || document->Add_Child_Element(name);
 }
 
 bool CXmlDocumentBuilder::SetAttribute(LPCSTR name, LPCSTR text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return !document || document->Put_Attribute(name, text);
 }
 
 bool CXmlDocumentBuilder::PutAttribute(LPCSTR name, const std::string& text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return document && document->Put_Attribute(name, text.c_str());
 }
 
@@ -64,7 +64,7 @@ bool CXmlDocumentBuilder::SetAttributeDword(LPCSTR name, DWORD value)
 bool CXmlDocumentBuilder::SetAttributeTime(LPCSTR name, TIME64 time)
 {
     LocalTimeFields fields;
-    if (!m_document.Get() || !LocalFields(time, &fields))
+    if (!Get() || !LocalFields(time, &fields))
         return false;
     return PutAttribute(name, FormatString("%02d:%02d:%02d", fields.hour, fields.minute, fields.second));
 }
@@ -72,14 +72,14 @@ bool CXmlDocumentBuilder::SetAttributeTime(LPCSTR name, TIME64 time)
 bool CXmlDocumentBuilder::SetAttributeDate(LPCSTR name, TIME64 time)
 {
     LocalTimeFields fields;
-    if (!m_document.Get() || !LocalFields(time, &fields))
+    if (!Get() || !LocalFields(time, &fields))
         return false;
     return PutAttribute(name, FormatString("%04d-%02d-%02d", fields.year, fields.month, fields.day));
 }
 
 bool CXmlDocumentBuilder::AddTextElement(LPCSTR name, LPCSTR text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document)
         return true;
     return AddElement(name) && document->Set_TextValue(text) && LeaveElement();
@@ -92,7 +92,7 @@ bool CXmlDocumentBuilder::AddIntElement(LPCSTR name, INT32 value)
 
 bool CXmlDocumentBuilder::AddDateTimeElement(LPCSTR name, TIME64 time)
 {
-    if (!m_document.Get())
+    if (!Get())
         return true;
     LocalTimeFields fields;
     if (!LocalFields(time, &fields))
@@ -106,7 +106,7 @@ bool CXmlDocumentBuilder::AddDateTimeElement(LPCSTR name, TIME64 time)
 
 bool CXmlDocumentBuilder::LeaveElement()
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document || document->Is_At_Top())
         return true;
     if (document->Get_Child_Count() > 0)
@@ -117,13 +117,13 @@ bool CXmlDocumentBuilder::LeaveElement()
 
 bool CXmlDocumentBuilder::RemoveNode(LPCSTR xpath)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return document && document->Remove_Node(xpath);
 }
 
 bool CXmlDocumentBuilder::GetXmlText(std::string& text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document)
         return false;
     document->Format_Document();
@@ -138,10 +138,10 @@ bool CXmlDocumentBuilder::TransformWithStylesheet(CXmlDocumentBuilder* source, C
                                                   std::string& text)
 {
     XML_PARSER* style = nullptr;
-    if (!m_document.Get() || !source || !source->m_document.Get() || !stylesheet || !stylesheet->GetParser(style))
+    if (!Get() || !source || !source->Get() || !stylesheet || !stylesheet->GetParser(style))
         return false;
     std::string utf8;
-    if (!m_document.Get()->Transform_Document(source->m_document.Get(), style, utf8))
+    if (!Get()->Transform_Document(source->Get(), style, utf8))
         return false;
     text = Utf8ToAnsi(utf8);
     return true;

@@ -16,14 +16,10 @@
 
 class CXmlDocumentHelper;
 
-class CXmlDocumentBuilder
+class CXmlDocumentBuilder : private CXmlDocumentLink
 {
 public:
-    CXmlDocumentBuilder() = default;
-    CXmlDocumentBuilder(const CXmlDocumentBuilder&) = delete;
-    CXmlDocumentBuilder& operator=(const CXmlDocumentBuilder&) = delete;
-
-    bool Attach(XML_PARSER* document) { return m_document.Attach(document); }
+    using CXmlDocumentLink::Attach;
 
     // A new document with the declaration version="1.0" encoding="utf-8".
     bool SetDefaultHeader();
@@ -53,6 +49,4 @@ public:
 
 private:
     bool PutAttribute(LPCSTR name, const std::string& text);
-
-    CXmlDocumentLink m_document;
 };

@@ -82,13 +82,13 @@ bool ParseDate(const std::string& text, TIME64* time)
 
 bool CXmlDocumentHelper::GetParser(XML_PARSER*& document) const
 {
-    document = m_document.Get();
+    document = Get();
     return document != nullptr;
 }
 
 bool CXmlDocumentHelper::Load(LPCSTR path)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document)
         return false;
     document->Clear_Document();
@@ -104,7 +104,7 @@ bool CXmlDocumentHelper::LoadXslResource(WORD id)
     CMemFile file(1024);
     if (!file.Write(data, static_cast<UINT>(size)))
         return false;
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     std::string text;
     return document && document->Clear_Document() && XML_PARSER::Read_File_Text(&file, &text) &&
            document->Load_From_Text(text);
@@ -112,20 +112,20 @@ bool CXmlDocumentHelper::LoadXslResource(WORD id)
 
 bool CXmlDocumentHelper::GoToRoot()
 {
-    if (XML_PARSER* document = m_document.Get())
+    if (XML_PARSER* document = Get())
         document->Move_To_Root();
     return true;
 }
 
 bool CXmlDocumentHelper::GoToParent()
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return document && document->Move_To_Parent();
 }
 
 bool CXmlDocumentHelper::GoToChild(LPCSTR name, int index)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document || !document->Move_To_Child(name))
         return false;
     for (int i = 0; i < index; ++i)
@@ -141,13 +141,13 @@ bool CXmlDocumentHelper::GoToChild(LPCSTR name, int index)
 
 bool CXmlDocumentHelper::GoToNextSibling(LPCSTR name)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     return document && document->Move_To_Next(name);
 }
 
 bool CXmlDocumentHelper::GetAttribute(LPCSTR name, std::string& text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!document || !document->Select_Attribute(name))
         return false;
     text = document->Get_Attribute_Value();
@@ -229,7 +229,7 @@ bool CXmlDocumentHelper::GetAttributeDate(LPCSTR name, TIME64& time)
 
 bool CXmlDocumentHelper::GetChildText(LPCSTR name, int index, std::string& text)
 {
-    XML_PARSER* document = m_document.Get();
+    XML_PARSER* document = Get();
     if (!GoToChild(name, index))
         return false;
     text = document->Get_TextValue();

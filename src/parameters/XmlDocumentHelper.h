@@ -18,14 +18,10 @@
 #include "platform/LocalTime.h"
 #include "platform/Types.h"
 
-class CXmlDocumentHelper
+class CXmlDocumentHelper : private CXmlDocumentLink
 {
 public:
-    CXmlDocumentHelper() = default;
-    CXmlDocumentHelper(const CXmlDocumentHelper&) = delete;
-    CXmlDocumentHelper& operator=(const CXmlDocumentHelper&) = delete;
-
-    bool Attach(XML_PARSER* document) { return m_document.Attach(document); }
+    using CXmlDocumentLink::Attach;
     bool GetParser(XML_PARSER*& document) const;
 
     bool Load(LPCSTR path);
@@ -78,6 +74,4 @@ private:
     bool ReadAttributeNumber(LPCSTR name, T& value, bool hexadecimal);
     template <class T>
     bool ReadChildNumber(LPCSTR name, int index, T& value, bool hexadecimal);
-
-    CXmlDocumentLink m_document;
 };

@@ -234,8 +234,7 @@ BOOL CXmlTemplateParameterFile::ReadObjectList(IParameterFileJob* process, const
                                                CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
 {
     XML_PARSER& document = *m_pDocument;
-    SetStatusText(process, "Reading ObjectDictionary from File");
-    dictionary.DeleteAllEntries();
+    StartReadingObjects(process, dictionary);
     m_readLeaves.clear();
     if (!document.Move_To_Child(format.object))
         return FALSE;

@@ -22,21 +22,18 @@ bool ReadStringLength(CArchive& archive, uint64_t* length, bool* wide)
 {
     *wide = false;
     BYTE byteLength = 0;
-    archive >> byteLength;
-    *length = byteLength;
-    if (byteLength < 0xFF)
-        return !archive.Failed();
     WORD wordLength = 0;
-    archive >> wordLength;
-    if (wordLength == 0xFFFE)
+    for (;;)
     {
-        // UTF-16 characters follow; the prefix starts again from its first byte.
-        *wide = true;
         archive >> byteLength;
         *length = byteLength;
         if (byteLength < 0xFF)
             return !archive.Failed();
         archive >> wordLength;
+        if (wordLength != 0xFFFE || *wide)
+            break;
+        // UTF-16 characters follow; the prefix starts again from its first byte.
+        *wide = true;
     }
     *length = wordLength;
     if (wordLength < 0xFFFF)
@@ -223,8 +220,7 @@ BOOL CZpfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
 {
     if (!m_pDictionary)
         return FALSE;
-    SetStatusText(process, "Reading ObjectDictionary from File");
-    dictionary.DeleteAllEntries();
+    StartReadingObjects(process, dictionary);
     bool failed = false;
     const std::unique_ptr<CObjectEntryListCursor> cursor = m_pDictionary->CreateListCursor();
     for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
