@@ -4,24 +4,19 @@
 #include <cstddef>
 #include <string>
 
+#include "core/TextRows.h"
 #include "platform/Types.h"
 
 // A text kept by number, as a row of a table.
 template <class Number>
-struct SNumberedText
-{
-    Number number;
-    const char* text;
-};
+using SNumberedText = STextRow<Number>;
 
 // The text of the number in the table; empty for a number without one.
 template <class Number, size_t N>
 std::string TextOfNumber(const SNumberedText<Number> (&table)[N], Number number)
 {
-    for (const SNumberedText<Number>& row : table)
-        if (row.number == number)
-            return row.text;
-    return {};
+    const char* text = FindTextOfValue(table, number);
+    return text ? text : std::string();
 }
 
 constexpr UINT IDS_PARAMETER_EXPORT_IMPORT = 1076;

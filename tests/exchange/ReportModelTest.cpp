@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ExportImportStrings.h"
 #include "exchange/ParameterExportImportReportHandling.h"
 
 namespace ReportModelTestLocal
@@ -146,6 +147,36 @@ TEST(ReportModel, ASecondFileOrDeviceErrorIsRefusedAndTheFirstStays)
     EXPECT_EQ(report.GetFileError()->description, "first");
     EXPECT_EQ(report.GetFileError()->GetTitle(), "Error Loading File");
     EXPECT_EQ(report.GetDeviceError()->GetTitle(), "Error Restoring Parameters");
+}
+
+// Every kind has its title, and a kind or number the tables do not know gives no text at all.
+TEST(ReportModel, TitlesAndNumberedTextsByTheirTablesAndEmptyForUnknownNumbers)
+{
+    struct SCase
+    {
+        std::string text;
+        std::string expected;
+    };
+    auto titleOf = [](auto error, LONG kind) {
+        error.kind = kind;
+        return error.GetTitle();
+    };
+    auto objectTitle = [&](LONG kind) { return titleOf(CParameterExportImportObjectError{}, kind); };
+    auto deviceTitle = [&](LONG kind) { return titleOf(CParameterExportImportDeviceError{}, kind); };
+    auto fileTitle = [&](LONG kind) { return titleOf(CParameterExportImportFileError{}, kind); };
+    const SCase cases[] = {
+        {objectTitle(k_ObjectErrorReadFile), "Error Reading Values from File"},
+        {objectTitle(0), ""},
+        {objectTitle(5), ""},
+        {deviceTitle(k_DeviceErrorStore), "Error Saving Parameters"},
+        {deviceTitle(3), ""},
+        {fileTitle(k_FileErrorStore), "Error Storing File"},
+        {fileTitle(-1), ""},
+        {LoadExportImportString(IDS_CONTINUE_QUESTION), "Do you want to continue?"},
+        {LoadExportImportString(1079), ""},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(ReportModel, ReportContentNamesTheTwoWeightiestEntries)
