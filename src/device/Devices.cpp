@@ -4,12 +4,14 @@
 #include <cctype>
 
 #include "commands/CommandGroupsStandard_DCS.h"
+#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
+#include "core/OwnErrorHandling.h"
 #include "core/TextMatch.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -467,12 +469,8 @@ BOOL CDeviceBase_DCS::ExecuteCommand(CCommandRoot* pCommand,
 {
     if (!pCommand)
         return FALSE;
-    pCommand->SetGateway(m_pGateway.get());
-    pCommand->SetJournalManager(m_pJournalManager);
-    const BOOL result = pCommand->Execute(pProtocolStackManager, hProtocolStackHandle, hTransaction);
-    pCommand->ResetGateway();
-    pCommand->ResetJournalManager();
-    return result;
+    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, pProtocolStackManager,
+                          hProtocolStackHandle, hTransaction);
 }
 
 BOOL CDeviceBase_DCS::IsGatewayLocked() const
@@ -492,10 +490,7 @@ BOOL CDeviceBase_DCS::WriteCommandInfo(std::string* pText)
 
 BOOL CDeviceBase_DCS::InitErrorHandling()
 {
-    m_pErrorHandling = std::make_unique<CErrorHandling>();
-    CErrorProducer producer;
-    producer.Init(DEVICE_COMMAND_SET_LAYER, m_type.producerName);
-    return m_pErrorHandling->SetErrorProducer(&producer);
+    return NewOwnErrorHandling(&m_pErrorHandling, DEVICE_COMMAND_SET_LAYER, m_type.producerName);
 }
 
 BOOL CDeviceBase_DCS::DeleteErrorHandling()

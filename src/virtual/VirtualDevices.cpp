@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "commands/CommandGroupsStandard_VCS.h"
+#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/Gateway.h"
+#include "core/OwnErrorHandling.h"
 #include "device/DeviceCommandSetManager.h"
 #include "virtual/orim/GatewayDriveToOrim.h"
 #include "virtual/orim/GatewayPlcToOrim.h"
@@ -326,12 +328,8 @@ BOOL CVirtualDeviceBase_VCS::ExecuteCommand(CCommandRoot* pCommand,
 {
     if (!pCommand)
         return FALSE;
-    pCommand->SetGateway(m_pGateway.get());
-    pCommand->SetJournalManager(m_pJournalManager);
-    const BOOL result = pCommand->Execute(pDeviceManager, hDeviceHandle, hTransaction);
-    pCommand->ResetGateway();
-    pCommand->ResetJournalManager();
-    return result;
+    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, pDeviceManager,
+                          hDeviceHandle, hTransaction);
 }
 
 BOOL CVirtualDeviceBase_VCS::IsGatewayLocked() const
@@ -369,10 +367,7 @@ void CVirtualDeviceBase_VCS::ResetJournalManager()
 
 BOOL CVirtualDeviceBase_VCS::InitErrorHandling()
 {
-    m_pErrorHandling = std::make_unique<CErrorHandling>();
-    CErrorProducer producer;
-    producer.Init(VIRTUAL_COMMAND_SET_LAYER, m_type.name);
-    return m_pErrorHandling->SetErrorProducer(&producer);
+    return NewOwnErrorHandling(&m_pErrorHandling, VIRTUAL_COMMAND_SET_LAYER, m_type.name);
 }
 
 BOOL CVirtualDeviceBase_VCS::DeleteErrorHandling()

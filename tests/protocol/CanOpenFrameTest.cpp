@@ -210,11 +210,19 @@ TEST(CanOpenFrame, ReadingAnswers)
     EXPECT_EQ(s, TRUE);
     EXPECT_EQ(data[0], 20);
 
-    Answer(0x581, {0x80, 0x41, 0x60, 0x00, 0x00, 0x00, 0x02, 0x06})
+    // An abort carries no fields: every one reads as 0, whatever stood in its bytes before.
+    e = s = TRUE;
+    n = subIndex = 0xFF;
+    Answer(0x581, {0x83, 0x41, 0x60, 0x01, 0x00, 0x00, 0x02, 0x06})
         .ParseInitiateSdoUploadResponse(&e, &s, &n, &index, &subIndex, data, &abortCode);
     EXPECT_EQ(abortCode, 0x06020000u);
     EXPECT_EQ(e, FALSE);
-    EXPECT_EQ(data[0], 0);
+    EXPECT_EQ(s, FALSE);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(subIndex, 0);
+    EXPECT_EQ((std::array<BYTE, 4>{data[0], data[1], data[2], data[3]}),
+              (std::array<BYTE, 4>{}));
 
     Answer(0x581, {0x1B, 'a', 'b', 'c', 'd', 0, 0, 0})
         .ParseUploadSdoSegmentResponse(&toggle, &n, &last, seg, &abortCode);
@@ -222,11 +230,16 @@ TEST(CanOpenFrame, ReadingAnswers)
     EXPECT_EQ(n, 5);
     EXPECT_EQ(last, TRUE);
     EXPECT_EQ(seg[0], 'a');
-    Answer(0x581, {0x80, 0, 0, 0, 0x00, 0x00, 0x04, 0x05})
+    Answer(0x581, {0x1A, 'a', 'b', 'c', 'd', 0, 0, 0})
+        .ParseUploadSdoSegmentResponse(&toggle, &n, &last, seg, &abortCode);
+    EXPECT_EQ(last, FALSE);
+    Answer(0x581, {0x90, 'a', 'b', 'c', 0x00, 0x00, 0x04, 0x05})
         .ParseUploadSdoSegmentResponse(&toggle, &n, &last, seg, &abortCode);
     EXPECT_EQ(abortCode, 0x05040000u);
+    EXPECT_EQ(toggle, FALSE);
+    EXPECT_EQ(n, 0);
     EXPECT_EQ(last, TRUE);
-    EXPECT_EQ(seg[0], 0);
+    EXPECT_EQ(Bytes(seg, seg + 7), Bytes(7, 0));
 
     Answer(0x581, {0x30}).ParseDownloadSdoSegmentResponse(&toggle, &abortCode);
     EXPECT_EQ(toggle, TRUE);
@@ -242,6 +255,12 @@ TEST(CanOpenFrame, ReadingAnswers)
     Answer(0x581, {0xE0, 0x02, 0x00, 0x07}).ParseNetworkIndicationResponse(&network, &node, &abortCode);
     EXPECT_EQ(network, 2);
     EXPECT_EQ(node, 7);
+    EXPECT_EQ(abortCode, 0u);
+    Answer(0x581, {0x80, 0x02, 0x00, 0x07, 0x01, 0x00, 0x00, 0x08})
+        .ParseNetworkIndicationResponse(&network, &node, &abortCode);
+    EXPECT_EQ(network, 0);
+    EXPECT_EQ(node, 0);
+    EXPECT_EQ(abortCode, 0x08000001u);
 }
 
 TEST(CanOpenResponseWait, IgnoresAnswersToOtherRequestsUntilTheTimeOut)

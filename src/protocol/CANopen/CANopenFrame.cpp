@@ -24,6 +24,13 @@ constexpr BYTE k_ServerNetworkIndication = 7;
 BYTE CommandSpecifier(const CCANopenFrame& frame) { return frame.GetDataBytes()[0] >> 5; }
 
 bool Bit0(BOOL value) { return (value & 1) != 0; }
+
+// The bytes an answer's fields are read from: an abort carries none of them, so they read as 0.
+const BYTE* AnswerFields(const BYTE* pData, bool abort)
+{
+    static constexpr BYTE k_NoFields[CCANopenFrame::k_DataCapacity] = {};
+    return abort ? k_NoFields : pData;
+}
 } // namespace
 
 CCANopenFrame::CCANopenFrame() { Reset(); }
@@ -182,60 +189,39 @@ void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
                                                    BYTE* pSubIndex, BYTE data[4],
                                                    DWORD* pAbortCode) const
 {
-    if(IsAbortResponse())
-    {
-        *pExpeditedTransfer = FALSE;
-        *pSizeIndicated = FALSE;
-        *pNonValidNbOfBytes = 0;
-        *pIndex = 0;
-        *pSubIndex = 0;
-        std::memset(data, 0, 4);
-        *pAbortCode = ReadAbortCode();
-        return;
-    }
-    *pExpeditedTransfer = (m_data[0] & 0x02) ? TRUE : FALSE;
-    *pSizeIndicated = (m_data[0] & 0x01) ? TRUE : FALSE;
-    *pNonValidNbOfBytes = static_cast<BYTE>((m_data[0] >> 2) & 0x03);
-    *pIndex = static_cast<WORD>(m_data[1] | m_data[2] << 8);
-    *pSubIndex = m_data[3];
-    std::memcpy(data, &m_data[4], 4);
-    *pAbortCode = 0;
+    const bool abort = IsAbortResponse();
+    const BYTE* pFields = AnswerFields(m_data, abort);
+    *pExpeditedTransfer = (pFields[0] & 0x02) ? TRUE : FALSE;
+    *pSizeIndicated = (pFields[0] & 0x01) ? TRUE : FALSE;
+    *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 2) & 0x03);
+    *pIndex = static_cast<WORD>(pFields[1] | pFields[2] << 8);
+    *pSubIndex = pFields[3];
+    std::memcpy(data, &pFields[4], 4);
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValidNbOfBytes,
                                                   BOOL* pNoMoreSegments, BYTE segData[7],
                                                   DWORD* pAbortCode) const
 {
-    if(IsAbortResponse())
-    {
-        *pToggle = FALSE;
-        *pNonValidNbOfBytes = 0;
-        // An abort ends the transfer as a last segment would.
-        *pNoMoreSegments = TRUE;
-        std::memset(segData, 0, 7);
-        *pAbortCode = ReadAbortCode();
-        return;
-    }
-    *pToggle = (m_data[0] & 0x10) ? TRUE : FALSE;
-    *pNonValidNbOfBytes = static_cast<BYTE>((m_data[0] >> 1) & 0x07);
-    *pNoMoreSegments = (m_data[0] & 0x01) ? TRUE : FALSE;
-    std::memcpy(segData, &m_data[1], 7);
-    *pAbortCode = 0;
+    const bool abort = IsAbortResponse();
+    const BYTE* pFields = AnswerFields(m_data, abort);
+    *pToggle = (pFields[0] & 0x10) ? TRUE : FALSE;
+    *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 1) & 0x07);
+    // An abort ends the transfer as a last segment would.
+    *pNoMoreSegments = (abort || (pFields[0] & 0x01)) ? TRUE : FALSE;
+    std::memcpy(segData, &pFields[1], 7);
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseNetworkIndicationResponse(WORD* pTargetNetworkId, BYTE* pTargetNodeId,
                                                    DWORD* pAbortCode) const
 {
-    if(IsAbortResponse())
-    {
-        *pTargetNetworkId = 0;
-        *pTargetNodeId = 0;
-        *pAbortCode = ReadAbortCode();
-        return;
-    }
-    *pTargetNetworkId = static_cast<WORD>(m_data[1] | m_data[2] << 8);
-    *pTargetNodeId = m_data[3];
-    *pAbortCode = 0;
+    const bool abort = IsAbortResponse();
+    const BYTE* pFields = AnswerFields(m_data, abort);
+    *pTargetNetworkId = static_cast<WORD>(pFields[1] | pFields[2] << 8);
+    *pTargetNodeId = pFields[3];
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response)
