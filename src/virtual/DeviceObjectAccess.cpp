@@ -24,19 +24,6 @@ BOOL IsValueWidth(DWORD width)
     return width == 1 || width == 2 || width == 4 || width == 8;
 }
 
-// Reads an unsigned value of the width into *pValue; on failure *pValue is left alone.
-template <class T>
-BOOL ReadUnsigned(CDeviceObjectAccess& access, const SDeviceCall& call,
-                  const SObjectAddress& address, WORD index, BYTE subIndex, T* pValue,
-                  CErrorInfo* pErrorInfo)
-{
-    std::array<BYTE, sizeof(T)> bytes{};
-    const BOOL result = access.ReadValue(call, address, index, subIndex,
-                                         pValue ? bytes.data() : nullptr, sizeof(T), pErrorInfo);
-    if (result && pValue)
-        *pValue = static_cast<T>(LittleEndian::ValueOf(bytes.data(), sizeof(T)));
-    return result;
-}
 } // namespace
 
 CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessTraits& traits)
@@ -184,88 +171,6 @@ BOOL CDeviceObjectAccess::ReadLSSFrame(const SDeviceCall&, const SObjectAddress&
                                        DWORD, CErrorInfo*)
 {
     return FALSE;
-}
-
-// ---- Fixed widths ---------------------------------------------------------------------------
-
-BOOL CDeviceObjectAccess::ReadUInt8(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, BYTE* pValue,
-                                    CErrorInfo* pErrorInfo)
-{
-    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::ReadUInt16(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, WORD* pValue,
-                                     CErrorInfo* pErrorInfo)
-{
-    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::ReadUInt32(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, DWORD* pValue,
-                                     CErrorInfo* pErrorInfo)
-{
-    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::ReadUInt64(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, UINT64* pValue,
-                                     CErrorInfo* pErrorInfo)
-{
-    return ReadUnsigned(*this, call, address, index, subIndex, pValue, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteUInt8(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, BYTE value,
-                                     CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, value, 1, FALSE, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteUInt16(const SDeviceCall& call, const SObjectAddress& address,
-                                      WORD index, BYTE subIndex, WORD value,
-                                      CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, value, 2, FALSE, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteUInt32(const SDeviceCall& call, const SObjectAddress& address,
-                                      WORD index, BYTE subIndex, DWORD value,
-                                      CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, value, 4, FALSE, pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteUInt64(const SDeviceCall& call, const SObjectAddress& address,
-                                      WORD index, BYTE subIndex, UINT64 value,
-                                      CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, value, 8, FALSE, pErrorInfo);
-}
-
-// The signed forms hand the value's own bytes on (two's complement, cut to the width).
-BOOL CDeviceObjectAccess::WriteInt8(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, INT8 value, CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 1, TRUE,
-                      pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteInt16(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, INT16 value,
-                                     CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 2, TRUE,
-                      pErrorInfo);
-}
-
-BOOL CDeviceObjectAccess::WriteInt32(const SDeviceCall& call, const SObjectAddress& address,
-                                     WORD index, BYTE subIndex, INT32 value,
-                                     CErrorInfo* pErrorInfo)
-{
-    return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), 4, TRUE,
-                      pErrorInfo);
 }
 
 // ---- Any length -----------------------------------------------------------------------------

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 
 #include "core/CoreTypes.h"
 #include "virtual/GatewayVCStoDCS.h"
+#include "virtual/LittleEndian.h"
 
 class CClock;
 class CErrorInfo;
@@ -137,28 +139,63 @@ public:
                     BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
                     CErrorInfo* pErrorInfo);
 
+    // A fixed-width value of the type's own width; a read leaves *pValue alone on failure, a
+    // signed write hands the value's own bytes on (two's complement, cut to the width).
+    template <class T>
+    BOOL ReadFixed(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, T* pValue, CErrorInfo* pErrorInfo)
+    {
+        std::array<BYTE, sizeof(T)> bytes{};
+        const BOOL result = ReadValue(call, address, index, subIndex,
+                                      pValue ? bytes.data() : nullptr, sizeof(T), pErrorInfo);
+        if (result && pValue)
+            *pValue = static_cast<T>(LittleEndian::ValueOf(bytes.data(), sizeof(T)));
+        return result;
+    }
+    template <class T>
+    BOOL WriteFixed(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, T value, CErrorInfo* pErrorInfo)
+    {
+        return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), sizeof(T),
+                          std::is_signed_v<T> ? TRUE : FALSE, pErrorInfo);
+    }
+
+    // The widths the handlers use.
     BOOL ReadUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo);
+                   BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
     BOOL ReadUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, WORD* pValue, CErrorInfo* pErrorInfo);
+                    BYTE subIndex, WORD* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
     BOOL ReadUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, DWORD* pValue, CErrorInfo* pErrorInfo);
-    BOOL ReadUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, UINT64* pValue, CErrorInfo* pErrorInfo);
+                    BYTE subIndex, DWORD* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
     BOOL WriteUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, BYTE value, CErrorInfo* pErrorInfo);
+                    BYTE subIndex, BYTE value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
     BOOL WriteUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, WORD value, CErrorInfo* pErrorInfo);
+                     BYTE subIndex, WORD value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
     BOOL WriteUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, DWORD value, CErrorInfo* pErrorInfo);
+                     BYTE subIndex, DWORD value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
     BOOL WriteUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, UINT64 value, CErrorInfo* pErrorInfo);
-    BOOL WriteInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, INT8 value, CErrorInfo* pErrorInfo);
-    BOOL WriteInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, INT16 value, CErrorInfo* pErrorInfo);
-    BOOL WriteInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, INT32 value, CErrorInfo* pErrorInfo);
+                     BYTE subIndex, UINT64 value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
     // ReadObject into the caller's buffer (0x10000001 without one); the count is stored also
     // after a failure.
     BOOL ReadData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
