@@ -9,6 +9,7 @@
 
 #include "parameters/IniFileParser.h"
 #include "parameters/ObjectEntry.h"
+#include "parameters/ParameterFileTexts.h"
 #include "platform/Types.h"
 
 namespace DcfLayout
@@ -26,7 +27,6 @@ inline constexpr char k_DefaultDescription[] = "Device Configuration File";
 // A text or value that the file would give back changed is left out and named in the report.
 using RefusedTexts = std::vector<std::pair<std::string, std::string>>; // key, text
 inline constexpr char k_TextNotExported[] = "Not exported: the file would not read the text back unchanged!";
-inline constexpr char k_ValueNotExported[] = "Value not exported: the file would not read it back unchanged!";
 inline constexpr char k_NameNotExported[] = "ParameterName not exported: the file would not read it back unchanged!";
 
 // The object lists in the order they are read and built.

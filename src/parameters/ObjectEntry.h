@@ -187,6 +187,8 @@ public:
     BOOL SetAccessTypeFromText(const std::string& text);
     BOOL GetAccessTypeText(std::string* text) const;
     BOOL GetAccessTypeDcfText(std::string* text) const;
+    // A write-only entry's value text says that it cannot be read, not what it holds.
+    bool IsWriteOnly() const { return m_accessType == AT_WO; }
 
     BOOL GetLowLimit(std::string* text) const;
     BOOL SetLowLimit(const std::string& text);

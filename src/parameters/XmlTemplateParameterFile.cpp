@@ -219,6 +219,13 @@ BOOL CXmlTemplateParameterFile::WriteObjectValues(IParameterFileJob* process, co
         {
             if (!entry->GetValueText(&value))
                 continue;
+            // Written, a write-only entry's text would make the file fail to read: the leaf keeps
+            // its value and the report names the entry, as a DCF export does.
+            if (entry->IsWriteOnly())
+            {
+                ReportObjectError(OBJECT_ERROR_WRITING_FILE, entry, k_ValueNotExported);
+                continue;
+            }
             if (m_pDocument->Put_Attribute("actualValue", value.c_str()))
                 continue;
         }

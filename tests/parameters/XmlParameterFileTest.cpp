@@ -190,5 +190,37 @@ TEST(XmlParameterFile, ObjectListByTypeNames)
               std::vector<std::string>{"object 4 0x2010 0x00 Gain [] 0x00000000 Object Defined Twice!"});
 }
 
+TEST(XmlParameterFile, AWriteOnlyValueIsNotWrittenButReportedSoTheFileReadsBack)
+{
+    // A write-only entry's value text only says that it cannot be read; as actualValue it would
+    // make the whole list fail to read.
+    const std::string text = Replaced(Template(), "accessType=\"ro\" defaultValue=\"0x00020192\"",
+                                      "accessType=\"wo\" defaultValue=\"0x00020192\"");
+    CXmlParameterFile file;
+    ASSERT_TRUE(LoadTemplate(file, text));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    ASSERT_NE(dictionary.FindEntry(0x1000, 0), nullptr);
+    EXPECT_TRUE(dictionary.FindEntry(0x1000, 0)->HasValue());
+
+    CTestJob job;
+    CXmlParameterFile target;
+    target.SetReportHandling(&job.report);
+    ASSERT_TRUE(LoadTemplate(target, text));
+    ASSERT_TRUE(target.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+    EXPECT_EQ(StoredText(target), text);
+    ASSERT_EQ(job.Reported().size(), 1u);
+    EXPECT_NE(job.Reported()[0].find("object 3 0x1000 0x00 Device Type"), std::string::npos) << job.Reported()[0];
+    EXPECT_NE(job.Reported()[0].find("Value not exported: the file would not read it back unchanged!"),
+              std::string::npos)
+        << job.Reported()[0];
+
+    CXmlParameterFile again;
+    ASSERT_TRUE(LoadTemplate(again, StoredText(target)));
+    CObjectDictionary reread;
+    ASSERT_TRUE(again.ReadObjectDictionary(nullptr, reread, &k_Running));
+    EXPECT_EQ(DescribeFileEntries(reread), DescribeFileEntries(dictionary));
+}
+
 }  // namespace
 }  // namespace XmlParameterFileTestLocal
