@@ -1,11 +1,11 @@
 #include "plc/ProgramDownload.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <string_view>
 
 #include "core/TextMatch.h"
+#include "platform/ClockOverride.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
@@ -22,7 +22,7 @@ constexpr DWORD k_PlainWriteLimit = 4;
 constexpr DWORD k_AbortByUser = 0xFFFFFFFF;
 constexpr DWORD k_AbortGeneralError = 0x08000000;
 
-std::atomic<CClock*> s_pClock{nullptr};
+CClockOverride s_clock;
 
 // What the PLC must be brought from to take a new program: a running program is stopped, then
 // a stopped one erased, each followed by a pause.
@@ -103,13 +103,12 @@ void CProgramDownload::WaitWhileRunning() const
 
 void CProgramDownload::SetClock(CClock* pClock)
 {
-    s_pClock.store(pClock);
+    s_clock.Set(pClock);
 }
 
 CClock& CProgramDownload::Clock()
 {
-    CClock* pClock = s_pClock.load();
-    return pClock ? *pClock : SystemClock();
+    return s_clock.Get();
 }
 
 DWORD CProgramDownload::TransferTimeout(DWORD length)

@@ -1,12 +1,11 @@
 #include "virtual/DeviceObjectAccess.h"
 
 #include <array>
-#include <atomic>
 #include <vector>
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
-#include "platform/Clock.h"
+#include "platform/ClockOverride.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/LittleEndian.h"
 
@@ -17,7 +16,7 @@ constexpr WORD k_ErrorRegisterIndex = 0x1001;
 constexpr WORD k_NmtEnterPreOperational = 0x80;
 constexpr DWORD k_TextReadLength = 256;
 
-std::atomic<CClock*> s_clock{nullptr};
+CClockOverride s_clock;
 
 BOOL IsValueWidth(DWORD width)
 {
@@ -322,13 +321,12 @@ BOOL CDeviceObjectAccess::WaitForDeviceReboot(const SDeviceCall& call,
 
 void CDeviceObjectAccess::SetClock(CClock* pClock)
 {
-    s_clock.store(pClock);
+    s_clock.Set(pClock);
 }
 
 CClock& CDeviceObjectAccess::Clock()
 {
-    CClock* pClock = s_clock.load();
-    return pClock ? *pClock : SystemClock();
+    return s_clock.Get();
 }
 
 std::array<BYTE, 8> CDeviceObjectAccess::LittleEndianBytes(UINT64 value)
