@@ -10,7 +10,8 @@
 # The sanitizer trees are built with clang (libFuzzer needs it; it also compiles a tree in little
 # more than half of g++'s time; the tsan tree's programs run on GCC's ThreadSanitizer run-time,
 # see CMakeLists.txt), the deliverables' trees with g++.
-# ZUNA_BUILD_TARGETS names the targets to build instead of all of them (e.g. fuzzers).
+# ZUNA_BUILD_TARGETS names the targets to build instead of all of them (e.g. fuzzers); ZUNA_JOBS
+# caps the compile jobs (ninja's default: all cores and two), for machines shared by builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,6 +50,6 @@ for tree in "${@:-release x86}"; do
     esac
     echo "== building $t"
     # shellcheck disable=SC2086 # a list of target names
-    ninja -C "build/$t" ${ZUNA_BUILD_TARGETS:-}
+    ninja -C "build/$t" ${ZUNA_JOBS:+-j"$ZUNA_JOBS"} ${ZUNA_BUILD_TARGETS:-}
   done
 done
