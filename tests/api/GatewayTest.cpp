@@ -63,6 +63,47 @@ TEST_F(GatewayTest, AGatewayOpensWithATimeoutOf500MsAndKeepsItsSettings)
     EXPECT_TRUE(HasCommunicationModel());
 }
 
+TEST_F(GatewayTest, AGatewayLookupFindsTheFirstOpenedAndNamesTheLevelItFailedAt)
+{
+    constexpr DWORD kBadDeviceName = 0x10000005;
+    constexpr DWORD kBadProtocolStackName = 0x10000006;
+    constexpr DWORD kAddressParametersNotCorrect = 0x10000017;
+    const HANDLE hCan = OpenCan();
+    DWORD code = kUntouched;
+    const HANDLE hFirst = VCM_OpenGateway("CANopen", "ZUNA2 P", hCan, &code);
+    ASSERT_NE(hFirst, nullptr) << std::hex << code;
+    const HANDLE hSecond = VCM_OpenGateway("CANopen", "ZUNA2 P", hCan, &code);
+    ASSERT_NE(hSecond, nullptr) << std::hex << code;
+    ASSERT_NE(hSecond, hFirst);
+    for (HANDLE hGateway : {hFirst, hSecond})
+        ASSERT_TRUE(VCM_SetGatewaySettings(hGateway, kControllerNode, 0, &code)) << std::hex << code;
+
+    HANDLE found = nullptr;
+    EXPECT_TRUE(VCM_GetGatewayHandle("CANopen", "ZUNA2 P", kControllerNode, &found, &code));
+    EXPECT_EQ(found, hFirst);
+
+    const struct
+    {
+        const char* protocolStackName;
+        const char* deviceName;
+        BYTE nodeId;
+        DWORD code;
+    } misses[] = {
+        {"TARLO SERIAL V2", "ZUNA2 P", kControllerNode, kBadProtocolStackName},
+        {"CANopen", "ZUNA2", kControllerNode, kBadDeviceName},
+        {"CANopen", "ZUNA2 P", kControllerNode + 1, kAddressParametersNotCorrect},
+    };
+    for (const auto& miss : misses)
+    {
+        found = reinterpret_cast<HANDLE>(0x1234);
+        code = kUntouched;
+        EXPECT_FALSE(VCM_GetGatewayHandle(miss.protocolStackName, miss.deviceName, miss.nodeId,
+                                          &found, &code));
+        EXPECT_EQ(code, miss.code) << miss.protocolStackName << " / " << miss.deviceName;
+        EXPECT_EQ(found, nullptr);
+    }
+}
+
 TEST_F(GatewayTest, SettingsOfAnUnknownHandleReadAsZero)
 {
     const HANDLE hCan = OpenCan();
