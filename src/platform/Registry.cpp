@@ -477,6 +477,23 @@ ERegistryResult ChangeStore(Operation&& operation)
     return Save(store) ? ERegistryResult::Success : ERegistryResult::Failed;
 }
 
+// step(node) on the node of an open key's path, in the store as read or, with change, as
+// changed and then saved; NotFound for a closed key or one that is gone from the store.
+template <typename Step>
+ERegistryResult OnKeyNode(bool open, ERegistryRoot root, const std::vector<std::string>& path,
+                          bool change, Step&& step)
+{
+    if (!open)
+        return ERegistryResult::NotFound;
+    auto onStore = [&](SStore& store) {
+        SNode* node = FindNode(RootOf(store, root), path, path.size());
+        if (!node)
+            return ERegistryResult::NotFound;
+        return step(*node);
+    };
+    return change ? ChangeStore(onStore) : ReadStore(onStore);
+}
+
 bool ValidValueName(const std::string& name)
 {
     return name.size() <= kMaxValueNameLength;
@@ -556,14 +573,9 @@ void CRegistryKey::Close()
 ERegistryResult CRegistryKey::QueryValue(const std::string& name, DWORD& type,
                                          std::vector<BYTE>& data) const
 {
-    if (!m_open)
-        return ERegistryResult::NotFound;
-    return ReadStore([&](SStore& store) {
-        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
-        if (!node)
-            return ERegistryResult::NotFound;
-        const auto found = node->values.find(name);
-        if (found == node->values.end())
+    return OnKeyNode(m_open, m_root, m_path, false, [&](SNode& node) {
+        const auto found = node.values.find(name);
+        if (found == node.values.end())
             return ERegistryResult::NotFound;
         type = found->second.type;
         data = found->second.data;
@@ -604,11 +616,8 @@ ERegistryResult CRegistryKey::SetValue(const std::string& name, DWORD type, cons
         return ERegistryResult::NotFound;
     if (!ValidValueName(name) || size > kMaxValueSize || (size != 0 && !data))
         return ERegistryResult::InvalidArgument;
-    return ChangeStore([&](SStore& store) {
-        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
-        if (!node)
-            return ERegistryResult::NotFound;
-        SValue& value = node->values[name];
+    return OnKeyNode(m_open, m_root, m_path, true, [&](SNode& node) {
+        SValue& value = node.values[name];
         value.type = type;
         value.data.assign(data, data + size);
         return ERegistryResult::Success;
@@ -630,27 +639,17 @@ ERegistryResult CRegistryKey::SetDword(const std::string& name, DWORD value)
 
 ERegistryResult CRegistryKey::DeleteValue(const std::string& name)
 {
-    if (!m_open)
-        return ERegistryResult::NotFound;
-    return ChangeStore([&](SStore& store) {
-        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
-        if (!node || node->values.erase(name) == 0)
-            return ERegistryResult::NotFound;
-        return ERegistryResult::Success;
+    return OnKeyNode(m_open, m_root, m_path, true, [&](SNode& node) {
+        return node.values.erase(name) == 0 ? ERegistryResult::NotFound : ERegistryResult::Success;
     });
 }
 
 ERegistryResult CRegistryKey::EnumerateSubkey(DWORD index, std::string& name) const
 {
-    if (!m_open)
-        return ERegistryResult::NotFound;
-    return ReadStore([&](SStore& store) {
-        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
-        if (!node)
-            return ERegistryResult::NotFound;
-        if (index >= node->keys.size())
+    return OnKeyNode(m_open, m_root, m_path, false, [&](SNode& node) {
+        if (index >= node.keys.size())
             return ERegistryResult::NoMoreItems;
-        name = std::next(node->keys.begin(), index)->first;
+        name = std::next(node.keys.begin(), index)->first;
         return ERegistryResult::Success;
     });
 }
@@ -679,15 +678,10 @@ ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWO
             path += (path.empty() ? "" : "\\") + part;
         (*hook)(path, index);
     }
-    if (!m_open)
-        return ERegistryResult::NotFound;
-    return ReadStore([&](SStore& store) {
-        SNode* node = FindNode(RootOf(store, m_root), m_path, m_path.size());
-        if (!node)
-            return ERegistryResult::NotFound;
-        if (index >= node->values.size())
+    return OnKeyNode(m_open, m_root, m_path, false, [&](SNode& node) {
+        if (index >= node.values.size())
             return ERegistryResult::NoMoreItems;
-        const auto entry = std::next(node->values.begin(), index);
+        const auto entry = std::next(node.values.begin(), index);
         name = entry->first;
         type = entry->second.type;
         data = entry->second.data;
