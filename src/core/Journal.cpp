@@ -51,21 +51,13 @@ CEventJournal::CEventJournal() : m_pDelivery(std::make_unique<CEventJournalHandl
 CEventJournal::~CEventJournal()
 {
     m_pDelivery.reset();
-    if (m_pEventSink != nullptr)
-        m_pEventSink->Release();
-    m_pEventSink = nullptr;
+    ReleaseHostReference(m_pEventSink);
 }
 
 void CEventJournal::SetEventSink(IJournalEventSink* pEventSink)
 {
     if (pEventSink != m_pEventSink)
-    {
-        if (pEventSink != nullptr)
-            pEventSink->AddRef();
-        if (m_pEventSink != nullptr)
-            m_pEventSink->Release();
-        m_pEventSink = pEventSink;
-    }
+        HoldHostReference(m_pEventSink, pEventSink);
     if (m_pDelivery)
         m_pDelivery->SetEventSink(pEventSink);
 }

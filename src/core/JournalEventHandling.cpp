@@ -93,9 +93,7 @@ CEventJournalHandling::CEventJournalHandling() = default;
 CEventJournalHandling::~CEventJournalHandling()
 {
     m_thread.StopThread();
-    if (m_pEventSink != nullptr)
-        m_pEventSink->Release();
-    m_pEventSink = nullptr;
+    ReleaseHostReference(m_pEventSink);
 }
 
 void CEventJournalHandling::SetEventSink(IJournalEventSink* pEventSink)
@@ -104,11 +102,7 @@ void CEventJournalHandling::SetEventSink(IJournalEventSink* pEventSink)
         return;
     // A delivery under way still calls the old sink.
     m_thread.StopThread();
-    if (pEventSink != nullptr)
-        pEventSink->AddRef();
-    if (m_pEventSink != nullptr)
-        m_pEventSink->Release();
-    m_pEventSink = pEventSink;
+    HoldHostReference(m_pEventSink, pEventSink);
 }
 
 BOOL CEventJournalHandling::FireEvent(LONG eventId, const std::string& text)

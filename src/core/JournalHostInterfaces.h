@@ -58,6 +58,25 @@ protected:
     ~IJournalHostObject() = default;
 };
 
+// A reference held on a host object: the new object's is taken before the old one's is given
+// back, and a release leaves none.
+template <class T>
+void HoldHostReference(T*& pHeld, T* pObject)
+{
+    if (pObject != nullptr)
+        pObject->AddRef();
+    if (pHeld != nullptr)
+        pHeld->Release();
+    pHeld = pObject;
+}
+template <class T>
+void ReleaseHostReference(T*& pHeld)
+{
+    if (pHeld != nullptr)
+        pHeld->Release();
+    pHeld = nullptr;
+}
+
 // Receives the XML text of every transaction reported to an event journal, on the journal's
 // delivery thread. The text is the library's and valid only during the call.
 struct IJournalEventSink : public IJournalHostObject

@@ -27,12 +27,8 @@ CJournalManagerWrapper::~CJournalManagerWrapper() { ReleaseInterfaces(); }
 
 void CJournalManagerWrapper::ReleaseInterfaces()
 {
-    if (m_pTransactionInterface != nullptr)
-        m_pTransactionInterface->Release();
-    m_pTransactionInterface = nullptr;
-    if (m_pJournalInterface != nullptr)
-        m_pJournalInterface->Release();
-    m_pJournalInterface = nullptr;
+    ReleaseHostReference(m_pTransactionInterface);
+    ReleaseHostReference(m_pJournalInterface);
 }
 
 BOOL CJournalManagerWrapper::Attach(IJournalHostObject* pHostObject)
