@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "commands/CommandGroupsStandard_DCS.h"
-#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -101,7 +100,7 @@ std::unique_ptr<CGateway> CreateGatewayByClassName(const char* className)
 
 CDeviceBase_DCS::CDeviceBase_DCS(const SDeviceType& type,
                                  std::unique_ptr<CCommandGroupBase_DCS> pGroup)
-    : m_type(type), m_pCommandGroup(std::move(pGroup))
+    : TLayerObjectOfGroup(std::move(pGroup)), m_type(type)
 {
     CDeviceBase_DCS::InitErrorHandling();
     m_name = type.name;
@@ -109,27 +108,12 @@ CDeviceBase_DCS::CDeviceBase_DCS(const SDeviceType& type,
 
 CDeviceBase_DCS::CDeviceBase_DCS(const CDeviceBase_DCS& other,
                                  std::unique_ptr<CCommandGroupBase_DCS> pGroup)
-    : CDeviceBase(other), m_type(other.m_type), m_pJournalManager(other.m_pJournalManager.load()),
-      m_pCommandGroup(std::move(pGroup))
+    : TLayerObjectOfGroup(other, std::move(pGroup)), m_type(other.m_type)
 {
-    if (other.m_pGateway)
-        m_pGateway.reset(other.m_pGateway->Clone());
     CDeviceBase_DCS::InitErrorHandling();
-    if (m_pCommandGroup)
-    {
-        if (m_pJournalManager)
-            m_pCommandGroup->InitJournalManager(m_pJournalManager);
-        m_pCommandGroup->InitGateway(m_pGateway.get());
-    }
 }
 
-CDeviceBase_DCS::~CDeviceBase_DCS()
-{
-    m_pCommandGroup.reset();
-    m_pErrorHandling.reset();
-    m_pGateway.reset();
-    m_protocolStackManagers.clear();
-}
+CDeviceBase_DCS::~CDeviceBase_DCS() = default;
 
 BOOL CDeviceBase_DCS::IsEqual(const CDeviceBase* pOther) const
 {
@@ -145,7 +129,7 @@ BOOL CDeviceBase_DCS::GetProtocolStackNameSelection(CStringArray* pNames, CError
         return FALSE;
     }
     pNames->clear();
-    for (const auto& pManager : m_protocolStackManagers)
+    for (const auto& pManager : m_lowerManagers)
     {
         CStringArray names;
         pManager->GetProtocolStackNameSelection(&names, nullptr);
@@ -203,10 +187,7 @@ BOOL CDeviceBase_DCS::GetBaudrateSelection(const std::string& protocolStackName,
 
 BOOL CDeviceBase_DCS::AddProtocolStackManager(CProtocolStackManagerBase* pManager)
 {
-    if (!pManager)
-        return FALSE;
-    m_protocolStackManagers.emplace_back(pManager);
-    return TRUE;
+    return AdoptLowerManager(pManager);
 }
 
 BOOL CDeviceBase_DCS::FindProtocolStackManagerByHandle(HANDLE hProtocolStackHandle,
@@ -214,7 +195,7 @@ BOOL CDeviceBase_DCS::FindProtocolStackManagerByHandle(HANDLE hProtocolStackHand
 {
     if (!ppManager)
         return FALSE;
-    for (const auto& pManager : m_protocolStackManagers)
+    for (const auto& pManager : m_lowerManagers)
     {
         std::string name;
         if (pManager->GetProtocolStackName(hProtocolStackHandle, &name, nullptr) &&
@@ -233,7 +214,7 @@ BOOL CDeviceBase_DCS::FindProtocolStackManagerByName(const std::string& protocol
 {
     if (!ppManager)
         return FALSE;
-    for (const auto& pManager : m_protocolStackManagers)
+    for (const auto& pManager : m_lowerManagers)
     {
         if (pManager->IsProtocolStackName(protocolStackName))
         {
@@ -252,20 +233,16 @@ BOOL CDeviceBase_DCS::InitProtocolStackWith(const std::string& protocolStackName
 {
     if (protocolStackName.empty())
         return TRUE;
-    CProtocolStackManagerBase* pManager = nullptr;
     std::unique_ptr<CProtocolStackManagerBase> pCreated;
-    if (!FindProtocolStackManagerByName(protocolStackName, &pManager))
-    {
-        if (!m_protocolStackManagers.empty())
-        {
-            pManager = m_protocolStackManagers.front().get();
-        }
-        else
-        {
-            pCreated.reset(CreateDeviceProtocolStackManager(m_instanceKey));
-            pManager = pCreated.get();
-        }
-    }
+    CProtocolStackManagerBase* pManager = LowerManagerOfRegistration(
+        [&](CProtocolStackManagerBase** ppFound) {
+            return FindProtocolStackManagerByName(protocolStackName, ppFound);
+        },
+        [&] {
+            return std::unique_ptr<CProtocolStackManagerBase>(
+                CreateDeviceProtocolStackManager(m_instanceKey));
+        },
+        &pCreated);
     if (!pManager || !IsProtocolStackSupported(protocolStackName))
         return FALSE;
     if (!init(*pManager, pErrorInfo))
@@ -282,8 +259,7 @@ BOOL CDeviceBase_DCS::InitProtocolStackWith(const std::string& protocolStackName
         for (const std::string& interfaceName : interfaceNames)
             InitDeviceDefaultPortSettings(pManager, protocolStackName, interfaceName);
     }
-    if (pCreated)
-        m_protocolStackManagers.push_back(std::move(pCreated));
+    KeepCreated(std::move(pCreated));
     return TRUE;
 }
 
@@ -343,30 +319,23 @@ BOOL CDeviceBase_DCS::InitAllProtocolStacks(CErrorInfo* pErrorInfo)
 
 BOOL CDeviceBase_DCS::CreateGateway(const std::string& protocolStackName)
 {
-    if (m_pCommandGroup)
-        m_pCommandGroup->InitGateway(nullptr);
-    m_pGateway.reset();
+    DropGateway();
     for (const SDeviceGatewayRow& row : m_type.gateways)
     {
         if (!EqualNoCase(row.protocolStackName, protocolStackName))
             continue;
-        m_pGateway = CreateGatewayByClassName(row.gatewayClassName);
-        if (!m_pGateway)
-            return FALSE;
-        m_pGateway->DeleteAllParameters();
-        for (const SDeviceGatewayParameter& parameter : row.parameters)
-        {
-            // Little-endian: the low bytes of the initial value give the parameter's width.
-            const BYTE bytes[4] = {static_cast<BYTE>(parameter.initialValue),
-                                   static_cast<BYTE>(parameter.initialValue >> 8),
-                                   static_cast<BYTE>(parameter.initialValue >> 16),
-                                   static_cast<BYTE>(parameter.initialValue >> 24)};
-            if (!m_pGateway->AddParameter(parameter.name, bytes, parameter.size))
-                break;
-        }
-        if (m_pCommandGroup)
-            m_pCommandGroup->InitGateway(m_pGateway.get());
-        return TRUE;
+        return TakeGateway(CreateGatewayByClassName(row.gatewayClassName), [&](CGateway& gateway) {
+            for (const SDeviceGatewayParameter& parameter : row.parameters)
+            {
+                // Little-endian: the low bytes of the initial value give the parameter's width.
+                const BYTE bytes[4] = {static_cast<BYTE>(parameter.initialValue),
+                                       static_cast<BYTE>(parameter.initialValue >> 8),
+                                       static_cast<BYTE>(parameter.initialValue >> 16),
+                                       static_cast<BYTE>(parameter.initialValue >> 24)};
+                if (!gateway.AddParameter(parameter.name, bytes, parameter.size))
+                    break;
+            }
+        });
     }
     return FALSE;
 }
@@ -375,13 +344,9 @@ BOOL CDeviceBase_DCS::InitBaudrateSelection(const std::string& protocolStackName
                                             const std::string& interfaceName,
                                             const CDWordArray& baudrates)
 {
-    BOOL all = TRUE;
-    for (const auto& pManager : m_protocolStackManagers)
-    {
-        if (!pManager->InitBaudrateSelection(protocolStackName, interfaceName, baudrates, nullptr))
-            all = FALSE;
-    }
-    return all;
+    return OnEveryLowerManager([&](CProtocolStackManagerBase& manager) {
+        return manager.InitBaudrateSelection(protocolStackName, interfaceName, baudrates, nullptr);
+    });
 }
 
 BOOL CDeviceBase_DCS::ChooseDefaultBaudrate(const std::string& protocolStackName,
@@ -435,68 +400,15 @@ BOOL CDeviceBase_DCS::InitDefaultPortSettings(const std::string& protocolStackNa
                                               const std::string& interfaceName, DWORD baudrate,
                                               DWORD timeout)
 {
-    BOOL all = TRUE;
-    for (const auto& pManager : m_protocolStackManagers)
-    {
-        if (!pManager->InitDefaultPortSettings(protocolStackName, interfaceName, baudrate, timeout,
-                                               nullptr))
-            all = FALSE;
-    }
-    return all;
-}
-
-void CDeviceBase_DCS::InitJournalManager(CJournalManagerBase* pJournalManager)
-{
-    m_pJournalManager = pJournalManager;
-    for (const auto& pManager : m_protocolStackManagers)
-        pManager->InitJournalManager(pJournalManager);
-    if (m_pCommandGroup)
-        m_pCommandGroup->InitJournalManager(pJournalManager);
-}
-
-void CDeviceBase_DCS::ResetJournalManager()
-{
-    m_pJournalManager = nullptr;
-    for (const auto& pManager : m_protocolStackManagers)
-        pManager->ResetJournalManager();
-    if (m_pCommandGroup)
-        m_pCommandGroup->ResetJournalManager();
-}
-
-BOOL CDeviceBase_DCS::ExecuteCommand(CCommandRoot* pCommand,
-                                     CLayerManagerBase* pProtocolStackManager,
-                                     HANDLE hProtocolStackHandle, HANDLE hTransaction)
-{
-    if (!pCommand)
-        return FALSE;
-    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, pProtocolStackManager,
-                          hProtocolStackHandle, hTransaction);
-}
-
-BOOL CDeviceBase_DCS::IsGatewayLocked() const
-{
-    return m_pGateway && m_pGateway->IsLocked() ? TRUE : FALSE;
-}
-
-BOOL CDeviceBase_DCS::SetLockTimeout(LONG value)
-{
-    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
-}
-
-BOOL CDeviceBase_DCS::WriteCommandInfo(std::string* pText)
-{
-    return WriteCommandInfoText(m_pCommandGroup.get(), pText);
+    return OnEveryLowerManager([&](CProtocolStackManagerBase& manager) {
+        return manager.InitDefaultPortSettings(protocolStackName, interfaceName, baudrate, timeout,
+                                               nullptr);
+    });
 }
 
 BOOL CDeviceBase_DCS::InitErrorHandling()
 {
     return NewOwnErrorHandling(&m_pErrorHandling, DEVICE_COMMAND_SET_LAYER, m_type.producerName);
-}
-
-BOOL CDeviceBase_DCS::DeleteErrorHandling()
-{
-    m_pErrorHandling.reset();
-    return TRUE;
 }
 
 BOOL CDeviceBase_DCS::SetId(LONG instanceKey)
@@ -513,21 +425,6 @@ BOOL CDeviceBase_DCS::IsProtocolStackSupported(const std::string& protocolStackN
                        })
                ? TRUE
                : FALSE;
-}
-
-BOOL CDeviceBase_DCS::SetGatewayParameter(const std::string& name, const void* pData, DWORD size)
-{
-    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-}
-
-BOOL CDeviceBase_DCS::SetGatewayParameterString(const std::string& name, const std::string& text)
-{
-    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-}
-
-BOOL CDeviceBase_DCS::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
-{
-    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
 
 BOOL CDeviceBase_DCS::GetGatewayParameterString(const std::string& name, std::string* pText)

@@ -9,21 +9,19 @@
 // stack managers) and as copies in the handle records (each with its own gateway clone). The
 // four classes differ only in the table of their type (SDeviceType).
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/CommandGroupsStandard_DCS.h"
+#include "commands/LayerObjectOfGroup.h"
 #include "core/CoreTypes.h"
 #include "core/LayerObjectBase.h"
 #include "platform/Collections.h"
 
 class CCommandGroupBase_DCS;
-class CErrorHandling;
 class CErrorInfo;
 class CGateway;
-class CJournalManagerBase;
 class CProtocolStackManagerBase;
 
 // A named gateway parameter that a new gateway is given: name, width in bytes, initial value.
@@ -64,7 +62,8 @@ struct SDeviceType
     EDefaultBaudrateRule baudrateRule;
 };
 
-class CDeviceBase_DCS : public CDeviceBase
+class CDeviceBase_DCS
+    : public TLayerObjectOfGroup<CDeviceBase, CCommandGroupBase_DCS, CProtocolStackManagerBase>
 {
 public:
     ~CDeviceBase_DCS() override;
@@ -110,32 +109,19 @@ public:
                                          const std::string& interfaceName, DWORD baudrate,
                                          DWORD timeout);
 
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
-
-    BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pProtocolStackManager,
-                        HANDLE hProtocolStackHandle, HANDLE hTransaction) override;
-    BOOL IsGatewayLocked() const override;
     CGateway* GetCommandGateway() const override { return m_pGateway.get(); }
     // The gateway's abort value; TRUE without gateway.
-    BOOL SetLockTimeout(LONG value) override;
-    // The command description of the type's command group, as XML text.
-    virtual BOOL WriteCommandInfo(std::string* pText);
+    BOOL SetLockTimeout(LONG value) override { return AbortGateway(value); }
 
     virtual BOOL InitErrorHandling();
-    virtual BOOL DeleteErrorHandling();
     virtual BOOL SetId(LONG instanceKey);
     virtual BOOL IsProtocolStackSupported(const std::string& protocolStackName) const;
 
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
     BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override;
 
-    CGateway* GetGateway() const { return m_pGateway.get(); }
     const SDeviceType& GetType() const { return m_type; }
     LONG GetInstanceKey() const { return m_instanceKey; }
-    size_t GetProtocolStackManagerCount() const { return m_protocolStackManagers.size(); }
+    size_t GetProtocolStackManagerCount() const { return m_lowerManagers.size(); }
 
 protected:
     CDeviceBase_DCS(const SDeviceType& type, std::unique_ptr<CCommandGroupBase_DCS> pGroup);
@@ -156,13 +142,6 @@ private:
                                const std::string* pInterfaceName, CErrorInfo* pErrorInfo);
 
     const SDeviceType& m_type;
-    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
-    // manager itself lives as long as the model that binds it.
-    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
-    std::vector<std::unique_ptr<CProtocolStackManagerBase>> m_protocolStackManagers;
-    std::unique_ptr<CGateway> m_pGateway;
-    std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    std::unique_ptr<CCommandGroupBase_DCS> m_pCommandGroup;
 };
 
 // A device class of one family: its type's row and its command group.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "commands/CommandGroupsStandard_VCS.h"
-#include "core/BoundCommandRun.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -64,7 +63,7 @@ const SVirtualDeviceType k_Plc2 = {
 
 CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
                                                std::unique_ptr<CCommandGroupBase_VCS> pGroup)
-    : m_type(type), m_pCommandGroup(std::move(pGroup))
+    : TLayerObjectOfGroup(std::move(pGroup)), m_type(type)
 {
     m_name = type.name;
     CVirtualDeviceBase_VCS::InitErrorHandling();
@@ -72,28 +71,12 @@ CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
 
 CVirtualDeviceBase_VCS::CVirtualDeviceBase_VCS(const CVirtualDeviceBase_VCS& other,
                                                std::unique_ptr<CCommandGroupBase_VCS> pGroup)
-    : CVirtualDeviceBase(other), m_type(other.m_type),
-      m_pJournalManager(other.m_pJournalManager.load()), m_pCommandGroup(std::move(pGroup))
+    : TLayerObjectOfGroup(other, std::move(pGroup)), m_type(other.m_type)
 {
-    if (other.m_pGateway)
-        m_pGateway.reset(other.m_pGateway->Clone());
     CVirtualDeviceBase_VCS::InitErrorHandling();
-    if (m_pCommandGroup)
-    {
-        m_pCommandGroup->InitGateway(m_pGateway.get());
-        if (m_pJournalManager)
-            m_pCommandGroup->InitJournalManager(m_pJournalManager);
-    }
 }
 
-CVirtualDeviceBase_VCS::~CVirtualDeviceBase_VCS()
-{
-    // The group's commands are bound to the gateway, so the group goes first.
-    m_pCommandGroup.reset();
-    m_pErrorHandling.reset();
-    m_pGateway.reset();
-    m_deviceManagers.clear();
-}
+CVirtualDeviceBase_VCS::~CVirtualDeviceBase_VCS() = default;
 
 void CVirtualDeviceBase_VCS::SetError(DWORD code, CErrorInfo* pErrorInfo) const
 {
@@ -109,7 +92,7 @@ BOOL CVirtualDeviceBase_VCS::GetDeviceNameSelection(CStringArray* pNames, CError
         return FALSE;
     }
     pNames->clear();
-    for (const auto& pManager : m_deviceManagers)
+    for (const auto& pManager : m_lowerManagers)
     {
         CStringArray names;
         pManager->GetDeviceNameSelection(&names, nullptr);
@@ -174,10 +157,7 @@ BOOL CVirtualDeviceBase_VCS::GetBaudrateSelection(const std::string& deviceName,
 
 BOOL CVirtualDeviceBase_VCS::AddDeviceCommandSetManager(CDeviceCommandSetManagerBase* pManager)
 {
-    if (!pManager)
-        return FALSE;
-    m_deviceManagers.emplace_back(pManager);
-    return TRUE;
+    return AdoptLowerManager(pManager);
 }
 
 BOOL CVirtualDeviceBase_VCS::FindDeviceCommandSetManager(const std::string& deviceName,
@@ -185,7 +165,7 @@ BOOL CVirtualDeviceBase_VCS::FindDeviceCommandSetManager(const std::string& devi
 {
     if (!ppManager)
         return FALSE;
-    for (const auto& pManager : m_deviceManagers)
+    for (const auto& pManager : m_lowerManagers)
     {
         if (HoldsDeviceOfExactName(*pManager, deviceName))
         {
@@ -205,9 +185,9 @@ BOOL CVirtualDeviceBase_VCS::CreateDeviceCommandSetManager(const std::string&,
 BOOL CVirtualDeviceBase_VCS::GetFirstDeviceCommandSetManager(
     CDeviceCommandSetManagerBase** ppManager) const
 {
-    if (!ppManager || m_deviceManagers.empty())
+    if (!ppManager || m_lowerManagers.empty())
         return FALSE;
-    *ppManager = m_deviceManagers.front().get();
+    *ppManager = m_lowerManagers.front().get();
     return TRUE;
 }
 
@@ -217,18 +197,18 @@ BOOL CVirtualDeviceBase_VCS::InitDeviceWith(const std::string& deviceName, Init&
     if (deviceName.empty())
         return TRUE;
     // One device command set manager for every device of the virtual device.
-    CDeviceCommandSetManagerBase* pManager = nullptr;
     std::unique_ptr<CDeviceCommandSetManagerBase> pCreated;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager) &&
-        !GetFirstDeviceCommandSetManager(&pManager))
-    {
-        pCreated = std::make_unique<CDeviceCommandSetManager>(m_id);
-        pManager = pCreated.get();
-    }
+    CDeviceCommandSetManagerBase* pManager = LowerManagerOfRegistration(
+        [&](CDeviceCommandSetManagerBase** ppFound) {
+            return FindDeviceCommandSetManager(deviceName, ppFound);
+        },
+        [&]() -> std::unique_ptr<CDeviceCommandSetManagerBase> {
+            return std::make_unique<CDeviceCommandSetManager>(m_id);
+        },
+        &pCreated);
     if (!IsDeviceSupported(deviceName) || !init(*pManager))
         return FALSE;
-    if (pCreated)
-        m_deviceManagers.push_back(std::move(pCreated));
+    KeepCreated(std::move(pCreated));
     return TRUE;
 }
 
@@ -274,20 +254,11 @@ BOOL CVirtualDeviceBase_VCS::InitDevices(CErrorInfo* pErrorInfo)
 
 BOOL CVirtualDeviceBase_VCS::CreateGateway(const std::string& deviceName)
 {
-    if (m_pCommandGroup)
-        m_pCommandGroup->InitGateway(nullptr);
-    m_pGateway.reset();
+    DropGateway();
     for (const SVirtualDevicePairing& pairing : m_type.devices)
     {
-        if (pairing.deviceName != deviceName)
-            continue;
-        m_pGateway.reset(pairing.createGateway());
-        if (!m_pGateway)
-            return FALSE;
-        m_pGateway->DeleteAllParameters();
-        if (m_pCommandGroup)
-            m_pCommandGroup->InitGateway(m_pGateway.get());
-        return TRUE;
+        if (pairing.deviceName == deviceName)
+            return TakeGateway(std::unique_ptr<CGateway>(pairing.createGateway()), [](CGateway&) {});
     }
     return FALSE;
 }
@@ -297,14 +268,10 @@ BOOL CVirtualDeviceBase_VCS::InitBaudrateSelection(const std::string& deviceName
                                                    const std::string& interfaceName,
                                                    const CDWordArray& baudrates)
 {
-    BOOL all = TRUE;
-    for (const auto& pManager : m_deviceManagers)
-    {
-        if (!pManager->InitBaudrateSelection(deviceName, protocolStackName, interfaceName,
-                                             baudrates, nullptr))
-            all = FALSE;
-    }
-    return all;
+    return OnEveryLowerManager([&](CDeviceCommandSetManagerBase& manager) {
+        return manager.InitBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                             baudrates, nullptr);
+    });
 }
 
 BOOL CVirtualDeviceBase_VCS::InitDefaultPortSettings(const std::string& deviceName,
@@ -312,68 +279,15 @@ BOOL CVirtualDeviceBase_VCS::InitDefaultPortSettings(const std::string& deviceNa
                                                      const std::string& interfaceName,
                                                      DWORD baudrate, DWORD timeout)
 {
-    BOOL all = TRUE;
-    for (const auto& pManager : m_deviceManagers)
-    {
-        if (!pManager->InitDefaultPortSettings(deviceName, protocolStackName, interfaceName,
-                                               baudrate, timeout, nullptr))
-            all = FALSE;
-    }
-    return all;
-}
-
-BOOL CVirtualDeviceBase_VCS::ExecuteCommand(CCommandRoot* pCommand,
-                                            CLayerManagerBase* pDeviceManager,
-                                            HANDLE hDeviceHandle, HANDLE hTransaction)
-{
-    if (!pCommand)
-        return FALSE;
-    return RunWithGateway(*pCommand, m_pGateway.get(), m_pJournalManager, pDeviceManager,
-                          hDeviceHandle, hTransaction);
-}
-
-BOOL CVirtualDeviceBase_VCS::IsGatewayLocked() const
-{
-    return m_pGateway && m_pGateway->IsLocked() ? TRUE : FALSE;
-}
-
-BOOL CVirtualDeviceBase_VCS::SetAbort(LONG value)
-{
-    return m_pGateway ? m_pGateway->SetAbort(value) : TRUE;
-}
-
-BOOL CVirtualDeviceBase_VCS::WriteCommandInfo(std::string* pText)
-{
-    return WriteCommandInfoText(m_pCommandGroup.get(), pText);
-}
-
-void CVirtualDeviceBase_VCS::InitJournalManager(CJournalManagerBase* pJournalManager)
-{
-    m_pJournalManager = pJournalManager;
-    for (const auto& pManager : m_deviceManagers)
-        pManager->InitJournalManager(pJournalManager);
-    if (m_pCommandGroup)
-        m_pCommandGroup->InitJournalManager(pJournalManager);
-}
-
-void CVirtualDeviceBase_VCS::ResetJournalManager()
-{
-    m_pJournalManager = nullptr;
-    for (const auto& pManager : m_deviceManagers)
-        pManager->ResetJournalManager();
-    if (m_pCommandGroup)
-        m_pCommandGroup->ResetJournalManager();
+    return OnEveryLowerManager([&](CDeviceCommandSetManagerBase& manager) {
+        return manager.InitDefaultPortSettings(deviceName, protocolStackName, interfaceName,
+                                               baudrate, timeout, nullptr);
+    });
 }
 
 BOOL CVirtualDeviceBase_VCS::InitErrorHandling()
 {
     return NewOwnErrorHandling(&m_pErrorHandling, VIRTUAL_COMMAND_SET_LAYER, m_type.name);
-}
-
-BOOL CVirtualDeviceBase_VCS::DeleteErrorHandling()
-{
-    m_pErrorHandling.reset();
-    return TRUE;
 }
 
 BOOL CVirtualDeviceBase_VCS::SetId(LONG id)
@@ -390,24 +304,6 @@ BOOL CVirtualDeviceBase_VCS::IsDeviceSupported(const std::string& deviceName) co
                        })
                ? TRUE
                : FALSE;
-}
-
-BOOL CVirtualDeviceBase_VCS::SetGatewayParameter(const std::string& name, const void* pData,
-                                                 DWORD size)
-{
-    return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-}
-
-BOOL CVirtualDeviceBase_VCS::SetGatewayParameterString(const std::string& name,
-                                                       const std::string& text)
-{
-    return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-}
-
-BOOL CVirtualDeviceBase_VCS::GetGatewayParameter(const std::string& name, void* pBuffer,
-                                                 DWORD size)
-{
-    return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
 
 // ---- The four virtual devices ---------------------------------------------------------------

@@ -9,20 +9,17 @@
 // clone and no device command set manager). The four classes differ only in the table of their
 // type (SVirtualDeviceType).
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/LayerObjectOfGroup.h"
 #include "core/CoreTypes.h"
 #include "core/LayerObjectBase.h"
 #include "platform/Collections.h"
 
-class CCommandGroupBase_VCS;
-class CErrorHandling;
 class CErrorInfo;
 class CGateway;
-class CJournalManagerBase;
 
 // A device a virtual device accepts, with the translation gateway it is carried out by there.
 struct SVirtualDevicePairing
@@ -41,7 +38,9 @@ struct SVirtualDeviceType
     bool takesPort;
 };
 
-class CVirtualDeviceBase_VCS : public CVirtualDeviceBase
+class CVirtualDeviceBase_VCS
+    : public TLayerObjectOfGroup<CVirtualDeviceBase, CCommandGroupBase_VCS,
+                                 CDeviceCommandSetManagerBase>
 {
 public:
     ~CVirtualDeviceBase_VCS() override;
@@ -96,28 +95,15 @@ public:
                                          const std::string& interfaceName, DWORD baudrate,
                                          DWORD timeout);
 
-    BOOL ExecuteCommand(CCommandRoot* pCommand, CLayerManagerBase* pDeviceManager,
-                        HANDLE hDeviceHandle, HANDLE hTransaction) override;
-    BOOL IsGatewayLocked() const override;
-    BOOL SetAbort(LONG value) override;
-    // The command description of the type's command group, as XML text.
-    virtual BOOL WriteCommandInfo(std::string* pText);
+    BOOL SetAbort(LONG value) override { return AbortGateway(value); }
 
-    virtual void InitJournalManager(CJournalManagerBase* pJournalManager);
-    virtual void ResetJournalManager();
     virtual BOOL InitErrorHandling();
-    virtual BOOL DeleteErrorHandling();
     BOOL SetId(LONG id) override;
     // Exact names.
     virtual BOOL IsDeviceSupported(const std::string& deviceName) const;
 
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override;
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override;
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override;
-
-    CGateway* GetGateway() const { return m_pGateway.get(); }
     LONG GetId() const { return m_id; }
-    size_t GetDeviceCommandSetManagerCount() const { return m_deviceManagers.size(); }
+    size_t GetDeviceCommandSetManagerCount() const { return m_lowerManagers.size(); }
 
 protected:
     CVirtualDeviceBase_VCS(const SVirtualDeviceType& type,
@@ -136,13 +122,6 @@ private:
     void SetError(DWORD code, CErrorInfo* pErrorInfo) const;
 
     const SVirtualDeviceType& m_type;
-    std::vector<std::unique_ptr<CDeviceCommandSetManagerBase>> m_deviceManagers;
-    std::unique_ptr<CGateway> m_pGateway;
-    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
-    // manager itself lives as long as the model that binds it.
-    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
-    std::unique_ptr<CErrorHandling> m_pErrorHandling;
-    std::unique_ptr<CCommandGroupBase_VCS> m_pCommandGroup;
 };
 
 // The four virtual devices: each is the row of its type and its command group.
