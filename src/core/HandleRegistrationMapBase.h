@@ -362,15 +362,15 @@ protected:
     static BOOL ForwardParameter(CLayerManagerBase& lowerManager, HANDLE hLowerHandle,
                                  const SParameterRequest& request);
 
-    // The step of a command on a held record (see ExecuteOnRegistration): one of the map's
-    // layer on the record's layer object, with the lower manager and handle for its gateway,
-    // any other unchanged through the lower manager. *pKeep tells whether the gateway that ran
-    // it still holds its lock for this thread.
-    template <class TLayerObject>
-    static BOOL RunOnLayerObjectOrBelow(LayerId ownLayer, CCommandRoot* pCommand,
-                                        TLayerObject* pLayerObject,
-                                        CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                        HANDLE hTransaction, BOOL* pKeep);
+    // A command on the handle's record, for the maps whose records name a layer-object copy and
+    // the way down from it (see ExecuteOnRegistration). The registration is read at once (the
+    // held record keeps the copy). A command of the map's own layer runs on the copy, with the
+    // lower manager and handle for its gateway, after cover(copy, record) has put the copy's
+    // gateways under this record's lock; any other goes unchanged through the lower manager.
+    // The record stays held when the gateway that ran the command still holds its lock.
+    template <class TLayerObject, class TLowerManager, class Cover>
+    BOOL ExecuteOnLayerObject(LayerId ownLayer, HANDLE handle, CCommandRoot* pCommand,
+                              HANDLE hTransaction, Cover&& cover);
     // No registered record other than the handle's own has hLowerHandle in its field
     // lowerHandle.
     BOOL IsLowerHandleUnsharedIn(HANDLE TRecord::*lowerHandle, HANDLE handle,
@@ -391,6 +391,8 @@ private:
         static_cast<CHandleRegistrationBase&>(record).AbortLayerObject(value);
     }
 
+    // Take, TakeForClose, EndClose and Release move a registration along the course drawn at
+    // the top of this file (REGISTERED, CLOSING, FREE).
     // Takes the record for an operation, which then counts as running on it until Leave.
     EHoldResult Take(HANDLE handle, SPinned* pPinned, BOOL* pTaken, bool* pNoRecord) const;
     // Ends the operation; unlock releases the calling thread's hold of the record lock.
@@ -888,21 +890,29 @@ BOOL CHandleRegistrationMapBase<TRecord>::ApplyToGateway(TLayerObject& layerObje
 }
 
 template <class TRecord>
-template <class TLayerObject>
-BOOL CHandleRegistrationMapBase<TRecord>::RunOnLayerObjectOrBelow(
-    LayerId ownLayer, CCommandRoot* pCommand, TLayerObject* pLayerObject,
-    CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction, BOOL* pKeep)
+template <class TLayerObject, class TLowerManager, class Cover>
+BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnLayerObject(LayerId ownLayer, HANDLE handle,
+                                                               CCommandRoot* pCommand,
+                                                               HANDLE hTransaction, Cover&& cover)
 {
-    if (pCommand->GetLayerId() == ownLayer)
-    {
-        const BOOL result =
-            pLayerObject->ExecuteCommand(pCommand, pLowerManager, hLowerHandle, hTransaction);
-        *pKeep = pLayerObject->IsGatewayLocked();
+    return ExecuteOnRegistration(handle, pCommand, [&](TRecord& record, BOOL* pKeep) -> BOOL {
+        TLayerObject* pLayerObject = nullptr;
+        TLowerManager* pLowerManager = nullptr;
+        HANDLE hLowerHandle = nullptr;
+        if (!record.GetRegistration(&pLayerObject, &pLowerManager, &hLowerHandle))
+            return FALSE;
+        if (pCommand->GetLayerId() == ownLayer)
+        {
+            cover(*pLayerObject, record);
+            const BOOL result =
+                pLayerObject->ExecuteCommand(pCommand, pLowerManager, hLowerHandle, hTransaction);
+            *pKeep = pLayerObject->IsGatewayLocked();
+            return result;
+        }
+        const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
+        *pKeep = pCommand->IsGatewayLocked();
         return result;
-    }
-    const BOOL result = pLowerManager->ExecuteCommand(pCommand, hLowerHandle, hTransaction);
-    *pKeep = pCommand->IsGatewayLocked();
-    return result;
+    });
 }
 
 template <class TRecord>

@@ -28,23 +28,10 @@ HANDLE CHandleRegistrationMap_DCS::RegisterHandle(const CDeviceBase* pDevice,
 BOOL CHandleRegistrationMap_DCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
                                                 HANDLE hTransaction)
 {
-    return ExecuteOnRegistration(
-        handle, pCommand, [&](CHandleRegistration_DCS& record, BOOL* pKeep) -> BOOL {
-            // The command holds the record, which keeps its device copy.
-            CDeviceBase* pDevice = nullptr;
-            CProtocolStackManagerBase* pProtocolStackManager = nullptr;
-            HANDLE hProtocolStackHandle = nullptr;
-            if (!record.GetRegistration(&pDevice, &pProtocolStackManager, &hProtocolStackHandle) ||
-                !pDevice)
-                return FALSE;
-            if (pCommand->GetLayerId() == DEVICE_COMMAND_SET_LAYER)
-            {
-                // The device's gateway runs under this record's lock.
-                if (CGateway* pGateway = pDevice->GetCommandGateway())
-                    pGateway->SetCoveringRecord(&record);
-            }
-            return RunOnLayerObjectOrBelow(DEVICE_COMMAND_SET_LAYER, pCommand, pDevice,
-                                           pProtocolStackManager, hProtocolStackHandle,
-                                           hTransaction, pKeep);
+    return ExecuteOnLayerObject<CDeviceBase, CProtocolStackManagerBase>(
+        DEVICE_COMMAND_SET_LAYER, handle, pCommand, hTransaction,
+        [](CDeviceBase& device, CHandleRegistration_DCS& record) {
+            if (CGateway* pGateway = device.GetCommandGateway())
+                pGateway->SetCoveringRecord(&record);
         });
 }

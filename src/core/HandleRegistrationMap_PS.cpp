@@ -288,26 +288,15 @@ BOOL CHandleRegistrationMap_PS::ApplyParameter(CHandleRegistration_PS& record,
 BOOL CHandleRegistrationMap_PS::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
                                                HANDLE hTransaction)
 {
-    return ExecuteOnRegistration(
-        handle, pCommand, [&](CHandleRegistration_PS& record, BOOL* pKeep) -> BOOL {
-            // The command holds the record, which keeps its stack copy.
-            CProtocolStackBase* pProtocolStack = nullptr;
-            CLayerManagerBase* pLowerManager = nullptr;
-            HANDLE hLowerHandle = nullptr;
-            if (!record.GetRegistration(&pProtocolStack, &pLowerManager, &hLowerHandle))
-                return FALSE;
-            if (pCommand->GetLayerId() == PROTOCOL_STACK_LAYER)
+    return ExecuteOnLayerObject<CProtocolStackBase, CLayerManagerBase>(
+        PROTOCOL_STACK_LAYER, handle, pCommand, hTransaction,
+        [](CProtocolStackBase& protocolStack, CHandleRegistration_PS& record) {
+            for (CGateway* pGateway :
+                 {protocolStack.GetInterfaceGateway(), protocolStack.GetDeviceGateway()})
             {
-                // The stack's gateways run under this record's lock.
-                for (CGateway* pGateway :
-                     {pProtocolStack->GetInterfaceGateway(), pProtocolStack->GetDeviceGateway()})
-                {
-                    if (pGateway)
-                        pGateway->SetCoveringRecord(&record);
-                }
+                if (pGateway)
+                    pGateway->SetCoveringRecord(&record);
             }
-            return RunOnLayerObjectOrBelow(PROTOCOL_STACK_LAYER, pCommand, pProtocolStack,
-                                           pLowerManager, hLowerHandle, hTransaction, pKeep);
         });
 }
 

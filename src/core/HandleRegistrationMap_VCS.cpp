@@ -26,16 +26,12 @@ HANDLE CHandleRegistrationMap_VCS::RegisterHandle(const CVirtualDeviceBase* pVir
 BOOL CHandleRegistrationMap_VCS::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle,
                                                 HANDLE hTransaction)
 {
-    return ExecuteOnRegistration(
-        handle, pCommand, [&](CHandleRegistration_VCS& record, BOOL* pKeep) -> BOOL {
-            std::shared_ptr<CVirtualDeviceBase> pVirtualDevice;
-            CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
-            HANDLE hDeviceHandle = nullptr;
-            if (!record.ShareRegistration(nullptr, &pVirtualDevice, &pDeviceManager,
-                                          &hDeviceHandle))
-                return FALSE;
-            return RunOnLayerObjectOrBelow(VIRTUAL_COMMAND_SET_LAYER, pCommand,
-                                           pVirtualDevice.get(), pDeviceManager, hDeviceHandle,
-                                           hTransaction, pKeep);
+    // A command of the virtual device runs on a share of the copy, which outlives a close of the
+    // handle from inside the command.
+    std::shared_ptr<CVirtualDeviceBase> pKept;
+    return ExecuteOnLayerObject<CVirtualDeviceBase, CDeviceCommandSetManagerBase>(
+        VIRTUAL_COMMAND_SET_LAYER, handle, pCommand, hTransaction,
+        [&](CVirtualDeviceBase&, CHandleRegistration_VCS& record) {
+            pKept = record.GetVirtualDevice();
         });
 }
