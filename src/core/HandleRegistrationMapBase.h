@@ -162,6 +162,8 @@ protected:
     };
 
 public:
+    using RecordType = TRecord;
+
     virtual ~CHandleRegistrationMapBase() = default;
     CHandleRegistrationMapBase(const CHandleRegistrationMapBase&) = delete;
     CHandleRegistrationMapBase& operator=(const CHandleRegistrationMapBase&) = delete;

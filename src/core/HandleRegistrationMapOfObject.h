@@ -107,6 +107,9 @@ class THandleRegistrationMapOfObject : public CHandleRegistrationMapBase<Record>
     using Base = CHandleRegistrationMapBase<Record>;
 
 public:
+    using ObjectType = Object;
+    using LowerManagerType = LowerManager;
+
     // Every out-argument may be null (see THandleRegistrationOfObject).
     BOOL GetRegistration(HANDLE handle, Object** ppObject, LowerManager** ppLowerManager,
                          HANDLE* pLowerHandle) const

@@ -13,6 +13,8 @@
 #include "protocol/ProtocolStackFamily.h"
 
 template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>;
+template class CLayerManagerOfCopies<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS,
+                                     CDeviceBase_DCS>;
 
 IMPLEMENT_DYNCREATE(CDeviceCommandSetManager, CDeviceCommandSetManagerBase)
 
@@ -36,7 +38,7 @@ const bool s_factoryRegistered = (RegisterDeviceCommandSetManagerFactory(&NewMan
 CDeviceCommandSetManager::CDeviceCommandSetManager() : CDeviceCommandSetManager(0) {}
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(LONG instanceKey)
-    : CLayerManagerSteps(instanceKey)
+    : CLayerManagerOfCopies(instanceKey)
 {
     CDeviceCommandSetManager::InitErrorHandling();
     AcquireHandleMap();
@@ -300,71 +302,6 @@ void CDeviceCommandSetManager::ResetJournalManager()
 
 // ---- Handles --------------------------------------------------------------------------------
 
-namespace
-{
-// The record's device copy as the device layer's class; null when free or of another class.
-CDeviceBase_DCS* AsDevice(CDeviceBase* pDevice)
-{
-    return dynamic_cast<CDeviceBase_DCS*>(pDevice);
-}
-} // namespace
-
-template <class Step>
-BOOL CDeviceCommandSetManager::ThroughRecord(HANDLE handle, Step&& step)
-{
-    CHandleRegistration_DCS* pRecord = nullptr;
-    if (!m_pHandleMap || !m_pHandleMap->FindRegistration(handle, &pRecord))
-        return FALSE;
-    std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
-    CProtocolStackManagerBase* pManager = nullptr;
-    HANDLE hProtocolStackHandle = nullptr;
-    if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
-        return FALSE;
-    return step(*pDevice, *pManager, hProtocolStackHandle);
-}
-
-BOOL CDeviceCommandSetManager::InitJournalManager(HANDLE handle,
-                                                  CJournalManagerBase* pJournalManager)
-{
-    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
-                                     HANDLE hStack) -> BOOL {
-        if (CDeviceBase_DCS* pOwn = AsDevice(&device))
-            pOwn->InitJournalManager(pJournalManager);
-        manager.InitJournalManager(hStack, pJournalManager);
-        return TRUE;
-    });
-}
-
-BOOL CDeviceCommandSetManager::ResetJournalManager(HANDLE handle)
-{
-    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
-                                     HANDLE hStack) -> BOOL {
-        if (CDeviceBase_DCS* pOwn = AsDevice(&device))
-            pOwn->ResetJournalManager();
-        manager.ResetJournalManager(hStack);
-        return TRUE;
-    });
-}
-
-BOOL CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
-{
-    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
-}
-
-BOOL CDeviceCommandSetManager::GetCommandInfo(HANDLE handle, LayerId layerId,
-                                              std::string* pCommandInfo)
-{
-    return ThroughRecord(handle, [&](CDeviceBase& device, CProtocolStackManagerBase& manager,
-                                     HANDLE hStack) -> BOOL {
-        if (layerId == DEVICE_COMMAND_SET_LAYER)
-        {
-            CDeviceBase_DCS* pOwn = AsDevice(&device);
-            return pOwn ? pOwn->WriteCommandInfo(pCommandInfo) : FALSE;
-        }
-        return manager.GetCommandInfo(hStack, layerId, pCommandInfo);
-    });
-}
-
 BOOL CDeviceCommandSetManager::GetLayerManager(HANDLE handle, LayerId layerId,
                                                CLayerManagerBase** ppManager)
 {
@@ -396,23 +333,7 @@ template <class Target>
 BOOL CDeviceCommandSetManager::ForwardToProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo,
                                                       Target&& target)
 {
-    if (!m_pHandleMap)
-        return FALSE;
-    CHandleRegistrationMap_DCS::CRecordHold hold(*m_pHandleMap);
-    if (const DWORD error = hold.AcquireOrError(handle))
-    {
-        SetError(error, pErrorInfo);
-        return FALSE;
-    }
-    CDeviceBase* pDevice = nullptr;
-    CProtocolStackManagerBase* pManager = nullptr;
-    HANDLE hProtocolStackHandle = nullptr;
-    if (!hold.Record().GetRegistration(&pDevice, &pManager, &hProtocolStackHandle) || !pManager)
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return target(*pDevice, *pManager, hProtocolStackHandle);
+    return OnHeldRegistration(handle, pErrorInfo, k_Error_Internal, target);
 }
 
 BOOL CDeviceCommandSetManager::GetProtocolStackHandle(HANDLE handle, HANDLE* pProtocolStackHandle,
@@ -669,45 +590,31 @@ BOOL CDeviceCommandSetManager::GetHandle(const std::string& deviceName,
 {
     if (!m_pHandleMap)
         return FALSE;
-    std::vector<CHandleRegistration_DCS*> records;
-    m_pHandleMap->GetRegistrationList(&records);
-    HANDLE found = nullptr;
-    int furthest = 0; // 1 device, 2 stack, 3 interface, 4 port matched
-    for (CHandleRegistration_DCS* pRecord : records)
-    {
-        std::shared_ptr<CDeviceBase> pDevice = pRecord->GetDevice();
-        CProtocolStackManagerBase* pManager = nullptr;
-        HANDLE hProtocolStackHandle = nullptr;
-        if (!pDevice || !pRecord->GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
-            continue;
-        const HANDLE handle = pRecord->GetHandle();
-        std::string name;
-        if (!pDevice->GetName(&name) || !EqualNoCase(name, deviceName))
-            continue;
-        furthest = std::max(furthest, 1);
-        if (!pManager->GetProtocolStackName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualNoCase(name, protocolStackName))
-            continue;
-        furthest = std::max(furthest, 2);
-        if (!pManager->GetInterfaceName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualNoCase(name, interfaceName))
-            continue;
-        furthest = std::max(furthest, 3);
-        if (!pManager->GetPortName(hProtocolStackHandle, &name, nullptr) ||
-            !EqualNoCase(name, portName))
-            continue;
-        furthest = 4;
-        found = handle; // the last full match wins
-    }
-    if (!found)
-    {
-        static constexpr DWORD k_Codes[] = {k_Error_BadDeviceName, k_Error_BadProtocolStackName,
-                                            k_Error_BadInterfaceName, k_Error_BadPortName};
-        SetError(k_Codes[std::min(furthest, 3)], pErrorInfo);
-    }
-    if (pHandle)
-        *pHandle = found;
-    return found ? TRUE : FALSE;
+    static constexpr DWORD k_Levels[] = {k_Error_BadDeviceName, k_Error_BadProtocolStackName,
+                                         k_Error_BadInterfaceName, k_Error_BadPortName};
+    // Names ignoring case; the last full match wins.
+    return FindHandleByLevels(
+        k_Levels, true, pHandle, pErrorInfo, [&](CHandleRegistration_DCS& record, HANDLE* pFound) {
+            std::shared_ptr<CDeviceBase> pDevice = record.GetDevice();
+            CProtocolStackManagerBase* pManager = nullptr;
+            HANDLE hProtocolStackHandle = nullptr;
+            if (!pDevice || !record.GetRegistration(nullptr, &pManager, &hProtocolStackHandle))
+                return 0;
+            *pFound = record.GetHandle();
+            std::string name;
+            if (!pDevice->GetName(&name) || !EqualNoCase(name, deviceName))
+                return 0;
+            const SNameLevel<CProtocolStackManagerBase> levels[] = {
+                {&CProtocolStackManagerBase::GetProtocolStackName, &protocolStackName},
+                {&CProtocolStackManagerBase::GetInterfaceName, &interfaceName},
+                {&CProtocolStackManagerBase::GetPortName, &portName},
+            };
+            return 1 + PassedNameLevels<CProtocolStackManagerBase>(
+                           *pManager, hProtocolStackHandle, levels,
+                           [](const std::string& held, const std::string& wanted) {
+                               return EqualNoCase(held, wanted);
+                           });
+        });
 }
 
 void AddUniqueStrings(CStringArray* pNames, const CStringArray& others)

@@ -18,9 +18,12 @@ class CHandleRegistration_DCS;
 
 extern template class CLayerManagerBaseOfMap<CDeviceCommandSetManagerBase,
                                              CHandleRegistrationMap_DCS>;
+extern template class CLayerManagerOfCopies<CDeviceCommandSetManagerBase,
+                                            CHandleRegistrationMap_DCS, CDeviceBase_DCS>;
 
 class CDeviceCommandSetManager
-    : public CLayerManagerSteps<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>
+    : public CLayerManagerOfCopies<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS,
+                                   CDeviceBase_DCS>
 {
     DECLARE_DYNCREATE(CDeviceCommandSetManager)
 
@@ -29,12 +32,10 @@ public:
     explicit CDeviceCommandSetManager(LONG instanceKey);
     ~CDeviceCommandSetManager() override;
 
+    using CLayerManagerOfCopies::InitJournalManager;
+    using CLayerManagerOfCopies::ResetJournalManager;
     void InitJournalManager(CJournalManagerBase* pJournalManager) override;
-    BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager) override;
     void ResetJournalManager() override;
-    BOOL ResetJournalManager(HANDLE handle) override;
-    BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override;
-    BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo) override;
     BOOL InitErrorHandling() override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
@@ -128,10 +129,6 @@ private:
     // The forwarding by handle: the record locked, target(protocol stack manager, handle).
     template <class Target>
     BOOL ForwardToProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo, Target&& target);
-    // The record found without its lock, for step(device copy, protocol stack manager, handle):
-    // the journal hooks and the command info. FALSE when the handle has no device registration.
-    template <class Step>
-    BOOL ThroughRecord(HANDLE handle, Step&& step);
     // Closes one handle, with or without the protocol stack handle below it.
     BOOL CloseHandle(HANDLE handle, bool closeProtocolStack, CErrorInfo* pErrorInfo);
     BOOL CloseAll(bool closeProtocolStacks, CErrorInfo* pErrorInfo);

@@ -28,6 +28,22 @@ std::string NameOf(const CProtocolStackBase* pStack)
         pStack->GetName(&name);
     return name;
 }
+
+// The first level of the lookups by names: whether the record is open on the named stack with
+// the lower pair that read gives (the interface or the device pair), which it then hands out;
+// *pFound is the record's handle.
+template <class TManager>
+bool IsOpenOnStack(const CHandleRegistration_PS& record,
+                   BOOL (CHandleRegistration_PS::*read)(CProtocolStackBase**, TManager**,
+                                                        HANDLE*) const,
+                   const std::string& protocolStackName, HANDLE* pFound, TManager** ppManager,
+                   HANDLE* pLowerHandle)
+{
+    *pFound = record.GetHandle();
+    std::shared_ptr<CProtocolStackBase> pStack = record.GetProtocolStack();
+    return *pFound && pStack && (record.*read)(nullptr, ppManager, pLowerHandle) && *ppManager &&
+           NameOf(pStack.get()) == protocolStackName;
+}
 } // namespace
 
 CProtocolStackManager::CProtocolStackManager() : CProtocolStackManager(0) {}
@@ -486,43 +502,25 @@ BOOL CProtocolStackManager::GetHandle(const std::string& protocolStackName,
                                       const std::string& portName, HANDLE* pHandle,
                                       CErrorInfo* pErrorInfo)
 {
-    if (pHandle)
-        *pHandle = nullptr;
-    std::vector<CHandleRegistration_PS*> records;
-    if (m_pHandleMap)
-        m_pHandleMap->GetRegistrationList(&records);
-    bool stackSeen = false;
-    bool interfaceSeen = false;
-    for (CHandleRegistration_PS* pRecord : records)
-    {
-        CInterfaceManagerBase* pInterfaceManager = nullptr;
-        HANDLE hInterfaceHandle = nullptr;
-        const HANDLE handle = pRecord->GetHandle();
-        std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack();
-        if (!handle || !pStack ||
-            !pRecord->GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle) ||
-            !pInterfaceManager)
-            continue;
-        if (NameOf(pStack.get()) != protocolStackName)
-            continue;
-        stackSeen = true;
-        std::string name;
-        if (!pInterfaceManager->GetInterfaceName(hInterfaceHandle, &name, nullptr) ||
-            name != interfaceName)
-            continue;
-        interfaceSeen = true;
-        if (pInterfaceManager->GetPortName(hInterfaceHandle, &name, nullptr) && name == portName)
-        {
-            if (pHandle)
-                *pHandle = handle;
-            return TRUE;
-        }
-    }
-    SetError(!stackSeen       ? k_Error_BadProtocolStackName
-             : !interfaceSeen ? k_Error_BadInterfaceName
-                              : k_Error_BadPortName,
-             pErrorInfo);
-    return FALSE;
+    static constexpr DWORD k_Levels[] = {k_Error_BadProtocolStackName, k_Error_BadInterfaceName,
+                                         k_Error_BadPortName};
+    return FindHandleByLevels(
+        k_Levels, false, pHandle, pErrorInfo, [&](CHandleRegistration_PS& record, HANDLE* pFound) {
+            CInterfaceManagerBase* pInterfaceManager = nullptr;
+            HANDLE hInterfaceHandle = nullptr;
+            if (!IsOpenOnStack(record, &CHandleRegistration_PS::GetInterfaceRegistration,
+                               protocolStackName, pFound, &pInterfaceManager, &hInterfaceHandle))
+                return 0;
+            const SNameLevel<CInterfaceManagerBase> levels[] = {
+                {&CInterfaceManagerBase::GetInterfaceName, &interfaceName},
+                {&CInterfaceManagerBase::GetPortName, &portName},
+            };
+            return 1 + PassedNameLevels<CInterfaceManagerBase>(
+                           *pInterfaceManager, hInterfaceHandle, levels,
+                           [](const std::string& held, const std::string& wanted) {
+                               return held == wanted;
+                           });
+        });
 }
 
 BOOL CProtocolStackManager::GetGatewayHandle(const std::string& protocolStackName,
@@ -530,8 +528,6 @@ BOOL CProtocolStackManager::GetGatewayHandle(const std::string& protocolStackNam
                                              const CLayerParameterStack* pLayerParameters,
                                              HANDLE* pHandle, CErrorInfo* pErrorInfo)
 {
-    if (pHandle)
-        *pHandle = nullptr;
     BYTE nodeId = 0;
     if (pLayerParameters)
     {
@@ -540,43 +536,25 @@ BOOL CProtocolStackManager::GetGatewayHandle(const std::string& protocolStackNam
             !top.GetParameterData("NodeId", &nodeId, 1))
             nodeId = 0;
     }
-    std::vector<CHandleRegistration_PS*> records;
-    if (m_pHandleMap)
-        m_pHandleMap->GetRegistrationList(&records);
-    bool stackSeen = false;
-    bool deviceSeen = false;
-    for (CHandleRegistration_PS* pRecord : records)
-    {
-        CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
-        HANDLE hDeviceHandle = nullptr;
-        const HANDLE handle = pRecord->GetHandle();
-        std::shared_ptr<CProtocolStackBase> pStack = pRecord->GetProtocolStack();
-        if (!handle || !pStack ||
-            !pRecord->GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle) ||
-            !pDeviceManager)
-            continue;
-        if (NameOf(pStack.get()) != protocolStackName)
-            continue;
-        stackSeen = true;
-        std::string name;
-        if (!pDeviceManager->GetDeviceName(hDeviceHandle, &name, nullptr) || name != deviceName)
-            continue;
-        deviceSeen = true;
-        BYTE recordNodeId = 0;
-        if (pDeviceManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle, "NodeId",
-                                         &recordNodeId, 1, nullptr) &&
-            recordNodeId == nodeId)
-        {
-            if (pHandle)
-                *pHandle = handle;
-            return TRUE;
-        }
-    }
-    SetError(!stackSeen    ? k_Error_BadProtocolStackName
-             : !deviceSeen ? k_Error_BadDeviceName
-                           : k_Error_AddressParametersNotCorrect,
-             pErrorInfo);
-    return FALSE;
+    static constexpr DWORD k_Levels[] = {k_Error_BadProtocolStackName, k_Error_BadDeviceName,
+                                         k_Error_AddressParametersNotCorrect};
+    return FindHandleByLevels(
+        k_Levels, false, pHandle, pErrorInfo, [&](CHandleRegistration_PS& record, HANDLE* pFound) {
+            CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+            HANDLE hDeviceHandle = nullptr;
+            if (!IsOpenOnStack(record, &CHandleRegistration_PS::GetDeviceRegistration,
+                               protocolStackName, pFound, &pDeviceManager, &hDeviceHandle))
+                return 0;
+            std::string name;
+            if (!pDeviceManager->GetDeviceName(hDeviceHandle, &name, nullptr) || name != deviceName)
+                return 1;
+            BYTE recordNodeId = 0;
+            if (!pDeviceManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hDeviceHandle, "NodeId",
+                                              &recordNodeId, 1, nullptr) ||
+                recordNodeId != nodeId)
+                return 2;
+            return 3;
+        });
 }
 
 BOOL CProtocolStackManager::GetGatewayCommunicationHandle(HANDLE handle,

@@ -12,6 +12,8 @@
 #include "virtual/VirtualDevices.h"
 
 template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>;
+template class CLayerManagerOfCopies<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS,
+                                     CVirtualDeviceBase_VCS>;
 
 IMPLEMENT_DYNCREATE(CVirtualCommandSet_Manager, CVirtualCommandSet_ManagerBase)
 
@@ -334,57 +336,6 @@ BOOL CVirtualCommandSet_Manager::GetDeviceCommandSetManager(
     return TRUE;
 }
 
-// ---- Journal and command info ---------------------------------------------------------------
-
-BOOL CVirtualCommandSet_Manager::InitJournalManager(HANDLE handle,
-                                                    CJournalManagerBase* pJournalManager)
-{
-    std::shared_ptr<CVirtualDeviceBase> pCopy;
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    HANDLE hDeviceHandle = nullptr;
-    if (!m_pHandleMap ||
-        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
-        return FALSE;
-    if (CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get()))
-        pVirtualDevice->InitJournalManager(pJournalManager);
-    pManager->InitJournalManager(hDeviceHandle, pJournalManager);
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_Manager::ResetJournalManager(HANDLE handle)
-{
-    std::shared_ptr<CVirtualDeviceBase> pCopy;
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    HANDLE hDeviceHandle = nullptr;
-    if (!m_pHandleMap ||
-        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
-        return FALSE;
-    if (CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get()))
-        pVirtualDevice->ResetJournalManager();
-    pManager->ResetJournalManager(hDeviceHandle);
-    return TRUE;
-}
-
-BOOL CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction)
-{
-    return m_pHandleMap ? m_pHandleMap->ExecuteCommand(pCommand, handle, hTransaction) : FALSE;
-}
-
-BOOL CVirtualCommandSet_Manager::GetCommandInfo(HANDLE handle, LayerId layerId,
-                                                std::string* pCommandInfo)
-{
-    std::shared_ptr<CVirtualDeviceBase> pCopy;
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    HANDLE hDeviceHandle = nullptr;
-    if (!m_pHandleMap ||
-        !m_pHandleMap->ShareRegistration(handle, &pCopy, &pManager, &hDeviceHandle))
-        return FALSE;
-    if (layerId != VIRTUAL_COMMAND_SET_LAYER)
-        return pManager->GetCommandInfo(hDeviceHandle, layerId, pCommandInfo);
-    CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(pCopy.get());
-    return pVirtualDevice ? pVirtualDevice->WriteCommandInfo(pCommandInfo) : FALSE;
-}
-
 // ---- Layer managers -------------------------------------------------------------------------
 
 BOOL CVirtualCommandSet_Manager::GetLayerManager(HANDLE handle, LayerId layerId,
@@ -411,25 +362,17 @@ template <class Call>
 BOOL CVirtualCommandSet_Manager::ByHandle(HANDLE handle, CErrorInfo* pErrorInfo,
                                           DWORD lockFailure, Call&& call)
 {
-    if (!m_pHandleMap)
-        return FALSE;
-    CHandleRegistrationMap_VCS::CRecordHold hold(*m_pHandleMap);
-    if (const DWORD error = hold.AcquireOrError(handle, lockFailure))
-    {
-        SetError(error, pErrorInfo);
-        return FALSE;
-    }
-    CVirtualDeviceBase* pCopy = nullptr;
-    CDeviceCommandSetManagerBase* pManager = nullptr;
-    HANDLE hDeviceHandle = nullptr;
-    CVirtualDeviceBase_VCS* pVirtualDevice = nullptr;
-    if (!hold.Record().GetRegistration(&pCopy, &pManager, &hDeviceHandle) || !pManager ||
-        !(pVirtualDevice = AsVirtualDevice(pCopy)))
-    {
-        SetError(k_Error_Internal, pErrorInfo);
-        return FALSE;
-    }
-    return call(*pVirtualDevice, *pManager, hDeviceHandle);
+    return OnHeldRegistration(handle, pErrorInfo, lockFailure,
+                              [&](CVirtualDeviceBase& copy, CDeviceCommandSetManagerBase& manager,
+                                  HANDLE hDeviceHandle) -> BOOL {
+                                  CVirtualDeviceBase_VCS* pVirtualDevice = AsVirtualDevice(&copy);
+                                  if (!pVirtualDevice)
+                                  {
+                                      SetError(k_Error_Internal, pErrorInfo);
+                                      return FALSE;
+                                  }
+                                  return call(*pVirtualDevice, manager, hDeviceHandle);
+                              });
 }
 
 BOOL CVirtualCommandSet_Manager::NameByHandle(HANDLE handle, NameGetter get, std::string* pName,
@@ -547,30 +490,16 @@ BOOL CVirtualCommandSet_Manager::FindHandle(std::span<const DWORD> levelCodes, H
 {
     if (!m_pHandleMap)
         return FALSE;
-    const int levelCount = static_cast<int>(levelCodes.size());
-    std::vector<CHandleRegistration_VCS*> records;
-    m_pHandleMap->GetRegistrationList(&records);
-    HANDLE found = nullptr;
-    int furthest = 0;
-    for (CHandleRegistration_VCS* pRecord : records)
-    {
-        HANDLE handle = nullptr;
-        std::shared_ptr<CVirtualDeviceBase> pCopy;
-        CDeviceCommandSetManagerBase* pManager = nullptr;
-        HANDLE hDeviceHandle = nullptr;
-        if (!pRecord->ShareRegistration(&handle, &pCopy, &pManager, &hDeviceHandle))
-            continue;
-        const int levels = passed(*pCopy, *pManager, hDeviceHandle);
-        furthest = std::max(furthest, levels);
-        if (levels >= levelCount)
-            found = handle; // the last full match wins
-    }
-    if (pHandle)
-        *pHandle = found;
-    if (found)
-        return TRUE;
-    SetError(levelCodes[std::min(furthest, levelCount - 1)], pErrorInfo);
-    return FALSE;
+    return FindHandleByLevels(levelCodes, true, pHandle, pErrorInfo,
+                              [&](CHandleRegistration_VCS& record, HANDLE* pFound) {
+                                  std::shared_ptr<CVirtualDeviceBase> pCopy;
+                                  CDeviceCommandSetManagerBase* pManager = nullptr;
+                                  HANDLE hDeviceHandle = nullptr;
+                                  if (!record.ShareRegistration(pFound, &pCopy, &pManager,
+                                                                &hDeviceHandle))
+                                      return 0;
+                                  return passed(*pCopy, *pManager, hDeviceHandle);
+                              });
 }
 
 BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
@@ -615,7 +544,7 @@ BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
         k_Levels, pHandle, pErrorInfo,
         [&](CVirtualDeviceBase& copy, CDeviceCommandSetManagerBase& manager,
             HANDLE hDeviceHandle) {
-            const std::pair<NameGetter, const std::string*> levels[] = {
+            const SNameLevel<CDeviceCommandSetManagerBase> levels[] = {
                 {&CDeviceCommandSetManagerBase::GetDeviceName, &deviceName},
                 {&CDeviceCommandSetManagerBase::GetProtocolStackName, &protocolStackName},
                 {&CDeviceCommandSetManagerBase::GetInterfaceName, &interfaceName},
@@ -624,14 +553,11 @@ BOOL CVirtualCommandSet_Manager::GetHandle(const std::string& virtualDeviceName,
             std::string name;
             if (!copy.GetName(&name) || name != virtualDeviceName)
                 return 0;
-            int passed = 1;
-            for (const auto& [getter, pWanted] : levels)
-            {
-                if (!(manager.*getter)(hDeviceHandle, &name, nullptr) || name != *pWanted)
-                    break;
-                ++passed;
-            }
-            return passed;
+            return 1 + PassedNameLevels<CDeviceCommandSetManagerBase>(
+                           manager, hDeviceHandle, levels,
+                           [](const std::string& held, const std::string& wanted) {
+                               return held == wanted;
+                           });
         });
 }
 

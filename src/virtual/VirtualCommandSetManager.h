@@ -23,9 +23,12 @@ class CVirtualDeviceBase_VCS;
 
 extern template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase,
                                              CHandleRegistrationMap_VCS>;
+extern template class CLayerManagerOfCopies<CVirtualCommandSet_ManagerBase,
+                                            CHandleRegistrationMap_VCS, CVirtualDeviceBase_VCS>;
 
 class CVirtualCommandSet_Manager
-    : public CLayerManagerSteps<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>
+    : public CLayerManagerOfCopies<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS,
+                                   CVirtualDeviceBase_VCS>
 {
     DECLARE_DYNCREATE(CVirtualCommandSet_Manager)
 
@@ -33,12 +36,10 @@ public:
     CVirtualCommandSet_Manager();
     ~CVirtualCommandSet_Manager() override;
 
+    using CLayerManagerOfCopies::InitJournalManager;
+    using CLayerManagerOfCopies::ResetJournalManager;
     void InitJournalManager(CJournalManagerBase* pJournalManager) override;
-    BOOL InitJournalManager(HANDLE handle, CJournalManagerBase* pJournalManager) override;
     void ResetJournalManager() override;
-    BOOL ResetJournalManager(HANDLE handle) override;
-    BOOL ExecuteCommand(CCommandRoot* pCommand, HANDLE handle, HANDLE hTransaction) override;
-    BOOL GetCommandInfo(HANDLE handle, LayerId layerId, std::string* pCommandInfo) override;
     BOOL InitErrorHandling() override;
     BOOL GetLayerManager(HANDLE handle, LayerId layerId, CLayerManagerBase** ppManager) override;
 
