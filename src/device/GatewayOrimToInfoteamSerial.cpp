@@ -52,15 +52,13 @@ constexpr BYTE k_OrimSegmentLengthMask = 0x7F;
 constexpr BYTE k_OrimLastSegmentBit = 0x80;
 constexpr size_t k_CanRequestSize = 54;
 
+// The bus services begin with the port number; the controller answers them by its own rules.
+constexpr SSerialBusRow k_OrimBus = {1, 2, 0x0E, 0x20, 0x21, 0x30, 0x31};
+
 // portNumber, index, subIndex, nodeId from parameters 0 to 3.
 CSerialRequestBlock OrimObjectAddress(CCommandRoot* pCommand)
 {
-    CSerialRequestBlock request;
-    request.U8(ReadParameter<BYTE>(pCommand, 0))
-        .U16(ReadParameter<WORD>(pCommand, 1))
-        .U8(ReadParameter<BYTE>(pCommand, 2))
-        .U8(ReadParameter<BYTE>(pCommand, 3));
-    return request;
+    return CSerialRequestBlock().Parameters(pCommand, 0, {1, 2, 1, 1});
 }
 
 // Where the controller answers either the full reply or its error code alone.
@@ -208,6 +206,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
 
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
     CSerialOperation operation(*this, pCommand, pLowerManager, hLowerHandle, hTransaction);
+    const CSerialBusRequest bus(pCommand, k_OrimBus);
     // Fails a reply whose size is none of the given ones; the device code then counts as not
     // parsed.
     auto checkSizes = [&operation](std::initializer_list<size_t> sizes) -> bool {
@@ -228,11 +227,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2));
-        operation.Exchange(0x0E, request, FALSE, SReplySizeRule::Exactly(4));
+        operation.Exchange(k_OrimBus.nmt, bus.Nmt(), FALSE, SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
 
@@ -326,14 +321,8 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(length)
-            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
-        operation.Exchange(0x20, request, FALSE, SReplySizeRule::Exactly(4));
+        operation.Exchange(k_OrimBus.sendCanFrame, bus.CanFrame(), FALSE,
+                           SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
 
@@ -343,11 +332,11 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
         // ReadCANFrame asks the controller as RequestCANFrame does; its timeout is not sent.
         if (!operation.Lock())
             return FALSE;
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1)).U16(length);
+        const WORD length = bus.CanLength();
+        CSerialRequestBlock request = bus.CanRequest();
         request.Bytes(nullptr, 0, k_CanRequestSize - request.Size());
-        operation.Exchange(0x21, request, FALSE, SReplySizeRule::Between(4, 12));
+        operation.Exchange(k_OrimBus.requestCanFrame, request, FALSE,
+                           SReplySizeRule::Between(4, 12));
         const bool parsed = checkSizes({4, 12});
         std::vector<BYTE> data(length, 0);
         if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
@@ -362,10 +351,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        const std::vector<BYTE> data = ReadOctets(pCommand, 1);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).Bytes(data.data(), data.size(), k_CanDataSize);
-        operation.Exchange(0x30, request, FALSE, SReplySizeRule::Exactly(4));
+        operation.Exchange(k_OrimBus.sendLss, bus.LssFrame(), FALSE, SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
 
@@ -373,9 +359,8 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1));
-        operation.Exchange(0x31, request, FALSE, SReplySizeRule::Between(4, 12));
+        operation.Exchange(k_OrimBus.readLss, bus.LssRead(), FALSE,
+                           SReplySizeRule::Between(4, 12));
         const bool parsed = checkSizes({4, 12});
         std::vector<BYTE> data(k_CanDataSize, 0);
         if (parsed && operation.Reply().Remaining() >= k_CanDataSize)

@@ -81,35 +81,26 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
 {
     *pHandled = TRUE;
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    const CSerialBusRequest bus(pCommand, k_DriveSerialBus);
     CSerialRequestBlock request;
     BYTE opCode = 0;
     bool resetService = false;
     switch (functionCode)
     {
     case FC_SEND_NMT_SERVICE:
-    {
-        const WORD commandSpecifier = ReadParameter<WORD>(pCommand, 1);
-        request.U16(ReadParameter<WORD>(pCommand, 0)).U16(commandSpecifier);
-        resetService = IsResetService(commandSpecifier);
-        opCode = 0x0E;
+        request = bus.Nmt();
+        resetService = IsResetService(bus.NmtCommandSpecifier());
+        opCode = k_DriveSerialBus.nmt;
         break;
-    }
     case FC_SEND_CAN_FRAME:
-    {
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(length)
-            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
-        opCode = 0x20;
+        request = bus.CanFrame();
+        opCode = k_DriveSerialBus.sendCanFrame;
         break;
-    }
     case FC_SEND_LSS_FRAME:
         if (withLss)
         {
-            const std::vector<BYTE> data = ReadOctets(pCommand, 0);
-            request.Bytes(data.data(), data.size(), k_CanDataSize);
-            opCode = 0x30;
+            request = bus.LssFrame();
+            opCode = k_DriveSerialBus.sendLss;
             break;
         }
         [[fallthrough]];
@@ -272,9 +263,7 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
     }
     else
     {
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2));
+        request.Parameters(pCommand, 0, {2, 2, 2}); // nodeId, index, subIndex
         bytesToRead = ReadParameter<WORD>(pCommand, 3);
     }
 
@@ -319,9 +308,7 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
         data = ReadOctets(pCommand, 5);
         signedType = ReadParameter<LONG>(pCommand, 6) != 0;
         count = std::min<size_t>(total, k_FirstWriteSegmentSize);
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2))
+        request.Parameters(pCommand, 0, {2, 2, 2}) // nodeId, index, subIndex
             .U16(static_cast<WORD>((total + 1u) / 2));
     }
     const WORD segmentWords = static_cast<WORD>((count + 1) / 2);
