@@ -128,10 +128,10 @@ CSerialRequestBlock CSerialBusRequest::Nmt() const
     return request;
 }
 
-WORD CSerialBusRequest::NmtCommandSpecifier() const
+bool CSerialBusRequest::IsNmtReset() const
 {
-    return m_row.nmtFieldWidth == 1 ? ReadParameter<BYTE>(m_pCommand, Field(1))
-                                    : ReadParameter<WORD>(m_pCommand, Field(1));
+    return IsResetService(m_row.nmtFieldWidth == 1 ? ReadParameter<BYTE>(m_pCommand, Field(1))
+                                                   : ReadParameter<WORD>(m_pCommand, Field(1)));
 }
 
 WORD CSerialBusRequest::CanLength() const
@@ -170,59 +170,44 @@ CSerialRequestBlock CSerialBusRequest::LssRead() const
     return request;
 }
 
+bool CSerialBusRequest::Frame(WORD functionCode, SFrame* pFrame) const
+{
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE: *pFrame = {m_row.nmt, Nmt()}; return true;
+    case FC_SEND_CAN_FRAME: *pFrame = {m_row.sendCanFrame, CanFrame()}; return true;
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
+        *pFrame = {m_row.requestCanFrame, CanRequest(), true, CanLength()};
+        return true;
+    case FC_SEND_LSS_FRAME: *pFrame = {m_row.sendLss, LssFrame()}; return true;
+    case FC_READ_LSS_FRAME: *pFrame = {m_row.readLss, LssRead(), true, k_CanDataSize}; return true;
+    default: return false;
+    }
+}
+
 BOOL ExecuteSerialBusService(CSerialOperation& operation, WORD functionCode,
                              const SSerialBusRow& row)
 {
     CCommandRoot* pCommand = operation.Command();
-    const CSerialBusRequest request(pCommand, row);
-    switch (functionCode)
+    const CSerialBusRequest bus(pCommand, row);
+    CSerialBusRequest::SFrame frame;
+    if (!bus.Frame(functionCode, &frame) || !operation.Lock())
+        return FALSE;
+    if (functionCode == FC_SEND_NMT_SERVICE)
     {
-    case FC_SEND_NMT_SERVICE:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(row.nmt, request.Nmt(), FALSE, SReplySizeRule::NotRead());
-        if (IsResetService(request.NmtCommandSpecifier()))
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::NotRead());
+        if (bus.IsNmtReset())
             operation.ForceSuccess();
         const BOOL result = operation.Finish();
         operation.ReleaseLocks();
         return result;
     }
-
-    case FC_SEND_CAN_FRAME:
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(row.sendCanFrame, request.CanFrame(), FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-
-    case FC_REQUEST_CAN_FRAME:
-    case FC_READ_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD length = request.CanLength();
-        operation.Exchange(row.requestCanFrame, request.CanRequest(), FALSE,
-                           SReplySizeRule::AtLeast(4 + length));
-        SetReturnOctets(pCommand, 1, operation.ReplyBytes(length));
-        return operation.Conclude();
-    }
-
-    case FC_SEND_LSS_FRAME:
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(row.sendLss, request.LssFrame(), FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-
-    case FC_READ_LSS_FRAME:
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(row.readLss, request.LssRead(), FALSE, SReplySizeRule::AtLeast(12));
-        SetReturnOctets(pCommand, 1, operation.ReplyBytes(k_CanDataSize));
-        return operation.Conclude();
-
-    default:
-        return FALSE;
-    }
+    operation.Exchange(frame.opCode, frame.request, FALSE,
+                       SReplySizeRule::AtLeast(4 + frame.dataSize));
+    if (frame.reads)
+        SetReturnOctets(pCommand, 1, operation.ReplyBytes(frame.dataSize));
+    return operation.Conclude();
 }
 
 // ---- CGatewayDCStoPS ------------------------------------------------------------------------

@@ -103,9 +103,22 @@ class CSerialBusRequest
 public:
     CSerialBusRequest(CCommandRoot* pCommand, const SSerialBusRow& row);
 
+    // A bus service as it goes out; a read returns dataSize bytes after the device error code.
+    struct SFrame
+    {
+        BYTE opCode = 0;
+        CSerialRequestBlock request;
+        bool reads = false;
+        size_t dataSize = 0;
+    };
+    // The frame of the service of the function code ("ReadCANFrame" asks as "RequestCANFrame"
+    // does); false for another function code.
+    bool Frame(WORD functionCode, SFrame* pFrame) const;
+
     // Network field, "nodeIdentifier", "commandSpecifier".
     CSerialRequestBlock Nmt() const;
-    WORD NmtCommandSpecifier() const;
+    // The NMT service resets the node, which then does not answer.
+    bool IsNmtReset() const;
     // Network field, "cobId", "length", then 8 bytes of "data".
     CSerialRequestBlock CanFrame() const;
     // Network field, "cobId", "length".
@@ -298,7 +311,7 @@ private:
 };
 
 // The bus services of the families whose replies carry the device error code and then the data
-// read (the drive family on either TARLO protocol, ORIM2 on serial V2), with the row's op-codes;
-// "ReadCANFrame" asks as "RequestCANFrame" does. FALSE for any other function code.
+// read (the drive family on either TARLO protocol, ORIM2 on serial V2), with the row's op-codes.
+// FALSE for any other function code.
 BOOL ExecuteSerialBusService(CSerialOperation& operation, WORD functionCode,
                              const SSerialBusRow& row);

@@ -81,39 +81,24 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
 {
     *pHandled = TRUE;
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    // The services this protocol only sends.
+    const bool sendOnly = functionCode == FC_SEND_NMT_SERVICE ||
+                          functionCode == FC_SEND_CAN_FRAME ||
+                          (withLss && functionCode == FC_SEND_LSS_FRAME);
     const CSerialBusRequest bus(pCommand, k_DriveSerialBus);
-    CSerialRequestBlock request;
-    BYTE opCode = 0;
-    bool resetService = false;
-    switch (functionCode)
+    CSerialBusRequest::SFrame frame;
+    if (!sendOnly || !bus.Frame(functionCode, &frame))
     {
-    case FC_SEND_NMT_SERVICE:
-        request = bus.Nmt();
-        resetService = IsResetService(bus.NmtCommandSpecifier());
-        opCode = k_DriveSerialBus.nmt;
-        break;
-    case FC_SEND_CAN_FRAME:
-        request = bus.CanFrame();
-        opCode = k_DriveSerialBus.sendCanFrame;
-        break;
-    case FC_SEND_LSS_FRAME:
-        if (withLss)
-        {
-            request = bus.LssFrame();
-            opCode = k_DriveSerialBus.sendLss;
-            break;
-        }
-        [[fallthrough]];
-    default:
         *pHandled = FALSE;
         return FALSE;
     }
+    const bool resetService = functionCode == FC_SEND_NMT_SERVICE && bus.IsNmtReset();
 
     if (!BeginOperation(pCommand))
         return FALSE;
     CErrorInfo error;
-    BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, opCode,
-                                    request.Data(), &error);
+    BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, frame.opCode,
+                                    frame.request.Data(), &error);
     // After a reset the node may not even acknowledge the frame.
     if (resetService)
     {
