@@ -223,14 +223,6 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
 
     switch (functionCode)
     {
-    case FC_SEND_NMT_SERVICE:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(k_OrimBus.nmt, bus.Nmt(), FALSE, SReplySizeRule::Exactly(4));
-        return operation.Conclude();
-    }
-
     case FC_READ_OBJECT:
     case FC_INITIATE_SEGMENTED_READ:
     {
@@ -317,54 +309,36 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     case FC_ABORT_SEGMENTED_TRANSFER:
         return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
 
+    // The controller answers a send with its error code alone.
+    case FC_SEND_NMT_SERVICE:
     case FC_SEND_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(k_OrimBus.sendCanFrame, bus.CanFrame(), FALSE,
-                           SReplySizeRule::Exactly(4));
-        return operation.Conclude();
-    }
-
-    case FC_REQUEST_CAN_FRAME:
-    case FC_READ_CAN_FRAME:
-    {
-        // ReadCANFrame asks the controller as RequestCANFrame does; its timeout is not sent.
-        if (!operation.Lock())
-            return FALSE;
-        const WORD length = bus.CanLength();
-        CSerialRequestBlock request = bus.CanRequest();
-        request.Bytes(nullptr, 0, k_CanRequestSize - request.Size());
-        operation.Exchange(k_OrimBus.requestCanFrame, request, FALSE,
-                           SReplySizeRule::Between(4, 12));
-        const bool parsed = checkSizes({4, 12});
-        std::vector<BYTE> data(length, 0);
-        if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
-        {
-            operation.Reply().Bytes(length, &data);
-        }
-        SetReturnOctets(pCommand, 1, data);
-        return operation.ConcludeWithCode(deviceCode(parsed));
-    }
-
     case FC_SEND_LSS_FRAME:
     {
         if (!operation.Lock())
             return FALSE;
-        operation.Exchange(k_OrimBus.sendLss, bus.LssFrame(), FALSE, SReplySizeRule::Exactly(4));
+        CSerialBusRequest::SFrame frame;
+        bus.Frame(functionCode, &frame);
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
 
+    // A read is answered with 8 bytes of data or the error code alone. ReadCANFrame asks the
+    // controller as RequestCANFrame does; its timeout is not sent.
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
     case FC_READ_LSS_FRAME:
     {
         if (!operation.Lock())
             return FALSE;
-        operation.Exchange(k_OrimBus.readLss, bus.LssRead(), FALSE,
-                           SReplySizeRule::Between(4, 12));
+        CSerialBusRequest::SFrame frame;
+        bus.Frame(functionCode, &frame);
+        if (functionCode != FC_READ_LSS_FRAME) // a frame request always goes out padded
+            frame.request.Bytes(nullptr, 0, k_CanRequestSize - frame.request.Size());
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::Between(4, 12));
         const bool parsed = checkSizes({4, 12});
-        std::vector<BYTE> data(k_CanDataSize, 0);
+        std::vector<BYTE> data(frame.dataSize, 0);
         if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
-            operation.Reply().Bytes(k_CanDataSize, &data);
+            operation.Reply().Bytes(frame.dataSize, &data);
         SetReturnOctets(pCommand, 1, data);
         return operation.ConcludeWithCode(deviceCode(parsed));
     }
