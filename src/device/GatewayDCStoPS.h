@@ -114,11 +114,12 @@ public:
     // The frame of the service of the function code ("ReadCANFrame" asks as "RequestCANFrame"
     // does); false for another function code.
     bool Frame(WORD functionCode, SFrame* pFrame) const;
-
-    // Network field, "nodeIdentifier", "commandSpecifier".
-    CSerialRequestBlock Nmt() const;
     // The NMT service resets the node, which then does not answer.
     bool IsNmtReset() const;
+
+private:
+    // Network field, "nodeIdentifier", "commandSpecifier".
+    CSerialRequestBlock Nmt() const;
     // Network field, "cobId", "length", then 8 bytes of "data".
     CSerialRequestBlock CanFrame() const;
     // Network field, "cobId", "length".
@@ -129,8 +130,6 @@ public:
     CSerialRequestBlock LssFrame() const;
     // Network field, "timeout".
     CSerialRequestBlock LssRead() const;
-
-private:
     CSerialRequestBlock NetworkField() const;
     int Field(int index) const { return m_first + index; }
 
