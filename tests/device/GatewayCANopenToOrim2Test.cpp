@@ -239,9 +239,13 @@ TEST_F(GatewayCANopenToOrim2Test, BusServicesGoOnTheNetworkOfTheCommandOrOfTheHa
                 EXPECT_EQ(requests.back().second, expected);
             }
             else
+            {
                 EXPECT_EQ(requests.size(), before);
+            }
             if (c.commandId == 0x21 || c.commandId == 0x22 || c.commandId == 0x31)
+            {
                 EXPECT_EQ(ReturnedBytes(command, 0), c.returned);
+            }
             EXPECT_FALSE(gateway.IsLocked());
         }
 

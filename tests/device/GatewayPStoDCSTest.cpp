@@ -386,7 +386,9 @@ TEST_F(GatewayPStoDCSTest, BusServicesBecomeTheDrivesCommands)
         EXPECT_EQ(requests.back().first, c.opCode);
         EXPECT_EQ(requests.back().second, c.request);
         if (c.commandId == 0x21 || c.commandId == 0x31)
+        {
             EXPECT_EQ(ReturnedBytes(command, 0), c.returned);
+        }
         EXPECT_FALSE(gateway.IsLocked());
     }
 }
