@@ -3,39 +3,32 @@
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
+#include "device/KeptCommand.h"
 
 BOOL DCS_AbortSegmentedTransfer(CCommandRoot* pCommand, CLayerManagerBase* pDeviceManager,
                                 HANDLE hDeviceHandle, HANDLE hTransaction, WORD nodeId,
                                 WORD index, BYTE subIndex, DWORD abortCode,
                                 CErrorInfo* pErrorInfo)
 {
-    if (!pCommand || !pDeviceManager)
-        return FALSE;
-    pCommand->ResetStatus();
-    pCommand->SetParameterData(0, &nodeId, sizeof(nodeId));
-    pCommand->SetParameterData(1, &index, sizeof(index));
-    pCommand->SetParameterData(2, &subIndex, sizeof(subIndex));
-    pCommand->SetParameterData(3, &abortCode, sizeof(abortCode));
-    const BOOL result = pDeviceManager->ExecuteCommand(pCommand, hDeviceHandle, hTransaction);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
-    return result;
+    return KeptCommand::Run({pCommand, pDeviceManager, hDeviceHandle, hTransaction},
+                            {{0, &nodeId, sizeof(nodeId)},
+                             {1, &index, sizeof(index)},
+                             {2, &subIndex, sizeof(subIndex)},
+                             {3, &abortCode, sizeof(abortCode)}},
+                            pErrorInfo);
 }
 
 BOOL DCS_RequestCANFrame(CCommandRoot* pCommand, CLayerManagerBase* pDeviceManager,
                          HANDLE hDeviceHandle, HANDLE hTransaction, WORD cobId, WORD length,
                          void* pData, CErrorInfo* pErrorInfo)
 {
-    if (!pCommand || !pDeviceManager)
+    const KeptCommand::SRun run{pCommand, pDeviceManager, hDeviceHandle, hTransaction};
+    if (!KeptCommand::Ready(run))
         return FALSE;
-    pCommand->ResetStatus();
-    pCommand->SetParameterData(0, &cobId, sizeof(cobId));
-    pCommand->SetParameterData(1, &length, sizeof(length));
-    const BOOL result = pDeviceManager->ExecuteCommand(pCommand, hDeviceHandle, hTransaction);
+    const BOOL result = KeptCommand::Run(
+        run, {{0, &cobId, sizeof(cobId)}, {1, &length, sizeof(length)}}, pErrorInfo);
     if (pData && length > 0)
         pCommand->GetReturnParameterData(1, pData, length);
-    if (pErrorInfo)
-        pCommand->GetErrorInfo(pErrorInfo);
     return result;
 }
 

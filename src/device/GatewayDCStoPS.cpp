@@ -42,6 +42,23 @@ CSerialRequestBlock& CSerialRequestBlock::Bytes(const void* pData, size_t availa
     return *this;
 }
 
+CSerialRequestBlock& CSerialRequestBlock::Parameters(CCommandRoot* pCommand, int first,
+                                                     std::initializer_list<size_t> widths)
+{
+    int index = first;
+    for (const size_t width : widths)
+    {
+        if (width == 1)
+            U8(ReadParameter<BYTE>(pCommand, index));
+        else if (width == 2)
+            U16(ReadParameter<WORD>(pCommand, index));
+        else
+            U32(ReadParameter<DWORD>(pCommand, index));
+        ++index;
+    }
+    return *this;
+}
+
 bool CSerialReplyBlock::U8(BYTE* pValue)
 {
     if (Remaining() < 1)
@@ -87,6 +104,110 @@ bool CSerialReplyBlock::Skip(size_t count)
         return false;
     m_position += count;
     return true;
+}
+
+// ---- Bus services -----------------------------------------------------------------------------
+
+CSerialBusRequest::CSerialBusRequest(CCommandRoot* pCommand, const SSerialBusRow& row)
+    : m_pCommand(pCommand), m_row(row), m_first(row.networkWidth ? 1 : 0)
+{
+}
+
+CSerialRequestBlock CSerialBusRequest::NetworkField() const
+{
+    CSerialRequestBlock request;
+    if (m_row.networkWidth)
+        request.Parameters(m_pCommand, 0, {m_row.networkWidth});
+    return request;
+}
+
+CSerialRequestBlock CSerialBusRequest::Nmt() const
+{
+    CSerialRequestBlock request = NetworkField();
+    request.Parameters(m_pCommand, Field(0), {m_row.nmtFieldWidth, m_row.nmtFieldWidth});
+    return request;
+}
+
+bool CSerialBusRequest::IsNmtReset() const
+{
+    return IsResetService(m_row.nmtFieldWidth == 1 ? ReadParameter<BYTE>(m_pCommand, Field(1))
+                                                   : ReadParameter<WORD>(m_pCommand, Field(1)));
+}
+
+WORD CSerialBusRequest::CanLength() const
+{
+    return std::min<WORD>(ReadParameter<WORD>(m_pCommand, Field(1)), k_CanDataSize);
+}
+
+CSerialRequestBlock CSerialBusRequest::CanRequest() const
+{
+    CSerialRequestBlock request = NetworkField();
+    request.U16(ReadParameter<WORD>(m_pCommand, Field(0))).U16(CanLength());
+    return request;
+}
+
+CSerialRequestBlock CSerialBusRequest::CanFrame() const
+{
+    const WORD length = CanLength();
+    const std::vector<BYTE> data = ReadOctets(m_pCommand, Field(2));
+    CSerialRequestBlock request = CanRequest();
+    request.Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
+    return request;
+}
+
+CSerialRequestBlock CSerialBusRequest::LssFrame() const
+{
+    const std::vector<BYTE> data = ReadOctets(m_pCommand, Field(0));
+    CSerialRequestBlock request = NetworkField();
+    request.Bytes(data.data(), data.size(), k_CanDataSize);
+    return request;
+}
+
+CSerialRequestBlock CSerialBusRequest::LssRead() const
+{
+    CSerialRequestBlock request = NetworkField();
+    request.Parameters(m_pCommand, Field(0), {2});
+    return request;
+}
+
+bool CSerialBusRequest::Frame(WORD functionCode, SFrame* pFrame) const
+{
+    switch (functionCode)
+    {
+    case FC_SEND_NMT_SERVICE: *pFrame = {m_row.nmt, Nmt()}; return true;
+    case FC_SEND_CAN_FRAME: *pFrame = {m_row.sendCanFrame, CanFrame()}; return true;
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
+        *pFrame = {m_row.requestCanFrame, CanRequest(), true, CanLength()};
+        return true;
+    case FC_SEND_LSS_FRAME: *pFrame = {m_row.sendLss, LssFrame()}; return true;
+    case FC_READ_LSS_FRAME: *pFrame = {m_row.readLss, LssRead(), true, k_CanDataSize}; return true;
+    default: return false;
+    }
+}
+
+BOOL ExecuteSerialBusService(CSerialOperation& operation, WORD functionCode,
+                             const SSerialBusRow& row)
+{
+    CCommandRoot* pCommand = operation.Command();
+    const CSerialBusRequest bus(pCommand, row);
+    CSerialBusRequest::SFrame frame;
+    if (!bus.Frame(functionCode, &frame) || !operation.Lock())
+        return FALSE;
+    if (functionCode == FC_SEND_NMT_SERVICE)
+    {
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::NotRead());
+        if (bus.IsNmtReset())
+            operation.ForceSuccess();
+        const BOOL result = operation.Finish();
+        operation.ReleaseLocks();
+        return result;
+    }
+    operation.Exchange(frame.opCode, frame.request, FALSE,
+                       SReplySizeRule::AtLeast(4 + frame.dataSize));
+    if (frame.reads)
+        SetReturnOctets(pCommand, 1, operation.ReplyBytes(frame.dataSize));
+    return operation.Conclude();
 }
 
 // ---- CGatewayDCStoPS ------------------------------------------------------------------------
@@ -212,6 +333,13 @@ namespace
 constexpr BYTE k_DriveSegmentLengthMask = 0x3F;
 constexpr BYTE k_DriveSegmentToggleBit = 0x40;
 constexpr BYTE k_DriveSegmentMoreBit = 0x80;
+
+// index 16-bit, subIndex 8-bit, nodeId 8-bit: the object address of the drives' requests, from
+// parameters 0 to 2.
+CSerialRequestBlock DriveObjectAddress(CCommandRoot* pCommand)
+{
+    return CSerialRequestBlock().Parameters(pCommand, 0, {2, 1, 1});
+}
 } // namespace
 
 BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
@@ -226,29 +354,13 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
     switch (functionCode)
     {
     case FC_SEND_NMT_SERVICE:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD nodeIdentifier = ReadParameter<WORD>(pCommand, 0);
-        const WORD commandSpecifier = ReadParameter<WORD>(pCommand, 1);
-        operation.Exchange(0x0E, CSerialRequestBlock().U16(nodeIdentifier).U16(commandSpecifier),
-                           FALSE, SReplySizeRule::NotRead());
-        if (IsResetService(commandSpecifier))
-            operation.ForceSuccess();
-        const BOOL result = operation.Finish();
-        operation.ReleaseLocks();
-        return result;
-    }
+        return ExecuteSerialBusService(operation, functionCode, k_DriveSerialBus);
 
     case FC_READ_OBJECT:
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request;
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U8(ReadParameter<BYTE>(pCommand, 1))
-            .U8(ReadParameter<BYTE>(pCommand, 2));
-        operation.Exchange(0x10, request, FALSE, SReplySizeRule::Exactly(8));
+        operation.Exchange(0x10, DriveObjectAddress(pCommand), FALSE, SReplySizeRule::Exactly(8));
         const std::vector<BYTE> value = operation.ReplyBytes(4);
         SetReturnOctets(pCommand, 1, value);
         return operation.Conclude();
@@ -260,11 +372,8 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
             return FALSE;
         const std::vector<BYTE> data = ReadOctets(pCommand, 3);
         const DWORD objectLength = ReadParameter<DWORD>(pCommand, 4);
-        CSerialRequestBlock request;
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U8(ReadParameter<BYTE>(pCommand, 1))
-            .U8(ReadParameter<BYTE>(pCommand, 2))
-            .Bytes(data.data(), std::min<size_t>(objectLength, data.size()), 4);
+        CSerialRequestBlock request = DriveObjectAddress(pCommand);
+        request.Bytes(data.data(), std::min<size_t>(objectLength, data.size()), 4);
         operation.Exchange(0x11, request, FALSE, SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
@@ -274,10 +383,7 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request;
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U8(ReadParameter<BYTE>(pCommand, 1))
-            .U8(ReadParameter<BYTE>(pCommand, 2));
+        CSerialRequestBlock request = DriveObjectAddress(pCommand);
         BYTE opCode = 0x12;
         if (functionCode == FC_INITIATE_SEGMENTED_WRITE)
         {
@@ -351,54 +457,11 @@ BOOL CGatewayDCStoPS::ExecuteDriveOperation(CCommandRoot* pCommand,
         return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
 
     case FC_SEND_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD cobId = ReadParameter<WORD>(pCommand, 0);
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
-        CSerialRequestBlock request;
-        request.U16(cobId).U16(length).Bytes(data.data(), std::min<size_t>(length, data.size()),
-                                             k_CanDataSize);
-        operation.Exchange(0x20, request, FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-    }
-
     case FC_REQUEST_CAN_FRAME:
     case FC_READ_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD cobId = ReadParameter<WORD>(pCommand, 0);
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
-        operation.Exchange(0x21, CSerialRequestBlock().U16(cobId).U16(length), FALSE,
-                           SReplySizeRule::AtLeast(4 + length));
-        const std::vector<BYTE> data = operation.ReplyBytes(length);
-        SetReturnOctets(pCommand, 1, data);
-        return operation.Conclude();
-    }
-
     case FC_SEND_LSS_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const std::vector<BYTE> data = ReadOctets(pCommand, 0);
-        CSerialRequestBlock request;
-        request.Bytes(data.data(), data.size(), k_CanDataSize);
-        operation.Exchange(0x30, request, FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-    }
-
     case FC_READ_LSS_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        operation.Exchange(0x31, CSerialRequestBlock().U16(ReadParameter<WORD>(pCommand, 0)),
-                           FALSE, SReplySizeRule::AtLeast(12));
-        const std::vector<BYTE> data = operation.ReplyBytes(k_CanDataSize);
-        SetReturnOctets(pCommand, 1, data);
-        return operation.Conclude();
-    }
+        return ExecuteSerialBusService(operation, functionCode, k_DriveSerialBus);
 
     default:
         operation.KeepLocks();

@@ -30,6 +30,10 @@ public:
     // count bytes: the first min(count, available) of pData, then zeros up to count. pData may
     // be null when available is 0. Never reads more than available bytes.
     CSerialRequestBlock& Bytes(const void* pData, size_t available, size_t count);
+    // The command's parameters from first on, one for each width given (1, 2 or 4 bytes): the
+    // fields that a family lays out in its own order and widths.
+    CSerialRequestBlock& Parameters(CCommandRoot* pCommand, int first,
+                                    std::initializer_list<size_t> widths);
 
     const std::vector<BYTE>& Data() const { return m_data; }
     size_t Size() const { return m_data.size(); }
@@ -73,6 +77,65 @@ struct SReplySizeRule
     static SReplySizeRule Between(size_t minimum, size_t maximum) { return {minimum, maximum, true}; }
     static SReplySizeRule NotRead() { return {0, static_cast<size_t>(-1), false}; }
     bool Allows(size_t size) const { return !checked || (size >= minimum && size <= maximum); }
+};
+
+// What the serial families' bus services (NMT, raw CAN frames, LSS frames) differ in: the
+// controller's network field in front (parameter 0; the drive family's fields follow it), the
+// width of the NMT fields and the op-codes.
+struct SSerialBusRow
+{
+    size_t networkWidth;  // 0: none (the drives), 1: ORIM's port number, 2: ORIM2's network id
+    size_t nmtFieldWidth; // "nodeIdentifier" and "commandSpecifier": 2 bytes, ORIM2's 1
+    BYTE nmt;
+    BYTE sendCanFrame;
+    BYTE requestCanFrame;
+    BYTE sendLss;
+    BYTE readLss;
+};
+
+// The drive family's, on either TARLO protocol.
+inline constexpr SSerialBusRow k_DriveSerialBus = {0, 2, 0x0E, 0x20, 0x21, 0x30, 0x31};
+
+// The request blocks of the bus services, built alike by every serial family from the command's
+// parameters as its row lays them out. A frame's data is capped at 8 bytes and zero-filled.
+class CSerialBusRequest
+{
+public:
+    CSerialBusRequest(CCommandRoot* pCommand, const SSerialBusRow& row);
+
+    // A bus service as it goes out; a read returns dataSize bytes after the device error code.
+    struct SFrame
+    {
+        BYTE opCode = 0;
+        CSerialRequestBlock request;
+        bool reads = false;
+        size_t dataSize = 0;
+    };
+    // The frame of the service of the function code ("ReadCANFrame" asks as "RequestCANFrame"
+    // does); false for another function code.
+    bool Frame(WORD functionCode, SFrame* pFrame) const;
+    // The NMT service resets the node, which then does not answer.
+    bool IsNmtReset() const;
+
+private:
+    // Network field, "nodeIdentifier", "commandSpecifier".
+    CSerialRequestBlock Nmt() const;
+    // Network field, "cobId", "length", then 8 bytes of "data".
+    CSerialRequestBlock CanFrame() const;
+    // Network field, "cobId", "length".
+    CSerialRequestBlock CanRequest() const;
+    // The "length" of a frame, at most 8.
+    WORD CanLength() const;
+    // Network field, then 8 bytes of "data".
+    CSerialRequestBlock LssFrame() const;
+    // Network field, "timeout".
+    CSerialRequestBlock LssRead() const;
+    CSerialRequestBlock NetworkField() const;
+    int Field(int index) const { return m_first + index; }
+
+    CCommandRoot* m_pCommand;
+    const SSerialBusRow& m_row;
+    int m_first;
 };
 
 class CGatewayDCStoPS : public CGateway
@@ -245,3 +308,9 @@ private:
     CErrorInfo m_errorInfo;
     CSerialReplyBlock m_reply;
 };
+
+// The bus services of the families whose replies carry the device error code and then the data
+// read (the drive family on either TARLO protocol, ORIM2 on serial V2), with the row's op-codes.
+// FALSE for any other function code.
+BOOL ExecuteSerialBusService(CSerialOperation& operation, WORD functionCode,
+                             const SSerialBusRow& row);

@@ -52,15 +52,13 @@ constexpr BYTE k_OrimSegmentLengthMask = 0x7F;
 constexpr BYTE k_OrimLastSegmentBit = 0x80;
 constexpr size_t k_CanRequestSize = 54;
 
+// The bus services begin with the port number; the controller answers them by its own rules.
+constexpr SSerialBusRow k_OrimBus = {1, 2, 0x0E, 0x20, 0x21, 0x30, 0x31};
+
 // portNumber, index, subIndex, nodeId from parameters 0 to 3.
 CSerialRequestBlock OrimObjectAddress(CCommandRoot* pCommand)
 {
-    CSerialRequestBlock request;
-    request.U8(ReadParameter<BYTE>(pCommand, 0))
-        .U16(ReadParameter<WORD>(pCommand, 1))
-        .U8(ReadParameter<BYTE>(pCommand, 2))
-        .U8(ReadParameter<BYTE>(pCommand, 3));
-    return request;
+    return CSerialRequestBlock().Parameters(pCommand, 0, {1, 2, 1, 1});
 }
 
 // Where the controller answers either the full reply or its error code alone.
@@ -208,6 +206,7 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
 
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
     CSerialOperation operation(*this, pCommand, pLowerManager, hLowerHandle, hTransaction);
+    const CSerialBusRequest bus(pCommand, k_OrimBus);
     // Fails a reply whose size is none of the given ones; the device code then counts as not
     // parsed.
     auto checkSizes = [&operation](std::initializer_list<size_t> sizes) -> bool {
@@ -224,18 +223,6 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
 
     switch (functionCode)
     {
-    case FC_SEND_NMT_SERVICE:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2));
-        operation.Exchange(0x0E, request, FALSE, SReplySizeRule::Exactly(4));
-        return operation.Conclude();
-    }
-
     case FC_READ_OBJECT:
     case FC_INITIATE_SEGMENTED_READ:
     {
@@ -322,64 +309,36 @@ BOOL CGatewayOrimToInfoteamSerial::ProcessCommand(CCommandRoot* pCommand,
     case FC_ABORT_SEGMENTED_TRANSFER:
         return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
 
+    // The controller answers a send with its error code alone.
+    case FC_SEND_NMT_SERVICE:
     case FC_SEND_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(length)
-            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
-        operation.Exchange(0x20, request, FALSE, SReplySizeRule::Exactly(4));
-        return operation.Conclude();
-    }
-
-    case FC_REQUEST_CAN_FRAME:
-    case FC_READ_CAN_FRAME:
-    {
-        // ReadCANFrame asks the controller as RequestCANFrame does; its timeout is not sent.
-        if (!operation.Lock())
-            return FALSE;
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1)).U16(length);
-        request.Bytes(nullptr, 0, k_CanRequestSize - request.Size());
-        operation.Exchange(0x21, request, FALSE, SReplySizeRule::Between(4, 12));
-        const bool parsed = checkSizes({4, 12});
-        std::vector<BYTE> data(length, 0);
-        if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
-        {
-            operation.Reply().Bytes(length, &data);
-        }
-        SetReturnOctets(pCommand, 1, data);
-        return operation.ConcludeWithCode(deviceCode(parsed));
-    }
-
     case FC_SEND_LSS_FRAME:
     {
         if (!operation.Lock())
             return FALSE;
-        const std::vector<BYTE> data = ReadOctets(pCommand, 1);
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).Bytes(data.data(), data.size(), k_CanDataSize);
-        operation.Exchange(0x30, request, FALSE, SReplySizeRule::Exactly(4));
+        CSerialBusRequest::SFrame frame;
+        bus.Frame(functionCode, &frame);
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::Exactly(4));
         return operation.Conclude();
     }
 
+    // A read is answered with 8 bytes of data or the error code alone. ReadCANFrame asks the
+    // controller as RequestCANFrame does; its timeout is not sent.
+    case FC_REQUEST_CAN_FRAME:
+    case FC_READ_CAN_FRAME:
     case FC_READ_LSS_FRAME:
     {
         if (!operation.Lock())
             return FALSE;
-        CSerialRequestBlock request;
-        request.U8(ReadParameter<BYTE>(pCommand, 0)).U16(ReadParameter<WORD>(pCommand, 1));
-        operation.Exchange(0x31, request, FALSE, SReplySizeRule::Between(4, 12));
+        CSerialBusRequest::SFrame frame;
+        bus.Frame(functionCode, &frame);
+        if (functionCode != FC_READ_LSS_FRAME) // a frame request always goes out padded
+            frame.request.Bytes(nullptr, 0, k_CanRequestSize - frame.request.Size());
+        operation.Exchange(frame.opCode, frame.request, FALSE, SReplySizeRule::Between(4, 12));
         const bool parsed = checkSizes({4, 12});
-        std::vector<BYTE> data(k_CanDataSize, 0);
+        std::vector<BYTE> data(frame.dataSize, 0);
         if (parsed && operation.Reply().Remaining() >= k_CanDataSize)
-            operation.Reply().Bytes(k_CanDataSize, &data);
+            operation.Reply().Bytes(frame.dataSize, &data);
         SetReturnOctets(pCommand, 1, data);
         return operation.ConcludeWithCode(deviceCode(parsed));
     }

@@ -1,6 +1,7 @@
 #include "device/GatewayPStoDCS.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -136,13 +137,24 @@ bool NameMatches(const char* pattern, const std::string& name)
     return !pattern || name == pattern;
 }
 
+DWORD LittleEndianValue(const BYTE bytes[4])
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+}
+
+std::array<BYTE, 4> LittleEndianBytes(DWORD value)
+{
+    return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+            static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+}
+
 // An unsigned parameter of up to 4 bytes, read by its own length; 0 when missing.
 DWORD GetUnsigned(CCommandRoot* pCommand, int index)
 {
     // At most the four leading bytes; a shorter parameter leaves the rest 0.
     BYTE bytes[4] = {};
     pCommand->GetParameterData(index, bytes, sizeof(bytes));
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+    return LittleEndianValue(bytes);
 }
 
 DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
@@ -151,24 +163,22 @@ DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
     const DWORD length = std::min<DWORD>(pCommand->GetReturnParameterLength(index), 4);
     if (length)
         pCommand->GetReturnParameterData(index, bytes, length);
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+    return LittleEndianValue(bytes);
 }
 
 // Writes an unsigned value in the parameter's own width (little-endian).
 void SetUnsigned(CCommandRoot* pCommand, int index, DWORD value)
 {
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+    const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
     DWORD length = pCommand->GetParameterLength(index);
-    pCommand->SetParameterData(index, bytes, std::min<DWORD>(length ? length : 4, 4));
+    pCommand->SetParameterData(index, bytes.data(), std::min<DWORD>(length ? length : 4, 4));
 }
 
 void SetReturnUnsigned(CCommandRoot* pCommand, int index, DWORD value)
 {
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+    const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
     DWORD length = pCommand->GetReturnParameterLength(index);
-    pCommand->SetReturnParameterData(index, bytes, std::min<DWORD>(length ? length : 4, 4));
+    pCommand->SetReturnParameterData(index, bytes.data(), std::min<DWORD>(length ? length : 4, 4));
 }
 
 void SetOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
@@ -423,8 +433,7 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
     {
         CCommand_DCS* pDevice = Device(FC_INITIATE_SEGMENTED_WRITE);
         SetObjectAddress(pDevice, fields, address, node, index, subIndex);
-        SetUnsigned(pDevice, fields.value,
-                    data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+        SetUnsigned(pDevice, fields.value, LittleEndianValue(data.data()));
         result = ExecuteDevice(call, pDevice);
         segmented = result;
         if (segmented)
@@ -613,10 +622,10 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
             {
                 if (m_family.IsController())
                 {
-                    const DWORD length = GetReturnUnsigned(pInitiate, 1);
+                    const std::array<BYTE, 4> length =
+                        LittleEndianBytes(GetReturnUnsigned(pInitiate, 1));
                     sizeIndicated = 1;
-                    for (int i = 0; i < 4; ++i)
-                        data[i] = static_cast<BYTE>(length >> (8 * i));
+                    std::copy(length.begin(), length.end(), data.begin());
                 }
                 segmented = result = TRUE;
             }
@@ -813,107 +822,108 @@ int CGatewayCANopenToDevice::SetNetworkField(CCommand_DCS* pDevice, WORD address
     return 1;
 }
 
-BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
+template <class SetFields, class TakeAnswer>
+BOOL CGatewayCANopenToDevice::PassThrough(const Call& call, WORD functionCode,
+                                          ENetworkRule rule, SetFields setFields,
+                                          TakeAnswer takeAnswer)
 {
     CCommandRoot* p = call.pCommand;
     if (!BeginOperation(p))
         return FALSE;
     m_error.Reset();
-    const DWORD commandSpecifier = GetUnsigned(p, 0);
-    const DWORD node = GetUnsigned(p, 1);
-    CCommand_DCS* pDevice = Device(FC_SEND_NMT_SERVICE);
+    CCommand_DCS* pDevice = Device(functionCode);
+    WORD address = 0;
     BOOL result = TRUE;
-    WORD address = m_ownerNetwork;
-    if (!IsOwnerThread())
-        result = AddressOf(call, &address);
-    int field = SetNetworkField(pDevice, address);
-    SetUnsigned(pDevice, field++, node);
-    SetUnsigned(pDevice, field, commandSpecifier);
+    if (rule == ENetworkRule::OwnerFirst && IsOwnerThread())
+        address = m_ownerNetwork;
+    else
+        result = AddressOf(call, &address,
+                           rule == ENetworkRule::ReadOnZero &&
+                               m_family.address == ERoutingAddress::NetworkId);
+    setFields(pDevice, SetNetworkField(pDevice, address));
     if (result)
         result = ExecuteDevice(call, pDevice);
+    takeAnswer(pDevice, result);
     return Finish(p, result, FALSE);
+}
+
+namespace
+{
+void NoAnswer(CCommand_DCS*, BOOL) {}
+
+// The device's data (return parameter 1) as the command's data, sized by the rule.
+template <class Size>
+auto ReturnDeviceData(CCommandRoot* pCommand, Size size)
+{
+    return [pCommand, size](CCommand_DCS* pDevice, BOOL result) {
+        std::vector<BYTE> data = result ? GetReturnOctets(pDevice, 1) : std::vector<BYTE>{};
+        size(&data);
+        SetReturnOctets(pCommand, 0, data);
+    };
+}
+} // namespace
+
+BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
+{
+    CCommandRoot* p = call.pCommand;
+    return PassThrough(
+        call, FC_SEND_NMT_SERVICE, ENetworkRule::OwnerFirst,
+        [p](CCommand_DCS* pDevice, int field) {
+            SetUnsigned(pDevice, field++, GetUnsigned(p, 1)); // node
+            SetUnsigned(pDevice, field, GetUnsigned(p, 0));   // command specifier
+        },
+        NoAnswer);
 }
 
 BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!BeginOperation(p))
-        return FALSE;
-    m_error.Reset();
-    const DWORD cobId = GetUnsigned(p, 0);
-    std::vector<BYTE> data = ReadOctets(p, 2);
-    const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
-    data.resize(length);
-    CCommand_DCS* pDevice = Device(FC_SEND_CAN_FRAME);
-    WORD address = 0;
-    BOOL result = AddressOf(call, &address);
-    int field = SetNetworkField(pDevice, address);
-    SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
-    SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
-    SetOctets(pDevice, field, data);
-    if (result)
-        result = ExecuteDevice(call, pDevice);
-    return Finish(p, result, FALSE);
+    return PassThrough(
+        call, FC_SEND_CAN_FRAME, ENetworkRule::Required,
+        [p](CCommand_DCS* pDevice, int field) {
+            std::vector<BYTE> data = ReadOctets(p, 2);
+            const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
+            data.resize(length);
+            SetUnsigned(pDevice, field++, static_cast<WORD>(GetUnsigned(p, 0)));
+            SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
+            SetOctets(pDevice, field, data);
+        },
+        NoAnswer);
 }
 
 BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
 {
     CCommandRoot* p = call.pCommand;
-    if (!BeginOperation(p))
-        return FALSE;
-    m_error.Reset();
-    const DWORD cobId = GetUnsigned(p, 0);
     const DWORD length = GetUnsigned(p, 1);
-    CCommand_DCS* pDevice = Device(read ? FC_READ_CAN_FRAME : FC_REQUEST_CAN_FRAME);
-    // ORIM2 only reads frames here, so a network it cannot find is network 0.
-    WORD address = 0;
-    BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
-    int field = SetNetworkField(pDevice, address);
-    SetUnsigned(pDevice, field++, static_cast<WORD>(cobId));
-    SetUnsigned(pDevice, field++, length);
-    if (read)
-        SetUnsigned(pDevice, field, GetUnsigned(p, 2));
-    if (result)
-        result = ExecuteDevice(call, pDevice);
-    std::vector<BYTE> data = result ? GetReturnOctets(pDevice, 1) : std::vector<BYTE>{};
-    data.resize(std::min<size_t>(data.size(), length));
-    SetReturnOctets(p, 0, data);
-    return Finish(p, result, FALSE);
+    return PassThrough(
+        call, read ? FC_READ_CAN_FRAME : FC_REQUEST_CAN_FRAME, ENetworkRule::ReadOnZero,
+        [p, read, length](CCommand_DCS* pDevice, int field) {
+            SetUnsigned(pDevice, field++, static_cast<WORD>(GetUnsigned(p, 0)));
+            SetUnsigned(pDevice, field++, length);
+            if (read)
+                SetUnsigned(pDevice, field, GetUnsigned(p, 2));
+        },
+        ReturnDeviceData(p, [length](std::vector<BYTE>* pData) {
+            pData->resize(std::min<size_t>(pData->size(), length));
+        }));
 }
 
 BOOL CGatewayCANopenToDevice::SendLss(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!BeginOperation(p))
-        return FALSE;
-    m_error.Reset();
-    CCommand_DCS* pDevice = Device(FC_SEND_LSS_FRAME);
-    WORD address = 0;
-    BOOL result = AddressOf(call, &address);
-    int field = SetNetworkField(pDevice, address);
-    SetOctets(pDevice, field, ReadOctets(p, 0));
-    if (result)
-        result = ExecuteDevice(call, pDevice);
-    return Finish(p, result, FALSE);
+    return PassThrough(
+        call, FC_SEND_LSS_FRAME, ENetworkRule::Required,
+        [p](CCommand_DCS* pDevice, int field) { SetOctets(pDevice, field, ReadOctets(p, 0)); },
+        NoAnswer);
 }
 
 BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    if (!BeginOperation(p))
-        return FALSE;
-    m_error.Reset();
-    CCommand_DCS* pDevice = Device(FC_READ_LSS_FRAME);
-    WORD address = 0;
-    BOOL result = AddressOf(call, &address, m_family.address == ERoutingAddress::NetworkId);
-    int field = SetNetworkField(pDevice, address);
-    SetUnsigned(pDevice, field, GetUnsigned(p, 0));
-    if (result)
-        result = ExecuteDevice(call, pDevice);
-    std::vector<BYTE> data = result ? GetReturnOctets(pDevice, 1) : std::vector<BYTE>{};
-    data.resize(8, 0);
-    SetReturnOctets(p, 0, data);
-    return Finish(p, result, FALSE);
+    return PassThrough(
+        call, FC_READ_LSS_FRAME, ENetworkRule::ReadOnZero,
+        [p](CCommand_DCS* pDevice, int field) { SetUnsigned(pDevice, field, GetUnsigned(p, 0)); },
+        ReturnDeviceData(p, [](std::vector<BYTE>* pData) { pData->resize(8, 0); }));
 }
 
 BOOL CGatewayCANopenToDevice::SetGatewayTimeout(CDeviceCommandSetManagerBase* pManager,

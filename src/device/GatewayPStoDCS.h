@@ -120,6 +120,22 @@ private:
     BOOL UploadSegment(const Call& call);
     BOOL AbortTransfer(const Call& call);
     BOOL NetworkIndication(const Call& call);
+    // Where a pass-through command finds the device's network.
+    enum class ENetworkRule
+    {
+        Required,   // the command's, else the device handle's; failing without one
+        // As Required, but ORIM2 only reads frames there, so a network it cannot find is
+        // network 0.
+        ReadOnZero,
+        OwnerFirst, // the network a network indication named for this thread, else Required
+    };
+    // The frame of a command that passes straight through to one device command: the lock,
+    // the device command of the function code with the network field first where the family
+    // has one, then setFields(pDevice, index of the next field), the execution,
+    // takeAnswer(pDevice, result) and the status.
+    template <class SetFields, class TakeAnswer>
+    BOOL PassThrough(const Call& call, WORD functionCode, ENetworkRule rule, SetFields setFields,
+                     TakeAnswer takeAnswer);
     BOOL SendNmt(const Call& call);
     BOOL SendCanFrame(const Call& call);
     BOOL RequestCanFrame(const Call& call, BOOL read);

@@ -81,48 +81,24 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
 {
     *pHandled = TRUE;
     const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
-    CSerialRequestBlock request;
-    BYTE opCode = 0;
-    bool resetService = false;
-    switch (functionCode)
+    // The services this protocol only sends.
+    const bool sendOnly = functionCode == FC_SEND_NMT_SERVICE ||
+                          functionCode == FC_SEND_CAN_FRAME ||
+                          (withLss && functionCode == FC_SEND_LSS_FRAME);
+    const CSerialBusRequest bus(pCommand, k_DriveSerialBus);
+    CSerialBusRequest::SFrame frame;
+    if (!sendOnly || !bus.Frame(functionCode, &frame))
     {
-    case FC_SEND_NMT_SERVICE:
-    {
-        const WORD commandSpecifier = ReadParameter<WORD>(pCommand, 1);
-        request.U16(ReadParameter<WORD>(pCommand, 0)).U16(commandSpecifier);
-        resetService = IsResetService(commandSpecifier);
-        opCode = 0x0E;
-        break;
-    }
-    case FC_SEND_CAN_FRAME:
-    {
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 1), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 2);
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(length)
-            .Bytes(data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
-        opCode = 0x20;
-        break;
-    }
-    case FC_SEND_LSS_FRAME:
-        if (withLss)
-        {
-            const std::vector<BYTE> data = ReadOctets(pCommand, 0);
-            request.Bytes(data.data(), data.size(), k_CanDataSize);
-            opCode = 0x30;
-            break;
-        }
-        [[fallthrough]];
-    default:
         *pHandled = FALSE;
         return FALSE;
     }
+    const bool resetService = functionCode == FC_SEND_NMT_SERVICE && bus.IsNmtReset();
 
     if (!BeginOperation(pCommand))
         return FALSE;
     CErrorInfo error;
-    BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, opCode,
-                                    request.Data(), &error);
+    BOOL result = SendProtocolFrame(pLowerManager, hLowerHandle, hTransaction, frame.opCode,
+                                    frame.request.Data(), &error);
     // After a reset the node may not even acknowledge the frame.
     if (resetService)
     {
@@ -272,9 +248,7 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
     }
     else
     {
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2));
+        request.Parameters(pCommand, 0, {2, 2, 2}); // nodeId, index, subIndex
         bytesToRead = ReadParameter<WORD>(pCommand, 3);
     }
 
@@ -319,9 +293,7 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
         data = ReadOctets(pCommand, 5);
         signedType = ReadParameter<LONG>(pCommand, 6) != 0;
         count = std::min<size_t>(total, k_FirstWriteSegmentSize);
-        request.U16(ReadParameter<WORD>(pCommand, 0))
-            .U16(ReadParameter<WORD>(pCommand, 1))
-            .U16(ReadParameter<WORD>(pCommand, 2))
+        request.Parameters(pCommand, 0, {2, 2, 2}) // nodeId, index, subIndex
             .U16(static_cast<WORD>((total + 1u) / 2));
     }
     const WORD segmentWords = static_cast<WORD>((count + 1) / 2);

@@ -63,16 +63,14 @@ enum : WORD
 constexpr BYTE k_Orim2ToggleBit = 0x01;
 constexpr BYTE k_Orim2LastSegmentBit = 0x02;
 
+// The bus services begin with the 16-bit network id; NMT's fields are 8 bits wide.
+constexpr SSerialBusRow k_Orim2Bus = {2, 1, 0x4B, 0x50, 0x51, 0x54, 0x55};
+
 // networkId 16-bit, nodeId 8-bit, index 16-bit, subIndex 8-bit: the object address of ORIM2's
 // requests, from parameters 0 to 3.
 CSerialRequestBlock Orim2ObjectAddress(CCommandRoot* pCommand)
 {
-    CSerialRequestBlock request;
-    request.U16(ReadParameter<WORD>(pCommand, 0))
-        .U8(ReadParameter<BYTE>(pCommand, 1))
-        .U16(ReadParameter<WORD>(pCommand, 2))
-        .U8(ReadParameter<BYTE>(pCommand, 3));
-    return request;
+    return CSerialRequestBlock().Parameters(pCommand, 0, {2, 1, 2, 1});
 }
 } // namespace
 
@@ -103,21 +101,11 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
     switch (functionCode)
     {
     case FC_SEND_NMT_SERVICE:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
-        const BYTE nodeIdentifier = ReadParameter<BYTE>(pCommand, 1);
-        const BYTE commandSpecifier = ReadParameter<BYTE>(pCommand, 2);
-        operation.Exchange(
-            0x4B, CSerialRequestBlock().U16(networkId).U8(nodeIdentifier).U8(commandSpecifier),
-            FALSE, SReplySizeRule::NotRead());
-        if (commandSpecifier == 0x81 || commandSpecifier == 0x82)
-            operation.ForceSuccess();
-        const BOOL result = operation.Finish();
-        operation.ReleaseLocks();
-        return result;
-    }
+    case FC_SEND_CAN_FRAME:
+    case FC_REQUEST_CAN_FRAME:
+    case FC_SEND_LSS_FRAME:
+    case FC_READ_LSS_FRAME:
+        return ExecuteSerialBusService(operation, functionCode, k_Orim2Bus);
 
     case FC_READ_OBJECT:
     {
@@ -236,35 +224,6 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
         operation.KeepLocks();
         return AbortSegmentedTransfer(pLowerManager, hLowerHandle, hTransaction);
 
-    case FC_SEND_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
-        const WORD cobId = ReadParameter<WORD>(pCommand, 1);
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 3);
-        CSerialRequestBlock request;
-        request.U16(networkId).U16(cobId).U16(length).Bytes(
-            data.data(), std::min<size_t>(length, data.size()), k_CanDataSize);
-        operation.Exchange(0x50, request, FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-    }
-
-    case FC_REQUEST_CAN_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
-        const WORD cobId = ReadParameter<WORD>(pCommand, 1);
-        const WORD length = std::min<WORD>(ReadParameter<WORD>(pCommand, 2), k_CanDataSize);
-        operation.Exchange(0x51, CSerialRequestBlock().U16(networkId).U16(cobId).U16(length),
-                           FALSE, SReplySizeRule::AtLeast(4 + length));
-        const std::vector<BYTE> data = operation.ReplyBytes(length);
-        SetReturnOctets(pCommand, 1, data);
-        return operation.Conclude();
-    }
-
     case FC_READ_CAN_FRAME:
     {
         // Not offered over this protocol: nothing goes on the line.
@@ -272,31 +231,6 @@ BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
             return FALSE;
         operation.FailWithCode(k_Error_Device_IllegalCommand);
         return operation.ConcludeWithCode(k_Error_Device_IllegalCommand);
-    }
-
-    case FC_SEND_LSS_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
-        const std::vector<BYTE> data = ReadOctets(pCommand, 1);
-        CSerialRequestBlock request;
-        request.U16(networkId).Bytes(data.data(), data.size(), k_CanDataSize);
-        operation.Exchange(0x54, request, FALSE, SReplySizeRule::AtLeast(4));
-        return operation.Conclude();
-    }
-
-    case FC_READ_LSS_FRAME:
-    {
-        if (!operation.Lock())
-            return FALSE;
-        const WORD networkId = ReadParameter<WORD>(pCommand, 0);
-        const WORD timeout = ReadParameter<WORD>(pCommand, 1);
-        operation.Exchange(0x55, CSerialRequestBlock().U16(networkId).U16(timeout), FALSE,
-                           SReplySizeRule::AtLeast(12));
-        const std::vector<BYTE> data = operation.ReplyBytes(k_CanDataSize);
-        SetReturnOctets(pCommand, 1, data);
-        return operation.Conclude();
     }
 
     case FC_HIST_GET_RANGE:

@@ -27,6 +27,13 @@ BOOL RunAddressed(const SRun& run, const SAddress& a, const SArgument* pMore,
         SArgument{3, &a.subIndex, 1}, pMore ? *pMore : SArgument{}};
     return Run(run, std::span<const SArgument>(arguments.data(), pMore ? 5 : 4), pErrorInfo);
 }
+
+// An object command whose one more parameter is a 32-bit value.
+BOOL RunAddressed(const SRun& run, const SAddress& a, DWORD value, CErrorInfo* pErrorInfo)
+{
+    const SArgument more{4, &value, 4};
+    return RunAddressed(run, a, &more, pErrorInfo);
+}
 } // namespace
 
 BOOL DCS_WriteObject(const SRun& run, const SAddress& address, const void* pData, DWORD length,
@@ -62,8 +69,7 @@ BOOL DCS_InitiateSegmentedRead(const SRun& run, const SAddress& address, DWORD* 
 BOOL DCS_InitiateSegmentedWrite(const SRun& run, const SAddress& address, DWORD objectLength,
                                 CErrorInfo* pErrorInfo)
 {
-    const SArgument more{4, &objectLength, 4};
-    return RunAddressed(run, address, &more, pErrorInfo);
+    return RunAddressed(run, address, objectLength, pErrorInfo);
 }
 
 BOOL DCS_SegmentRead(const SRun& run, BYTE toggle, BOOL* pLast, void* pBuffer, DWORD capacity,
@@ -104,8 +110,7 @@ BOOL DCS_SegmentWrite(const SRun& run, BYTE toggle, BOOL last, const void* pData
 BOOL DCS_AbortSegmentedTransfer(const SRun& run, const SAddress& address, DWORD abortCode,
                                 CErrorInfo* pErrorInfo)
 {
-    const SArgument more{4, &abortCode, 4};
-    return RunAddressed(run, address, &more, pErrorInfo);
+    return RunAddressed(run, address, abortCode, pErrorInfo);
 }
 
 BOOL DCS_SendCANFrame(const SRun& run, WORD networkId, WORD cobId, WORD length, const void* pData,

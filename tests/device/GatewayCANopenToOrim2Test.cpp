@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
 #include "core/ErrorCodes.h"
+#include "core/LayerParameter.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device/GatewayPStoDCS.h"
 #include "interface/SerialWorld.h"
@@ -151,6 +154,112 @@ TEST_F(GatewayCANopenToOrim2Test, NodeMustComeFromAnSdoCobIdUnlessAnIndicationNa
     // Network 3 and the drive's node, from the indication.
     EXPECT_EQ(Requests(0x40).back(), (Bytes{3, 0, k_Drive, 0x08, 0x10, 0x00}));
     EXPECT_FALSE(gateway.IsLocked());
+}
+
+// NMT, CAN and LSS frames go to the controller's commands with the network of the command, else
+// of the device handle, in front; only the bytes the caller gave go out.
+TEST_F(GatewayCANopenToOrim2Test, BusServicesGoOnTheNetworkOfTheCommandOrOfTheHandle)
+{
+    ASSERT_TRUE(handle);
+    struct SCase
+    {
+        const char* name;
+        DWORD commandId;
+        std::function<void(CCommand_PS_CANopen&)> fill;
+        BYTE opCode; // 0: nothing goes on the line
+        Bytes fields; // after the network id
+        BOOL result;
+        DWORD code;
+        Bytes returned; // return parameter 0 where the command has one
+    };
+    const Bytes lss = routed::Pattern(10);
+    const SCase cases[] = {
+        {"NMT", 0x10,
+         [](CCommand_PS_CANopen& c) {
+             routed::Put<BYTE>(c, 0, 0x01);
+             routed::Put<BYTE>(c, 1, k_Drive);
+         },
+         0x4B, {k_Drive, 0x01}, TRUE, 0, {}},
+        {"send CAN frame", 0x20,
+         [](CCommand_PS_CANopen& c) {
+             routed::Put<DWORD>(c, 0, 0x10181);
+             routed::Put<BYTE>(c, 1, 3);
+             const Bytes data = {1, 2, 3, 4, 5};
+             c.SetParameterData(2, data.data(), static_cast<DWORD>(data.size()));
+         },
+         0x50, {0x81, 0x01, 3, 0, 1, 2, 3, 0, 0, 0, 0, 0}, TRUE, 0, {}},
+        {"request CAN frame", 0x21,
+         [](CCommand_PS_CANopen& c) {
+             routed::Put<DWORD>(c, 0, 0x281);
+             routed::Put<BYTE>(c, 1, 2);
+         },
+         0x51, {0x81, 0x02, 2, 0}, TRUE, 0, {0, 0}},
+        {"read CAN frame", 0x22,
+         [](CCommand_PS_CANopen& c) {
+             routed::Put<DWORD>(c, 0, 0x281);
+             routed::Put<BYTE>(c, 1, 2);
+             routed::Put<DWORD>(c, 2, 100);
+         },
+         0, {}, FALSE, k_Error_Device_IllegalCommand, {}},
+        {"send LSS frame", 0x30,
+         [&lss](CCommand_PS_CANopen& c) {
+             c.SetParameterData(0, lss.data(), static_cast<DWORD>(lss.size()));
+         },
+         0x54, Bytes(lss.begin(), lss.begin() + 8), TRUE, 0, {}},
+        {"read LSS frame", 0x31, [](CCommand_PS_CANopen& c) { routed::Put<WORD>(c, 0, 50); },
+         0x55, {50, 0}, TRUE, 0, Bytes(8, 0)},
+    };
+    // The handle's network, then one a layer parameter of the command names.
+    for (const std::optional<WORD> network : {std::optional<WORD>{}, std::optional<WORD>{0x0102}})
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (network ? " on the command's network" : ""));
+            CCommand_PS_CANopen command(c.commandId);
+            c.fill(command);
+            if (network)
+            {
+                CLayerParameterStack stack;
+                CLayerParameterSet deviceSet(DEVICE_COMMAND_SET_LAYER);
+                deviceSet.AddParameter("RemoteNetworkId", &*network, 2, 0);
+                stack.PushLayerParameterSet(deviceSet);
+                stack.PushLayerParameterSet(CLayerParameterSet(PROTOCOL_STACK_LAYER));
+                command.SetLayerParameterStack(&stack);
+            }
+            const size_t before = line->Requests().size();
+            EXPECT_EQ(client->Run(command), c.result);
+            EXPECT_EQ(routed::CodeOf(command), c.code);
+            const auto requests = line->Requests();
+            if (c.opCode)
+            {
+                ASSERT_EQ(requests.size(), before + 1);
+                const WORD sent = network.value_or(0);
+                Bytes expected = {static_cast<BYTE>(sent), static_cast<BYTE>(sent >> 8)};
+                expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+                EXPECT_EQ(requests.back().first, c.opCode);
+                EXPECT_EQ(requests.back().second, expected);
+            }
+            else
+            {
+                EXPECT_EQ(requests.size(), before);
+            }
+            if (c.commandId == 0x21 || c.commandId == 0x22 || c.commandId == 0x31)
+            {
+                EXPECT_EQ(ReturnedBytes(command, 0), c.returned);
+            }
+            EXPECT_FALSE(gateway.IsLocked());
+        }
+
+    // After a network indication, NMT of this thread goes to the network it named.
+    CCommand_PS_CANopen indication(0x06);
+    routed::Put<DWORD>(indication, 1, 0x580u + k_Drive);
+    routed::Put<WORD>(indication, 2, 3);
+    routed::Put<BYTE>(indication, 3, k_Drive);
+    ASSERT_TRUE(client->Run(indication));
+    CCommand_PS_CANopen nmt(0x10);
+    routed::Put<BYTE>(nmt, 0, 0x02);
+    routed::Put<BYTE>(nmt, 1, 9);
+    ASSERT_TRUE(client->Run(nmt)) << std::hex << routed::CodeOf(nmt);
+    EXPECT_EQ(Requests(0x4B).back(), (Bytes{3, 0, 9, 0x02}));
 }
 
 // The controller's open read keeps its device handle with this thread. An abort whose COB-ID

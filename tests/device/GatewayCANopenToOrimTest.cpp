@@ -229,6 +229,51 @@ TEST_F(GatewayCANopenToOrimTest, PortNumberOfTheCommandComesBeforeThatOfTheDevic
     EXPECT_EQ(Requests(0x11).back(), (Bytes{0, 0x05, 0x50, 0x00, 1, 0xF4, 0x01, 0x00, 0x00}));
 }
 
+// CAN and LSS frames go to the controller with the port of the handle in front, or the one the
+// command names.
+TEST_F(GatewayCANopenToOrimTest, FramesGoToAPortOfTheController)
+{
+    ASSERT_TRUE(handle);
+    CCommand_PS_CANopen send(0x20);
+    Put<DWORD>(send, 0, 0x181);
+    Put<BYTE>(send, 1, 2);
+    const Bytes frame = {0xA1, 0xA2, 0xA3};
+    send.SetParameterData(2, frame.data(), static_cast<DWORD>(frame.size()));
+    CLayerParameterStack stack;
+    CLayerParameterSet deviceSet(DEVICE_COMMAND_SET_LAYER);
+    const BYTE port = 2;
+    deviceSet.AddParameter("PortNumber", &port, 1, 0);
+    stack.PushLayerParameterSet(deviceSet);
+    stack.PushLayerParameterSet(CLayerParameterSet(PROTOCOL_STACK_LAYER));
+    send.SetLayerParameterStack(&stack);
+    ASSERT_TRUE(client->Run(send)) << std::hex << CodeOf(send);
+    EXPECT_EQ(Requests(0x20).back(), (Bytes{2, 0x81, 0x01, 2, 0, 0xA1, 0xA2, 0, 0, 0, 0, 0, 0}));
+
+    CCommand_PS_CANopen request(0x21);
+    Put<DWORD>(request, 0, 0x281);
+    Put<BYTE>(request, 1, 3);
+    ASSERT_TRUE(client->Run(request)) << std::hex << CodeOf(request);
+    Bytes expected = {1, 0x81, 0x02, 3, 0};
+    expected.resize(54, 0);
+    EXPECT_EQ(Requests(0x21).back(), expected);
+    EXPECT_EQ(ReturnedBytes(request, 0), (Bytes{0xA0, 0xA1, 0xA2}));
+
+    CCommand_PS_CANopen lss(0x30);
+    const Bytes data = routed::Pattern(9);
+    lss.SetParameterData(0, data.data(), static_cast<DWORD>(data.size()));
+    ASSERT_TRUE(client->Run(lss)) << std::hex << CodeOf(lss);
+    expected = {1};
+    expected.insert(expected.end(), data.begin(), data.begin() + 8);
+    EXPECT_EQ(Requests(0x30).back(), expected);
+
+    CCommand_PS_CANopen readLss(0x31);
+    Put<WORD>(readLss, 0, 40);
+    ASSERT_TRUE(client->Run(readLss)) << std::hex << CodeOf(readLss);
+    EXPECT_EQ(Requests(0x31).back(), (Bytes{1, 40, 0}));
+    EXPECT_EQ(ReturnedBytes(readLss, 0), (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}));
+    EXPECT_FALSE(gateway.IsLocked());
+}
+
 TEST_F(GatewayCANopenToOrimTest, FailuresGiveTheirCodesAsAbortCode)
 {
     ASSERT_TRUE(handle);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -326,6 +327,70 @@ TEST_F(GatewayPStoDCSTest, NetworkIndicationIsTrueAndReadCanFrameIsNotHandled)
     EXPECT_EQ(indication.GetStatus(), COMMAND_IDLE);
     CCommand_PS_CANopen readFrame(0x22);
     EXPECT_FALSE(Run(readFrame));
+}
+
+// NMT, CAN and LSS frames become the drive's own commands with the fields in its order; only
+// the bytes the caller gave go out, and the data returned is bounded by the length asked for.
+TEST_F(GatewayPStoDCSTest, BusServicesBecomeTheDrivesCommands)
+{
+    ASSERT_TRUE(handle);
+    const Bytes lss = Pattern(10);
+    const Bytes frame = {1, 2, 3, 4, 5};
+    struct SCase
+    {
+        const char* name;
+        DWORD commandId;
+        std::function<void(CCommand_PS_CANopen&)> fill;
+        BYTE opCode;
+        Bytes request;
+        Bytes returned; // return parameter 0 where the command has one
+    };
+    const SCase cases[] = {
+        {"NMT", 0x10,
+         [](CCommand_PS_CANopen& c) {
+             Put<BYTE>(c, 0, 0x80);
+             Put<BYTE>(c, 1, k_NodeBehind);
+         },
+         0x0E, {k_NodeBehind, 0, 0x80, 0}, {}},
+        {"send CAN frame", 0x20,
+         [&frame](CCommand_PS_CANopen& c) {
+             Put<DWORD>(c, 0, 0x10181);
+             Put<BYTE>(c, 1, 3);
+             c.SetParameterData(2, frame.data(), static_cast<DWORD>(frame.size()));
+         },
+         0x20, {0x81, 0x01, 3, 0, 1, 2, 3, 0, 0, 0, 0, 0}, {}},
+        {"request CAN frame", 0x21,
+         [](CCommand_PS_CANopen& c) {
+             Put<DWORD>(c, 0, 0x281);
+             Put<BYTE>(c, 1, 12);
+         },
+         0x21, {0x81, 0x02, 8, 0}, Bytes(8, 0)},
+        {"send LSS frame", 0x30,
+         [&lss](CCommand_PS_CANopen& c) {
+             c.SetParameterData(0, lss.data(), static_cast<DWORD>(lss.size()));
+         },
+         0x30, Bytes(lss.begin(), lss.begin() + 8), {}},
+        {"read LSS frame", 0x31, [](CCommand_PS_CANopen& c) { Put<WORD>(c, 0, 50); }, 0x31,
+         {50, 0}, Bytes(8, 0)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CCommand_PS_CANopen command(c.commandId);
+        c.fill(command);
+        const size_t before = line->Requests().size();
+        EXPECT_TRUE(Run(command)) << std::hex << CodeOf(command);
+        EXPECT_EQ(CodeOf(command), 0u);
+        const auto requests = line->Requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().first, c.opCode);
+        EXPECT_EQ(requests.back().second, c.request);
+        if (c.commandId == 0x21 || c.commandId == 0x31)
+        {
+            EXPECT_EQ(ReturnedBytes(command, 0), c.returned);
+        }
+        EXPECT_FALSE(gateway.IsLocked());
+    }
 }
 
 TEST_F(GatewayPStoDCSTest, RoutedTimeoutIsWrittenToTheDriveByHowItIsReached)

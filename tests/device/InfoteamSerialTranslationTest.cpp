@@ -224,6 +224,50 @@ TEST_F(OrimTranslation, ControllerServices)
     EXPECT_EQ(lower.calls.back().data, (Bytes{0x01, 0x07, 0x01, 0x02}));
 }
 
+// CAN and LSS frames begin with the port; frames are capped at 8 bytes and zero-filled, the
+// controller answers its error code alone, and a read gives 8 bytes or the error code alone.
+TEST_F(OrimTranslation, FramesBeginWithThePort)
+{
+    CCommand_DCS_Orim send(0x10020);
+    Set<BYTE>(send, 0, 2);
+    Set<WORD>(send, 1, 0x601);
+    Set<WORD>(send, 2, 12);
+    SetOctets(send, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    lower.Script(Reply(0));
+    ASSERT_TRUE(Run(send));
+    EXPECT_EQ(lower.calls.back().opCode, 0x20);
+    EXPECT_EQ(lower.calls.back().data, (Bytes{2, 0x01, 0x06, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    lower.Script(Reply(0, {0}));
+    EXPECT_FALSE(Run(send));
+    EXPECT_EQ(ErrorCode(send), k_Error_InfoteamSerial_BadData);
+
+    CCommand_DCS_Orim lss(0x10030);
+    Set<BYTE>(lss, 0, 1);
+    SetOctets(lss, 1, {0x04, 0x01});
+    lower.Script(Reply(0));
+    ASSERT_TRUE(Run(lss));
+    EXPECT_EQ(lower.calls.back().opCode, 0x30);
+    EXPECT_EQ(lower.calls.back().data, (Bytes{1, 0x04, 0x01, 0, 0, 0, 0, 0, 0}));
+
+    CCommand_DCS_Orim readLss(0x10031);
+    Set<BYTE>(readLss, 0, 1);
+    Set<WORD>(readLss, 1, 30);
+    lower.Script(Reply(0, {9, 8, 7, 6, 5, 4, 3, 2}));
+    ASSERT_TRUE(Run(readLss));
+    EXPECT_EQ(lower.calls.back().opCode, 0x31);
+    EXPECT_EQ(lower.calls.back().data, (Bytes{1, 30, 0}));
+    EXPECT_EQ(ReturnedOctets(readLss, 1), (Bytes{9, 8, 7, 6, 5, 4, 3, 2}));
+    lower.Script(Reply(0x55));
+    EXPECT_FALSE(Run(readLss));
+    EXPECT_EQ(Returned<DWORD>(readLss, 0), 0x55u);
+    EXPECT_EQ(ReturnedOctets(readLss, 1), Bytes(8, 0));
+    lower.Script(Reply(0, {1, 2}));
+    EXPECT_FALSE(Run(readLss));
+    EXPECT_EQ(ErrorCode(readLss), k_Error_InfoteamSerial_BadData);
+    EXPECT_EQ(Returned<DWORD>(readLss, 0), 0u);
+    ExpectNoLockHeld();
+}
+
 TEST_F(OrimTranslation, NmtHasNoResetCaseAndFailsWithoutAnswer)
 {
     CCommand_DCS_Orim command(0x1000E);

@@ -442,6 +442,72 @@ TEST_F(Orim2TranslationTest, ReadCanFrameIsNotOfferedAndSendsNothing)
     EXPECT_FALSE(gateway.IsLocked());
 }
 
+// NMT, CAN and LSS requests begin with the network; frames are capped at 8 bytes and
+// zero-filled, and the data read back is the length asked for.
+TEST_F(Orim2TranslationTest, BusServicesBeginWithTheNetwork)
+{
+    CCommand_DCS_Orim2 nmt(0x3000E);
+    Set<WORD>(nmt, 0, 0x0102);
+    Set<BYTE>(nmt, 1, 5);
+    Set<BYTE>(nmt, 2, 0x01);
+    Script(Reply(0));
+    ASSERT_TRUE(Run(nmt));
+    EXPECT_EQ(lower.exchanges.back().opCode, 0x4B);
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{0x02, 0x01, 5, 0x01}));
+    EXPECT_EQ(Returned<DWORD>(nmt, 0), 0u);
+    // A reset is not answered; the node identifier is 1 unless set.
+    CCommand_DCS_Orim2 reset(0x3000E);
+    Set<BYTE>(reset, 2, 0x82);
+    EXPECT_TRUE(Run(reset));
+    EXPECT_EQ(ErrorCode(reset), 0u);
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{0, 0, 1, 0x82}));
+
+    CCommand_DCS_Orim2 send(0x30020);
+    Set<WORD>(send, 0, 0x0102);
+    Set<WORD>(send, 1, 0x601);
+    Set<WORD>(send, 2, 12);
+    SetOctets(send, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Script(Reply(0));
+    ASSERT_TRUE(Run(send));
+    EXPECT_EQ(lower.exchanges.back().opCode, 0x50);
+    EXPECT_EQ(lower.exchanges.back().request,
+              (Bytes{0x02, 0x01, 0x01, 0x06, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    CCommand_DCS_Orim2 request(0x30021);
+    Set<WORD>(request, 0, 3);
+    Set<WORD>(request, 1, 0x181);
+    Set<WORD>(request, 2, 3);
+    Script(Reply(0, {1, 2})); // shorter than 4 + length
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(ErrorCode(request), k_Error_SerialV2_BadDataSizeReceived);
+    Script(Reply(0, {1, 2, 3, 4}));
+    ASSERT_TRUE(Run(request));
+    EXPECT_EQ(lower.exchanges.back().opCode, 0x51);
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{3, 0, 0x81, 0x01, 3, 0}));
+    EXPECT_EQ(ReturnedOctets(request, 1), (Bytes{1, 2, 3}));
+
+    CCommand_DCS_Orim2 lss(0x30030);
+    Set<WORD>(lss, 0, 3);
+    SetOctets(lss, 1, {0x04, 0x01});
+    Script(Reply(0));
+    ASSERT_TRUE(Run(lss));
+    EXPECT_EQ(lower.exchanges.back().opCode, 0x54);
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{3, 0, 0x04, 0x01, 0, 0, 0, 0, 0, 0}));
+
+    CCommand_DCS_Orim2 readLss(0x30031);
+    Set<WORD>(readLss, 0, 3);
+    Set<WORD>(readLss, 1, 20);
+    Script(Reply(0x1234, {9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_FALSE(Run(readLss));
+    EXPECT_EQ(ErrorCode(readLss), 0x1234u);
+    EXPECT_EQ(Returned<DWORD>(readLss, 0), 0x1234u);
+    EXPECT_EQ(lower.exchanges.back().opCode, 0x55);
+    EXPECT_EQ(lower.exchanges.back().request, (Bytes{3, 0, 20, 0}));
+    EXPECT_EQ(ReturnedOctets(readLss, 1), (Bytes{9, 8, 7, 6, 5, 4, 3, 2}));
+    EXPECT_FALSE(gateway.IsLocked());
+    EXPECT_FALSE(lower.protocolLockHeld);
+}
+
 TEST_F(Orim2TranslationTest, SegmentWriteSendsOnlyTheBytesGivenAndEndsOnTheSentLastBit)
 {
     CCommand_DCS_Orim2 initiate(0x30013);
