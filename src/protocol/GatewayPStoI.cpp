@@ -1,6 +1,7 @@
 #include "protocol/GatewayPStoI.h"
 
 #include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoI, CGateway)
@@ -32,6 +33,15 @@ BOOL CGatewayPStoI::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HA
 BOOL CGatewayPStoI::InitSubCommands(CCommandRoot*)
 {
     return TRUE;
+}
+
+BOOL CGatewayPStoI::InitProducer(const char* producerName)
+{
+    if (!CGateway::InitErrorHandling() || !GetErrorHandling())
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, producerName);
+    return GetErrorHandling()->SetErrorProducer(&producer);
 }
 
 BOOL CGatewayPStoI::PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,
