@@ -20,19 +20,9 @@ CGatewayPStoI& CGatewayPStoI::operator=(const CGatewayPStoI& other)
     return *this;
 }
 
-CGateway* CGatewayPStoI::Clone()
-{
-    return nullptr;
-}
-
 BOOL CGatewayPStoI::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
 {
     return FALSE;
-}
-
-BOOL CGatewayPStoI::InitSubCommands(CCommandRoot*)
-{
-    return TRUE;
 }
 
 BOOL CGatewayPStoI::InitProducer(const char* producerName)

@@ -19,12 +19,9 @@ public:
     ~CGatewayPStoI() override;
     CGatewayPStoI& operator=(const CGatewayPStoI& other);
 
-    // No object: only the leaves can be copied.
-    CGateway* Clone() override;
     // FALSE for every command: only the leaves execute.
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
 protected:
     // A new object of the leaf's class with the prototype copy-assigned into it.
