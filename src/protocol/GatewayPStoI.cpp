@@ -1,6 +1,7 @@
 #include "protocol/GatewayPStoI.h"
 
 #include "core/CommandRoot.h"
+#include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPStoI, CGateway)
@@ -19,19 +20,18 @@ CGatewayPStoI& CGatewayPStoI::operator=(const CGatewayPStoI& other)
     return *this;
 }
 
-CGateway* CGatewayPStoI::Clone()
-{
-    return nullptr;
-}
-
 BOOL CGatewayPStoI::ProcessCommand(CCommandRoot*, CLayerManagerBase*, HANDLE, HANDLE)
 {
     return FALSE;
 }
 
-BOOL CGatewayPStoI::InitSubCommands(CCommandRoot*)
+BOOL CGatewayPStoI::InitProducer(const char* producerName)
 {
-    return TRUE;
+    if (!CGateway::InitErrorHandling() || !GetErrorHandling())
+        return FALSE;
+    CErrorProducer producer;
+    producer.Init(PROTOCOL_STACK_LAYER, producerName);
+    return GetErrorHandling()->SetErrorProducer(&producer);
 }
 
 BOOL CGatewayPStoI::PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,

@@ -6,6 +6,8 @@
 // A leaf's Clone constructs a new object of its own class and copy-assigns the prototype into
 // it (the layer ids and the named parameter values); its lower commands and frames stay its own.
 
+#include <utility>
+
 #include "core/Gateway.h"
 
 class CGatewayPStoI : public CGateway
@@ -17,12 +19,9 @@ public:
     ~CGatewayPStoI() override;
     CGatewayPStoI& operator=(const CGatewayPStoI& other);
 
-    // No object: only the leaves can be copied.
-    CGateway* Clone() override;
     // FALSE for every command: only the leaves execute.
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
 protected:
     // A new object of the leaf's class with the prototype copy-assigned into it.
@@ -33,8 +32,36 @@ protected:
         *pClone = prototype;
         return pClone;
     }
+    // Registers the leaf's producer (of this layer) with a fresh error handling.
+    BOOL InitProducer(const char* producerName);
     // Gives both interface commands the caller's layer parameters without the layer-2 set on
     // top; FALSE for a null command or one whose parameters cannot be read.
     static BOOL PassLayerParameters(CCommandRoot* pCommand, CCommandRoot* pWriteCommand,
                                     CCommandRoot* pReadCommand);
+};
+
+// A leaf of a stack's gateway: Leaf, the class that derives from it, is the stack's gateway under
+// a producer name of its own. Its copy takes the stack's part only (see CloneOf).
+template <class Leaf, class Stack>
+class TGatewayLeaf : public Stack
+{
+public:
+    CGateway* Clone() override
+    {
+        auto* pClone = new Leaf;
+        static_cast<Stack&>(*pClone) = *this;
+        return pClone;
+    }
+    BOOL InitErrorHandling() override { return this->InitProducer(m_producerName); }
+
+protected:
+    template <class... StackArguments>
+    explicit TGatewayLeaf(const char* producerName, StackArguments&&... stackArguments)
+        : Stack(std::forward<StackArguments>(stackArguments)...), m_producerName(producerName)
+    {
+        TGatewayLeaf::InitErrorHandling();
+    }
+
+private:
+    const char* m_producerName;
 };

@@ -37,15 +37,6 @@ BOOL CGatewaySerialToI::TakesCommand(CCommandRoot* pCommand, CLayerManagerBase* 
            CheckLayers(pCommand, pLowerManager) && pCommand;
 }
 
-BOOL CGatewaySerialToI::InitProducer(const char* producerName)
-{
-    if (!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
-}
-
 DWORD CGatewaySerialToI::CommandTimeout(const CCommandRoot* pCommand)
 {
     const LONG timeout = pCommand->GetTimeout();

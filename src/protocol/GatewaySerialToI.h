@@ -1,9 +1,10 @@
 #pragma once
 // What the gateways of the serial stacks (INFOTEAM SERIAL, TARLO SERIAL V1 and V2) share: the
-// interface write and read a leaf performs, the command entry, the abort that frees the gateway
-// lock, the error producer, and the leaf form that moves the bytes with two interface commands
-// of its own.
+// interface write and read a leaf performs, the command entry that reads a stack's table of its
+// commands, the abort that frees the gateway lock, and the leaf form that moves the bytes with
+// two interface commands of its own.
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -32,11 +33,32 @@ public:
                                       HANDLE hLowerHandle, HANDLE hTransaction);
 
 protected:
-    // The checks every command's dispatch starts with: the gateway's own, then the layers.
-    BOOL TakesCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                      HANDLE hLowerHandle, HANDLE hTransaction);
-    // Registers the leaf's producer with a fresh error handling.
-    BOOL InitProducer(const char* producerName);
+    // A row of a stack's command table: the command's id and the member that executes it.
+    template <class Gateway>
+    struct TCommandRow
+    {
+        DWORD commandId;
+        BOOL (Gateway::*process)(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                 HANDLE hLowerHandle, HANDLE hTransaction);
+    };
+    // The command entry of every serial stack: the checks, then the member of the row that holds
+    // the command's id; FALSE for an id the table does not hold.
+    template <class Gateway, std::size_t N>
+    BOOL ProcessCommandOf(const TCommandRow<Gateway> (&rows)[N], CCommandRoot* pCommand,
+                          CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
+                          HANDLE hTransaction)
+    {
+        if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+            return FALSE;
+        const DWORD commandId = pCommand->GetCommandId();
+        for (const TCommandRow<Gateway>& row : rows)
+        {
+            if (row.commandId == commandId)
+                return (static_cast<Gateway*>(this)->*row.process)(pCommand, pLowerManager,
+                                                                   hLowerHandle, hTransaction);
+        }
+        return FALSE;
+    }
     // The time-out a command brings: the stack has put its default in place of none.
     static DWORD CommandTimeout(const CCommandRoot* pCommand);
 
@@ -69,6 +91,10 @@ protected:
     }
 
 private:
+    // The checks every command's dispatch starts with: the gateway's own, then the layers.
+    BOOL TakesCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                      HANDLE hLowerHandle, HANDLE hTransaction);
+
     // The gateway's interface as the line of the exchange machines.
     class CLine final : public ISerialLine
     {
@@ -101,19 +127,11 @@ private:
 
 // A leaf: a stack whose bytes go through two interface commands of its own (of the class
 // Command, ids writeId and readId), executed through the interface manager on the stack's
-// handle, under the error producer given. Leaf is the class that derives from it; its copy
-// takes the stack's part only and makes commands of its own.
+// handle, under the error producer given. Its copy makes commands of its own.
 template <class Leaf, class Stack, class Command>
-class TGatewayThroughCommands : public Stack
+class TGatewayThroughCommands : public TGatewayLeaf<Leaf, Stack>
 {
 public:
-    CGateway* Clone() override
-    {
-        auto* pClone = new Leaf;
-        static_cast<Stack&>(*pClone) = *this;
-        return pClone;
-    }
-    BOOL InitErrorHandling() override { return this->InitProducer(m_producerName); }
     BOOL InitSubCommands(CCommandRoot* pCommand) override
     {
         return CGatewayPStoI::PassLayerParameters(pCommand, m_pWriteCommand.get(),
@@ -138,16 +156,13 @@ protected:
     template <class... StackArguments>
     TGatewayThroughCommands(DWORD writeId, DWORD readId, const char* producerName,
                             StackArguments&&... stackArguments)
-        : Stack(std::forward<StackArguments>(stackArguments)...),
-          m_producerName(producerName),
+        : TGatewayLeaf<Leaf, Stack>(producerName, std::forward<StackArguments>(stackArguments)...),
           m_pWriteCommand(std::make_unique<Command>(writeId)),
           m_pReadCommand(std::make_unique<Command>(readId))
     {
-        TGatewayThroughCommands::InitErrorHandling();
     }
 
 private:
-    const char* m_producerName;
     std::unique_ptr<CCommand_I> m_pWriteCommand;
     std::unique_ptr<CCommand_I> m_pReadCommand;
 };

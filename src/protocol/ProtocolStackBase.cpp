@@ -9,6 +9,7 @@
 #include "core/Gateway.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerObjectBase.h"
+#include "protocol/ProtocolStackFamily.h"
 
 IMPLEMENT_DYNCREATE(CProtocolStackBase, CObject)
 
@@ -23,7 +24,33 @@ void AppendNew(const CStringArray& names, CStringArray* pTarget)
             pTarget->push_back(name);
     }
 }
+
+// The names of the selection (a member of the managers) that each manager gives, each once.
+template <class Managers, class Selection>
+void CollectNames(const Managers& managers, Selection selection, CStringArray* pNames)
+{
+    pNames->clear();
+    for (const auto& pManager : managers)
+    {
+        CStringArray names;
+        if (((*pManager).*selection)(&names, nullptr))
+            AppendNew(names, pNames);
+    }
+}
+
+// Sets the code in the record, where the stack has an error handling; FALSE.
+BOOL Raise(const std::unique_ptr<CErrorHandling>& pHandling, DWORD code, CErrorInfo* pErrorInfo)
+{
+    if (pHandling)
+        pHandling->SetError(code, pErrorInfo);
+    return FALSE;
+}
 } // namespace
+
+CGateway* ParameterGateway(const CProtocolStackBase& stack)
+{
+    return stack.GetInterfaceGateway() ? stack.GetInterfaceGateway() : stack.GetDeviceGateway();
+}
 
 CProtocolStackBase::CProtocolStackBase() : m_pErrorHandling(std::make_unique<CErrorHandling>()) {}
 
@@ -68,18 +95,8 @@ BOOL CProtocolStackBase::IsEqual(const CProtocolStackBase* pOther) const
 BOOL CProtocolStackBase::GetInterfaceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
     if (!pNames)
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pManager : m_interfaceManagers)
-    {
-        CStringArray names;
-        if (pManager->GetInterfaceNameSelection(&names, nullptr))
-            AppendNew(names, pNames);
-    }
+        return Raise(m_pErrorHandling, k_Error_NullPointer, pErrorInfo);
+    CollectNames(m_interfaceManagers, &CInterfaceManagerBase::GetInterfaceNameSelection, pNames);
     return TRUE;
 }
 
@@ -88,11 +105,7 @@ BOOL CProtocolStackBase::GetPortNameSelection(const std::string& interfaceName,
 {
     CInterfaceManagerBase* pManager = nullptr;
     if (!FindInterfaceManager(interfaceName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
+        return Raise(m_pErrorHandling, k_Error_BadInterfaceName, pErrorInfo);
     return pManager->GetPortNameSelection(interfaceName, pNames, pErrorInfo);
 }
 
@@ -102,11 +115,7 @@ BOOL CProtocolStackBase::GetBaudrateSelection(const std::string& interfaceName,
 {
     CInterfaceManagerBase* pManager = nullptr;
     if (!FindInterfaceManager(interfaceName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
+        return Raise(m_pErrorHandling, k_Error_BadInterfaceName, pErrorInfo);
     return pManager->GetBaudrateSelection(interfaceName, portName, pBaudrates, pErrorInfo);
 }
 
@@ -121,11 +130,7 @@ BOOL CProtocolStackBase::GetDefaultPortSettings(const std::string& interfaceName
 {
     CInterfaceManagerBase* pManager = nullptr;
     if (!FindInterfaceManager(interfaceName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
+        return Raise(m_pErrorHandling, k_Error_BadInterfaceName, pErrorInfo);
     return pManager->GetDefaultPortSettings(interfaceName, pBaudrate, pTimeout, pErrorInfo);
 }
 
@@ -134,29 +139,16 @@ BOOL CProtocolStackBase::SetDefaultPortSettings(const std::string& interfaceName
 {
     CInterfaceManagerBase* pManager = nullptr;
     if (!FindInterfaceManager(interfaceName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadInterfaceName, pErrorInfo);
-        return FALSE;
-    }
+        return Raise(m_pErrorHandling, k_Error_BadInterfaceName, pErrorInfo);
     return pManager->SetDefaultPortSettings(interfaceName, baudrate, timeout, pErrorInfo);
 }
 
 BOOL CProtocolStackBase::GetDeviceNameSelection(CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
     if (!pNames)
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_NullPointer, pErrorInfo);
-        return FALSE;
-    }
-    pNames->clear();
-    for (const auto& pManager : m_deviceCommandSetManagers)
-    {
-        CStringArray names;
-        if (pManager->GetDeviceNameSelection(&names, nullptr))
-            AppendNew(names, pNames);
-    }
+        return Raise(m_pErrorHandling, k_Error_NullPointer, pErrorInfo);
+    CollectNames(m_deviceCommandSetManagers, &CDeviceCommandSetManagerBase::GetDeviceNameSelection,
+                 pNames);
     return TRUE;
 }
 
@@ -166,11 +158,7 @@ BOOL CProtocolStackBase::GetDeviceProtocolStackNameSelection(const std::string& 
 {
     CDeviceCommandSetManagerBase* pManager = nullptr;
     if (!FindDeviceCommandSetManager(deviceName, &pManager))
-    {
-        if (m_pErrorHandling)
-            m_pErrorHandling->SetError(k_Error_BadDeviceName, pErrorInfo);
-        return FALSE;
-    }
+        return Raise(m_pErrorHandling, k_Error_BadDeviceName, pErrorInfo);
     return pManager->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
 }
 
@@ -409,26 +397,26 @@ BOOL CProtocolStackBase::IsGatewayLocked() const
 BOOL CProtocolStackBase::SetGatewayParameter(const std::string& name, const void* pData,
                                              DWORD size)
 {
-    CGateway* pGateway = m_pInterfaceGateway ? m_pInterfaceGateway.get() : m_pDeviceGateway.get();
+    CGateway* pGateway = ParameterGateway(*this);
     return pGateway ? pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
 }
 
 BOOL CProtocolStackBase::SetGatewayParameterString(const std::string& name,
                                                    const std::string& text)
 {
-    CGateway* pGateway = m_pInterfaceGateway ? m_pInterfaceGateway.get() : m_pDeviceGateway.get();
+    CGateway* pGateway = ParameterGateway(*this);
     return pGateway ? pGateway->SetParameterString(name, text, nullptr) : FALSE;
 }
 
 BOOL CProtocolStackBase::GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size)
 {
-    CGateway* pGateway = m_pInterfaceGateway ? m_pInterfaceGateway.get() : m_pDeviceGateway.get();
+    CGateway* pGateway = ParameterGateway(*this);
     return pGateway ? pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
 }
 
 BOOL CProtocolStackBase::GetGatewayParameterString(const std::string& name, std::string* pText)
 {
-    CGateway* pGateway = m_pInterfaceGateway ? m_pInterfaceGateway.get() : m_pDeviceGateway.get();
+    CGateway* pGateway = ParameterGateway(*this);
     return pGateway ? pGateway->GetParameterString(name, pText, nullptr) : FALSE;
 }
 

@@ -202,30 +202,26 @@ BOOL CProtocolStackFamily::InitDevice(const std::string& deviceName,
 BOOL CProtocolStackFamily::CreateInterfaceGateway(const std::string& interfaceName)
 {
     DeleteInterfaceGateway();
-    std::unique_ptr<CGateway> pGateway;
-    if (m_traits.createInterfaceGateway)
-        pGateway = m_traits.createInterfaceGateway(interfaceName);
-    if (!pGateway)
+    if (!m_traits.createInterfaceGateway)
         return FALSE;
-    SetInterfaceGateway(std::move(pGateway));
-    GetInterfaceGateway()->DeleteAllParameters();
-    BindCommands();
-    return TRUE;
+    SetInterfaceGateway(m_traits.createInterfaceGateway(interfaceName));
+    return UseNewGateway(GetInterfaceGateway());
 }
 
 BOOL CProtocolStackFamily::CreateDeviceGateway(const std::string& deviceName)
 {
     DeleteDeviceGateway();
-    std::unique_ptr<CGateway> pGateway;
-    if (m_traits.createDeviceGateway)
-        pGateway = m_traits.createDeviceGateway(deviceName);
-    if (!pGateway)
+    if (!m_traits.createDeviceGateway)
         return FALSE;
-    SetDeviceGateway(std::move(pGateway));
-    if (GetInterfaceGateway())
-        GetInterfaceGateway()->DeleteAllParameters();
-    else
-        GetDeviceGateway()->DeleteAllParameters();
+    SetDeviceGateway(m_traits.createDeviceGateway(deviceName));
+    return UseNewGateway(GetDeviceGateway());
+}
+
+BOOL CProtocolStackFamily::UseNewGateway(CGateway* pNew)
+{
+    if (!pNew)
+        return FALSE;
+    ParameterGateway(*this)->DeleteAllParameters();
     BindCommands();
     return TRUE;
 }

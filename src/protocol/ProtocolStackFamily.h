@@ -20,6 +20,10 @@ class CInterfacePlugInWatch;
 using DeviceCommandSetManagerFactory = CDeviceCommandSetManagerBase* (*)(LONG instanceKey);
 void RegisterDeviceCommandSetManagerFactory(DeviceCommandSetManagerFactory factory);
 
+// The gateway that holds a stack's named parameters: the one to the interface, else the one
+// through a device; null without either.
+CGateway* ParameterGateway(const CProtocolStackBase& stack);
+
 struct SProtocolStackTraits
 {
     const char* name;
@@ -88,6 +92,9 @@ private:
                            CErrorInfo* pErrorInfo);
     void CreateCommandSet();
     void BindCommands();
+    // After a gateway was created (null: none was): the stack's named parameters start empty,
+    // and the commands are bound anew.
+    BOOL UseNewGateway(CGateway* pNew);
 
     const SProtocolStackTraits& m_traits;
     std::vector<std::unique_ptr<CCommandRoot>> m_commands;

@@ -2,6 +2,7 @@
 
 #include "commands/Command_PS.h"
 #include "core/ErrorProducerNames.h"
+#include "core/LayerManagerBase.h"
 #include "protocol/CANopen/GatewayCANopenToI.h"
 #include "protocol/CANopen/ProtocolStack_CANopen.h"
 #include "protocol/InfoteamSerial/GatewayInfoteamSerialToI.h"
@@ -73,29 +74,25 @@ std::unique_ptr<CGateway> CANopenDeviceGateway(const std::string& deviceName)
 
 // ---- The serial stacks ------------------------------------------------------------------------
 
-std::unique_ptr<CGateway> TarloSerialV1Gateway(const std::string& interfaceName)
-{
-    if (interfaceName == "RS232")
-        return std::make_unique<CGatewayTarloSerialV1ToRS232>();
-    return nullptr;
-}
+const SClassOfName<CGateway> k_TarloSerialV1Gateways[] = {
+    {"RS232", &MakeOfClass<CGateway, CGatewayTarloSerialV1ToRS232>},
+};
 
-std::unique_ptr<CGateway> TarloSerialV2Gateway(const std::string& interfaceName)
-{
-    if (interfaceName == "RS232")
-        return std::make_unique<CGatewayTarloSerialV2ToRS232>();
-    if (interfaceName == "USB")
-        return std::make_unique<CGatewayTarloSerialV2ToUSB>();
-    if (interfaceName == "HID")
-        return std::make_unique<CGatewayTarloSerialV2ToHID>();
-    return nullptr;
-}
+const SClassOfName<CGateway> k_TarloSerialV2Gateways[] = {
+    {"RS232", &MakeOfClass<CGateway, CGatewayTarloSerialV2ToRS232>},
+    {"USB", &MakeOfClass<CGateway, CGatewayTarloSerialV2ToUSB>},
+    {"HID", &MakeOfClass<CGateway, CGatewayTarloSerialV2ToHID>},
+};
 
-std::unique_ptr<CGateway> InfoteamSerialGateway(const std::string& interfaceName)
+const SClassOfName<CGateway> k_InfoteamSerialGateways[] = {
+    {"RS232", &MakeOfClass<CGateway, CGatewayInfoteamSerialToRS232>},
+};
+
+// The gateway of the row that has exactly the interface's name.
+template <const auto& gateways>
+std::unique_ptr<CGateway> GatewayOfInterface(const std::string& interfaceName)
 {
-    if (interfaceName == "RS232")
-        return std::make_unique<CGatewayInfoteamSerialToRS232>();
-    return nullptr;
+    return NewOfExactName(gateways, interfaceName);
 }
 
 // ---- The table ----------------------------------------------------------------------------------
@@ -127,7 +124,7 @@ const SProtocolStackTraits k_TarloSerialV1Stack = {
     true,
     false,
     true,
-    TarloSerialV1Gateway,
+    GatewayOfInterface<k_TarloSerialV1Gateways>,
     nullptr,
     {},
     500,
@@ -144,7 +141,7 @@ const SProtocolStackTraits k_TarloSerialV2Stack = {
     false,
     true,
     false,
-    TarloSerialV2Gateway,
+    GatewayOfInterface<k_TarloSerialV2Gateways>,
     nullptr,
     {},
     500,
@@ -161,7 +158,7 @@ const SProtocolStackTraits k_InfoteamSerialStack = {
     true,
     false,
     true,
-    InfoteamSerialGateway,
+    GatewayOfInterface<k_InfoteamSerialGateways>,
     nullptr,
     {},
     5000,
@@ -209,13 +206,11 @@ CProtocolStackBase* CProtocolStack_InfoteamSerial::Clone() const
 
 std::unique_ptr<CProtocolStackBase> CreateProtocolStack(const std::string& name)
 {
-    if (name == "CANopen")
-        return std::make_unique<CProtocolStack_CANopen>();
-    if (name == "TARLO_RS232")
-        return std::make_unique<CProtocolStack_TarloSerialV1>();
-    if (name == "TARLO SERIAL V2")
-        return std::make_unique<CProtocolStack_TarloSerialV2>();
-    if (name == "INFOTEAM SERIAL")
-        return std::make_unique<CProtocolStack_InfoteamSerial>();
-    return nullptr;
+    static const SClassOfName<CProtocolStackBase> k_Stacks[] = {
+        {"CANopen", &MakeOfClass<CProtocolStackBase, CProtocolStack_CANopen>},
+        {"TARLO_RS232", &MakeOfClass<CProtocolStackBase, CProtocolStack_TarloSerialV1>},
+        {"TARLO SERIAL V2", &MakeOfClass<CProtocolStackBase, CProtocolStack_TarloSerialV2>},
+        {"INFOTEAM SERIAL", &MakeOfClass<CProtocolStackBase, CProtocolStack_InfoteamSerial>},
+    };
+    return NewOfExactName(k_Stacks, name);
 }

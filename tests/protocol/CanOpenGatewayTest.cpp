@@ -311,6 +311,50 @@ TEST_F(CanOpenGateway, ANetworkIndicationKeepsTheLockForTheTransferThatFollows)
     EXPECT_TRUE(LockIsFree());
 }
 
+// A segment the node refuses ends its transfer with the node's abort code, and so does a transfer
+// whose initiate gets no answer at all: either way the lock is free again.
+TEST_F(CanOpenGateway, ARefusedSegmentOrAnUnansweredInitiateEndsTheTransfer)
+{
+    // Upload: the first segment must carry toggle 0.
+    CCommand_PS_CANopen upload = Upload(0x1008, 0);
+    ASSERT_TRUE(Run(upload));
+    ASSERT_FALSE(LockIsFree());
+    CCommand_PS_CANopen wrongUploadToggle = UploadSegment(TRUE);
+    ASSERT_TRUE(Run(wrongUploadToggle));
+    EXPECT_EQ(ReturnOf<DWORD>(wrongUploadToggle, 0), k_ServerToClient);
+    EXPECT_EQ(ReturnOf<DWORD>(wrongUploadToggle, 5), zunasim::k_SdoAbort_ToggleNotAlternated);
+    EXPECT_EQ(ReturnOf<BOOL>(wrongUploadToggle, 3), TRUE);
+    EXPECT_TRUE(LockIsFree());
+
+    // Download: likewise, in a segment that is not the last.
+    CCommand_PS_CANopen initiate(1);
+    SetSdoIds(initiate);
+    const BOOL no = FALSE, yes = TRUE;
+    const WORD index = 0x2100;
+    initiate.SetParameterData(2, &no, 4);
+    initiate.SetParameterData(5, &index, 2);
+    ASSERT_TRUE(Run(initiate));
+    ASSERT_FALSE(LockIsFree());
+    CCommand_PS_CANopen wrongDownloadToggle(2);
+    SetSdoIds(wrongDownloadToggle);
+    wrongDownloadToggle.SetParameterData(2, &yes, 4);
+    wrongDownloadToggle.SetParameterData(4, &no, 4);
+    ASSERT_TRUE(Run(wrongDownloadToggle));
+    EXPECT_EQ(ReturnOf<DWORD>(wrongDownloadToggle, 2), zunasim::k_SdoAbort_ToggleNotAlternated);
+    EXPECT_TRUE(LockIsFree());
+
+    // No node answers the other COB-ID: the initiate fails, and nothing stays open.
+    CCommand_PS_CANopen unanswered(3);
+    const DWORD otherClient = 0x600 + 0x7E, otherServer = 0x580 + 0x7E;
+    unanswered.SetParameterData(0, &otherClient, 4);
+    unanswered.SetParameterData(1, &otherServer, 4);
+    unanswered.SetParameterData(2, &index, 2);
+    EXPECT_FALSE(Run(unanswered, 100));
+    EXPECT_NE(ErrorOf(unanswered), 0u);
+    EXPECT_EQ(ReturnOf<DWORD>(unanswered, 7), 0u);
+    EXPECT_TRUE(LockIsFree());
+}
+
 TEST_F(CanOpenGateway, NmtRawAndLssFrames)
 {
     CCommand_PS_CANopen nmt(16);

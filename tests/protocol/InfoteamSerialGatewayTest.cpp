@@ -138,6 +138,36 @@ TEST_F(InfoteamSerialGateway, KeptLockEndsWithKeepLockZeroOrAbort)
     EXPECT_FALSE(gateway.IsLocked());
 }
 
+// "Send only" puts the frame on the line and leaves the answer there; "receive only" takes it:
+// the two together carry what one plain package does.
+TEST_F(InfoteamSerialGateway, SendOnlyAndReceiveOnlySplitOnePackage)
+{
+    CCommand_PS_InfoteamSerial send = Package(0x20004, {0x61, 0x62, 0x63}, 3);
+    ASSERT_TRUE(Run(send)) << std::hex << ErrorCode(send);
+    EXPECT_EQ(Parameter<DWORD>(send, 3), 0x9DD6u);
+    EXPECT_EQ(send.GetReturnParameterLength(2), 0u);
+    ASSERT_TRUE(world.Device().WaitReceived(14, 2000));
+    EXPECT_EQ(world.Device().Received().size(), 14u) << "the answer is not acknowledged yet";
+    EXPECT_FALSE(gateway.IsLocked());
+
+    CCommand_PS_InfoteamSerial receive(0x20005);
+    receive.SetTimeout(500);
+    ASSERT_TRUE(Run(receive)) << std::hex << ErrorCode(receive);
+    EXPECT_EQ(ReturnedOctets(receive, 2), (Bytes{0x61, 0x01}));
+    EXPECT_EQ(Returned<DWORD>(receive, 0), 2u);
+    ASSERT_TRUE(world.Device().WaitReceived(15, 2000));
+    EXPECT_EQ(world.Device().Received().back(), 0xF0);
+    EXPECT_FALSE(gateway.IsLocked());
+
+    // Nothing is left to receive: the wait ends with the port's read error.
+    CCommand_PS_InfoteamSerial nothing(0x20005);
+    nothing.SetTimeout(100);
+    EXPECT_FALSE(Run(nothing));
+    EXPECT_EQ(ErrorCode(nothing), k_Error_ReadingRS232Data);
+    EXPECT_EQ(Returned<DWORD>(nothing, 0), 0u);
+    EXPECT_FALSE(gateway.IsLocked());
+}
+
 // The answer's checksum field is 32 bits, of which the high half must be 0: an answer with a
 // right CRC but a high half set is refused and read again.
 TEST_F(InfoteamSerialGateway, AChecksumFieldWithAHighHalfIsRefused)

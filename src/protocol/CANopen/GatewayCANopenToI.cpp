@@ -5,6 +5,7 @@
 
 #include "commands/CommandIds.h"
 #include "commands/Command_I.h"
+#include "core/CommandParameterAccess.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -25,28 +26,6 @@ constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
 
-// The parameter's leading bytes up to the width of T; a shorter or missing one leaves the rest 0.
-template <class T>
-T Read(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(T));
-    return value;
-}
-
-std::vector<BYTE> ReadOctets(CCommandRoot* pCommand, int index)
-{
-    std::vector<BYTE> data(pCommand->GetParameterLength(index));
-    if(!data.empty())
-        pCommand->GetParameterData(index, data.data(), static_cast<DWORD>(data.size()));
-    return data;
-}
-
-template <class T>
-void Return(CCommandRoot* pCommand, int index, T value)
-{
-    pCommand->SetReturnParameterData(index, &value, sizeof(value));
-}
 } // namespace
 
 // One protocol command on its way down.
@@ -81,15 +60,6 @@ CGateway* CGatewayCANopenToI::Clone()
     auto* pClone = new CGatewayCANopenToI();
     *pClone = *this;
     return pClone;
-}
-
-BOOL CGatewayCANopenToI::RegisterProducer(const char* producerName)
-{
-    if(!CGateway::InitErrorHandling() || !GetErrorHandling())
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(PROTOCOL_STACK_LAYER, producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
 }
 
 BOOL CGatewayCANopenToI::InitSubCommands(CCommandRoot* pCommand)
@@ -207,7 +177,7 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
     const LONG timeout = x.pCommand->GetTimeout();
     if(!TransmitFrame(port, *m_pSendFrame, timeout, &x.error))
         return FALSE;
-    const DWORD answerCobId = Read<DWORD>(x.pCommand, 1);
+    const DWORD answerCobId = ReadParameter<DWORD>(x.pCommand, 1);
     // Without a time-out of its own the command waits as long as one receive does (the port's
     // time-out): no wait is without limit.
     const bool bounded = timeout >= 0;
@@ -305,19 +275,20 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
     case CommandIds::Ps::k_SendCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
-        return SendCanFrame(x, Read<DWORD>(pCommand, 0), 2);
+        return SendCanFrame(x, ReadParameter<DWORD>(pCommand, 0), 2);
     case CommandIds::Ps::k_RequestCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
-        return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0), pCommand->GetTimeout(),
+        return ReceiveAnyFrame(x, ReadParameter<DWORD>(pCommand, 0), pCommand->GetTimeout(),
                                k_Error_CANopen_RequestedCanFrameNotReceived, TRUE,
-                               Read<BYTE>(pCommand, 1));
+                               ReadParameter<BYTE>(pCommand, 1));
     case CommandIds::Ps::k_ReadCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
-        return ReceiveAnyFrame(x, Read<DWORD>(pCommand, 0),
-                               static_cast<LONG>(std::min<DWORD>(Read<DWORD>(pCommand, 2), 0x7FFFFFFF)),
-                               k_Error_CANopen_CanFrameNotReceived, FALSE, 0);
+        return ReceiveAnyFrame(
+            x, ReadParameter<DWORD>(pCommand, 0),
+            static_cast<LONG>(std::min<DWORD>(ReadParameter<DWORD>(pCommand, 2), 0x7FFFFFFF)),
+            k_Error_CANopen_CanFrameNotReceived, FALSE, 0);
     case CommandIds::Ps::k_SendLssFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
@@ -326,7 +297,7 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
         if(!LockForCommand(pCommand))
             return FALSE;
         const LONG timeout = pCommand->GetParameterLength(0)
-                                 ? Read<WORD>(pCommand, 0)
+                                 ? ReadParameter<WORD>(pCommand, 0)
                                  : static_cast<LONG>(k_ReadLssDefaultTimeout);
         return ReceiveAnyFrame(x, k_LssSlaveCobId, timeout, k_Error_CANopen_CanFrameNotReceived,
                                FALSE, 0);
@@ -334,6 +305,22 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
     default:
         return FALSE;
     }
+}
+
+template <class Returns>
+BOOL CGatewayCANopenToI::EndSdoService(Exchange& x, SdoStep step, BOOL answered,
+                                       DWORD abortCode, bool staysOpen, Returns&& returns)
+{
+    const bool open = answered && abortCode == 0 && staysOpen;
+    BOOL result = answered;
+    if(open && step == SdoStep::Initiate)
+        result = KeepTransfer(x);
+    x.pCommand->SetStatus(result, &x.error);
+    SetReturn<DWORD>(x.pCommand, 0, m_pReceiveFrame->GetCobId());
+    returns();
+    if(!open || !result)
+        EndTransfer();
+    return result;
 }
 
 // Parameters: 0, 1 the COB-IDs, 2 "expeditedTransfer", 3 "sizeIndicated", 4 "nonValidNbOfBytes",
@@ -345,26 +332,21 @@ BOOL CGatewayCANopenToI::InitiateSdoDownload(Exchange& x)
         return FALSE;
     BYTE data[4] = {};
     c->GetParameterData(7, data, sizeof(data));
-    const BOOL expedited = Read<BOOL>(c, 2);
-    m_pSendFrame->InitInitiateSdoDownloadFrame(Read<DWORD>(c, 0), expedited, Read<BOOL>(c, 3),
-                                               Read<BYTE>(c, 4), Read<WORD>(c, 5),
-                                               Read<BYTE>(c, 6), data, sizeof(data));
-    BOOL result = RequestAndWait(x);
+    const BOOL expedited = ReadParameter<BOOL>(c, 2);
+    m_pSendFrame->InitInitiateSdoDownloadFrame(
+        ReadParameter<DWORD>(c, 0), expedited, ReadParameter<BOOL>(c, 3), ReadParameter<BYTE>(c, 4),
+        ReadParameter<WORD>(c, 5), ReadParameter<BYTE>(c, 6), data, sizeof(data));
+    const BOOL answered = RequestAndWait(x);
     WORD index = 0;
     BYTE subIndex = 0;
     DWORD abortCode = 0;
-    if(result)
+    if(answered)
         m_pReceiveFrame->ParseInitiateSdoDownloadResponse(&index, &subIndex, &abortCode);
-    if(result && !(expedited & 1) && abortCode == 0)
-        result = KeepTransfer(x);
-    c->SetStatus(result, &x.error);
-    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
-    Return<WORD>(c, 1, index);
-    Return<BYTE>(c, 2, subIndex);
-    Return<DWORD>(c, 3, abortCode);
-    if((expedited & 1) || !result || abortCode != 0)
-        EndTransfer();
-    return result;
+    return EndSdoService(x, SdoStep::Initiate, answered, abortCode, !(expedited & 1), [&] {
+        SetReturn<WORD>(c, 1, index);
+        SetReturn<BYTE>(c, 2, subIndex);
+        SetReturn<DWORD>(c, 3, abortCode);
+    });
 }
 
 // Parameters: 0, 1 the COB-IDs, 2 "toggle", 3 "nonValidNbOfBytes", 4 "noMoreSegments",
@@ -376,21 +358,19 @@ BOOL CGatewayCANopenToI::DownloadSdoSegment(Exchange& x)
         return FALSE;
     BYTE segData[7] = {};
     c->GetParameterData(5, segData, sizeof(segData));
-    const BOOL noMoreSegments = Read<BOOL>(c, 4);
-    m_pSendFrame->InitDownloadSdoSegmentFrame(Read<DWORD>(c, 0), Read<BOOL>(c, 2), Read<BYTE>(c, 3),
-                                              noMoreSegments, segData, sizeof(segData));
-    const BOOL result = RequestAndWait(x);
+    const BOOL noMoreSegments = ReadParameter<BOOL>(c, 4);
+    m_pSendFrame->InitDownloadSdoSegmentFrame(ReadParameter<DWORD>(c, 0), ReadParameter<BOOL>(c, 2),
+                                              ReadParameter<BYTE>(c, 3), noMoreSegments, segData,
+                                              sizeof(segData));
+    const BOOL answered = RequestAndWait(x);
     BOOL toggle = FALSE;
     DWORD abortCode = 0;
-    if(result)
+    if(answered)
         m_pReceiveFrame->ParseDownloadSdoSegmentResponse(&toggle, &abortCode);
-    c->SetStatus(result, &x.error);
-    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
-    Return<BOOL>(c, 1, toggle);
-    Return<DWORD>(c, 2, abortCode);
-    if((noMoreSegments & 1) || !result || abortCode != 0)
-        EndTransfer();
-    return result;
+    return EndSdoService(x, SdoStep::InTransfer, answered, abortCode, !(noMoreSegments & 1), [&] {
+        SetReturn<BOOL>(c, 1, toggle);
+        SetReturn<DWORD>(c, 2, abortCode);
+    });
 }
 
 // Parameters: 0, 1 the COB-IDs, 2 "index", 3 "subIndex".
@@ -399,8 +379,9 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
     CCommandRoot* c = x.pCommand;
     if(!LockForTransfer(c))
         return FALSE;
-    m_pSendFrame->InitInitiateSdoUploadFrame(Read<DWORD>(c, 0), Read<WORD>(c, 2), Read<BYTE>(c, 3));
-    BOOL result = RequestAndWait(x);
+    m_pSendFrame->InitInitiateSdoUploadFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
+                                             ReadParameter<BYTE>(c, 3));
+    const BOOL answered = RequestAndWait(x);
     BOOL expedited = FALSE;
     BOOL sizeIndicated = FALSE;
     BYTE nonValid = 0;
@@ -408,23 +389,18 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
     BYTE subIndex = 0;
     BYTE data[4] = {};
     DWORD abortCode = 0;
-    if(result)
+    if(answered)
         m_pReceiveFrame->ParseInitiateSdoUploadResponse(&expedited, &sizeIndicated, &nonValid,
                                                         &index, &subIndex, data, &abortCode);
-    if(result && !expedited && abortCode == 0)
-        result = KeepTransfer(x);
-    c->SetStatus(result, &x.error);
-    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
-    Return<BOOL>(c, 1, expedited);
-    Return<BOOL>(c, 2, sizeIndicated);
-    Return<BYTE>(c, 3, nonValid);
-    Return<WORD>(c, 4, index);
-    Return<BYTE>(c, 5, subIndex);
-    c->SetReturnParameterData(6, data, sizeof(data));
-    Return<DWORD>(c, 7, abortCode);
-    if(expedited || !result || abortCode != 0)
-        EndTransfer();
-    return result;
+    return EndSdoService(x, SdoStep::Initiate, answered, abortCode, !expedited, [&] {
+        SetReturn<BOOL>(c, 1, expedited);
+        SetReturn<BOOL>(c, 2, sizeIndicated);
+        SetReturn<BYTE>(c, 3, nonValid);
+        SetReturn<WORD>(c, 4, index);
+        SetReturn<BYTE>(c, 5, subIndex);
+        c->SetReturnParameterData(6, data, sizeof(data));
+        SetReturn<DWORD>(c, 7, abortCode);
+    });
 }
 
 // Parameters: 0, 1 the COB-IDs, 2 "toggle".
@@ -433,26 +409,23 @@ BOOL CGatewayCANopenToI::UploadSdoSegment(Exchange& x)
     CCommandRoot* c = x.pCommand;
     if(!CheckLockForCommand(c))
         return FALSE;
-    m_pSendFrame->InitUploadSdoSegmentFrame(Read<DWORD>(c, 0), Read<BOOL>(c, 2));
-    const BOOL result = RequestAndWait(x);
+    m_pSendFrame->InitUploadSdoSegmentFrame(ReadParameter<DWORD>(c, 0), ReadParameter<BOOL>(c, 2));
+    const BOOL answered = RequestAndWait(x);
     BOOL toggle = FALSE;
     BYTE nonValid = 0;
     BOOL noMoreSegments = FALSE;
     BYTE segData[7] = {};
     DWORD abortCode = 0;
-    if(result)
+    if(answered)
         m_pReceiveFrame->ParseUploadSdoSegmentResponse(&toggle, &nonValid, &noMoreSegments,
                                                        segData, &abortCode);
-    c->SetStatus(result, &x.error);
-    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
-    Return<BOOL>(c, 1, toggle);
-    Return<BYTE>(c, 2, nonValid);
-    Return<BOOL>(c, 3, noMoreSegments);
-    c->SetReturnParameterData(4, segData, sizeof(segData));
-    Return<DWORD>(c, 5, abortCode);
-    if(noMoreSegments || !result || abortCode != 0)
-        EndTransfer();
-    return result;
+    return EndSdoService(x, SdoStep::InTransfer, answered, abortCode, !noMoreSegments, [&] {
+        SetReturn<BOOL>(c, 1, toggle);
+        SetReturn<BYTE>(c, 2, nonValid);
+        SetReturn<BOOL>(c, 3, noMoreSegments);
+        c->SetReturnParameterData(4, segData, sizeof(segData));
+        SetReturn<DWORD>(c, 5, abortCode);
+    });
 }
 
 // Parameters: 0 "cobId Client->Server", 1 "index", 2 "subIndex", 3 "abortCode". Takes no lock,
@@ -460,8 +433,8 @@ BOOL CGatewayCANopenToI::UploadSdoSegment(Exchange& x)
 BOOL CGatewayCANopenToI::AbortSdoTransfer(Exchange& x)
 {
     CCommandRoot* c = x.pCommand;
-    m_pSendFrame->InitAbortSdoTransferFrame(Read<DWORD>(c, 0), Read<WORD>(c, 1), Read<BYTE>(c, 2),
-                                            Read<DWORD>(c, 3));
+    m_pSendFrame->InitAbortSdoTransferFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 1),
+                                            ReadParameter<BYTE>(c, 2), ReadParameter<DWORD>(c, 3));
     const BOOL result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
                                       c->GetTimeout(), &x.error);
     c->SetStatus(result, &x.error);
@@ -477,21 +450,19 @@ BOOL CGatewayCANopenToI::NetworkIndication(Exchange& x)
         return FALSE;
     // The transfer that follows on this thread runs under the same lock.
     m_transferThread.store(CurrentThreadIdentity());
-    m_pSendFrame->InitNetworkIndicationFrame(Read<DWORD>(c, 0), Read<WORD>(c, 2), Read<BYTE>(c, 3));
-    const BOOL result = RequestAndWait(x);
+    m_pSendFrame->InitNetworkIndicationFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
+                                             ReadParameter<BYTE>(c, 3));
+    const BOOL answered = RequestAndWait(x);
     WORD network = 0;
     BYTE node = 0;
     DWORD abortCode = 0;
-    if(result)
+    if(answered)
         m_pReceiveFrame->ParseNetworkIndicationResponse(&network, &node, &abortCode);
-    c->SetStatus(result, &x.error);
-    Return<DWORD>(c, 0, m_pReceiveFrame->GetCobId());
-    Return<WORD>(c, 1, network);
-    Return<BYTE>(c, 2, node);
-    Return<DWORD>(c, 3, abortCode);
-    if(!result || abortCode != 0)
-        EndTransfer();
-    return result;
+    return EndSdoService(x, SdoStep::InTransfer, answered, abortCode, true, [&] {
+        SetReturn<WORD>(c, 1, network);
+        SetReturn<BYTE>(c, 2, node);
+        SetReturn<DWORD>(c, 3, abortCode);
+    });
 }
 
 // Parameters: 0 "commandSpecifier", 1 "nodeId".
@@ -500,7 +471,7 @@ BOOL CGatewayCANopenToI::SendNmtService(Exchange& x)
     CCommandRoot* c = x.pCommand;
     if(!LockForCommand(c))
         return FALSE;
-    m_pSendFrame->InitNmtFrame(Read<BYTE>(c, 0), Read<BYTE>(c, 1));
+    m_pSendFrame->InitNmtFrame(ReadParameter<BYTE>(c, 0), ReadParameter<BYTE>(c, 1));
     const BOOL result = TransmitFrame(x.pManager, x.hHandle, x.hTransaction, *m_pSendFrame,
                                       c->GetTimeout(), &x.error);
     c->SetStatus(result, &x.error);
@@ -569,18 +540,19 @@ BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
 
 // ---- The four leaves ------------------------------------------------------------------------
 
-#define ZUNA_CANOPEN_LEAF(Class, producer)                                                       \
-    Class::Class() { InitErrorHandling(); }                                                      \
-    CGateway* Class::Clone()                                                                     \
-    {                                                                                            \
-        auto* pClone = new Class();                                                              \
-        static_cast<CGatewayCANopenToI&>(*pClone) = *this;                                       \
-        return pClone;                                                                           \
-    }                                                                                            \
-    BOOL Class::InitErrorHandling() { return RegisterProducer(producer); }
+CGatewayCANopenToIXXAT::CGatewayCANopenToIXXAT()
+    : TGatewayLeaf(k_Producer_GatewayCANopenToIXXAT)
+{
+}
 
-ZUNA_CANOPEN_LEAF(CGatewayCANopenToIXXAT, k_Producer_GatewayCANopenToIXXAT)
-ZUNA_CANOPEN_LEAF(CGatewayCANopenToVector, k_Producer_GatewayCANopenToVector)
-ZUNA_CANOPEN_LEAF(CGatewayCANopenToNI, k_Producer_GatewayCANopenToNI)
-ZUNA_CANOPEN_LEAF(CGatewayCANopenToKvaser, k_Producer_GatewayCANopenToKvaser)
-#undef ZUNA_CANOPEN_LEAF
+CGatewayCANopenToVector::CGatewayCANopenToVector()
+    : TGatewayLeaf(k_Producer_GatewayCANopenToVector)
+{
+}
+
+CGatewayCANopenToNI::CGatewayCANopenToNI() : TGatewayLeaf(k_Producer_GatewayCANopenToNI) {}
+
+CGatewayCANopenToKvaser::CGatewayCANopenToKvaser()
+    : TGatewayLeaf(k_Producer_GatewayCANopenToKvaser)
+{
+}

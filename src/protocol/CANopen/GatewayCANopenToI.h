@@ -42,8 +42,6 @@ public:
                       DWORD cobIdFilter, LONG timeout, CErrorInfo* pErrorInfo);
 
 protected:
-    BOOL RegisterProducer(const char* producerName);
-
     // The same on the way to the port of one exchange.
     BOOL TransmitFrame(CPortExchange& port, const CCANopenFrame& frame, LONG timeout,
                        CErrorInfo* pErrorInfo);
@@ -74,6 +72,20 @@ private:
     // Sends the request and waits for its answer in the receive frame.
     BOOL RequestAndWait(Exchange& x);
     BOOL RequestAndWait(Exchange& x, CPortExchange& port);
+    // Whether a confirmed service opens a transfer (an initiate, which takes the lock for it) or
+    // runs under a lock kept already (a segment, or a network indication for what follows).
+    enum class SdoStep
+    {
+        Initiate,
+        InTransfer,
+    };
+    // The end that the confirmed services share once their answer, if one came, is read: an
+    // initiate whose transfer stays open keeps the lock from here on; then the status, the
+    // answer's COB-ID and the service's own return values (returns), and the transfer is ended
+    // unless it stays open (staysOpen, and no abort).
+    template <class Returns>
+    BOOL EndSdoService(Exchange& x, SdoStep step, BOOL answered, DWORD abortCode, bool staysOpen,
+                       Returns&& returns);
     BOOL Raise(DWORD errorCode, CErrorInfo* pErrorInfo);
 
     std::unique_ptr<CCANopenFrame> m_pSendFrame;
@@ -84,42 +96,35 @@ private:
     std::atomic<UINT64> m_transferThread{0};
 };
 
-class CGatewayCANopenToIXXAT : public CGatewayCANopenToI
+// The leaves, one per kind of CAN board: each the gateway under a producer name of its own.
+class CGatewayCANopenToIXXAT : public TGatewayLeaf<CGatewayCANopenToIXXAT, CGatewayCANopenToI>
 {
     DECLARE_DYNCREATE(CGatewayCANopenToIXXAT)
 
 public:
     CGatewayCANopenToIXXAT();
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
 };
 
-class CGatewayCANopenToVector : public CGatewayCANopenToI
+class CGatewayCANopenToVector : public TGatewayLeaf<CGatewayCANopenToVector, CGatewayCANopenToI>
 {
     DECLARE_DYNCREATE(CGatewayCANopenToVector)
 
 public:
     CGatewayCANopenToVector();
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
 };
 
-class CGatewayCANopenToNI : public CGatewayCANopenToI
+class CGatewayCANopenToNI : public TGatewayLeaf<CGatewayCANopenToNI, CGatewayCANopenToI>
 {
     DECLARE_DYNCREATE(CGatewayCANopenToNI)
 
 public:
     CGatewayCANopenToNI();
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
 };
 
-class CGatewayCANopenToKvaser : public CGatewayCANopenToI
+class CGatewayCANopenToKvaser : public TGatewayLeaf<CGatewayCANopenToKvaser, CGatewayCANopenToI>
 {
     DECLARE_DYNCREATE(CGatewayCANopenToKvaser)
 
 public:
     CGatewayCANopenToKvaser();
-    CGateway* Clone() override;
-    BOOL InitErrorHandling() override;
 };

@@ -74,29 +74,21 @@ BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
                                                HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    switch (pCommand->GetCommandId())
-    {
-    case k_InfoteamSerialProtocolPackage:
-        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, true);
-    case k_InfoteamSerialProtocolOperation:
-        return ProcessOperation(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_InfoteamSerialAbortProtocol:
-        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_InfoteamSerialProtocolSendChunk:
-        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, true, false);
-    case k_InfoteamSerialProtocolReceiveData:
-        return ProcessPackage(pCommand, pLowerManager, hLowerHandle, hTransaction, false, true);
-    default:
-        return FALSE;
-    }
+    using Self = CGatewayInfoteamSerialToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {k_InfoteamSerialProtocolPackage, &Self::ProcessPackage<true, true>},
+        {k_InfoteamSerialProtocolOperation, &Self::ProcessOperation},
+        {k_InfoteamSerialAbortProtocol, &Self::ProcessAbortProtocol},
+        {k_InfoteamSerialProtocolSendChunk, &Self::ProcessPackage<true, false>},
+        {k_InfoteamSerialProtocolReceiveData, &Self::ProcessPackage<false, true>},
+    };
+    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
 }
 
+template <bool send, bool receive>
 BOOL CGatewayInfoteamSerialToI::ProcessPackage(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
-                                               HANDLE hLowerHandle, HANDLE hTransaction,
-                                               bool send, bool receive)
+                                               HANDLE hLowerHandle, HANDLE hTransaction)
 {
     if (!pCommand || !pLowerManager || !LockForCommand(pCommand))
         return FALSE;

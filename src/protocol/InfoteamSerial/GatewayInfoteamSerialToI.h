@@ -37,8 +37,10 @@ public:
                       std::vector<BYTE>* pPayload, DWORD timeoutMs, CErrorInfo* pErrorInfo);
 
 private:
+    // A plain package sent, its answer received, or both.
+    template <bool send, bool receive>
     BOOL ProcessPackage(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction, bool send, bool receive);
+                        HANDLE hLowerHandle, HANDLE hTransaction);
     BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                           HANDLE hLowerHandle, HANDLE hTransaction);
 

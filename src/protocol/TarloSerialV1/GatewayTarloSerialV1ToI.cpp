@@ -23,15 +23,6 @@ using CommandIds::I::k_RS232WriteData;
 using CommandIds::I::k_RS232ReadData;
 
 using namespace TarloParameter;
-
-void WriteBackRequest(CCommandRoot* pCommand, BYTE lenMinus1, const std::vector<BYTE>& data,
-                      WORD crc)
-{
-    pCommand->SetParameterData(k_Length, &lenMinus1, sizeof(lenMinus1));
-    pCommand->SetParameterData(k_Data, data.empty() ? nullptr : data.data(),
-                               static_cast<DWORD>(data.size()));
-    pCommand->SetParameterData(k_Crc, &crc, sizeof(crc));
-}
 } // namespace
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
@@ -52,19 +43,13 @@ BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    switch (pCommand->GetCommandId())
-    {
-    case k_TarloSerialV1Protocol:
-        return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_TarloSerialV1SendFrame:
-        return ProcessSendFrame(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_TarloSerialV1AbortProtocol:
-        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    default:
-        return FALSE;
-    }
+    using Self = CGatewayTarloSerialV1ToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {k_TarloSerialV1Protocol, &Self::ProcessProtocol},
+        {k_TarloSerialV1SendFrame, &Self::ProcessSendFrame},
+        {k_TarloSerialV1AbortProtocol, &Self::ProcessAbortProtocol},
+    };
+    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
 }
 
 BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
@@ -99,11 +84,7 @@ BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
         answerCrc = 0;
         answer.clear();
     }
-    pCommand->SetReturnParameterData(k_OpCode, &answerOpCode, sizeof(answerOpCode));
-    pCommand->SetReturnParameterData(k_Length, &answerLenMinus1, sizeof(answerLenMinus1));
-    pCommand->SetReturnParameterData(k_Data, answer.empty() ? nullptr : answer.data(),
-                                     static_cast<DWORD>(answer.size()));
-    pCommand->SetReturnParameterData(k_Crc, &answerCrc, sizeof(answerCrc));
+    ReturnAnswer(pCommand, answerOpCode, answerLenMinus1, answer, answerCrc);
     EndExchange(keepLock != 0, result);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "commands/CommandIds.h"
 #include "commands/Command_I.h"
+#include "core/CommandParameterAccess.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -36,29 +37,6 @@ using CommandIds::I::k_RS232ReadData;
 using CommandIds::I::k_UsbWriteData;
 using CommandIds::I::k_UsbReadData;
 
-std::vector<BYTE> ReadBytes(CCommandRoot* pCommand, int index, bool returned)
-{
-    const DWORD length =
-        returned ? pCommand->GetReturnParameterLength(index) : pCommand->GetParameterLength(index);
-    std::vector<BYTE> bytes(length);
-    if (length)
-    {
-        if (returned)
-            pCommand->GetReturnParameterData(index, bytes.data(), length);
-        else
-            pCommand->GetParameterData(index, bytes.data(), length);
-    }
-    return bytes;
-}
-
-template <class T>
-T ReadValue(CCommandRoot* pCommand, int index)
-{
-    T value{};
-    pCommand->GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
 // A request whose data Len cannot express is refused before the line is touched.
 bool FitsInFrame(const std::vector<BYTE>& data)
 {
@@ -84,17 +62,12 @@ BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
-    switch (pCommand->GetCommandId())
-    {
-    case k_TarloSerialV2Protocol:
-        return ProcessProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    case k_TarloSerialV2AbortProtocol:
-        return ProcessAbortProtocol(pCommand, pLowerManager, hLowerHandle, hTransaction);
-    default:
-        return FALSE;
-    }
+    using Self = CGatewayTarloSerialV2ToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {k_TarloSerialV2Protocol, &Self::ProcessProtocol},
+        {k_TarloSerialV2AbortProtocol, &Self::ProcessAbortProtocol},
+    };
+    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
 }
 
 BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
@@ -105,11 +78,11 @@ BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
         return FALSE;
     if (!CheckLockForCommand(pCommand) && !LockForCommand(pCommand))
         return FALSE;
-    pExchange->opCode = ReadValue<BYTE>(pCommand, k_OpCode);
-    pExchange->length = ReadValue<BYTE>(pCommand, k_Length);
-    pExchange->data = ReadBytes(pCommand, k_Data, false);
-    pExchange->crc = ReadValue<WORD>(pCommand, k_Crc);
-    pExchange->keepLock = ReadValue<BYTE>(pCommand, k_KeepLock);
+    pExchange->opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    pExchange->length = ReadParameter<BYTE>(pCommand, k_Length);
+    pExchange->data = ReadOctets(pCommand, k_Data);
+    pExchange->crc = ReadParameter<WORD>(pCommand, k_Crc);
+    pExchange->keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
     pExchange->answer.assign(pCommand->GetReturnParameterLength(k_Data), 0);
     return TRUE;
 }
@@ -119,10 +92,7 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
 {
     pCommand->SetStatus(success, &errorInfo);
 
-    pCommand->SetParameterData(k_Length, &exchange.length, sizeof(exchange.length));
-    pCommand->SetParameterData(k_Data, exchange.data.data(),
-                               static_cast<DWORD>(exchange.data.size()));
-    pCommand->SetParameterData(k_Crc, &exchange.crc, sizeof(exchange.crc));
+    WriteBackRequest(pCommand, exchange.length, exchange.data, exchange.crc);
     if (!success)
     {
         // A failed exchange carries no answer.
@@ -131,11 +101,8 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
         exchange.answerCrc = 0;
         std::fill(exchange.answer.begin(), exchange.answer.end(), 0);
     }
-    pCommand->SetReturnParameterData(k_OpCode, &exchange.answerOpCode, 1);
-    pCommand->SetReturnParameterData(k_Length, &exchange.answerLength, 1);
-    pCommand->SetReturnParameterData(k_Data, exchange.answer.data(),
-                                     static_cast<DWORD>(exchange.answer.size()));
-    pCommand->SetReturnParameterData(k_Crc, &exchange.answerCrc, 2);
+    ReturnAnswer(pCommand, exchange.answerOpCode, exchange.answerLength, exchange.answer,
+                 exchange.answerCrc);
 
     EndExchange(exchange.keepLock, success);
     return success;
