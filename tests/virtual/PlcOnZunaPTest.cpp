@@ -218,6 +218,28 @@ TEST_F(PlcOnZunaP, BusServicesNameAPortOnly)
     EXPECT_EQ(Bytes(request.begin() + 2, request.end()), Bytes(data.begin(), data.begin() + 8));
 }
 
+// The reset is the NMT to the node on its port, with no pause after it; the wait then reads the
+// node's error register until it answers.
+TEST_F(PlcOnZunaP, ResetSendsTheNmtToTheNodeOnItsPort)
+{
+    CGatewayClock clock(1);
+    CCommand_VCS_Common reset(0x10);
+    Set<BOOL>(reset, 0, FALSE);
+    AddressTo(reset, CZunaPWorld::k_DriveNode, CZunaPWorld::k_DrivePort);
+    ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
+    // Op-code, port, node identifier, command specifier.
+    EXPECT_EQ(OnlyRequest(), (Bytes{k_SendNmtService, CZunaPWorld::k_DrivePort,
+                                    CZunaPWorld::k_DriveNode, 0, 0x81, 0}));
+    EXPECT_TRUE(clock.Sleeps().empty());
+
+    world->ClearJournals();
+    CCommand_VCS_Common withWait = OnController(CCommand_VCS_Common(0x10));
+    Set<BOOL>(withWait, 0, TRUE);
+    ASSERT_TRUE(world->Run(withWait)) << std::hex << ErrorOf(withWait);
+    EXPECT_EQ(world->OpCodes(), (std::vector<BYTE>{k_SendNmtService, k_ReadObject}));
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
 // The state commands of a node under the ids of "DRIVE", on the ZUNA2 drive behind port 1.
 class PlcStateOnZunaP : public PlcOnZunaP
 {
