@@ -27,13 +27,10 @@ BOOL CGatewayVCStoDrive::HandLayerParametersDownWith(
     return HandLayerParametersDown(pCommand, commands);
 }
 
-BOOL CGatewayVCStoDrive::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoDrive::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
+    return GetNodeId(pCommand, call.pManager, call.hDevice, &address.nodeId, pErrorInfo);
 }
 
 BOOL CGatewayVCStoDrive::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,

@@ -17,9 +17,6 @@ public:
     // Gives the command's layer parameters below layer 4 to every kept device command.
     BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
-    // The layer-3 "NodeId" of the command, else of the device handle.
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
     BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
                       const void* pData, CErrorInfo* pErrorInfo) override;
     BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
@@ -44,6 +41,10 @@ public:
     CObjectTransfer& ObjectTransfer() { return m_transfer; }
 
 protected:
+    // The layer-3 "NodeId" of the command, else of the device handle.
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
+
     // The family's waits, and the commands of the object transfer of its command class.
     CGatewayVCStoDrive(const SObjectAccessTraits& traits, CObjectTransfer::Commands commands);
 

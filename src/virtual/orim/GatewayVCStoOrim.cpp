@@ -25,7 +25,6 @@ constexpr SSegmentRules k_SegmentRules = {
     .writeNeedsData = false,
 };
 
-constexpr WORD k_NmtResetNode = 0x81;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
@@ -83,24 +82,18 @@ BOOL CGatewayVCStoOrim::GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* 
     return FALSE;
 }
 
-BOOL CGatewayVCStoOrim::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                       SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                      SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeIdAndPortNumber(pCommand, call.pManager, call.hDevice, &pAddress->portNumber,
-                                  &pAddress->nodeId, pErrorInfo);
+    return GetNodeIdAndPortNumber(pCommand, call.pManager, call.hDevice, &address.portNumber,
+                                  &address.nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
-                                   SObjectAddress* pBus, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                  SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
-    if (!pBus)
-        return FALSE;
-    *pBus = SObjectAddress{};
     // Frames go to a port, never to a node: no node is looked up, and no port is guessed.
-    return GetNamedPort(pCommand, call.pManager, call.hDevice, &pBus->portNumber, pErrorInfo);
+    return GetNamedPort(pCommand, call.pManager, call.hDevice, &bus.portNumber, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------
@@ -212,16 +205,6 @@ BOOL CGatewayVCStoOrim::WriteObject(const SDeviceCall& call, const SObjectAddres
 }
 
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoOrim::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                  BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!SendNMTService(call, address, address.nodeId, k_NmtResetNode, pErrorInfo))
-        return FALSE;
-    if (waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return TRUE;
-}
 
 BOOL CGatewayVCStoOrim::WriteSignature(const SDeviceCall& call, const SObjectAddress& address,
                                        WORD index, const BYTE (&signature)[4],

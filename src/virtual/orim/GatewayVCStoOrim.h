@@ -33,11 +33,6 @@ public:
                                 CErrorInfo* pErrorInfo);
 
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
-    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
-    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
-                    CErrorInfo* pErrorInfo) override;
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
@@ -45,10 +40,6 @@ public:
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81 to the node on its port, then the reboot wait when asked (its outcome is not
-    // looked at); the result is the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
     // "save" to 0x1010:01 and "load" to 0x1011:01, under a 5000 ms protocol time-out.
     BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                          CErrorInfo* pErrorInfo) override;
@@ -68,6 +59,12 @@ public:
                       void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
 protected:
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
+    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
+    BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
+                   CErrorInfo* pErrorInfo) override;
+
     // Whether a missing "PortNumber" falls back to the node's default port ("PLC") or fails
     // ("DRIVE").
     virtual BOOL PortDefaultsFromNode() const { return TRUE; }

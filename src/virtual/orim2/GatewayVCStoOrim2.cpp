@@ -29,8 +29,6 @@ constexpr SSegmentRules k_SegmentRules = {
 // A device may declare any 32-bit length; the library makes no buffer larger than this.
 constexpr DWORD k_LargestObject = 16u << 20;
 
-constexpr DWORD k_ResetTimeoutMs = 100;
-constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreCommunicationTimeoutMs = 5000;
 
@@ -152,23 +150,17 @@ BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase*
     return TRUE;
 }
 
-BOOL CGatewayVCStoOrim2::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &pAddress->networkId,
-                               &pAddress->nodeId, pErrorInfo);
+    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &address.networkId,
+                               &address.nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim2::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
-                                    SObjectAddress* pBus, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                   SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
-    if (!pBus)
-        return FALSE;
-    *pBus = SObjectAddress{};
-    return GetNetworkId(pCommand, call.pManager, call.hDevice, &pBus->networkId, pErrorInfo);
+    return GetNetworkId(pCommand, call.pManager, call.hDevice, &bus.networkId, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------
@@ -386,24 +378,6 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
 }
 
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    BOOL result = FALSE;
-    {
-        // A resetting node does not answer: its NMT command is not to be waited for long.
-        CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = DCS_SendNMTService(Kept(k_SendNMTService, call), address.networkId, address.nodeId,
-                                    NodeServiceObjects::k_NmtResetNode, pErrorInfo);
-        Clock().Sleep(k_ResetPauseMs);
-    }
-    if (result && waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return result;
-}
 
 BOOL CGatewayVCStoOrim2::WaitForDeviceResponse(const SDeviceCall& call,
                                                const SObjectAddress& address, DWORD timeout,

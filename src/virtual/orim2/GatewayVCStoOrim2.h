@@ -47,10 +47,6 @@ public:
                       HANDLE hLowerHandle, WORD* pNetworkId, CErrorInfo* pErrorInfo);
 
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
-    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
-                    CErrorInfo* pErrorInfo) override;
     // Into the caller's buffer of length bytes: 1 to 4 expedited; otherwise the expedited try,
     // then segments until the device's last one or a full buffer.
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -67,10 +63,6 @@ public:
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81 under a 100 ms protocol time-out, a 100 ms pause, then the reboot wait when asked
-    // (its outcome is not looked at); the result is the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
     // "save" to 0x1010:01 under a 5000 ms protocol time-out.
     BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                          CErrorInfo* pErrorInfo) override;
@@ -120,6 +112,12 @@ public:
                                   DWORD* pValue);
     BOOL WriteCommunicationTimeout(const SDeviceCall& call, const SObjectAddress& address,
                                    WORD value);
+
+protected:
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
+    BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
+                   CErrorInfo* pErrorInfo) override;
 
 private:
     // The controller's object address, as its device commands take it.

@@ -8,7 +8,6 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
-#include "platform/Clock.h"
 #include "virtual/DeviceSettingAccess.h"
 #include "virtual/FamilyRows.h"
 #include "virtual/NodeServiceObjects.h"
@@ -18,8 +17,6 @@ namespace
 {
 constexpr DWORD k_ExpeditedLimit = 4;
 
-constexpr DWORD k_ResetTimeoutMs = 100;
-constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreSerialTimeoutMs = 5000;
 
@@ -77,24 +74,6 @@ BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
 }
 
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    BOOL result = FALSE;
-    {
-        // A resetting node does not answer: its NMT command is not to be waited for long.
-        CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId,
-                                                     NodeServiceObjects::k_NmtResetNode, pErrorInfo);
-        Clock().Sleep(k_ResetPauseMs);
-    }
-    if (result && waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return result;
-}
 
 BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                          CErrorInfo* pErrorInfo)
