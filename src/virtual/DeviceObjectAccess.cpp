@@ -6,8 +6,8 @@
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
 #include "platform/ClockOverride.h"
-#include "virtual/DeviceSettingAccess.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/LittleEndian.h"
 #include "virtual/NodeServiceObjects.h"
@@ -19,6 +19,8 @@ constexpr WORD k_ControlwordDisableVoltage = 0x0000;
 constexpr WORD k_ErrorRegisterIndex = 0x1001;
 constexpr WORD k_NmtEnterPreOperational = 0x80;
 constexpr WORD k_NmtResetNode = NodeServiceObjects::k_NmtResetNode;
+constexpr DWORD k_SignatureTimeoutMs = 5000;
+constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr DWORD k_TextReadLength = 256;
 
 CClockOverride s_clock;
@@ -29,6 +31,19 @@ BOOL IsValueWidth(DWORD width)
 }
 
 } // namespace
+
+CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call)
+{
+    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
+}
+
+BOOL StackAndInterfaceOf(const SDeviceCall& call, std::string* pStack,
+                         std::string* pInterfaceName)
+{
+    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
+    return pManager && pManager->GetProtocolStackName(call.hDevice, pStack, nullptr) &&
+           pManager->GetInterfaceName(call.hDevice, pInterfaceName, nullptr);
+}
 
 CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessTraits& traits)
     : m_gateway(gateway), m_traits(traits)
@@ -124,9 +139,23 @@ BOOL CDeviceObjectAccess::LookUpBus(CCommandRoot*, const SDeviceCall&, SObjectAd
     return TRUE;
 }
 
-BOOL CDeviceObjectAccess::StoreParameters(const SDeviceCall&, const SObjectAddress&, CErrorInfo*)
+BOOL CDeviceObjectAccess::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                          CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    return SignObject(call, address, NodeServiceObjects::k_StoreIndex, k_SaveSignature,
+                      pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::SignObject(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, const BYTE (&signature)[4],
+                                     CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    // The device writes its whole dictionary before it answers.
+    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_SignatureTimeoutMs);
+    return WriteExpedited(call, address, index, NodeServiceObjects::k_AllSubIndex, signature,
+                          sizeof(signature), pErrorInfo);
 }
 
 BOOL CDeviceObjectAccess::RestoreParameters(const SDeviceCall&, const SObjectAddress&,

@@ -17,6 +17,7 @@
 #include "virtual/LittleEndian.h"
 
 class CClock;
+class CDeviceCommandSetManagerBase;
 class CErrorInfo;
 
 // The device side of one command, as ProcessCommand received it: every device command that a
@@ -27,6 +28,13 @@ struct SDeviceCall
     HANDLE hDevice = nullptr;
     HANDLE hTransaction = nullptr;
 };
+
+// The device manager of a call; null when the call's manager is of another layer.
+CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
+// The names of the protocol stack and the interface that the call's device handle runs on;
+// FALSE when the call has no device manager or the manager gives either name not.
+BOOL StackAndInterfaceOf(const SDeviceCall& call, std::string* pStack,
+                         std::string* pInterfaceName);
 
 // Where a command's objects live: the node, and for the families that need them the CAN network
 // behind a controller ("ZUNA2 P") or the controller's port ("ZUNA P"). The bus services use only
@@ -101,9 +109,14 @@ public:
     virtual BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
                                  WORD index, BYTE subIndex, const BYTE* pBytes, DWORD width,
                                  BOOL isSigned, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The family's one expedited write of up to 4 bytes, as its device command takes them.
+    virtual BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                CErrorInfo* pErrorInfo) = 0;
 
     // ---- Device and bus services of a family; not offered: FALSE without an error ---------
 
+    // "save" to 0x1010:01 in one expedited write (SignObject) by default.
     virtual BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                  CErrorInfo* pErrorInfo);
     virtual BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -249,6 +262,11 @@ protected:
                                SObjectAddress& address, CErrorInfo* pErrorInfo) = 0;
     virtual BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
                            CErrorInfo* pErrorInfo);
+
+    // The signature to sub-index 1 of the object in one expedited write, under a 5000 ms protocol
+    // time-out; FALSE without an error without a device manager.
+    BOOL SignObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    const BYTE (&signature)[4], CErrorInfo* pErrorInfo);
 
     // The value's eight bytes as a device takes them, least significant first.
     static std::array<BYTE, 8> LittleEndianBytes(UINT64 value);

@@ -1,36 +1,27 @@
 #include "virtual/GatewayVCStoDrive.h"
 
-#include <vector>
-
-#include "core/CommandRoot.h"
 #include "virtual/DeviceSettingAccess.h"
 
 CGatewayVCStoDrive::CGatewayVCStoDrive(const SObjectAccessTraits& traits,
-                                       CObjectTransfer::Commands commands)
-    : CDeviceObjectAccess(*this, traits), m_transfer(*this, *this, std::move(commands))
+                                       CKeptCommands::Commands commands)
+    : CGatewayVCStoFamily(traits, std::move(commands)), m_transfer(*this, *this, m_kept)
 {
 }
 
 CGatewayVCStoDrive::~CGatewayVCStoDrive() = default;
 
-BOOL CGatewayVCStoDrive::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDownWith(pCommand, {});
-}
-
-BOOL CGatewayVCStoDrive::HandLayerParametersDownWith(
-    CCommandRoot* pCommand, std::initializer_list<CCommandRoot*> familyCommands)
-{
-    std::vector<CCommandRoot*> commands(familyCommands);
-    const auto kept = m_transfer.All();
-    commands.insert(commands.end(), kept.begin(), kept.end());
-    return HandLayerParametersDown(pCommand, commands);
-}
-
 BOOL CGatewayVCStoDrive::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
                                        SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
     return GetNodeId(pCommand, call.pManager, call.hDevice, &address.nodeId, pErrorInfo);
+}
+
+BOOL CGatewayVCStoDrive::WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, const void* pData,
+                                        DWORD length, CErrorInfo* pErrorInfo)
+{
+    return m_transfer.DCS_WriteObject(call, address.nodeId, index, subIndex, pData, length,
+                                      pErrorInfo);
 }
 
 BOOL CGatewayVCStoDrive::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,

@@ -9,7 +9,6 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "virtual/FamilyRows.h"
-#include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
 namespace
@@ -25,23 +24,16 @@ constexpr SSegmentRules k_SegmentRules = {
     .writeNeedsData = false,
 };
 
-constexpr DWORD k_StoreTimeoutMs = 5000;
-constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
 } // namespace
 
 CGatewayVCStoOrim::CGatewayVCStoOrim()
-    : CDeviceObjectAccess(*this, k_OrimRow.access),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
+    : CGatewayVCStoFamily(k_OrimRow.access,
+                          CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
 {
 }
 
 CGatewayVCStoOrim::~CGatewayVCStoOrim() = default;
-
-BOOL CGatewayVCStoOrim::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDown(pCommand, m_kept.All());
-}
 
 // ---- The address ----------------------------------------------------------------------------
 
@@ -204,28 +196,19 @@ BOOL CGatewayVCStoOrim::WriteObject(const SDeviceCall& call, const SObjectAddres
         .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
+BOOL CGatewayVCStoOrim::WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                       WORD index, BYTE subIndex, const void* pData,
+                                       DWORD length, CErrorInfo* pErrorInfo)
+{
+    return DCS_WriteObject(call, address, index, subIndex, pData, length, pErrorInfo);
+}
+
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoOrim::WriteSignature(const SDeviceCall& call, const SObjectAddress& address,
-                                       WORD index, const BYTE (&signature)[4],
-                                       CErrorInfo* pErrorInfo)
-{
-    // The controller writes its whole dictionary before it answers.
-    CProtocolTimeout timeout(dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager),
-                             call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(call, address, index, 0x01, signature, sizeof(signature), pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                        CErrorInfo* pErrorInfo)
-{
-    return WriteSignature(call, address, 0x1010, k_SaveSignature, pErrorInfo);
-}
 
 BOOL CGatewayVCStoOrim::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                           CErrorInfo* pErrorInfo)
 {
-    return WriteSignature(call, address, 0x1011, k_LoadSignature, pErrorInfo);
+    return SignObject(call, address, 0x1011, k_LoadSignature, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim::SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus,

@@ -19,19 +19,13 @@
 #include <vector>
 
 #include "device/Orim2CommandCalls.h"
-#include "virtual/DeviceObjectAccess.h"
-#include "virtual/KeptCommands.h"
+#include "virtual/GatewayVCStoFamily.h"
 
-class CDeviceCommandSetManagerBase;
-
-class CGatewayVCStoOrim2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoOrim2 : public CGatewayVCStoFamily
 {
 public:
     CGatewayVCStoOrim2();
     ~CGatewayVCStoOrim2() override;
-
-    // Gives the command's layer parameters below layer 4 to every kept device command.
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
     // ---- The address ---------------------------------------------------------------------
 
@@ -55,6 +49,9 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
+    BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, const void* pData, DWORD length,
+                        CErrorInfo* pErrorInfo) override;
     BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
                         CErrorInfo* pErrorInfo) override;
@@ -63,9 +60,6 @@ public:
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo) override;
 
-    // "save" to 0x1010:01 under a 5000 ms protocol time-out.
-    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                         CErrorInfo* pErrorInfo) override;
     // "load" to 0x1011:01 under a 5000 ms protocol time-out and a 5000 ms device communication
     // time-out, both set back afterwards (the device's only when it could be read).
     BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -149,7 +143,4 @@ private:
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeTimeoutBack, CErrorInfo* pErrorInfo);
     SProtocolObjects ProtocolObjectsOf(const SDeviceCall& call) const;
-    static CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
-
-    CKeptCommands m_kept;
 };

@@ -20,8 +20,7 @@ constexpr DWORD k_ExpeditedLimit = 4;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreSerialTimeoutMs = 5000;
 
-// The signatures "save" and "load" as the devices read them, little-endian.
-constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
+// The signature "load" as the devices read it, little-endian.
 constexpr DWORD k_LoadSignature = 0x64616F6C;
 
 // The device's serial time-out objects by the interface the serial stack runs on.
@@ -75,17 +74,6 @@ BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
 
 // ---- Device services ------------------------------------------------------------------------
 
-BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                         CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, NodeServiceObjects::k_StoreIndex,
-                                            NodeServiceObjects::k_AllSubIndex, k_SaveSignature,
-                                            sizeof(k_SaveSignature), pErrorInfo);
-}
-
 BOOL CGatewayVCStoZuna2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
@@ -122,11 +110,9 @@ BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& 
 
 WORD CGatewayVCStoZuna2::SerialTimeoutObjectOf(const SDeviceCall& call) const
 {
-    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
     std::string stack;
     std::string interfaceName;
-    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
-        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
+    if (!StackAndInterfaceOf(call, &stack, &interfaceName))
         return 0;
     if (std::find_if(std::begin(k_SerialStacks), std::end(k_SerialStacks),
                      [&](const char* name) { return stack == name; }) == std::end(k_SerialStacks))
