@@ -143,6 +143,29 @@ TEST_F(PlcOnZunaP, WritesOfTheControllersObjects)
     }
 }
 
+// Store and restore each sign their object in one expedited write, nothing else.
+TEST_F(PlcOnZunaP, StoreAndRestoreAreOneWriteOfTheSignature)
+{
+    struct SCase
+    {
+        DWORD id;
+        WORD index;
+        Bytes signature;
+    };
+    const SCase cases[] = {{0x10004, 0x1010, {'s', 'a', 'v', 'e'}},
+                           {0x10003, 0x1011, {'l', 'o', 'a', 'd'}}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        world->Objects().Define(c.index, 1, Bytes(4, 0));
+        world->ClearJournals();
+        CCommand_VCS_CanOpen command = OnController(CCommand_VCS_CanOpen(c.id));
+        ASSERT_TRUE(world->Run(command)) << std::hex << ErrorOf(command);
+        EXPECT_EQ(world->Objects().Value(c.index, 1), c.signature);
+        EXPECT_EQ(world->OpCodes(), (std::vector<BYTE>{k_WriteObject}));
+    }
+}
+
 TEST_F(PlcOnZunaP, IdsTheGatewayDoesNotServeFailWithoutStatusOrTraffic)
 {
     for (DWORD id : {0x30012u, 0x30013u, 0x100171u})
