@@ -1,19 +1,26 @@
 #include "virtual/DeviceObjectAccess.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
+#include "core/LayerManagerBase.h"
 #include "platform/ClockOverride.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/LittleEndian.h"
+#include "virtual/NodeServiceObjects.h"
+#include "virtual/ProtocolTimeout.h"
 
 namespace
 {
 constexpr WORD k_ControlwordDisableVoltage = 0x0000;
 constexpr WORD k_ErrorRegisterIndex = 0x1001;
 constexpr WORD k_NmtEnterPreOperational = 0x80;
+constexpr WORD k_NmtResetNode = NodeServiceObjects::k_NmtResetNode;
+constexpr DWORD k_SignatureTimeoutMs = 5000;
+constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr DWORD k_TextReadLength = 256;
 
 CClockOverride s_clock;
@@ -24,6 +31,19 @@ BOOL IsValueWidth(DWORD width)
 }
 
 } // namespace
+
+CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call)
+{
+    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
+}
+
+BOOL StackAndInterfaceOf(const SDeviceCall& call, std::string* pStack,
+                         std::string* pInterfaceName)
+{
+    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
+    return pManager && pManager->GetProtocolStackName(call.hDevice, pStack, nullptr) &&
+           pManager->GetInterfaceName(call.hDevice, pInterfaceName, nullptr);
+}
 
 CDeviceObjectAccess::CDeviceObjectAccess(CGateway& gateway, const SObjectAccessTraits& traits)
     : m_gateway(gateway), m_traits(traits)
@@ -91,25 +111,51 @@ BOOL CDeviceObjectAccess::WriteValue(const SDeviceCall& call, const SObjectAddre
     return TRUE;
 }
 
-// ---- The defaults of the families' services: no bus, nothing offered ------------------------
+// ---- The address ----------------------------------------------------------------------------
 
-BOOL CDeviceObjectAccess::ResolveBus(CCommandRoot*, const SDeviceCall&, SObjectAddress* pBus,
-                                     CErrorInfo*)
+BOOL CDeviceObjectAccess::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                         SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+{
+    if (!pAddress)
+        return FALSE;
+    *pAddress = SObjectAddress{};
+    return LookUpAddress(pCommand, call, *pAddress, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                     SObjectAddress* pBus, CErrorInfo* pErrorInfo)
 {
     if (!pBus)
         return FALSE;
     *pBus = SObjectAddress{};
+    return LookUpBus(pCommand, call, *pBus, pErrorInfo);
+}
+
+// ---- The defaults of the families' services: no bus, nothing offered ------------------------
+
+BOOL CDeviceObjectAccess::LookUpBus(CCommandRoot*, const SDeviceCall&, SObjectAddress&,
+                                    CErrorInfo*)
+{
     return TRUE;
 }
 
-BOOL CDeviceObjectAccess::ResetNode(const SDeviceCall&, const SObjectAddress&, BOOL, CErrorInfo*)
+BOOL CDeviceObjectAccess::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
+                                          CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    return SignObject(call, address, NodeServiceObjects::k_StoreIndex, k_SaveSignature,
+                      pErrorInfo);
 }
 
-BOOL CDeviceObjectAccess::StoreParameters(const SDeviceCall&, const SObjectAddress&, CErrorInfo*)
+BOOL CDeviceObjectAccess::SignObject(const SDeviceCall& call, const SObjectAddress& address,
+                                     WORD index, const BYTE (&signature)[4],
+                                     CErrorInfo* pErrorInfo)
 {
-    return FALSE;
+    if (!call.pManager)
+        return FALSE;
+    // The device writes its whole dictionary before it answers.
+    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_SignatureTimeoutMs);
+    return WriteExpedited(call, address, index, NodeServiceObjects::k_AllSubIndex, signature,
+                          sizeof(signature), pErrorInfo);
 }
 
 BOOL CDeviceObjectAccess::RestoreParameters(const SDeviceCall&, const SObjectAddress&,
@@ -293,6 +339,27 @@ BOOL CDeviceObjectAccess::SwitchToDisableState(const SDeviceCall& call,
     default:
         return FALSE;
     }
+}
+
+BOOL CDeviceObjectAccess::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
+                                    BOOL waitForReboot, CErrorInfo* pErrorInfo)
+{
+    if (!call.pManager)
+        return FALSE;
+    BOOL result = FALSE;
+    {
+        // A resetting node does not answer: where the NMT command waits for an answer, it is not
+        // to be waited for long.
+        std::optional<CProtocolTimeout> quick;
+        if (m_traits.resetTimeoutMs != 0)
+            quick.emplace(DeviceManagerOf(call), call.hDevice, m_traits.resetTimeoutMs);
+        result = SendNMTService(call, address, address.nodeId, k_NmtResetNode, pErrorInfo);
+        if (m_traits.resetPauseMs != 0)
+            Clock().Sleep(m_traits.resetPauseMs);
+    }
+    if (result && waitForReboot)
+        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
+    return result;
 }
 
 BOOL CDeviceObjectAccess::WaitForDeviceReboot(const SDeviceCall& call,

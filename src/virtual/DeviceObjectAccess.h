@@ -17,6 +17,7 @@
 #include "virtual/LittleEndian.h"
 
 class CClock;
+class CDeviceCommandSetManagerBase;
 class CErrorInfo;
 
 // The device side of one command, as ProcessCommand received it: every device command that a
@@ -27,6 +28,13 @@ struct SDeviceCall
     HANDLE hDevice = nullptr;
     HANDLE hTransaction = nullptr;
 };
+
+// The device manager of a call; null when the call's manager is of another layer.
+CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
+// The names of the protocol stack and the interface that the call's device handle runs on;
+// FALSE when the call has no device manager or the manager gives either name not.
+BOOL StackAndInterfaceOf(const SDeviceCall& call, std::string* pStack,
+                         std::string* pInterfaceName);
 
 // Where a command's objects live: the node, and for the families that need them the CAN network
 // behind a controller ("ZUNA2 P") or the controller's port ("ZUNA P"). The bus services use only
@@ -56,6 +64,10 @@ struct SObjectAccessTraits
     bool valueWriteNeedsManager;
     // ... and WriteValue fails (0x10000001) when the bytes written are not the width.
     bool valueWriteChecksCount;
+    // ResetNode sends its NMT under this protocol time-out and pauses this long after it (0:
+    // the handle's own time-out, no pause).
+    DWORD resetTimeoutMs;
+    DWORD resetPauseMs;
 };
 
 class CDeviceObjectAccess
@@ -72,13 +84,14 @@ public:
     // ---- The hooks of a family ------------------------------------------------------------
 
     // The address of the command's objects, from the command's own layer-3 parameters, else from
-    // the device handle's. A failure touches no object.
-    virtual BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                SObjectAddress* pAddress, CErrorInfo* pErrorInfo) = 0;
+    // the device handle's: *pAddress cleared, then filled by the family (LookUpAddress). A
+    // failure touches no object.
+    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
+                        CErrorInfo* pErrorInfo);
     // The bus of a command's CAN frames, NMT and LSS services: the network or port for the
-    // families that route them; none (an empty address) by default.
-    virtual BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
-                            CErrorInfo* pErrorInfo);
+    // families that route them (LookUpBus); none (an empty address) by default.
+    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
+                    CErrorInfo* pErrorInfo);
     // The whole object, expedited or segmented by its length. *pCount (may be null) receives the
     // bytes stored in or taken from the caller's buffer, never more than length.
     virtual BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -96,12 +109,14 @@ public:
     virtual BOOL WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
                                  WORD index, BYTE subIndex, const BYTE* pBytes, DWORD width,
                                  BOOL isSigned, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The family's one expedited write of up to 4 bytes, as its device command takes them.
+    virtual BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                WORD index, BYTE subIndex, const void* pData, DWORD length,
+                                CErrorInfo* pErrorInfo) = 0;
 
     // ---- Device and bus services of a family; not offered: FALSE without an error ---------
 
-    // NMT reset of the node, and then, when asked, the wait for its reboot.
-    virtual BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                           BOOL waitForReboot, CErrorInfo* pErrorInfo);
+    // "save" to 0x1010:01 in one expedited write (SignObject) by default.
     virtual BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                  CErrorInfo* pErrorInfo);
     virtual BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -222,6 +237,11 @@ public:
     // nothing; in any other state FALSE without an error.
     BOOL SwitchToDisableState(const SDeviceCall& call, const SObjectAddress& address,
                               CErrorInfo* pErrorInfo);
+    // NMT 0x81 to the node on the bus of its address (SendNMTService), under the family's reset
+    // time-out and followed by its pause, then the reboot wait when asked (its outcome is not
+    // looked at); the result is the NMT's. FALSE without an error without a device manager.
+    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
+                   CErrorInfo* pErrorInfo);
     // Polls 0x1001:00 until the node answers, within the family's limit; the error info keeps
     // the last poll's error.
     BOOL WaitForDeviceReboot(const SDeviceCall& call, const SObjectAddress& address,
@@ -236,6 +256,18 @@ public:
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
 
 protected:
+    // The family's lookups behind ResolveAddress and ResolveBus, into an address that is empty
+    // when they begin. The bus is none unless a family looks one up.
+    virtual BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                               SObjectAddress& address, CErrorInfo* pErrorInfo) = 0;
+    virtual BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
+                           CErrorInfo* pErrorInfo);
+
+    // The signature to sub-index 1 of the object in one expedited write, under a 5000 ms protocol
+    // time-out; FALSE without an error without a device manager.
+    BOOL SignObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    const BYTE (&signature)[4], CErrorInfo* pErrorInfo);
+
     // The value's eight bytes as a device takes them, least significant first.
     static std::array<BYTE, 8> LittleEndianBytes(UINT64 value);
 

@@ -4,7 +4,6 @@
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
-#include "core/LayerManagerBase.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 
 namespace
@@ -19,20 +18,13 @@ constexpr char k_CanOpenStack[] = "CANopen";
 constexpr char k_Rs232Interface[] = "RS232";
 } // namespace
 
-CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call)
-{
-    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
-}
-
 namespace DeviceBitrate
 {
 Setting SettingOf(const SDeviceCall& call)
 {
-    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
     std::string stack;
     std::string interfaceName;
-    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
-        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
+    if (!StackAndInterfaceOf(call, &stack, &interfaceName))
         return Setting::None;
     if (stack == k_CanOpenStack)
         return Setting::Can;

@@ -6,11 +6,6 @@
 #include "core/CoreTypes.h"
 #include "virtual/DeviceObjectAccess.h"
 
-class CDeviceCommandSetManagerBase;
-
-// The device manager of a call; null when the call's manager is of another layer.
-CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
-
 namespace DeviceBitrate
 {
 // Which rate the device's setting holds over the handle's stack and interface: the CAN bit rate

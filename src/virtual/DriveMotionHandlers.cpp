@@ -59,7 +59,7 @@ BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCours
 // The communication time-out of the device handle in ms; 0 when it cannot be asked.
 DWORD CommunicationTimeout(const SDeviceCall& call)
 {
-    auto* pManager = dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
+    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
     DWORD baudrate = 0;
     DWORD timeout = 0;
     if (!pManager || !pManager->GetProtocolStackSettings(call.hDevice, &baudrate, &timeout, nullptr))

@@ -1,39 +1,27 @@
 #include "virtual/GatewayVCStoDrive.h"
 
-#include <vector>
-
-#include "core/CommandRoot.h"
 #include "virtual/DeviceSettingAccess.h"
 
 CGatewayVCStoDrive::CGatewayVCStoDrive(const SObjectAccessTraits& traits,
-                                       CObjectTransfer::Commands commands)
-    : CDeviceObjectAccess(*this, traits), m_transfer(*this, *this, std::move(commands))
+                                       CKeptCommands::Commands commands)
+    : CGatewayVCStoFamily(traits, std::move(commands)), m_transfer(*this, *this, m_kept)
 {
 }
 
 CGatewayVCStoDrive::~CGatewayVCStoDrive() = default;
 
-BOOL CGatewayVCStoDrive::InitSubCommands(CCommandRoot* pCommand)
+BOOL CGatewayVCStoDrive::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    return HandLayerParametersDownWith(pCommand, {});
+    return GetNodeId(pCommand, call.pManager, call.hDevice, &address.nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoDrive::HandLayerParametersDownWith(
-    CCommandRoot* pCommand, std::initializer_list<CCommandRoot*> familyCommands)
+BOOL CGatewayVCStoDrive::WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, const void* pData,
+                                        DWORD length, CErrorInfo* pErrorInfo)
 {
-    std::vector<CCommandRoot*> commands(familyCommands);
-    const auto kept = m_transfer.All();
-    commands.insert(commands.end(), kept.begin(), kept.end());
-    return HandLayerParametersDown(pCommand, commands);
-}
-
-BOOL CGatewayVCStoDrive::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
-{
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeId(pCommand, call.pManager, call.hDevice, &pAddress->nodeId, pErrorInfo);
+    return m_transfer.DCS_WriteObject(call, address.nodeId, index, subIndex, pData, length,
+                                      pErrorInfo);
 }
 
 BOOL CGatewayVCStoDrive::SendCANFrame(const SDeviceCall& call, const SObjectAddress&, WORD cobId,

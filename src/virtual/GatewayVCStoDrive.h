@@ -1,24 +1,19 @@
 #pragma once
 // What the middle classes of the drives ZUNA2 and ZUNA share: objects addressed by node id, the
-// object transfer with its kept device commands (CObjectTransfer), the raw CAN frames, NMT and
-// LSS services through its commands, and the device's bit rate setting. Each family adds its own
-// transfers, waits (a traits row) and device services.
+// object transfer over their kept device commands (CObjectTransfer), the raw CAN frames, NMT and
+// LSS services through those commands, and the device's bit rate setting. Each family adds its
+// own transfers, waits (a traits row) and device services.
 
-#include <initializer_list>
-
-#include "virtual/DeviceObjectAccess.h"
+#include "virtual/GatewayVCStoFamily.h"
 #include "virtual/ObjectTransfer.h"
 
-class CGatewayVCStoDrive : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoDrive : public CGatewayVCStoFamily
 {
 public:
     ~CGatewayVCStoDrive() override;
 
-    // Gives the command's layer parameters below layer 4 to every kept device command.
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
-
-    // The layer-3 "NodeId" of the command, else of the device handle.
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
+    BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, const void* pData, DWORD length,
                         CErrorInfo* pErrorInfo) override;
     BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
                       const void* pData, CErrorInfo* pErrorInfo) override;
@@ -44,12 +39,12 @@ public:
     CObjectTransfer& ObjectTransfer() { return m_transfer; }
 
 protected:
-    // The family's waits, and the commands of the object transfer of its command class.
-    CGatewayVCStoDrive(const SObjectAccessTraits& traits, CObjectTransfer::Commands commands);
+    // The layer-3 "NodeId" of the command, else of the device handle.
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
 
-    // InitSubCommands for the transfer's commands and the family's further ones.
-    BOOL HandLayerParametersDownWith(CCommandRoot* pCommand,
-                                     std::initializer_list<CCommandRoot*> familyCommands);
+    // The family's waits, and the commands of the object transfer of its command class.
+    CGatewayVCStoDrive(const SObjectAccessTraits& traits, CKeptCommands::Commands commands);
 
 private:
     CObjectTransfer m_transfer;

@@ -27,8 +27,8 @@ constexpr SSegmentRules k_SegmentRules = {
 } // namespace
 
 CObjectTransfer::CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access,
-                                 Commands commands)
-    : CKeptCommands(std::move(commands)), m_gateway(gateway), m_access(access)
+                                 const CKeptCommands& kept)
+    : m_gateway(gateway), m_access(access), m_kept(kept)
 {
 }
 
@@ -157,19 +157,19 @@ BOOL CObjectTransfer::DCS_WriteObject(const SDeviceCall& call, BYTE nodeId, WORD
                                         BYTE subIndex, const void* pData, DWORD length,
                                         CErrorInfo* pErrorInfo)
 {
-    return Run(k_WriteObject, call,
-               {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, pData, length},
-                {4, &length, 4}},
-               pErrorInfo);
+    return m_kept.Run(k_WriteObject, call,
+                      {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, pData, length},
+                       {4, &length, 4}},
+                      pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_InitiateSegmentedWrite(const SDeviceCall& call, BYTE nodeId,
                                                    WORD index, BYTE subIndex, DWORD objectLength,
                                                    CErrorInfo* pErrorInfo)
 {
-    return Run(k_InitiateSegmentedWrite, call,
-               {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &objectLength, 4}},
-               pErrorInfo);
+    return m_kept.Run(k_InitiateSegmentedWrite, call,
+                      {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &objectLength, 4}},
+                      pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_SegmentWrite(const SDeviceCall& call, WORD nodeId, BYTE toggle,
@@ -179,11 +179,11 @@ BOOL CObjectTransfer::DCS_SegmentWrite(const SDeviceCall& call, WORD nodeId, BYT
     const BYTE controlByte = static_cast<BYTE>((more ? k_SegmentMoreBit : 0) |
                                                ((toggle & 1) ? k_SegmentToggleBit : 0) |
                                                (length & k_SegmentLengthMask));
-    const BOOL result = Run(k_SegmentWrite, call,
-                            {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, pData, length}},
-                            pErrorInfo);
+    const BOOL result = m_kept.Run(k_SegmentWrite, call,
+                                   {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, pData, length}},
+                                   pErrorInfo);
     BYTE answered = 0;
-    CopyReturned(k_SegmentWrite, 1, &answered, 1);
+    m_kept.CopyReturned(k_SegmentWrite, 1, &answered, 1);
     if (pTaken)
         *pTaken = answered & k_SegmentLengthMask;
     return result;
@@ -194,9 +194,10 @@ BOOL CObjectTransfer::DCS_ReadObject(const SDeviceCall& call, BYTE nodeId, WORD 
                                        DWORD* pReceived, CErrorInfo* pErrorInfo)
 {
     const BOOL result =
-        Run(k_ReadObject, call,
-            {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &length, 4}}, pErrorInfo);
-    const DWORD received = CopyReturned(k_ReadObject, 1, pBuffer, length);
+        m_kept.Run(k_ReadObject, call,
+                   {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}, {3, &length, 4}},
+                   pErrorInfo);
+    const DWORD received = m_kept.CopyReturned(k_ReadObject, 1, pBuffer, length);
     if (pReceived)
         *pReceived = received;
     return result;
@@ -205,8 +206,8 @@ BOOL CObjectTransfer::DCS_ReadObject(const SDeviceCall& call, BYTE nodeId, WORD 
 BOOL CObjectTransfer::DCS_InitiateSegmentedRead(const SDeviceCall& call, BYTE nodeId, WORD index,
                                                 BYTE subIndex, CErrorInfo* pErrorInfo)
 {
-    return Run(k_InitiateSegmentedRead, call,
-               {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}}, pErrorInfo);
+    return m_kept.Run(k_InitiateSegmentedRead, call,
+                      {{0, &index, 2}, {1, &subIndex, 1}, {2, &nodeId, 1}}, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_SegmentRead(const SDeviceCall& call, WORD nodeId, BYTE toggle,
@@ -216,11 +217,11 @@ BOOL CObjectTransfer::DCS_SegmentRead(const SDeviceCall& call, WORD nodeId, BYTE
     const BYTE controlByte = (toggle & 1) ? k_SegmentToggleBit : 0;
     const BYTE dummyByte = 0;
     const BOOL result =
-        Run(k_SegmentRead, call,
-            {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, &dummyByte, 1}}, pErrorInfo);
+        m_kept.Run(k_SegmentRead, call,
+                   {{0, &nodeId, 2}, {1, &controlByte, 1}, {2, &dummyByte, 1}}, pErrorInfo);
     BYTE answered = 0;
-    CopyReturned(k_SegmentRead, 1, &answered, 1);
-    const DWORD copied = CopyReturned(k_SegmentRead, 2, pBuffer, capacity);
+    m_kept.CopyReturned(k_SegmentRead, 1, &answered, 1);
+    const DWORD copied = m_kept.CopyReturned(k_SegmentRead, 2, pBuffer, capacity);
     if (pLength)
         *pLength = answered & k_SegmentLengthMask;
     if (pMore)
@@ -234,7 +235,7 @@ BOOL CObjectTransfer::DCS_AbortSegmentedTransfer(const SDeviceCall& call, WORD n
                                                  BYTE subIndex, DWORD abortCode,
                                                  CErrorInfo* pErrorInfo)
 {
-    return ::DCS_AbortSegmentedTransfer(Command(k_AbortSegmentedTransfer), call.pManager,
+    return ::DCS_AbortSegmentedTransfer(m_kept.Command(k_AbortSegmentedTransfer), call.pManager,
                                         call.hDevice, call.hTransaction, nodeId, index, subIndex,
                                         abortCode, pErrorInfo);
 }
@@ -242,43 +243,43 @@ BOOL CObjectTransfer::DCS_AbortSegmentedTransfer(const SDeviceCall& call, WORD n
 BOOL CObjectTransfer::DCS_SendCANFrame(const SDeviceCall& call, WORD cobId, WORD length,
                                        const void* pData, CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendCANFrame, call, {{0, &cobId, 2}, {1, &length, 2}, {2, pData, length}},
-               pErrorInfo);
+    return m_kept.Run(k_SendCANFrame, call, {{0, &cobId, 2}, {1, &length, 2}, {2, pData, length}},
+                      pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_RequestCANFrame(const SDeviceCall& call, WORD cobId, WORD length,
                                           void* pData, CErrorInfo* pErrorInfo)
 {
-    return ::DCS_RequestCANFrame(Command(k_RequestCANFrame), call.pManager, call.hDevice,
+    return ::DCS_RequestCANFrame(m_kept.Command(k_RequestCANFrame), call.pManager, call.hDevice,
                                  call.hTransaction, cobId, length, pData, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_ReadCANFrame(const SDeviceCall& call, WORD cobId, WORD length,
                                        DWORD timeout, void* pData, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(k_ReadCANFrame, call,
-                            {{0, &cobId, 2}, {1, &length, 2}, {2, &timeout, 4}}, pErrorInfo);
-    CopyReturned(k_ReadCANFrame, 1, pData, length);
+    const BOOL result = m_kept.Run(k_ReadCANFrame, call,
+                                   {{0, &cobId, 2}, {1, &length, 2}, {2, &timeout, 4}}, pErrorInfo);
+    m_kept.CopyReturned(k_ReadCANFrame, 1, pData, length);
     return result;
 }
 
 BOOL CObjectTransfer::DCS_SendNMTService(const SDeviceCall& call, WORD nodeIdentifier,
                                          WORD commandSpecifier, CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendNMTService, call,
-               {{0, &nodeIdentifier, 2}, {1, &commandSpecifier, 2}}, pErrorInfo);
+    return m_kept.Run(k_SendNMTService, call,
+                      {{0, &nodeIdentifier, 2}, {1, &commandSpecifier, 2}}, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_SendLSSFrame(const SDeviceCall& call, const void* pData, DWORD length,
                                        CErrorInfo* pErrorInfo)
 {
-    return Run(k_SendLSSFrame, call, {{0, pData, length}}, pErrorInfo);
+    return m_kept.Run(k_SendLSSFrame, call, {{0, pData, length}}, pErrorInfo);
 }
 
 BOOL CObjectTransfer::DCS_ReadLSSFrame(const SDeviceCall& call, WORD timeout, void* pData,
                                          DWORD length, CErrorInfo* pErrorInfo)
 {
-    const BOOL result = Run(k_ReadLSSFrame, call, {{0, &timeout, 2}}, pErrorInfo);
-    CopyReturned(k_ReadLSSFrame, 1, pData, length);
+    const BOOL result = m_kept.Run(k_ReadLSSFrame, call, {{0, &timeout, 2}}, pErrorInfo);
+    m_kept.CopyReturned(k_ReadLSSFrame, 1, pData, length);
     return result;
 }

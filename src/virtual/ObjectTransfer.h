@@ -9,17 +9,18 @@
 // caller's buffer. The segments run through the loop of every family (CSegmentedTransfer).
 //
 // The two families' device commands of this transfer, of the CAN frames, NMT and LSS have the
-// same parameters; each middle class builds its own (of its command class, with its ids) and
-// hands them to this object, which keeps them and runs them on the device handle of the call.
+// same parameters; each middle class keeps its own (of its command class, with its ids), which
+// this object runs on the device handle of the call.
 
 #include "virtual/DeviceObjectAccess.h"
 #include "virtual/KeptCommands.h"
 
-class CObjectTransfer : public CKeptCommands
+class CObjectTransfer
 {
 public:
-    // The gateway's abort flag and the access's error producer apply to every transfer.
-    CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access, Commands commands);
+    // The gateway's abort flag and the access's error producer apply to every transfer; the
+    // commands are the gateway's, which outlive this object.
+    CObjectTransfer(CGateway& gateway, CDeviceObjectAccess& access, const CKeptCommands& kept);
     ~CObjectTransfer();
     CObjectTransfer(const CObjectTransfer&) = delete;
     CObjectTransfer& operator=(const CObjectTransfer&) = delete;
@@ -84,6 +85,10 @@ public:
 private:
     class CSegments;
 
+    // The kept commands' roles, as names of this class.
+    using enum CKeptCommands::Role;
+
     CGateway& m_gateway;
     CDeviceObjectAccess& m_access;
+    const CKeptCommands& m_kept;
 };

@@ -258,6 +258,17 @@ TEST_P(Drive2OnZuna2GeneralTest, ResetWaitsForTheRebootWhenAsked)
     EXPECT_EQ(world->ProtocolTimeout(), 100u);
 }
 
+// A resetting drive is given 100 ms after its NMT before anything goes on.
+TEST_P(Drive2OnZuna2GeneralTest, ResetPausesAfterItsNmt)
+{
+    CGatewayClock clock(1);
+    CCommand_VCS_Common reset(0x10);
+    Set<BOOL>(reset, 0, FALSE);
+    ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
+    EXPECT_EQ(world->Drive().NmtServices(), (std::vector<uint8_t>{0x81}));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{100}));
+}
+
 TEST_P(Drive2OnZuna2GeneralTest, StoreWaitsLongerThanTheHandleAndSetsItsTimeOutBack)
 {
     world->SetProtocolTimeout(300);

@@ -160,6 +160,18 @@ TEST_P(Drive2OnZunaGeneralTest, StoreRestoreAndResetReachTheDrive)
     ASSERT_TRUE(world->Run(wait)) << std::hex << ErrorOf(wait);
 }
 
+// A ZUNA is reset by its NMT alone: no pause follows it, and without the wait nothing is read.
+TEST_P(Drive2OnZunaGeneralTest, ResetGoesOnWithoutAPause)
+{
+    CGatewayClock clock(1);
+    CCommand_VCS_Common reset(0x10);
+    Set<BOOL>(reset, 0, FALSE);
+    ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
+    EXPECT_EQ(world->Drive().Machine().NmtServices(), (std::vector<uint8_t>{0x81}));
+    EXPECT_EQ(ReadsOf(*world, 0x1001), 0u);
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
 TEST_P(Drive2OnZunaGeneralTest, RecorderCommandsDriveTheRecorderObjects)
 {
     CCommand_VCS_DataRecorder parameters(0x20000);

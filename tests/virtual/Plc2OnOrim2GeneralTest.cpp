@@ -345,6 +345,20 @@ TEST_P(Plc2OnOrim2GeneralTest, ResetAndTheRebootWaitSendAnNmtAfterEveryUnanswere
     world->Controller().SetBootSilence(0);
 }
 
+// A resetting controller is given 100 ms after its NMT before anything goes on.
+TEST_P(Plc2OnOrim2GeneralTest, ResetPausesAfterItsNmt)
+{
+    CGatewayClock clock(1);
+    const size_t before = world->Controller().NmtServices().size();
+    CCommand_VCS_Common reset(0x10);
+    Set<BOOL>(reset, 0, FALSE);
+    ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
+    const std::vector<Nmt> nmt = NmtSince(before);
+    ASSERT_EQ(nmt.size(), 1u);
+    EXPECT_EQ(nmt[0].commandSpecifier, 0x81);
+    EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{100}));
+}
+
 TEST_P(Plc2OnOrim2GeneralTest, FramesNmtAndLssGoToTheNetworkOfTheCommand)
 {
     // "SendLSSFrame" sends at most 8 bytes of the data: a CAN frame of that length, or the 8

@@ -143,6 +143,29 @@ TEST_F(PlcOnZunaP, WritesOfTheControllersObjects)
     }
 }
 
+// Store and restore each sign their object in one expedited write, nothing else.
+TEST_F(PlcOnZunaP, StoreAndRestoreAreOneWriteOfTheSignature)
+{
+    struct SCase
+    {
+        DWORD id;
+        WORD index;
+        Bytes signature;
+    };
+    const SCase cases[] = {{0x10004, 0x1010, {'s', 'a', 'v', 'e'}},
+                           {0x10003, 0x1011, {'l', 'o', 'a', 'd'}}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        world->Objects().Define(c.index, 1, Bytes(4, 0));
+        world->ClearJournals();
+        CCommand_VCS_CanOpen command = OnController(CCommand_VCS_CanOpen(c.id));
+        ASSERT_TRUE(world->Run(command)) << std::hex << ErrorOf(command);
+        EXPECT_EQ(world->Objects().Value(c.index, 1), c.signature);
+        EXPECT_EQ(world->OpCodes(), (std::vector<BYTE>{k_WriteObject}));
+    }
+}
+
 TEST_F(PlcOnZunaP, IdsTheGatewayDoesNotServeFailWithoutStatusOrTraffic)
 {
     for (DWORD id : {0x30012u, 0x30013u, 0x100171u})
@@ -216,6 +239,28 @@ TEST_F(PlcOnZunaP, BusServicesNameAPortOnly)
     ASSERT_GE(request.size(), 2u);
     EXPECT_EQ(request[0], k_SendLssFrame);
     EXPECT_EQ(Bytes(request.begin() + 2, request.end()), Bytes(data.begin(), data.begin() + 8));
+}
+
+// The reset is the NMT to the node on its port, with no pause after it; the wait then reads the
+// node's error register until it answers.
+TEST_F(PlcOnZunaP, ResetSendsTheNmtToTheNodeOnItsPort)
+{
+    CGatewayClock clock(1);
+    CCommand_VCS_Common reset(0x10);
+    Set<BOOL>(reset, 0, FALSE);
+    AddressTo(reset, CZunaPWorld::k_DriveNode, CZunaPWorld::k_DrivePort);
+    ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
+    // Op-code, port, node identifier, command specifier.
+    EXPECT_EQ(OnlyRequest(), (Bytes{k_SendNmtService, CZunaPWorld::k_DrivePort,
+                                    CZunaPWorld::k_DriveNode, 0, 0x81, 0}));
+    EXPECT_TRUE(clock.Sleeps().empty());
+
+    world->ClearJournals();
+    CCommand_VCS_Common withWait = OnController(CCommand_VCS_Common(0x10));
+    Set<BOOL>(withWait, 0, TRUE);
+    ASSERT_TRUE(world->Run(withWait)) << std::hex << ErrorOf(withWait);
+    EXPECT_EQ(world->OpCodes(), (std::vector<BYTE>{k_SendNmtService, k_ReadObject}));
+    EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 // The state commands of a node under the ids of "DRIVE", on the ZUNA2 drive behind port 1.

@@ -9,7 +9,6 @@
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
 #include "virtual/FamilyRows.h"
-#include "virtual/ProtocolTimeout.h"
 #include "virtual/SegmentedTransfer.h"
 
 namespace
@@ -25,24 +24,16 @@ constexpr SSegmentRules k_SegmentRules = {
     .writeNeedsData = false,
 };
 
-constexpr WORD k_NmtResetNode = 0x81;
-constexpr DWORD k_StoreTimeoutMs = 5000;
-constexpr BYTE k_SaveSignature[4] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
 } // namespace
 
 CGatewayVCStoOrim::CGatewayVCStoOrim()
-    : CDeviceObjectAccess(*this, k_OrimRow.access),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
+    : CGatewayVCStoFamily(k_OrimRow.access,
+                          CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
 {
 }
 
 CGatewayVCStoOrim::~CGatewayVCStoOrim() = default;
-
-BOOL CGatewayVCStoOrim::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDown(pCommand, m_kept.All());
-}
 
 // ---- The address ----------------------------------------------------------------------------
 
@@ -83,24 +74,18 @@ BOOL CGatewayVCStoOrim::GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* 
     return FALSE;
 }
 
-BOOL CGatewayVCStoOrim::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                       SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                      SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNodeIdAndPortNumber(pCommand, call.pManager, call.hDevice, &pAddress->portNumber,
-                                  &pAddress->nodeId, pErrorInfo);
+    return GetNodeIdAndPortNumber(pCommand, call.pManager, call.hDevice, &address.portNumber,
+                                  &address.nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
-                                   SObjectAddress* pBus, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                  SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
-    if (!pBus)
-        return FALSE;
-    *pBus = SObjectAddress{};
     // Frames go to a port, never to a node: no node is looked up, and no port is guessed.
-    return GetNamedPort(pCommand, call.pManager, call.hDevice, &pBus->portNumber, pErrorInfo);
+    return GetNamedPort(pCommand, call.pManager, call.hDevice, &bus.portNumber, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------
@@ -211,38 +196,19 @@ BOOL CGatewayVCStoOrim::WriteObject(const SDeviceCall& call, const SObjectAddres
         .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
+BOOL CGatewayVCStoOrim::WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                       WORD index, BYTE subIndex, const void* pData,
+                                       DWORD length, CErrorInfo* pErrorInfo)
+{
+    return DCS_WriteObject(call, address, index, subIndex, pData, length, pErrorInfo);
+}
+
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoOrim::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                  BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!SendNMTService(call, address, address.nodeId, k_NmtResetNode, pErrorInfo))
-        return FALSE;
-    if (waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return TRUE;
-}
-
-BOOL CGatewayVCStoOrim::WriteSignature(const SDeviceCall& call, const SObjectAddress& address,
-                                       WORD index, const BYTE (&signature)[4],
-                                       CErrorInfo* pErrorInfo)
-{
-    // The controller writes its whole dictionary before it answers.
-    CProtocolTimeout timeout(dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager),
-                             call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(call, address, index, 0x01, signature, sizeof(signature), pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                        CErrorInfo* pErrorInfo)
-{
-    return WriteSignature(call, address, 0x1010, k_SaveSignature, pErrorInfo);
-}
 
 BOOL CGatewayVCStoOrim::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                           CErrorInfo* pErrorInfo)
 {
-    return WriteSignature(call, address, 0x1011, k_LoadSignature, pErrorInfo);
+    return SignObject(call, address, 0x1011, k_LoadSignature, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim::SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus,

@@ -13,17 +13,13 @@
 // transfer that ends before the controller's last segment is concluded with
 // "AbortSegmentedTransfer".
 
-#include "virtual/DeviceObjectAccess.h"
-#include "virtual/KeptCommands.h"
+#include "virtual/GatewayVCStoFamily.h"
 
-class CGatewayVCStoOrim : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoOrim : public CGatewayVCStoFamily
 {
 public:
     CGatewayVCStoOrim();
     ~CGatewayVCStoOrim() override;
-
-    // Gives the command's layer parameters below layer 4 to every kept device command.
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
     // The layer-3 "NodeId" and "PortNumber" of the command, else of the device handle. Without
     // a "PortNumber": port 1 for a nonzero node, else 0, when the pair gateway allows it;
@@ -33,25 +29,17 @@ public:
                                 CErrorInfo* pErrorInfo);
 
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
-    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
-    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
-                    CErrorInfo* pErrorInfo) override;
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
+    BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, const void* pData, DWORD length,
+                        CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81 to the node on its port, then the reboot wait when asked (its outcome is not
-    // looked at); the result is the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
-    // "save" to 0x1010:01 and "load" to 0x1011:01, under a 5000 ms protocol time-out.
-    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                         CErrorInfo* pErrorInfo) override;
+    // "load" to 0x1011:01 as the store's "save", under a 5000 ms protocol time-out.
     BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                            CErrorInfo* pErrorInfo) override;
     BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
@@ -68,6 +56,12 @@ public:
                       void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
 protected:
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
+    // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
+    BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
+                   CErrorInfo* pErrorInfo) override;
+
     // Whether a missing "PortNumber" falls back to the node's default port ("PLC") or fails
     // ("DRIVE").
     virtual BOOL PortDefaultsFromNode() const { return TRUE; }
@@ -91,8 +85,4 @@ private:
     // Sends abortCode for the object; the result is whether the controller took it.
     BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call, const SObjectAddress& address,
                                     WORD index, BYTE subIndex, DWORD abortCode);
-    BOOL WriteSignature(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                        const BYTE (&signature)[4], CErrorInfo* pErrorInfo);
-
-    CKeptCommands m_kept;
 };

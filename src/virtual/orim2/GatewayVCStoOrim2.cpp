@@ -29,12 +29,9 @@ constexpr SSegmentRules k_SegmentRules = {
 // A device may declare any 32-bit length; the library makes no buffer larger than this.
 constexpr DWORD k_LargestObject = 16u << 20;
 
-constexpr DWORD k_ResetTimeoutMs = 100;
-constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreCommunicationTimeoutMs = 5000;
 
-constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
 constexpr BYTE k_LoadSignature[] = {'l', 'o', 'a', 'd'};
 
 constexpr WORD k_ErrorRegisterIndex = 0x1001;
@@ -76,17 +73,12 @@ DWORD LittleEndian32(const BYTE* pBytes)
 } // namespace
 
 CGatewayVCStoOrim2::CGatewayVCStoOrim2()
-    : CDeviceObjectAccess(*this, k_Orim2Row.access),
-      m_kept(CKeptCommands::Make<CCommand_DCS_Orim2>(k_Orim2Row.keptCommandPrefix))
+    : CGatewayVCStoFamily(k_Orim2Row.access,
+                          CKeptCommands::Make<CCommand_DCS_Orim2>(k_Orim2Row.keptCommandPrefix))
 {
 }
 
 CGatewayVCStoOrim2::~CGatewayVCStoOrim2() = default;
-
-BOOL CGatewayVCStoOrim2::InitSubCommands(CCommandRoot* pCommand)
-{
-    return HandLayerParametersDown(pCommand, m_kept.All());
-}
 
 // ---- The address ----------------------------------------------------------------------------
 
@@ -152,23 +144,17 @@ BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase*
     return TRUE;
 }
 
-BOOL CGatewayVCStoOrim2::ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                        SObjectAddress* pAddress, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pAddress)
-        return FALSE;
-    *pAddress = SObjectAddress{};
-    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &pAddress->networkId,
-                               &pAddress->nodeId, pErrorInfo);
+    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &address.networkId,
+                               &address.nodeId, pErrorInfo);
 }
 
-BOOL CGatewayVCStoOrim2::ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call,
-                                    SObjectAddress* pBus, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                   SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
-    if (!pBus)
-        return FALSE;
-    *pBus = SObjectAddress{};
-    return GetNetworkId(pCommand, call.pManager, call.hDevice, &pBus->networkId, pErrorInfo);
+    return GetNetworkId(pCommand, call.pManager, call.hDevice, &bus.networkId, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------
@@ -357,6 +343,14 @@ BOOL CGatewayVCStoOrim2::WriteObject(const SDeviceCall& call, const SObjectAddre
         .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
+BOOL CGatewayVCStoOrim2::WriteExpedited(const SDeviceCall& call, const SObjectAddress& address,
+                                        WORD index, BYTE subIndex, const void* pData,
+                                        DWORD length, CErrorInfo* pErrorInfo)
+{
+    return DCS_WriteObject(Kept(k_WriteObject, call), At(address, index, subIndex), pData, length,
+                           pErrorInfo);
+}
+
 BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address,
                                         WORD index, BYTE subIndex, void* pValue, DWORD width,
                                         DWORD* pCount, CErrorInfo* pErrorInfo)
@@ -387,24 +381,6 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
 
 // ---- Device services ------------------------------------------------------------------------
 
-BOOL CGatewayVCStoOrim2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    BOOL result = FALSE;
-    {
-        // A resetting node does not answer: its NMT command is not to be waited for long.
-        CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = DCS_SendNMTService(Kept(k_SendNMTService, call), address.networkId, address.nodeId,
-                                    NodeServiceObjects::k_NmtResetNode, pErrorInfo);
-        Clock().Sleep(k_ResetPauseMs);
-    }
-    if (result && waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return result;
-}
-
 BOOL CGatewayVCStoOrim2::WaitForDeviceResponse(const SDeviceCall& call,
                                                const SObjectAddress& address, DWORD timeout,
                                                CErrorInfo* pErrorInfo)
@@ -424,17 +400,6 @@ BOOL CGatewayVCStoOrim2::WaitForDeviceResponse(const SDeviceCall& call,
         }
     } while (static_cast<DWORD>(clock.TickCount() - start) < timeout);
     return FALSE;
-}
-
-BOOL CGatewayVCStoOrim2::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                         CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return DCS_WriteObject(Kept(k_WriteObject, call),
-                           At(address, NodeServiceObjects::k_StoreIndex, NodeServiceObjects::k_AllSubIndex),
-                           k_SaveSignature, sizeof(k_SaveSignature), pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -477,11 +442,9 @@ BOOL CGatewayVCStoOrim2::Restore(const SDeviceCall& call, const SObjectAddress& 
 CGatewayVCStoOrim2::SProtocolObjects
 CGatewayVCStoOrim2::ProtocolObjectsOf(const SDeviceCall& call) const
 {
-    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
     std::string stack;
     std::string interfaceName;
-    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
-        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
+    if (!StackAndInterfaceOf(call, &stack, &interfaceName))
         return {};
     for (const SProtocolRow& row : k_ProtocolRows)
     {
@@ -595,9 +558,4 @@ BOOL CGatewayVCStoOrim2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddr
 Orim2Commands::SRun CGatewayVCStoOrim2::Kept(CKeptCommands::Role which, const SDeviceCall& call) const
 {
     return {m_kept.On(which, call)};
-}
-
-CDeviceCommandSetManagerBase* CGatewayVCStoOrim2::DeviceManagerOf(const SDeviceCall& call)
-{
-    return dynamic_cast<CDeviceCommandSetManagerBase*>(call.pManager);
 }

@@ -19,19 +19,13 @@
 #include <vector>
 
 #include "device/Orim2CommandCalls.h"
-#include "virtual/DeviceObjectAccess.h"
-#include "virtual/KeptCommands.h"
+#include "virtual/GatewayVCStoFamily.h"
 
-class CDeviceCommandSetManagerBase;
-
-class CGatewayVCStoOrim2 : public CGatewayVCStoDCS, public CDeviceObjectAccess
+class CGatewayVCStoOrim2 : public CGatewayVCStoFamily
 {
 public:
     CGatewayVCStoOrim2();
     ~CGatewayVCStoOrim2() override;
-
-    // Gives the command's layer parameters below layer 4 to every kept device command.
-    BOOL InitSubCommands(CCommandRoot* pCommand) override;
 
     // ---- The address ---------------------------------------------------------------------
 
@@ -47,10 +41,6 @@ public:
                       HANDLE hLowerHandle, WORD* pNetworkId, CErrorInfo* pErrorInfo);
 
     // ---- The hooks of the shared object access -------------------------------------------
-    BOOL ResolveAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pAddress,
-                        CErrorInfo* pErrorInfo) override;
-    BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
-                    CErrorInfo* pErrorInfo) override;
     // Into the caller's buffer of length bytes: 1 to 4 expedited; otherwise the expedited try,
     // then segments until the device's last one or a full buffer.
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -59,6 +49,9 @@ public:
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
                      CErrorInfo* pErrorInfo) override;
+    BOOL WriteExpedited(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                        BYTE subIndex, const void* pData, DWORD length,
+                        CErrorInfo* pErrorInfo) override;
     BOOL ReadValueBytes(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                         BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
                         CErrorInfo* pErrorInfo) override;
@@ -67,13 +60,6 @@ public:
     BOOL ReadString(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, std::string* pText, CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81 under a 100 ms protocol time-out, a 100 ms pause, then the reboot wait when asked
-    // (its outcome is not looked at); the result is the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
-    // "save" to 0x1010:01 under a 5000 ms protocol time-out.
-    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                         CErrorInfo* pErrorInfo) override;
     // "load" to 0x1011:01 under a 5000 ms protocol time-out and a 5000 ms device communication
     // time-out, both set back afterwards (the device's only when it could be read).
     BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -121,6 +107,12 @@ public:
     BOOL WriteCommunicationTimeout(const SDeviceCall& call, const SObjectAddress& address,
                                    WORD value);
 
+protected:
+    BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
+                       CErrorInfo* pErrorInfo) override;
+    BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
+                   CErrorInfo* pErrorInfo) override;
+
 private:
     // The controller's object address, as its device commands take it.
     using SAddress = Orim2Commands::SAddress;
@@ -151,7 +143,4 @@ private:
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeTimeoutBack, CErrorInfo* pErrorInfo);
     SProtocolObjects ProtocolObjectsOf(const SDeviceCall& call) const;
-    static CDeviceCommandSetManagerBase* DeviceManagerOf(const SDeviceCall& call);
-
-    CKeptCommands m_kept;
 };

@@ -20,7 +20,6 @@ constexpr DWORD k_OdCommandIds[] = {0x0C, 0x0D, 0x0A, 0x0B};
 // The OD transfer counts in 16 bits: it is asked for at most this much.
 constexpr DWORD k_OdTransferLimit = 0xFFFF;
 
-constexpr WORD k_NmtResetNode = 0x81;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr DWORD k_RestoreTimeoutMs = 1000;
 constexpr WORD k_StoreIndex = 0x1010;
@@ -223,16 +222,6 @@ BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE node
 }
 
 // ---- Device services ------------------------------------------------------------------------
-
-BOOL CGatewayVCStoZuna::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                  BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!ObjectTransfer().DCS_SendNMTService(call, address.nodeId, k_NmtResetNode, pErrorInfo))
-        return FALSE;
-    if (waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return TRUE;
-}
 
 namespace
 {

@@ -50,10 +50,6 @@ public:
                          BYTE subIndex, const BYTE* pBytes, DWORD width, BOOL isSigned,
                          DWORD* pCount, CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81, then the reboot wait when asked (its outcome is not looked at); the result is
-    // the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
     // "save" to 0x1010:01 under a 5000 ms protocol time-out; "load" to 0x1011:01 under 1000 ms.
     BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                          CErrorInfo* pErrorInfo) override;

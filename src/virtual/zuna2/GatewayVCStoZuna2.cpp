@@ -8,7 +8,6 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "device/DeviceCommandCalls.h"
-#include "platform/Clock.h"
 #include "virtual/DeviceSettingAccess.h"
 #include "virtual/FamilyRows.h"
 #include "virtual/NodeServiceObjects.h"
@@ -18,13 +17,10 @@ namespace
 {
 constexpr DWORD k_ExpeditedLimit = 4;
 
-constexpr DWORD k_ResetTimeoutMs = 100;
-constexpr DWORD k_ResetPauseMs = 100;
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr WORD k_RestoreSerialTimeoutMs = 5000;
 
-// The signatures "save" and "load" as the devices read them, little-endian.
-constexpr BYTE k_SaveSignature[] = {'s', 'a', 'v', 'e'};
+// The signature "load" as the devices read it, little-endian.
 constexpr DWORD k_LoadSignature = 0x64616F6C;
 
 // The device's serial time-out objects by the interface the serial stack runs on.
@@ -78,35 +74,6 @@ BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
 
 // ---- Device services ------------------------------------------------------------------------
 
-BOOL CGatewayVCStoZuna2::ResetNode(const SDeviceCall& call, const SObjectAddress& address,
-                                   BOOL waitForReboot, CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    BOOL result = FALSE;
-    {
-        // A resetting node does not answer: its NMT command is not to be waited for long.
-        CProtocolTimeout quick(DeviceManagerOf(call), call.hDevice, k_ResetTimeoutMs);
-        result = ObjectTransfer().DCS_SendNMTService(call, address.nodeId,
-                                                     NodeServiceObjects::k_NmtResetNode, pErrorInfo);
-        Clock().Sleep(k_ResetPauseMs);
-    }
-    if (result && waitForReboot)
-        WaitForDeviceReboot(SDeviceCall{call.pManager, call.hDevice, nullptr}, address, nullptr);
-    return result;
-}
-
-BOOL CGatewayVCStoZuna2::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                                         CErrorInfo* pErrorInfo)
-{
-    if (!call.pManager)
-        return FALSE;
-    CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
-    return ObjectTransfer().DCS_WriteObject(call, address.nodeId, NodeServiceObjects::k_StoreIndex,
-                                            NodeServiceObjects::k_AllSubIndex, k_SaveSignature,
-                                            sizeof(k_SaveSignature), pErrorInfo);
-}
-
 BOOL CGatewayVCStoZuna2::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                            CErrorInfo* pErrorInfo)
 {
@@ -143,11 +110,9 @@ BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& 
 
 WORD CGatewayVCStoZuna2::SerialTimeoutObjectOf(const SDeviceCall& call) const
 {
-    CDeviceCommandSetManagerBase* pManager = DeviceManagerOf(call);
     std::string stack;
     std::string interfaceName;
-    if (!pManager || !pManager->GetProtocolStackName(call.hDevice, &stack, nullptr) ||
-        !pManager->GetInterfaceName(call.hDevice, &interfaceName, nullptr))
+    if (!StackAndInterfaceOf(call, &stack, &interfaceName))
         return 0;
     if (std::find_if(std::begin(k_SerialStacks), std::end(k_SerialStacks),
                      [&](const char* name) { return stack == name; }) == std::end(k_SerialStacks))

@@ -29,13 +29,6 @@ public:
                         BYTE subIndex, void* pValue, DWORD width, DWORD* pCount,
                         CErrorInfo* pErrorInfo) override;
 
-    // NMT 0x81 under a 100 ms protocol time-out, a 100 ms pause, then the reboot wait when asked
-    // (its outcome is not looked at); the result is the NMT command's.
-    BOOL ResetNode(const SDeviceCall& call, const SObjectAddress& address, BOOL waitForReboot,
-                   CErrorInfo* pErrorInfo) override;
-    // "save" to 0x1010:01 under a 5000 ms protocol time-out.
-    BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
-                         CErrorInfo* pErrorInfo) override;
     // "load" to 0x1011:01 (0x1011:04 for the factory values) under a 5000 ms protocol time-out
     // and, over the serial stacks, a 5000 ms device serial time-out. The restore of the user
     // parameters writes the serial time-out back when it could read it.
