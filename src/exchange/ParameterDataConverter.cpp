@@ -16,18 +16,6 @@ CParameterDataConverter::CParameterDataConverter(WORD softwareVersionA, WORD sof
 
 BOOL CParameterDataConverter::Convert(CObjectDictionary*, LONG) { return FALSE; }
 
-BOOL CParameterDataConverter::SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper)
-{
-    m_pWrapper = pWrapper;
-    return TRUE;
-}
-
-BOOL CParameterDataConverter::SetReportHandling(CParameterExportImportReportHandling* pReport)
-{
-    m_pReportHandling = pReport;
-    return TRUE;
-}
-
 BOOL CParameterDataConverter::Match(const FirmwareVersion& from, const FirmwareVersion& to, FirmwareVersion* pSource,
                                     FirmwareVersion* pTarget) const
 {

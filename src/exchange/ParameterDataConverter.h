@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ParameterDeviceHelper.h"
 #include "platform/Types.h"
 
-class CExportImportCommunicationWrapperBase;
 class CObjectDictionary;
 class CObjectEntry;
-class CParameterExportImportReportHandling;
 
 // Software version, hardware version, application number, application version.
 using FirmwareVersion = std::array<WORD, 4>;
@@ -21,7 +20,7 @@ using FirmwareVersion = std::array<WORD, 4>;
 constexpr LONG k_ConvertUpward = 1;
 constexpr LONG k_ConvertDownward = 2;
 
-class CParameterDataConverter
+class CParameterDataConverter : public CParameterDeviceHelper
 {
 public:
     // Only crossed from A to B, or crossed both ways.
@@ -35,8 +34,6 @@ public:
 
     virtual BOOL Convert(CObjectDictionary* pDictionary, LONG direction);
 
-    BOOL SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper);
-    BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
     // Whether the converter lies on the way from `from` to `to`, and the end it is entered at
     // and left at; outputs untouched when it does not.
     BOOL Match(const FirmwareVersion& from, const FirmwareVersion& to, FirmwareVersion* pSource,
@@ -49,8 +46,6 @@ protected:
     FirmwareVersion m_versionA{};
     FirmwareVersion m_versionB{};
     LONG m_directionMode;
-    CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
-    CParameterExportImportReportHandling* m_pReportHandling = nullptr;
 };
 
 // A chain of converters in the order of application; the converters are borrowed.

@@ -48,18 +48,6 @@ void CParameterException::WriteCounted(CObjectEntry* pEntry, CParameterProcessBa
     ReportProgress(pProcess, ++*pPosition);
 }
 
-BOOL CParameterException::SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper)
-{
-    m_pWrapper = pWrapper;
-    return TRUE;
-}
-
-BOOL CParameterException::SetReportHandling(CParameterExportImportReportHandling* pReport)
-{
-    m_pReportHandling = pReport;
-    return TRUE;
-}
-
 BOOL CParameterException::ResetCount()
 {
     m_count = 0;

@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "exchange/ParameterDeviceHelper.h"
 #include "platform/Types.h"
 
-class CExportImportCommunicationWrapperBase;
 class CObjectEntry;
-class CParameterExportImportReportHandling;
 class CParameterProcessBase;
 
 // An object error of the entry in the report: its address and name, for kind 1 (a write) its
@@ -21,7 +20,7 @@ class CParameterProcessBase;
 BOOL RecordObjectError(CParameterExportImportReportHandling* pReport, CExportImportCommunicationWrapperBase* pWrapper,
                        LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
 
-class CParameterException
+class CParameterException : public CParameterDeviceHelper
 {
 public:
     CParameterException() = default;
@@ -36,8 +35,6 @@ public:
     // Writes the claimed entries; advances *pPosition by the claimed count in all.
     virtual BOOL Process(CParameterProcessBase* pProcess, LONG* pPosition, const std::atomic<LONG>* pRunFlag);
 
-    BOOL SetCommunicationWrapper(CExportImportCommunicationWrapperBase* pWrapper);
-    BOOL SetReportHandling(CParameterExportImportReportHandling* pReport);
     BOOL ResetCount();
     BOOL IncrementCount();
     // The entries claimed since the last reset (two per entry for a handler writing each twice).
@@ -89,8 +86,6 @@ protected:
         return result;
     }
 
-    CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
-    CParameterExportImportReportHandling* m_pReportHandling = nullptr;
     LONG m_count = 0;
 };
 

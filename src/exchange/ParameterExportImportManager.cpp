@@ -203,22 +203,27 @@ DWORD CParameterExportImportManager::CheckFiles(EProcessKind kind, const std::st
     return 0;
 }
 
+BOOL CParameterExportImportManager::StartFromDialog(EProcessKind kind, CParameterExportImportProgressDlg* pDialog,
+                                                    const std::string& fileName, const std::string& targetFileName,
+                                                    BOOL showMessages)
+{
+    m_pProgressWindow = pDialog;
+    m_pProgressSink.reset();
+    return StartProcess(kind, fileName, targetFileName, showMessages);
+}
+
 BOOL CParameterExportImportManager::StartExportFromDialog(const std::string& fileName,
                                                           CParameterExportImportProgressDlg* pDialog,
                                                           BOOL showMessages)
 {
-    m_pProgressWindow = pDialog;
-    m_pProgressSink.reset();
-    return StartProcess(EXPORT, fileName, {}, showMessages);
+    return StartFromDialog(EXPORT, pDialog, fileName, {}, showMessages);
 }
 
 BOOL CParameterExportImportManager::StartImportFromDialog(const std::string& fileName,
                                                           CParameterExportImportProgressDlg* pDialog,
                                                           BOOL showMessages)
 {
-    m_pProgressWindow = pDialog;
-    m_pProgressSink.reset();
-    return StartProcess(IMPORT, fileName, {}, showMessages);
+    return StartFromDialog(IMPORT, pDialog, fileName, {}, showMessages);
 }
 
 BOOL CParameterExportImportManager::StartConversionFromDialog(const std::string& sourceFileName,
@@ -226,9 +231,7 @@ BOOL CParameterExportImportManager::StartConversionFromDialog(const std::string&
                                                               CParameterExportImportProgressDlg* pDialog,
                                                               BOOL showMessages)
 {
-    m_pProgressWindow = pDialog;
-    m_pProgressSink.reset();
-    return StartProcess(CONVERSION, sourceFileName, targetFileName, showMessages);
+    return StartFromDialog(CONVERSION, pDialog, sourceFileName, targetFileName, showMessages);
 }
 
 BOOL CParameterExportImportManager::StopProcess(CParameterProcessBase* pProcess)

@@ -90,6 +90,9 @@ private:
     };
     BOOL StartProcess(EProcessKind kind, const std::string& fileName, const std::string& targetFileName,
                       BOOL showMessages);
+    // A start whose process reports to the progress dialog, without a sink.
+    BOOL StartFromDialog(EProcessKind kind, CParameterExportImportProgressDlg* pDialog, const std::string& fileName,
+                         const std::string& targetFileName, BOOL showMessages);
     BOOL StopProcess(CParameterProcessBase* pProcess);
     BOOL RunWithProgressDialog(LONG dialogKind, const std::string& fileName, BOOL showMessages);
     // Blocks until the factory no longer reports state 1; TRUE when it ended in state 4.

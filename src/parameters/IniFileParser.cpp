@@ -69,6 +69,22 @@ typename List::iterator FindCircular(List& list, typename List::iterator& cursor
     return list.end();
 }
 
+// From the cursor on, as FindCircular finds it, the first element of the kind that `is` tells
+// whose text is the name, without case; FALSE when there is none.
+template <class Kind, BOOL (CIniFileParser::CElement::*is)() const>
+BOOL FindNamed(CIniFileParser::Elements& elements, CIniFileParser::Elements::iterator& cursor, const std::string& name,
+               Kind** found)
+{
+    const auto it = FindCircular(elements, cursor, [&name](const CIniFileParser::CElement& element) {
+        return (element.*is)() && EqualNoCase(element.GetText(), name);
+    });
+    if (it == elements.end())
+        return FALSE;
+    if (found)
+        *found = static_cast<Kind*>(it->get());
+    return TRUE;
+}
+
 // Appends a new element at the end of the list and returns it.
 template <class Element, class... Args>
 Element* AppendElement(CIniFileParser::Elements& elements, Args&&... args)
@@ -156,14 +172,7 @@ CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
 
 BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
 {
-    const auto found = FindCircular(m_elements, m_lineCursor, [&key](const CElement& element) {
-        return element.IsLine() && EqualNoCase(element.GetText(), key);
-    });
-    if (found == m_elements.end())
-        return FALSE;
-    if (line)
-        *line = static_cast<CSectionLine*>(found->get());
-    return TRUE;
+    return FindNamed<CSectionLine, &CElement::IsLine>(m_elements, m_lineCursor, key, line);
 }
 
 BOOL CIniFileParser::CComment::Write(CFile* file) const
@@ -405,25 +414,21 @@ void CIniFileParser::PushBackToken(TokenKind kind, const std::string& text)
 
 void CIniFileParser::ReportParseError(TokenKind kind, const std::string& text)
 {
+    const char* what = nullptr;
     switch (kind)
     {
-    case TOKEN_NEW_LINE:
-        m_errorText = FormatString("New Line detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
-        break;
-    case TOKEN_CARRIAGE_RETURN:
-        m_errorText = FormatString("CarriageReturn detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
-        break;
-    case TOKEN_LINE_FEED:
-        m_errorText = FormatString("LineFeed detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
-        break;
-    case TOKEN_END:
-        m_errorText = FormatString("End of file detected! (Line %i/Column %i)", m_tokenLine, m_tokenColumn);
-        break;
-    default:
+    case TOKEN_NEW_LINE: what = "New Line"; break;
+    case TOKEN_CARRIAGE_RETURN: what = "CarriageReturn"; break;
+    case TOKEN_LINE_FEED: what = "LineFeed"; break;
+    case TOKEN_END: what = "End of file"; break;
+    default: break;
+    }
+    // Any other token is a symbol out of place, shown as read.
+    if (what)
+        m_errorText = FormatString("%s detected! (Line %i/Column %i)", what, m_tokenLine, m_tokenColumn);
+    else
         m_errorText = FormatString("Bad Symbol detected! (Line %i/Column %i): '%s'", m_tokenLine, m_tokenColumn,
                                    text.c_str());
-        break;
-    }
     if (m_showErrors)
         ShowMessage(m_errorText, MB_OK);
 }
@@ -631,14 +636,7 @@ CIniFileParser::CSection* CIniFileParser::AddSectionAfter(const std::string& nam
 
 BOOL CIniFileParser::FindSection(const std::string& name, CSection** section)
 {
-    const auto found = FindCircular(m_elements, m_searchCursor, [&name](const CElement& element) {
-        return element.IsSection() && EqualNoCase(element.GetText(), name);
-    });
-    if (found == m_elements.end())
-        return FALSE;
-    if (section)
-        *section = static_cast<CSection*>(found->get());
-    return TRUE;
+    return FindNamed<CSection, &CElement::IsSection>(m_elements, m_searchCursor, name, section);
 }
 
 BOOL CIniFileParser::GetPreviousSectionName(std::string* name)
@@ -769,20 +767,23 @@ BOOL CIniFileParser::GetKeyUInt32(CSection* section, const std::string& key, DWO
     return GetKeyNumber(section, key, value);
 }
 
-BOOL CIniFileParser::GetKeyDate(const std::string& sectionName, const std::string& key, TIME64* date)
+BOOL CIniFileParser::GetKeyTimeValue(const std::string& sectionName, const std::string& key, TIME64* value,
+                                     BOOL (CAsciiDataConversion::*convert)(std::string, TIME64*, BOOL))
 {
     std::string text;
     if (!GetKeyValue(sectionName, key, &text))
         return FALSE;
-    return CAsciiDataConversion().StringToDate(text, date, FALSE);
+    return (CAsciiDataConversion().*convert)(text, value, FALSE);
+}
+
+BOOL CIniFileParser::GetKeyDate(const std::string& sectionName, const std::string& key, TIME64* date)
+{
+    return GetKeyTimeValue(sectionName, key, date, &CAsciiDataConversion::StringToDate);
 }
 
 BOOL CIniFileParser::GetKeyTime(const std::string& sectionName, const std::string& key, TIME64* time)
 {
-    std::string text;
-    if (!GetKeyValue(sectionName, key, &text))
-        return FALSE;
-    return CAsciiDataConversion().StringToTime(text, time, FALSE);
+    return GetKeyTimeValue(sectionName, key, time, &CAsciiDataConversion::StringToTime);
 }
 
 BOOL CIniFileParser::SetKeyValue(CSection* section, const std::string& key, const std::string& value,

@@ -21,6 +21,7 @@
 #include "platform/LocalTime.h"
 #include "platform/Types.h"
 
+class CAsciiDataConversion;
 class CFile;
 class CProgressTarget;
 
@@ -226,6 +227,9 @@ private:
     BOOL GetKeyNumber(CSection* section, const std::string& key, T* value);
     template <class T>
     BOOL GetKeyNumber(const std::string& sectionName, const std::string& key, T* value);
+    // The key's text of the named section through the conversion, without message boxes.
+    BOOL GetKeyTimeValue(const std::string& sectionName, const std::string& key, TIME64* value,
+                         BOOL (CAsciiDataConversion::*convert)(std::string, TIME64*, BOOL));
 
     BOOL m_showErrors = TRUE;
     BOOL m_fileAttached = FALSE;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
@@ -194,12 +195,23 @@ const SAttribute<CDeviceInfo> k_MasterFeatures[] = {
      [](const CDeviceInfo& r) { return SValue::Number(r.GetSimpleBootUpMaster()); }},
 };
 
+// The feature elements of NetworkManagement with their attributes, in the order they are read
+// and written.
+struct SFeatureElement
+{
+    const char* name;
+    std::span<const SAttribute<CDeviceInfo>> attributes;
+};
+const SFeatureElement k_FeatureElements[] = {
+    {"CANopenGeneralFeatures", k_GeneralFeatures},
+    {"CANopenMasterFeatures", k_MasterFeatures},
+};
+
 // Reads the rows in order into the record from the current element. A missing required one (or
 // a date or time out of range) fails, the rows before it stored; a cleared run flag ends with
 // TRUE.
-template <class Record, size_t N>
-BOOL ReadAttributes(XML_PARSER& document, const SAttribute<Record> (&rows)[N], Record& record,
-                    const ParameterRunFlag* pRunning)
+template <class Record, class Rows>
+BOOL ReadAttributes(XML_PARSER& document, const Rows& rows, Record& record, const ParameterRunFlag* pRunning)
 {
     CXmlDocumentHelper reader;
     reader.Attach(&document);
@@ -222,9 +234,8 @@ BOOL ReadAttributes(XML_PARSER& document, const SAttribute<Record> (&rows)[N], R
 
 // Sets the rows in order on the current element. A required one that cannot be set fails; the
 // result is that of the last row. A cleared run flag ends with TRUE.
-template <class Record, size_t N>
-BOOL WriteAttributes(XML_PARSER& document, const SAttribute<Record> (&rows)[N], const Record& record,
-                     const ParameterRunFlag* pRunning)
+template <class Record, class Rows>
+BOOL WriteAttributes(XML_PARSER& document, const Rows& rows, const Record& record, const ParameterRunFlag* pRunning)
 {
     CXmlDocumentBuilder builder;
     builder.Attach(&document);
@@ -327,9 +338,7 @@ BOOL CXdcParameterFile::OnProfile(const SProfileChoice& choice, Operation operat
     BOOL result = FALSE;
     DWORD interconnections = 0;
     VisitProfiles([&](unsigned kinds) {
-        if (!(kinds & choice.kind))
-            return true;
-        if (choice.kind == PROFILE_INTERCONNECTION && interconnections++ != choice.network)
+        if (!choice.Chooses(kinds, &interconnections))
             return true;
         result = operation();
         return false;
@@ -356,6 +365,22 @@ void CXdcParameterFile::Leave(size_t levels)
 {
     for (size_t i = 0; i < levels; ++i)
         m_pDocument->Move_To_Parent();
+}
+
+template <class Operation>
+BOOL CXdcParameterFile::Within(const std::initializer_list<const char*>& path, const char* child, BOOL absent,
+                               Operation operation)
+{
+    if (!Enter(path))
+        return FALSE;
+    BOOL result = absent;
+    if (Enter({child}))
+    {
+        result = operation();
+        Leave(1);
+    }
+    Leave(path.size());
+    return result;
 }
 
 std::string CXdcParameterFile::ProfilePath(const std::initializer_list<const char*>& children) const
@@ -491,32 +516,16 @@ BOOL CXdcParameterFile::WriteNetworkDeviceCommissioning(IParameterFileJob*, DWOR
 BOOL CXdcParameterFile::ReadObjects(IParameterFileJob* process, CObjectDictionary& dictionary,
                                     const ParameterRunFlag* pRunning)
 {
-    if (!Enter({k_ProfileBody, k_ApplicationLayers}))
-        return FALSE;
-    BOOL result = FALSE;
-    if (Enter({k_XdcObjectList.list}))
-    {
-        result = ReadObjectList(process, k_XdcObjectList, dictionary, pRunning);
-        Leave(1);
-    }
-    Leave(2);
-    return result;
+    return Within({k_ProfileBody, k_ApplicationLayers}, k_XdcObjectList.list, FALSE,
+                  [&] { return ReadObjectList(process, k_XdcObjectList, dictionary, pRunning); });
 }
 
 BOOL CXdcParameterFile::WriteObjects(IParameterFileJob* process, const CObjectDictionary& dictionary,
                                      const ParameterRunFlag* pRunning)
 {
-    if (!Enter({k_ProfileBody, k_ApplicationLayers}))
-        return FALSE;
     // A profile without an object list takes no values and refuses none.
-    BOOL result = TRUE;
-    if (Enter({k_XdcObjectList.list}))
-    {
-        result = WriteObjectValues(process, k_XdcObjectList, dictionary, pRunning);
-        Leave(1);
-    }
-    Leave(2);
-    return result;
+    return Within({k_ProfileBody, k_ApplicationLayers}, k_XdcObjectList.list, TRUE,
+                  [&] { return WriteObjectValues(process, k_XdcObjectList, dictionary, pRunning); });
 }
 
 BOOL CXdcParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObjectDictionary& dictionary,
@@ -619,43 +628,31 @@ BOOL CXdcParameterFile::WriteBaudrates(const CDeviceInfo& deviceInfo, const Para
     return TRUE;
 }
 
+template <class Operation>
+BOOL CXdcParameterFile::OnFeatureElements(BOOL none, Operation operation)
+{
+    // Without NetworkManagement every step gives FALSE; an element that is missing passes the
+    // result on.
+    BOOL result = none;
+    for (const SFeatureElement& element : k_FeatureElements)
+        result = Within({k_ProfileBody, k_NetworkManagement}, element.name, result,
+                        [&] { return operation(element.attributes); });
+    return result;
+}
+
 BOOL CXdcParameterFile::ReadNetworkManagement(CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning)
 {
-    if (!Enter({k_ProfileBody, k_NetworkManagement}))
-        return FALSE;
-    BOOL result = FALSE;
-    if (Enter({"CANopenGeneralFeatures"}))
-    {
-        result = ReadAttributes(*m_pDocument, k_GeneralFeatures, deviceInfo, pRunning);
-        Leave(1);
-    }
-    if (Enter({"CANopenMasterFeatures"}))
-    {
-        result = ReadAttributes(*m_pDocument, k_MasterFeatures, deviceInfo, pRunning);
-        Leave(1);
-    }
-    Leave(2);
-    return result;
+    return OnFeatureElements(FALSE, [&](const auto& attributes) {
+        return ReadAttributes(*m_pDocument, attributes, deviceInfo, pRunning);
+    });
 }
 
 BOOL CXdcParameterFile::WriteNetworkManagement(const CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning)
 {
-    if (!Enter({k_ProfileBody, k_NetworkManagement}))
-        return FALSE;
     // The feature elements present take the values; missing ones are not made.
-    BOOL result = TRUE;
-    if (Enter({"CANopenGeneralFeatures"}))
-    {
-        result = WriteAttributes(*m_pDocument, k_GeneralFeatures, deviceInfo, pRunning);
-        Leave(1);
-    }
-    if (Enter({"CANopenMasterFeatures"}))
-    {
-        result = WriteAttributes(*m_pDocument, k_MasterFeatures, deviceInfo, pRunning);
-        Leave(1);
-    }
-    Leave(2);
-    return result;
+    return OnFeatureElements(TRUE, [&](const auto& attributes) {
+        return WriteAttributes(*m_pDocument, attributes, deviceInfo, pRunning);
+    });
 }
 
 BOOL CXdcParameterFile::ReadDeviceInfoOf(const SProfileChoice& choice, CDeviceInfo& deviceInfo,
@@ -673,10 +670,7 @@ BOOL CXdcParameterFile::ReadDeviceInfoOf(const SProfileChoice& choice, CDeviceIn
         }
         if (kinds & PROFILE_DEVICE)
             result = ReadIdentity(deviceInfo, pRunning);
-        bool chosen = (kinds & choice.kind) != 0;
-        if (chosen && choice.kind == PROFILE_INTERCONNECTION)
-            chosen = interconnections++ == choice.network;
-        if (chosen)
+        if (choice.Chooses(kinds, &interconnections))
         {
             const BOOL baudrates = ReadBaudrates(deviceInfo, pRunning);
             const BOOL management = ReadNetworkManagement(deviceInfo, pRunning);
@@ -698,10 +692,7 @@ BOOL CXdcParameterFile::WriteDeviceInfoOf(const SProfileChoice& choice, const CD
     VisitProfiles([&](unsigned kinds) {
         if (!IsRunning(pRunning))
             return false;
-        bool chosen = (kinds & choice.kind) != 0;
-        if (chosen && choice.kind == PROFILE_INTERCONNECTION)
-            chosen = interconnections++ == choice.network;
-        if (chosen)
+        if (choice.Chooses(kinds, &interconnections))
         {
             const BOOL baudrates = WriteBaudrates(deviceInfo, pRunning);
             const BOOL management = WriteNetworkManagement(deviceInfo, pRunning);

@@ -98,6 +98,15 @@ private:
     {
         unsigned kind;
         DWORD network;
+
+        // Whether a profile of these kinds is the chosen one; *pInterconnections counts the
+        // interconnection profiles met so far.
+        bool Chooses(unsigned kinds, DWORD* pInterconnections) const
+        {
+            if (!(kinds & kind))
+                return false;
+            return kind != PROFILE_INTERCONNECTION || (*pInterconnections)++ == network;
+        }
     };
     static SProfileChoice Slave() { return {PROFILE_SLAVE, 0}; }
     static SProfileChoice Network(DWORD network) { return {PROFILE_INTERCONNECTION, network}; }
@@ -121,6 +130,10 @@ private:
     // it was, when one is missing.
     bool Enter(const std::initializer_list<const char*>& children);
     void Leave(size_t levels);
+    // Runs the operation with the child below the chain of path elements current: `absent` when
+    // the child is missing, FALSE when the path is. The cursor is back where it was afterwards.
+    template <class Operation>
+    BOOL Within(const std::initializer_list<const char*>& path, const char* child, BOOL absent, Operation operation);
 
     BOOL ReadFileAttributes(CFileInfo& fileInfo, const ParameterRunFlag* pRunning);
     BOOL WriteFileAttributes(const CFileInfo& fileInfo, const ParameterRunFlag* pRunning);
@@ -132,6 +145,10 @@ private:
     BOOL ReadIdentity(CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
     BOOL ReadBaudrates(CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
     BOOL WriteBaudrates(const CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
+    // Runs the operation on the attributes of each feature element present in NetworkManagement:
+    // the result is the last one's, `none` when there is none, FALSE without NetworkManagement.
+    template <class Operation>
+    BOOL OnFeatureElements(BOOL none, Operation operation);
     BOOL ReadNetworkManagement(CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
     BOOL WriteNetworkManagement(const CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);
     BOOL ReadDeviceInfoOf(const SProfileChoice& choice, CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning);

@@ -129,8 +129,10 @@ private:
     bool Indent_Before(_xmlNode* child, int level);
     bool Indent_End(_xmlNode* parent, int level);
     bool Reset_Indent(_xmlNode* text, int level);
-    bool Append_Indent(_xmlNode* parent, int level);
-    bool Insert_Indent(_xmlNode* child, int level);
+    // A new indentation of the level linked at the element (before it, or as its last child), for
+    // a level of 1 or more; false when the element, or the parent that takes the indentation, is
+    // no element.
+    bool Link_Indent(_xmlNode* element, _xmlNode* parent, int level, void (*link)(_xmlNode*, _xmlNode*));
     bool Is_Indent_Text(const _xmlNode* node) const;
     _xmlNode* New_Indent(int level);
     static std::string Fix_Declaration(const std::string& text);

@@ -210,7 +210,7 @@ bool XML_PARSER::Indent_Before(xmlNode* child, int level)
 {
     if (Is_Indent_Text(child->prev))
         return Reset_Indent(child->prev, level);
-    return Insert_Indent(child, level);
+    return Link_Indent(child, child->parent, level, XmlDom::LinkBefore);
 }
 
 bool XML_PARSER::Indent_End(xmlNode* parent, int level)
@@ -220,7 +220,7 @@ bool XML_PARSER::Indent_End(xmlNode* parent, int level)
         return false;
     if (Is_Indent_Text(last))
         return Reset_Indent(last, level);
-    return Append_Indent(parent, level);
+    return Link_Indent(parent, parent, level, XmlDom::LinkLastChild);
 }
 
 bool XML_PARSER::Reset_Indent(xmlNode* text, int level)
@@ -231,29 +231,16 @@ bool XML_PARSER::Reset_Indent(xmlNode* text, int level)
     return true;
 }
 
-bool XML_PARSER::Append_Indent(xmlNode* parent, int level)
+bool XML_PARSER::Link_Indent(xmlNode* element, xmlNode* parent, int level, void (*link)(xmlNode*, xmlNode*))
 {
-    if (Get_Node_Kind(parent) != XmlDom::KIND_ELEMENT)
+    if (Get_Node_Kind(element) != XmlDom::KIND_ELEMENT)
         return false;
     if (level < 1)
         return true;
     xmlNode* indent = XmlDom::IsElement(parent) ? New_Indent(level) : nullptr;
     if (!indent)
         return false;
-    XmlDom::LinkLastChild(parent, indent);
-    return true;
-}
-
-bool XML_PARSER::Insert_Indent(xmlNode* child, int level)
-{
-    if (Get_Node_Kind(child) != XmlDom::KIND_ELEMENT)
-        return false;
-    if (level < 1)
-        return true;
-    xmlNode* indent = XmlDom::IsElement(child->parent) ? New_Indent(level) : nullptr;
-    if (!indent)
-        return false;
-    XmlDom::LinkBefore(child, indent);
+    link(element, indent);
     return true;
 }
 

@@ -141,33 +141,30 @@ BOOL CIniFile::ReadIniString(const std::string& sectionPattern, const std::strin
     return TRUE;
 }
 
-BOOL CIniFile::ReadIniNumber(const std::string& sectionPattern, const std::string& key, WORD* pValue, int mode)
+template <class T>
+BOOL CIniFile::ReadIniValue(const std::string& sectionPattern, const std::string& key, T* pValue,
+                            BOOL (CDataConversion::*convert)(std::string, T*, BOOL))
 {
-    if (mode != DECIMAL && mode != HEXADECIMAL)
-        return FALSE;
     const SLookup lookup = Lookup(sectionPattern, key);
     if (!lookup.value)
         return FALSE;
     Reposition(lookup, false);
-    WORD value = 0;
-    CDataConversion conversion;
-    const BOOL converted = mode == HEXADECIMAL ? conversion.HexStringToUInt16(*lookup.value, &value, FALSE)
-                                               : conversion.DecStringToUInt16(*lookup.value, &value, FALSE);
-    if (!converted || !pValue)
+    T value = 0;
+    if (!(CDataConversion().*convert)(*lookup.value, &value, FALSE) || !pValue)
         return FALSE;
     *pValue = value;
     return TRUE;
 }
 
+BOOL CIniFile::ReadIniNumber(const std::string& sectionPattern, const std::string& key, WORD* pValue, int mode)
+{
+    if (mode != DECIMAL && mode != HEXADECIMAL)
+        return FALSE;
+    return ReadIniValue(sectionPattern, key, pValue,
+                        mode == HEXADECIMAL ? &CDataConversion::HexStringToUInt16 : &CDataConversion::DecStringToUInt16);
+}
+
 BOOL CIniFile::ReadIniDateTime(const std::string& sectionPattern, const std::string& key, TIME64* pTime)
 {
-    const SLookup lookup = Lookup(sectionPattern, key);
-    if (!lookup.value)
-        return FALSE;
-    Reposition(lookup, false);
-    TIME64 time = 0;
-    if (!CDataConversion().StringToTime(*lookup.value, &time, FALSE) || !pTime)
-        return FALSE;
-    *pTime = time;
-    return TRUE;
+    return ReadIniValue(sectionPattern, key, pTime, &CDataConversion::StringToTime);
 }

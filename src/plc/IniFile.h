@@ -15,6 +15,8 @@
 #include "platform/LocalTime.h"
 #include "platform/Types.h"
 
+class CDataConversion;
+
 class CIniFile
 {
 public:
@@ -50,6 +52,10 @@ private:
     SLookup Lookup(const std::string& sectionPattern, const std::string& key);
     // After a lookup: on the byte before the section, so that the next search starts there.
     void Reposition(const SLookup& lookup, bool alsoAtStart);
+    // The key's value through the conversion, the file set back when the key was found.
+    template <class T>
+    BOOL ReadIniValue(const std::string& sectionPattern, const std::string& key, T* pValue,
+                      BOOL (CDataConversion::*convert)(std::string, T*, BOOL));
 
     BOOL m_attached = FALSE;
     CFile* m_pFile = nullptr;

@@ -337,6 +337,64 @@ TEST(ConverterChainTest, FewerStepsWinAndOneWayConvertersStayOneWay)
     EXPECT_TRUE(oneWay.Match({0x1000}, {0x2000}, &source, nullptr));
     EXPECT_FALSE(oneWay.Match({0x2000}, {0x1000}, &source, nullptr));
 }
+
+// Handler and converter that show what the device handed them.
+class CLinkedException : public CParameterException
+{
+public:
+    CExportImportCommunicationWrapperBase* Wrapper() const { return m_pWrapper; }
+    CParameterExportImportReportHandling* Report() const { return m_pReportHandling; }
+};
+
+class CLinkedConverter : public CParameterDataConverter
+{
+public:
+    CLinkedConverter() : CParameterDataConverter(0x2100, 0x2110) {}
+    CExportImportCommunicationWrapperBase* Wrapper() const { return m_pWrapper; }
+    CParameterExportImportReportHandling* Report() const { return m_pReportHandling; }
+};
+
+class CLinkingDevice : public CCANopenParameterDevice
+{
+public:
+    void AddHelpers()
+    {
+        AddException(std::make_unique<CLinkedException>());
+        AddDataConverter(std::make_unique<CLinkedConverter>());
+    }
+    const CLinkedException& Exception() const { return static_cast<const CLinkedException&>(*GetExceptions().back()); }
+    const CLinkedConverter& Converter() const
+    {
+        return static_cast<const CLinkedConverter&>(*GetDataConverters().back());
+    }
+};
+
+// A handler or converter added later gets the device's wrapper and report; one set later reaches
+// every handler and converter already there, each pointer on its own.
+TEST(ParameterDeviceLinkTest, HandlersAndConvertersShareTheDevicesWrapperAndReport)
+{
+    CExportImportCommunicationWrapperBase firstWrapper, secondWrapper;
+    CParameterExportImportReportHandling firstReport, secondReport;
+    CLinkingDevice device;
+    device.SetCommunicationWrapper(&firstWrapper);
+    device.SetReportHandling(&firstReport);
+    device.AddHelpers();
+    EXPECT_EQ(device.Exception().Wrapper(), &firstWrapper);
+    EXPECT_EQ(device.Exception().Report(), &firstReport);
+    EXPECT_EQ(device.Converter().Wrapper(), &firstWrapper);
+    EXPECT_EQ(device.Converter().Report(), &firstReport);
+
+    EXPECT_TRUE(device.SetCommunicationWrapper(&secondWrapper));
+    EXPECT_EQ(device.Exception().Wrapper(), &secondWrapper);
+    EXPECT_EQ(device.Converter().Wrapper(), &secondWrapper);
+    EXPECT_EQ(device.Exception().Report(), &firstReport);
+    EXPECT_EQ(device.Converter().Report(), &firstReport);
+
+    EXPECT_TRUE(device.SetReportHandling(&secondReport));
+    EXPECT_EQ(device.Exception().Report(), &secondReport);
+    EXPECT_EQ(device.Converter().Report(), &secondReport);
+    EXPECT_EQ(device.Exception().Wrapper(), &secondWrapper);
+}
 } // namespace
 
 }  // namespace

@@ -464,6 +464,20 @@ TEST(XdcParameterFile, EmptyListsAndTheRunFlag)
     EXPECT_TRUE(DescribeFileEntries(dictionary).empty());
 }
 
+TEST(XdcParameterFile, AProfileWithoutAnObjectListReadsNothingAndTakesNoValues)
+{
+    const std::string noList = Replaced(Replaced(Template(), "<CANopenObjectList>", "<OtherList>", 1),
+                                        "</CANopenObjectList>", "</OtherList>", 1);
+    CXdcParameterFile file;
+    ASSERT_TRUE(LoadTemplate(file, noList));
+    CObjectDictionary dictionary;
+    const CObjectEntry entry = ValueEntry(0x1000, 0, CObjectEntry::DT_UNSIGNED32, "7", "1");
+    dictionary.AddEntry(&entry);
+    EXPECT_FALSE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    EXPECT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+    EXPECT_EQ(StoredText(file), noList);
+}
+
 TEST(XdcParameterFile, DeviceInformation)
 {
     CXdcParameterFile file;
@@ -509,6 +523,49 @@ TEST(XdcParameterFile, DeviceInformation)
 
     // The interconnection profiles have no transport layers.
     EXPECT_FALSE(file.WriteNetworkDeviceInfo(nullptr, 1, info, &k_Running));
+}
+
+TEST(XdcParameterFile, NetworkManagementTakesTheResultOfItsLastFeatureElement)
+{
+    const std::string general = "<CANopenGeneralFeatures groupMessaging=\"True\" dynamicChannels=\"0\" "
+                                "granularity=\"8\" bootUpSlave=\"true\" nrOfTxPDO=\"4\" nrOfRxPDO=\"65540\" "
+                                "layerSettingServiceSlave=\"true\"/>";
+    const std::string master = "<CANopenMasterFeatures bootUpMaster=\"false\"/>";
+    // General features that stop at the missing granularity, master features that read.
+    const std::string broken = Replaced(Replaced(Template(), "dynamicChannels=\"0\" granularity=\"8\"",
+                                                 "dynamicChannels=\"3\""),
+                                        master, "<CANopenMasterFeatures bootUpMaster=\"true\"/>");
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool read;
+        const char* values; // group, dynamic, granularity, boot-up slave, TX, RX, LSS, boot-up master
+        bool written;
+    } cases[] = {
+        {"the master features after a failed general part decide", broken, true, "0 3 0 0 0 0 0 1", true},
+        {"a failed general part alone fails", Replaced(broken, "<CANopenMasterFeatures bootUpMaster=\"true\"/>", ""),
+         false, "0 3 0 0 0 0 0 0", true},
+        {"no feature element reads nothing, writes nothing and succeeds",
+         Replaced(Replaced(Template(), general, ""), master, ""), false, "0 0 0 0 0 0 0 0", true},
+        {"no network management fails both ways",
+         Replaced(Replaced(Template(), "<NetworkManagement>", "<Management>", 1), "</NetworkManagement>",
+                  "</Management>", 1),
+         false, "0 0 0 0 0 0 0 0", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CXdcParameterFile file;
+        ASSERT_TRUE(LoadTemplate(file, c.text));
+        CDeviceInfo info;
+        EXPECT_EQ(file.ReadDeviceInfo(nullptr, info, &k_Running) != FALSE, c.read);
+        EXPECT_EQ(FormatString("%u %u %u %u %u %u %u %u", info.GetGroupMessaging(), info.GetDynamicChannelsSupported(),
+                               info.GetGranularity(), info.GetSimpleBootUpSlave(), info.GetNrOfTXPDO(),
+                               info.GetNrOfRXPDO(), info.GetLssSupported(), info.GetSimpleBootUpMaster()),
+                  c.values);
+        EXPECT_EQ(file.WriteDeviceInfo(nullptr, info, &k_Running) != FALSE, c.written);
+    }
 }
 
 TEST(XdcParameterFile, CommissioningIsAddedWhereMissing)

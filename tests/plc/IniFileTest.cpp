@@ -149,5 +149,34 @@ TEST(IniFile, NumbersAndDates)
     EXPECT_FALSE(detached.ReadIniString("Header", "Date", &value));
 }
 
+TEST(IniFile, ANumberOrDateFoundLeavesTheFileBeforeItsSectionEvenWhenItDoesNotConvert)
+{
+    CText text(summary);
+    const ULONGLONG beforeVersion = summary.find("[Version]") - 1;
+    WORD number = 7;
+    TIME64 time = 5;
+    // A bad mode is refused before any search.
+    EXPECT_FALSE(text.Ini().ReadIniNumber("Version", "SoftwareVersion", &number, 2));
+    EXPECT_EQ(text.File().GetPosition(), 0u);
+    EXPECT_TRUE(text.Ini().ReadIniNumber("Version", "SoftwareVersion", &number, CIniFile::HEXADECIMAL));
+    EXPECT_EQ(number, 0x2126);
+    EXPECT_EQ(text.File().GetPosition(), beforeVersion);
+    // A missing key leaves the file where the search ended: at the next section.
+    EXPECT_FALSE(text.Ini().ReadIniNumber("Version", "Missing", &number, CIniFile::HEXADECIMAL));
+    EXPECT_EQ(text.File().GetPosition(), summary.find("[Other]"));
+    // A value that does not convert is not delivered, but the file is set back all the same.
+    EXPECT_FALSE(text.Ini().ReadIniDateTime("Version", "SoftwareVersion", &time));
+    EXPECT_EQ(time, 5);
+    EXPECT_EQ(text.File().GetPosition(), beforeVersion);
+    EXPECT_FALSE(text.Ini().ReadIniNumber("Version", "Count", nullptr, CIniFile::DECIMAL));
+    EXPECT_EQ(text.File().GetPosition(), beforeVersion);
+    // The first section has no byte before it: the file stays behind the key found.
+    EXPECT_FALSE(text.Ini().ReadIniNumber("Header", "Visum", &number, CIniFile::DECIMAL));
+    EXPECT_EQ(number, 0x2126);
+    EXPECT_EQ(text.File().GetPosition(), summary.find("[Version]"));
+    EXPECT_FALSE(text.Ini().ReadIniDateTime("Header", "Date", nullptr));
+    EXPECT_EQ(text.File().GetPosition(), summary.find("Visum"));
+}
+
 }  // namespace
 }  // namespace IniFileTestLocal
