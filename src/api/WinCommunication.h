@@ -88,7 +88,7 @@ public:
     BOOL SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
                           DWORD* pErrorCode);
 
-    // ---- The model (GetModel, for the search, and CurrentModel: api/ModelFacade.h)
+    // ---- The model; GetModel (for the search) and CurrentModel are the base's
     BOOL EnsureCommunicationModel() { return EnsureModel(); }
     void ReleaseCommunicationModel() { ReleaseModel(); }
 

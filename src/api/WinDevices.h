@@ -109,7 +109,7 @@ public:
                               std::initializer_list<SCommandArgument> arguments,
                               ECodeCopy codeCopy = ECodeCopy::CodeLast);
 
-    // ---- The model (GetModel, CurrentModel and the release rule: api/ModelFacade.h)
+    // ---- The model; GetModel, CurrentModel and the release rule are the base's
     BOOL EnsureDeviceModel() { return EnsureModel(); }
     // Lets the application delete the device model with its recorder manager.
     void ReleaseDeviceModel() { ReleaseModel(); }
