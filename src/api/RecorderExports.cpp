@@ -25,11 +25,7 @@ BOOL WithRecorder(HANDLE hDevice, DWORD* pErrorCode, Operation&& operation)
         WinDevices().GetRecorderShare(hDevice, &nodeId, pErrorCode);
     if (!model)
         return FALSE;
-    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
-    set.AddParameter("NodeId", &nodeId, sizeof(nodeId), 0);
-    CLayerParameterStack stack;
-    stack.PushLayerParameterSet(set);
-    return operation(model->RecorderManager(), stack);
+    return operation(model->RecorderManager(), ByteOnDeviceLayer("NodeId", nodeId));
 }
 
 template <class Operation>

@@ -31,14 +31,6 @@ constexpr BYTE kNmtRemoteNodeId = 127;
 // The stacks that the open-communication dialog offers, in this order.
 const CStringArray kDialogProtocolStacks = {"CANopen", "TARLO SERIAL V2"};
 
-// The model of the call, or null with 0x10000001 written.
-CommModelPtr RequireCommModel(CommModelPtr model, DWORD* pErrorCode)
-{
-    if (!model)
-        WriteErrorCode(pErrorCode, k_Error_Internal);
-    return model;
-}
-
 // A model's name selection: one text argument for each name of the export (a const char*
 // each), then the list and the error info.
 template <class... Names>
@@ -55,7 +47,7 @@ BOOL SelectCommunicationName(CWinCommunication& communication, CNameSelection& s
     for (const char* pText : std::initializer_list<const char*>{pNames...})
         if (!pText)
             return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(communication.GetModel(), pErrorCode);
+    const CommModelPtr model = RequireModel(communication.GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(
@@ -64,68 +56,39 @@ BOOL SelectCommunicationName(CWinCommunication& communication, CNameSelection& s
         pName, size, pEnd, pErrorCode);
 }
 
-// A layer parameter stack of one layer-3 set with one byte under the name.
-CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
-{
-    CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
-    set.AddParameter(pName, &value, sizeof(value), 0);
-    CLayerParameterStack stack;
-    stack.PushLayerParameterSet(set);
-    return stack;
-}
-
-// The layers' parameter operations fail without a code for a handle that no record holds;
-// the handle's name query tells that case apart and gives its code.
-void ExplainSilentCommFailure(Model& model, HANDLE handle, CErrorInfo* pErrorInfo)
-{
-    std::string name;
-    if (pErrorInfo->GetErrorCode() == k_Error_NoError)
-        model.GetProtocolStackName(handle, &name, pErrorInfo);
-}
-
 // The gateway's two layer-3 settings, "NodeId" then "RemoteNetworkId", each set or read by the
-// model's parameter operation; a failure without a code is explained.
+// model's parameter operation; a failure without a code is explained by the stack name query.
 template <class Operation>
 BOOL GatewayParameters(Model& model, HANDLE hGateway, Operation operation, BYTE* pNodeId,
                        WORD* pRemoteNetworkId, CErrorInfo* pError)
 {
-    const BOOL result =
-        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "NodeId", pNodeId, sizeof(*pNodeId), pError) &&
-        (model.*operation)(DEVICE_COMMAND_SET_LAYER, hGateway, "RemoteNetworkId", pRemoteNetworkId,
-                           sizeof(*pRemoteNetworkId), pError);
-    if (!result)
-        ExplainSilentCommFailure(model, hGateway, pError);
-    return result;
+    return DeviceLayerParameter(model, operation, hGateway, "NodeId", pNodeId, &Model::GetProtocolStackName,
+                                pError) &&
+           DeviceLayerParameter(model, operation, hGateway, "RemoteNetworkId", pRemoteNetworkId,
+                                &Model::GetProtocolStackName, pError);
 }
 
 } // namespace
 
-// ---- The model
-
-std::shared_ptr<CCommunicationModelComm> CWinCommunication::CurrentModel() const
+CWinCommunication::CWinCommunication()
+    : CModelFacade(&CZunaPCmdApp::GetCommunicationModel, &CZunaPCmdApp::DeleteCommunicationModel)
 {
-    return m_model.Current();
 }
 
-BOOL CWinCommunication::EnsureCommunicationModel()
+template <class Open>
+HANDLE CWinCommunication::OpenAndRelease(DWORD* pErrorCode, Open&& open)
 {
-    return m_model.Ensure([] { return TheApp().GetCommunicationModel(); });
-}
-
-void CWinCommunication::ReleaseCommunicationModel()
-{
-    m_model.Release([] { TheApp().DeleteCommunicationModel(); });
-}
-
-std::shared_ptr<CCommunicationModelComm> CWinCommunication::GetModel()
-{
-    EnsureCommunicationModel();
-    return CurrentModel();
-}
-
-void CWinCommunication::ReleaseIfAllHandlesFree(const CommModelPtr& model)
-{
-    m_model.ReleaseIfAllHandlesFree(model, [] { TheApp().DeleteCommunicationModel(); });
+    CommModelPtr model; // before the lock (see m_lock)
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    model = RequireModel(GetModel(), pErrorCode);
+    if (!model)
+        return nullptr;
+    CErrorInfo error;
+    HANDLE handle = nullptr;
+    if (!open(*model, &handle, &error))
+        ReleaseIfAllHandlesFree(model);
+    WriteErrorCode(pErrorCode, error.GetErrorCode());
+    return handle;
 }
 
 void CWinCommunication::SetGatewayTimeout(Model& model, HANDLE hGateway, CErrorInfo* pErrorInfo)
@@ -142,34 +105,18 @@ void CWinCommunication::SetGatewayTimeout(Model& model, HANDLE hGateway, CErrorI
 HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, const char* pInterfaceName,
                                             const char* pPortName, DWORD* pErrorCode)
 {
-    CommModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
-    model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    if (!model->OpenProtocolStack(pProtocolStackName, pInterfaceName, pPortName, &handle, &error))
-        ReleaseIfAllHandlesFree(model);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return OpenAndRelease(pErrorCode, [&](Model& model, HANDLE* pHandle, CErrorInfo* pError) {
+        return model.OpenProtocolStack(pProtocolStackName, pInterfaceName, pPortName, pHandle, pError);
+    });
 }
 
 HANDLE CWinCommunication::OpenCommunicationDlg(DWORD* pErrorCode)
 {
-    CommModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    model = RequireCommModel(GetModel(), pErrorCode);
-    if (!model)
-        return nullptr;
-    CErrorInfo error;
-    HANDLE handle = nullptr;
-    if (!model->OpenCommunicationDlg(kDialogProtocolStacks, &handle, &error))
-        ReleaseIfAllHandlesFree(model);
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    return handle;
+    return OpenAndRelease(pErrorCode, [](Model& model, HANDLE* pHandle, CErrorInfo* pError) {
+        return model.OpenCommunicationDlg(kDialogProtocolStacks, pHandle, pError);
+    });
 }
 
 BOOL CWinCommunication::SetProtocolStackSettings(HANDLE hCommunication, DWORD baudrate, DWORD timeout,
@@ -192,31 +139,16 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
 {
-    CommModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    if (!model->CloseProtocolStack(hCommunication, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    ReleaseIfAllHandlesFree(model);
-    return TRUE;
+    return CloseAndRelease(pErrorCode, [&](Model& model, CErrorInfo* pError) {
+        return model.CloseProtocolStack(hCommunication, pError);
+    });
 }
 
 BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
 {
-    CommModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    model = RequireCommModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    if (!model->CloseAllProtocolStacks(&error))
-        return Fail(pErrorCode, error.GetErrorCode());
     // Gateways stay open, and with them the model.
-    ReleaseIfAllHandlesFree(model);
-    return TRUE;
+    return CloseAndRelease(pErrorCode,
+                           [](Model& model, CErrorInfo* pError) { return model.CloseAllProtocolStacks(pError); });
 }
 
 HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char* pDeviceName,
@@ -321,7 +253,7 @@ BOOL CWinCommunication::GetBaudrateSelection(const char* pProtocolStackName, con
 {
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const CommModelPtr model = RequireCommModel(GetModel(), pErrorCode);
+    const CommModelPtr model = RequireModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     DWORD baudrate = 0;

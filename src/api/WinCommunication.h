@@ -4,7 +4,7 @@
 // bears its export's name without "VCM_" and takes the export's arguments.
 //
 // The facade holds no model of its own: every operation that needs the communication model
-// takes a share of it for the whole call (api/ModelShare.h).
+// takes a share of it for the whole call (api/ModelFacade.h).
 //
 // Locks: the opening, closing and gateway settings operations hold the facade lock for the
 // whole call; the settings of a communication, the name queries, the selections, the handle
@@ -17,20 +17,17 @@
 
 #include "core/CommandFrame.h"
 #include "api/ExportSupport.h"
-#include "api/ModelShare.h"
-#include "platform/CriticalSection.h"
+#include "api/ModelFacade.h"
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
 class CErrorInfo;
 class CLayerParameterStack;
 
-class CWinCommunication
+class CWinCommunication : public CModelFacade<CCommunicationModelComm>
 {
 public:
-    CWinCommunication() = default;
-    CWinCommunication(const CWinCommunication&) = delete;
-    CWinCommunication& operator=(const CWinCommunication&) = delete;
+    CWinCommunication();
 
     // ---- Opening, closing and settings
     HANDLE OpenCommunication(const char* pProtocolStackName, const char* pInterfaceName,
@@ -91,21 +88,16 @@ public:
     BOOL SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
                           DWORD* pErrorCode);
 
-    // ---- The model
-    // When the facade has none: takes the application's model and initialises it (the result
-    // is the initialisation's); the model is kept whatever the result. FALSE when a model is
-    // held already or none can be made. Callers look at the model afterwards, not at the result.
-    BOOL EnsureCommunicationModel();
-    // Lets the application delete the model; calls running on it finish first.
-    void ReleaseCommunicationModel();
-    // The model, ensured first; null when none can be made. For the search.
-    std::shared_ptr<CCommunicationModelComm> GetModel();
-    // The model as it is, without making one.
-    std::shared_ptr<CCommunicationModelComm> CurrentModel() const;
+    // ---- The model; GetModel (for the search) and CurrentModel are the base's
+    BOOL EnsureCommunicationModel() { return EnsureModel(); }
+    void ReleaseCommunicationModel() { ReleaseModel(); }
 
 private:
-    // Releases the model when it is still the facade's and none of its handles is left.
-    void ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelComm>& model);
+    // An open under the facade lock on the model, made when there is none (0x10000001 when none
+    // can be): open(Model&, HANDLE*, CErrorInfo*) writes its code whatever the result, and a
+    // failed open releases the model when none of its handles is left.
+    template <class Open>
+    HANDLE OpenAndRelease(DWORD* pErrorCode, Open&& open);
     // The device-command frame of a CANopen stack command on the communication model: without a
     // model FALSE and the code untouched; a byte buffer that is null while bytes are due is
     // refused (0x10000002) before anything is sent. The layer parameters, when given, replace the
@@ -115,12 +107,6 @@ private:
                                const CLayerParameterStack* pLayerParameters = nullptr);
     // A new gateway's time-out becomes 500 ms; the errors of this step go to the error info.
     void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);
-
-    // The facade lock. A call that may release the model keeps its share in a variable
-    // declared before the lock, so that the model's end (which joins its device watch threads)
-    // comes after the lock is let go and holds up no call on another thread.
-    CCriticalSection m_lock;
-    CModelShare<CCommunicationModelComm> m_model;
 
     CNameSelection m_protocolStackNames;
     CNameSelection m_interfaceNames;

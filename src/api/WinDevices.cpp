@@ -60,54 +60,20 @@ BOOL FailSearch(const CFoundNames& names, DWORD* pErrorCode)
     return Fail(pErrorCode, names.Refused() ? k_Error_BadParameter : k_Error_NoCommunicationSettingsFound);
 }
 
-// The model of the call, or null with 0x10000001 written.
-DeviceModelPtr RequireDeviceModel(DeviceModelPtr model, DWORD* pErrorCode)
+// The node id of a drive or PLC, set or read by the model's parameter operation; a failure
+// without a code is explained by the device name query.
+template <class Operation>
+BOOL NodeIdParameter(CCommunicationModelDevice& model, Operation operation, HANDLE hDevice, BYTE* pNodeId,
+                     CErrorInfo* pError)
 {
-    if (!model)
-        WriteErrorCode(pErrorCode, k_Error_Internal);
-    return model;
-}
-
-// The layers' parameter operations fail without a code for a handle that no record holds;
-// the handle's name query tells that case apart and gives its code.
-void ExplainSilentDeviceFailure(CCommunicationModelDevice& model, HANDLE handle, CErrorInfo* pErrorInfo)
-{
-    std::string name;
-    if (pErrorInfo->GetErrorCode() == k_Error_NoError)
-        model.GetDeviceName(handle, &name, pErrorInfo);
-}
-
-// The recorder manager goes with the model it is bound to.
-void EraseDeviceModel()
-{
-    TheApp().DeleteDeviceModel();
+    return DeviceLayerParameter(model, operation, hDevice, kNodeId, pNodeId, &CCommunicationModelDevice::GetDeviceName,
+                                pError);
 }
 } // namespace
 
-std::shared_ptr<CCommunicationModelDevice> CWinDevices::CurrentModel() const
+// The model's deletion takes its recorder manager with it.
+CWinDevices::CWinDevices() : CModelFacade(&CZunaPCmdApp::GetDeviceModel, &CZunaPCmdApp::DeleteDeviceModel)
 {
-    return m_model.Current();
-}
-
-BOOL CWinDevices::EnsureDeviceModel()
-{
-    return m_model.Ensure([] { return TheApp().GetDeviceModel(); });
-}
-
-void CWinDevices::ReleaseDeviceModel()
-{
-    m_model.Release(EraseDeviceModel);
-}
-
-std::shared_ptr<CCommunicationModelDevice> CWinDevices::GetModel()
-{
-    EnsureDeviceModel();
-    return CurrentModel();
-}
-
-void CWinDevices::ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelDevice>& model)
-{
-    m_model.ReleaseIfAllHandlesFree(model, EraseDeviceModel);
 }
 
 BOOL CWinDevices::Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice)
@@ -126,16 +92,9 @@ BOOL CWinDevices::GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, 
 
 BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
 {
-    DeviceModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    model = CurrentModel();
-    if (!model)
-        return Fail(pErrorCode, k_Error_Internal);
-    CErrorInfo error;
-    if (!model->CloseAllVirtualDevices(nullptr, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    ReleaseIfAllHandlesFree(model);
-    return TRUE;
+    return CloseAndRelease(pErrorCode, [](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        return model.CloseAllVirtualDevices(nullptr, pError);
+    });
 }
 
 // ---- Drives and PLCs
@@ -192,11 +151,7 @@ BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCod
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     return CallModel(CurrentModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
-        const BOOL result =
-            model.SetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), pError);
-        if (!result)
-            ExplainSilentDeviceFailure(model, hDevice, pError);
-        return result;
+        return NodeIdParameter(model, &CCommunicationModelDevice::SetParameter, hDevice, &nodeId, pError);
     });
 }
 
@@ -205,7 +160,7 @@ BOOL CWinDevices::GetNodeId(HANDLE hDevice, BYTE* pNodeId, bool zeroWhenUnread, 
     std::lock_guard<CCriticalSection> lock(m_lock);
     if (!pNodeId)
         return Fail(pErrorCode, k_Error_NullPointer);
-    const DeviceModelPtr model = RequireDeviceModel(CurrentModel(), pErrorCode);
+    const DeviceModelPtr model = RequireModel(CurrentModel(), pErrorCode);
     if (!model)
         return FALSE;
     return ReadNodeId(*model, hDevice, pNodeId, zeroWhenUnread, pErrorCode);
@@ -216,10 +171,7 @@ BOOL CWinDevices::ReadNodeId(CCommunicationModelDevice& model, HANDLE hDevice, B
 {
     CErrorInfo error;
     BYTE nodeId = zeroWhenUnread ? 0 : *pNodeId;
-    const BOOL result =
-        model.GetParameter(DEVICE_COMMAND_SET_LAYER, hDevice, kNodeId, &nodeId, sizeof(nodeId), &error);
-    if (!result)
-        ExplainSilentDeviceFailure(model, hDevice, &error);
+    const BOOL result = NodeIdParameter(model, &CCommunicationModelDevice::GetParameter, hDevice, &nodeId, &error);
     *pNodeId = nodeId;
     WriteErrorCode(pErrorCode, error.GetErrorCode());
     return result;
@@ -247,26 +199,21 @@ BOOL CWinDevices::GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCod
 
 BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
 {
-    DeviceModelPtr model; // before the lock (see m_lock)
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    model = RequireDeviceModel(CurrentModel(), pErrorCode);
-    if (!model)
-        return FALSE;
-    CErrorInfo error;
-    HANDLE hCommunication = nullptr;
-    if (!model->GetLowerHandle(hDevice, &hCommunication, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    if (!model->CloseVirtualDevice(hDevice, hCommunication, &error))
-        return Fail(pErrorCode, error.GetErrorCode());
-    WriteErrorCode(pErrorCode, error.GetErrorCode());
-    ReleaseIfAllHandlesFree(model);
-    return TRUE;
+    return CloseAndRelease(pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        HANDLE hCommunication = nullptr;
+        if (!model.GetLowerHandle(hDevice, &hCommunication, pError) ||
+            !model.CloseVirtualDevice(hDevice, hCommunication, pError))
+            return FALSE;
+        // Unlike the other closes, this one writes its code on success as well.
+        WriteErrorCode(pErrorCode, pError->GetErrorCode());
+        return TRUE;
+    });
 }
 
 BOOL CWinDevices::SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,
                                    char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode)
 {
-    const DeviceModelPtr model = RequireDeviceModel(GetModel(), pErrorCode);
+    const DeviceModelPtr model = RequireModel(GetModel(), pErrorCode);
     if (!model)
         return FALSE;
     return SelectName(selection, start,
@@ -292,11 +239,7 @@ BOOL CWinDevices::GetVirtualDeviceHandle(const char* pVirtualDeviceName, const c
     if (!pDeviceName || !pHandle)
         return Fail(pErrorCode, k_Error_NullPointer);
     return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
-        CLayerParameterSet set(DEVICE_COMMAND_SET_LAYER);
-        set.AddParameter(kNodeId, &nodeId, sizeof(nodeId), 0);
-        CLayerParameterStack stack;
-        stack.PushLayerParameterSet(set);
-        return model.GetHandle(pVirtualDeviceName, pDeviceName, stack, pHandle, pError);
+        return model.GetHandle(pVirtualDeviceName, pDeviceName, ByteOnDeviceLayer(kNodeId, nodeId), pHandle, pError);
     });
 }
 

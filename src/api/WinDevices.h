@@ -1,7 +1,7 @@
 #pragma once
 // The facade behind the drive, PLC, recorder, program download, parameter and device-command
 // exports. Like the communication facade it holds no model of its own: each call that needs the
-// device model takes a share of it for the call's duration.
+// device model takes a share of it for the call's duration (api/ModelFacade.h).
 //
 // Each device-command export has a method here, made from its row of the device-command table
 // (api/DeviceCommandTable.h): one call of ExecuteDeviceCommand with the row's command class, id
@@ -20,9 +20,8 @@
 #include "core/CommandFrame.h"
 #include "api/DeviceCommandTable.h"
 #include "api/ExportSupport.h"
-#include "api/ModelShare.h"
+#include "api/ModelFacade.h"
 #include "api/ReusedCommand.h"
-#include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
@@ -30,12 +29,10 @@ class CFoundNames;
 class CCommunicationModelDevice;
 class CErrorInfo;
 
-class CWinDevices
+class CWinDevices : public CModelFacade<CCommunicationModelDevice>
 {
 public:
-    CWinDevices() = default;
-    CWinDevices(const CWinDevices&) = delete;
-    CWinDevices& operator=(const CWinDevices&) = delete;
+    CWinDevices();
 
     // ---- Drives and PLCs: "DRIVE 2" and "PLC 2"
     HANDLE OpenDrive(const char* pDeviceName, HANDLE hCommunication, DWORD* pErrorCode);
@@ -112,16 +109,10 @@ public:
                               std::initializer_list<SCommandArgument> arguments,
                               ECodeCopy codeCopy = ECodeCopy::CodeLast);
 
-    // ---- The model
-    // As the communication facade's: FALSE when a model is held already or none can be made.
-    BOOL EnsureDeviceModel();
+    // ---- The model; GetModel, CurrentModel and the release rule are the base's
+    BOOL EnsureDeviceModel() { return EnsureModel(); }
     // Lets the application delete the device model with its recorder manager.
-    void ReleaseDeviceModel();
-    // The model, ensured first; null when none can be made.
-    std::shared_ptr<CCommunicationModelDevice> GetModel();
-    std::shared_ptr<CCommunicationModelDevice> CurrentModel() const;
-    // The release rule: the model goes when it is still the facade's and holds no handle.
-    void ReleaseIfAllHandlesFree(const std::shared_ptr<CCommunicationModelDevice>& model);
+    void ReleaseDeviceModel() { ReleaseModel(); }
 
 private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
@@ -154,12 +145,6 @@ private:
     // The search of a drive or PLC beneath a communication or gateway.
     BOOL FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDevice, HANDLE hCommunication,
                            char* pDeviceName, WORD sizeName, DWORD dialogMode, DWORD* pErrorCode);
-
-    // The facade lock. A call that may release the model keeps its share in a variable
-    // declared before the lock, so that the model's end (which closes what it still holds)
-    // comes after the lock is let go and holds up no call on another thread.
-    CCriticalSection m_lock;
-    CModelShare<CCommunicationModelDevice> m_model;
 
     CNameSelection m_driveDeviceNames;
     CNameSelection m_plcDeviceNames;

@@ -52,19 +52,7 @@ void CSearchCommunicationDlg::Init(CVirtualCommandSet_Manager* pManager, HANDLE 
 void CSearchCommunicationDlg::ReadCurrentSetting(HANDLE handle)
 {
     m_pWorker->SetHandle(handle);
-    m_pCurrent.reset();
-    if (!m_pManager || !handle)
-        return;
-    std::string n[listLevelCount];
-    DWORD baudrate = 0, timeout = 0;
-    if (!m_pManager->GetVirtualDeviceName(handle, &n[0], nullptr) || !m_pManager->GetDeviceName(handle, &n[1], nullptr) ||
-        !m_pManager->GetProtocolStackName(handle, &n[2], nullptr) ||
-        !m_pManager->GetInterfaceName(handle, &n[3], nullptr) || !m_pManager->GetPortName(handle, &n[4], nullptr) ||
-        !m_pManager->GetVirtualDeviceSettings(handle, &baudrate, &timeout, nullptr))
-        return;
-    m_pCurrent = std::make_unique<CDriveCommunicationSetting>();
-    m_pCurrent->SetNames(n[0], n[1], n[2], n[3], n[4]);
-    m_pCurrent->SetBaudrateAndTimeout(baudrate, timeout);
+    m_pCurrent = ReadOpenSetting(m_pManager, handle);
 }
 
 void CSearchCommunicationDlg::SetSearchSetting(const std::string& virtualDeviceName, const std::string& deviceName,

@@ -19,6 +19,25 @@ SNames NamesOf(const CCommunicationSetting& setting)
 }
 } // namespace
 
+std::unique_ptr<CDriveCommunicationSetting> ReadOpenSetting(CVirtualCommandSet_Manager* pManager, HANDLE handle)
+{
+    if (!pManager || !handle)
+        return nullptr;
+    SNames n;
+    DWORD baudrate = 0, timeout = 0;
+    if (!pManager->GetVirtualDeviceName(handle, &n.name[0], nullptr) ||
+        !pManager->GetDeviceName(handle, &n.name[1], nullptr) ||
+        !pManager->GetProtocolStackName(handle, &n.name[2], nullptr) ||
+        !pManager->GetInterfaceName(handle, &n.name[3], nullptr) ||
+        !pManager->GetPortName(handle, &n.name[4], nullptr) ||
+        !pManager->GetVirtualDeviceSettings(handle, &baudrate, &timeout, nullptr))
+        return nullptr;
+    auto pSetting = std::make_unique<CDriveCommunicationSetting>();
+    pSetting->SetNames(n.name[0], n.name[1], n.name[2], n.name[3], n.name[4]);
+    pSetting->SetBaudrateAndTimeout(baudrate, timeout);
+    return pSetting;
+}
+
 // The list searches keep the five names in the base record: a drive record's own virtual device
 // name field is not used here.
 bool CSearchCommunicationThread::Differs(const CCommunicationSetting* pCandidate,
@@ -54,21 +73,7 @@ void CSearchCommunicationThread::SetManagerAndCommand(CVirtualCommandSet_Manager
 
 void CSearchCommunicationThread::CaptureStartingSetting()
 {
-    m_pStart.reset();
-    if (!m_pManager || !m_handle)
-        return;
-    SNames n;
-    DWORD baudrate = 0, timeout = 0;
-    if (!m_pManager->GetVirtualDeviceName(m_handle, &n.name[0], nullptr) ||
-        !m_pManager->GetDeviceName(m_handle, &n.name[1], nullptr) ||
-        !m_pManager->GetProtocolStackName(m_handle, &n.name[2], nullptr) ||
-        !m_pManager->GetInterfaceName(m_handle, &n.name[3], nullptr) ||
-        !m_pManager->GetPortName(m_handle, &n.name[4], nullptr) ||
-        !m_pManager->GetVirtualDeviceSettings(m_handle, &baudrate, &timeout, nullptr))
-        return;
-    m_pStart = std::make_unique<CDriveCommunicationSetting>();
-    m_pStart->SetNames(n.name[0], n.name[1], n.name[2], n.name[3], n.name[4]);
-    m_pStart->SetBaudrateAndTimeout(baudrate, timeout);
+    m_pStart = ReadOpenSetting(m_pManager, m_handle);
 }
 
 void CSearchCommunicationThread::CloseHandle()

@@ -16,6 +16,11 @@
 
 class CVirtualCommandSet_Manager;
 
+// The setting open at a virtual device handle: its five names with its baud rate and time-out.
+// None without a manager or a handle, or when one of the six reads fails. The dialog shows it as
+// the current setting, the worker reopens it when nothing answers.
+std::unique_ptr<CDriveCommunicationSetting> ReadOpenSetting(CVirtualCommandSet_Manager* pManager, HANDLE handle);
+
 // The dialog of a list search: receives the setting in use at the end and its handle.
 class CListSearchTarget
 {

@@ -18,29 +18,14 @@ void CSearchDeviceCommunicationDlg::ReadCurrentSetting(HANDLE hCommunication, HA
     m_pCurrent.reset();
     if (!m_pDeviceModel || !m_pCommunicationModel || !hCommunication)
         return;
-    std::string virtualDevice, device, stack, interfaceName, port, gateway;
+    // The device's names as far as they can be read: the communication decides.
+    std::string virtualDevice, device;
     m_pDeviceModel->GetVirtualDeviceName(hDevice, &virtualDevice, nullptr);
     m_pDeviceModel->GetDeviceName(hDevice, &device, nullptr);
     auto pCurrent = std::make_unique<CDriveCommunicationSetting>();
     pCurrent->SetDevice(hDevice, virtualDevice, device, 0);
-    if (m_pCommunicationModel->GetInterfaceName(hCommunication, &interfaceName, nullptr))
-    {
-        DWORD baudrate = 0, timeout = 0;
-        if (!m_pCommunicationModel->GetProtocolStackName(hCommunication, &stack, nullptr) ||
-            !m_pCommunicationModel->GetPortName(hCommunication, &port, nullptr) ||
-            !m_pCommunicationModel->GetProtocolStackSettings(hCommunication, &baudrate, &timeout, nullptr))
-            return;
-        pCurrent->SetCommunication(hCommunication, stack, interfaceName, port);
-        pCurrent->SetBaudrateAndTimeout(baudrate, timeout);
-    }
-    else
-    {
-        if (!m_pCommunicationModel->GetProtocolStackName(hCommunication, &stack, nullptr) ||
-            !m_pCommunicationModel->GetGatewayName(hCommunication, &gateway, nullptr))
-            return;
-        pCurrent->SetGateway(hCommunication, stack, gateway);
-    }
-    m_pCurrent = std::move(pCurrent);
+    if (ReadOpenCommunication(*m_pCommunicationModel, hCommunication, true, *pCurrent) != EOpenCommunication::unread)
+        m_pCurrent = std::move(pCurrent);
 }
 
 BOOL CSearchDeviceCommunicationDlg::SetSearchSetting(HANDLE hCommunication, HANDLE hDevice,

@@ -79,6 +79,28 @@ bool DeviceLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriv
     return HandleDiffers(a, b) || !Same(virtualA, virtualB) || !Same(deviceA, deviceB);
 }
 
+EOpenCommunication ReadOpenCommunication(ISearchCommunicationModel& model, HANDLE hCommunication, bool gatewayAllowed,
+                                         CDriveCommunicationSetting& setting)
+{
+    std::string stack, interfaceName, port, gateway;
+    if (model.GetInterfaceName(hCommunication, &interfaceName, nullptr))
+    {
+        DWORD baudrate = 0, timeout = 0;
+        if (!model.GetProtocolStackName(hCommunication, &stack, nullptr) ||
+            !model.GetPortName(hCommunication, &port, nullptr) ||
+            !model.GetProtocolStackSettings(hCommunication, &baudrate, &timeout, nullptr))
+            return EOpenCommunication::unread;
+        setting.SetCommunication(hCommunication, stack, interfaceName, port);
+        setting.SetBaudrateAndTimeout(baudrate, timeout);
+        return EOpenCommunication::port;
+    }
+    if (!gatewayAllowed || !model.GetProtocolStackName(hCommunication, &stack, nullptr) ||
+        !model.GetGatewayName(hCommunication, &gateway, nullptr))
+        return EOpenCommunication::unread;
+    setting.SetGateway(hCommunication, stack, gateway);
+    return EOpenCommunication::gateway;
+}
+
 CSearchDeviceCommunicationThread::~CSearchDeviceCommunicationThread()
 {
     // The body reads the members below: it ends before they go.
@@ -120,26 +142,12 @@ void CSearchDeviceCommunicationThread::CaptureStartingSetting(bool gatewayAllowe
     if (m_hStartDevice && (!m_pDeviceModel->GetVirtualDeviceName(m_hStartDevice, &virtualDevice, nullptr) ||
                            !m_pDeviceModel->GetDeviceName(m_hStartDevice, &device, nullptr)))
         return;
-    std::string stack, interfaceName, port, gateway;
-    DWORD baudrate = 0, timeout = 0;
     pStart->SetDevice(m_hStartDevice, virtualDevice, device, 0);
-    if (m_pCommunicationModel->GetInterfaceName(m_hStartCommunication, &interfaceName, nullptr))
-    {
-        if (!m_pCommunicationModel->GetProtocolStackName(m_hStartCommunication, &stack, nullptr) ||
-            !m_pCommunicationModel->GetPortName(m_hStartCommunication, &port, nullptr) ||
-            !m_pCommunicationModel->GetProtocolStackSettings(m_hStartCommunication, &baudrate, &timeout, nullptr))
-            return;
-        pStart->SetCommunication(m_hStartCommunication, stack, interfaceName, port);
-        pStart->SetBaudrateAndTimeout(baudrate, timeout);
-        m_callersSettingsKnown = true;
-    }
-    else
-    {
-        if (!gatewayAllowed || !m_pCommunicationModel->GetProtocolStackName(m_hStartCommunication, &stack, nullptr) ||
-            !m_pCommunicationModel->GetGatewayName(m_hStartCommunication, &gateway, nullptr))
-            return;
-        pStart->SetGateway(m_hStartCommunication, stack, gateway);
-    }
+    const EOpenCommunication read =
+        ReadOpenCommunication(*m_pCommunicationModel, m_hStartCommunication, gatewayAllowed, *pStart);
+    if (read == EOpenCommunication::unread)
+        return;
+    m_callersSettingsKnown = read == EOpenCommunication::port;
     m_pStart = std::move(pStart);
 }
 

@@ -32,6 +32,20 @@ bool CommunicationLayerDiffers(const CDriveCommunicationSetting& candidate, cons
 bool GatewayLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
 bool DeviceLayerDiffers(const CDriveCommunicationSetting& candidate, const CDriveCommunicationSetting* pPrevious);
 
+// What a handle beneath a device turned out to be when its communication was read.
+enum class EOpenCommunication
+{
+    unread,
+    port,
+    gateway
+};
+// Reads the communication open at the handle into the setting: a port's stack, interface and port
+// names with its baud rate and time-out, or (only where allowed) a gateway's stack and device
+// names; a handle without an interface name is a gateway. Unread, the setting as it was, when a
+// read fails.
+EOpenCommunication ReadOpenCommunication(ISearchCommunicationModel& model, HANDLE hCommunication, bool gatewayAllowed,
+                                         CDriveCommunicationSetting& setting);
+
 class CSearchDeviceCommunicationThread : public CCommunicationThreadBase
 {
 public:

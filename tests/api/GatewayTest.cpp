@@ -139,6 +139,14 @@ TEST_F(GatewayTest, ADialogThatCannotBeShownOpensNothing)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY);
 }
 
+TEST_F(GatewayTest, ADialogOpenThatFailsAsTheFirstCallLeavesNoModel)
+{
+    DWORD code = kUntouched;
+    EXPECT_EQ(VCM_OpenCommunicationDlg(&code), nullptr);
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY);
+    EXPECT_FALSE(HasCommunicationModel());
+}
+
 TEST_F(GatewayTest, NmtServicesThroughAControllerOnASerialLineReachTheController)
 {
     zsim::ObjectDictionary objects;

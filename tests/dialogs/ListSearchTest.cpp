@@ -222,6 +222,38 @@ TEST_F(ListSearchTest, NothingAnsweringReopensTheStartingSetting)
     EXPECT_EQ(boxes[0].text, "No communication setting found!");
 }
 
+TEST_F(ListSearchTest, TheStartingHandleGivesTheCurrentSettingOnlyWhenItCanBeReadWhole)
+{
+    OfferCanRates({125000, 1000000});
+    ASSERT_TRUE(manager.InitDefaultPortSettings(kDrive, kZuna2, kCanOpen, kIxxat, 1000000, kListTimeoutMs, nullptr));
+    const HANDLE hStart = OpenStart(125000);
+    {
+        CSearchCommunicationDlg dialog;
+        dialog.Init(&manager, hStart, &probe, "", 3);
+        const CDriveCommunicationSetting* pCurrent = dialog.GetCurrentSetting();
+        ASSERT_NE(pCurrent, nullptr);
+        std::string n[5];
+        DWORD baudrate = 0, timeout = 0;
+        pCurrent->GetNames(&n[0], &n[1], &n[2], &n[3], &n[4]);
+        pCurrent->GetBaudrateAndTimeout(&baudrate, &timeout);
+        EXPECT_EQ(std::vector<std::string>(n, n + 5), (std::vector<std::string>{kDrive, kZuna2, kCanOpen, kIxxat, kCan0}));
+        EXPECT_EQ(baudrate, 125000u);
+        EXPECT_EQ(timeout, kListTimeoutMs);
+    }
+    // A handle that no longer names a device is no starting setting: nothing is reopened.
+    ASSERT_TRUE(manager.CloseVirtualDeviceAndLowerLayers(hStart, nullptr));
+    CSearchCommunicationDlg dialog;
+    dialog.Init(&manager, hStart, &probe, "", 3);
+    EXPECT_EQ(dialog.GetCurrentSetting(), nullptr);
+    dialog.SetSearchSetting(kDrive, kZuna2, kCanOpen, kIxxat, kCan0);
+    dialog.DoModal();
+    HANDLE hFound = reinterpret_cast<HANDLE>(1);
+    EXPECT_FALSE(dialog.GetSearchResult());
+    ASSERT_TRUE(dialog.GetFoundHandle(&hFound));
+    EXPECT_EQ(hFound, nullptr);
+    EXPECT_TRUE(manager.AreAllHandlesFree()) << "the candidates tried were closed";
+}
+
 TEST_F(ListSearchTest, AWorkerThatCannotStartEndsTheSearchAsNotFound)
 {
     OfferCanRates({1000000});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,34 @@ TEST_F(SearchCandidatesTest, DirectDeviceSearchTriesTheCurrentSettingFirstAndLea
             dialog.SetSearchSetting(hCallersCommunication, hCallersDevice, "", c.device, c.stack, "", c.port);
         });
         EXPECT_EQ(built, c.expected) << c.device << " " << c.stack << " " << c.port;
+    }
+}
+
+TEST_F(SearchCandidatesTest, TheDeviceSearchReadsTheCurrentSettingFromTheCallersHandles)
+{
+    struct SCase
+    {
+        HANDLE hCommunication;
+        HANDLE hDevice;
+        std::vector<std::string> expected; // empty: no current setting
+    };
+    const SCase cases[] = {
+        {hCallersCommunication, hCallersDevice, {"DRIVE 2/ZUNA2 on CANopen/IXXAT/CAN1 500000/30"}},
+        // A handle without an interface is read as a gateway, with the gateway's default rate.
+        {hCallersGateway, hCallersDevice, {"DRIVE 2/ZUNA2 via GW/ZUNA2 (callers) 1000000/500"}},
+        // Device names that cannot be read stay empty; the communication still counts.
+        {hCallersCommunication, Handle(9), {"/ on CANopen/IXXAT/CAN1 500000/30"}},
+        {nullptr, hCallersDevice, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        CSearchDeviceCommunicationDlg dialog;
+        dialog.SetModels(&deviceModel, &communicationModel);
+        ASSERT_TRUE(dialog.Init(c.hCommunication, c.hDevice, nullptr, "", 0));
+        CDriveCommunicationSettingList current;
+        if (const CDriveCommunicationSetting* pCurrent = dialog.GetCurrentSetting())
+            current.push_back(std::make_unique<CDriveCommunicationSetting>(*pCurrent));
+        EXPECT_EQ(Describe(current), c.expected) << c.hCommunication << " " << c.hDevice;
     }
 }
 
