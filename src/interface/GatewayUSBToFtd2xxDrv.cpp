@@ -54,8 +54,8 @@ std::string TextParameter(CCommandRoot* pCommand, int index)
 } // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv()
-    : CGatewayUsbDriver(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
-                        k_UsbBaudrate, k_UsbDefaultTimeout)
+    : TUsbRegistryGateway(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
+                          k_UsbBaudrate, k_UsbDefaultTimeout)
 {
     LoadDriver();
 }
@@ -101,18 +101,6 @@ BOOL CGatewayUSBToFtd2xxDrv::AreDriverFunctionsLoaded() const
     return complete ? TRUE : FALSE;
 }
 
-CGateway* CGatewayUSBToFtd2xxDrv::Clone()
-{
-    auto* pClone = NewCopy<CGatewayUSBToFtd2xxDrv>();
-    pClone->m_pRegistry = m_pRegistry;
-    return pClone;
-}
-
-void CGatewayUSBToFtd2xxDrv::SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry)
-{
-    m_pRegistry = std::move(pRegistry);
-}
-
 // ---- Devices and port names -----------------------------------------------------------------
 
 BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
@@ -142,15 +130,6 @@ BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ListPortNames(const CPortList& portsInUse, CStringArray* pNames)
-{
-    CUsbDeviceInfoList devices;
-    if (!EnumerateDevices(&devices) || !m_pRegistry->UpdateDeviceList(devices, portsInUse))
-        return FALSE;
-    m_pRegistry->GetPortNameList(pNames);
-    return TRUE;
-}
-
 void CGatewayUSBToFtd2xxDrv::MarkInRegistry(const std::string& portName, BOOL mark)
 {
     if (m_pRegistry)
@@ -167,9 +146,7 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenDevice(const std::string& portName, CErrorInfo*
     {
         if (m_pRegistry->FindLocationId(portName, &locationId) && locationId == 0)
         {
-            CUsbDeviceInfoList devices;
-            if (EnumerateDevices(&devices))
-                m_pRegistry->RefreshRecordFromDevices(devices, portName);
+            RefreshRecord(portName);
             m_pRegistry->FindLocationId(portName, &locationId);
         }
         m_pRegistry->FindSerialNumber(portName, &serialNumber);

@@ -71,7 +71,58 @@ private:
     BOOL m_markRegistry = TRUE;
 };
 
-class CGatewayUSBToFtd2xxDrv : public CGatewayUsbDriver
+// A leaf of its driver (Leaf) that names its ports through a device registry of the interface
+// (Registry, which takes the devices found as a DeviceList): the registry, which every clone
+// shares, and the port names it gives once the devices present were brought into it. The leaf
+// lists the devices its driver sees.
+template <class Leaf, class Registry, class DeviceList>
+class TUsbRegistryGateway : public CGatewayUsbDriver
+{
+public:
+    // A copy that works through the same registry.
+    CGateway* Clone() override
+    {
+        auto* pClone = NewCopy<Leaf>();
+        pClone->m_pRegistry = m_pRegistry;
+        return pClone;
+    }
+    // The interface's registry; shared, so that a port copy outliving its manager stays sound.
+    BOOL SetDeviceRegistry(std::shared_ptr<Registry> pRegistry)
+    {
+        m_pRegistry = std::move(pRegistry);
+        return TRUE;
+    }
+
+protected:
+    using CGatewayUsbDriver::CGatewayUsbDriver;
+
+    // The devices the driver sees now; FALSE when they cannot be listed.
+    virtual BOOL EnumerateDevices(DeviceList* pDevices) = 0;
+    // Brings the port's record up to date with the devices present, when they can be listed;
+    // only with a registry.
+    void RefreshRecord(const std::string& portName)
+    {
+        DeviceList devices;
+        if (EnumerateDevices(&devices))
+            m_pRegistry->RefreshRecordFromDevices(devices, portName);
+    }
+
+    std::shared_ptr<Registry> m_pRegistry;
+
+private:
+    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override
+    {
+        DeviceList devices;
+        if (!m_pRegistry || !EnumerateDevices(&devices) ||
+            !m_pRegistry->UpdateDeviceList(devices, portsInUse))
+            return FALSE;
+        m_pRegistry->GetPortNameList(pNames);
+        return TRUE;
+    }
+};
+
+class CGatewayUSBToFtd2xxDrv
+    : public TUsbRegistryGateway<CGatewayUSBToFtd2xxDrv, CUsbDeviceInfoHandling, CUsbDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUSBToFtd2xxDrv)
 
@@ -80,16 +131,12 @@ public:
     // An open device is not closed here: the owner closes the port first.
     ~CGatewayUSBToFtd2xxDrv() override;
 
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-
-    // The interface's registry; shared, so that a port copy outliving its manager stays sound.
-    void SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry);
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -100,9 +147,9 @@ public:
 private:
     BOOL LoadDriver();
     void UnloadDriver();
-    BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices);
+    // The devices in the registry's filter.
+    BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
     bool CloseDevice() override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
     // The driver reloaded before the second open.
@@ -126,10 +173,10 @@ private:
 #define ZUNA_DECLARE_FT(name, required, parameters) FT_STATUS(*m_p##name) parameters = nullptr;
     ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_DECLARE_FT)
 #undef ZUNA_DECLARE_FT
-    std::shared_ptr<CUsbDeviceInfoHandling> m_pRegistry;
 };
 
-class CGatewayUsbToHidDrv : public CGatewayUsbDriver
+class CGatewayUsbToHidDrv
+    : public TUsbRegistryGateway<CGatewayUsbToHidDrv, CHidDeviceInfoHandling, CHidDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUsbToHidDrv)
 
@@ -137,15 +184,12 @@ public:
     CGatewayUsbToHidDrv();
     ~CGatewayUsbToHidDrv() override;
 
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
     BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-
-    BOOL SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry);
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -157,9 +201,9 @@ public:
 private:
     BOOL LoadDrivers();
     void UnloadDrivers();
-    BOOL EnumerateDevices(CHidDeviceInfoList* pDevices);
+    // The controllers' own HID devices; a serial number that two share is dropped from both.
+    BOOL EnumerateDevices(CHidDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
     bool CloseDevice() override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
     BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
@@ -177,5 +221,4 @@ private:
     HID_GUID m_hidClass{};
     BYTE m_outputReport[k_OutputReportSize] = {};
     BYTE m_inputReport[k_InputReportSize] = {};
-    std::shared_ptr<CHidDeviceInfoHandling> m_pRegistry;
 };
