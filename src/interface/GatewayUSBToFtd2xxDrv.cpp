@@ -226,48 +226,34 @@ BOOL CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                             CErrorInfo* pErrorInfo)
+bool CGatewayUSBToFtd2xxDrv::ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
-    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
+    bool succeeded = true;
+    if (!onlyIfChanged || timeout != m_timeout)
     {
-        if (!onlyIfChanged || timeout != m_timeout)
-        {
-            succeeded = m_pFT_SetTimeouts(m_hDevice, timeout, k_WriteTimeoutMs) == FT_OK;
-            if (succeeded)
-                m_timeout = timeout;
-        }
-        if (succeeded && !(onlyIfChanged && m_configured))
-            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
-        if (succeeded && (!onlyIfChanged || baudrate != m_baudrate))
-        {
-            succeeded = m_pFT_SetBaudRate(m_hDevice, baudrate) == FT_OK;
-            if (succeeded)
-                m_baudrate = baudrate;
-        }
-        if (succeeded && (!onlyIfChanged || !m_configured))
-        {
-            succeeded = Drain() != FALSE;
-            if (succeeded)
-                m_configured = TRUE;
-        }
+        succeeded = m_pFT_SetTimeouts(m_hDevice, timeout, k_WriteTimeoutMs) == FT_OK;
+        if (succeeded)
+            m_timeout = timeout;
     }
-    TraceSettings(baudrate, timeout);
-    if (!succeeded)
-        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
-    return TRUE;
+    if (succeeded && !(onlyIfChanged && m_configured))
+        succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
+    if (succeeded && (!onlyIfChanged || baudrate != m_baudrate))
+    {
+        succeeded = m_pFT_SetBaudRate(m_hDevice, baudrate) == FT_OK;
+        if (succeeded)
+            m_baudrate = baudrate;
+    }
+    if (succeeded && (!onlyIfChanged || !m_configured))
+    {
+        succeeded = Drain() != FALSE;
+        if (succeeded)
+            m_configured = TRUE;
+    }
+    return succeeded;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+BOOL CGatewayUSBToFtd2xxDrv::ApplyPortMode(CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!RequireOpenDevice(pErrorInfo))
-        return FALSE;
-    // The stored mode decides; the devices speak only mode 0.
-    if (m_portMode != 0)
-        return FALSE;
     BOOL result = TRUE;
     auto apply = [&](FT_STATUS status) {
         if (status != FT_OK)

@@ -230,44 +230,17 @@ BOOL CGatewayUsbToHidDrv::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                        CErrorInfo* pErrorInfo)
+bool CGatewayUsbToHidDrv::ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged)
 {
-    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
-    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
-    {
-        // The device has neither: both are only kept (the time-out bounds the reads).
-        m_timeout = timeout;
-        m_baudrate = baudrate;
-        if (!(onlyIfChanged && m_configured))
-        {
-            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
-            if (succeeded)
-            {
-                m_pHidD_FlushQueue(m_hDevice);
-                m_configured = TRUE;
-            }
-        }
-    }
-    TraceSettings(baudrate, timeout);
-    if (!succeeded)
-        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
-    return TRUE;
-}
-
-BOOL CGatewayUsbToHidDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                          CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    return ApplySettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
-}
-
-BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!RequireOpenDevice(pErrorInfo))
-        return FALSE;
-    return m_portMode == 0 ? TRUE : FALSE;
+    m_timeout = timeout;
+    m_baudrate = baudrate;
+    if (onlyIfChanged && m_configured)
+        return true;
+    if (!SetPortMode(m_portMode, nullptr))
+        return false;
+    m_pHidD_FlushQueue(m_hDevice);
+    m_configured = TRUE;
+    return true;
 }
 
 // ---- Transfers ------------------------------------------------------------------------------

@@ -37,6 +37,12 @@ public:
     // Without the marks in the registry: it keeps the device marked as this port's throughout.
     BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    // Under the lock, as ApplySettings.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // The stored mode decides, not the one given: the devices speak only mode 0, which the leaf
+    // sets up on the open device.
+    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
 
     virtual BOOL AreDriverFunctionsLoaded() const = 0;
 
@@ -50,6 +56,10 @@ protected:
     // "Driver Library not loaded" or "Port not open" raised when the driver or the device is
     // missing.
     BOOL RequireOpenDevice(CErrorInfo* pErrorInfo);
+    // The settings changed through the leaf (all of them, or with onlyIfChanged those that
+    // differ) and traced, the lock held; "Configuring Port Settings" without the driver or the
+    // device, or when the leaf fails.
+    BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
 
     CCriticalSection& m_lock;
     void* m_hDevice = nullptr;
@@ -62,6 +72,10 @@ private:
     // The registry's port names after the devices present were brought into it.
     virtual BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) = 0;
     virtual bool CloseDevice() = 0;
+    // The leaf's part of ApplySettings, with the driver and the device there.
+    virtual bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) = 0;
+    // The leaf's part of SetPortMode, under the lock; nothing to set up here.
+    virtual BOOL ApplyPortMode(CErrorInfo* pErrorInfo);
     // Marks a port in the registry as opened by this process (or takes the mark off).
     virtual void MarkInRegistry(const std::string& portName, BOOL mark) = 0;
     // A second try after an open of the reopen failed; none here.
@@ -134,9 +148,6 @@ public:
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -151,6 +162,9 @@ private:
     BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
     bool CloseDevice() override;
+    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
+    // 8 data bits, no flow control, the shortest latency and 4096-byte transfers.
+    BOOL ApplyPortMode(CErrorInfo* pErrorInfo) override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
     // The driver reloaded before the second open.
     BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo) override;
@@ -187,9 +201,6 @@ public:
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -205,8 +216,9 @@ private:
     BOOL EnumerateDevices(CHidDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
     bool CloseDevice() override;
+    // The device has neither setting: both are only kept (the time-out bounds the reads).
+    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
-    BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
 
