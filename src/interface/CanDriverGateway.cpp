@@ -39,13 +39,10 @@ CGatewayCanDriver::~CGatewayCanDriver() = default;
 
 BOOL CGatewayCanDriver::InitErrorHandling()
 {
-    if(!CGateway::InitErrorHandling() || !GetErrorHandling() || !m_producerName)
-        return FALSE;
-    CErrorProducer producer;
-    producer.Init(INTERFACE_LAYER, m_producerName);
-    return GetErrorHandling()->SetErrorProducer(&producer);
+    return InitProducer(m_producerName);
 }
 
+// Its own body, not a call of FailWith: the receive loop on the read path comes out leaner so.
 BOOL CGatewayCanDriver::Raise(DWORD errorCode, CErrorInfo* pErrorInfo)
 {
     if(CErrorHandling* pHandling = GetErrorHandling())
@@ -86,6 +83,12 @@ void CGatewayCanDriver::OfferRates(std::span<const DWORD> rates)
     InitBaudrateSelection(CDWordArray(rates.begin(), rates.end()));
     InitDefaultPortSettings(m_baudrateSelection.empty() ? 1000000 : m_baudrateSelection.front(),
                             k_DefaultTimeoutMs);
+}
+
+bool CGatewayCanDriver::IsOfferedRate(DWORD baudrate) const
+{
+    return std::find(m_baudrateSelection.begin(), m_baudrateSelection.end(), baudrate) !=
+           m_baudrateSelection.end();
 }
 
 BOOL CGatewayCanDriver::GetPortSettings(DWORD* pBaudrate, DWORD* pTimeout)

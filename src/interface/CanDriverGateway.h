@@ -114,6 +114,18 @@ protected:
             return RaiseNotLoaded(pErrorInfo);
         return open ? TRUE : Raise(notOpenError, pErrorInfo);
     }
+    // The checks a transmit starts with: CheckReady, then data to send ("Null Pointer"). When
+    // the frame may go, the caller's error info is reset.
+    BOOL CheckTransmit(bool open, DWORD notOpenError, const BYTE* pData, CErrorInfo* pErrorInfo)
+    {
+        if(!CheckReady(open, notOpenError, pErrorInfo))
+            return FALSE;
+        if(!pData)
+            return Raise(k_Error_NullPointer, pErrorInfo);
+        return ResetError(pErrorInfo);
+    }
+    // Whether the rate is one of those offered now.
+    bool IsOfferedRate(DWORD baudrate) const;
 
     // The time-out of the CAN command in progress: the command's own when it has one, else the
     // port's current time-out (ms).
@@ -178,6 +190,7 @@ public:
 protected:
     TCanDriverGateway() : CGatewayCanDriver(Leaf::k_Row)
     {
+        static_assert(Leaf::k_Row.producerName != nullptr, "a CAN driver row names its producer");
         LoadEntryPoints(Leaf::k_Row.libraryName, Leaf::k_Row.rule);
         OfferRates(Leaf::k_Row.rates);
     }

@@ -1,6 +1,9 @@
 #pragma once
 // What the USB and the HID device registries share in their sources: the names of the values
-// both kinds of record carry, and a bounded hold of the cross-process lock.
+// both kinds of record carry, a bounded hold of the cross-process lock and the choice of a new
+// port name.
+
+#include <string>
 
 #include "platform/NamedLock.h"
 #include "platform/Types.h"
@@ -24,3 +27,15 @@ private:
     CNamedLock& m_lock;
     bool m_held;
 };
+
+// The first of the names prefix + 0, prefix + 1, ... that taken(name) does not claim.
+template <class Taken>
+std::string FirstFreeIdentifier(const char* prefix, Taken taken)
+{
+    for (int number = 0;; ++number)
+    {
+        std::string candidate = prefix + std::to_string(number);
+        if (!taken(candidate))
+            return candidate;
+    }
+}

@@ -329,11 +329,8 @@ BOOL CGatewayIXXATtoVCIV2::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
 BOOL CGatewayIXXATtoVCIV2::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                          DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
-    if(!CheckReady(HasBoard(), k_Error_InterfaceNotOpen, pErrorInfo))
+    if(!CheckTransmit(HasBoard(), k_Error_InterfaceNotOpen, pData, pErrorInfo))
         return FALSE;
-    if(!pData)
-        return Raise(k_Error_NullPointer, pErrorInfo);
-    ResetError(pErrorInfo);
     const WORD board = static_cast<WORD>(m_board);
     VciV2Result result = 0;
     if(rtr)

@@ -52,11 +52,8 @@ BOOL CGatewayIXXATtoVCIV3::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const 
                                          DWORD dataLength, bool, CErrorInfo* pErrorInfo)
 {
     // The driver never sees a channel that is not open.
-    if(!CheckReady(HasChannel(), k_Error_InterfaceNotOpen, pErrorInfo))
+    if(!CheckTransmit(HasChannel(), k_Error_InterfaceNotOpen, pData, pErrorInfo))
         return FALSE;
-    if(!pData)
-        return Raise(k_Error_NullPointer, pErrorInfo);
-    ResetError(pErrorInfo);
 
     VciCanMessage message{};
     // A DLC above 8 goes out as 8: no byte past the frame's data is ever taken.
@@ -216,30 +213,17 @@ BOOL CGatewayIXXATtoVCIV3::InitPortNameSelection(WORD boardNumber, WORD nameOffs
     return added;
 }
 
-BOOL CGatewayIXXATtoVCIV3::BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
-{
-    VciDeviceInfo info{};
-    BOOL closed = FALSE;
-    if(!FindBoard(boardNumber, nameOffset, &info, &closed))
-        return FALSE;
-    *pName = "IXXAT_" + DescriptionOf(info) +
-             FormatString(" %i", static_cast<int>(boardNumber) + nameOffset);
-    return closed;
-}
-
-BOOL CGatewayIXXATtoVCIV3::GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset)
-{
-    std::string name;
-    return BuildInterfaceName(&name, boardNumber, nameOffset) &&
-           KeepName(name, &m_interfaceName, pName);
-}
-
 BOOL CGatewayIXXATtoVCIV3::GetPortInterfaceName(std::string* pName, WORD boardNumber,
                                                 WORD nameOffset)
 {
-    std::string name;
-    return BuildInterfaceName(&name, boardNumber, nameOffset) &&
-           KeepName(name, &m_portInterfaceName, pName);
+    VciDeviceInfo info{};
+    BOOL closed = FALSE;
+    // The name stands only when the enumerator closed cleanly as well.
+    if(!FindBoard(boardNumber, nameOffset, &info, &closed) || !closed)
+        return FALSE;
+    return KeepName("IXXAT_" + DescriptionOf(info) +
+                        FormatString(" %i", static_cast<int>(boardNumber) + nameOffset),
+                    &m_portInterfaceName, pName);
 }
 
 // ---- Channel --------------------------------------------------------------------------------

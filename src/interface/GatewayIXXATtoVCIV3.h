@@ -43,9 +43,9 @@ public:
     // The nine rates of the timing table; a refused rate still becomes the current one.
     BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
                          CErrorInfo* pErrorInfo) override;
-    // "IXXAT_" + the adapter's description + " %i" with board number + name offset.
+    // "IXXAT_" + the adapter's description + " %i" with board number + name offset; the
+    // interface's name as well.
     BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-    BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
     // The library file as the system's driver names it.
     static constexpr char k_LibraryName[] = "vcinpl.dll";
@@ -76,7 +76,6 @@ private:
     BOOL WalkDevices(int target, VciDeviceInfo* pInfo, WORD* pCount, BOOL* pClosed);
     // Stores the name offset and walks to the device at the board number.
     BOOL FindBoard(WORD boardNumber, WORD nameOffset, VciDeviceInfo* pInfo, BOOL* pClosed);
-    BOOL BuildInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset);
     // Initialises the controller with the rate's timing (null: refused), opens its filter and
     // starts it.
     BOOL ApplyBitTiming(DWORD baudrate);

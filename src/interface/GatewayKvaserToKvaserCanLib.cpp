@@ -252,11 +252,8 @@ BOOL CGatewayKvaserToKvaserCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc
                                                  const BYTE* pData, DWORD dataLength, bool,
                                                  CErrorInfo* pErrorInfo)
 {
-    if(!CheckReady(m_channelHandle >= 0, k_Error_PortNotOpen, pErrorInfo))
+    if(!CheckTransmit(m_channelHandle >= 0, k_Error_PortNotOpen, pData, pErrorInfo))
         return FALSE;
-    if(!pData)
-        return Raise(k_Error_NullPointer, pErrorInfo);
-    ResetError(pErrorInfo);
     // The library reads DLC bytes of a data frame: never more than the caller gave.
     BYTE data[8] = {};
     const DWORD length = std::min<DWORD>({dlc, 8, dataLength});

@@ -189,8 +189,7 @@ BOOL CGatewayNItoNiCanLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
-    if(std::find(m_baudrateSelection.begin(), m_baudrateSelection.end(), baudrate) ==
-       m_baudrateSelection.end())
+    if(!IsOfferedRate(baudrate))
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
     if(!m_object)
         return Raise(k_Error_PortNotOpen, pErrorInfo);
@@ -221,11 +220,8 @@ BOOL CGatewayNItoNiCanLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL, 
 BOOL CGatewayNItoNiCanLib::TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                          DWORD dataLength, bool extended, CErrorInfo* pErrorInfo)
 {
-    if(!CheckReady(m_object != 0, k_Error_PortNotOpen, pErrorInfo))
+    if(!CheckTransmit(m_object != 0, k_Error_PortNotOpen, pData, pErrorInfo))
         return FALSE;
-    if(!pData)
-        return Raise(k_Error_NullPointer, pErrorInfo);
-    ResetError(pErrorInfo);
     NiCanTransmitFrame frame{};
     frame.arbitrationId = extended ? ((cobId & 0x1FFFFFFF) | k_NiCan_ExtendedId) : (cobId & 0x7FF);
     frame.isRemote = rtr ? 1 : 0;

@@ -222,8 +222,7 @@ BOOL CGatewayNItoNiXnetLib::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL,
 {
     if(!IsLoaded())
         return RaiseNotLoaded(pErrorInfo);
-    if(std::find(m_baudrateSelection.begin(), m_baudrateSelection.end(), baudrate) ==
-       m_baudrateSelection.end())
+    if(!IsOfferedRate(baudrate))
         return Raise(k_Error_ConfiguringPortSettings, pErrorInfo);
     // The driver is not handed sessions that do not exist.
     if(!m_receiveSession || !m_transmitSession)

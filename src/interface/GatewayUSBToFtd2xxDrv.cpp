@@ -54,8 +54,8 @@ std::string TextParameter(CCommandRoot* pCommand, int index)
 } // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv()
-    : CGatewayUsbDriver(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
-                        k_UsbBaudrate, k_UsbDefaultTimeout)
+    : TUsbRegistryGateway(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
+                          k_UsbBaudrate, k_UsbDefaultTimeout)
 {
     LoadDriver();
 }
@@ -101,18 +101,6 @@ BOOL CGatewayUSBToFtd2xxDrv::AreDriverFunctionsLoaded() const
     return complete ? TRUE : FALSE;
 }
 
-CGateway* CGatewayUSBToFtd2xxDrv::Clone()
-{
-    auto* pClone = NewCopy<CGatewayUSBToFtd2xxDrv>();
-    pClone->m_pRegistry = m_pRegistry;
-    return pClone;
-}
-
-void CGatewayUSBToFtd2xxDrv::SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry)
-{
-    m_pRegistry = std::move(pRegistry);
-}
-
 // ---- Devices and port names -----------------------------------------------------------------
 
 BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
@@ -142,15 +130,6 @@ BOOL CGatewayUSBToFtd2xxDrv::EnumerateDevices(CUsbDeviceInfoList* pDevices)
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::ListPortNames(const CPortList& portsInUse, CStringArray* pNames)
-{
-    CUsbDeviceInfoList devices;
-    if (!EnumerateDevices(&devices) || !m_pRegistry->UpdateDeviceList(devices, portsInUse))
-        return FALSE;
-    m_pRegistry->GetPortNameList(pNames);
-    return TRUE;
-}
-
 void CGatewayUSBToFtd2xxDrv::MarkInRegistry(const std::string& portName, BOOL mark)
 {
     if (m_pRegistry)
@@ -167,9 +146,7 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenDevice(const std::string& portName, CErrorInfo*
     {
         if (m_pRegistry->FindLocationId(portName, &locationId) && locationId == 0)
         {
-            CUsbDeviceInfoList devices;
-            if (EnumerateDevices(&devices))
-                m_pRegistry->RefreshRecordFromDevices(devices, portName);
+            RefreshRecord(portName);
             m_pRegistry->FindLocationId(portName, &locationId);
         }
         m_pRegistry->FindSerialNumber(portName, &serialNumber);
@@ -249,48 +226,34 @@ BOOL CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                             CErrorInfo* pErrorInfo)
+bool CGatewayUSBToFtd2xxDrv::ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
-    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
+    bool succeeded = true;
+    if (!onlyIfChanged || timeout != m_timeout)
     {
-        if (!onlyIfChanged || timeout != m_timeout)
-        {
-            succeeded = m_pFT_SetTimeouts(m_hDevice, timeout, k_WriteTimeoutMs) == FT_OK;
-            if (succeeded)
-                m_timeout = timeout;
-        }
-        if (succeeded && !(onlyIfChanged && m_configured))
-            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
-        if (succeeded && (!onlyIfChanged || baudrate != m_baudrate))
-        {
-            succeeded = m_pFT_SetBaudRate(m_hDevice, baudrate) == FT_OK;
-            if (succeeded)
-                m_baudrate = baudrate;
-        }
-        if (succeeded && (!onlyIfChanged || !m_configured))
-        {
-            succeeded = Drain() != FALSE;
-            if (succeeded)
-                m_configured = TRUE;
-        }
+        succeeded = m_pFT_SetTimeouts(m_hDevice, timeout, k_WriteTimeoutMs) == FT_OK;
+        if (succeeded)
+            m_timeout = timeout;
     }
-    TraceSettings(baudrate, timeout);
-    if (!succeeded)
-        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
-    return TRUE;
+    if (succeeded && !(onlyIfChanged && m_configured))
+        succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
+    if (succeeded && (!onlyIfChanged || baudrate != m_baudrate))
+    {
+        succeeded = m_pFT_SetBaudRate(m_hDevice, baudrate) == FT_OK;
+        if (succeeded)
+            m_baudrate = baudrate;
+    }
+    if (succeeded && (!onlyIfChanged || !m_configured))
+    {
+        succeeded = Drain() != FALSE;
+        if (succeeded)
+            m_configured = TRUE;
+    }
+    return succeeded;
 }
 
-BOOL CGatewayUSBToFtd2xxDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+BOOL CGatewayUSBToFtd2xxDrv::ApplyPortMode(CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!RequireOpenDevice(pErrorInfo))
-        return FALSE;
-    // The stored mode decides; the devices speak only mode 0.
-    if (m_portMode != 0)
-        return FALSE;
     BOOL result = TRUE;
     auto apply = [&](FT_STATUS status) {
         if (status != FT_OK)

@@ -96,6 +96,40 @@ BOOL CGatewayUsbDriver::ClosePort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
+BOOL CGatewayUsbDriver::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                        CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    return ApplySettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
+}
+
+BOOL CGatewayUsbDriver::ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                                      CErrorInfo* pErrorInfo)
+{
+    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
+    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
+        succeeded = ChangeSettings(baudrate, timeout, onlyIfChanged);
+    TraceSettings(baudrate, timeout);
+    if (!succeeded)
+        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
+    return TRUE;
+}
+
+BOOL CGatewayUsbDriver::SetPortMode(WORD, CErrorInfo* pErrorInfo)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!RequireOpenDevice(pErrorInfo))
+        return FALSE;
+    if (m_portMode != 0)
+        return FALSE;
+    return ApplyPortMode(pErrorInfo);
+}
+
+BOOL CGatewayUsbDriver::ApplyPortMode(CErrorInfo*)
+{
+    return TRUE;
+}
+
 BOOL CGatewayUsbDriver::OpenAgain(const std::string&, CErrorInfo*)
 {
     return FALSE;

@@ -49,8 +49,8 @@ std::string UpperCase(std::string text)
 } // namespace
 
 CGatewayUsbToHidDrv::CGatewayUsbToHidDrv()
-    : CGatewayUsbDriver(k_HidInterfaceName, k_Producer_GatewayUsbToHidDrv, HidLock(),
-                        k_HidBaudrate, k_HidDefaultTimeout)
+    : TUsbRegistryGateway(k_HidInterfaceName, k_Producer_GatewayUsbToHidDrv, HidLock(),
+                          k_HidBaudrate, k_HidDefaultTimeout)
 {
     LoadDrivers();
     if (AreDriverFunctionsLoaded())
@@ -112,19 +112,6 @@ BOOL CGatewayUsbToHidDrv::AreDriverFunctionsLoaded() const
     ZUNA_SETUPAPI_ENTRY_POINTS(ZUNA_CHECK, ZUNA_CHECK)
 #undef ZUNA_CHECK
     return complete ? TRUE : FALSE;
-}
-
-CGateway* CGatewayUsbToHidDrv::Clone()
-{
-    auto* pClone = NewCopy<CGatewayUsbToHidDrv>();
-    pClone->m_pRegistry = m_pRegistry;
-    return pClone;
-}
-
-BOOL CGatewayUsbToHidDrv::SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry)
-{
-    m_pRegistry = std::move(pRegistry);
-    return TRUE;
 }
 
 // ---- Devices and port names -----------------------------------------------------------------
@@ -191,16 +178,6 @@ BOOL CGatewayUsbToHidDrv::EnumerateDevices(CHidDeviceInfoList* pDevices)
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::ListPortNames(const CPortList& portsInUse, CStringArray* pNames)
-{
-    CHidDeviceInfoList devices;
-    if (!m_pRegistry || !EnumerateDevices(&devices) ||
-        !m_pRegistry->UpdateDeviceList(devices, portsInUse))
-        return FALSE;
-    m_pRegistry->GetPortNameList(pNames);
-    return TRUE;
-}
-
 void CGatewayUsbToHidDrv::MarkInRegistry(const std::string& portName, BOOL mark)
 {
     if (m_pRegistry)
@@ -217,9 +194,7 @@ BOOL CGatewayUsbToHidDrv::OpenDevice(const std::string& portName, CErrorInfo* pE
         return FailWith(k_Error_OpeningPort, pErrorInfo);
     if (locationId == 0)
     {
-        CHidDeviceInfoList devices;
-        if (EnumerateDevices(&devices))
-            m_pRegistry->RefreshRecordFromDevices(devices, portName);
+        RefreshRecord(portName);
         m_pRegistry->FindDevicePath(portName, &path, &locationId);
     }
     uint32_t systemError = 0;
@@ -255,44 +230,17 @@ BOOL CGatewayUsbToHidDrv::ResetPort(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-BOOL CGatewayUsbToHidDrv::ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                        CErrorInfo* pErrorInfo)
+bool CGatewayUsbToHidDrv::ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged)
 {
-    bool succeeded = AreDriverFunctionsLoaded() && m_hDevice;
-    if (succeeded && !(onlyIfChanged && timeout == m_timeout && baudrate == m_baudrate))
-    {
-        // The device has neither: both are only kept (the time-out bounds the reads).
-        m_timeout = timeout;
-        m_baudrate = baudrate;
-        if (!(onlyIfChanged && m_configured))
-        {
-            succeeded = SetPortMode(m_portMode, nullptr) != FALSE;
-            if (succeeded)
-            {
-                m_pHidD_FlushQueue(m_hDevice);
-                m_configured = TRUE;
-            }
-        }
-    }
-    TraceSettings(baudrate, timeout);
-    if (!succeeded)
-        return FailWith(k_Error_ConfiguringPortSettings, pErrorInfo);
-    return TRUE;
-}
-
-BOOL CGatewayUsbToHidDrv::SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                                          CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    return ApplySettings(baudrate, timeout, onlyIfChanged, pErrorInfo);
-}
-
-BOOL CGatewayUsbToHidDrv::SetPortMode(WORD, CErrorInfo* pErrorInfo)
-{
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!RequireOpenDevice(pErrorInfo))
-        return FALSE;
-    return m_portMode == 0 ? TRUE : FALSE;
+    m_timeout = timeout;
+    m_baudrate = baudrate;
+    if (onlyIfChanged && m_configured)
+        return true;
+    if (!SetPortMode(m_portMode, nullptr))
+        return false;
+    m_pHidD_FlushQueue(m_hDevice);
+    m_configured = TRUE;
+    return true;
 }
 
 // ---- Transfers ------------------------------------------------------------------------------

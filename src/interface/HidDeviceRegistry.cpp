@@ -4,7 +4,6 @@
 
 #include "core/TextMatch.h"
 #include "interface/DeviceRegistryShared.h"
-#include "interface/Ports.h"
 #include "interface/UsbDeviceRegistry.h"
 #include "platform/Registry.h"
 #include "platform/StringFormat.h"
@@ -132,14 +131,11 @@ BOOL CHidDeviceInfoHandling::Save() const
 
 std::string CHidDeviceInfoHandling::NewIdentifier() const
 {
-    for (int number = 0;; ++number)
-    {
-        const std::string candidate = FormatString("HID%i", number);
-        auto taken = [&](const CHidDeviceInfo& record) { return EqualNoCase(record.identifier, candidate); };
-        if (std::none_of(m_free.begin(), m_free.end(), taken) &&
-            std::none_of(m_locked.begin(), m_locked.end(), taken))
-            return candidate;
-    }
+    return FirstFreeIdentifier("HID", [&](const std::string& candidate) {
+        auto named = [&](const CHidDeviceInfo& record) { return EqualNoCase(record.identifier, candidate); };
+        return std::any_of(m_free.begin(), m_free.end(), named) ||
+               std::any_of(m_locked.begin(), m_locked.end(), named);
+    });
 }
 
 BOOL CHidDeviceInfoHandling::UpdateDeviceList(const CHidDeviceInfoList& devices,
@@ -185,16 +181,7 @@ BOOL CHidDeviceInfoHandling::UpdateDeviceList(const CHidDeviceInfoList& devices,
         if (pLocked != m_locked.end())
         {
             pLocked->Update(device);
-            for (CPortBase* pPortBase : openPorts)
-            {
-                std::string portName;
-                auto* pPort = dynamic_cast<CPort*>(pPortBase);
-                if (pPort && pPort->GetPortName(&portName) && portName == pLocked->identifier)
-                {
-                    pPort->ReopenPort(nullptr);
-                    break;
-                }
-            }
+            ReopenOpenPort(openPorts, pLocked->identifier);
             continue;
         }
         CHidDeviceInfo record = device;

@@ -106,8 +106,7 @@ CInterface::CInterface(const SInterfaceKind& kind)
 }
 
 CInterface::CInterface(const CInterface& other)
-    : TGatewayOwner(other), m_kind(other.m_kind),
-      m_pJournalManager(other.m_pJournalManager.load()), m_driverSelector(other.m_driverSelector),
+    : TGatewayOwner(other), m_kind(other.m_kind), m_driverSelector(other.m_driverSelector),
       m_pUsbRegistry(other.m_pUsbRegistry), m_pHidRegistry(other.m_pHidRegistry)
 {
 }
@@ -117,14 +116,6 @@ CInterface::~CInterface()
     // Ports first: their gateways are clones of the interface's, but owned apart.
     m_ports.clear();
     m_pGateway.reset();
-}
-
-CInterfaceBase* CInterface::Clone() const
-{
-    CInterface* pCopy = NewCopy();
-    if (pCopy)
-        pCopy->InitJournalManager(m_pJournalManager);
-    return pCopy;
 }
 
 void CInterface::RaiseError(DWORD code, CErrorInfo* pErrorInfo) const

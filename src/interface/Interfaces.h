@@ -4,7 +4,6 @@
 // driver gateway of its kind, opens and closes the adapter as a whole and keeps one port, whose
 // clones carry the connections of the open handles.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,15 +21,13 @@ class CUsbDeviceInfoHandling;
 
 // Holds all behaviour of the interfaces; the leaves differ in their name, producer, driver
 // gateway and port class.
-class CInterface : public TGatewayOwner<CInterfaceBase>
+class CInterface : public TGatewayOwner<CInterfaceBase, CInterface>
 {
     DECLARE_DYNAMIC(CInterface)
 
 public:
     ~CInterface() override;
 
-    // A copy with the id, name and journal, a clone of the gateway and no ports.
-    CInterfaceBase* Clone() const override;
     CInterface* AsInterface() override { return this; }
 
     // Builds the gateway, takes the board's name from it and makes the one port.
@@ -114,9 +111,8 @@ public:
 
 protected:
     explicit CInterface(const SInterfaceKind& kind);
+    // A copy (Clone) has the id, name and journal, a clone of the gateway and no ports.
     CInterface(const CInterface& other);
-
-    virtual CInterface* NewCopy() const = 0;
 
 private:
     void RaiseError(DWORD code, CErrorInfo* pErrorInfo) const;
@@ -127,9 +123,6 @@ private:
     BOOL AllPorts(BOOL result, Step step) const;
 
     const SInterfaceKind& m_kind;
-    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
-    // manager itself lives as long as the model that binds it.
-    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::vector<std::unique_ptr<CPort>> m_ports;
     WORD m_driverSelector = 0;
     std::shared_ptr<CUsbDeviceInfoHandling> m_pUsbRegistry;

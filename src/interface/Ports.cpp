@@ -61,20 +61,11 @@ CPort::CPort(const SPortKind& kind) : TGatewayOwner(kind.producerName), m_kind(k
 // A copy takes the names and the journal and a clone of the gateway (no port names, tracing
 // off); the user count belongs to the handle the copy is made for, not to the source.
 CPort::CPort(const CPort& other)
-    : TGatewayOwner(other), m_kind(other.m_kind),
-      m_pJournalManager(other.m_pJournalManager.load()), m_interfaceName(other.m_interfaceName)
+    : TGatewayOwner(other), m_kind(other.m_kind), m_interfaceName(other.m_interfaceName)
 {
 }
 
 CPort::~CPort() = default;
-
-CPortBase* CPort::Clone() const
-{
-    CPort* pCopy = NewCopy();
-    if (pCopy)
-        pCopy->InitJournalManager(m_pJournalManager);
-    return pCopy;
-}
 
 bool CPort::NeedGateway(CErrorInfo* pErrorInfo) const
 {

@@ -4,7 +4,6 @@
 // an interface keeps is never opened; the handle map keeps a clone of it per open handle, and
 // only those clones are opened.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,14 +21,13 @@ class CJournalManagerBase;
 
 // Holds all behaviour of the ports; the leaves differ in their producer, their default interface
 // name and the commands they describe.
-class CPort : public TGatewayOwner<CPortBase>
+class CPort : public TGatewayOwner<CPortBase, CPort>
 {
     DECLARE_DYNAMIC(CPort)
 
 public:
     ~CPort() override;
 
-    CPortBase* Clone() const override;
     CPort* AsPort() override { return this; }
 
     // Gateway and selections. Without a gateway every forwarding operation fails, raising
@@ -97,8 +95,6 @@ protected:
     explicit CPort(const SPortKind& kind);
     CPort(const CPort& other);
 
-    // The leaf's copy, made by the copy constructor.
-    virtual CPort* NewCopy() const = 0;
     // The leaf's commands, in the order they are described; owned by the leaf.
     virtual std::vector<CCommandRoot*> DescribedCommands() const = 0;
 
@@ -107,9 +103,6 @@ private:
     bool NeedGateway(CErrorInfo* pErrorInfo) const;
 
     const SPortKind& m_kind;
-    // Bound and unbound by handle while a command may read it: swapped atomically. The journal
-    // manager itself lives as long as the model that binds it.
-    std::atomic<CJournalManagerBase*> m_pJournalManager{nullptr};
     std::string m_interfaceName;
     int m_userCount = 0;
 };

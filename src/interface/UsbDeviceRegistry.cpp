@@ -435,19 +435,14 @@ CFtd2xxDeviceInfo* CUsbDeviceInfoHandling::FindFtdiRecord(const std::string& ide
 
 std::string CUsbDeviceInfoHandling::NewIdentifier() const
 {
-    for (int number = 0;; ++number)
-    {
-        const std::string candidate = FormatString("USB%i", number);
-        const bool taken = std::any_of(m_records.begin(), m_records.end(), [&](const auto& pRecord) {
+    return FirstFreeIdentifier("USB", [&](const std::string& candidate) {
+        return std::any_of(m_records.begin(), m_records.end(), [&](const auto& pRecord) {
             return EqualNoCase(pRecord->identifier, candidate);
         });
-        if (!taken)
-            return candidate;
-    }
+    });
 }
 
-void CUsbDeviceInfoHandling::ReopenOpenPort(const CPortList& openPorts,
-                                            const std::string& identifier) const
+void ReopenOpenPort(const CPortList& openPorts, const std::string& identifier)
 {
     for (CPortBase* pPortBase : openPorts)
     {

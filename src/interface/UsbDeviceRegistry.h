@@ -142,7 +142,6 @@ private:
     // The FTDI record of that port name; null when none has it.
     CFtd2xxDeviceInfo* FindFtdiRecord(const std::string& identifier) const;
     std::string NewIdentifier() const;
-    void ReopenOpenPort(const CPortList& openPorts, const std::string& identifier) const;
 
     CNamedLock m_lock;
     DWORD m_instanceKey;
@@ -165,6 +164,8 @@ void WriteProcessIdentity(CRegistryKey& key, const std::string& processValue,
                           const std::string& startTimeValue, const SProcessIdentity& identity);
 // The start time recorded beside an id; 0 when there is none (a writer that kept the id alone).
 UINT64 ReadProcessStartTime(const CRegistryKey& key, const std::string& startTimeValue);
+// The open port of that name, if any, opens its device again (a device that came back).
+void ReopenOpenPort(const CPortList& openPorts, const std::string& identifier);
 // The recorded process still runs: a running process has the id and the start time. Without a
 // recorded start time, any running process with the id counts.
 bool IsRecordedProcessRunning(const SProcessIdentity& recorded);

@@ -37,6 +37,12 @@ public:
     // Without the marks in the registry: it keeps the device marked as this port's throughout.
     BOOL ReopenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL ClosePort(CErrorInfo* pErrorInfo) override;
+    // Under the lock, as ApplySettings.
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
+                         CErrorInfo* pErrorInfo) override;
+    // The stored mode decides, not the one given: the devices speak only mode 0, which the leaf
+    // sets up on the open device.
+    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
 
     virtual BOOL AreDriverFunctionsLoaded() const = 0;
 
@@ -50,6 +56,10 @@ protected:
     // "Driver Library not loaded" or "Port not open" raised when the driver or the device is
     // missing.
     BOOL RequireOpenDevice(CErrorInfo* pErrorInfo);
+    // The settings changed through the leaf (all of them, or with onlyIfChanged those that
+    // differ) and traced, the lock held; "Configuring Port Settings" without the driver or the
+    // device, or when the leaf fails.
+    BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
 
     CCriticalSection& m_lock;
     void* m_hDevice = nullptr;
@@ -62,6 +72,10 @@ private:
     // The registry's port names after the devices present were brought into it.
     virtual BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) = 0;
     virtual bool CloseDevice() = 0;
+    // The leaf's part of ApplySettings, with the driver and the device there.
+    virtual bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) = 0;
+    // The leaf's part of SetPortMode, under the lock; nothing to set up here.
+    virtual BOOL ApplyPortMode(CErrorInfo* pErrorInfo);
     // Marks a port in the registry as opened by this process (or takes the mark off).
     virtual void MarkInRegistry(const std::string& portName, BOOL mark) = 0;
     // A second try after an open of the reopen failed; none here.
@@ -71,7 +85,58 @@ private:
     BOOL m_markRegistry = TRUE;
 };
 
-class CGatewayUSBToFtd2xxDrv : public CGatewayUsbDriver
+// A leaf of its driver (Leaf) that names its ports through a device registry of the interface
+// (Registry, which takes the devices found as a DeviceList): the registry, which every clone
+// shares, and the port names it gives once the devices present were brought into it. The leaf
+// lists the devices its driver sees.
+template <class Leaf, class Registry, class DeviceList>
+class TUsbRegistryGateway : public CGatewayUsbDriver
+{
+public:
+    // A copy that works through the same registry.
+    CGateway* Clone() override
+    {
+        auto* pClone = NewCopy<Leaf>();
+        pClone->m_pRegistry = m_pRegistry;
+        return pClone;
+    }
+    // The interface's registry; shared, so that a port copy outliving its manager stays sound.
+    BOOL SetDeviceRegistry(std::shared_ptr<Registry> pRegistry)
+    {
+        m_pRegistry = std::move(pRegistry);
+        return TRUE;
+    }
+
+protected:
+    using CGatewayUsbDriver::CGatewayUsbDriver;
+
+    // The devices the driver sees now; FALSE when they cannot be listed.
+    virtual BOOL EnumerateDevices(DeviceList* pDevices) = 0;
+    // Brings the port's record up to date with the devices present, when they can be listed;
+    // only with a registry.
+    void RefreshRecord(const std::string& portName)
+    {
+        DeviceList devices;
+        if (EnumerateDevices(&devices))
+            m_pRegistry->RefreshRecordFromDevices(devices, portName);
+    }
+
+    std::shared_ptr<Registry> m_pRegistry;
+
+private:
+    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override
+    {
+        DeviceList devices;
+        if (!m_pRegistry || !EnumerateDevices(&devices) ||
+            !m_pRegistry->UpdateDeviceList(devices, portsInUse))
+            return FALSE;
+        m_pRegistry->GetPortNameList(pNames);
+        return TRUE;
+    }
+};
+
+class CGatewayUSBToFtd2xxDrv
+    : public TUsbRegistryGateway<CGatewayUSBToFtd2xxDrv, CUsbDeviceInfoHandling, CUsbDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUSBToFtd2xxDrv)
 
@@ -80,16 +145,9 @@ public:
     // An open device is not closed here: the owner closes the port first.
     ~CGatewayUSBToFtd2xxDrv() override;
 
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-
-    // The interface's registry; shared, so that a port copy outliving its manager stays sound.
-    void SetDeviceRegistry(std::shared_ptr<CUsbDeviceInfoHandling> pRegistry);
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -100,10 +158,13 @@ public:
 private:
     BOOL LoadDriver();
     void UnloadDriver();
-    BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices);
+    // The devices in the registry's filter.
+    BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
     bool CloseDevice() override;
+    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
+    // 8 data bits, no flow control, the shortest latency and 4096-byte transfers.
+    BOOL ApplyPortMode(CErrorInfo* pErrorInfo) override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
     // The driver reloaded before the second open.
     BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo) override;
@@ -126,10 +187,10 @@ private:
 #define ZUNA_DECLARE_FT(name, required, parameters) FT_STATUS(*m_p##name) parameters = nullptr;
     ZUNA_FTD2XX_ENTRY_POINTS(ZUNA_DECLARE_FT)
 #undef ZUNA_DECLARE_FT
-    std::shared_ptr<CUsbDeviceInfoHandling> m_pRegistry;
 };
 
-class CGatewayUsbToHidDrv : public CGatewayUsbDriver
+class CGatewayUsbToHidDrv
+    : public TUsbRegistryGateway<CGatewayUsbToHidDrv, CHidDeviceInfoHandling, CHidDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUsbToHidDrv)
 
@@ -137,15 +198,9 @@ public:
     CGatewayUsbToHidDrv();
     ~CGatewayUsbToHidDrv() override;
 
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    BOOL SetPortMode(WORD portMode, CErrorInfo* pErrorInfo) override;
-
-    BOOL SetDeviceRegistry(std::shared_ptr<CHidDeviceInfoHandling> pRegistry);
 
     BOOL AreDriverFunctionsLoaded() const override;
 
@@ -157,12 +212,13 @@ public:
 private:
     BOOL LoadDrivers();
     void UnloadDrivers();
-    BOOL EnumerateDevices(CHidDeviceInfoList* pDevices);
+    // The controllers' own HID devices; a serial number that two share is dropped from both.
+    BOOL EnumerateDevices(CHidDeviceInfoList* pDevices) override;
     BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ListPortNames(const CPortList& portsInUse, CStringArray* pNames) override;
     bool CloseDevice() override;
+    // The device has neither setting: both are only kept (the time-out bounds the reads).
+    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
-    BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
 
@@ -177,5 +233,4 @@ private:
     HID_GUID m_hidClass{};
     BYTE m_outputReport[k_OutputReportSize] = {};
     BYTE m_inputReport[k_InputReportSize] = {};
-    std::shared_ptr<CHidDeviceInfoHandling> m_pRegistry;
 };

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "core/ErrorCodes.h"
 #include "interface/CanAdapterTestSupport.h"
 #include "interface/GatewayIXXATtoVCIV2.h"
 #include "interface/GatewayIXXATtoVCIV3.h"
@@ -126,7 +128,89 @@ const SAdapter k_Adapters[] = {
      },
      0x12345681},
 };
+
+// What a transmit needs before its driver is asked: an open port (each adapter raises its own
+// error for one that is not), then data to send, except on NI-XNET and Vector XL, which send
+// the frame without data bytes. In the order of k_Adapters.
+struct STransmitChecks
+{
+    const char* name;
+    std::function<std::unique_ptr<CGatewayCanDriver>()> make;
+    DWORD notOpenError;
+    bool needsData;
+};
+template <class Gateway>
+std::unique_ptr<CGatewayCanDriver> Make()
+{
+    return std::make_unique<Gateway>();
+}
+const STransmitChecks k_TransmitChecks[] = {
+    {"VCI V3", Make<CGatewayIXXATtoVCIV3>, k_Error_InterfaceNotOpen, true},
+    {"VCI V2", Make<CGatewayIXXATtoVCIV2>, k_Error_InterfaceNotOpen, true},
+    {"Vector XL", Make<CGatewayVectorToXLDrvLib>, k_Error_PortNotOpen, false},
+    {"NI-XNET", Make<CGatewayNItoNiXnetLib>, k_Error_PortNotOpen, false},
+    {"NI-CAN", Make<CGatewayNItoNiCanLib>, k_Error_PortNotOpen, true},
+    {"Kvaser CANlib", Make<CGatewayKvaserToKvaserCanLib>, k_Error_PortNotOpen, true},
+};
+static_assert(std::size(k_TransmitChecks) == std::size(k_Adapters));
+
+// A transmit of a frame of DLC 0 whose data parameter holds no byte.
+Sent TransmitWithoutData(CGateway& port)
+{
+    CCommand_I_CAN command(0x10001);
+    const DWORD cobId = 0x601;
+    const BOOL rtr = FALSE;
+    const BYTE dlc = 0;
+    command.SetParameterData(0, &cobId, 4);
+    command.SetParameterData(1, &rtr, 4);
+    command.SetParameterData(2, &dlc, 1);
+    EXPECT_TRUE(command.GetParameterInfo()->DefineParameter(3, "data", ODT_UINT8, 0, TRUE, TRUE));
+    EXPECT_EQ(command.GetParameterLength(3), 0u);
+    Sent sent;
+    sent.result = port.ProcessCommand(&command, nullptr, nullptr, nullptr);
+    command.GetErrorCode(&sent.error);
+    return sent;
+}
 } // namespace
+
+TEST_F(CanIdentifier, ATransmitNeedsAnOpenPortAndThenDataToSend)
+{
+    for (size_t i = 0; i < std::size(k_Adapters); ++i)
+    {
+        const STransmitChecks& checks = k_TransmitChecks[i];
+        ASSERT_STREQ(checks.name, k_Adapters[i].name);
+        SCOPED_TRACE(checks.name);
+        UseSimulatedDrivers();
+        // The open port is looked at first, with data or without.
+        std::unique_ptr<CGatewayCanDriver> pClosed = checks.make();
+        Sent sent = Transmit(*pClosed, 0x601, FALSE, 1, {0x11});
+        EXPECT_FALSE(sent.result);
+        EXPECT_EQ(sent.error, checks.notOpenError);
+        sent = TransmitWithoutData(*pClosed);
+        EXPECT_FALSE(sent.result);
+        EXPECT_EQ(sent.error, checks.notOpenError);
+
+        SOpenPort open = k_Adapters[i].open();
+        ASSERT_TRUE(open.pPort);
+        sent = TransmitWithoutData(*open.pPort);
+        const auto frames = Net().GetSentFrames(open.adapter, 0);
+        if (checks.needsData)
+        {
+            EXPECT_FALSE(sent.result);
+            EXPECT_EQ(sent.error, k_Error_NullPointer);
+            EXPECT_TRUE(frames.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(sent.result) << std::hex << sent.error;
+            ASSERT_EQ(frames.size(), 1u);
+            EXPECT_EQ(frames[0].id, 0x601u);
+            EXPECT_EQ(frames[0].dlc, 0);
+        }
+        CErrorInfo error;
+        EXPECT_TRUE(open.pPort->ClosePort(&error));
+    }
+}
 
 TEST_F(CanIdentifier, StandardCommandsCarryElevenBitIdentifiers)
 {

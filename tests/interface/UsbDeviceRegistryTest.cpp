@@ -292,6 +292,26 @@ TEST(UsbDeviceRegistry, ForeignRecordsSurviveARewrite)
     EXPECT_EQ(colour, "blue");
 }
 
+// A name is taken whatever its case: a record named "usb0" keeps the new device from USB0.
+TEST(UsbDeviceRegistry, ANewNameSkipsOneTakenInAnotherCase)
+{
+    CUsbHidWorld world;
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser,
+                             std::string(CUsbDeviceInfoHandling::k_RegistryPath) + "\\OtherInfo 0"),
+                  ERegistryResult::Success);
+        key.SetString("", "usb0");
+        key.SetDword("PluggedIn", 1);
+        key.SetDword("OpenedByProcess", 0);
+        key.SetDword("OpenedByInstance", 0);
+        key.SetString("OpenedBy", "");
+    }
+    CUsbDeviceInfoHandling registry(7);
+    ASSERT_TRUE(registry.UpdateDeviceList(Devices({{0x11, "A"}})));
+    EXPECT_EQ(Names(registry), (CStringArray{"USB1"}));
+}
+
 // A foreign record written by another program under the name of an FTDI port: the port is
 // still found by its name, and opening it marks the FTDI record, not the foreign one.
 TEST(UsbDeviceRegistry, AListedPortIsFoundBesideAForeignRecordOfItsName)
@@ -463,6 +483,33 @@ TEST(HidDeviceRegistry, ALockIsFreedWhenItsProcessIsNoLongerTheOneThatLocked)
     }
     ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({})));
     EXPECT_EQ(Names(registry), (CStringArray{"HID0"}));
+}
+
+// A name is taken whatever its case, by a free or a locked record.
+TEST(HidDeviceRegistry, ANewNameSkipsThoseTakenInAnotherCase)
+{
+    CUsbHidWorld world;
+    const char* const records[][2] = {{"hid0", "0"}, {"Hid1", "1"}};
+    int number = 0;
+    for (const auto& [identifier, locked] : records)
+    {
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser,
+                             std::string(CHidDeviceInfoHandling::k_RegistryPath) +
+                                 "\\HidDeviceInfo" + std::to_string(number)),
+                  ERegistryResult::Success);
+        WriteRegistryText(key, "", identifier);
+        WriteRegistryText(key, "DevicePath", "P" + std::to_string(number++));
+        WriteRegistryText(key, "SerialNumber", "");
+        key.SetDword("LocationId", 0);
+        key.SetDword("Locked", locked[0] == '1' ? 1 : 0);
+    }
+    CHidDeviceInfoHandling registry;
+    ASSERT_TRUE(registry.UpdateDeviceList(HidDevices({"P0", "P5"})));
+    EXPECT_EQ(Names(registry), (CStringArray{"HID2", "Hid1", "hid0"}));
+    std::string path;
+    ASSERT_TRUE(registry.FindDevicePath("HID2", &path, nullptr));
+    EXPECT_EQ(path, "P5");
 }
 
 TEST(HidDeviceRegistry, AFreeRecordOfAGoneDeviceStaysWhileALockedTwinStandsForIt)

@@ -358,6 +358,36 @@ TEST(UsbGateway, WithoutTheDriverLibraryNothingOpensAndNoPortIsListed)
     }
 }
 
+// Settings without a device fail, are traced and change nothing; the mode cannot be set either.
+TEST(UsbGateway, WithoutAnOpenDeviceSettingsAndTheModeFail)
+{
+    CUsbHidWorld world;
+    for (const bool usb : {true, false})
+    {
+        SCOPED_TRACE(usb ? "USB" : "HID");
+        std::unique_ptr<CGatewayIToDrv> gateway(usb ? static_cast<CGatewayIToDrv*>(new CGatewayUSBToFtd2xxDrv)
+                                                    : new CGatewayUsbToHidDrv);
+        const std::string trace = world.Folder() + (usb ? "/usb.trace" : "/hid.trace");
+        ASSERT_TRUE(gateway->StartTracing(trace, nullptr));
+        for (const BOOL onlyIfChanged : {FALSE, TRUE})
+        {
+            CErrorInfo error;
+            EXPECT_FALSE(gateway->SetPortSettings(1000000, 70, onlyIfChanged, &error));
+            EXPECT_EQ(error.GetErrorCode(), k_Error_ConfiguringPortSettings);
+        }
+        EXPECT_NE(FileText(trace).find("Baudrate=1000000, Timeout=70"), std::string::npos);
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        ASSERT_TRUE(gateway->GetPortSettings(&baudrate, &timeout));
+        EXPECT_EQ(baudrate, 1000000u);
+        EXPECT_EQ(timeout, 500u);
+        EXPECT_TRUE(gateway->StopTracing(nullptr));
+        CErrorInfo error;
+        EXPECT_FALSE(gateway->SetPortMode(0, &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_PortNotOpen);
+    }
+}
+
 TEST(HidGateway, ReportsCarryTheBytesAndEachPortOpensItsOwnDevice)
 {
     CUsbHidWorld world;
