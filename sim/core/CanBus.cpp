@@ -127,9 +127,10 @@ bool CanBus::AwaitDue(const std::function<bool()>& ready, std::chrono::steady_cl
     // A frame due now may only just have been delivered, and its answer not yet scheduled: the
     // spin goes on this long past the last due time.
     constexpr int64_t k_GraceUs = 200;
-    // Up to this long before the next due time the thread sleeps, in steps of at most the
-    // second figure, so that a frame sent meanwhile without a due time is not kept waiting long.
-    constexpr int64_t k_SpinUs = 200;
+    // Up to this long before the next due time the thread sleeps (a wake-up on a busy machine
+    // may come some hundred microseconds late), in steps of at most the second figure, so that
+    // a frame sent meanwhile without a due time is not kept waiting long.
+    constexpr int64_t k_SpinUs = 500;
     constexpr int64_t k_SleepStepUs = 1000;
     while (!ready())
     {
