@@ -5,6 +5,37 @@
 
 namespace zsim {
 
+namespace {
+// The bus whose timed frame this thread delivers, and the frame's due time. A frame that an
+// endpoint sends while it takes that frame starts on the wire at that time, however late the
+// thread got round to the delivery: the simulated nodes answer at once, as on the manual clock,
+// and the delivering thread's lateness is the simulation's, not the bus's.
+struct SDelivery
+{
+    const CanBus* bus;
+    int64_t dueUs;
+};
+thread_local const SDelivery* t_pDelivery = nullptr;
+
+// Marks the thread as delivering for its lifetime; deliveries nest when a frame sent to another
+// bus is delivered at once.
+class CDeliveryScope
+{
+public:
+    CDeliveryScope(const CanBus* bus, int64_t dueUs) : m_delivery{bus, dueUs}, m_pOuter(t_pDelivery)
+    {
+        t_pDelivery = &m_delivery;
+    }
+    ~CDeliveryScope() { t_pDelivery = m_pOuter; }
+    CDeliveryScope(const CDeliveryScope&) = delete;
+    CDeliveryScope& operator=(const CDeliveryScope&) = delete;
+
+private:
+    const SDelivery m_delivery;
+    const SDelivery* const m_pOuter;
+};
+} // namespace
+
 std::shared_ptr<CanBus> CanEndpoint::Bus() const
 {
     std::lock_guard lock(m_busMutex);
@@ -91,18 +122,49 @@ int64_t CanBus::FrameTimeUs(const CanFrame& frame) const
     return static_cast<int64_t>((uint64_t{CanFrameBits(frame)} * 1000000u + rate - 1) / rate);
 }
 
-bool CanBus::AwaitDue(const std::function<bool()>& ready,
-                      std::chrono::steady_clock::time_point deadline) const
+bool CanBus::AwaitDue(const std::function<bool()>& ready, std::chrono::steady_clock::time_point deadline)
 {
     // A frame due now may only just have been delivered, and its answer not yet scheduled: the
     // spin goes on this long past the last due time.
     constexpr int64_t k_GraceUs = 200;
+    // Up to this long before the next due time the thread sleeps (a wake-up on a busy machine
+    // may come some hundred microseconds late), in steps of at most the second figure, so that
+    // a frame sent meanwhile without a due time is not kept waiting long.
+    constexpr int64_t k_SpinUs = 500;
+    constexpr int64_t k_SleepStepUs = 1000;
     while (!ready())
     {
-        if (m_clock.Manual() || m_clock.NowUs() > m_lastDueUs.load() + k_GraceUs ||
-            std::chrono::steady_clock::now() >= deadline)
+        if (m_clock.Manual())
             return false;
+        const int64_t now = m_clock.NowUs();
+        const auto realNow = std::chrono::steady_clock::now();
+        if (realNow >= deadline)
+            return false;
+        // What is due is delivered first, also when the thread came to wait late.
+        const int64_t next = m_nextDueUs.load();
+        if (now >= next)
+        {
+            DeliverDue();
+            continue;
+        }
+        if (now > m_lastDueUs.load() + k_GraceUs)
+            return false;
+        // A thread that spins through a long wait uses up its share of a busy machine and is
+        // preempted for a while just when its frame falls due; one that wakes from a sleep runs
+        // at once. Yielding in the spin would hand the processor away for a whole time slice.
+        // Nothing pending (an answer not scheduled yet): the spin goes on.
+        if (next != INT64_MAX && next - now > 2 * k_SpinUs)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - realNow);
+            std::this_thread::sleep_for(std::min({std::chrono::microseconds(next - now - k_SpinUs),
+                                                  std::chrono::microseconds(k_SleepStepUs), left}));
+            continue;
+        }
+#if defined(__i386__) || defined(__x86_64__)
+        __builtin_ia32_pause();
+#else
         std::this_thread::yield();
+#endif
     }
     return true;
 }
@@ -143,7 +205,9 @@ void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
     CanFrame frame = original;
     frame.dlc = std::min<uint8_t>(frame.dlc, 8);
     frame.id &= frame.extended ? 0x1FFFFFFFu : 0x7FFu;
-    const int64_t now = m_clock.NowUs();
+    int64_t now = m_clock.NowUs();
+    if (t_pDelivery && t_pDelivery->bus == this)
+        now = std::min(now, t_pDelivery->dueUs);
     frame.timestampUs = now;
     const int64_t frameTime = FrameTimeUs(frame);
 
@@ -221,16 +285,55 @@ void CanBus::DeliverLater(int64_t dueUs, const CanFrame& frame, const CanEndpoin
     while (last < dueUs && !m_lastDueUs.compare_exchange_weak(last, dueUs))
     {
     }
-    m_clock.At(dueUs, [self = weak_from_this(), frame, sender] {
+    {
+        std::lock_guard lock(m_mutex);
+        const uint64_t drops = m_clock.Drops();
+        if (drops != m_pendingDrops)
+        {
+            m_pending = {};
+            m_pendingDrops = drops;
+        }
+        m_pending.push(Pending{dueUs, m_pendingSequence++, frame, sender});
+        m_nextDueUs = m_pending.top().dueUs;
+    }
+    // Whoever comes first delivers the frame: this action, or a receiver waiting for it.
+    m_clock.At(dueUs, [self = weak_from_this()] {
         if (const auto bus = self.lock())
-            bus->Deliver(frame, sender);
+            bus->DeliverDue();
     });
+}
+
+void CanBus::DeliverDue()
+{
+    const int64_t now = m_clock.NowUs();
+    std::unique_lock lock(m_mutex);
+    if (m_clock.Drops() != m_pendingDrops)
+    {
+        m_pending = {};
+        m_nextDueUs = INT64_MAX;
+        return;
+    }
+    // Into the delivery queue under the one lock, so that frames taken by two threads at once
+    // still arrive in due order.
+    while (!m_pending.empty() && m_pending.top().dueUs <= now)
+    {
+        const Pending& due = m_pending.top();
+        m_queue.push_back(Queued{due.frame, due.sender, due.dueUs});
+        m_pending.pop();
+    }
+    m_nextDueUs = m_pending.empty() ? INT64_MAX : m_pending.top().dueUs;
+    DeliverQueued(lock);
 }
 
 void CanBus::Deliver(const CanFrame& frame, const CanEndpoint* sender)
 {
     std::unique_lock lock(m_mutex);
-    m_queue.push_back(Queued{frame, sender});
+    m_queue.push_back(Queued{frame, sender, std::nullopt});
+    DeliverQueued(lock);
+}
+
+void CanBus::DeliverQueued(std::unique_lock<std::mutex>& lock)
+{
     if (m_delivering)
         return;
     m_delivering = true;
@@ -245,9 +348,13 @@ void CanBus::Deliver(const CanFrame& frame, const CanEndpoint* sender)
                 endpoints.push_back(std::move(p));
         lock.unlock();
         next.frame.timestampUs = m_clock.NowUs();
-        for (const auto& endpoint : endpoints)
-            if (endpoint.get() != next.sender)
-                endpoint->OnFrame(next.frame);
+        {
+            // A frame delivered at once starts its answers at the time they are sent.
+            const CDeliveryScope scope(this, next.dueUs.value_or(INT64_MAX));
+            for (const auto& endpoint : endpoints)
+                if (endpoint.get() != next.sender)
+                    endpoint->OnFrame(next.frame);
+        }
         lock.lock();
     }
     m_delivering = false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,13 @@ public:
     void SetTimedDelivery(bool on);
     // Time the frame occupies the bus at the current bit rate.
     int64_t FrameTimeUs(const CanFrame& frame) const;
-    // Spins (yielding) until `ready` holds, while a later delivery is still due on the real
-    // clock, at most until `deadline`. A receiver waiting for a timed frame is so not left to a
-    // thread wake-up, which takes tens of microseconds; false when it gave up.
-    bool AwaitDue(const std::function<bool()>& ready,
-                  std::chrono::steady_clock::time_point deadline) const;
+    // Spins until `ready` holds, while a later delivery is still due on the real clock, at most
+    // until `deadline`, and meanwhile delivers the frames that fall due itself. A receiver
+    // waiting for a timed frame is so not left to a thread wake-up, which takes tens of
+    // microseconds, nor to the clock's thread getting a processor on a busy machine; the spin
+    // does not yield, which would hand the processor to another thread for a whole time slice.
+    // False when it gave up.
+    bool AwaitDue(const std::function<bool()>& ready, std::chrono::steady_clock::time_point deadline);
 
     void AddFault(const FrameFault& fault);
     void ClearFaults();
@@ -110,9 +113,30 @@ private:
     {
         CanFrame frame;
         const CanEndpoint* sender;
+        // The world time the frame is delivered at: its due time for a frame that waited for
+        // one, none for a frame delivered at once.
+        std::optional<int64_t> dueUs;
+    };
+    // A frame waiting for its due time; in due order, and in sending order for the same time.
+    struct Pending
+    {
+        int64_t dueUs;
+        uint64_t sequence;
+        CanFrame frame;
+        const CanEndpoint* sender;
+        bool operator>(const Pending& o) const
+        {
+            return dueUs != o.dueUs ? dueUs > o.dueUs : sequence > o.sequence;
+        }
     };
     void Deliver(const CanFrame& frame, const CanEndpoint* sender);
     void DeliverLater(int64_t dueUs, const CanFrame& frame, const CanEndpoint* sender);
+    // Delivers the frames whose due time has come, on whichever thread gets there first: the
+    // clock's, or a receiver's that waits for one.
+    void DeliverDue();
+    // Delivers what m_queue holds unless another call is at it; the lock is held on entry and
+    // on return.
+    void DeliverQueued(std::unique_lock<std::mutex>& lock);
 
     const std::string m_name;
     SimClock& m_clock;
@@ -124,6 +148,14 @@ private:
     int64_t m_busFreeAtUs = 0;
     // The latest due time of a frame scheduled for later delivery.
     std::atomic<int64_t> m_lastDueUs{INT64_MIN};
+    // The frames scheduled for later delivery, and the due time of the first of them (INT64_MAX
+    // when there is none), which a waiting receiver reads without the lock.
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<Pending>> m_pending;
+    uint64_t m_pendingSequence = 0;
+    // The clock's drops when the pending frames were scheduled: a drop of its actions drops
+    // them too.
+    uint64_t m_pendingDrops = 0;
+    std::atomic<int64_t> m_nextDueUs{INT64_MAX};
     struct ActiveFault
     {
         FrameFault fault;

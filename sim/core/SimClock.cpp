@@ -46,6 +46,7 @@ void SimClock::SetManual(bool manual)
         m_manualNow = 0;
         m_items = {};
         ++m_generation;
+        ++m_drops;
     }
     m_wake.notify_all();
 }
@@ -99,6 +100,7 @@ void SimClock::Clear()
     std::lock_guard lock(m_mutex);
     m_items = {};
     ++m_generation;
+    ++m_drops;
 }
 
 void SimClock::Run()

@@ -40,6 +40,9 @@ public:
     size_t Pending() const;
     // Drops every pending action.
     void Clear();
+    // How often pending actions were dropped (a switch of mode, Clear): what a caller scheduled
+    // besides its actions before the last drop is not to happen either.
+    uint64_t Drops() const { return m_drops.load(); }
 
 private:
     struct Item
@@ -57,6 +60,7 @@ private:
     // Changes whenever the pending actions or the mode change, so that a spinning clock thread
     // looks again.
     std::atomic<uint64_t> m_generation{0};
+    std::atomic<uint64_t> m_drops{0};
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> m_items;
     uint64_t m_seq = 0;
     bool m_manual = false;

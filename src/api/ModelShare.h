@@ -4,8 +4,10 @@
 // thread therefore never frees a model that a call on another thread still runs on: that call
 // finishes on the old model, and the next call finds the new one, or none.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/Types.h"
 
@@ -16,7 +18,7 @@ public:
     // The model as it is, without making one.
     std::shared_ptr<Model> Current() const
     {
-        std::lock_guard<std::mutex> guard(m_modelMutex);
+        const CReferenceGuard guard(m_referenceLock);
         return m_pModel.lock();
     }
 
@@ -34,7 +36,7 @@ public:
         if (!model)
             return FALSE;
         const BOOL initialised = model->Init();
-        std::lock_guard<std::mutex> guard(m_modelMutex);
+        const CReferenceGuard guard(m_referenceLock);
         m_pModel = model;
         return initialised;
     }
@@ -62,13 +64,33 @@ public:
     }
 
 private:
+    // Guards the reference only, for the few instructions of its copy or assignment: every
+    // command takes a share, and a flag costs it one exchange where a mutex costs two calls and
+    // two locked operations. A thread that finds it taken gives way until it is free.
+    class CReferenceGuard
+    {
+    public:
+        explicit CReferenceGuard(std::atomic<bool>& taken) : m_taken(taken)
+        {
+            while (m_taken.exchange(true, std::memory_order_acquire))
+                while (m_taken.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+        ~CReferenceGuard() { m_taken.store(false, std::memory_order_release); }
+        CReferenceGuard(const CReferenceGuard&) = delete;
+        CReferenceGuard& operator=(const CReferenceGuard&) = delete;
+
+    private:
+        std::atomic<bool>& m_taken;
+    };
+
     void Forget()
     {
-        std::lock_guard<std::mutex> guard(m_modelMutex);
+        const CReferenceGuard guard(m_referenceLock);
         m_pModel.reset();
     }
 
     std::mutex m_ensureMutex; // one thread makes or releases the model at a time
-    mutable std::mutex m_modelMutex;
+    mutable std::atomic<bool> m_referenceLock{false};
     std::weak_ptr<Model> m_pModel;
 };

@@ -54,7 +54,9 @@ BOOL CCommandRoot::RestoreFrom(const CCommandRoot& pristine)
     if (pristine.m_pErrorInfo)
         m_pErrorInfo = std::make_unique<CErrorInfo>(*pristine.m_pErrorInfo);
     m_pGateway = pristine.m_pGateway;
-    m_pJournalManager.store(pristine.m_pJournalManager.load());
+    // Neither command is shared with another thread while it is restored: no fence is needed.
+    m_pJournalManager.store(pristine.m_pJournalManager.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
     m_timeout = pristine.m_timeout;
     m_gatewayLocked = pristine.m_gatewayLocked;
     m_journalEnabled = pristine.m_journalEnabled;

@@ -527,7 +527,11 @@ BOOL CParameterInfo::RestoreValuesFrom(const CParameterInfo& other)
             target.m_value.clear();
             target.m_value.shrink_to_fit();
         }
-        target.m_value = source.m_value;
+        // Most such values are strings that a command starts without: nothing to copy then.
+        if (source.m_value.empty())
+            target.m_value.clear();
+        else
+            target.m_value = source.m_value;
     };
     for (size_t i = 0; i < m_parameters.size(); ++i)
         restore(*m_parameters[i], *other.m_parameters[i]);

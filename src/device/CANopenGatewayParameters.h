@@ -14,9 +14,11 @@
 inline DWORD ReadUnsigned(CCommandRoot* pCommand, int index)
 {
     BYTE bytes[4] = {};
-    const DWORD length = std::min<DWORD>(pCommand->GetParameterLength(index), 4);
-    if(length)
-        pCommand->GetParameterData(index, bytes, length);
+    // One look-up for the length and the bytes: every object command reads several of these.
+    const CParameterInfo* pInfo = pCommand->GetParameterInfo();
+    if(const CParameter* pParameter = pInfo ? pInfo->FindParameter(index) : nullptr)
+        if(const DWORD length = std::min<DWORD>(pParameter->GetLength(), 4))
+            pParameter->GetData(bytes, length);
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
 }
 

@@ -192,8 +192,10 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
     pCommand->GetParameterData(1, &rtr, sizeof(rtr));
     pCommand->GetParameterData(2, &dlc, sizeof(dlc));
     // A frame's eight bytes on the stack; only a longer parameter (which the driver cuts) takes
-    // the heap.
-    const DWORD length = pCommand->GetParameterLength(3);
+    // the heap. The parameter is looked up once for its length and its bytes.
+    const CParameterInfo* pInfo = pCommand->GetParameterInfo();
+    const CParameter* pFrameData = pInfo ? pInfo->FindParameter(3) : nullptr;
+    const DWORD length = pFrameData ? pFrameData->GetLength() : 0;
     BYTE frameData[8] = {};
     std::vector<BYTE> longData;
     BYTE* pData = length ? frameData : nullptr;
@@ -203,7 +205,7 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
         pData = longData.data();
     }
     if(pData)
-        pCommand->GetParameterData(3, pData, length);
+        pFrameData->GetData(pData, length);
     // A standard frame carries 11 identifier bits: whatever else the caller left in the COB-ID
     // must not reach a driver that reads high bits as flags (an extended frame, say).
     if(!extended)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "sim/core/World.h"
 #include "sim/devices/EchoResponder.h"
@@ -230,6 +233,67 @@ TEST_F(SimWorld, RealClockDeliversDelayedFramesOnItsOwn)
     const auto got = b->Receive(2000);
     ASSERT_TRUE(got);
     EXPECT_GE(got->timestampUs - bus->Trace()[0].frame.timestampUs, 200000);
+}
+
+// Holds the clock's thread in an action of its own for the given time, from when this returns;
+// the future is ready when the hold ends.
+std::future<void> HoldClockThread(std::chrono::milliseconds hold)
+{
+    auto started = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> end = ended->get_future();
+    World::Get().Clock().After(0, [started, ended, hold] {
+        started->set_value();
+        std::this_thread::sleep_for(hold);
+        ended->set_value();
+    });
+    started->get_future().wait();
+    return end;
+}
+
+TEST_F(SimWorld, WaitingReceiverTakesTimedFramesWhileTheClockThreadIsBusy)
+{
+    auto echo = std::make_shared<EchoNode>("echo");
+    bus->Attach(echo);
+    bus->SetBitRate(125000); // 1080 us per 8-byte frame
+    bus->SetTimedDelivery(true);
+    const std::future<void> held = HoldClockThread(std::chrono::milliseconds(400));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(a->Transmit(MakeCanFrame(0x10, {1, 2, 3, 4, 5, 6, 7, 8})));
+    // The request reaches the node and its answer comes back at their bit times, delivered by
+    // the waiting receiver; the clock's thread would deliver them after its hold only.
+    const auto answer = a->Receive(2000);
+    const auto elapsed = std::chrono::steady_clock::now() - sent;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->id, 0x11u);
+    EXPECT_GE(elapsed, std::chrono::microseconds(2 * 1080));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(200));
+    const auto trace = bus->Trace();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[1].frame.timestampUs - trace[0].frame.timestampUs, 1080);
+    held.wait();
+}
+
+TEST_F(SimWorld, AnswerToALateDeliveryStartsWhenItsRequestLeftTheWire)
+{
+    auto echo = std::make_shared<EchoNode>("echo");
+    bus->Attach(echo);
+    bus->SetBitRate(125000);
+    bus->SetTimedDelivery(true);
+    const std::future<void> held = HoldClockThread(std::chrono::milliseconds(50));
+    // Nobody waits: the clock's thread delivers the request after its hold, some 49 ms late.
+    ASSERT_TRUE(a->Transmit(MakeCanFrame(0x10, {1, 2, 3, 4, 5, 6, 7, 8})));
+    ASSERT_TRUE(bus->WaitTrace(2, 2000));
+    const auto trace = bus->Trace();
+    EXPECT_EQ(trace[1].frame.id, 0x11u);
+    // The node answers at once, so its answer is on the wire from the request's end: the
+    // delivery's lateness is the simulation's and does not move the bus's time on.
+    EXPECT_EQ(trace[1].frame.timestampUs - trace[0].frame.timestampUs, 1080);
+    // Its own bit time had passed by then: it arrives at once.
+    const auto answer = a->Receive(1000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->id, 0x11u);
+    held.wait();
 }
 
 TEST_F(SimWorld, NthDriverCallFails)
