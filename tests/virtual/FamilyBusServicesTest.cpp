@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commands/Command_VCS_CanOpen.h"
+#include "core/LayerManagerBase.h"
+#include "virtual/zuna/GatewayDriveToZuna.h"
 #include "DriveOnZuna.h"
 #include "OnZunaP.h"
 
@@ -197,6 +199,33 @@ TEST(FamilyBusServices, ZunaDriveOnTheFirstProtocolHasNoLss)
         });
 }
 
+// A frame read that cannot run (no device manager) returns zeros, not the frame its command
+// read the time before.
+TEST(FamilyBusServices, AReadThatCannotRunReturnsNoEarlierFrame)
+{
+    zunatest::CZunaWorld world(zunatest::ZunaLink::TarloRs232, zunatest::k_Drive);
+    ASSERT_NE(world.Handle(), nullptr);
+    CLayerManagerBase* pDevices = nullptr;
+    ASSERT_TRUE(world.Manager().GetLayerManager(world.Handle(), DEVICE_COMMAND_SET_LAYER,
+                                                &pDevices));
+    auto* pDeviceManager = dynamic_cast<CDeviceCommandSetManagerBase*>(pDevices);
+    ASSERT_NE(pDeviceManager, nullptr);
+    HANDLE hDevice = nullptr;
+    CErrorInfo error;
+    ASSERT_TRUE(pDeviceManager->GetHandle("ZUNA", "TARLO_RS232", "RS232", "COM1", &hDevice, &error))
+        << std::hex << error.GetErrorCode();
+
+    CGatewayDriveToZuna gateway;
+    CCommand_VCS_CanOpen read = ReadCan(0x383, 4, 50);
+    ASSERT_TRUE(gateway.ProcessCommand(&read, pDevices, hDevice, nullptr)) << std::hex
+                                                                           << ErrorOf(read);
+    EXPECT_EQ(ReturnedBytes(read, 0), (Bytes{0xC0, 0xC1, 0xC2, 0xC3}));
+
+    CCommand_VCS_CanOpen unmanaged = ReadCan(0x383, 4, 50);
+    EXPECT_FALSE(gateway.ProcessCommand(&unmanaged, nullptr, hDevice, nullptr));
+    EXPECT_EQ(ReturnedBytes(unmanaged, 0), Bytes(4, 0));
+}
+
 TEST(FamilyBusServices, OrimControllerPutsThePortInFront)
 {
     orimtest::CZunaPWorld world("PLC");
@@ -209,10 +238,12 @@ TEST(FamilyBusServices, OrimControllerPutsThePortInFront)
                      {}});
     // The controller answers a request with 0xA0 to 0xA7.
     cases.push_back({"RequestCANFrame", RequestCan(0x282, 2), TRUE,
-                     Request{0x21, Padded({k_Port, 0x82, 0x02, 0x02, 0x00}, k_OrimFrameRequestSize)},
+                     Request{0x21,
+                             Padded({k_Port, 0x82, 0x02, 0x02, 0x00}, k_OrimFrameRequestSize)},
                      0, {0xA0, 0xA1}});
     cases.push_back({"ReadCANFrame", ReadCan(0x383, 4, 50), TRUE,
-                     Request{0x21, Padded({k_Port, 0x83, 0x03, 0x04, 0x00}, k_OrimFrameRequestSize)},
+                     Request{0x21,
+                             Padded({k_Port, 0x83, 0x03, 0x04, 0x00}, k_OrimFrameRequestSize)},
                      0, {0xA0, 0xA1, 0xA2, 0xA3}});
     cases.push_back({"SendNMTService", Nmt(0x0105, 0x0001), TRUE,
                      Request{0x0E, {k_Port, 0x05, 0x01, 0x01, 0x00}}, -1, {}});
