@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -197,6 +198,33 @@ TEST(FamilyBusServices, ZunaDriveOnTheFirstProtocolHasNoLss)
                 requests.emplace_back(request.opCode, request.data);
             return requests;
         });
+}
+
+// The time-out of a frame read is no field of a serial request: over "CANopen" the read waits it
+// out on the bus for a frame that does not come.
+TEST(FamilyBusServices, AFrameReadWaitsItsTimeOutOnTheBus)
+{
+    constexpr DWORD k_TimeoutMs = 200;
+    const auto waited = [](auto& world, CCommand_VCS_CanOpen read) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(world.Run(read));
+        EXPECT_NE(ErrorOf(read), 0u);
+        return std::chrono::steady_clock::now() - start;
+    };
+    {
+        SCOPED_TRACE("ZUNA2");
+        zuna2test::CZuna2World world(zuna2test::Zuna2Link::CanOpen);
+        ASSERT_NE(world.Handle(), nullptr);
+        EXPECT_GE(waited(world, ReadCan(0x181, 2, k_TimeoutMs)),
+                  std::chrono::milliseconds(k_TimeoutMs * 3 / 4));
+    }
+    {
+        SCOPED_TRACE("ORIM2");
+        orim2test::COrim2World world(orim2test::Orim2Link::CanOpen);
+        ASSERT_NE(world.Handle(), nullptr);
+        EXPECT_GE(waited(world, ReadCan(0x181, 2, k_TimeoutMs)),
+                  std::chrono::milliseconds(k_TimeoutMs * 3 / 4));
+    }
 }
 
 // A frame read that cannot run (no device manager) returns zeros, not the frame its command
