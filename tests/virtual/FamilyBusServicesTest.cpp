@@ -113,11 +113,17 @@ void CheckCases(std::vector<SBusCase>& cases, Run run, Requests requests)
         std::vector<Request> sent = requests();
         sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
         if (c.request)
+        {
             EXPECT_EQ(sent, std::vector<Request>{*c.request});
+        }
         else
+        {
             EXPECT_TRUE(sent.empty());
+        }
         if (c.dataReturn >= 0)
+        {
             EXPECT_EQ(ReturnedBytes(c.command, c.dataReturn), c.data);
+        }
     }
 }
 
