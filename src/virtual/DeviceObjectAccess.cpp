@@ -182,42 +182,6 @@ BOOL CDeviceObjectAccess::SetDeviceBitrate(const SDeviceCall&, const SObjectAddr
     return FALSE;
 }
 
-BOOL CDeviceObjectAccess::SendCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
-                                       const void*, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CDeviceObjectAccess::RequestCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
-                                          void*, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CDeviceObjectAccess::ReadCANFrame(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
-                                       void*, DWORD, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CDeviceObjectAccess::SendNMTService(const SDeviceCall&, const SObjectAddress&, WORD, WORD,
-                                         CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CDeviceObjectAccess::SendLSSFrame(const SDeviceCall&, const SObjectAddress&, const void*,
-                                       DWORD, CErrorInfo*)
-{
-    return FALSE;
-}
-
-BOOL CDeviceObjectAccess::ReadLSSFrame(const SDeviceCall&, const SObjectAddress&, WORD, void*,
-                                       DWORD, CErrorInfo*)
-{
-    return FALSE;
-}
-
 // ---- Any length -----------------------------------------------------------------------------
 
 BOOL CDeviceObjectAccess::ReadData(const SDeviceCall& call, const SObjectAddress& address,

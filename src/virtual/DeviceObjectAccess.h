@@ -114,7 +114,7 @@ public:
                                 WORD index, BYTE subIndex, const void* pData, DWORD length,
                                 CErrorInfo* pErrorInfo) = 0;
 
-    // ---- Device and bus services of a family; not offered: FALSE without an error ---------
+    // ---- Device services of a family; not offered: FALSE without an error -----------------
 
     // "save" to 0x1010:01 in one expedited write (SignObject) by default.
     virtual BOOL StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
@@ -128,21 +128,26 @@ public:
                                   DWORD* pBitrate, CErrorInfo* pErrorInfo);
     virtual BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
                                   DWORD bitrate, CErrorInfo* pErrorInfo);
+
+    // ---- Bus services of a family ---------------------------------------------------------
+
     // Raw CAN frames, NMT and LSS on the bus of the address (its network or port; the node is
-    // not used). Data buffers hold length bytes.
+    // not used). Data buffers hold length bytes. Every family runs them over its kept device
+    // commands (CGatewayVCStoFamily).
     virtual BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                              WORD length, const void* pData, CErrorInfo* pErrorInfo);
+                              WORD length, const void* pData, CErrorInfo* pErrorInfo) = 0;
     virtual BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                                 WORD length, void* pData, CErrorInfo* pErrorInfo);
+                                 WORD length, void* pData, CErrorInfo* pErrorInfo) = 0;
     virtual BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                              WORD length, void* pData, DWORD timeout, CErrorInfo* pErrorInfo);
+                              WORD length, void* pData, DWORD timeout,
+                              CErrorInfo* pErrorInfo) = 0;
     virtual BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
                                 WORD nodeIdentifier, WORD commandSpecifier,
-                                CErrorInfo* pErrorInfo);
+                                CErrorInfo* pErrorInfo) = 0;
     virtual BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                              const void* pData, DWORD length, CErrorInfo* pErrorInfo);
+                              const void* pData, DWORD length, CErrorInfo* pErrorInfo) = 0;
     virtual BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
-                              void* pData, DWORD length, CErrorInfo* pErrorInfo);
+                              void* pData, DWORD length, CErrorInfo* pErrorInfo) = 0;
 
     // ---- Written once over the hooks ------------------------------------------------------
 

@@ -8,9 +8,9 @@
 // transfer, gets an abort and 0x51000001. Counts are of the bytes stored in or taken from the
 // caller's buffer. The segments run through the loop of every family (CSegmentedTransfer).
 //
-// The two families' device commands of this transfer, of the CAN frames, NMT and LSS have the
-// same parameters; each middle class keeps its own (of its command class, with its ids), which
-// this object runs on the device handle of the call.
+// The two families' device commands of this transfer have the same parameters; each middle
+// class keeps its own (of its command class, with its ids), which this object runs on the
+// device handle of the call.
 
 #include "virtual/DeviceObjectAccess.h"
 #include "virtual/KeptCommands.h"
@@ -69,18 +69,6 @@ public:
                          CErrorInfo* pErrorInfo);
     BOOL DCS_AbortSegmentedTransfer(const SDeviceCall& call, WORD nodeId, WORD index,
                                     BYTE subIndex, DWORD abortCode, CErrorInfo* pErrorInfo);
-    BOOL DCS_SendCANFrame(const SDeviceCall& call, WORD cobId, WORD length, const void* pData,
-                          CErrorInfo* pErrorInfo);
-    BOOL DCS_RequestCANFrame(const SDeviceCall& call, WORD cobId, WORD length, void* pData,
-                             CErrorInfo* pErrorInfo);
-    BOOL DCS_ReadCANFrame(const SDeviceCall& call, WORD cobId, WORD length, DWORD timeout,
-                          void* pData, CErrorInfo* pErrorInfo);
-    BOOL DCS_SendNMTService(const SDeviceCall& call, WORD nodeIdentifier, WORD commandSpecifier,
-                            CErrorInfo* pErrorInfo);
-    BOOL DCS_SendLSSFrame(const SDeviceCall& call, const void* pData, DWORD length,
-                          CErrorInfo* pErrorInfo);
-    BOOL DCS_ReadLSSFrame(const SDeviceCall& call, WORD timeout, void* pData, DWORD length,
-                          CErrorInfo* pErrorInfo);
 
 private:
     class CSegments;

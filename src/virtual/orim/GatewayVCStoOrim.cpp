@@ -28,7 +28,7 @@ constexpr BYTE k_LoadSignature[4] = {'l', 'o', 'a', 'd'};
 } // namespace
 
 CGatewayVCStoOrim::CGatewayVCStoOrim()
-    : CGatewayVCStoFamily(k_OrimRow.access,
+    : CGatewayVCStoFamily(k_OrimRow,
                           CKeptCommands::Make<CCommand_DCS_Orim>(k_OrimRow.keptCommandPrefix))
 {
 }
@@ -209,68 +209,6 @@ BOOL CGatewayVCStoOrim::RestoreParameters(const SDeviceCall& call, const SObject
                                           CErrorInfo* pErrorInfo)
 {
     return SignObject(call, address, 0x1011, k_LoadSignature, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                     WORD cobId, WORD length, const void* pData,
-                                     CErrorInfo* pErrorInfo)
-{
-    return m_kept.Run(k_SendCANFrame, call,
-               {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2},
-                {3, pData, pData ? length : 0u}},
-               pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                        WORD cobId, WORD length, void* pData,
-                                        CErrorInfo* pErrorInfo)
-{
-    const BOOL result = m_kept.Run(k_RequestCANFrame, call,
-                            {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2}},
-                            pErrorInfo);
-    if (m_kept.Command(k_RequestCANFrame) && call.pManager)
-        m_kept.CopyReturned(k_RequestCANFrame, 1, pData, length);
-    return result;
-}
-
-BOOL CGatewayVCStoOrim::ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                     WORD cobId, WORD length, void* pData, DWORD timeout,
-                                     CErrorInfo* pErrorInfo)
-{
-    const BOOL result = m_kept.Run(k_ReadCANFrame, call,
-                            {{0, &bus.portNumber, 1}, {1, &cobId, 2}, {2, &length, 2},
-                             {3, &timeout, 4}},
-                            pErrorInfo);
-    if (call.pManager)
-        m_kept.CopyReturned(k_ReadCANFrame, 1, pData, length);
-    return result;
-}
-
-BOOL CGatewayVCStoOrim::SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
-                                       WORD nodeIdentifier, WORD commandSpecifier,
-                                       CErrorInfo* pErrorInfo)
-{
-    return m_kept.Run(k_SendNMTService, call,
-               {{0, &bus.portNumber, 1}, {1, &nodeIdentifier, 2}, {2, &commandSpecifier, 2}},
-               pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                     const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return m_kept.Run(k_SendLSSFrame, call, {{0, &bus.portNumber, 1}, {1, pData, pData ? length : 0}},
-               pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                     WORD timeout, void* pData, DWORD length,
-                                     CErrorInfo* pErrorInfo)
-{
-    const BOOL result =
-        m_kept.Run(k_ReadLSSFrame, call, {{0, &bus.portNumber, 1}, {1, &timeout, 2}}, pErrorInfo);
-    if (call.pManager)
-        m_kept.CopyReturned(k_ReadLSSFrame, 1, pData, length);
-    return result;
 }
 
 // ---- The kept device commands ---------------------------------------------------------------

@@ -42,18 +42,6 @@ public:
     // "load" to 0x1011:01 as the store's "save", under a 5000 ms protocol time-out.
     BOOL RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                            CErrorInfo* pErrorInfo) override;
-    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      const void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
-    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
-                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
-    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
-                      DWORD length, CErrorInfo* pErrorInfo) override;
-    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
-                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
 protected:
     BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,

@@ -73,7 +73,7 @@ DWORD LittleEndian32(const BYTE* pBytes)
 } // namespace
 
 CGatewayVCStoOrim2::CGatewayVCStoOrim2()
-    : CGatewayVCStoFamily(k_Orim2Row.access,
+    : CGatewayVCStoFamily(k_Orim2Row,
                           CKeptCommands::Make<CCommand_DCS_Orim2>(k_Orim2Row.keptCommandPrefix))
 {
 }
@@ -502,55 +502,6 @@ BOOL CGatewayVCStoOrim2::SetDeviceBitrate(const SDeviceCall& call, const SObject
     const WORD index =
         objects.canTable ? CanBitrateToIndex(bitrate) : Rs232BaudrateToIndex(bitrate);
     return WriteUInt16(call, address, objects.bitrate, 0, index, pErrorInfo);
-}
-
-// ---- Bus services ---------------------------------------------------------------------------
-
-BOOL CGatewayVCStoOrim2::SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                      WORD cobId, WORD length, const void* pData,
-                                      CErrorInfo* pErrorInfo)
-{
-    return DCS_SendCANFrame(Kept(k_SendCANFrame, call), bus.networkId, cobId, length, pData,
-                            pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                         WORD cobId, WORD length, void* pData,
-                                         CErrorInfo* pErrorInfo)
-{
-    return DCS_RequestCANFrame(Kept(k_RequestCANFrame, call), bus.networkId, cobId, length, pData,
-                               pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                      WORD cobId, WORD length, void* pData, DWORD timeout,
-                                      CErrorInfo* pErrorInfo)
-{
-    return DCS_ReadCANFrame(Kept(k_ReadCANFrame, call), bus.networkId, cobId, length, pData,
-                            timeout, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::SendNMTService(const SDeviceCall& call, const SObjectAddress& bus,
-                                        WORD nodeIdentifier, WORD commandSpecifier,
-                                        CErrorInfo* pErrorInfo)
-{
-    return DCS_SendNMTService(Kept(k_SendNMTService, call), bus.networkId,
-                              static_cast<BYTE>(nodeIdentifier),
-                              static_cast<BYTE>(commandSpecifier), pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                      const void* pData, DWORD length, CErrorInfo* pErrorInfo)
-{
-    return DCS_SendLSSFrame(Kept(k_SendLSSFrame, call), bus.networkId, pData, length, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus,
-                                      WORD timeout, void* pData, DWORD length,
-                                      CErrorInfo* pErrorInfo)
-{
-    return DCS_ReadLSSFrame(Kept(k_ReadLSSFrame, call), bus.networkId, timeout, pData, length,
-                            pErrorInfo);
 }
 
 // ---- The wrappers ---------------------------------------------------------------------------

@@ -74,19 +74,6 @@ public:
                           CErrorInfo* pErrorInfo) override;
     BOOL SetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address, DWORD bitrate,
                           CErrorInfo* pErrorInfo) override;
-    BOOL SendCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      const void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL RequestCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId,
-                         WORD length, void* pData, CErrorInfo* pErrorInfo) override;
-    BOOL ReadCANFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD cobId, WORD length,
-                      void* pData, DWORD timeout, CErrorInfo* pErrorInfo) override;
-    // The node identifier and the command specifier go as one byte each.
-    BOOL SendNMTService(const SDeviceCall& call, const SObjectAddress& bus, WORD nodeIdentifier,
-                        WORD commandSpecifier, CErrorInfo* pErrorInfo) override;
-    BOOL SendLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, const void* pData,
-                      DWORD length, CErrorInfo* pErrorInfo) override;
-    BOOL ReadLSSFrame(const SDeviceCall& call, const SObjectAddress& bus, WORD timeout,
-                      void* pData, DWORD length, CErrorInfo* pErrorInfo) override;
 
     // ---- ORIM2 particulars ---------------------------------------------------------------
 

@@ -31,7 +31,7 @@ constexpr DWORD k_LoadSignature = 0x64616F6C;
 } // namespace
 
 CGatewayVCStoZuna::CGatewayVCStoZuna()
-    : CGatewayVCStoDrive(k_ZunaRow.access,
+    : CGatewayVCStoDrive(k_ZunaRow,
                          CKeptCommands::Make<CCommand_DCS_Zuna>(k_ZunaRow.keptCommandPrefix))
 {
     for (size_t i = 0; i < m_odCommands.size(); ++i)

@@ -34,7 +34,7 @@ constexpr const char* k_SerialStacks[] = {"TARLO_RS232", "TARLO SERIAL V2"};
 } // namespace
 
 CGatewayVCStoZuna2::CGatewayVCStoZuna2()
-    : CGatewayVCStoDrive(k_Zuna2Row.access,
+    : CGatewayVCStoDrive(k_Zuna2Row,
                          CKeptCommands::Make<CCommand_DCS_Zuna2>(k_Zuna2Row.keptCommandPrefix))
 {
 }
