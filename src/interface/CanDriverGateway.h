@@ -173,6 +173,42 @@ private:
 // step of the walk over those members.
 #define ZUNA_CAN_ENTRY_POINT_MEMBER(name, result, params) result(*m_p_##name) params = nullptr;
 #define ZUNA_CAN_ENTRY_POINT_VISIT(name, result, params) visit(#name, m_p_##name);
+// The body of an EntryPoints struct of TCanDriverGateway for a vendor's list (an X-macro taking
+// one of the row macros above): the members and the walk over them in the list's order.
+#define ZUNA_CAN_ENTRY_POINTS_OF(list)                                                           \
+    list(ZUNA_CAN_ENTRY_POINT_MEMBER)                                                            \
+    template <class Visit>                                                                       \
+    void ForEachEntryPoint(Visit visit)                                                          \
+    {                                                                                            \
+        list(ZUNA_CAN_ENTRY_POINT_VISIT)                                                         \
+    }
+
+// The steps every CAN driver leaf implements for its driver: counting and naming its boards,
+// opening, resetting and closing a port, applying one of its rates, and one frame each way
+// (protected). A leaf puts what its driver does differently in a comment above the line.
+#define ZUNA_CAN_DRIVER_OVERRIDES                                                                \
+public:                                                                                          \
+    WORD GetDeviceCount() override;                                                              \
+    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;                      \
+    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;                 \
+    BOOL ClosePort(CErrorInfo* pErrorInfo) override;                                             \
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;                                             \
+    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,                      \
+                         CErrorInfo* pErrorInfo) override;                                       \
+    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;   \
+                                                                                                 \
+protected:                                                                                       \
+    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,     \
+                       bool extended, CErrorInfo* pErrorInfo) override;                          \
+    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,                         \
+                      CErrorInfo* pErrorInfo) override;
+// The further steps of a leaf whose interface's gateway holds the adapter open for the ports: a
+// clone (which works on that adapter) and the interface's open and close.
+#define ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES                                                        \
+public:                                                                                          \
+    CGateway* Clone() override;                                                                  \
+    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;       \
+    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
 
 // A CAN driver gateway over one vendor library, for the leaf class Leaf, whose k_Row (an
 // SCanDriverRow) holds what sets it apart. EntryPoints holds the library's entry points as

@@ -14,51 +14,32 @@
 // The VCI V2 library's entry points, in its list's order.
 struct SVciV2EntryPoints
 {
-    ZUNA_VCIV2_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
-    template <class Visit>
-    void ForEachEntryPoint(Visit visit)
-    {
-        ZUNA_VCIV2_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
-    }
+    ZUNA_CAN_ENTRY_POINTS_OF(ZUNA_VCIV2_ENTRY_POINTS)
 };
 
 class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<CGatewayIXXATtoVCIV2, SVciV2EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV2)
+    // Here:
+    // - a clone works on this one's prepared board;
+    // - GetDeviceCount counts the registered boards, disabled ones included, and needs no
+    //   library;
+    // - SetPortSettings takes seven rates: 10000 and 100000 bit/s are refused here although a
+    //   port opens at them;
+    // - the port interface name is "IXXAT_" + the board type + " " + the device number.
+    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
-    // Works on this one's prepared board.
-    CGateway* Clone() override;
-
-    // The registered boards, disabled ones included; needs no library.
-    WORD GetDeviceCount() override;
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
-    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // Seven rates: 10000 and 100000 bit/s are refused here although a port opens at them.
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    // "IXXAT_" + the board type + " " + the device number.
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
-    static constexpr char k_LibraryName[] = "Vci11un6.dll";
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV2,
-                                          .libraryName = k_LibraryName,
+                                          .libraryName = "Vci11un6.dll",
                                           .rates = k_CanStandardBitRates,
                                           .bareChannelNumbers = true};
     static constexpr char k_BoardsKey[] = "SOFTWARE\\IXXAT\\HW";
     // Objects read per call when a reset empties the receive queue.
     static constexpr WORD k_DrainChunk = 13;
-
-protected:
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       bool extended, CErrorInfo* pErrorInfo) override;
-    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
-                      CErrorInfo* pErrorInfo) override;
 
 private:
     bool HasBoard() const { return m_board >= 0; }

@@ -17,53 +17,32 @@ struct VciDeviceInfo;
 // The VCI V3 library's entry points, in its list's order.
 struct SVciV3EntryPoints
 {
-    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
-    template <class Visit>
-    void ForEachEntryPoint(Visit visit)
-    {
-        ZUNA_VCIV3_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
-    }
+    ZUNA_CAN_ENTRY_POINTS_OF(ZUNA_VCIV3_ENTRY_POINTS)
 };
 
 class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<CGatewayIXXATtoVCIV3, SVciV3EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
+    // Here:
+    // - a clone is a new gateway (which loads the library for itself) working on this one's
+    //   adapter;
+    // - SetPortSettings takes the nine rates of the timing table; a refused rate still becomes
+    //   the current one;
+    // - the port interface name is "IXXAT_" + the adapter's description + " %i" with board
+    //   number + name offset; the interface's name as well;
+    // - TransmitFrame waits for room in the transmit queue up to the command's time-out.
+    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
-    // A new gateway (which loads the library for itself) working on this one's adapter.
-    CGateway* Clone() override;
-
-    WORD GetDeviceCount() override;
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
-    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // The nine rates of the timing table; a refused rate still becomes the current one.
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    // "IXXAT_" + the adapter's description + " %i" with board number + name offset; the
-    // interface's name as well.
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-
-    // The library file as the system's driver names it.
-    static constexpr char k_LibraryName[] = "vcinpl.dll";
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV3,
-                                          .libraryName = k_LibraryName,
+                                          .libraryName = "vcinpl.dll",  // as the system names it
                                           .rates = k_CanStandardBitRates,
                                           .bareChannelNumbers = true,
                                           .rule = {.optionalAtEnd = 1, .releaseWhenShort = false}};
 
     // How long one read of a receive waits in the driver.
     static constexpr DWORD k_ReadWaitMs = 100;
-
-protected:
-    // Waits for room in the transmit queue up to the command's time-out.
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       bool extended, CErrorInfo* pErrorInfo) override;
-    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
-                      CErrorInfo* pErrorInfo) override;
 
 private:
     // Channel and controller are opened and closed together; the channel operations need both.

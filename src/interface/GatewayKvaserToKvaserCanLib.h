@@ -15,12 +15,7 @@
 // The CANlib library's entry points, in its list's order.
 struct SKvaserEntryPoints
 {
-    ZUNA_KVASER_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
-    template <class Visit>
-    void ForEachEntryPoint(Visit visit)
-    {
-        ZUNA_KVASER_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
-    }
+    ZUNA_CAN_ENTRY_POINTS_OF(ZUNA_KVASER_ENTRY_POINTS)
     // The library is usable once it has been initialised.
     bool StartLibrary() { return m_p_canInitializeLibrary() == 0; }
 };
@@ -28,37 +23,21 @@ struct SKvaserEntryPoints
 class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<CGatewayKvaserToKvaserCanLib, SKvaserEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
+    // Here:
+    // - a clone works on the same channel and adapter name as this one;
+    // - SetPortSettings takes the nine rates of CANlib's bus parameters (10000 to 1000000
+    //   bit/s); another rate fails and the current settings stay;
+    // - the port interface name is "Kvaser_" + the adapter's description (without a leading
+    //   "Kvaser ") + " %i".
+    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
-    // Works on the same channel and adapter name as this one.
-    CGateway* Clone() override;
-
-    WORD GetDeviceCount() override;
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL OpenInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) override;
-    BOOL CloseInterface(CErrorInfo* pErrorInfo) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // The nine rates of CANlib's bus parameters (10000 to 1000000 bit/s); another rate fails and
-    // the current settings stay.
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    // "Kvaser_" + the adapter's description (without a leading "Kvaser ") + " %i".
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-
-    static constexpr char k_LibraryName[] = "canlib32.dll";
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayKvaserToKvaserCanLib,
-                                          .libraryName = k_LibraryName,
+                                          .libraryName = "canlib32.dll",
                                           .rates = k_CanStandardBitRates,
                                           .bareChannelNumbers = true};
     static constexpr DWORD k_ReadWaitMs = 100;
-
-protected:
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       bool extended, CErrorInfo* pErrorInfo) override;
-    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
-                      CErrorInfo* pErrorInfo) override;
 
 private:
     // A channel of the library's list that counts: a real channel with a readable serial number.

@@ -15,37 +15,25 @@
 // The NI-XNET library's entry points, in its list's order.
 struct SNiXnetEntryPoints
 {
-    ZUNA_NIXNET_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
-    template <class Visit>
-    void ForEachEntryPoint(Visit visit)
-    {
-        ZUNA_NIXNET_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
-    }
+    ZUNA_CAN_ENTRY_POINTS_OF(ZUNA_NIXNET_ENTRY_POINTS)
 };
 
 class CGatewayNItoNiXnetLib : public TCanDriverGateway<CGatewayNItoNiXnetLib, SNiXnetEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
+    // Here:
+    // - GetDeviceCount counts the devices of the system;
+    // - the port names are those of all interfaces of the system, for any board that exists;
+    // - SetPortSettings takes rates of the offered selection only; a refused or failed rate
+    //   keeps the current settings, and a rate the sessions cannot be started at leaves them
+    //   running at the previous one;
+    // - the port interface name is "NI_" + the device's product name (without a leading "NI ")
+    //   + " %i" with board number plus name offset.
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
-    // The devices of the system.
-    WORD GetDeviceCount() override;
-    // The names of all interfaces of the system, for any board that exists.
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // Rates of the offered selection only; a refused or failed rate keeps the current settings,
-    // and a rate the sessions cannot be started at leaves them running at the previous one.
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    // "NI_" + the device's product name (without a leading "NI ") + " %i" with board number
-    // plus name offset.
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-
-    static constexpr char k_LibraryName[] = "nixnet.dll";
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiXnetLib,
-                                          .libraryName = k_LibraryName,
+                                          .libraryName = "nixnet.dll",
                                           .rates = k_CanHighSpeedBitRates,
                                           .extended = true};
     // A port name must fit a buffer of this size with its terminating zero.
@@ -55,14 +43,7 @@ public:
     // Property sizes a driver reports are not believed beyond this.
     static constexpr DWORD k_MaxPropertySize = 0x10000;
 
-protected:
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       bool extended, CErrorInfo* pErrorInfo) override;
-    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
-                      CErrorInfo* pErrorInfo) override;
-
 private:
-
     // A property of the system or of one of its objects, read at the size the driver reports.
     BOOL ReadProperty(NiXnetRef ref, DWORD property, std::vector<BYTE>* pValue);
     BOOL ReadReferences(NiXnetRef ref, DWORD property, std::vector<NiXnetRef>* pRefs);

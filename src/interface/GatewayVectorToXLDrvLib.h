@@ -15,41 +15,30 @@
 // The XL library's entry points, in its list's order.
 struct SVectorXlEntryPoints
 {
-    ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_MEMBER)
-    template <class Visit>
-    void ForEachEntryPoint(Visit visit)
-    {
-        ZUNA_VECTOR_XL_ENTRY_POINTS(ZUNA_CAN_ENTRY_POINT_VISIT)
-    }
+    ZUNA_CAN_ENTRY_POINTS_OF(ZUNA_VECTOR_XL_ENTRY_POINTS)
 };
 
 class CGatewayVectorToXLDrvLib : public TCanDriverGateway<CGatewayVectorToXLDrvLib, SVectorXlEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayVectorToXLDrvLib)
+    // Here:
+    // - GetDeviceCount gives the channel count of the driver configuration;
+    // - the port name is "CAN%i" with the hardware index of the channel at that position, when
+    //   the channel can be opened as a CAN port; FALSE (no name) otherwise;
+    // - OpenPort opens and activates the channel named by the port interface name; the port
+    //   name is not used. The current bit rate becomes the one configured for the channel;
+    // - ResetPort restarts a controller that reports bus-off or error-passive, then flushes the
+    //   receive queue;
+    // - SetPortSettings takes the seven rates of the standard list. Bit rate and time-out are
+    //   recorded whatever follows;
+    // - the port interface name is "Vector_" + the name of the channel at that position.
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
-    // The channel count of the driver configuration.
-    WORD GetDeviceCount() override;
-    // "CAN%i" with the hardware index of the channel at that position, when the channel can be
-    // opened as a CAN port; FALSE (no name) otherwise.
-    BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
-    // Opens and activates the channel named by the port interface name; the port name is not
-    // used. The current bit rate becomes the one configured for the channel.
-    BOOL OpenPort(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    BOOL ClosePort(CErrorInfo* pErrorInfo) override;
-    // Restarts a controller that reports bus-off or error-passive, then flushes the receive queue.
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-    // The seven rates of the standard list. Bit rate and time-out are recorded whatever follows.
-    BOOL SetPortSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged,
-                         CErrorInfo* pErrorInfo) override;
-    // "Vector_" + the name of the channel at that position.
-    BOOL GetPortInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
-
     // The library and the name the driver sees this library under follow the build's width.
     static constexpr bool k_Is64Bit = sizeof(void*) == 8;
-    static constexpr const char* k_LibraryName = k_Is64Bit ? "vxlapi64.dll" : "vxlapi.dll";
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayVectorToXLDrvLib,
-                                          .libraryName = k_LibraryName,
+                                          .libraryName = k_Is64Bit ? "vxlapi64.dll" : "vxlapi.dll",
                                           .rates = k_CanStandardBitRates,
                                           .bareChannelNumbers = true,
                                           .rule = {.fetchEvery = true}};
@@ -59,14 +48,7 @@ public:
     // How long a reset waits for the controller's chip state.
     static constexpr UINT64 k_ChipStateWaitUs = 100000;
 
-protected:
-    BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataLength,
-                       bool extended, CErrorInfo* pErrorInfo) override;
-    BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
-                      CErrorInfo* pErrorInfo) override;
-
 private:
-
     // Opens the driver and reads its configuration; the driver stays open only on success.
     BOOL OpenDriverConfig(XlDriverConfig* pConfig);
     // Opens the driver, reads the channel at that position and closes the driver again.
