@@ -275,24 +275,19 @@ BOOL CGatewayUSBToFtd2xxDrv::ApplyPortMode(CErrorInfo* pErrorInfo)
 BOOL CGatewayUSBToFtd2xxDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
                                        CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size,
-                       pWritten, pErrorInfo))
-        return FALSE;
-    const bool succeeded = TransferInChunks(
-        size, k_Chunks, pWritten, [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
-            uint32_t written = 0;
-            const FT_STATUS status =
-                m_pFT_Write(m_hDevice, const_cast<BYTE*>(pData + offset), chunk, &written);
-            *pMoved = written;
-            return status == FT_OK;
-        });
-    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingUsbData, pErrorInfo);
+    auto write = [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
+        uint32_t written = 0;
+        const FT_STATUS status =
+            m_pFT_Write(m_hDevice, const_cast<BYTE*>(pData + offset), chunk, &written);
+        *pMoved = written;
+        return status == FT_OK;
+    };
+    return WriteInChunks(pData, size, pWritten, k_Chunks, write, pErrorInfo);
 }
 
 BOOL CGatewayUSBToFtd2xxDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size, pRead,
-                       pErrorInfo))
+    if (!BeginDeviceTransfer(pData, size, pRead, pErrorInfo))
         return FALSE;
     // Each empty read has waited the read time-out.
     const bool succeeded = TransferInChunks(

@@ -248,29 +248,24 @@ bool CGatewayUsbToHidDrv::ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onl
 BOOL CGatewayUsbToHidDrv::WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
                                     CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size,
-                       pWritten, pErrorInfo))
-        return FALSE;
     // One report carries 17 data bytes; longer data goes out in as many reports as it needs,
     // never copied past the report. A report the driver does not take whole ends the write.
-    const bool succeeded = TransferInChunks(
-        size, k_Reports, pWritten, [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
-            std::memset(m_outputReport, 0, sizeof(m_outputReport));
-            m_outputReport[0] = 0;
-            std::memcpy(m_outputReport + 1, pData + offset, chunk);
-            uint32_t written = 0;
-            if (!m_pHidL_WriteReport(m_hDevice, m_outputReport, k_OutputReportSize, &written))
-                return false;
-            *pMoved = written == k_OutputReportSize ? chunk : written;
-            return true;
-        });
-    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingUsbData, pErrorInfo);
+    auto write = [&](DWORD offset, DWORD chunk, DWORD* pMoved) {
+        std::memset(m_outputReport, 0, sizeof(m_outputReport));
+        m_outputReport[0] = 0;
+        std::memcpy(m_outputReport + 1, pData + offset, chunk);
+        uint32_t written = 0;
+        if (!m_pHidL_WriteReport(m_hDevice, m_outputReport, k_OutputReportSize, &written))
+            return false;
+        *pMoved = written == k_OutputReportSize ? chunk : written;
+        return true;
+    };
+    return WriteInChunks(pData, size, pWritten, k_Reports, write, pErrorInfo);
 }
 
 BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size, pRead,
-                       pErrorInfo))
+    if (!BeginDeviceTransfer(pData, size, pRead, pErrorInfo))
         return FALSE;
     const DWORD offset = size == k_HeaderReadSize ? k_HeaderOffset : k_DataOffset;
     // A read never takes more than one report holds past its offset.

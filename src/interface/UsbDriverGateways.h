@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorCodes.h"
 #include "interface/DriverGateways.h"
 #include "interface/Ftd2xxDriver.h"
 #include "interface/HidDeviceRegistry.h"
 #include "interface/HidDriver.h"
 #include "interface/UsbDeviceRegistry.h"
+#include "interface/UsbTransfer.h"
 #include "platform/DriverLibrary.h"
 
 class CCriticalSection;
@@ -60,6 +62,24 @@ protected:
     // differ) and traced, the lock held; "Configuring Port Settings" without the driver or the
     // device, or when the leaf fails.
     BOOL ApplySettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged, CErrorInfo* pErrorInfo);
+    // The checks a stream transfer starts with (BeginTransfer), with this gateway's driver and
+    // device.
+    BOOL BeginDeviceTransfer(const void* pData, DWORD size, DWORD* pDone, CErrorInfo* pErrorInfo)
+    {
+        return BeginTransfer(*this, AreDriverFunctionsLoaded(), m_hDevice != nullptr, pData, size,
+                             pDone, pErrorInfo);
+    }
+    // A stream write in the rule's chunks through step (as TransferInChunks takes it), between
+    // the checks and the end of the transfer ("Error writing USB Data" when it failed).
+    template <class Step>
+    BOOL WriteInChunks(const BYTE* pData, DWORD size, DWORD* pWritten, const SChunkRule& rule,
+                       Step&& step, CErrorInfo* pErrorInfo)
+    {
+        if (!BeginDeviceTransfer(pData, size, pWritten, pErrorInfo))
+            return FALSE;
+        const bool succeeded = TransferInChunks(size, rule, pWritten, step);
+        return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingUsbData, pErrorInfo);
+    }
 
     CCriticalSection& m_lock;
     void* m_hDevice = nullptr;
