@@ -55,7 +55,9 @@ std::string TextParameter(CCommandRoot* pCommand, int index)
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv()
     : TUsbRegistryGateway(k_UsbInterfaceName, k_Producer_GatewayUSBToFtd2xxDrv, UsbLock(),
-                          k_UsbBaudrate, k_UsbDefaultTimeout)
+                          k_UsbBaudrate, k_UsbDefaultTimeout,
+                          {.needsOpenDevice = true,
+                           .read = {k_Error_ReadingUsbData, SReadRule::k_NoLimit, true}})
 {
     LoadDriver();
 }
@@ -322,23 +324,10 @@ BOOL CGatewayUSBToFtd2xxDrv::ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k
 
 // ---- Commands -------------------------------------------------------------------------------
 
-BOOL CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                            HANDLE hLowerHandle, HANDLE hTransaction)
+BOOL CGatewayUSBToFtd2xxDrv::ProcessDriverCommand(CCommandRoot* pCommand)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
     switch (pCommand->GetCommandId())
     {
-    // Without an open device the stream commands stay untouched.
-    case k_UsbWriteData:
-        return m_hDevice &&
-               ProcessWriteCommand(pCommand,
-                                   std::bind_front(&CGatewayUSBToFtd2xxDrv::WriteData, this));
-    case k_UsbReadData:
-        return m_hDevice &&
-               ProcessReadCommand(pCommand, {k_Error_ReadingUsbData, SReadRule::k_NoLimit, true},
-                                  std::bind_front(&CGatewayUSBToFtd2xxDrv::ReadData, this));
     case k_UsbEepromRead:
         return ProcessEepromRead(pCommand);
     case k_UsbEepromProgram:

@@ -1,5 +1,7 @@
+#include <functional>
 #include <mutex>
 
+#include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "interface/UsbDriverGateways.h"
@@ -9,13 +11,34 @@ IMPLEMENT_DYNAMIC(CGatewayUsbDriver, CGatewayFixedInterface)
 
 CGatewayUsbDriver::CGatewayUsbDriver(const char* interfaceName, const char* producerName,
                                      CCriticalSection& lock, DWORD baudrate,
-                                     DWORD defaultTimeout)
+                                     DWORD defaultTimeout, const SStreamRule& streamRule)
     : CGatewayFixedInterface(interfaceName, producerName, {baudrate}, baudrate, defaultTimeout),
-      m_lock(lock)
+      m_lock(lock), m_streamRule(streamRule)
 {
 }
 
 CGatewayUsbDriver::~CGatewayUsbDriver() = default;
+
+BOOL CGatewayUsbDriver::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                                       HANDLE hLowerHandle, HANDLE hTransaction)
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
+        return FALSE;
+    const bool streamTaken = m_hDevice || !m_streamRule.needsOpenDevice;
+    switch (pCommand->GetCommandId())
+    {
+    case k_UsbWriteData:
+        return streamTaken &&
+               ProcessWriteCommand(pCommand, std::bind_front(&CGatewayUsbDriver::WriteData, this));
+    case k_UsbReadData:
+        return streamTaken &&
+               ProcessReadCommand(pCommand, m_streamRule.read,
+                                  std::bind_front(&CGatewayUsbDriver::ReadData, this));
+    default:
+        return ProcessDriverCommand(pCommand);
+    }
+}
 
 // ---- Port names -----------------------------------------------------------------------------
 

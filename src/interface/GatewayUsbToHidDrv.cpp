@@ -50,7 +50,11 @@ std::string UpperCase(std::string text)
 
 CGatewayUsbToHidDrv::CGatewayUsbToHidDrv()
     : TUsbRegistryGateway(k_HidInterfaceName, k_Producer_GatewayUsbToHidDrv, HidLock(),
-                          k_HidBaudrate, k_HidDefaultTimeout)
+                          k_HidBaudrate, k_HidDefaultTimeout,
+                          // One report holds at most 49 bytes: anything larger is refused
+                          // before the driver is asked.
+                          {.needsOpenDevice = false,
+                           .read = {k_Error_ReadingUsbData, k_InputReportSize, false}})
 {
     LoadDrivers();
     if (AreDriverFunctionsLoaded())
@@ -288,22 +292,10 @@ BOOL CGatewayUsbToHidDrv::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CError
 
 // ---- Commands -------------------------------------------------------------------------------
 
-BOOL CGatewayUsbToHidDrv::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                         HANDLE hLowerHandle, HANDLE hTransaction)
+BOOL CGatewayUsbToHidDrv::ProcessDriverCommand(CCommandRoot* pCommand)
 {
-    std::lock_guard<CCriticalSection> lock(m_lock);
-    if (!TakesCommand(pCommand, pLowerManager, hLowerHandle, hTransaction))
-        return FALSE;
     switch (pCommand->GetCommandId())
     {
-    case k_UsbWriteData:
-        return ProcessWriteCommand(pCommand,
-                                   std::bind_front(&CGatewayUsbToHidDrv::WriteData, this));
-    case k_UsbReadData:
-        // One report holds at most 49 bytes: anything larger is refused before the driver is
-        // asked.
-        return ProcessReadCommand(pCommand, {k_Error_ReadingUsbData, k_InputReportSize, false},
-                                  std::bind_front(&CGatewayUsbToHidDrv::ReadData, this));
     case k_UsbRescan:
     case k_UsbReload:
     {

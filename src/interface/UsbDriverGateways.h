@@ -32,6 +32,10 @@ class CGatewayUsbDriver : public CGatewayFixedInterface
 public:
     ~CGatewayUsbDriver() override;
 
+    // Under the lock: the stream commands through the leaf's WriteData and ReadData, by the
+    // leaf's stream rule; any other id through the leaf's ProcessDriverCommand.
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset) override;
     BOOL UpdatePortNameSelection(const CPortList& portsInUse) override;
     // The device opened and configured through the leaf; with its mark in the registry.
@@ -49,9 +53,16 @@ public:
     virtual BOOL AreDriverFunctionsLoaded() const = 0;
 
 protected:
+    // How a leaf takes the stream commands "WriteData" and "ReadData".
+    struct SStreamRule
+    {
+        // Without an open device both stay untouched.
+        bool needsOpenDevice;
+        SReadRule read;
+    };
     // The one baud rate offered is also the default.
     CGatewayUsbDriver(const char* interfaceName, const char* producerName, CCriticalSection& lock,
-                      DWORD baudrate, DWORD defaultTimeout);
+                      DWORD baudrate, DWORD defaultTimeout, const SStreamRule& streamRule);
 
     // Closes the device, if any, without an error record.
     BOOL ClosePortQuietly();
@@ -100,8 +111,16 @@ private:
     virtual void MarkInRegistry(const std::string& portName, BOOL mark) = 0;
     // A second try after an open of the reopen failed; none here.
     virtual BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo);
+    // The stream transfers of the stream commands.
+    virtual BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten,
+                           CErrorInfo* pErrorInfo) = 0;
+    virtual BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) = 0;
+    // The leaf's other commands, the lock held and the command taken; FALSE for an id it does
+    // not serve.
+    virtual BOOL ProcessDriverCommand(CCommandRoot* pCommand) = 0;
     BOOL UpdatePortNames(const CPortList& portsInUse);
 
+    const SStreamRule m_streamRule;
     BOOL m_markRegistry = TRUE;
 };
 
@@ -165,8 +184,6 @@ public:
     // An open device is not closed here: the owner closes the port first.
     ~CGatewayUSBToFtd2xxDrv() override;
 
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
 
     BOOL AreDriverFunctionsLoaded() const override;
@@ -189,8 +206,10 @@ private:
     // The driver reloaded before the second open.
     BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL Drain();
-    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
-    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
+    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo) override;
+    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) override;
+    // The EEPROM commands, Rescan and Reload.
+    BOOL ProcessDriverCommand(CCommandRoot* pCommand) override;
     // The EEPROM as it is, for both EEPROM commands; FALSE, with the error raised, when the
     // driver or the read fails.
     BOOL ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize],
@@ -218,8 +237,6 @@ public:
     CGatewayUsbToHidDrv();
     ~CGatewayUsbToHidDrv() override;
 
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;
 
     BOOL AreDriverFunctionsLoaded() const override;
@@ -239,8 +256,10 @@ private:
     // The device has neither setting: both are only kept (the time-out bounds the reads).
     bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
     void MarkInRegistry(const std::string& portName, BOOL mark) override;
-    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
-    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
+    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo) override;
+    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) override;
+    // Rescan and Reload, which this driver does not serve.
+    BOOL ProcessDriverCommand(CCommandRoot* pCommand) override;
 
     CDriverLibrary m_hidLibrary;
     CDriverLibrary m_setupLibrary;

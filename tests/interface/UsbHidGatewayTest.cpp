@@ -388,6 +388,33 @@ TEST(UsbGateway, WithoutAnOpenDeviceSettingsAndTheModeFail)
     }
 }
 
+// Without an open device the FTDI gateway leaves the stream commands untouched; the HID gateway
+// takes them and fails them with "Port not open".
+TEST(UsbGateway, WithoutAnOpenDeviceTheStreamCommandsFail)
+{
+    CUsbHidWorld world;
+    for (const bool usb : {true, false})
+    {
+        SCOPED_TRACE(usb ? "USB" : "HID");
+        std::unique_ptr<CGatewayIToDrv> gateway(usb ? static_cast<CGatewayIToDrv*>(new CGatewayUSBToFtd2xxDrv)
+                                                    : new CGatewayUsbToHidDrv);
+        const DWORD expected = usb ? 0 : k_Error_PortNotOpen;
+        CCommand_I_USB write;
+        write.InitCommand(0x20001);
+        const std::vector<BYTE> bytes(5, 0x11);
+        write.SetParameterData(0, bytes.data(), static_cast<DWORD>(bytes.size()));
+        EXPECT_FALSE(gateway->ProcessCommand(&write, nullptr, nullptr, nullptr));
+        EXPECT_EQ(CommandCode(write), expected);
+        CCommand_I_USB read;
+        read.InitCommand(0x20002);
+        const DWORD count = 4;
+        read.SetParameterData(0, &count, sizeof(count));
+        EXPECT_FALSE(gateway->ProcessCommand(&read, nullptr, nullptr, nullptr));
+        EXPECT_EQ(CommandCode(read), expected);
+        EXPECT_TRUE(ReturnedData(read).empty());
+    }
+}
+
 TEST(HidGateway, ReportsCarryTheBytesAndEachPortOpensItsOwnDevice)
 {
     CUsbHidWorld world;
