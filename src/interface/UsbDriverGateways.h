@@ -148,6 +148,7 @@ public:
 
 protected:
     using CGatewayUsbDriver::CGatewayUsbDriver;
+    using TDeviceList = DeviceList;
 
     // The devices the driver sees now; FALSE when they cannot be listed.
     virtual BOOL EnumerateDevices(DeviceList* pDevices) = 0;
@@ -174,19 +175,39 @@ private:
     }
 };
 
+// The steps every leaf of TUsbRegistryGateway implements for its driver: the reset, whether its
+// library is there, and (private) listing, opening, closing and setting up its devices, marking
+// one in the registry, the stream transfers and its further commands. A leaf puts what its
+// driver does differently in a comment above the line.
+#define ZUNA_USB_DRIVER_OVERRIDES                                                                \
+public:                                                                                          \
+    BOOL ResetPort(CErrorInfo* pErrorInfo) override;                                             \
+    BOOL AreDriverFunctionsLoaded() const override;                                              \
+                                                                                                 \
+private:                                                                                         \
+    BOOL EnumerateDevices(TDeviceList* pDevices) override;                                       \
+    BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;               \
+    bool CloseDevice() override;                                                                 \
+    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;             \
+    void MarkInRegistry(const std::string& portName, BOOL mark) override;                        \
+    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo)       \
+        override;                                                                                \
+    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) override;       \
+    BOOL ProcessDriverCommand(CCommandRoot* pCommand) override;
+
 class CGatewayUSBToFtd2xxDrv
     : public TUsbRegistryGateway<CGatewayUSBToFtd2xxDrv, CUsbDeviceInfoHandling, CUsbDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUSBToFtd2xxDrv)
+    // Here:
+    // - the devices listed are those in the registry's filter;
+    // - the further commands are the EEPROM commands, Rescan and Reload.
+    ZUNA_USB_DRIVER_OVERRIDES
 
 public:
     CGatewayUSBToFtd2xxDrv();
     // An open device is not closed here: the owner closes the port first.
     ~CGatewayUSBToFtd2xxDrv() override;
-
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-
-    BOOL AreDriverFunctionsLoaded() const override;
 
     // At most this many bytes go to the driver per call.
     static constexpr DWORD k_MaxChunk = 62;
@@ -195,21 +216,11 @@ public:
 private:
     BOOL LoadDriver();
     void UnloadDriver();
-    // The devices in the registry's filter.
-    BOOL EnumerateDevices(CUsbDeviceInfoList* pDevices) override;
-    BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    bool CloseDevice() override;
-    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
     // 8 data bits, no flow control, the shortest latency and 4096-byte transfers.
     BOOL ApplyPortMode(CErrorInfo* pErrorInfo) override;
-    void MarkInRegistry(const std::string& portName, BOOL mark) override;
     // The driver reloaded before the second open.
     BOOL OpenAgain(const std::string& portName, CErrorInfo* pErrorInfo) override;
     BOOL Drain();
-    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo) override;
-    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) override;
-    // The EEPROM commands, Rescan and Reload.
-    BOOL ProcessDriverCommand(CCommandRoot* pCommand) override;
     // The EEPROM as it is, for both EEPROM commands; FALSE, with the error raised, when the
     // driver or the read fails.
     BOOL ReadEeprom(FT_PROGRAM_DATA* pData, char (*pTexts)[k_FtEepromTextSize],
@@ -232,14 +243,16 @@ class CGatewayUsbToHidDrv
     : public TUsbRegistryGateway<CGatewayUsbToHidDrv, CHidDeviceInfoHandling, CHidDeviceInfoList>
 {
     DECLARE_DYNCREATE(CGatewayUsbToHidDrv)
+    // Here:
+    // - the devices listed are the controllers' own HID devices; a serial number that two share
+    //   is dropped from both;
+    // - the device has neither setting: both are only kept (the time-out bounds the reads);
+    // - the further commands are Rescan and Reload, which this driver does not serve.
+    ZUNA_USB_DRIVER_OVERRIDES
 
 public:
     CGatewayUsbToHidDrv();
     ~CGatewayUsbToHidDrv() override;
-
-    BOOL ResetPort(CErrorInfo* pErrorInfo) override;
-
-    BOOL AreDriverFunctionsLoaded() const override;
 
     static constexpr DWORD k_OutputReportSize = 18;
     static constexpr DWORD k_InputReportSize = 54;
@@ -249,17 +262,6 @@ public:
 private:
     BOOL LoadDrivers();
     void UnloadDrivers();
-    // The controllers' own HID devices; a serial number that two share is dropped from both.
-    BOOL EnumerateDevices(CHidDeviceInfoList* pDevices) override;
-    BOOL OpenDevice(const std::string& portName, CErrorInfo* pErrorInfo) override;
-    bool CloseDevice() override;
-    // The device has neither setting: both are only kept (the time-out bounds the reads).
-    bool ChangeSettings(DWORD baudrate, DWORD timeout, BOOL onlyIfChanged) override;
-    void MarkInRegistry(const std::string& portName, BOOL mark) override;
-    BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo) override;
-    BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo) override;
-    // Rescan and Reload, which this driver does not serve.
-    BOOL ProcessDriverCommand(CCommandRoot* pCommand) override;
 
     CDriverLibrary m_hidLibrary;
     CDriverLibrary m_setupLibrary;
