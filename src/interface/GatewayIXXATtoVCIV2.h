@@ -20,15 +20,6 @@ struct SVciV2EntryPoints
 class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<CGatewayIXXATtoVCIV2, SVciV2EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV2)
-    // Here:
-    // - a clone works on this one's prepared board;
-    // - GetDeviceCount counts the registered boards, disabled ones included, and needs no
-    //   library;
-    // - SetPortSettings takes seven rates: 10000 and 100000 bit/s are refused here although a
-    //   port opens at them;
-    // - the port interface name is "IXXAT_" + the board type + " " + the device number.
-    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
-    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
@@ -40,6 +31,16 @@ public:
     static constexpr char k_BoardsKey[] = "SOFTWARE\\IXXAT\\HW";
     // Objects read per call when a reset empties the receive queue.
     static constexpr WORD k_DrainChunk = 13;
+
+    // Here:
+    // - a clone works on this one's prepared board;
+    // - GetDeviceCount counts the registered boards, disabled ones included, and needs no
+    //   library;
+    // - SetPortSettings takes seven rates: 10000 and 100000 bit/s are refused here although a
+    //   port opens at them;
+    // - the port interface name is "IXXAT_" + the board type + " " + the device number.
+    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 private:
     bool HasBoard() const { return m_board >= 0; }

@@ -23,16 +23,6 @@ struct SVciV3EntryPoints
 class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<CGatewayIXXATtoVCIV3, SVciV3EntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
-    // Here:
-    // - a clone is a new gateway (which loads the library for itself) working on this one's
-    //   adapter;
-    // - SetPortSettings takes the nine rates of the timing table; a refused rate still becomes
-    //   the current one;
-    // - the port interface name is "IXXAT_" + the adapter's description + " %i" with board
-    //   number + name offset; the interface's name as well;
-    // - TransmitFrame waits for room in the transmit queue up to the command's time-out.
-    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
-    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV3,
@@ -43,6 +33,17 @@ public:
 
     // How long one read of a receive waits in the driver.
     static constexpr DWORD k_ReadWaitMs = 100;
+
+    // Here:
+    // - a clone is a new gateway (which loads the library for itself) working on this one's
+    //   adapter;
+    // - SetPortSettings takes the nine rates of the timing table; a refused rate still becomes
+    //   the current one;
+    // - the port interface name is "IXXAT_" + the adapter's description + " %i" with board
+    //   number + name offset; the interface's name as well;
+    // - TransmitFrame waits for room in the transmit queue up to the command's time-out.
+    ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 private:
     // Channel and controller are opened and closed together; the channel operations need both.

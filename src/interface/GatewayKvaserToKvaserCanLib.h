@@ -23,6 +23,14 @@ struct SKvaserEntryPoints
 class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<CGatewayKvaserToKvaserCanLib, SKvaserEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
+
+public:
+    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayKvaserToKvaserCanLib,
+                                          .libraryName = "canlib32.dll",
+                                          .rates = k_CanStandardBitRates,
+                                          .bareChannelNumbers = true};
+    static constexpr DWORD k_ReadWaitMs = 100;
+
     // Here:
     // - a clone works on the same channel and adapter name as this one;
     // - SetPortSettings takes the nine rates of CANlib's bus parameters (10000 to 1000000
@@ -31,13 +39,6 @@ class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<CGatewayKvaserToKv
     //   "Kvaser ") + " %i".
     ZUNA_CAN_DRIVER_ADAPTER_OVERRIDES
     ZUNA_CAN_DRIVER_OVERRIDES
-
-public:
-    static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayKvaserToKvaserCanLib,
-                                          .libraryName = "canlib32.dll",
-                                          .rates = k_CanStandardBitRates,
-                                          .bareChannelNumbers = true};
-    static constexpr DWORD k_ReadWaitMs = 100;
 
 private:
     // A channel of the library's list that counts: a real channel with a readable serial number.

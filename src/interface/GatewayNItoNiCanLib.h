@@ -19,18 +19,19 @@ struct SNiCanEntryPoints
 class CGatewayNItoNiCanLib : public TCanDriverGateway<CGatewayNItoNiCanLib, SNiCanEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiCanLib)
-    // Here:
-    // - cards are numbered from 1 in the library; board number i is card i + 1;
-    // - SetPortSettings takes rates of the offered selection only;
-    // - the port interface name is "NI_" + the card's form factor + " %i"; naming a card also
-    //   sets the rates its transceiver offers.
-    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiCanLib,
                                           .libraryName = "NiCan.dll",
                                           .rates = k_CanHighSpeedBitRates,
                                           .extended = true};
+
+    // Here:
+    // - cards are numbered from 1 in the library; board number i is card i + 1;
+    // - SetPortSettings takes rates of the offered selection only;
+    // - the port interface name is "NI_" + the card's form factor + " %i"; naming a card also
+    //   sets the rates its transceiver offers.
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 private:
     BOOL HardwareInfo(DWORD card, DWORD port, DWORD attribute, DWORD* pValue);

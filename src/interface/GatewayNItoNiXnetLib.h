@@ -21,15 +21,6 @@ struct SNiXnetEntryPoints
 class CGatewayNItoNiXnetLib : public TCanDriverGateway<CGatewayNItoNiXnetLib, SNiXnetEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
-    // Here:
-    // - GetDeviceCount counts the devices of the system;
-    // - the port names are those of all interfaces of the system, for any board that exists;
-    // - SetPortSettings takes rates of the offered selection only; a refused or failed rate
-    //   keeps the current settings, and a rate the sessions cannot be started at leaves them
-    //   running at the previous one;
-    // - the port interface name is "NI_" + the device's product name (without a leading "NI ")
-    //   + " %i" with board number plus name offset.
-    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiXnetLib,
@@ -42,6 +33,16 @@ public:
     static constexpr double k_TransmitWaitSeconds = 10.0;
     // Property sizes a driver reports are not believed beyond this.
     static constexpr DWORD k_MaxPropertySize = 0x10000;
+
+    // Here:
+    // - GetDeviceCount counts the devices of the system;
+    // - the port names are those of all interfaces of the system, for any board that exists;
+    // - SetPortSettings takes rates of the offered selection only; a refused or failed rate
+    //   keeps the current settings, and a rate the sessions cannot be started at leaves them
+    //   running at the previous one;
+    // - the port interface name is "NI_" + the device's product name (without a leading "NI ")
+    //   + " %i" with board number plus name offset.
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 private:
     // A property of the system or of one of its objects, read at the size the driver reports.

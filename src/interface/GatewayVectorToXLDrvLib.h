@@ -21,18 +21,6 @@ struct SVectorXlEntryPoints
 class CGatewayVectorToXLDrvLib : public TCanDriverGateway<CGatewayVectorToXLDrvLib, SVectorXlEntryPoints>
 {
     DECLARE_DYNCREATE(CGatewayVectorToXLDrvLib)
-    // Here:
-    // - GetDeviceCount gives the channel count of the driver configuration;
-    // - the port name is "CAN%i" with the hardware index of the channel at that position, when
-    //   the channel can be opened as a CAN port; FALSE (no name) otherwise;
-    // - OpenPort opens and activates the channel named by the port interface name; the port
-    //   name is not used. The current bit rate becomes the one configured for the channel;
-    // - ResetPort restarts a controller that reports bus-off or error-passive, then flushes the
-    //   receive queue;
-    // - SetPortSettings takes the seven rates of the standard list. Bit rate and time-out are
-    //   recorded whatever follows;
-    // - the port interface name is "Vector_" + the name of the channel at that position.
-    ZUNA_CAN_DRIVER_OVERRIDES
 
 public:
     // The library and the name the driver sees this library under follow the build's width.
@@ -47,6 +35,19 @@ public:
     static constexpr char k_InterfaceNamePrefix[] = "Vector_";
     // How long a reset waits for the controller's chip state.
     static constexpr UINT64 k_ChipStateWaitUs = 100000;
+
+    // Here:
+    // - GetDeviceCount gives the channel count of the driver configuration;
+    // - the port name is "CAN%i" with the hardware index of the channel at that position, when
+    //   the channel can be opened as a CAN port; FALSE (no name) otherwise;
+    // - OpenPort opens and activates the channel named by the port interface name; the port
+    //   name is not used. The current bit rate becomes the one configured for the channel;
+    // - ResetPort restarts a controller that reports bus-off or error-passive, then flushes the
+    //   receive queue;
+    // - SetPortSettings takes the seven rates of the standard list. Bit rate and time-out are
+    //   recorded whatever follows;
+    // - the port interface name is "Vector_" + the name of the channel at that position.
+    ZUNA_CAN_DRIVER_OVERRIDES
 
 private:
     // Opens the driver and reads its configuration; the driver stays open only on success.
