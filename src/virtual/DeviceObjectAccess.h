@@ -9,6 +9,7 @@
 // CErrorInfo, which may be null (nothing is then reported).
 
 #include <array>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -292,4 +293,18 @@ BOOL RunShared(TGateway& gateway, CCommandRoot* pCommand, CLayerManagerBase* pLo
                HANDLE hLowerHandle, HANDLE hTransaction)
 {
     return Handler(gateway, pCommand, SDeviceCall{pLowerManager, hLowerHandle, hTransaction});
+}
+
+// The shared handler that runs a handler function of a row with that row, so that a table names
+// the function and its row, and no handler is written again for each row type:
+//   {0x60, &RunShared<CGatewayDrive2ToZuna2, &WithRow<&RunFindHome, k_Zuna2Homing>>}
+template <auto Run, const auto& Row>
+BOOL WithRow(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    // A list of rows goes as its span, made here: g++ decays the array in a call through a
+    // function pointer before it looks for the conversion.
+    if constexpr (std::is_array_v<std::remove_cvref_t<decltype(Row)>>)
+        return Run(std::span(Row), access, pCommand, call);
+    else
+        return Run(Row, access, pCommand, call);
 }

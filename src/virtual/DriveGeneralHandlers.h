@@ -3,7 +3,7 @@
 // access: device reset, device errors, safe state, reboot wait, raw object access, store and
 // restore, raw CAN frames, NMT and LSS, and the identity and communication services. The reads
 // of single objects (versions, identity, device type) are object rows in the family's table
-// (ReadsToReturns, HandlerCourse.h), since the families keep them in different objects.
+// (RunObjectReads, HandlerCourse.h), since the families keep them in different objects.
 
 #include <vector>
 
