@@ -6,8 +6,12 @@
 // catalogue carries; any layer-4 command with one is served). Both keep their versions in 0x2003
 // and their node id in 0x2000:00. Each pair gateway lists this group before its own rows (the
 // error reset, the safe state and the object read, which differ).
+//
+// The inputs and outputs, too, are the same on both (the controller has the drives' objects and
+// functionality words): a second group that both list.
 
 #include "virtual/DriveGeneralHandlers.h"
+#include "virtual/DriveIoHandlers.h"
 #include "virtual/GatewayVCStoDCS.h"
 
 namespace Zuna2FamilyGeneral
@@ -58,6 +62,24 @@ CommandHandlers<TGateway> Zuna2FamilyGeneralHandlers()
         {0x30014, &RunShared<G, &Store>},
         {0x30015, &RunShared<G, &ResetNode>},
         {0x30016, &RunShared<G, &WaitForReboot>},
+    };
+    return k_Handlers;
+}
+
+template <class TGateway>
+CommandHandlers<TGateway> Zuna2FamilyIoHandlers()
+{
+    using namespace DriveIoHandlers;
+    using G = TGateway;
+    static constexpr SCommandHandler<G> k_Handlers[] = {
+        {0x200070, &RunShared<G, &WithRow<&RunAssignment, k_DigitalInputConfiguration>>},
+        {0x200071, &RunShared<G, &WithRow<&RunAssignment, k_DigitalOutputConfiguration>>},
+        {0x200072, &RunShared<G, &WithRow<&RunAssignment, k_AnalogInputConfiguration>>},
+        {0x200073, &RunShared<G, &WithRow<&RunObjectReads, k_AllDigitalInputs>>},
+        {0x200074, &RunShared<G, &WithRow<&RunObjectReads, k_AllDigitalOutputs>>},
+        {0x200075, &RunShared<G, &GetAnalogInput>},
+        {0x200076, &RunShared<G, &WithRow<&RunObjectWrites, k_AllDigitalOutputs>>},
+        {0x200077, &RunShared<G, &WithRow<&RunObjectWrites, k_AnalogOutput>>},
     };
     return k_Handlers;
 }

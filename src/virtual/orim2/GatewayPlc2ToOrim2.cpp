@@ -11,6 +11,7 @@ constexpr CommandHandlerGroup<CGatewayPlc2ToOrim2> k_HandlerGroups[] = {
     &Zuna2FamilyGeneralHandlers<CGatewayPlc2ToOrim2>,
     &Plc2ToOrim2GeneralHandlers,
     &Plc2ToOrim2PlcAndProcessImageHandlers,
+    &Zuna2FamilyIoHandlers<CGatewayPlc2ToOrim2>,
 };
 } // namespace
 

@@ -1,9 +1,8 @@
-// The handlers of the inputs and outputs, the boot-up behaviour, program control and status, the
-// variables and the process image of "PLC 2" on the controller "ZUNA2 P".
+// The handlers of the boot-up behaviour, program control and status, the variables and the
+// process image of "PLC 2" on the controller "ZUNA2 P". Its inputs and outputs are those of the
+// drives, a group it shares with "DRIVE 2" (Zuna2FamilyGeneralHandlers.h).
 //
-// The inputs and outputs are those of the drives (the same objects and functionality words), so
-// the drives' shared handlers serve them. Program control writes its command and then waits for
-// the controller to answer again. Variables and process images are reached through selection
+// Program control writes its command and then waits for the controller to answer again. Variables and process images are reached through selection
 // objects written before each data access; nothing is remembered between commands.
 //
 // Where the host gives a byte count, the byte parameter must hold that many bytes (else
@@ -20,7 +19,6 @@
 
 #include "core/ErrorCodes.h"
 #include "parameters/VariableInfoFile.h"
-#include "virtual/DriveIoHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
@@ -30,8 +28,6 @@ namespace Plc2ToOrim2PlcAndProcessImageLocal
 {
 namespace
 {
-using namespace DriveIoHandlers;
-
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayPlc2ToOrim2, Handler>;
 
@@ -465,15 +461,6 @@ constexpr SObjectValue k_BaseSectorVersion[] = {{0x2003, 0x05, 2, 0, 2}};
 constexpr SObjectValue k_SerialNumber[] = {{0x200B, 0x00, 8, 0, 8}};
 
 constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
-    // Inputs and outputs, as on the drives.
-    {0x200070, Shared<&WithRow<&RunAssignment, k_DigitalInputConfiguration>>},
-    {0x200071, Shared<&WithRow<&RunAssignment, k_DigitalOutputConfiguration>>},
-    {0x200072, Shared<&WithRow<&RunAssignment, k_AnalogInputConfiguration>>},
-    {0x200073, Shared<&WithRow<&RunObjectReads, k_AllDigitalInputs>>},
-    {0x200074, Shared<&WithRow<&RunObjectReads, k_AllDigitalOutputs>>},
-    {0x200075, Shared<&GetAnalogInput>},
-    {0x200076, Shared<&WithRow<&RunObjectWrites, k_AllDigitalOutputs>>},
-    {0x200077, Shared<&WithRow<&RunObjectWrites, k_AnalogOutput>>},
     // Boot-up behaviour, program control and status.
     {0x400001, Shared<&WithRow<&RunObjectWrites, k_BootupBehavior>>},
     {0x400002, Shared<&WithRow<&RunObjectReads, k_BootupBehavior>>},

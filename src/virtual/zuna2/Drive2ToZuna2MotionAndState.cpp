@@ -1,5 +1,6 @@
-// The handlers of the operation modes and motion, the state machine, the inputs and outputs,
-// position compare and marker of "DRIVE 2" on the drive "ZUNA2".
+// The handlers of the operation modes and motion, the state machine, position compare and marker
+// of "DRIVE 2" on the drive "ZUNA2". Its inputs and outputs are a group it shares with "PLC 2"
+// (Zuna2FamilyGeneralHandlers.h).
 
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/DriveIoHandlers.h"
@@ -43,15 +44,6 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
     {0x200063, Shared<&WithRow<&RunConstantWrites, k_StopHoming>>},
     {0x200064, Shared<&WithRow<&RunDefinePosition, k_Zuna2Homing>>},
     {0x200065, Shared<&WithRow<&RunStatusBits, k_HomingState>>},
-    // Inputs and outputs.
-    {0x200070, Shared<&WithRow<&RunAssignment, k_DigitalInputConfiguration>>},
-    {0x200071, Shared<&WithRow<&RunAssignment, k_DigitalOutputConfiguration>>},
-    {0x200072, Shared<&WithRow<&RunAssignment, k_AnalogInputConfiguration>>},
-    {0x200073, Shared<&WithRow<&RunObjectReads, k_AllDigitalInputs>>},
-    {0x200074, Shared<&WithRow<&RunObjectReads, k_AllDigitalOutputs>>},
-    {0x200075, Shared<&GetAnalogInput>},
-    {0x200076, Shared<&WithRow<&RunObjectWrites, k_AllDigitalOutputs>>},
-    {0x200077, Shared<&WithRow<&RunObjectWrites, k_AnalogOutput>>},
     // Position compare.
     {0x200080, Shared<&SetPositionCompareParameter>},
     {0x200081, Shared<&GetPositionCompareParameter>},

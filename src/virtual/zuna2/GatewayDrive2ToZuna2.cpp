@@ -12,6 +12,7 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna2> k_HandlerGroups[] = {
     &Drive2ToZuna2RecorderHandlers,
     &Drive2ToZuna2ConfigurationHandlers,
     &Drive2ToZuna2MotionAndStateHandlers,
+    &Zuna2FamilyIoHandlers<CGatewayDrive2ToZuna2>,
 };
 } // namespace
 
