@@ -25,6 +25,13 @@ struct SHomingTraits
     BOOL homePositionMayBeMissing;
 };
 
+// The families' rows: the ZUNA2 polls and always has its home position; a ZUNA polls too but
+// may lack it; through the controller "ZUNA P" the homing starts without the poll, and a drive
+// may lack it.
+inline constexpr SHomingTraits k_Zuna2Homing{TRUE, FALSE};
+inline constexpr SHomingTraits k_ZunaHoming{TRUE, TRUE};
+inline constexpr SHomingTraits k_OrimHoming{FALSE, TRUE};
+
 // "FindHome": 0 homingMethod; the method, the controlword 0x000F, the poll if the family has
 // it, and the homing start 0x001F. A poll that runs out of time is no error.
 BOOL RunFindHome(const SHomingTraits& traits, CDeviceObjectAccess& access, CCommandRoot* pCommand,

@@ -25,13 +25,6 @@ using namespace DriveIoHandlers;
 using namespace DriveMotionHandlers;
 using namespace DriveStateMachineHandlers;
 
-// Through the controller the homing starts without the controlword poll, and a drive may lack
-// its home position 0x2081:00.
-constexpr SHomingTraits k_OrimHoming{
-    .pollControlwordBeforeStart = FALSE,
-    .homePositionMayBeMissing = TRUE,
-};
-
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayDriveToOrim, Handler>;
 

@@ -29,13 +29,6 @@ using namespace DriveIoHandlers;
 using namespace DriveMotionHandlers;
 using namespace DriveStateMachineHandlers;
 
-// The ZUNA polls the controlword before a homing start, as the ZUNA2 does, and
-// a ZUNA may lack its home position 0x2081:00.
-constexpr SHomingTraits k_ZunaHoming{
-    .pollControlwordBeforeStart = TRUE,
-    .homePositionMayBeMissing = TRUE,
-};
-
 // The ZUNA's enable and quick-stop queries mask the state code with 0x6F.
 constexpr SStateQuery k_ZunaIsEnabled{0x6F, 0x27};
 constexpr SStateQuery k_ZunaIsQuickStopped{0x6F, 0x07};

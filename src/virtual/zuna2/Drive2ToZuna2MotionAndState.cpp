@@ -22,12 +22,6 @@ using namespace DriveStateMachineHandlers;
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayDrive2ToZuna2, Handler>;
 
-// The ZUNA2 polls the controlword before a homing start and always has its home position.
-constexpr SHomingTraits k_Zuna2Homing{
-    .pollControlwordBeforeStart = TRUE,
-    .homePositionMayBeMissing = FALSE,
-};
-
 // The fault reset, then the drive's error history cleared.
 constexpr SObjectConstant k_ClearFault[] = {{0x6040, 0x00, 2, 0x0080}, {0x1003, 0x00, 1, 0}};
 
