@@ -443,7 +443,7 @@ BOOL CGatewayVCStoOrim2::ReadCommunicationTimeout(const SDeviceCall& call,
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
     WORD value = 0;
-    if (index == 0 || !pValue || !ReadUInt16(call, address, index, 0, &value, nullptr))
+    if (index == 0 || !pValue || !ReadFixed<WORD>(call, address, index, 0, &value, nullptr))
         return FALSE;
     *pValue = value;
     return TRUE;
@@ -453,7 +453,7 @@ BOOL CGatewayVCStoOrim2::WriteCommunicationTimeout(const SDeviceCall& call,
                                                    const SObjectAddress& address, WORD value)
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
-    return index != 0 && WriteUInt16(call, address, index, 0, value, nullptr);
+    return index != 0 && WriteFixed<WORD>(call, address, index, 0, value, nullptr);
 }
 
 BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
@@ -462,7 +462,7 @@ BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObject
     const SProtocolObjects objects = ProtocolObjectsOf(call);
     WORD index = 0;
     if (objects.bitrate == 0 || !pBitrate ||
-        !ReadUInt16(call, address, objects.bitrate, 0, &index, pErrorInfo))
+        !ReadFixed<WORD>(call, address, objects.bitrate, 0, &index, pErrorInfo))
         return FALSE;
     *pBitrate = objects.canTable ? CanIndexToBitrate(index) : Rs232IndexToBaudrate(index);
     return TRUE;
@@ -485,7 +485,7 @@ BOOL CGatewayVCStoOrim2::SetDeviceBitrate(const SDeviceCall& call, const SObject
     }
     const WORD index =
         objects.canTable ? CanBitrateToIndex(bitrate) : Rs232BaudrateToIndex(bitrate);
-    return WriteUInt16(call, address, objects.bitrate, 0, index, pErrorInfo);
+    return WriteFixed<WORD>(call, address, objects.bitrate, 0, index, pErrorInfo);
 }
 
 // ---- The wrappers ---------------------------------------------------------------------------
