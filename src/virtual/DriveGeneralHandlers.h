@@ -82,4 +82,26 @@ BOOL GetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
 BOOL SetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
+
+// The identity services that every gateway with them serves alike (ids that no command of the
+// catalogue carries; any layer-4 command with one is served): the identity object, the device
+// name, the node reset and the reboot wait. A pair gateway lists this group; what the families
+// differ in (the node's own object 0x30010 and 0x30011, the bit rate 0x30012 and 0x30013, the
+// store 0x30014) stays in its own rows.
+template <class TGateway>
+CommandHandlers<TGateway> IdentityServiceHandlers()
+{
+    using G = TGateway;
+    static constexpr SCommandHandler<G> k_Handlers[] = {
+        {0x30001, &RunShared<G, &WithRow<&RunObjectReads, k_VendorId>>},
+        {0x30002, &RunShared<G, &WithRow<&RunObjectReads, k_DeviceType>>},
+        {0x30003, &RunShared<G, &GetDeviceName>},
+        {0x30004, &RunShared<G, &WithRow<&RunObjectReads, k_ProductCode>>},
+        {0x30005, &RunShared<G, &WithRow<&RunObjectReads, k_RevisionNumber>>},
+        {0x30006, &RunShared<G, &WithRow<&RunObjectReads, k_IdentitySerialNumber>>},
+        {0x30015, &RunShared<G, &ResetNode>},
+        {0x30016, &RunShared<G, &WaitForReboot>},
+    };
+    return k_Handlers;
+}
 } // namespace DriveGeneralHandlers

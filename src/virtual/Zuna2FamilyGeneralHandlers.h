@@ -2,9 +2,8 @@
 // The general commands that "DRIVE 2" on the drive "ZUNA2" and "PLC 2" on the controller
 // "ZUNA2 P" serve alike under the same ids: device reset, error count and code, the reboot wait,
 // versions and device type, object writes, store and restore, raw CAN frames, NMT and LSS, and
-// the identity and communication services 0x30001 to 0x30016 (ids that no command of the
-// catalogue carries; any layer-4 command with one is served). Both keep their versions in 0x2003
-// and their node id in 0x2000:00. Each pair gateway lists this group before its own rows (the
+// the communication services beside the shared identity services (IdentityServiceHandlers).
+// Both keep their versions in 0x2003 and their node id in 0x2000:00. Each pair gateway lists this group before its own rows (the
 // error reset, the safe state and the object read, which differ).
 //
 // The inputs and outputs, too, are the same on both (the controller has the drives' objects and
@@ -49,19 +48,11 @@ CommandHandlers<TGateway> Zuna2FamilyGeneralHandlers()
         {0x10013, &RunShared<G, &SendNMTService>},
         {0x10020, &RunShared<G, &SendLSSFrame>},
         {0x10021, &RunShared<G, &ReadLSSFrame>},
-        {0x30001, &RunShared<G, &WithRow<&RunObjectReads, k_VendorId>>},
-        {0x30002, &RunShared<G, &WithRow<&RunObjectReads, k_DeviceType>>},
-        {0x30003, &RunShared<G, &GetDeviceName>},
-        {0x30004, &RunShared<G, &WithRow<&RunObjectReads, k_ProductCode>>},
-        {0x30005, &RunShared<G, &WithRow<&RunObjectReads, k_RevisionNumber>>},
-        {0x30006, &RunShared<G, &WithRow<&RunObjectReads, k_IdentitySerialNumber>>},
         {0x30010, &RunShared<G, &WithRow<&RunObjectReads, k_NodeId>>},
         {0x30011, &RunShared<G, &WithRow<&RunObjectWrites, k_NodeId>>},
         {0x30012, &RunShared<G, &GetDeviceBitrate>},
         {0x30013, &RunShared<G, &SetDeviceBitrate>},
         {0x30014, &RunShared<G, &Store>},
-        {0x30015, &RunShared<G, &ResetNode>},
-        {0x30016, &RunShared<G, &WaitForReboot>},
     };
     return k_Handlers;
 }

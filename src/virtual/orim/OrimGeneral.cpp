@@ -1,8 +1,8 @@
 // The general commands of "PLC" and "DRIVE" on the controller "ZUNA P": those the two share
-// under the same id, then each gateway's own. On "PLC" the identity and maintenance services
-// 0x30001 to 0x30016 (ids that no command of the catalogue carries; any layer-4 command with one
-// is served; 0x30012 and 0x30013 are not), and the three state commands of a node under the ids
-// of "DRIVE". The controller keeps its versions in 0x5003 and a service byte in 0x5000:00.
+// under the same id, then each gateway's own. On "PLC" the maintenance services of its own
+// beside the shared identity services (IdentityServiceHandlers; 0x30012 and 0x30013 are not
+// served), and the three state commands of a node under the ids of "DRIVE". The controller
+// keeps its versions in 0x5003 and a service byte in 0x5000:00.
 
 #include "virtual/ControllerGeneralHandlers.h"
 #include "virtual/DriveGeneralHandlers.h"
@@ -71,17 +71,9 @@ constexpr SCommandHandler<Plc> k_PlcHandlers[] = {
     {0x14, Shared<Plc, &ControllerGeneralHandlers::GotoSafeState>},
     {0x10001, Shared<Plc, &ControllerGeneralHandlers::GetObject>},
     {0x10020, Shared<Plc, &SendLSSFrame>},
-    {0x30001, Shared<Plc, &WithRow<&RunObjectReads, k_VendorId>>},
-    {0x30002, Shared<Plc, &WithRow<&RunObjectReads, k_DeviceType>>},
-    {0x30003, Shared<Plc, &GetDeviceName>},
-    {0x30004, Shared<Plc, &WithRow<&RunObjectReads, k_ProductCode>>},
-    {0x30005, Shared<Plc, &WithRow<&RunObjectReads, k_RevisionNumber>>},
-    {0x30006, Shared<Plc, &WithRow<&RunObjectReads, k_IdentitySerialNumber>>},
     {0x30010, Shared<Plc, &WithRow<&RunObjectReads, k_ServiceByte>>},
     {0x30011, Shared<Plc, &WithRow<&RunObjectWrites, k_ServiceByte>>},
     {0x30014, Shared<Plc, &Store>},
-    {0x30015, Shared<Plc, &ResetNode>},
-    {0x30016, Shared<Plc, &WaitForReboot>},
     // The state machine of the node the command names.
     {0x100170, Shared<Plc, &WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x100176, Shared<Plc, &GotoSafeState>},

@@ -1,8 +1,7 @@
 // The general commands of "DRIVE 2" and "DRIVE" on the drive "ZUNA": those the two share under
 // the same id, then each gateway's own (the safe state and store, which differ, and the drive
-// information under the id of each virtual device), and on "DRIVE" the identity and
-// communication services 0x30001 to 0x30016 (ids that no command of the catalogue carries; any
-// layer-4 command with one is served).
+// information under the id of each virtual device), and on "DRIVE" the communication services
+// of its own beside the shared identity services (IdentityServiceHandlers).
 
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
@@ -90,19 +89,11 @@ constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x100170, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x100220, Shared<Drive, &WithRow<&RunObjectReads, k_BaseSectorVersion>>},
     {0x100221, Shared<Drive, &WithRow<&RunObjectReads, k_SerialNumber>>},
-    {0x30001, Shared<Drive, &WithRow<&RunObjectReads, k_VendorId>>},
-    {0x30002, Shared<Drive, &WithRow<&RunObjectReads, k_DeviceType>>},
-    {0x30003, Shared<Drive, &GetDeviceName>},
-    {0x30004, Shared<Drive, &WithRow<&RunObjectReads, k_ProductCode>>},
-    {0x30005, Shared<Drive, &WithRow<&RunObjectReads, k_RevisionNumber>>},
-    {0x30006, Shared<Drive, &WithRow<&RunObjectReads, k_IdentitySerialNumber>>},
     {0x30010, Shared<Drive, &WithRow<&RunObjectReads, k_NodeId>>},
     {0x30011, Shared<Drive, &WithRow<&RunObjectWrites, k_NodeId>>},
     {0x30012, Shared<Drive, &GetDeviceBitrate>},
     {0x30013, Shared<Drive, &SetDeviceBitrate>},
     {0x30014, Shared<Drive, &StoreAfterNode>},
-    {0x30015, Shared<Drive, &ResetNode>},
-    {0x30016, Shared<Drive, &WaitForReboot>},
 };
 } // namespace
 } // namespace DriveToZunaGeneralLocal
