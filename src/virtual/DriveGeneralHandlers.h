@@ -5,6 +5,9 @@
 // of single objects (versions, identity, device type) are object rows in the family's table
 // (RunObjectReads, HandlerCourse.h), since the families keep them in different objects.
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <vector>
 
 #include "virtual/DeviceObjectAccess.h"
@@ -82,6 +85,35 @@ BOOL GetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
 BOOL SetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
+
+// The general commands that every pair gateway serves alike under the same ids: device reset,
+// error count, reboot wait, device type, object write, restore, raw CAN frames, NMT and the LSS
+// read. Every family's common group begins with them (WithCommonGeneral).
+template <class TGateway>
+inline constexpr SCommandHandler<TGateway> k_CommonGeneralHandlers[] = {
+    {0x10, &RunShared<TGateway, &ResetDevice>},
+    {0x12, &RunShared<TGateway, &WithRow<&RunObjectReads, k_NbOfDeviceErrors>>},
+    {0x15, &RunShared<TGateway, &WaitForReboot>},
+    {0x22, &RunShared<TGateway, &WithRow<&RunObjectReads, k_DeviceType>>},
+    {0x10002, &RunShared<TGateway, &SetObject>},
+    {0x10003, &RunShared<TGateway, &Restore>},
+    {0x10010, &RunShared<TGateway, &RequestCANFrame>},
+    {0x10011, &RunShared<TGateway, &SendCANFrame>},
+    {0x10012, &RunShared<TGateway, &ReadCANFrame>},
+    {0x10013, &RunShared<TGateway, &SendNMTService>},
+    {0x10021, &RunShared<TGateway, &ReadLSSFrame>},
+};
+
+// A family's common group: the general commands of every pair gateway, then the family's rows.
+template <class TGateway, size_t N>
+constexpr auto WithCommonGeneral(const SCommandHandler<TGateway> (&familyRows)[N])
+{
+    constexpr size_t k_Common = std::size(k_CommonGeneralHandlers<TGateway>);
+    std::array<SCommandHandler<TGateway>, k_Common + N> all{};
+    std::copy_n(k_CommonGeneralHandlers<TGateway>, k_Common, all.begin());
+    std::copy_n(familyRows, N, all.begin() + k_Common);
+    return all;
+}
 
 // The identity services that every gateway with them serves alike (ids that no command of the
 // catalogue carries; any layer-4 command with one is served): the identity object, the device

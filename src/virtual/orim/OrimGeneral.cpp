@@ -34,21 +34,12 @@ constexpr SObjectValue k_ServiceByte[] = {{0x5000, 0x00, 1, 0, 4}};
 constexpr SObjectConstant k_ClearErrorHistory[] = {{0x1003, 0x00, 1, 0}};
 
 template <class G>
-constexpr SCommandHandler<G> k_CommonHandlers[] = {
-    {0x10, Shared<G, &ResetDevice>},
-    {0x12, Shared<G, &WithRow<&RunObjectReads, k_NbOfDeviceErrors>>},
-    {0x15, Shared<G, &WaitForReboot>},
+constexpr SCommandHandler<G> k_CommonRows[] = {
     {0x21, Shared<G, &WithRow<&RunObjectReads, k_Version>>},
-    {0x22, Shared<G, &WithRow<&RunObjectReads, k_DeviceType>>},
-    {0x10002, Shared<G, &SetObject>},
-    {0x10003, Shared<G, &Restore>},
     {0x10004, Shared<G, &Store>},
-    {0x10010, Shared<G, &RequestCANFrame>},
-    {0x10011, Shared<G, &SendCANFrame>},
-    {0x10012, Shared<G, &ReadCANFrame>},
-    {0x10013, Shared<G, &SendNMTService>},
-    {0x10021, Shared<G, &ReadLSSFrame>},
 };
+template <class G>
+constexpr auto k_CommonHandlers = WithCommonGeneral<G>(k_CommonRows<G>);
 
 // "SendLSSFrame" on "DRIVE" reads its data and sends nothing: it fails with no error code and
 // returns 0. Hosts of the first generation check the result, not the code.

@@ -32,24 +32,15 @@ constexpr SObjectValue k_SerialNumber[] = {{0x2004, 0x00, 8, 0, 8}};
 constexpr SObjectValue k_NodeId[] = {{0x2000, 0x00, 1, 0, 4}};
 
 template <class G>
-constexpr SCommandHandler<G> k_CommonHandlers[] = {
-    {0x10, Shared<G, &ResetDevice>},
+constexpr SCommandHandler<G> k_CommonRows[] = {
     {0x11, Shared<G, &WithRow<&RunConstantWrites, k_FaultReset>>},
-    {0x12, Shared<G, &WithRow<&RunObjectReads, k_NbOfDeviceErrors>>},
     {0x13, Shared<G, &GetDeviceErrorCode>},
-    {0x15, Shared<G, &WaitForReboot>},
     {0x21, Shared<G, &WithRow<&RunObjectReads, k_Version>>},
-    {0x22, Shared<G, &WithRow<&RunObjectReads, k_DeviceType>>},
     {0x10001, Shared<G, &GetObject>},
-    {0x10002, Shared<G, &SetObject>},
-    {0x10003, Shared<G, &Restore>},
-    {0x10010, Shared<G, &RequestCANFrame>},
-    {0x10011, Shared<G, &SendCANFrame>},
-    {0x10012, Shared<G, &ReadCANFrame>},
-    {0x10013, Shared<G, &SendNMTService>},
     {0x10020, Shared<G, &SendLSSFrame>},
-    {0x10021, Shared<G, &ReadLSSFrame>},
 };
+template <class G>
+constexpr auto k_CommonHandlers = WithCommonGeneral<G>(k_CommonRows<G>);
 
 // "GotoSafeState" on "DRIVE" leaves the drive alone: no node, no traffic, success. Hosts of the
 // first generation's virtual device rely on it not touching the drive's state.
