@@ -9,6 +9,7 @@
 // CErrorInfo, which may be null (nothing is then reported).
 
 #include <array>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -159,8 +160,9 @@ public:
                     BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
                     CErrorInfo* pErrorInfo);
 
-    // A fixed-width value of the type's own width; a read leaves *pValue alone on failure, a
-    // signed write hands the value's own bytes on (two's complement, cut to the width).
+    // A fixed-width value of the type's own width, named at the call (ReadFixed<WORD>); a read
+    // leaves *pValue alone on failure, a signed write hands the value's own bytes on (two's
+    // complement, cut to the width).
     template <class T>
     BOOL ReadFixed(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                    BYTE subIndex, T* pValue, CErrorInfo* pErrorInfo)
@@ -180,42 +182,6 @@ public:
                           std::is_signed_v<T> ? TRUE : FALSE, pErrorInfo);
     }
 
-    // The widths the handlers use.
-    BOOL ReadUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                   BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo)
-    {
-        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
-    }
-    BOOL ReadUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, WORD* pValue, CErrorInfo* pErrorInfo)
-    {
-        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
-    }
-    BOOL ReadUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, DWORD* pValue, CErrorInfo* pErrorInfo)
-    {
-        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
-    }
-    BOOL WriteUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, BYTE value, CErrorInfo* pErrorInfo)
-    {
-        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
-    }
-    BOOL WriteUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, WORD value, CErrorInfo* pErrorInfo)
-    {
-        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
-    }
-    BOOL WriteUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, DWORD value, CErrorInfo* pErrorInfo)
-    {
-        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
-    }
-    BOOL WriteUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                     BYTE subIndex, UINT64 value, CErrorInfo* pErrorInfo)
-    {
-        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
-    }
     // ReadObject into the caller's buffer (0x10000001 without one); the count is stored also
     // after a failure.
     BOOL ReadData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -292,4 +258,18 @@ BOOL RunShared(TGateway& gateway, CCommandRoot* pCommand, CLayerManagerBase* pLo
                HANDLE hLowerHandle, HANDLE hTransaction)
 {
     return Handler(gateway, pCommand, SDeviceCall{pLowerManager, hLowerHandle, hTransaction});
+}
+
+// The shared handler that runs a handler function of a row with that row, so that a table names
+// the function and its row, and no handler is written again for each row type:
+//   {0x60, &RunShared<CGatewayDrive2ToZuna2, &WithRow<&RunFindHome, k_Zuna2Homing>>}
+template <auto Run, const auto& Row>
+BOOL WithRow(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    // A list of rows goes as its span, made here: g++ decays the array in a call through a
+    // function pointer before it looks for the conversion.
+    if constexpr (std::is_array_v<std::remove_cvref_t<decltype(Row)>>)
+        return Run(std::span(Row), access, pCommand, call);
+    else
+        return Run(Row, access, pCommand, call);
 }

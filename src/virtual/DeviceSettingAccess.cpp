@@ -37,15 +37,15 @@ BOOL ProbeCanTable(CDeviceObjectAccess& access, const SDeviceCall& call, BYTE no
     const SObjectAddress address{.nodeId = nodeId};
     BOOL accepted = FALSE;
     WORD held = 0;
-    if (access.ReadUInt16(call, address, k_CanBitrateIndex, 0, &held, nullptr))
+    if (access.ReadFixed<WORD>(call, address, k_CanBitrateIndex, 0, &held, nullptr))
     {
-        accepted =
-            access.WriteUInt16(call, address, k_CanBitrateIndex, 0, k_ProbeBitrateIndex, nullptr);
+        accepted = access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, k_ProbeBitrateIndex,
+                                           nullptr);
         // The device must not be left at the probe's index: that would change its bit rate at
         // its next start.
         CErrorInfo restoreError;
-        if (!access.WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError) &&
-            !access.WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError))
+        if (!access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, held, &restoreError) &&
+            !access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, held, &restoreError))
         {
             if (pErrorInfo)
                 *pErrorInfo = restoreError;
@@ -66,13 +66,13 @@ BOOL Read(CDeviceObjectAccess& access, const SDeviceCall& call, const SObjectAdd
     switch (SettingOf(call))
     {
     case Setting::Rs232:
-        if (!access.ReadUInt16(call, address, k_Rs232BaudrateIndex, 0, &index, pErrorInfo))
+        if (!access.ReadFixed<WORD>(call, address, k_Rs232BaudrateIndex, 0, &index, pErrorInfo))
             return FALSE;
         *pBitrate = Rs232IndexToBaudrate(index);
         return TRUE;
     case Setting::Can:
     {
-        if (!access.ReadUInt16(call, address, k_CanBitrateIndex, 0, &index, pErrorInfo))
+        if (!access.ReadFixed<WORD>(call, address, k_CanBitrateIndex, 0, &index, pErrorInfo))
             return FALSE;
         BOOL fullTable = TRUE;
         if (index >= k_FirstCompactIndex &&
@@ -105,13 +105,13 @@ BOOL Write(CDeviceObjectAccess& access, const SDeviceCall& call, const SObjectAd
         return FALSE;
     }
     if (setting == Setting::Rs232)
-        return access.WriteUInt16(call, address, k_Rs232BaudrateIndex, 0,
-                                  Rs232BaudrateToIndex(bitrate), pErrorInfo);
+        return access.WriteFixed<WORD>(call, address, k_Rs232BaudrateIndex, 0,
+                                       Rs232BaudrateToIndex(bitrate), pErrorInfo);
     BOOL fullTable = TRUE;
     if (bitrate < k_CompactTablesFrom &&
         !ProbeCanTable(access, call, address.nodeId, &fullTable, pErrorInfo))
         return FALSE;
     const WORD index = fullTable ? CanBitrateToIndex(bitrate) : CanBitrateToIndexCompact(bitrate);
-    return access.WriteUInt16(call, address, k_CanBitrateIndex, 0, index, pErrorInfo);
+    return access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, index, pErrorInfo);
 }
 } // namespace DeviceBitrate

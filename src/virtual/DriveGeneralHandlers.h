@@ -3,8 +3,11 @@
 // access: device reset, device errors, safe state, reboot wait, raw object access, store and
 // restore, raw CAN frames, NMT and LSS, and the identity and communication services. The reads
 // of single objects (versions, identity, device type) are object rows in the family's table
-// (ReadsToReturns, HandlerCourse.h), since the families keep them in different objects.
+// (RunObjectReads, HandlerCourse.h), since the families keep them in different objects.
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <vector>
 
 #include "virtual/DeviceObjectAccess.h"
@@ -82,4 +85,55 @@ BOOL GetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
 BOOL SetDeviceBitrate(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
+
+// The general commands that every pair gateway serves alike under the same ids: device reset,
+// error count, reboot wait, device type, object write, restore, raw CAN frames, NMT and the LSS
+// read. Every family's common group begins with them (WithCommonGeneral).
+template <class TGateway>
+inline constexpr SCommandHandler<TGateway> k_CommonGeneralHandlers[] = {
+    {0x10, &RunShared<TGateway, &ResetDevice>},
+    {0x12, &RunShared<TGateway, &WithRow<&RunObjectReads, k_NbOfDeviceErrors>>},
+    {0x15, &RunShared<TGateway, &WaitForReboot>},
+    {0x22, &RunShared<TGateway, &WithRow<&RunObjectReads, k_DeviceType>>},
+    {0x10002, &RunShared<TGateway, &SetObject>},
+    {0x10003, &RunShared<TGateway, &Restore>},
+    {0x10010, &RunShared<TGateway, &RequestCANFrame>},
+    {0x10011, &RunShared<TGateway, &SendCANFrame>},
+    {0x10012, &RunShared<TGateway, &ReadCANFrame>},
+    {0x10013, &RunShared<TGateway, &SendNMTService>},
+    {0x10021, &RunShared<TGateway, &ReadLSSFrame>},
+};
+
+// A family's common group: the general commands of every pair gateway, then the family's rows.
+template <class TGateway, size_t N>
+constexpr auto WithCommonGeneral(const SCommandHandler<TGateway> (&familyRows)[N])
+{
+    constexpr size_t k_Common = std::size(k_CommonGeneralHandlers<TGateway>);
+    std::array<SCommandHandler<TGateway>, k_Common + N> all{};
+    std::copy_n(k_CommonGeneralHandlers<TGateway>, k_Common, all.begin());
+    std::copy_n(familyRows, N, all.begin() + k_Common);
+    return all;
+}
+
+// The identity services that every gateway with them serves alike (ids that no command of the
+// catalogue carries; any layer-4 command with one is served): the identity object, the device
+// name, the node reset and the reboot wait. A pair gateway lists this group; what the families
+// differ in (the node's own object 0x30010 and 0x30011, the bit rate 0x30012 and 0x30013, the
+// store 0x30014) stays in its own rows.
+template <class TGateway>
+CommandHandlers<TGateway> IdentityServiceHandlers()
+{
+    using G = TGateway;
+    static constexpr SCommandHandler<G> k_Handlers[] = {
+        {0x30001, &RunShared<G, &WithRow<&RunObjectReads, k_VendorId>>},
+        {0x30002, &RunShared<G, &WithRow<&RunObjectReads, k_DeviceType>>},
+        {0x30003, &RunShared<G, &GetDeviceName>},
+        {0x30004, &RunShared<G, &WithRow<&RunObjectReads, k_ProductCode>>},
+        {0x30005, &RunShared<G, &WithRow<&RunObjectReads, k_RevisionNumber>>},
+        {0x30006, &RunShared<G, &WithRow<&RunObjectReads, k_IdentitySerialNumber>>},
+        {0x30015, &RunShared<G, &ResetNode>},
+        {0x30016, &RunShared<G, &WaitForReboot>},
+    };
+    return k_Handlers;
+}
 } // namespace DriveGeneralHandlers

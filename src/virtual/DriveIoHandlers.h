@@ -64,13 +64,6 @@ struct SFunctionalityAssignment
 BOOL RunAssignment(const SFunctionalityAssignment& row, CDeviceObjectAccess& access,
                    CCommandRoot* pCommand, const SDeviceCall& call);
 
-template <const SFunctionalityAssignment& Row>
-BOOL AssignFunctionality(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                         const SDeviceCall& call)
-{
-    return RunAssignment(Row, access, pCommand, call);
-}
-
 // Functionalities of the drives' own numbering that the handlers fix.
 inline constexpr WORD k_PositionCompareOutput = 1;
 inline constexpr WORD k_PositionMarkerInput = 3;
@@ -114,12 +107,6 @@ struct SBitChange
 
 BOOL RunBitChange(const SBitChange& change, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                   const SDeviceCall& call);
-
-template <const SBitChange& Change>
-BOOL ChangeBit(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunBitChange(Change, access, pCommand, call);
-}
 
 // "EnablePositionCompare", "DisablePositionCompare": bit 0 of the compare configuration word.
 inline constexpr SBitChange k_EnablePositionCompare{0x207A, 0x01, 0x0001, TRUE};

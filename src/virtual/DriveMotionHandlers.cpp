@@ -56,6 +56,15 @@ BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCours
     return TRUE;
 }
 
+// The home position written: one step, which the family's outcome decides.
+BOOL WriteHomePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
+                       CHandlerCourse& course, const SDeviceCall& call, DWORD position)
+{
+    const BOOL result = access.WriteFixed<DWORD>(call, course.Address(), k_HomePositionIndex, 0,
+                                                 position, course.Error());
+    return course.Step(HomePositionOutcome(traits, result, course));
+}
+
 // The communication time-out of the device handle in ms; 0 when it cannot be asked.
 DWORD CommunicationTimeout(const SDeviceCall& call)
 {
@@ -128,10 +137,10 @@ BOOL RunGetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
         if (course.Resolve() && course.ReadValues(k_HomingObjects, values.data()))
         {
             // A drive without the threshold still tells the rest.
-            access.ReadUInt16(call, course.Address(), k_CurrentThresholdIndex, 0, &threshold,
-                              nullptr);
-            const BOOL result = access.ReadUInt32(call, course.Address(), k_HomePositionIndex, 0,
-                                                  &home, course.Error());
+            access.ReadFixed<WORD>(call, course.Address(), k_CurrentThresholdIndex, 0, &threshold,
+                                   nullptr);
+            const BOOL result = access.ReadFixed<DWORD>(call, course.Address(), k_HomePositionIndex,
+                                                        0, &home, course.Error());
             course.Step(HomePositionOutcome(traits, result, course));
         }
         return course.Finish([&] {
@@ -154,11 +163,7 @@ BOOL RunSetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
         const DWORD home = course.Parameter<DWORD>(k_HomePositionSlot);
         if (course.Resolve() && course.WriteConstants(writes) &&
             course.Write<WORD>(k_CurrentThresholdIndex, 0, threshold))
-        {
-            const BOOL result = access.WriteUInt32(call, course.Address(), k_HomePositionIndex, 0,
-                                                   home, course.Error());
-            course.Step(HomePositionOutcome(traits, result, course));
-        }
+            WriteHomePosition(traits, access, course, call, home);
         return course.Finish();
     });
 }
@@ -169,11 +174,7 @@ BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
     return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         const DWORD position = course.Parameter<DWORD>(0);
         if (course.Resolve())
-        {
-            const BOOL result = access.WriteUInt32(call, course.Address(), k_HomePositionIndex, 0,
-                                                   position, course.Error());
-            course.Step(HomePositionOutcome(traits, result, course));
-        }
+            WriteHomePosition(traits, access, course, call, position);
         return course.Finish();
     });
 }
@@ -255,8 +256,8 @@ BOOL SetMasterEncoderParameter(CDeviceObjectAccess& access, CCommandRoot* pComma
         {
             BYTE held = 0;
             // A polarity that cannot be read is left as it is, and the command goes on.
-            if (access.ReadUInt8(call, course.Address(), polarity.index, polarity.subIndex, &held,
-                                 nullptr) &&
+            if (access.ReadFixed<BYTE>(call, course.Address(), polarity.index, polarity.subIndex,
+                                       &held, nullptr) &&
                 held != polarity.value)
                 course.WriteConstants(all.subspan(k_EncoderPolarityRow, 1));
             if (course.Ok())

@@ -25,6 +25,13 @@ struct SHomingTraits
     BOOL homePositionMayBeMissing;
 };
 
+// The families' rows: the ZUNA2 polls and always has its home position; a ZUNA polls too but
+// may lack it; through the controller "ZUNA P" the homing starts without the poll, and a drive
+// may lack it.
+inline constexpr SHomingTraits k_Zuna2Homing{TRUE, FALSE};
+inline constexpr SHomingTraits k_ZunaHoming{TRUE, TRUE};
+inline constexpr SHomingTraits k_OrimHoming{FALSE, TRUE};
+
 // "FindHome": 0 homingMethod; the method, the controlword 0x000F, the poll if the family has
 // it, and the homing start 0x001F. A poll that runs out of time is no error.
 BOOL RunFindHome(const SHomingTraits& traits, CDeviceObjectAccess& access, CCommandRoot* pCommand,
@@ -39,29 +46,6 @@ BOOL RunSetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
 // "DefinePosition": 0 homePosition written to 0x2081:00, nothing else.
 BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
                        CCommandRoot* pCommand, const SDeviceCall& call);
-
-template <const SHomingTraits& Traits>
-BOOL FindHome(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunFindHome(Traits, access, pCommand, call);
-}
-template <const SHomingTraits& Traits>
-BOOL GetHomingParameter(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                        const SDeviceCall& call)
-{
-    return RunGetHomingParameter(Traits, access, pCommand, call);
-}
-template <const SHomingTraits& Traits>
-BOOL SetHomingParameter(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                        const SDeviceCall& call)
-{
-    return RunSetHomingParameter(Traits, access, pCommand, call);
-}
-template <const SHomingTraits& Traits>
-BOOL DefinePosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunDefinePosition(Traits, access, pCommand, call);
-}
 
 // "MoveToPosition": 0 targetPosition, 1 absolute, 2 immediately; the target, then one
 // controlword with the new set-point bit, the change-immediately bit and the relative bit.
@@ -81,13 +65,6 @@ struct SStatusBits
 
 BOOL RunStatusBits(const SStatusBits& row, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                    const SDeviceCall& call);
-
-template <const SStatusBits& Row>
-BOOL StatusBitsToReturns(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                         const SDeviceCall& call)
-{
-    return RunStatusBits(Row, access, pCommand, call);
-}
 
 // "GetHomingState": homing attained (bit 12), homing error (bit 13) of the statusword.
 inline constexpr SStatusBits k_HomingState{0x6041, 0x00, {0x1000, 0x2000}};
@@ -126,13 +103,6 @@ struct SAnalogSetpoint
 // 0x1000000C before anything is written.
 BOOL RunActivateAnalogSetpoint(const SAnalogSetpoint& setpoint, CDeviceObjectAccess& access,
                                CCommandRoot* pCommand, const SDeviceCall& call);
-
-template <const SAnalogSetpoint& Setpoint>
-BOOL ActivateAnalogSetpoint(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                            const SDeviceCall& call)
-{
-    return RunActivateAnalogSetpoint(Setpoint, access, pCommand, call);
-}
 
 inline constexpr SAnalogSetpoint k_AnalogCurrentSetpoint{0, 0x0001, 0x2301, 2};
 inline constexpr SAnalogSetpoint k_AnalogVelocitySetpoint{1, 0x0002, 0x2302, 4};

@@ -52,18 +52,18 @@ BOOL ReadDataBuffer(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
 // The recorder commands of a drive's pair gateway, whose recorder stops at StopWord.
 template <class TGateway, WORD StopWord>
 inline constexpr SCommandHandler<TGateway> k_RecorderHandlers[] = {
-    {0x20000, &RunShared<TGateway, &ParametersToWrites<k_RecorderParameter>>},
-    {0x20001, &RunShared<TGateway, &ReadsToReturns<k_RecorderParameter>>},
+    {0x20000, &RunShared<TGateway, &WithRow<&RunObjectWrites, k_RecorderParameter>>},
+    {0x20001, &RunShared<TGateway, &WithRow<&RunObjectReads, k_RecorderParameter>>},
     {0x20002, &RunShared<TGateway, &EnableTrigger>},
     {0x20003, &RunShared<TGateway, &DisableAllTrigger>},
     {0x20004, &RunShared<TGateway, &ActivateChannel>},
-    {0x20005, &RunShared<TGateway, &ConstantWrites<k_DeactivateAllChannels>>},
-    {0x20010, &RunShared<TGateway, &ConstantWrites<k_StartRecorder>>},
-    {0x20011, &RunShared<TGateway, &ConstantWrites<k_StopRecorder<StopWord>>>},
-    {0x20012, &RunShared<TGateway, &ConstantWrites<k_ForceTrigger>>},
-    {0x20013, &RunShared<TGateway, &BitsToReturn<k_Running>>},
-    {0x20014, &RunShared<TGateway, &BitsToReturn<k_Triggered>>},
-    {0x20020, &RunShared<TGateway, &ReadsToReturns<k_ChannelVectorSize>>},
+    {0x20005, &RunShared<TGateway, &WithRow<&RunConstantWrites, k_DeactivateAllChannels>>},
+    {0x20010, &RunShared<TGateway, &WithRow<&RunConstantWrites, k_StartRecorder>>},
+    {0x20011, &RunShared<TGateway, &WithRow<&RunConstantWrites, k_StopRecorder<StopWord>>>},
+    {0x20012, &RunShared<TGateway, &WithRow<&RunConstantWrites, k_ForceTrigger>>},
+    {0x20013, &RunShared<TGateway, &WithRow<&RunBitsRead, k_Running>>},
+    {0x20014, &RunShared<TGateway, &WithRow<&RunBitsRead, k_Triggered>>},
+    {0x20020, &RunShared<TGateway, &WithRow<&RunObjectReads, k_ChannelVectorSize>>},
     {0x20030, &RunShared<TGateway, &ReadDataBuffer>},
 };
 } // namespace DriveRecorderHandlers

@@ -22,12 +22,6 @@ struct SStateQuery
 BOOL RunStateQuery(const SStateQuery& query, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                    const SDeviceCall& call);
 
-template <const SStateQuery& Query>
-BOOL StateQuery(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunStateQuery(Query, access, pCommand, call);
-}
-
 // The queries as the ZUNA2 drive and the drives behind a "ZUNA P" answer them; a family that
 // masks more defines rows of its own.
 inline constexpr SStateQuery k_IsDisabled{0x4F, 0x40};

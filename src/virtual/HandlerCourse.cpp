@@ -130,8 +130,8 @@ void CHandlerCourse::ReturnBytes(int index, const std::vector<BYTE>& bytes)
                                      static_cast<DWORD>(bytes.size()));
 }
 
-BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                    std::span<const SObjectValue> reads)
+BOOL RunObjectReads(std::span<const SObjectValue> reads, CDeviceObjectAccess& access,
+                    CCommandRoot* pCommand, const SDeviceCall& call)
 {
     return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         std::vector<UINT64> values(reads.size(), 0);
@@ -148,8 +148,8 @@ BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
     });
 }
 
-BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                     std::span<const SObjectValue> writes)
+BOOL RunObjectWrites(std::span<const SObjectValue> writes, CDeviceObjectAccess& access,
+                     CCommandRoot* pCommand, const SDeviceCall& call)
 {
     return RunWrites(access, pCommand, call, [&](const CHandlerCourse& course) {
         // All parameters are read before the first access.
@@ -161,14 +161,14 @@ BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const 
     });
 }
 
-BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                       const SDeviceCall& call, std::span<const SObjectConstant> writes)
+BOOL RunConstantWrites(std::span<const SObjectConstant> writes, CDeviceObjectAccess& access,
+                       CCommandRoot* pCommand, const SDeviceCall& call)
 {
     return RunWrites(access, pCommand, call, [&](const CHandlerCourse&) { return writes; });
 }
 
-BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                 const SObjectBits& bits)
+BOOL RunBitsRead(const SObjectBits& bits, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                 const SDeviceCall& call)
 {
     return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         BOOL set = FALSE;
@@ -178,8 +178,8 @@ BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDev
     });
 }
 
-BOOL RunBitsWrite(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                  const SObjectBits& bits)
+BOOL RunBitsWrite(const SObjectBits& bits, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                  const SDeviceCall& call)
 {
     return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         const BOOL set = course.Parameter<BOOL>(0) ? TRUE : FALSE;

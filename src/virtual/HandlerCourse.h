@@ -13,8 +13,9 @@
 //       return course.Finish([&] { course.Return<DWORD>(0, value); });
 //   });
 //
-// Handlers of single objects are rows: ReadsToReturns and ParametersToWrites below, and of the
-// bits of one object BitsToReturn and ParameterToBits.
+// Handlers of single objects are rows: RunObjectReads and RunObjectWrites below, and of the
+// bits of one object RunBitsRead and RunBitsWrite, each named in a table with its row
+// (WithRow).
 
 #include <array>
 #include <span>
@@ -211,54 +212,23 @@ BOOL RunSelectedRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const 
     });
 }
 
-// Reads the objects in order into their return parameters; a value not read returns 0.
-BOOL RunObjectReads(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                    std::span<const SObjectValue> reads);
-// Writes the parameters into their objects in order (a wider parameter is cut to the object).
-BOOL RunObjectWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                     std::span<const SObjectValue> writes);
-// Writes fixed values in order.
-BOOL RunConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                       const SDeviceCall& call, std::span<const SObjectConstant> writes);
-
-// Return parameter 0 (BOOLEAN) is 1 when any of the bits is set, else 0 (also when not read).
-BOOL RunBitsRead(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                 const SObjectBits& bits);
-// Parameter 0 (BOOLEAN) sets the bits, or clears them, in a read-modify-write of the object.
-BOOL RunBitsWrite(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                  const SObjectBits& bits);
-
 // Handlers of rows, for the handler tables:
 //   constexpr SObjectValue k_DeviceType[] = {{0x1000, 0x00, 4, 0, 4}};
-//   {0x22, &RunShared<CGatewayDrive2ToZuna2, &ReadsToReturns<k_DeviceType>>}
-template <const auto& Rows>
-BOOL ReadsToReturns(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunObjectReads(access, pCommand, call, Rows);
-}
+//   {0x22, &RunShared<CGatewayDrive2ToZuna2, &WithRow<&RunObjectReads, k_DeviceType>>}
 
-template <const auto& Rows>
-BOOL ParametersToWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                        const SDeviceCall& call)
-{
-    return RunObjectWrites(access, pCommand, call, Rows);
-}
+// Reads the objects in order into their return parameters; a value not read returns 0.
+BOOL RunObjectReads(std::span<const SObjectValue> reads, CDeviceObjectAccess& access,
+                    CCommandRoot* pCommand, const SDeviceCall& call);
+// Writes the parameters into their objects in order (a wider parameter is cut to the object).
+BOOL RunObjectWrites(std::span<const SObjectValue> writes, CDeviceObjectAccess& access,
+                     CCommandRoot* pCommand, const SDeviceCall& call);
+// Writes fixed values in order.
+BOOL RunConstantWrites(std::span<const SObjectConstant> writes, CDeviceObjectAccess& access,
+                       CCommandRoot* pCommand, const SDeviceCall& call);
 
-template <const auto& Rows>
-BOOL ConstantWrites(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunConstantWrites(access, pCommand, call, Rows);
-}
-
-template <const SObjectBits& Bits>
-BOOL BitsToReturn(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
-{
-    return RunBitsRead(access, pCommand, call, Bits);
-}
-
-template <const SObjectBits& Bits>
-BOOL ParameterToBits(CDeviceObjectAccess& access, CCommandRoot* pCommand,
-                     const SDeviceCall& call)
-{
-    return RunBitsWrite(access, pCommand, call, Bits);
-}
+// Return parameter 0 (BOOLEAN) is 1 when any of the bits is set, else 0 (also when not read).
+BOOL RunBitsRead(const SObjectBits& bits, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                 const SDeviceCall& call);
+// Parameter 0 (BOOLEAN) sets the bits, or clears them, in a read-modify-write of the object.
+BOOL RunBitsWrite(const SObjectBits& bits, CDeviceObjectAccess& access, CCommandRoot* pCommand,
+                  const SDeviceCall& call);

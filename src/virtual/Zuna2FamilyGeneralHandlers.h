@@ -1,13 +1,17 @@
 #pragma once
 // The general commands that "DRIVE 2" on the drive "ZUNA2" and "PLC 2" on the controller
-// "ZUNA2 P" serve alike under the same ids: device reset, error count and code, the reboot wait,
-// versions and device type, object writes, store and restore, raw CAN frames, NMT and LSS, and
-// the identity and communication services 0x30001 to 0x30016 (ids that no command of the
-// catalogue carries; any layer-4 command with one is served). Both keep their versions in 0x2003
-// and their node id in 0x2000:00. Each pair gateway lists this group before its own rows (the
-// error reset, the safe state and the object read, which differ).
+// "ZUNA2 P" serve alike under the same ids besides those of every pair gateway
+// (k_CommonGeneralHandlers): the error code, the versions, store and factory restore, the LSS
+// send, and the communication services beside the shared identity services
+// (IdentityServiceHandlers). Both keep their versions in 0x2003 and their node id in 0x2000:00.
+// Each pair gateway lists this group before its own rows (the error reset, the safe state and
+// the object read, which differ).
+//
+// The inputs and outputs, too, are the same on both (the controller has the drives' objects and
+// functionality words): a second group that both list.
 
 #include "virtual/DriveGeneralHandlers.h"
+#include "virtual/DriveIoHandlers.h"
 #include "virtual/GatewayVCStoDCS.h"
 
 namespace Zuna2FamilyGeneral
@@ -28,36 +32,36 @@ CommandHandlers<TGateway> Zuna2FamilyGeneralHandlers()
     using namespace DriveGeneralHandlers;
     using namespace Zuna2FamilyGeneral;
     using G = TGateway;
-    static constexpr SCommandHandler<G> k_Handlers[] = {
-        {0x10, &RunShared<G, &ResetDevice>},
-        {0x12, &RunShared<G, &ReadsToReturns<k_NbOfDeviceErrors>>},
+    static constexpr SCommandHandler<G> k_Rows[] = {
         {0x13, &RunShared<G, &GetDeviceErrorCode>},
-        {0x15, &RunShared<G, &WaitForReboot>},
-        {0x21, &RunShared<G, &ReadsToReturns<k_Version>>},
-        {0x22, &RunShared<G, &ReadsToReturns<k_DeviceType>>},
-        {0x10002, &RunShared<G, &SetObject>},
-        {0x10003, &RunShared<G, &Restore>},
+        {0x21, &RunShared<G, &WithRow<&RunObjectReads, k_Version>>},
         {0x10004, &RunShared<G, &Store>},
         {0x10005, &RunShared<G, &RestoreFactory>},
-        {0x10010, &RunShared<G, &RequestCANFrame>},
-        {0x10011, &RunShared<G, &SendCANFrame>},
-        {0x10012, &RunShared<G, &ReadCANFrame>},
-        {0x10013, &RunShared<G, &SendNMTService>},
         {0x10020, &RunShared<G, &SendLSSFrame>},
-        {0x10021, &RunShared<G, &ReadLSSFrame>},
-        {0x30001, &RunShared<G, &ReadsToReturns<k_VendorId>>},
-        {0x30002, &RunShared<G, &ReadsToReturns<k_DeviceType>>},
-        {0x30003, &RunShared<G, &GetDeviceName>},
-        {0x30004, &RunShared<G, &ReadsToReturns<k_ProductCode>>},
-        {0x30005, &RunShared<G, &ReadsToReturns<k_RevisionNumber>>},
-        {0x30006, &RunShared<G, &ReadsToReturns<k_IdentitySerialNumber>>},
-        {0x30010, &RunShared<G, &ReadsToReturns<k_NodeId>>},
-        {0x30011, &RunShared<G, &ParametersToWrites<k_NodeId>>},
+        {0x30010, &RunShared<G, &WithRow<&RunObjectReads, k_NodeId>>},
+        {0x30011, &RunShared<G, &WithRow<&RunObjectWrites, k_NodeId>>},
         {0x30012, &RunShared<G, &GetDeviceBitrate>},
         {0x30013, &RunShared<G, &SetDeviceBitrate>},
         {0x30014, &RunShared<G, &Store>},
-        {0x30015, &RunShared<G, &ResetNode>},
-        {0x30016, &RunShared<G, &WaitForReboot>},
+    };
+    static constexpr auto k_Handlers = WithCommonGeneral<G>(k_Rows);
+    return k_Handlers;
+}
+
+template <class TGateway>
+CommandHandlers<TGateway> Zuna2FamilyIoHandlers()
+{
+    using namespace DriveIoHandlers;
+    using G = TGateway;
+    static constexpr SCommandHandler<G> k_Handlers[] = {
+        {0x200070, &RunShared<G, &WithRow<&RunAssignment, k_DigitalInputConfiguration>>},
+        {0x200071, &RunShared<G, &WithRow<&RunAssignment, k_DigitalOutputConfiguration>>},
+        {0x200072, &RunShared<G, &WithRow<&RunAssignment, k_AnalogInputConfiguration>>},
+        {0x200073, &RunShared<G, &WithRow<&RunObjectReads, k_AllDigitalInputs>>},
+        {0x200074, &RunShared<G, &WithRow<&RunObjectReads, k_AllDigitalOutputs>>},
+        {0x200075, &RunShared<G, &GetAnalogInput>},
+        {0x200076, &RunShared<G, &WithRow<&RunObjectWrites, k_AllDigitalOutputs>>},
+        {0x200077, &RunShared<G, &WithRow<&RunObjectWrites, k_AnalogOutput>>},
     };
     return k_Handlers;
 }

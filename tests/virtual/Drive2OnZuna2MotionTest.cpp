@@ -507,25 +507,26 @@ TEST(Drive2OnZuna2Handlers, HomingTraitsOfOtherFamilies)
     CCommand_VCS_Drive2 home(0x200060);
     Set<INT8>(home, 0, 2);
     world.Objects().ClearJournal();
-    ASSERT_TRUE(FindHome<k_NoPollOptionalHome>(gateway, &home, call)) << std::hex << ErrorOf(home);
+    ASSERT_TRUE(RunFindHome(k_NoPollOptionalHome, gateway, &home, call))
+        << std::hex << ErrorOf(home);
     EXPECT_EQ(AccessesOf(world.DriveJournal()),
               (Accesses{W(0x6098, 0, 2), W(0x6040, 0, 0x000F), W(0x6040, 0, 0x001F)}));
 
     // A drive without the home position: success with 0, for reads and writes.
     world.Objects().FailNext(0x2081, 0, k_Error_Device_ObjectDoesNotExist, 3);
     CCommand_VCS_Drive2 get(0x200061);
-    ASSERT_TRUE(GetHomingParameter<k_NoPollOptionalHome>(gateway, &get, call));
+    ASSERT_TRUE(RunGetHomingParameter(k_NoPollOptionalHome, gateway, &get, call));
     EXPECT_EQ(ErrorOf(get), 0u);
     EXPECT_EQ(Returned<WORD>(get, 4), 500);
     EXPECT_EQ(Returned<INT32>(get, 5), 0);
     CCommand_VCS_Drive2 set(0x200062);
-    ASSERT_TRUE(SetHomingParameter<k_NoPollOptionalHome>(gateway, &set, call));
+    ASSERT_TRUE(RunSetHomingParameter(k_NoPollOptionalHome, gateway, &set, call));
     EXPECT_EQ(ErrorOf(set), 0u);
     CCommand_VCS_Drive2 define(0x200064);
-    ASSERT_TRUE(DefinePosition<k_NoPollOptionalHome>(gateway, &define, call));
+    ASSERT_TRUE(RunDefinePosition(k_NoPollOptionalHome, gateway, &define, call));
     // Any other failure of it is still one.
     world.Objects().FailNext(0x2081, 0, zsim::SdoAbort::kGeneral);
-    EXPECT_FALSE(DefinePosition<k_NoPollOptionalHome>(gateway, &define, call));
+    EXPECT_FALSE(RunDefinePosition(k_NoPollOptionalHome, gateway, &define, call));
     EXPECT_EQ(ErrorOf(define), zsim::SdoAbort::kGeneral);
 }
 } // namespace Drive2OnZuna2MotionTestLocal

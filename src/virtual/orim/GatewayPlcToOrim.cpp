@@ -1,5 +1,6 @@
 #include "virtual/orim/GatewayPlcToOrim.h"
 
+#include "virtual/DriveGeneralHandlers.h"
 #include "virtual/orim/OrimCommonHandlers.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPlcToOrim, CGatewayVCStoDCS)
@@ -9,6 +10,7 @@ namespace
 constexpr CommandHandlerGroup<CGatewayPlcToOrim> k_PlcHandlerGroups[] = {
     &OrimCommonHandlers<CGatewayPlcToOrim>,
     &PlcToOrimGeneralHandlers,
+    &DriveGeneralHandlers::IdentityServiceHandlers<CGatewayPlcToOrim>,
 };
 } // namespace
 

@@ -37,20 +37,13 @@ CGatewayVCStoOrim::~CGatewayVCStoOrim() = default;
 
 // ---- The address ----------------------------------------------------------------------------
 
-BOOL CGatewayVCStoOrim::GetNodeIdAndPortNumber(CCommandRoot* pCommand,
-                                               CLayerManagerBase* pLowerManager,
-                                               HANDLE hLowerHandle, BYTE* pPortNumber,
-                                               BYTE* pNodeId, CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                      SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pPortNumber || !pNodeId)
-    {
-        RaiseError(k_Error_BadParameter, pErrorInfo);
-        return FALSE;
-    }
-    if (!GetNodeId(pCommand, pLowerManager, hLowerHandle, pNodeId, pErrorInfo))
+    if (!GetNodeId(pCommand, call.pManager, call.hDevice, &address.nodeId, pErrorInfo))
         return FALSE;
     CErrorInfo portError;
-    if (GetNamedPort(pCommand, pLowerManager, hLowerHandle, pPortNumber, &portError))
+    if (GetNamedPort(pCommand, call, &address.portNumber, &portError))
         return TRUE;
     if (!PortDefaultsFromNode())
     {
@@ -59,33 +52,25 @@ BOOL CGatewayVCStoOrim::GetNodeIdAndPortNumber(CCommandRoot* pCommand,
             *pErrorInfo = portError;
         return FALSE;
     }
-    *pPortNumber = *pNodeId != 0 ? 1 : 0;
+    address.portNumber = address.nodeId != 0 ? 1 : 0;
     return TRUE;
 }
 
-BOOL CGatewayVCStoOrim::GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                     HANDLE hLowerHandle, BYTE* pPortNumber,
-                                     CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim::GetNamedPort(CCommandRoot* pCommand, const SDeviceCall& call,
+                                     BYTE* pPortNumber, CErrorInfo* pErrorInfo)
 {
-    if (GetPortNumberParameter(pCommand, pLowerManager, hLowerHandle, pPortNumber, pErrorInfo))
+    if (GetPortNumberParameter(pCommand, call.pManager, call.hDevice, pPortNumber, pErrorInfo))
         return TRUE;
     if (pErrorInfo && pErrorInfo->GetErrorCode() == 0)
         RaiseError(k_Error_BadParameter, pErrorInfo);
     return FALSE;
 }
 
-BOOL CGatewayVCStoOrim::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                      SObjectAddress& address, CErrorInfo* pErrorInfo)
-{
-    return GetNodeIdAndPortNumber(pCommand, call.pManager, call.hDevice, &address.portNumber,
-                                  &address.nodeId, pErrorInfo);
-}
-
 BOOL CGatewayVCStoOrim::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
                                   SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
     // Frames go to a port, never to a node: no node is looked up, and no port is guessed.
-    return GetNamedPort(pCommand, call.pManager, call.hDevice, &bus.portNumber, pErrorInfo);
+    return GetNamedPort(pCommand, call, &bus.portNumber, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------

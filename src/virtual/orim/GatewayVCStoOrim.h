@@ -21,13 +21,6 @@ public:
     CGatewayVCStoOrim();
     ~CGatewayVCStoOrim() override;
 
-    // The layer-3 "NodeId" and "PortNumber" of the command, else of the device handle. Without
-    // a "PortNumber": port 1 for a nonzero node, else 0, when the pair gateway allows it;
-    // otherwise the lookup's failure.
-    BOOL GetNodeIdAndPortNumber(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                HANDLE hLowerHandle, BYTE* pPortNumber, BYTE* pNodeId,
-                                CErrorInfo* pErrorInfo);
-
     // ---- The hooks of the shared object access -------------------------------------------
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                     BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
@@ -44,6 +37,9 @@ public:
                            CErrorInfo* pErrorInfo) override;
 
 protected:
+    // The layer-3 "NodeId" and "PortNumber" of the command, else of the device handle. Without
+    // a "PortNumber": port 1 for a nonzero node, else 0, when the pair gateway allows it;
+    // otherwise the lookup's failure.
     BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
                        CErrorInfo* pErrorInfo) override;
     // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.
@@ -57,8 +53,8 @@ protected:
 private:
     // The layer-3 "PortNumber" of the command, else of the device handle; 0x1000000C when
     // neither has one and the lookup left no error.
-    BOOL GetNamedPort(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                      HANDLE hLowerHandle, BYTE* pPortNumber, CErrorInfo* pErrorInfo);
+    BOOL GetNamedPort(CCommandRoot* pCommand, const SDeviceCall& call, BYTE* pPortNumber,
+                      CErrorInfo* pErrorInfo);
 
     class CSegments;
 

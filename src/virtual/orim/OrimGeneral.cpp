@@ -1,8 +1,8 @@
 // The general commands of "PLC" and "DRIVE" on the controller "ZUNA P": those the two share
-// under the same id, then each gateway's own. On "PLC" the identity and maintenance services
-// 0x30001 to 0x30016 (ids that no command of the catalogue carries; any layer-4 command with one
-// is served; 0x30012 and 0x30013 are not), and the three state commands of a node under the ids
-// of "DRIVE". The controller keeps its versions in 0x5003 and a service byte in 0x5000:00.
+// under the same id, then each gateway's own. On "PLC" the maintenance services of its own
+// beside the shared identity services (IdentityServiceHandlers; 0x30012 and 0x30013 are not
+// served), and the three state commands of a node under the ids of "DRIVE". The controller
+// keeps its versions in 0x5003 and a service byte in 0x5000:00.
 
 #include "virtual/ControllerGeneralHandlers.h"
 #include "virtual/DriveGeneralHandlers.h"
@@ -34,21 +34,12 @@ constexpr SObjectValue k_ServiceByte[] = {{0x5000, 0x00, 1, 0, 4}};
 constexpr SObjectConstant k_ClearErrorHistory[] = {{0x1003, 0x00, 1, 0}};
 
 template <class G>
-constexpr SCommandHandler<G> k_CommonHandlers[] = {
-    {0x10, Shared<G, &ResetDevice>},
-    {0x12, Shared<G, &ReadsToReturns<k_NbOfDeviceErrors>>},
-    {0x15, Shared<G, &WaitForReboot>},
-    {0x21, Shared<G, &ReadsToReturns<k_Version>>},
-    {0x22, Shared<G, &ReadsToReturns<k_DeviceType>>},
-    {0x10002, Shared<G, &SetObject>},
-    {0x10003, Shared<G, &Restore>},
+constexpr SCommandHandler<G> k_CommonRows[] = {
+    {0x21, Shared<G, &WithRow<&RunObjectReads, k_Version>>},
     {0x10004, Shared<G, &Store>},
-    {0x10010, Shared<G, &RequestCANFrame>},
-    {0x10011, Shared<G, &SendCANFrame>},
-    {0x10012, Shared<G, &ReadCANFrame>},
-    {0x10013, Shared<G, &SendNMTService>},
-    {0x10021, Shared<G, &ReadLSSFrame>},
 };
+template <class G>
+constexpr auto k_CommonHandlers = WithCommonGeneral<G>(k_CommonRows<G>);
 
 // "SendLSSFrame" on "DRIVE" reads its data and sends nothing: it fails with no error code and
 // returns 0. Hosts of the first generation check the result, not the code.
@@ -65,37 +56,29 @@ BOOL LssFrameNotSent(CDeviceObjectAccess& access, CCommandRoot* pCommand, const 
 
 using Plc = CGatewayPlcToOrim;
 constexpr SCommandHandler<Plc> k_PlcHandlers[] = {
-    {0x11, Shared<Plc, &ConstantWrites<k_ClearErrorHistory>>},
+    {0x11, Shared<Plc, &WithRow<&RunConstantWrites, k_ClearErrorHistory>>},
     // The history counts its entries from subindex 1.
     {0x13, Shared<Plc, &GetDeviceErrorCodeFrom<1>>},
     {0x14, Shared<Plc, &ControllerGeneralHandlers::GotoSafeState>},
     {0x10001, Shared<Plc, &ControllerGeneralHandlers::GetObject>},
     {0x10020, Shared<Plc, &SendLSSFrame>},
-    {0x30001, Shared<Plc, &ReadsToReturns<k_VendorId>>},
-    {0x30002, Shared<Plc, &ReadsToReturns<k_DeviceType>>},
-    {0x30003, Shared<Plc, &GetDeviceName>},
-    {0x30004, Shared<Plc, &ReadsToReturns<k_ProductCode>>},
-    {0x30005, Shared<Plc, &ReadsToReturns<k_RevisionNumber>>},
-    {0x30006, Shared<Plc, &ReadsToReturns<k_IdentitySerialNumber>>},
-    {0x30010, Shared<Plc, &ReadsToReturns<k_ServiceByte>>},
-    {0x30011, Shared<Plc, &ParametersToWrites<k_ServiceByte>>},
+    {0x30010, Shared<Plc, &WithRow<&RunObjectReads, k_ServiceByte>>},
+    {0x30011, Shared<Plc, &WithRow<&RunObjectWrites, k_ServiceByte>>},
     {0x30014, Shared<Plc, &Store>},
-    {0x30015, Shared<Plc, &ResetNode>},
-    {0x30016, Shared<Plc, &WaitForReboot>},
     // The state machine of the node the command names.
-    {0x100170, Shared<Plc, &ConstantWrites<k_FaultReset>>},
+    {0x100170, Shared<Plc, &WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x100176, Shared<Plc, &GotoSafeState>},
     {0x100177, Shared<Plc, &DriveStateMachineHandlers::SetEnableState>},
 };
 
 using Drive = CGatewayDriveToOrim;
 constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
-    {0x11, Shared<Drive, &ConstantWrites<k_FaultReset>>},
+    {0x11, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x13, Shared<Drive, &GetDeviceErrorCode>},
     {0x14, Shared<Drive, &GotoSafeState>},
     {0x10001, Shared<Drive, &GetObject>},
     {0x10020, Shared<Drive, &LssFrameNotSent>},
-    {0x100170, Shared<Drive, &ConstantWrites<k_FaultReset>>},
+    {0x100170, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
 };
 } // namespace
 } // namespace OrimGeneralLocal

@@ -1,6 +1,7 @@
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
 #include "parameters/VariableInfoFile.h"
+#include "virtual/DriveGeneralHandlers.h"
 #include "virtual/Zuna2FamilyGeneralHandlers.h"
 
 IMPLEMENT_DYNCREATE(CGatewayPlc2ToOrim2, CGatewayVCStoDCS)
@@ -11,6 +12,8 @@ constexpr CommandHandlerGroup<CGatewayPlc2ToOrim2> k_HandlerGroups[] = {
     &Zuna2FamilyGeneralHandlers<CGatewayPlc2ToOrim2>,
     &Plc2ToOrim2GeneralHandlers,
     &Plc2ToOrim2PlcAndProcessImageHandlers,
+    &Zuna2FamilyIoHandlers<CGatewayPlc2ToOrim2>,
+    &DriveGeneralHandlers::IdentityServiceHandlers<CGatewayPlc2ToOrim2>,
 };
 } // namespace
 

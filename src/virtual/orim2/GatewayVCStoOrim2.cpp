@@ -82,12 +82,10 @@ CGatewayVCStoOrim2::~CGatewayVCStoOrim2() = default;
 
 // ---- The address ----------------------------------------------------------------------------
 
-BOOL CGatewayVCStoOrim2::GetNetworkAndNodeId(CCommandRoot* pCommand,
-                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
-                                             WORD* pNetworkId, BYTE* pNodeId,
-                                             CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
+                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
-    if (!pCommand || !pLowerManager || !pNetworkId || !pNodeId)
+    if (!pCommand || !call.pManager)
     {
         RaiseError(k_Error_BadParameter, pErrorInfo);
         return FALSE;
@@ -97,7 +95,7 @@ BOOL CGatewayVCStoOrim2::GetNetworkAndNodeId(CCommandRoot* pCommand,
     { return pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, name, pValue, size, nullptr); };
     auto onHandle = [&](const char* name, void* pValue, DWORD size)
     {
-        return pLowerManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hLowerHandle, name, pValue,
+        return call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, name, pValue,
                                            size, nullptr);
     };
     BYTE node = 0;
@@ -120,16 +118,15 @@ BOOL CGatewayVCStoOrim2::GetNetworkAndNodeId(CCommandRoot* pCommand,
         RaiseError(k_Error_BadParameter, pErrorInfo);
         return FALSE;
     }
-    *pNetworkId = network;
-    *pNodeId = node;
+    address.networkId = network;
+    address.nodeId = node;
     return TRUE;
 }
 
-BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                                      HANDLE hLowerHandle, WORD* pNetworkId,
-                                      CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
+                                   SObjectAddress& bus, CErrorInfo* pErrorInfo)
 {
-    if (!pCommand || !pLowerManager || !pNetworkId)
+    if (!pCommand || !call.pManager)
     {
         RaiseError(k_Error_BadParameter, pErrorInfo);
         return FALSE;
@@ -137,24 +134,11 @@ BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase*
     WORD network = 0;
     if (!pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "RemoteNetworkId", &network, 2,
                                      nullptr) &&
-        !pLowerManager->GetParameter(DEVICE_COMMAND_SET_LAYER, hLowerHandle, "RemoteNetworkId",
+        !call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, "RemoteNetworkId",
                                      &network, 2, nullptr))
         network = 0;
-    *pNetworkId = network;
+    bus.networkId = network;
     return TRUE;
-}
-
-BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
-                                       SObjectAddress& address, CErrorInfo* pErrorInfo)
-{
-    return GetNetworkAndNodeId(pCommand, call.pManager, call.hDevice, &address.networkId,
-                               &address.nodeId, pErrorInfo);
-}
-
-BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
-                                   SObjectAddress& bus, CErrorInfo* pErrorInfo)
-{
-    return GetNetworkId(pCommand, call.pManager, call.hDevice, &bus.networkId, pErrorInfo);
 }
 
 // ---- Whole objects --------------------------------------------------------------------------
@@ -459,7 +443,7 @@ BOOL CGatewayVCStoOrim2::ReadCommunicationTimeout(const SDeviceCall& call,
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
     WORD value = 0;
-    if (index == 0 || !pValue || !ReadUInt16(call, address, index, 0, &value, nullptr))
+    if (index == 0 || !pValue || !ReadFixed<WORD>(call, address, index, 0, &value, nullptr))
         return FALSE;
     *pValue = value;
     return TRUE;
@@ -469,7 +453,7 @@ BOOL CGatewayVCStoOrim2::WriteCommunicationTimeout(const SDeviceCall& call,
                                                    const SObjectAddress& address, WORD value)
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
-    return index != 0 && WriteUInt16(call, address, index, 0, value, nullptr);
+    return index != 0 && WriteFixed<WORD>(call, address, index, 0, value, nullptr);
 }
 
 BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
@@ -478,7 +462,7 @@ BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObject
     const SProtocolObjects objects = ProtocolObjectsOf(call);
     WORD index = 0;
     if (objects.bitrate == 0 || !pBitrate ||
-        !ReadUInt16(call, address, objects.bitrate, 0, &index, pErrorInfo))
+        !ReadFixed<WORD>(call, address, objects.bitrate, 0, &index, pErrorInfo))
         return FALSE;
     *pBitrate = objects.canTable ? CanIndexToBitrate(index) : Rs232IndexToBaudrate(index);
     return TRUE;
@@ -501,7 +485,7 @@ BOOL CGatewayVCStoOrim2::SetDeviceBitrate(const SDeviceCall& call, const SObject
     }
     const WORD index =
         objects.canTable ? CanBitrateToIndex(bitrate) : Rs232BaudrateToIndex(bitrate);
-    return WriteUInt16(call, address, objects.bitrate, 0, index, pErrorInfo);
+    return WriteFixed<WORD>(call, address, objects.bitrate, 0, index, pErrorInfo);
 }
 
 // ---- The wrappers ---------------------------------------------------------------------------

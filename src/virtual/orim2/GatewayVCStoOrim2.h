@@ -27,19 +27,6 @@ public:
     CGatewayVCStoOrim2();
     ~CGatewayVCStoOrim2() override;
 
-    // ---- The address ---------------------------------------------------------------------
-
-    // From the command's layer-3 "RemoteNodeId" with "RemoteNetworkId", else its "NodeId" on
-    // network 0, else the same names of the device handle. No error is left on success;
-    // 0x1000000C when none gives a node.
-    BOOL GetNetworkAndNodeId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                             HANDLE hLowerHandle, WORD* pNetworkId, BYTE* pNodeId,
-                             CErrorInfo* pErrorInfo);
-    // The network of CAN frames, NMT and LSS: "RemoteNetworkId" of the command, else of the
-    // device handle, else 0.
-    BOOL GetNetworkId(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                      HANDLE hLowerHandle, WORD* pNetworkId, CErrorInfo* pErrorInfo);
-
     // ---- The hooks of the shared object access -------------------------------------------
     // Into the caller's buffer of length bytes: 1 to 4 expedited; otherwise the expedited try,
     // then segments until the device's last one or a full buffer.
@@ -95,8 +82,13 @@ public:
                                    WORD value);
 
 protected:
+    // From the command's layer-3 "RemoteNodeId" with "RemoteNetworkId", else its "NodeId" on
+    // network 0, else the same names of the device handle. No error is left on success;
+    // 0x1000000C when none gives a node.
     BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
                        CErrorInfo* pErrorInfo) override;
+    // The network of CAN frames, NMT and LSS: "RemoteNetworkId" of the command, else of the
+    // device handle, else 0.
     BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
                    CErrorInfo* pErrorInfo) override;
 

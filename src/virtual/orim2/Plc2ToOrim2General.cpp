@@ -54,7 +54,7 @@ BOOL GetObjectOnController(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand,
 constexpr SObjectConstant k_ClearDeviceErrors[] = {{0x1003, 0x00, 1, 0}};
 
 constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
-    {0x11, Shared<&ConstantWrites<k_ClearDeviceErrors>>},
+    {0x11, Shared<&WithRow<&RunConstantWrites, k_ClearDeviceErrors>>},
     {0x14, Shared<&ControllerGeneralHandlers::GotoSafeState>},
     {0x10001, &GetObjectOnController},
 };

@@ -1,9 +1,8 @@
-// The handlers of the inputs and outputs, the boot-up behaviour, program control and status, the
-// variables and the process image of "PLC 2" on the controller "ZUNA2 P".
+// The handlers of the boot-up behaviour, program control and status, the variables and the
+// process image of "PLC 2" on the controller "ZUNA2 P". Its inputs and outputs are those of the
+// drives, a group it shares with "DRIVE 2" (Zuna2FamilyGeneralHandlers.h).
 //
-// The inputs and outputs are those of the drives (the same objects and functionality words), so
-// the drives' shared handlers serve them. Program control writes its command and then waits for
-// the controller to answer again. Variables and process images are reached through selection
+// Program control writes its command and then waits for the controller to answer again. Variables and process images are reached through selection
 // objects written before each data access; nothing is remembered between commands.
 //
 // Where the host gives a byte count, the byte parameter must hold that many bytes (else
@@ -20,7 +19,6 @@
 
 #include "core/ErrorCodes.h"
 #include "parameters/VariableInfoFile.h"
-#include "virtual/DriveIoHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
@@ -30,21 +28,20 @@ namespace Plc2ToOrim2PlcAndProcessImageLocal
 {
 namespace
 {
-using namespace DriveIoHandlers;
-
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayPlc2ToOrim2, Handler>;
 
-// A handler of this gateway's own, with the device side of its command.
-using Plc2Handler = BOOL (*)(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+// A handler of this gateway's own: the course of its command, and the device side of it.
+using Plc2Handler = BOOL (*)(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                              const SDeviceCall& call);
 
 template <Plc2Handler Handler>
 BOOL Own(CGatewayPlc2ToOrim2& gateway, CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
          HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    return pCommand &&
-           Handler(gateway, *pCommand, SDeviceCall{pLowerManager, hLowerHandle, hTransaction});
+    const SDeviceCall call{pLowerManager, hLowerHandle, hTransaction};
+    return RunCourse(gateway, pCommand, call,
+                     [&](CHandlerCourse& course) { return Handler(gateway, course, call); });
 }
 
 // Ends the course with an error of the gateway's own.
@@ -128,27 +125,26 @@ constexpr SProgramControl k_Erase{0x03, 30000};
 
 // The command, then the wait until 0x1001:00 answers again; the wait's result is the command's.
 template <const SProgramControl& Row>
-BOOL ControlProgram(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL ControlProgram(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     if (course.Resolve() &&
-        course.Step(gateway.WriteUInt8(call, course.Address(), k_ProgramControlIndex,
-                                       k_ProgramControlSubIndex, Row.command, course.Error())))
+        course.Step(gateway.WriteFixed<BYTE>(call, course.Address(), k_ProgramControlIndex,
+                                             k_ProgramControlSubIndex, Row.command,
+                                             course.Error())))
         course.Step(
             gateway.WaitForDeviceResponse(call, course.Address(), Row.timeoutMs, course.Error()));
     return course.Finish();
 }
 
 // "GetPlcStatus": the program state 1 is running, 0 and 2 stopped, 3 and any other no program.
-BOOL GetPlcStatus(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL GetPlcStatus(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
     constexpr BYTE k_Running = 1;
     constexpr BYTE k_LastWithProgram = 2;
-    CHandlerCourse course(gateway, command, call);
     BYTE state = 0;
     if (course.Resolve())
-        course.Step(gateway.ReadUInt8(call, course.Address(), k_ProgramControlIndex,
-                                      k_ProgramControlSubIndex, &state, course.Error()));
+        course.Step(gateway.ReadFixed<BYTE>(call, course.Address(), k_ProgramControlIndex,
+                                            k_ProgramControlSubIndex, &state, course.Error()));
     const BOOL result = course.Finish();
     course.Return<BOOL>(0, result && state == k_Running);
     course.Return<BOOL>(1, result && state <= k_LastWithProgram);
@@ -163,9 +159,8 @@ constexpr BYTE k_VariableValue = 0x02;
 
 // "InitVariableTable": 0 length, 1 projectPathName. The table is made anew even when the path
 // cannot be read; a folder without a readable variable file fails without an error code.
-BOOL InitVariableTable(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL InitVariableTable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall&)
 {
-    CHandlerCourse course(gateway, command, call);
     std::string path;
     const BOOL read = ParameterText(course, 1, course.Parameter<WORD>(0), &path);
     CVariableInfoFile& table = gateway.RenewVariableTable();
@@ -203,14 +198,13 @@ void ReadNameAndResolve(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, BO
 BOOL SelectVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                     const SDeviceCall& call, UINT64 selection)
 {
-    return course.Step(gateway.WriteUInt64(call, course.Address(), k_VariableIndex,
-                                           k_VariableSelection, selection, course.Error()));
+    return course.Step(gateway.WriteFixed<UINT64>(call, course.Address(), k_VariableIndex,
+                                                  k_VariableSelection, selection, course.Error()));
 }
 
 // "SetVariable": 0 nameLength, 1 variableName, 2 nbOfBytesToWrite, 3 data.
-BOOL SetVariable(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL SetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const DWORD length = course.Parameter<DWORD>(2);
     std::vector<BYTE> data;
     std::string name;
@@ -228,9 +222,8 @@ BOOL SetVariable(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDev
 
 // "GetVariable": 0 nameLength, 1 variableName, 2 nbOfBytesToRead; 0 bytes read the whole value,
 // and the data is then as long as the value.
-BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     std::vector<BYTE> buffer;
     DWORD count = 0;
     if (!gateway.VariableTable())
@@ -305,9 +298,8 @@ const SProcessType* ResolveProcessValue(CGatewayPlc2ToOrim2& gateway, CHandlerCo
 }
 
 // "SetProcessInput": 0 processInputType, 1 elementNumber, 2 nbOfBytesToWrite, 3 data.
-BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const SDeviceCall& call)
+BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const WORD type = course.Parameter<WORD>(0);
     const BYTE element = course.Parameter<BYTE>(1);
     const DWORD length = course.Parameter<DWORD>(2);
@@ -324,10 +316,9 @@ BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command, const 
 }
 
 // "GetProcessOutput": 0 processOutputType, 1 elementNumber, 2 nbOfBytesToRead.
-BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                       const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const WORD type = course.Parameter<WORD>(0);
     const BYTE element = course.Parameter<BYTE>(1);
     const DWORD length = course.Parameter<DWORD>(2);
@@ -381,10 +372,9 @@ BOOL ReadElementBit(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const 
 
 // "SetProcessInputBit": 3 bitState. The input object is read and written back with the one bit
 // changed, for every type.
-BOOL SetProcessInputBit(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+BOOL SetProcessInputBit(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                         const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const BOOL set = course.Parameter<BYTE>(3) != 0;
     SElementBit element;
     if (ReadElementBit(gateway, course, call, &SProcessType::input, &element))
@@ -398,10 +388,9 @@ BOOL SetProcessInputBit(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
 }
 
 // "GetProcessOutputBit": 0 bitState, 0 when not read.
-BOOL GetProcessOutputBit(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+BOOL GetProcessOutputBit(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                          const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     SElementBit element;
     BYTE state = 0;
     if (ReadElementBit(gateway, course, call, &SProcessType::output, &element))
@@ -430,15 +419,14 @@ BOOL SelectImage(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
         Refuse(gateway, course, k_Error_BadParameter);
         return FALSE;
     }
-    return course.Step(gateway.WriteUInt32(call, course.Address(), k_ImageIndex, selection,
-                                           length - start, course.Error()));
+    return course.Step(gateway.WriteFixed<DWORD>(call, course.Address(), k_ImageIndex, selection,
+                                                 length - start, course.Error()));
 }
 
 // "SetProcessInputImage": 0 selectionStart, 1 selectionLength, 2 data.
-BOOL SetProcessInputImage(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+BOOL SetProcessInputImage(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                           const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const DWORD start = course.Parameter<DWORD>(0);
     const DWORD length = course.Parameter<DWORD>(1);
     std::vector<BYTE> data;
@@ -451,10 +439,9 @@ BOOL SetProcessInputImage(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
 }
 
 // "GetProcessOutputImage": 0 selectionStart, 1 selectionLength; 0 data of selectionLength bytes.
-BOOL GetProcessOutputImage(CGatewayPlc2ToOrim2& gateway, CCommandRoot& command,
+BOOL GetProcessOutputImage(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                            const SDeviceCall& call)
 {
-    CHandlerCourse course(gateway, command, call);
     const DWORD start = course.Parameter<DWORD>(0);
     const DWORD length = course.Parameter<DWORD>(1);
     std::vector<BYTE> buffer;
@@ -475,18 +462,9 @@ constexpr SObjectValue k_BaseSectorVersion[] = {{0x2003, 0x05, 2, 0, 2}};
 constexpr SObjectValue k_SerialNumber[] = {{0x200B, 0x00, 8, 0, 8}};
 
 constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
-    // Inputs and outputs, as on the drives.
-    {0x200070, Shared<&AssignFunctionality<k_DigitalInputConfiguration>>},
-    {0x200071, Shared<&AssignFunctionality<k_DigitalOutputConfiguration>>},
-    {0x200072, Shared<&AssignFunctionality<k_AnalogInputConfiguration>>},
-    {0x200073, Shared<&ReadsToReturns<k_AllDigitalInputs>>},
-    {0x200074, Shared<&ReadsToReturns<k_AllDigitalOutputs>>},
-    {0x200075, Shared<&GetAnalogInput>},
-    {0x200076, Shared<&ParametersToWrites<k_AllDigitalOutputs>>},
-    {0x200077, Shared<&ParametersToWrites<k_AnalogOutput>>},
     // Boot-up behaviour, program control and status.
-    {0x400001, Shared<&ParametersToWrites<k_BootupBehavior>>},
-    {0x400002, Shared<&ReadsToReturns<k_BootupBehavior>>},
+    {0x400001, Shared<&WithRow<&RunObjectWrites, k_BootupBehavior>>},
+    {0x400002, Shared<&WithRow<&RunObjectReads, k_BootupBehavior>>},
     {0x400021, Own<&ControlProgram<k_Coldstart>>},
     {0x400022, Own<&ControlProgram<k_Warmstart>>},
     {0x400023, Own<&ControlProgram<k_Hotstart>>},
@@ -505,8 +483,8 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
     {0x400050, Own<&SetProcessInputImage>},
     {0x400051, Own<&GetProcessOutputImage>},
     // Identification.
-    {0x400080, Shared<&ReadsToReturns<k_BaseSectorVersion>>},
-    {0x400081, Shared<&ReadsToReturns<k_SerialNumber>>},
+    {0x400080, Shared<&WithRow<&RunObjectReads, k_BaseSectorVersion>>},
+    {0x400081, Shared<&WithRow<&RunObjectReads, k_SerialNumber>>},
 };
 } // namespace
 } // namespace Plc2ToOrim2PlcAndProcessImageLocal

@@ -1,8 +1,7 @@
 // The general commands of "DRIVE 2" and "DRIVE" on the drive "ZUNA": those the two share under
 // the same id, then each gateway's own (the safe state and store, which differ, and the drive
-// information under the id of each virtual device), and on "DRIVE" the identity and
-// communication services 0x30001 to 0x30016 (ids that no command of the catalogue carries; any
-// layer-4 command with one is served).
+// information under the id of each virtual device), and on "DRIVE" the communication services
+// of its own beside the shared identity services (IdentityServiceHandlers).
 
 #include "virtual/DriveGeneralHandlers.h"
 #include "virtual/HandlerCourse.h"
@@ -33,24 +32,15 @@ constexpr SObjectValue k_SerialNumber[] = {{0x2004, 0x00, 8, 0, 8}};
 constexpr SObjectValue k_NodeId[] = {{0x2000, 0x00, 1, 0, 4}};
 
 template <class G>
-constexpr SCommandHandler<G> k_CommonHandlers[] = {
-    {0x10, Shared<G, &ResetDevice>},
-    {0x11, Shared<G, &ConstantWrites<k_FaultReset>>},
-    {0x12, Shared<G, &ReadsToReturns<k_NbOfDeviceErrors>>},
+constexpr SCommandHandler<G> k_CommonRows[] = {
+    {0x11, Shared<G, &WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x13, Shared<G, &GetDeviceErrorCode>},
-    {0x15, Shared<G, &WaitForReboot>},
-    {0x21, Shared<G, &ReadsToReturns<k_Version>>},
-    {0x22, Shared<G, &ReadsToReturns<k_DeviceType>>},
+    {0x21, Shared<G, &WithRow<&RunObjectReads, k_Version>>},
     {0x10001, Shared<G, &GetObject>},
-    {0x10002, Shared<G, &SetObject>},
-    {0x10003, Shared<G, &Restore>},
-    {0x10010, Shared<G, &RequestCANFrame>},
-    {0x10011, Shared<G, &SendCANFrame>},
-    {0x10012, Shared<G, &ReadCANFrame>},
-    {0x10013, Shared<G, &SendNMTService>},
     {0x10020, Shared<G, &SendLSSFrame>},
-    {0x10021, Shared<G, &ReadLSSFrame>},
 };
+template <class G>
+constexpr auto k_CommonHandlers = WithCommonGeneral<G>(k_CommonRows<G>);
 
 // "GotoSafeState" on "DRIVE" leaves the drive alone: no node, no traffic, success. Hosts of the
 // first generation's virtual device rely on it not touching the drive's state.
@@ -78,31 +68,23 @@ using Drive2 = CGatewayDrive2ToZuna;
 constexpr SCommandHandler<Drive2> k_Drive2Handlers[] = {
     {0x14, Shared<Drive2, &GotoSafeState>},
     {0x10004, Shared<Drive2, &Store>},
-    {0x200170, Shared<Drive2, &ConstantWrites<k_FaultReset>>},
-    {0x200220, Shared<Drive2, &ReadsToReturns<k_BaseSectorVersion>>},
-    {0x200221, Shared<Drive2, &ReadsToReturns<k_SerialNumber>>},
+    {0x200170, Shared<Drive2, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x200220, Shared<Drive2, &WithRow<&RunObjectReads, k_BaseSectorVersion>>},
+    {0x200221, Shared<Drive2, &WithRow<&RunObjectReads, k_SerialNumber>>},
 };
 
 using Drive = CGatewayDriveToZuna;
 constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x14, Shared<Drive, &SafeStateWithoutTraffic>},
     {0x10004, Shared<Drive, &StoreAfterNode>},
-    {0x100170, Shared<Drive, &ConstantWrites<k_FaultReset>>},
-    {0x100220, Shared<Drive, &ReadsToReturns<k_BaseSectorVersion>>},
-    {0x100221, Shared<Drive, &ReadsToReturns<k_SerialNumber>>},
-    {0x30001, Shared<Drive, &ReadsToReturns<k_VendorId>>},
-    {0x30002, Shared<Drive, &ReadsToReturns<k_DeviceType>>},
-    {0x30003, Shared<Drive, &GetDeviceName>},
-    {0x30004, Shared<Drive, &ReadsToReturns<k_ProductCode>>},
-    {0x30005, Shared<Drive, &ReadsToReturns<k_RevisionNumber>>},
-    {0x30006, Shared<Drive, &ReadsToReturns<k_IdentitySerialNumber>>},
-    {0x30010, Shared<Drive, &ReadsToReturns<k_NodeId>>},
-    {0x30011, Shared<Drive, &ParametersToWrites<k_NodeId>>},
+    {0x100170, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x100220, Shared<Drive, &WithRow<&RunObjectReads, k_BaseSectorVersion>>},
+    {0x100221, Shared<Drive, &WithRow<&RunObjectReads, k_SerialNumber>>},
+    {0x30010, Shared<Drive, &WithRow<&RunObjectReads, k_NodeId>>},
+    {0x30011, Shared<Drive, &WithRow<&RunObjectWrites, k_NodeId>>},
     {0x30012, Shared<Drive, &GetDeviceBitrate>},
     {0x30013, Shared<Drive, &SetDeviceBitrate>},
     {0x30014, Shared<Drive, &StoreAfterNode>},
-    {0x30015, Shared<Drive, &ResetNode>},
-    {0x30016, Shared<Drive, &WaitForReboot>},
 };
 } // namespace
 } // namespace DriveToZunaGeneralLocal

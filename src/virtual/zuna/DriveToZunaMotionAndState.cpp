@@ -29,13 +29,6 @@ using namespace DriveIoHandlers;
 using namespace DriveMotionHandlers;
 using namespace DriveStateMachineHandlers;
 
-// The ZUNA polls the controlword before a homing start, as the ZUNA2 does, and
-// a ZUNA may lack its home position 0x2081:00.
-constexpr SHomingTraits k_ZunaHoming{
-    .pollControlwordBeforeStart = TRUE,
-    .homePositionMayBeMissing = TRUE,
-};
-
 // The ZUNA's enable and quick-stop queries mask the state code with 0x6F.
 constexpr SStateQuery k_ZunaIsEnabled{0x6F, 0x27};
 constexpr SStateQuery k_ZunaIsQuickStopped{0x6F, 0x07};
@@ -49,60 +42,60 @@ struct SRow
 
 constexpr SRow k_Rows[] = {
     // Homing.
-    {0x60, &FindHome<k_ZunaHoming>},
-    {0x61, &GetHomingParameter<k_ZunaHoming>},
-    {0x62, &SetHomingParameter<k_ZunaHoming>},
-    {0x63, &ConstantWrites<k_StopHoming>},
-    {0x64, &DefinePosition<k_ZunaHoming>},
-    {0x65, &StatusBitsToReturns<k_HomingState>},
+    {0x60, &WithRow<&RunFindHome, k_ZunaHoming>},
+    {0x61, &WithRow<&RunGetHomingParameter, k_ZunaHoming>},
+    {0x62, &WithRow<&RunSetHomingParameter, k_ZunaHoming>},
+    {0x63, &WithRow<&RunConstantWrites, k_StopHoming>},
+    {0x64, &WithRow<&RunDefinePosition, k_ZunaHoming>},
+    {0x65, &WithRow<&RunStatusBits, k_HomingState>},
     // Inputs and outputs.
-    {0x70, &AssignFunctionality<k_DigitalInputConfiguration>},
-    {0x71, &AssignFunctionality<k_DigitalOutputConfiguration>},
-    {0x73, &ReadsToReturns<k_AllDigitalInputs>},
-    {0x74, &ReadsToReturns<k_AllDigitalOutputs>},
+    {0x70, &WithRow<&RunAssignment, k_DigitalInputConfiguration>},
+    {0x71, &WithRow<&RunAssignment, k_DigitalOutputConfiguration>},
+    {0x73, &WithRow<&RunObjectReads, k_AllDigitalInputs>},
+    {0x74, &WithRow<&RunObjectReads, k_AllDigitalOutputs>},
     {0x75, &GetAnalogInput},
-    {0x76, &ParametersToWrites<k_AllDigitalOutputs>},
+    {0x76, &WithRow<&RunObjectWrites, k_AllDigitalOutputs>},
     // Position marker.
-    {0x90, &ParametersToWrites<k_PositionMarkerParameter>},
-    {0x91, &ReadsToReturns<k_PositionMarkerParameter>},
-    {0x92, &AssignFunctionality<k_ActivatePositionMarker>},
-    {0x93, &AssignFunctionality<k_DeactivatePositionMarker>},
-    {0x94, &ReadsToReturns<k_PositionMarkerCounter>},
+    {0x90, &WithRow<&RunObjectWrites, k_PositionMarkerParameter>},
+    {0x91, &WithRow<&RunObjectReads, k_PositionMarkerParameter>},
+    {0x92, &WithRow<&RunAssignment, k_ActivatePositionMarker>},
+    {0x93, &WithRow<&RunAssignment, k_DeactivatePositionMarker>},
+    {0x94, &WithRow<&RunObjectReads, k_PositionMarkerCounter>},
     {0x95, &ReadPositionMarkerCapturedPosition},
-    {0x96, &ConstantWrites<k_ResetPositionMarkerCounter>},
+    {0x96, &WithRow<&RunConstantWrites, k_ResetPositionMarkerCounter>},
     // Actual values.
-    {0x100, &ReadsToReturns<k_CurrentIs>},
-    {0x101, &StatusBitsToReturns<k_MovementState>},
-    {0x102, &ReadsToReturns<k_PositionIs>},
-    {0x103, &ReadsToReturns<k_VelocityIs>},
-    {0x104, &ReadsToReturns<k_VelocityIsAveraged>},
-    {0x105, &ReadsToReturns<k_CurrentIsAveraged>},
+    {0x100, &WithRow<&RunObjectReads, k_CurrentIs>},
+    {0x101, &WithRow<&RunStatusBits, k_MovementState>},
+    {0x102, &WithRow<&RunObjectReads, k_PositionIs>},
+    {0x103, &WithRow<&RunObjectReads, k_VelocityIs>},
+    {0x104, &WithRow<&RunObjectReads, k_VelocityIsAveraged>},
+    {0x105, &WithRow<&RunObjectReads, k_CurrentIsAveraged>},
     // Position mode.
-    {0x110, &ReadsToReturns<k_PositionMust>},
-    {0x111, &ParametersToWrites<k_PositionMust>},
+    {0x110, &WithRow<&RunObjectReads, k_PositionMust>},
+    {0x111, &WithRow<&RunObjectWrites, k_PositionMust>},
     // Profile position mode.
-    {0x120, &ReadsToReturns<k_PositionProfile>},
-    {0x121, &ReadsToReturns<k_TargetPosition>},
-    {0x122, &ConstantWrites<k_Halt>},
+    {0x120, &WithRow<&RunObjectReads, k_PositionProfile>},
+    {0x121, &WithRow<&RunObjectReads, k_TargetPosition>},
+    {0x122, &WithRow<&RunConstantWrites, k_Halt>},
     {0x123, &MoveToPosition},
-    {0x124, &ParametersToWrites<k_PositionProfile>},
-    {0x125, &ParametersToWrites<k_PositionWindow>},
-    {0x126, &ConstantWrites<k_DisablePositionWindow>},
+    {0x124, &WithRow<&RunObjectWrites, k_PositionProfile>},
+    {0x125, &WithRow<&RunObjectWrites, k_PositionWindow>},
+    {0x126, &WithRow<&RunConstantWrites, k_DisablePositionWindow>},
     // Profile velocity mode.
-    {0x130, &ReadsToReturns<k_TargetVelocity>},
-    {0x131, &ReadsToReturns<k_VelocityProfile>},
-    {0x132, &ConstantWrites<k_Halt>},
+    {0x130, &WithRow<&RunObjectReads, k_TargetVelocity>},
+    {0x131, &WithRow<&RunObjectReads, k_VelocityProfile>},
+    {0x132, &WithRow<&RunConstantWrites, k_Halt>},
     {0x133, &MoveWithVelocity},
-    {0x134, &ParametersToWrites<k_VelocityProfile>},
+    {0x134, &WithRow<&RunObjectWrites, k_VelocityProfile>},
     // State machine; "SetDisableState" is the way to the safe state on both.
-    {0x171, &StateQuery<k_IsDisabled>},
-    {0x172, &StateQuery<k_ZunaIsEnabled>},
-    {0x173, &StateQuery<k_IsInFault>},
-    {0x174, &ReadsToReturns<k_OperationModeDisplay>},
-    {0x175, &StateQuery<k_ZunaIsQuickStopped>},
+    {0x171, &WithRow<&RunStateQuery, k_IsDisabled>},
+    {0x172, &WithRow<&RunStateQuery, k_ZunaIsEnabled>},
+    {0x173, &WithRow<&RunStateQuery, k_IsInFault>},
+    {0x174, &WithRow<&RunObjectReads, k_OperationModeDisplay>},
+    {0x175, &WithRow<&RunStateQuery, k_ZunaIsQuickStopped>},
     {0x176, &DriveGeneralHandlers::GotoSafeState},
     {0x177, &SetEnableState},
-    {0x178, &ParametersToWrites<k_OperationMode>},
+    {0x178, &WithRow<&RunObjectWrites, k_OperationMode>},
     {0x179, &SetQuickStopState},
 };
 

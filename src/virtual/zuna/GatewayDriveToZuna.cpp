@@ -1,5 +1,6 @@
 #include "virtual/zuna/GatewayDriveToZuna.h"
 
+#include "virtual/DriveGeneralHandlers.h"
 #include "virtual/zuna/ZunaCommonHandlers.h"
 
 IMPLEMENT_DYNCREATE(CGatewayDriveToZuna, CGatewayVCStoDCS)
@@ -11,6 +12,7 @@ constexpr CommandHandlerGroup<CGatewayDriveToZuna> k_DriveHandlerGroups[] = {
     &DriveToZunaGeneralHandlers,
     &DriveToZunaMotionAndStateHandlers,
     &DriveToZunaConfigurationHandlers,
+    &DriveGeneralHandlers::IdentityServiceHandlers<CGatewayDriveToZuna>,
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "device/DeviceCommandCalls.h"
 #include "virtual/DeviceSettingAccess.h"
 #include "virtual/FamilyRows.h"
+#include "virtual/NodeServiceObjects.h"
 #include "virtual/ProtocolTimeout.h"
 
 namespace
@@ -22,9 +23,6 @@ constexpr DWORD k_OdTransferLimit = 0xFFFF;
 
 constexpr DWORD k_StoreTimeoutMs = 5000;
 constexpr DWORD k_RestoreTimeoutMs = 1000;
-constexpr WORD k_StoreIndex = 0x1010;
-constexpr WORD k_RestoreIndex = 0x1011;
-constexpr BYTE k_AllParametersSubIndex = 0x01;
 // The signatures "save" and "load" as the devices read them, little-endian.
 constexpr DWORD k_SaveSignature = 0x65766173;
 constexpr DWORD k_LoadSignature = 0x64616F6C;
@@ -234,22 +232,22 @@ BOOL WriteSignature(CGatewayVCStoZuna& gateway, const SDeviceCall& call,
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout timeout(DeviceManagerOf(call), call.hDevice, timeoutMs);
-    return gateway.WriteUInt32(call, address, index, k_AllParametersSubIndex, signature,
-                               pErrorInfo);
+    return gateway.WriteFixed<DWORD>(call, address, index, NodeServiceObjects::k_AllSubIndex,
+                                     signature, pErrorInfo);
 }
 } // namespace
 
 BOOL CGatewayVCStoZuna::StoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                         CErrorInfo* pErrorInfo)
 {
-    return WriteSignature(*this, call, address, k_StoreIndex, k_SaveSignature, k_StoreTimeoutMs,
-                          pErrorInfo);
+    return WriteSignature(*this, call, address, NodeServiceObjects::k_StoreIndex, k_SaveSignature,
+                          k_StoreTimeoutMs, pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna::RestoreParameters(const SDeviceCall& call, const SObjectAddress& address,
                                           CErrorInfo* pErrorInfo)
 {
-    return WriteSignature(*this, call, address, k_RestoreIndex, k_LoadSignature,
+    return WriteSignature(*this, call, address, NodeServiceObjects::k_RestoreIndex, k_LoadSignature,
                           k_RestoreTimeoutMs, pErrorInfo);
 }
 

@@ -22,11 +22,11 @@ constexpr SObjectValue k_BaseSectorVersion[] = {{0x2003, 0x05, 2, 0, 2}};
 constexpr SObjectValue k_SerialNumber[] = {{0x2004, 0x00, 8, 0, 8}};
 
 constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
-    {0x11, Shared<&ConstantWrites<k_FaultReset>>},
+    {0x11, Shared<&WithRow<&RunConstantWrites, k_FaultReset>>},
     {0x14, Shared<&GotoSafeState>},
     {0x10001, Shared<&GetObject>},
-    {0x200220, Shared<&ReadsToReturns<k_BaseSectorVersion>>},
-    {0x200221, Shared<&ReadsToReturns<k_SerialNumber>>},
+    {0x200220, Shared<&WithRow<&RunObjectReads, k_BaseSectorVersion>>},
+    {0x200221, Shared<&WithRow<&RunObjectReads, k_SerialNumber>>},
 };
 } // namespace
 } // namespace Drive2ToZuna2GeneralLocal

@@ -1,5 +1,6 @@
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 
+#include "virtual/DriveGeneralHandlers.h"
 #include "virtual/Zuna2FamilyGeneralHandlers.h"
 
 IMPLEMENT_DYNCREATE(CGatewayDrive2ToZuna2, CGatewayVCStoDCS)
@@ -12,6 +13,8 @@ constexpr CommandHandlerGroup<CGatewayDrive2ToZuna2> k_HandlerGroups[] = {
     &Drive2ToZuna2RecorderHandlers,
     &Drive2ToZuna2ConfigurationHandlers,
     &Drive2ToZuna2MotionAndStateHandlers,
+    &Zuna2FamilyIoHandlers<CGatewayDrive2ToZuna2>,
+    &DriveGeneralHandlers::IdentityServiceHandlers<CGatewayDrive2ToZuna2>,
 };
 } // namespace
 
