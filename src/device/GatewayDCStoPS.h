@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "core/CoreTypes.h"
@@ -227,28 +226,6 @@ protected:
                       HANDLE hLowerHandle, HANDLE hTransaction);
 
     friend class CSerialOperation;
-};
-
-// A leaf of a family's gateway: Leaf, the class that derives from it, is the family's gateway
-// under a producer name of its own. Its clone is a new Leaf, whose constructor builds its own
-// commands, with the layer ids and named parameters copied (CloneOf).
-template <class Leaf, class Family>
-class TDeviceGatewayLeaf : public Family
-{
-public:
-    CGateway* Clone() override { return Family::CloneOf(static_cast<const Leaf&>(*this)); }
-    BOOL InitErrorHandling() override { return this->RegisterProducer(m_producerName); }
-
-protected:
-    template <class... FamilyArguments>
-    explicit TDeviceGatewayLeaf(const char* producerName, FamilyArguments&&... familyArguments)
-        : Family(std::forward<FamilyArguments>(familyArguments)...), m_producerName(producerName)
-    {
-        TDeviceGatewayLeaf::InitErrorHandling();
-    }
-
-private:
-    const char* m_producerName;
 };
 
 // The frame of one serial operation. Usage: Lock (or CheckLock for a segment), Exchange, read

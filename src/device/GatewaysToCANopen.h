@@ -224,41 +224,48 @@ private:
     std::vector<std::unique_ptr<CCommand_PS_CANopen>> m_commands;
 };
 
-class CGatewayZuna2ToCANopen
-    : public TDeviceGatewayLeaf<CGatewayZuna2ToCANopen, CGatewayDCStoCANopen>
+class CGatewayZuna2ToCANopen : public CGatewayDCStoCANopen
 {
     DECLARE_DYNCREATE(CGatewayZuna2ToCANopen)
 
 public:
     CGatewayZuna2ToCANopen();
+    ~CGatewayZuna2ToCANopen() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 };
 
-class CGatewayZunaToCANopen : public TDeviceGatewayLeaf<CGatewayZunaToCANopen, CGatewayDCStoCANopen>
+class CGatewayZunaToCANopen : public CGatewayDCStoCANopen
 {
     DECLARE_DYNCREATE(CGatewayZunaToCANopen)
 
 public:
     CGatewayZunaToCANopen();
+    ~CGatewayZunaToCANopen() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 };
 
 // "ZUNA2 P": every SDO goes to the controller's own node; a nonzero network id routes the
 // object commands to a node behind it with a network indication first.
-class CGatewayOrim2ToCANopen
-    : public TDeviceGatewayLeaf<CGatewayOrim2ToCANopen, CGatewayDCStoCANopen>
+class CGatewayOrim2ToCANopen : public CGatewayDCStoCANopen
 {
     DECLARE_DYNCREATE(CGatewayOrim2ToCANopen)
 
 public:
     CGatewayOrim2ToCANopen();
+    ~CGatewayOrim2ToCANopen() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 
 private:
     BOOL GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError);
@@ -281,15 +288,18 @@ private:
 };
 
 // "ZUNA P": the toggle of a segmented transfer is the gateway's own.
-class CGatewayOrimToCANopen : public TDeviceGatewayLeaf<CGatewayOrimToCANopen, CGatewayDCStoCANopen>
+class CGatewayOrimToCANopen : public CGatewayDCStoCANopen
 {
     DECLARE_DYNCREATE(CGatewayOrimToCANopen)
 
 public:
     CGatewayOrimToCANopen();
+    ~CGatewayOrimToCANopen() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 
 private:
     static const ObjectLayout k_Objects;

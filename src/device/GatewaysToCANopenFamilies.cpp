@@ -135,9 +135,18 @@ BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
 const CGatewayDCStoCANopen::FrameLayout CGatewayDCStoCANopen::k_DriveFrames = {0, false};
 const CGatewayDCStoCANopen::FrameLayout CGatewayDCStoCANopen::k_ControllerFrames = {1, true};
 
-CGatewayZuna2ToCANopen::CGatewayZuna2ToCANopen()
-    : TDeviceGatewayLeaf(k_Producer_GatewayZuna2ToCANopen, k_Lss)
+CGatewayZuna2ToCANopen::CGatewayZuna2ToCANopen() : CGatewayDCStoCANopen(k_Lss)
 {
+    InitErrorHandling();
+}
+
+CGatewayZuna2ToCANopen::~CGatewayZuna2ToCANopen() = default;
+
+CGateway* CGatewayZuna2ToCANopen::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayZuna2ToCANopen::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToCANopen);
 }
 
 BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
@@ -147,10 +156,16 @@ BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
     return ProcessDriveCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2);
 }
 
-CGatewayZunaToCANopen::CGatewayZunaToCANopen()
-    : TDeviceGatewayLeaf(k_Producer_GatewayZunaToCANopen, k_Lss)
+CGatewayZunaToCANopen::CGatewayZunaToCANopen() : CGatewayDCStoCANopen(k_Lss)
 {
+    InitErrorHandling();
 }
+
+CGatewayZunaToCANopen::~CGatewayZunaToCANopen() = default;
+
+CGateway* CGatewayZunaToCANopen::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayZunaToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayZunaToCANopen); }
 
 BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
@@ -161,9 +176,18 @@ BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManager
 
 // ---- ORIM2 ("ZUNA2 P") ----------------------------------------------------------------------
 
-CGatewayOrim2ToCANopen::CGatewayOrim2ToCANopen()
-    : TDeviceGatewayLeaf(k_Producer_GatewayOrim2ToCANopen, k_NetworkIndication | k_Lss)
+CGatewayOrim2ToCANopen::CGatewayOrim2ToCANopen() : CGatewayDCStoCANopen(k_NetworkIndication | k_Lss)
 {
+    InitErrorHandling();
+}
+
+CGatewayOrim2ToCANopen::~CGatewayOrim2ToCANopen() = default;
+
+CGateway* CGatewayOrim2ToCANopen::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayOrim2ToCANopen::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayOrim2ToCANopen);
 }
 
 BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
@@ -520,10 +544,13 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
 const CGatewayDCStoCANopen::ObjectLayout CGatewayOrimToCANopen::k_Objects = {
     1, 2, 3, 4, -1, 4, 0, false, true, true};
 
-CGatewayOrimToCANopen::CGatewayOrimToCANopen()
-    : TDeviceGatewayLeaf(k_Producer_GatewayOrimToCANopen, 0) // neither network indication nor LSS
-{
-}
+CGatewayOrimToCANopen::CGatewayOrimToCANopen() : CGatewayDCStoCANopen(0) { InitErrorHandling(); }
+
+CGatewayOrimToCANopen::~CGatewayOrimToCANopen() = default;
+
+CGateway* CGatewayOrimToCANopen::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer(k_Producer_GatewayOrimToCANopen); }
 
 BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)

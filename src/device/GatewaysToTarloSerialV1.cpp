@@ -113,8 +113,17 @@ BOOL CGatewayDCStoTarloSerialV1::ExecuteSendOnlyOperation(CCommandRoot* pCommand
 // ---- CGatewayZuna2ToTarloSerialV1 -----------------------------------------------------------
 
 CGatewayZuna2ToTarloSerialV1::CGatewayZuna2ToTarloSerialV1()
-    : TDeviceGatewayLeaf(k_Producer_GatewayZuna2ToTarloSerialV1)
 {
+    CGatewayZuna2ToTarloSerialV1::InitErrorHandling();
+}
+
+CGatewayZuna2ToTarloSerialV1::~CGatewayZuna2ToTarloSerialV1() = default;
+
+CGateway* CGatewayZuna2ToTarloSerialV1::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayZuna2ToTarloSerialV1::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToTarloSerialV1);
 }
 
 BOOL CGatewayZuna2ToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
@@ -134,8 +143,17 @@ BOOL CGatewayZuna2ToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
 // ---- CGatewayZunaToTarloSerialV1 ------------------------------------------------------------
 
 CGatewayZunaToTarloSerialV1::CGatewayZunaToTarloSerialV1()
-    : TDeviceGatewayLeaf(k_Producer_GatewayZunaToTarloSerialV1)
 {
+    CGatewayZunaToTarloSerialV1::InitErrorHandling();
+}
+
+CGatewayZunaToTarloSerialV1::~CGatewayZunaToTarloSerialV1() = default;
+
+CGateway* CGatewayZunaToTarloSerialV1::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayZunaToTarloSerialV1::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZunaToTarloSerialV1);
 }
 
 BOOL CGatewayZunaToTarloSerialV1::IsLastWrittenSegment(BYTE sentControlByte, BYTE) const

@@ -36,28 +36,32 @@ private:
     std::unique_ptr<CCommand_PS> m_pSendCommand;
 };
 
-class CGatewayZuna2ToTarloSerialV1
-    : public TDeviceGatewayLeaf<CGatewayZuna2ToTarloSerialV1, CGatewayDCStoTarloSerialV1>
+class CGatewayZuna2ToTarloSerialV1 : public CGatewayDCStoTarloSerialV1
 {
     DECLARE_DYNCREATE(CGatewayZuna2ToTarloSerialV1)
 
 public:
     CGatewayZuna2ToTarloSerialV1();
+    ~CGatewayZuna2ToTarloSerialV1() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 };
 
-class CGatewayZunaToTarloSerialV1
-    : public TDeviceGatewayLeaf<CGatewayZunaToTarloSerialV1, CGatewayDCStoTarloSerialV1>
+class CGatewayZunaToTarloSerialV1 : public CGatewayDCStoTarloSerialV1
 {
     DECLARE_DYNCREATE(CGatewayZunaToTarloSerialV1)
 
 public:
     CGatewayZunaToTarloSerialV1();
+    ~CGatewayZunaToTarloSerialV1() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 
 protected:
     // The first generation decides by the control byte it sent.

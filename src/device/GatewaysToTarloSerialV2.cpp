@@ -25,9 +25,18 @@ CGatewayDCStoTarloSerialV2::CGatewayDCStoTarloSerialV2(bool presetsReply)
 
 // ---- CGatewayZuna2ToTarloSerialV2 -----------------------------------------------------------
 
-CGatewayZuna2ToTarloSerialV2::CGatewayZuna2ToTarloSerialV2()
-    : TDeviceGatewayLeaf(k_Producer_GatewayZuna2ToTarloSerialV2, false)
+CGatewayZuna2ToTarloSerialV2::CGatewayZuna2ToTarloSerialV2() : CGatewayDCStoTarloSerialV2(false)
 {
+    CGatewayZuna2ToTarloSerialV2::InitErrorHandling();
+}
+
+CGatewayZuna2ToTarloSerialV2::~CGatewayZuna2ToTarloSerialV2() = default;
+
+CGateway* CGatewayZuna2ToTarloSerialV2::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayZuna2ToTarloSerialV2::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayZuna2ToTarloSerialV2);
 }
 
 BOOL CGatewayZuna2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,
@@ -65,9 +74,18 @@ CSerialRequestBlock Orim2ObjectAddress(CCommandRoot* pCommand)
 }
 } // namespace
 
-CGatewayOrim2ToTarloSerialV2::CGatewayOrim2ToTarloSerialV2()
-    : TDeviceGatewayLeaf(k_Producer_GatewayOrim2ToTarloSerialV2, true)
+CGatewayOrim2ToTarloSerialV2::CGatewayOrim2ToTarloSerialV2() : CGatewayDCStoTarloSerialV2(true)
 {
+    CGatewayOrim2ToTarloSerialV2::InitErrorHandling();
+}
+
+CGatewayOrim2ToTarloSerialV2::~CGatewayOrim2ToTarloSerialV2() = default;
+
+CGateway* CGatewayOrim2ToTarloSerialV2::Clone() { return CloneOf(*this); }
+
+BOOL CGatewayOrim2ToTarloSerialV2::InitErrorHandling()
+{
+    return RegisterProducer(k_Producer_GatewayOrim2ToTarloSerialV2);
 }
 
 BOOL CGatewayOrim2ToTarloSerialV2::ProcessCommand(CCommandRoot* pCommand,

@@ -12,28 +12,32 @@ protected:
     explicit CGatewayDCStoTarloSerialV2(bool presetsReply);
 };
 
-class CGatewayZuna2ToTarloSerialV2
-    : public TDeviceGatewayLeaf<CGatewayZuna2ToTarloSerialV2, CGatewayDCStoTarloSerialV2>
+class CGatewayZuna2ToTarloSerialV2 : public CGatewayDCStoTarloSerialV2
 {
     DECLARE_DYNCREATE(CGatewayZuna2ToTarloSerialV2)
 
 public:
     CGatewayZuna2ToTarloSerialV2();
+    ~CGatewayZuna2ToTarloSerialV2() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 };
 
-class CGatewayOrim2ToTarloSerialV2
-    : public TDeviceGatewayLeaf<CGatewayOrim2ToTarloSerialV2, CGatewayDCStoTarloSerialV2>
+class CGatewayOrim2ToTarloSerialV2 : public CGatewayDCStoTarloSerialV2
 {
     DECLARE_DYNCREATE(CGatewayOrim2ToTarloSerialV2)
 
 public:
     CGatewayOrim2ToTarloSerialV2();
+    ~CGatewayOrim2ToTarloSerialV2() override;
 
+    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
+    BOOL InitErrorHandling() override;
 
 protected:
     BOOL ReportsDeviceCodeOnEmptyError() const override { return TRUE; }
