@@ -255,12 +255,11 @@ BOOL CGatewayCANopenToDevice::InitSubCommands(CCommandRoot* pCommand)
 {
     if (!pCommand)
         return FALSE;
-    CLayerParameterStack stack;
-    if (!pCommand->GetLayerParameterStack(&stack))
-        return TRUE;
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER);
+    std::vector<CCommandRoot*> devices;
     for (const auto& pDevice : m_commands)
-        pDevice->SetLayerParameterStack(&stack);
+        devices.push_back(pDevice.get());
+    // A command without layer parameters leaves the device commands' own as they are.
+    HandLayerParametersDown(pCommand, devices);
     return TRUE;
 }
 
