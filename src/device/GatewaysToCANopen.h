@@ -268,6 +268,9 @@ public:
     BOOL InitErrorHandling() override;
 
 private:
+    // The "errorCode" the controller's commands return: the node's abort code, else the lower
+    // error code of a failure, else 0. (A service under the SDO rule fails on an abort.)
+    static DWORD ReturnedCode(BOOL result, DWORD abortCode, const CErrorInfo& error);
     BOOL GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError);
     BOOL GetRemoteNmtNode(const Call& call, BYTE* pNode);
     // The own node of an object command, with the network of parameters 0 "networkId" and
