@@ -8,6 +8,7 @@
 #include "core/CommandParameterAccess.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
+#include "device/GatewayHelpers.h"
 
 // An unsigned parameter of any width up to 4 bytes, little-endian; 0 when missing. Reading by
 // the parameter's own length keeps a 16-bit read of an 8-bit parameter in bounds.
@@ -34,6 +35,36 @@ template <class T> void GetReturn(CCommandRoot* pCommand, int index, T* pValue)
 {
     *pValue = T{};
     pCommand->GetReturnParameterData(index, pValue, sizeof(T));
+}
+
+// The return parameters from first on, one into each target (GetReturn).
+template <class... T> void GetReturns(CCommandRoot* pCommand, int first, T*... pValues)
+{
+    int index = first;
+    (GetReturn(pCommand, index++, pValues), ...);
+}
+
+// An octet parameter among the values of SetParameters; null data when empty.
+struct SOctets
+{
+    const BYTE* pData;
+    DWORD size;
+};
+inline SOctets OctetsOf(const std::vector<BYTE>& data)
+{
+    return {data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size())};
+}
+
+inline void SetCommandParameter(CCommandRoot* pCommand, int index, SOctets octets)
+{
+    pCommand->SetParameterData(index, octets.pData, octets.size);
+}
+
+// The command's parameters from 0 on, one from each value, each as wide as its value's type.
+template <class... T> void SetParameters(CCommandRoot* pCommand, T... values)
+{
+    int index = 0;
+    (SetCommandParameter(pCommand, index++, values), ...);
 }
 
 // The error code a device command returns for a lower failure: 0 when none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "commands/CommandIds.h"
@@ -12,6 +13,7 @@
 #include "core/ErrorCodes.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
+#include "device/CANopenGatewayParameters.h"
 #include "device/DeviceFunctionCodes.h"
 #include "device/GatewayHelpers.h"
 
@@ -148,15 +150,6 @@ std::array<BYTE, 4> LittleEndianBytes(DWORD value)
             static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
 }
 
-// An unsigned parameter of up to 4 bytes, read by its own length; 0 when missing.
-DWORD GetUnsigned(CCommandRoot* pCommand, int index)
-{
-    // At most the four leading bytes; a shorter parameter leaves the rest 0.
-    BYTE bytes[4] = {};
-    pCommand->GetParameterData(index, bytes, sizeof(bytes));
-    return LittleEndianValue(bytes);
-}
-
 DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
 {
     BYTE bytes[4] = {};
@@ -179,6 +172,25 @@ void SetReturnUnsigned(CCommandRoot* pCommand, int index, DWORD value)
     const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
     DWORD length = pCommand->GetReturnParameterLength(index);
     pCommand->SetReturnParameterData(index, bytes.data(), std::min<DWORD>(length ? length : 4, 4));
+}
+
+// Return parameters from first on, one from each value.
+void SetReturnUnsigned(CCommandRoot* pCommand, int first, std::initializer_list<DWORD> values)
+{
+    for (DWORD value : values)
+        SetReturnUnsigned(pCommand, first++, value);
+}
+
+// The server-to-client COB-ID, which an SDO answer returns first: the request's own.
+DWORD AnswerCobId(CCommandRoot* pCommand)
+{
+    return ReadUnsigned(pCommand, 1);
+}
+
+// The toggle that a segment's answer returns: the request's own.
+DWORD AnswerToggle(CCommandRoot* pCommand)
+{
+    return ReadUnsigned(pCommand, 2);
 }
 
 void SetOctets(CCommandRoot* pCommand, int index, const std::vector<BYTE>& data)
@@ -243,12 +255,11 @@ BOOL CGatewayCANopenToDevice::InitSubCommands(CCommandRoot* pCommand)
 {
     if (!pCommand)
         return FALSE;
-    CLayerParameterStack stack;
-    if (!pCommand->GetLayerParameterStack(&stack))
-        return TRUE;
-    stack.PopLayerParameterSet(PROTOCOL_STACK_LAYER);
+    std::vector<CCommandRoot*> devices;
     for (const auto& pDevice : m_commands)
-        pDevice->SetLayerParameterStack(&stack);
+        devices.push_back(pDevice.get());
+    // A command without layer parameters leaves the device commands' own as they are.
+    HandLayerParametersDown(pCommand, devices);
     return TRUE;
 }
 
@@ -400,13 +411,12 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
     CCommandRoot* p = call.pCommand;
     if (!BeginInitiate(p))
         return FALSE;
-    const DWORD cobId = GetUnsigned(p, 0);
-    const DWORD serverToClient = GetUnsigned(p, 1);
-    const BOOL expedited = GetUnsigned(p, 2) != 0;
-    const BOOL sizeIndicated = GetUnsigned(p, 3) != 0;
-    const DWORD nonValid = GetUnsigned(p, 4);
-    const WORD index = static_cast<WORD>(GetUnsigned(p, 5));
-    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 6));
+    const DWORD cobId = ReadUnsigned(p, 0);
+    const BOOL expedited = ReadUnsigned(p, 2) != 0;
+    const BOOL sizeIndicated = ReadUnsigned(p, 3) != 0;
+    const DWORD nonValid = ReadUnsigned(p, 4);
+    const WORD index = static_cast<WORD>(ReadUnsigned(p, 5));
+    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(p, 6));
     std::vector<BYTE> data = ReadOctets(p, 7);
     size_t count = std::min<size_t>(data.size(), 4);
     if (sizeIndicated)
@@ -442,10 +452,7 @@ BOOL CGatewayCANopenToDevice::InitiateDownload(const Call& call)
     else
         result = Raise(k_Error_Internal);
 
-    SetReturnUnsigned(p, 0, serverToClient);
-    SetReturnUnsigned(p, 1, index);
-    SetReturnUnsigned(p, 2, subIndex);
-    SetReturnUnsigned(p, 3, m_error.GetErrorCode());
+    SetReturnUnsigned(p, 0, {AnswerCobId(p), index, subIndex, m_error.GetErrorCode()});
     return Finish(p, result, segmented);
 }
 
@@ -491,11 +498,9 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
     CCommandRoot* p = call.pCommand;
     if (!BeginTransferStep(p))
         return FALSE;
-    const DWORD cobId = GetUnsigned(p, 0);
-    const DWORD serverToClient = GetUnsigned(p, 1);
-    const DWORD toggle = GetUnsigned(p, 2);
-    const DWORD nonValid = GetUnsigned(p, 3);
-    const BOOL noMoreSegments = GetUnsigned(p, 4) != 0;
+    const DWORD cobId = ReadUnsigned(p, 0);
+    const DWORD nonValid = ReadUnsigned(p, 3);
+    const BOOL noMoreSegments = ReadUnsigned(p, 4) != 0;
     const std::vector<BYTE> segment = ReadOctets(p, 5);
     const size_t count =
         std::min<size_t>(nonValid <= k_SdoSegmentSize ? k_SdoSegmentSize - nonValid : 0,
@@ -566,9 +571,7 @@ BOOL CGatewayCANopenToDevice::DownloadSegment(const Call& call)
     }
     if (ended && deviceTransferOpen)
         AbortDeviceTransfer(call, k_Error_SdoGeneral);
-    SetReturnUnsigned(p, 0, serverToClient);
-    SetReturnUnsigned(p, 1, toggle);
-    SetReturnUnsigned(p, 2, m_error.GetErrorCode());
+    SetReturnUnsigned(p, 0, {AnswerCobId(p), AnswerToggle(p), m_error.GetErrorCode()});
     return Finish(p, result, !ended);
 }
 
@@ -577,10 +580,9 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
     CCommandRoot* p = call.pCommand;
     if (!BeginInitiate(p))
         return FALSE;
-    const DWORD cobId = GetUnsigned(p, 0);
-    const DWORD serverToClient = GetUnsigned(p, 1);
-    const WORD index = static_cast<WORD>(GetUnsigned(p, 2));
-    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 3));
+    const DWORD cobId = ReadUnsigned(p, 0);
+    const WORD index = static_cast<WORD>(ReadUnsigned(p, 2));
+    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(p, 3));
     const SRoutingObjectFields& fields = m_family.objectFields;
 
     BOOL result = FALSE;
@@ -633,12 +635,7 @@ BOOL CGatewayCANopenToDevice::InitiateUpload(const Call& call)
     }
     if (segmented)
         OpenTransfer({address, node, index, subIndex});
-    SetReturnUnsigned(p, 0, serverToClient);
-    SetReturnUnsigned(p, 1, expedited);
-    SetReturnUnsigned(p, 2, sizeIndicated);
-    SetReturnUnsigned(p, 3, 0);
-    SetReturnUnsigned(p, 4, index);
-    SetReturnUnsigned(p, 5, subIndex);
+    SetReturnUnsigned(p, 0, {AnswerCobId(p), expedited, sizeIndicated, 0, index, subIndex});
     SetReturnOctets(p, 6, data);
     SetReturnUnsigned(p, 7, m_error.GetErrorCode());
     return Finish(p, result, segmented);
@@ -727,9 +724,7 @@ BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
     CCommandRoot* p = call.pCommand;
     if (!BeginTransferStep(p))
         return FALSE;
-    const DWORD cobId = GetUnsigned(p, 0);
-    const DWORD serverToClient = GetUnsigned(p, 1);
-    const DWORD toggle = GetUnsigned(p, 2);
+    const DWORD cobId = ReadUnsigned(p, 0);
     m_error.Reset();
 
     std::vector<BYTE> piece;
@@ -758,10 +753,9 @@ BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
     const BOOL ended = !result || last;
     const size_t count = result ? piece.size() : 0;
     piece.resize(count);
-    SetReturnUnsigned(p, 0, serverToClient);
-    SetReturnUnsigned(p, 1, toggle);
-    SetReturnUnsigned(p, 2, static_cast<DWORD>(k_SdoSegmentSize - count));
-    SetReturnUnsigned(p, 3, last ? 1 : 0);
+    SetReturnUnsigned(p, 0,
+                      {AnswerCobId(p), AnswerToggle(p),
+                       static_cast<DWORD>(k_SdoSegmentSize - count), last ? 1u : 0u});
     SetReturnOctets(p, 4, piece);
     SetReturnUnsigned(p, 5, m_error.GetErrorCode());
     return Finish(p, result, !ended);
@@ -770,10 +764,10 @@ BOOL CGatewayCANopenToDevice::UploadSegment(const Call& call)
 BOOL CGatewayCANopenToDevice::AbortTransfer(const Call& call)
 {
     CCommandRoot* p = call.pCommand;
-    const DWORD cobId = GetUnsigned(p, 0);
-    const WORD index = static_cast<WORD>(GetUnsigned(p, 1));
-    const BYTE subIndex = static_cast<BYTE>(GetUnsigned(p, 2));
-    const DWORD abortCode = GetUnsigned(p, 3);
+    const DWORD cobId = ReadUnsigned(p, 0);
+    const WORD index = static_cast<WORD>(ReadUnsigned(p, 1));
+    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(p, 2));
+    const DWORD abortCode = ReadUnsigned(p, 3);
     WORD address = 0;
     BYTE node = 0;
     // ORIM's abort names no port.
@@ -804,12 +798,9 @@ BOOL CGatewayCANopenToDevice::NetworkIndication(const Call& call)
     m_error.Reset();
     m_hasOwner = true;
     m_ownerThread = std::this_thread::get_id();
-    m_ownerNetwork = static_cast<WORD>(GetUnsigned(p, 2));
-    m_ownerNode = static_cast<BYTE>(GetUnsigned(p, 3));
-    SetReturnUnsigned(p, 0, GetUnsigned(p, 1));
-    SetReturnUnsigned(p, 1, m_ownerNetwork);
-    SetReturnUnsigned(p, 2, m_ownerNode);
-    SetReturnUnsigned(p, 3, 0);
+    m_ownerNetwork = static_cast<WORD>(ReadUnsigned(p, 2));
+    m_ownerNode = static_cast<BYTE>(ReadUnsigned(p, 3));
+    SetReturnUnsigned(p, 0, {AnswerCobId(p), m_ownerNetwork, m_ownerNode, 0});
     p->SetStatus(TRUE, &m_error);
     return TRUE;
 }
@@ -869,8 +860,8 @@ BOOL CGatewayCANopenToDevice::SendNmt(const Call& call)
     return PassThrough(
         call, FC_SEND_NMT_SERVICE, ENetworkRule::OwnerFirst,
         [p](CCommand_DCS* pDevice, int field) {
-            SetUnsigned(pDevice, field++, GetUnsigned(p, 1)); // node
-            SetUnsigned(pDevice, field, GetUnsigned(p, 0));   // command specifier
+            SetUnsigned(pDevice, field++, ReadUnsigned(p, 1)); // node
+            SetUnsigned(pDevice, field, ReadUnsigned(p, 0));   // command specifier
         },
         NoAnswer);
 }
@@ -882,9 +873,9 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
         call, FC_SEND_CAN_FRAME, ENetworkRule::Required,
         [p](CCommand_DCS* pDevice, int field) {
             std::vector<BYTE> data = ReadOctets(p, 2);
-            const size_t length = std::min<size_t>(GetUnsigned(p, 1), data.size());
+            const size_t length = std::min<size_t>(ReadUnsigned(p, 1), data.size());
             data.resize(length);
-            SetUnsigned(pDevice, field++, static_cast<WORD>(GetUnsigned(p, 0)));
+            SetUnsigned(pDevice, field++, static_cast<WORD>(ReadUnsigned(p, 0)));
             SetUnsigned(pDevice, field++, static_cast<DWORD>(length));
             SetOctets(pDevice, field, data);
         },
@@ -894,14 +885,14 @@ BOOL CGatewayCANopenToDevice::SendCanFrame(const Call& call)
 BOOL CGatewayCANopenToDevice::RequestCanFrame(const Call& call, BOOL read)
 {
     CCommandRoot* p = call.pCommand;
-    const DWORD length = GetUnsigned(p, 1);
+    const DWORD length = ReadUnsigned(p, 1);
     return PassThrough(
         call, read ? FC_READ_CAN_FRAME : FC_REQUEST_CAN_FRAME, ENetworkRule::ReadOnZero,
         [p, read, length](CCommand_DCS* pDevice, int field) {
-            SetUnsigned(pDevice, field++, static_cast<WORD>(GetUnsigned(p, 0)));
+            SetUnsigned(pDevice, field++, static_cast<WORD>(ReadUnsigned(p, 0)));
             SetUnsigned(pDevice, field++, length);
             if (read)
-                SetUnsigned(pDevice, field, GetUnsigned(p, 2));
+                SetUnsigned(pDevice, field, ReadUnsigned(p, 2));
         },
         ReturnDeviceData(p, [length](std::vector<BYTE>* pData) {
             pData->resize(std::min<size_t>(pData->size(), length));
@@ -922,7 +913,7 @@ BOOL CGatewayCANopenToDevice::ReadLss(const Call& call)
     CCommandRoot* p = call.pCommand;
     return PassThrough(
         call, FC_READ_LSS_FRAME, ENetworkRule::ReadOnZero,
-        [p](CCommand_DCS* pDevice, int field) { SetUnsigned(pDevice, field, GetUnsigned(p, 0)); },
+        [p](CCommand_DCS* pDevice, int field) { SetUnsigned(pDevice, field, ReadUnsigned(p, 0)); },
         ReturnDeviceData(p, [](std::vector<BYTE>* pData) { pData->resize(8, 0); }));
 }
 

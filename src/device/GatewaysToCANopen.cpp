@@ -23,23 +23,18 @@ DWORD ServerToClient(BYTE node) { return 0x580u + node; }
 
 CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 {
-    auto make = [](DWORD id) { return std::make_unique<CCommand_PS_CANopen>(id); };
-    m_pInitiateDownload = make(CommandIds::Ps::k_InitiateSdoDownload);
-    m_pDownloadSegment = make(CommandIds::Ps::k_DownloadSdoSegment);
-    m_pInitiateUpload = make(CommandIds::Ps::k_InitiateSdoUpload);
-    m_pUploadSegment = make(CommandIds::Ps::k_UploadSdoSegment);
-    m_pAbortTransfer = make(CommandIds::Ps::k_AbortSdoTransfer);
+    namespace ids = CommandIds::Ps;
+    std::vector<DWORD> commandIds = {ids::k_InitiateSdoDownload, ids::k_DownloadSdoSegment,
+                                     ids::k_InitiateSdoUpload, ids::k_UploadSdoSegment,
+                                     ids::k_AbortSdoTransfer};
     if(services & k_NetworkIndication)
-        m_pNetworkIndication = make(CommandIds::Ps::k_NetworkIndication);
-    m_pSendNmt = make(CommandIds::Ps::k_SendNmtService);
-    m_pSendCanFrame = make(CommandIds::Ps::k_SendCanFrame);
-    m_pRequestCanFrame = make(CommandIds::Ps::k_RequestCanFrame);
-    m_pReadCanFrame = make(CommandIds::Ps::k_ReadCanFrame);
+        commandIds.push_back(ids::k_NetworkIndication);
+    commandIds.insert(commandIds.end(), {ids::k_SendNmtService, ids::k_SendCanFrame,
+                                         ids::k_RequestCanFrame, ids::k_ReadCanFrame});
     if(services & k_Lss)
-    {
-        m_pSendLss = make(CommandIds::Ps::k_SendLssFrame);
-        m_pReadLss = make(CommandIds::Ps::k_ReadLssFrame);
-    }
+        commandIds.insert(commandIds.end(), {ids::k_SendLssFrame, ids::k_ReadLssFrame});
+    for(DWORD id : commandIds)
+        m_commands.push_back(std::make_unique<CCommand_PS_CANopen>(id));
 }
 
 CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
@@ -47,6 +42,14 @@ CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
 // Of its twelve lower commands a device command runs one or two: each gets the layer parameters
 // of the device command when it runs (Execute), not all of them whenever the lock is taken.
 BOOL CGatewayDCStoCANopen::InitSubCommands(CCommandRoot*) { return TRUE; }
+
+CCommand_PS_CANopen* CGatewayDCStoCANopen::Command(DWORD id) const
+{
+    for(const auto& pCommand : m_commands)
+        if(pCommand->GetCommandId() == id)
+            return pCommand.get();
+    return nullptr;
+}
 
 BOOL CGatewayDCStoCANopen::Execute(const Call& call, CCommand_PS_CANopen* pCommand,
                                    CErrorInfo* pError)
@@ -61,20 +64,30 @@ BOOL CGatewayDCStoCANopen::Execute(const Call& call, CCommand_PS_CANopen* pComma
     return result;
 }
 
+template <class... Values>
+BOOL CGatewayDCStoCANopen::Run(const Call& call, CCommand_PS_CANopen* pCommand,
+                               CErrorInfo* pError, Values... values)
+{
+    pCommand->ResetStatus();
+    SetParameters(pCommand, values...);
+    return Execute(call, pCommand, pError);
+}
+
+template <class... Values>
+BOOL CGatewayDCStoCANopen::RunSdo(const Call& call, CCommand_PS_CANopen* pCommand, BYTE node,
+                                  CErrorInfo* pError, Values... values)
+{
+    return Run(call, pCommand, pError, ClientToServer(node), ServerToClient(node), values...);
+}
+
 BOOL CGatewayDCStoCANopen::InitiateUpload(const Call& call, BYTE node, WORD index, BYTE subIndex,
                                           UploadAnswer* pAnswer, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pInitiateUpload.get();
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_InitiateSdoUpload);
     *pAnswer = UploadAnswer{};
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
-    SetCommandParameter<WORD>(p, 2, index);
-    SetCommandParameter<BYTE>(p, 3, subIndex);
-    const BOOL result = Execute(call, p, pError);
-    GetReturn(p, 1, &pAnswer->expeditedTransfer);
-    GetReturn(p, 2, &pAnswer->sizeIndicated);
-    GetReturn(p, 3, &pAnswer->nonValidNbOfBytes);
+    const BOOL result = RunSdo(call, p, node, pError, index, subIndex);
+    GetReturns(p, 1, &pAnswer->expeditedTransfer, &pAnswer->sizeIndicated,
+               &pAnswer->nonValidNbOfBytes);
     p->GetReturnParameterData(6, pAnswer->data, 4);
     GetReturn(p, 7, &pAnswer->abortCode);
     return result;
@@ -85,17 +98,11 @@ BOOL CGatewayDCStoCANopen::InitiateDownload(const Call& call, BYTE node, BOOL ex
                                             const BYTE data[4], DWORD* pAbortCode,
                                             CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pInitiateDownload.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
-    SetCommandParameter<BOOL>(p, 2, expedited);
-    SetCommandParameter<BOOL>(p, 3, sizeIndicated);
-    SetCommandParameter<BYTE>(p, 4, 0);
-    SetCommandParameter<WORD>(p, 5, index);
-    SetCommandParameter<BYTE>(p, 6, subIndex);
-    p->SetParameterData(7, data, 4);
-    const BOOL result = Execute(call, p, pError);
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_InitiateSdoDownload);
+    // All four data bytes are valid.
+    const BYTE nonValidNbOfBytes = 0;
+    const BOOL result = RunSdo(call, p, node, pError, expedited, sizeIndicated, nonValidNbOfBytes,
+                               index, subIndex, SOctets{data, 4});
     GetReturn(p, 3, pAbortCode);
     return result;
 }
@@ -103,16 +110,10 @@ BOOL CGatewayDCStoCANopen::InitiateDownload(const Call& call, BYTE node, BOOL ex
 BOOL CGatewayDCStoCANopen::UploadSegment(const Call& call, BYTE node, BOOL toggle,
                                          SegmentAnswer* pAnswer, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pUploadSegment.get();
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_UploadSdoSegment);
     *pAnswer = SegmentAnswer{};
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
-    SetCommandParameter<BOOL>(p, 2, toggle);
-    const BOOL result = Execute(call, p, pError);
-    GetReturn(p, 1, &pAnswer->toggle);
-    GetReturn(p, 2, &pAnswer->nonValidNbOfBytes);
-    GetReturn(p, 3, &pAnswer->noMoreSegments);
+    const BOOL result = RunSdo(call, p, node, pError, toggle);
+    GetReturns(p, 1, &pAnswer->toggle, &pAnswer->nonValidNbOfBytes, &pAnswer->noMoreSegments);
     p->GetReturnParameterData(4, pAnswer->data, 7);
     GetReturn(p, 5, &pAnswer->abortCode);
     pAnswer->nonValidNbOfBytes = std::min<BYTE>(pAnswer->nonValidNbOfBytes, 7);
@@ -124,45 +125,29 @@ BOOL CGatewayDCStoCANopen::DownloadSegment(const Call& call, BYTE node, BOOL tog
                                            const BYTE data[7], BOOL* pToggle, DWORD* pAbortCode,
                                            CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pDownloadSegment.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
-    SetCommandParameter<BOOL>(p, 2, toggle);
-    SetCommandParameter<BYTE>(p, 3, nonValidNbOfBytes);
-    SetCommandParameter<BOOL>(p, 4, noMoreSegments);
-    p->SetParameterData(5, data, 7);
-    const BOOL result = Execute(call, p, pError);
-    GetReturn(p, 1, pToggle);
-    GetReturn(p, 2, pAbortCode);
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_DownloadSdoSegment);
+    const BOOL result = RunSdo(call, p, node, pError, toggle, nonValidNbOfBytes, noMoreSegments,
+                               SOctets{data, 7});
+    GetReturns(p, 1, pToggle, pAbortCode);
     return result;
 }
 
+// The abort names the client-to-server COB-ID alone.
 BOOL CGatewayDCStoCANopen::AbortTransfer(const Call& call, BYTE node, WORD index, BYTE subIndex,
                                          DWORD abortCode, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pAbortTransfer.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<WORD>(p, 1, index);
-    SetCommandParameter<BYTE>(p, 2, subIndex);
-    SetCommandParameter<DWORD>(p, 3, abortCode);
-    return Execute(call, p, pError);
+    return Run(call, Command(CommandIds::Ps::k_AbortSdoTransfer), pError, ClientToServer(node),
+               index, subIndex, abortCode);
 }
 
 BOOL CGatewayDCStoCANopen::NetworkIndication(const Call& call, BYTE node, WORD networkId,
                                              BYTE targetNode, DWORD* pAbortCode, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pNetworkIndication.get();
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_NetworkIndication);
     *pAbortCode = 0;
     if(!p)
         return Raise(k_Error_Internal, pError);
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, ClientToServer(node));
-    SetCommandParameter<DWORD>(p, 1, ServerToClient(node));
-    SetCommandParameter<WORD>(p, 2, networkId);
-    SetCommandParameter<BYTE>(p, 3, targetNode);
-    const BOOL result = Execute(call, p, pError);
+    const BOOL result = RunSdo(call, p, node, pError, networkId, targetNode);
     GetReturn(p, 3, pAbortCode);
     return result;
 }
@@ -170,32 +155,22 @@ BOOL CGatewayDCStoCANopen::NetworkIndication(const Call& call, BYTE node, WORD n
 BOOL CGatewayDCStoCANopen::SendNmt(const Call& call, BYTE commandSpecifier, BYTE node,
                                    CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pSendNmt.get();
-    p->ResetStatus();
-    SetCommandParameter<BYTE>(p, 0, commandSpecifier);
-    SetCommandParameter<BYTE>(p, 1, node);
-    return Execute(call, p, pError);
+    return Run(call, Command(CommandIds::Ps::k_SendNmtService), pError, commandSpecifier,
+               node);
 }
 
 BOOL CGatewayDCStoCANopen::SendCanFrame(const Call& call, DWORD cobId, BYTE length,
                                         const std::vector<BYTE>& data, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pSendCanFrame.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, cobId);
-    SetCommandParameter<BYTE>(p, 1, length);
-    p->SetParameterData(2, data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
-    return Execute(call, p, pError);
+    return Run(call, Command(CommandIds::Ps::k_SendCanFrame), pError, cobId, length,
+               OctetsOf(data));
 }
 
 BOOL CGatewayDCStoCANopen::RequestCanFrame(const Call& call, DWORD cobId, BYTE length,
                                            std::vector<BYTE>* pData, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pRequestCanFrame.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, cobId);
-    SetCommandParameter<BYTE>(p, 1, length);
-    const BOOL result = Execute(call, p, pError);
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_RequestCanFrame);
+    const BOOL result = Run(call, p, pError, cobId, length);
     *pData = GetReturnOctets(p, 0);
     return result;
 }
@@ -203,12 +178,8 @@ BOOL CGatewayDCStoCANopen::RequestCanFrame(const Call& call, DWORD cobId, BYTE l
 BOOL CGatewayDCStoCANopen::ReadCanFrame(const Call& call, DWORD cobId, BYTE length, DWORD timeout,
                                         std::vector<BYTE>* pData, CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pReadCanFrame.get();
-    p->ResetStatus();
-    SetCommandParameter<DWORD>(p, 0, cobId);
-    SetCommandParameter<BYTE>(p, 1, length);
-    SetCommandParameter<DWORD>(p, 2, timeout);
-    const BOOL result = Execute(call, p, pError);
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_ReadCanFrame);
+    const BOOL result = Run(call, p, pError, cobId, length, timeout);
     *pData = GetReturnOctets(p, 0);
     return result;
 }
@@ -216,23 +187,19 @@ BOOL CGatewayDCStoCANopen::ReadCanFrame(const Call& call, DWORD cobId, BYTE leng
 BOOL CGatewayDCStoCANopen::SendLss(const Call& call, const std::vector<BYTE>& data,
                                    CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pSendLss.get();
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_SendLssFrame);
     if(!p)
         return Raise(k_Error_Internal, pError);
-    p->ResetStatus();
-    p->SetParameterData(0, data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
-    return Execute(call, p, pError);
+    return Run(call, p, pError, OctetsOf(data));
 }
 
 BOOL CGatewayDCStoCANopen::ReadLss(const Call& call, WORD timeout, std::vector<BYTE>* pData,
                                    CErrorInfo* pError)
 {
-    CCommand_PS_CANopen* p = m_pReadLss.get();
+    CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_ReadLssFrame);
     if(!p)
         return Raise(k_Error_Internal, pError);
-    p->ResetStatus();
-    SetCommandParameter<WORD>(p, 0, timeout);
-    const BOOL result = Execute(call, p, pError);
+    const BOOL result = Run(call, p, pError, timeout);
     *pData = GetReturnOctets(p, 0);
     return result;
 }
@@ -345,22 +312,29 @@ BOOL CGatewayDCStoCANopen::Accepts(CCommandRoot* pCommand, CLayerManagerBase* pL
            (pCommand->GetCommandId() >> 16) == family;
 }
 
+CGatewayDCStoCANopen::ObjectTarget CGatewayDCStoCANopen::TargetOf(CCommandRoot* pCommand,
+                                                                  const ObjectLayout& layout)
+{
+    return {static_cast<WORD>(ReadUnsigned(pCommand, layout.index)),
+            static_cast<BYTE>(ReadUnsigned(pCommand, layout.subIndex)),
+            static_cast<BYTE>(ReadUnsigned(pCommand, layout.node))};
+}
+
 BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& layout)
 {
     CCommandRoot* c = call.pCommand;
     if(!BeginSingleOperation(c))
         return FALSE;
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, layout.index));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, layout.subIndex));
-    const BYTE node = static_cast<BYTE>(ReadUnsigned(c, layout.node));
+    const ObjectTarget target = TargetOf(c, layout);
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result = SdoUpload(call, node, index, subIndex, &answer, &error);
+    BOOL result = SdoUpload(call, target.node, target.index, target.subIndex, &answer, &error);
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
         // A segmented answer cannot be read here: the node's transfer is ended.
-        result = AbortAndFail(call, node, index, subIndex, layout.readAbortCode, &error);
+        result = AbortAndFail(call, target.node, target.index, target.subIndex,
+                              layout.readAbortCode, &error);
         errorCode = layout.readAbortCode;
     }
     const size_t count = layout.readSizeIndicated && answer.sizeIndicated
@@ -375,33 +349,35 @@ BOOL CGatewayDCStoCANopen::WriteObjectOf(const Call& call, const ObjectLayout& l
     CCommandRoot* c = call.pCommand;
     if(!BeginSingleOperation(c))
         return FALSE;
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, layout.index));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, layout.subIndex));
-    const BYTE node = static_cast<BYTE>(ReadUnsigned(c, layout.node));
+    const ObjectTarget target = TargetOf(c, layout);
     const size_t length =
         layout.writeLength < 0 ? 4u : std::min<DWORD>(ReadUnsigned(c, layout.writeLength), 4);
     std::vector<BYTE> data = ReadOctets(c, layout.data, length);
     data.resize(4, 0);
     CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = SdoDownload(call, node, index, subIndex, data.data(), &abortCode, &error);
+    const BOOL result = SdoDownload(call, target.node, target.index, target.subIndex, data.data(),
+                                    &abortCode, &error);
     return Reply(c, result, error, abortCode);
 }
 
-void CGatewayDCStoCANopen::OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout)
+BOOL CGatewayDCStoCANopen::OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout)
 {
-    m_transferIndex = static_cast<WORD>(ReadUnsigned(pCommand, layout.index));
-    m_transferSubIndex = static_cast<BYTE>(ReadUnsigned(pCommand, layout.subIndex));
-    m_transferNode = static_cast<BYTE>(ReadUnsigned(pCommand, layout.node));
+    if(!BeginOperation(pCommand))
+        return FALSE;
+    const ObjectTarget target = TargetOf(pCommand, layout);
+    m_transferIndex = target.index;
+    m_transferSubIndex = target.subIndex;
+    m_transferNode = target.node;
     m_transferToggle = FALSE;
+    return TRUE;
 }
 
 BOOL CGatewayDCStoCANopen::InitiateSegmentedReadOf(const Call& call, const ObjectLayout& layout)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!OpenTransfer(c, layout))
         return FALSE;
-    OpenTransfer(c, layout);
     CErrorInfo error;
     UploadAnswer answer;
     BOOL result =
@@ -419,9 +395,8 @@ BOOL CGatewayDCStoCANopen::InitiateSegmentedReadOf(const Call& call, const Objec
 BOOL CGatewayDCStoCANopen::InitiateSegmentedWriteOf(const Call& call, const ObjectLayout& layout)
 {
     CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
+    if(!OpenTransfer(c, layout))
         return FALSE;
-    OpenTransfer(c, layout);
     CErrorInfo error;
     DWORD abortCode = 0;
     const BOOL result = SdoOpenDownload(call, m_transferNode, m_transferIndex, m_transferSubIndex,

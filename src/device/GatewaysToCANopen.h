@@ -160,12 +160,21 @@ protected:
         bool initiateReturnsData;
     };
     static const ObjectLayout k_DriveObjects;
+    // The object and node that an object command names.
+    struct ObjectTarget
+    {
+        WORD index;
+        BYTE subIndex;
+        BYTE node;
+    };
+    static ObjectTarget TargetOf(CCommandRoot* pCommand, const ObjectLayout& layout);
     BOOL ReadObjectOf(const Call& call, const ObjectLayout& layout);
     BOOL WriteObjectOf(const Call& call, const ObjectLayout& layout);
     BOOL InitiateSegmentedReadOf(const Call& call, const ObjectLayout& layout);
     BOOL InitiateSegmentedWriteOf(const Call& call, const ObjectLayout& layout);
-    // Remembers the object and node of an initiate command and starts the toggle at 0.
-    void OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout);
+    // The start of an initiate command: the gateway lock (BeginOperation), then the object and
+    // node remembered and the toggle started at 0. FALSE: the lock was not taken.
+    BOOL OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout);
     // The toggle of the next segment, for a family whose commands leave it to the gateway;
     // flips it for the one after.
     BOOL NextToggle();
@@ -195,24 +204,24 @@ protected:
     BOOL m_transferToggle = FALSE;
 
 private:
+    // The lower command of the id; null when the family does not use the service.
+    CCommand_PS_CANopen* Command(DWORD id) const;
     BOOL Execute(const Call& call, CCommand_PS_CANopen* pCommand, CErrorInfo* pError);
+    // Execute, with the command reset and its parameters set from the values (SetParameters).
+    template <class... Values>
+    BOOL Run(const Call& call, CCommand_PS_CANopen* pCommand, CErrorInfo* pError,
+             Values... values);
+    // Run of an SDO command, whose first two parameters are the node's COB-IDs.
+    template <class... Values>
+    BOOL RunSdo(const Call& call, CCommand_PS_CANopen* pCommand, BYTE node, CErrorInfo* pError,
+                Values... values);
 
     BOOL DriveSendNmtService(const Call& call);
     BOOL DriveSegmentRead(const Call& call);
     BOOL DriveSegmentWrite(const Call& call);
 
-    std::unique_ptr<CCommand_PS_CANopen> m_pInitiateDownload;
-    std::unique_ptr<CCommand_PS_CANopen> m_pDownloadSegment;
-    std::unique_ptr<CCommand_PS_CANopen> m_pInitiateUpload;
-    std::unique_ptr<CCommand_PS_CANopen> m_pUploadSegment;
-    std::unique_ptr<CCommand_PS_CANopen> m_pAbortTransfer;
-    std::unique_ptr<CCommand_PS_CANopen> m_pNetworkIndication;
-    std::unique_ptr<CCommand_PS_CANopen> m_pSendNmt;
-    std::unique_ptr<CCommand_PS_CANopen> m_pSendCanFrame;
-    std::unique_ptr<CCommand_PS_CANopen> m_pRequestCanFrame;
-    std::unique_ptr<CCommand_PS_CANopen> m_pReadCanFrame;
-    std::unique_ptr<CCommand_PS_CANopen> m_pSendLss;
-    std::unique_ptr<CCommand_PS_CANopen> m_pReadLss;
+    // The lower commands of the services the family uses, one of each id.
+    std::vector<std::unique_ptr<CCommand_PS_CANopen>> m_commands;
 };
 
 class CGatewayZuna2ToCANopen : public CGatewayDCStoCANopen
@@ -259,6 +268,9 @@ public:
     BOOL InitErrorHandling() override;
 
 private:
+    // The "errorCode" the controller's commands return: the node's abort code, else the lower
+    // error code of a failure, else 0. (A service under the SDO rule fails on an abort.)
+    static DWORD ReturnedCode(BOOL result, DWORD abortCode, const CErrorInfo& error);
     BOOL GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError);
     BOOL GetRemoteNmtNode(const Call& call, BYTE* pNode);
     // The own node of an object command, with the network of parameters 0 "networkId" and

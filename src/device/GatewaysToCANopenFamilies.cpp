@@ -217,6 +217,11 @@ BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
     }
 }
 
+DWORD CGatewayOrim2ToCANopen::ReturnedCode(BOOL result, DWORD abortCode, const CErrorInfo& error)
+{
+    return abortCode ? abortCode : (result ? 0 : CodeOf(error));
+}
+
 BOOL CGatewayOrim2ToCANopen::GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError)
 {
     *pNode = 0;
@@ -327,7 +332,7 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
             }
             else if(indicated)
                 error.SetErrorCode(abortCode);
-            errorCode = result ? abortCode : (abortCode ? abortCode : CodeOf(error));
+            errorCode = ReturnedCode(result, abortCode, error);
             if(result)
                 error.Reset();
             if(timeoutChanged)
@@ -354,7 +359,7 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
     BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
         result = SdoUpload(call, ownNode, index, subIndex, &answer, &error);
-    DWORD errorCode = result ? 0 : (answer.abortCode ? answer.abortCode : CodeOf(error));
+    DWORD errorCode = ReturnedCode(result, answer.abortCode, error);
     bool keepLock = false;
     if(result && !answer.expeditedTransfer)
     {
@@ -404,7 +409,7 @@ BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
     BOOL result = ReachNode(call, &ownNode, &error);
     if(result)
         result = SdoDownload(call, ownNode, index, subIndex, data.data(), &abortCode, &error);
-    return Reply(c, result, error, result ? 0 : (abortCode ? abortCode : CodeOf(error)));
+    return Reply(c, result, error, ReturnedCode(result, abortCode, error));
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
@@ -425,7 +430,7 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
         result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
     SetReturnOctets(c, 1, answer.data, 4);
     return Reply(c, result, error,
-                 answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)), !result);
+                 ReturnedCode(result, answer.abortCode, error), !result);
 }
 
 // Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "objectLength".
@@ -443,7 +448,7 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
     if(result)
         result = SdoOpenDownload(call, ownNode, m_transferIndex, m_transferSubIndex,
                                  ReadUnsigned(c, 4), &abortCode, &error);
-    return Reply(c, result, error, abortCode ? abortCode : (result ? 0 : CodeOf(error)), !result);
+    return Reply(c, result, error, ReturnedCode(result, abortCode, error), !result);
 }
 
 // Parameters: 0 "controlByte" (bit 0: the toggle to request), 1 "dummyByte".
@@ -467,7 +472,7 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
                 static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
     SetReturnOctets(c, 3, answer.data, count);
     return Reply(c, result, error,
-                 answer.abortCode ? answer.abortCode : (result ? 0 : CodeOf(error)),
+                 ReturnedCode(result, answer.abortCode, error),
                  !result || answer.noMoreSegments);
 }
 
@@ -500,7 +505,7 @@ BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
         result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
     SetReturn<BYTE>(c, 1, length);
     SetReturn<BYTE>(c, 2, answeredToggle ? 0x01 : 0);
-    return Reply(c, result, error, abortCode ? abortCode : (result ? 0 : CodeOf(error)),
+    return Reply(c, result, error, ReturnedCode(result, abortCode, error),
                  !result || last);
 }
 

@@ -192,15 +192,23 @@ BOOL CGatewayZunaToTarloSerialV1::ProcessCommand(CCommandRoot* pCommand,
     return ExecuteDriveOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, &handled);
 }
 
+BOOL CGatewayZunaToTarloSerialV1::BeginWordOperation(CCommandRoot* pCommand, BOOL nextSegment)
+{
+    return nextSegment ? BeginTransferStep(pCommand) : BeginOperation(pCommand);
+}
+
 BOOL CGatewayZunaToTarloSerialV1::FinishWordOperation(CCommandRoot* pCommand,
                                                       CLayerManagerBase* pLowerManager,
                                                       HANDLE hLowerHandle, HANDLE hTransaction,
                                                       BOOL success, const CErrorInfo& error,
-                                                      WORD segmentedFlag)
+                                                      const WordReply& parsed, size_t count)
 {
     pCommand->SetStatus(success, &error);
-    if (!success || segmentedFlag == 0)
+    if (!success || parsed.segmentedFlag == 0)
         EndOperation(success, TRUE, pLowerManager, hLowerHandle, hTransaction);
+    SetReturn<WORD>(pCommand, 0, parsed.errorCode);
+    SetReturn<WORD>(pCommand, 1, parsed.segmentedFlag);
+    SetReturn<WORD>(pCommand, 2, static_cast<WORD>(count));
     return success;
 }
 
@@ -236,7 +244,7 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
                                                HANDLE hLowerHandle, HANDLE hTransaction,
                                                BOOL nextSegment)
 {
-    if (nextSegment ? !BeginTransferStep(pCommand) : !BeginOperation(pCommand))
+    if (!BeginWordOperation(pCommand, nextSegment))
         return FALSE;
 
     CSerialRequestBlock request;
@@ -261,10 +269,7 @@ BOOL CGatewayZunaToTarloSerialV1::ReadODObject(CCommandRoot* pCommand,
         {static_cast<size_t>(bytesToRead), 2u * parsed.wordCount, parsed.data.size()});
     parsed.data.resize(count);
     const BOOL result = FinishWordOperation(pCommand, pLowerManager, hLowerHandle, hTransaction,
-                                            success, error, parsed.segmentedFlag);
-    SetReturn<WORD>(pCommand, 0, parsed.errorCode);
-    SetReturn<WORD>(pCommand, 1, parsed.segmentedFlag);
-    SetReturn<WORD>(pCommand, 2, static_cast<WORD>(count));
+                                            success, error, parsed, count);
     SetReturnOctets(pCommand, 3, parsed.data);
     return result;
 }
@@ -274,7 +279,7 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
                                                 HANDLE hLowerHandle, HANDLE hTransaction,
                                                 BOOL nextSegment)
 {
-    if (nextSegment ? !BeginTransferStep(pCommand) : !BeginOperation(pCommand))
+    if (!BeginWordOperation(pCommand, nextSegment))
         return FALSE;
 
     CSerialRequestBlock request;
@@ -318,10 +323,6 @@ BOOL CGatewayZunaToTarloSerialV1::WriteODObject(CCommandRoot* pCommand,
     DWORD written = 2u * parsed.wordCount;
     if (padded && written > 0)
         --written;
-    const BOOL result = FinishWordOperation(pCommand, pLowerManager, hLowerHandle, hTransaction,
-                                            success, error, parsed.segmentedFlag);
-    SetReturn<WORD>(pCommand, 0, parsed.errorCode);
-    SetReturn<WORD>(pCommand, 1, parsed.segmentedFlag);
-    SetReturn<WORD>(pCommand, 2, static_cast<WORD>(written));
-    return result;
+    return FinishWordOperation(pCommand, pLowerManager, hLowerHandle, hTransaction, success, error,
+                               parsed, written);
 }

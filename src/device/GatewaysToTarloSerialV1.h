@@ -85,9 +85,13 @@ private:
                       HANDLE hLowerHandle, HANDLE hTransaction, BOOL nextSegment);
     BOOL WriteODObject(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                        HANDLE hLowerHandle, HANDLE hTransaction, BOOL nextSegment);
+    // The start of a first-generation operation: a next segment goes on under the locks that
+    // its transfer keeps, a first one takes them.
+    BOOL BeginWordOperation(CCommandRoot* pCommand, BOOL nextSegment);
     // The end of a first-generation operation: status, then the locks kept while the device
-    // announces more segments of a transfer that went well, released otherwise.
+    // announces more segments of a transfer that went well, released otherwise; then the
+    // returned error code, segmented flag and count (parameters 0 to 2).
     BOOL FinishWordOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                              HANDLE hLowerHandle, HANDLE hTransaction, BOOL success,
-                             const CErrorInfo& error, WORD segmentedFlag);
+                             const CErrorInfo& error, const WordReply& parsed, size_t count);
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -701,6 +702,116 @@ TEST_F(CanOpenTranslation, Orim2EndsASegmentedReadAnswerWithoutSize)
     });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(other.get());
+}
+
+namespace
+{
+// The frame services of each family: the controllers name the network (0, their own) in a
+// parameter of their own in front of the drive family's parameters.
+struct SFrameFamily
+{
+    const char* device;
+    std::unique_ptr<CCommandRoot> (*make)(DWORD id);
+    DWORD family;        // the high 16 bits of the command ids
+    int networkWidth;    // 0: no network parameter, else its width in bytes
+    bool hasLss;
+};
+
+template <class Command>
+std::unique_ptr<CCommandRoot> MakeCommand(DWORD id)
+{
+    return std::make_unique<Command>(id);
+}
+
+const SFrameFamily k_FrameFamilies[] = {
+    {"ZUNA2", &MakeCommand<CCommand_DCS_Zuna2>, 2, 0, true},
+    {"ZUNA", &MakeCommand<CCommand_DCS_Zuna>, 0, 0, true},
+    {"ZUNA P", &MakeCommand<CCommand_DCS_Orim>, 1, 1, false},
+    {"ZUNA2 P", &MakeCommand<CCommand_DCS_Orim2>, 3, 2, true},
+};
+} // namespace
+
+// A frame read returns the frame of its identifier, as long as asked. An LSS frame goes out on
+// 0x7E5 with at most 8 bytes, and the nodes' answer on 0x7E4 comes back as 8 bytes; a family
+// without LSS refuses both.
+TEST_F(CanOpenTranslation, EveryFamilyReadsCanFramesAndSendsAndReadsLssFrames)
+{
+    for(const SFrameFamily& family : k_FrameFamilies)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = Open(family.device);
+        ASSERT_NE(handle, nullptr);
+        const int first = family.networkWidth > 0 ? 1 : 0;
+        const auto command = [&](WORD functionCode) {
+            std::unique_ptr<CCommandRoot> pCommand = family.make(family.family << 16 | functionCode);
+            if(family.networkWidth == 1)
+                Set<BYTE>(*pCommand, 0, 0);
+            else if(family.networkWidth == 2)
+                Set<WORD>(*pCommand, 0, 0);
+            return pCommand;
+        };
+
+        zsim::CanFrame frame;
+        frame.id = 0x2A1;
+        frame.dlc = 4;
+        frame.data = {0x11, 0x22, 0x33, 0x44};
+        CanOpenNetwork::Instance().GetBus(0, 0)->Inject(frame);
+        std::unique_ptr<CCommandRoot> pRead = command(0x22);
+        Set<WORD>(*pRead, first, 0x2A1);
+        Set<WORD>(*pRead, first + 1, 2);
+        Set<DWORD>(*pRead, first + 2, 200);
+        ASSERT_TRUE(Run(*pRead, handle)) << std::hex << ErrorOf(*pRead);
+        EXPECT_EQ(ReturnedOctets(*pRead, 1), (Bytes{0x11, 0x22}));
+        EXPECT_EQ(Returned<DWORD>(*pRead, 0), 0u);
+
+        const Bytes configure = {0x04, 0x01};
+        const Bytes inquire = {0x5E, 0, 0, 0, 0, 0, 0, 0, 0xEE, 0xEE};
+        std::unique_ptr<CCommandRoot> pConfigure = command(0x30);
+        pConfigure->SetParameterData(first, configure.data(), static_cast<DWORD>(configure.size()));
+        std::unique_ptr<CCommandRoot> pInquire = command(0x30);
+        pInquire->SetParameterData(first, inquire.data(), static_cast<DWORD>(inquire.size()));
+        std::unique_ptr<CCommandRoot> pAnswer = command(0x31);
+        Set<WORD>(*pAnswer, first, 200);
+        if(!family.hasLss)
+        {
+            EXPECT_FALSE(Run(*pConfigure, handle));
+            EXPECT_FALSE(Run(*pAnswer, handle));
+            m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+            continue;
+        }
+        const size_t sentBefore = SentTo(0x7E5).size();
+        ASSERT_TRUE(Run(*pConfigure, handle)) << std::hex << ErrorOf(*pConfigure);
+        EXPECT_EQ(Returned<DWORD>(*pConfigure, 0), 0u);
+        ASSERT_EQ(SentTo(0x7E5).size(), sentBefore + 1);
+        EXPECT_EQ(Data(SentTo(0x7E5).back()), configure);
+        ASSERT_TRUE(Run(*pInquire, handle)) << std::hex << ErrorOf(*pInquire);
+        EXPECT_EQ(Data(SentTo(0x7E5).back()), Bytes(inquire.begin(), inquire.begin() + 8));
+        // Both nodes answer, each with its node id.
+        std::vector<BYTE> nodes;
+        for(int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(Run(*pAnswer, handle)) << i << std::hex << " " << ErrorOf(*pAnswer);
+            const Bytes answer = ReturnedOctets(*pAnswer, 1);
+            ASSERT_EQ(answer.size(), 8u);
+            EXPECT_EQ(answer[0], 0x5E);
+            EXPECT_EQ(Returned<DWORD>(*pAnswer, 0), 0u);
+            nodes.push_back(answer[1]);
+        }
+        std::sort(nodes.begin(), nodes.end());
+        EXPECT_EQ(nodes, (std::vector<BYTE>{1, 2}));
+
+        // Back to waiting: nothing answers, and the read returns 8 zeros with the lower code.
+        const Bytes wait = {0x04, 0x00};
+        std::unique_ptr<CCommandRoot> pWait = command(0x30);
+        pWait->SetParameterData(first, wait.data(), static_cast<DWORD>(wait.size()));
+        ASSERT_TRUE(Run(*pWait, handle));
+        std::unique_ptr<CCommandRoot> pNothing = command(0x31);
+        Set<WORD>(*pNothing, first, 50);
+        EXPECT_FALSE(Run(*pNothing, handle));
+        EXPECT_EQ(ReturnedOctets(*pNothing, 1), Bytes(8, 0));
+        EXPECT_NE(Returned<DWORD>(*pNothing, 0), 0u);
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
 }
 
 }  // namespace
