@@ -8,6 +8,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
+#include "protocol/InfoteamSerial/InfoteamSerialCommands.h"
 #include "protocol/SerialInterfaceCommands.h"
 
 IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewaySerialToI)
@@ -15,31 +16,10 @@ IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
 {
-using CommandIds::Ps::k_InfoteamSerialProtocolPackage;
-using CommandIds::Ps::k_InfoteamSerialProtocolOperation;
-using CommandIds::Ps::k_InfoteamSerialAbortProtocol;
-using CommandIds::Ps::k_InfoteamSerialProtocolSendChunk;
-using CommandIds::Ps::k_InfoteamSerialProtocolReceiveData;
 using CommandIds::I::k_RS232WriteData;
 using CommandIds::I::k_RS232ReadData;
 
-// Parameters shared by 0x20001, 0x20002 and 0x20004.
-constexpr int k_PackageSize = 0;
-constexpr int k_ChunkSize = 1;
-constexpr int k_LastChunkFlag = 2;
-constexpr int k_Checksum = 3;
-constexpr int k_PackageData = 4;
-// 0x20002.
-constexpr int k_PackageType = 4;
-constexpr int k_OpCode = 5;
-constexpr int k_OperationData = 6;
-constexpr int k_KeepLock = 7;
-// Return parameters.
-constexpr int k_ReturnPackageSize = 0;
-constexpr int k_ReturnChecksum = 1;
-constexpr int k_ReturnPackageData = 2;
-constexpr int k_ReturnPackageType = 2;
-constexpr int k_ReturnOperationData = 3;
+using namespace InfoteamCommand;
 
 // Answers to 0x20002 are short; the others are bounded by the frame's own limit.
 constexpr DWORD k_OperationAnswerLimit = 256;
