@@ -1,8 +1,8 @@
 #pragma once
 // What the gateways of the serial stacks (INFOTEAM SERIAL, TARLO SERIAL V1 and V2) share: the
 // interface write and read a leaf performs, the command entry that reads a stack's table of its
-// commands, the abort that frees the gateway lock, and the leaf form that moves the bytes with
-// two interface commands of its own.
+// commands, the abort that frees the gateway lock, the copy that leaves a stack's frames its own,
+// and the leaf form that moves the bytes with two interface commands of its own.
 
 #include <cstddef>
 #include <memory>
@@ -123,6 +123,24 @@ private:
         HANDLE m_hHandle;
         HANDLE m_hTransaction;
     };
+};
+
+// A serial stack's gateway, Self, with the frames its exchanges are built in (SendFrame) and read
+// into (ReceiveFrame). Its copy takes the layers' part only (see CloneOf): the frames stay its own.
+template <class Self, class SendFrame, class ReceiveFrame>
+class TGatewaySerialStack : public CGatewaySerialToI
+{
+public:
+    TGatewaySerialStack& operator=(const TGatewaySerialStack& other)
+    {
+        CGatewaySerialToI::operator=(other);
+        return *this;
+    }
+    CGateway* Clone() override { return CloneOf(static_cast<Self&>(*this)); }
+
+protected:
+    SendFrame m_sendFrame;
+    ReceiveFrame m_receiveFrame;
 };
 
 // A leaf: a stack whose bytes go through two interface commands of its own (of the class

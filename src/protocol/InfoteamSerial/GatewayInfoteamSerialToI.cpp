@@ -37,19 +37,6 @@ InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 
 // ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
 
-CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
-    const CGatewayInfoteamSerialToI& other)
-{
-    if (this != &other)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayInfoteamSerialToI::Clone()
-{
-    return CloneOf(*this);
-}
-
 BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
                                                HANDLE hLowerHandle, HANDLE hTransaction)
@@ -156,7 +143,7 @@ BOOL CGatewayInfoteamSerialToI::SendFrame(CLayerManagerBase* pLowerManager, HAND
     if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
     CInfoteamSerialSender sender;
-    sender.Start(&m_sendingFrame, request);
+    sender.Start(&m_sendFrame, request);
     const BOOL result = RunLine(sender, pLowerManager, hLowerHandle, hTransaction, pErrorInfo);
     if (pChecksum)
         *pChecksum = sender.GetChecksum();
@@ -172,10 +159,10 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
     if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
     CInfoteamSerialReceiver receiver;
-    receiver.Start(&m_receivingFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
+    receiver.Start(&m_receiveFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
     if (!RunLine(receiver, pLowerManager, hLowerHandle, hTransaction, pErrorInfo))
         return FALSE;
-    return m_receivingFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
+    return m_receiveFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
 }
 
 // ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------

@@ -17,14 +17,13 @@
 
 class CErrorInfo;
 
-class CGatewayInfoteamSerialToI : public CGatewaySerialToI
+class CGatewayInfoteamSerialToI
+    : public TGatewaySerialStack<CGatewayInfoteamSerialToI, CInfoteamSerialSendingFrame,
+                                 CInfoteamSerialReceivingFrame>
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 
 public:
-    CGatewayInfoteamSerialToI& operator=(const CGatewayInfoteamSerialToI& other);
-
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
 
@@ -43,9 +42,6 @@ private:
                         HANDLE hLowerHandle, HANDLE hTransaction);
     BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                           HANDLE hLowerHandle, HANDLE hTransaction);
-
-    CInfoteamSerialSendingFrame m_sendingFrame;
-    CInfoteamSerialReceivingFrame m_receivingFrame;
 };
 
 class CGatewayInfoteamSerialToRS232

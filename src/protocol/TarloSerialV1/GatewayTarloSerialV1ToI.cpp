@@ -27,18 +27,6 @@ using namespace TarloParameter;
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
-{
-    if (this != &other)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayTarloSerialV1ToI::Clone()
-{
-    return CloneOf(*this);
-}
-
 BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)

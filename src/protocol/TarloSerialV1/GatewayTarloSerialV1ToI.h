@@ -15,14 +15,12 @@
 
 class CErrorInfo;
 
-class CGatewayTarloSerialV1ToI : public CGatewaySerialToI
+class CGatewayTarloSerialV1ToI
+    : public TGatewaySerialStack<CGatewayTarloSerialV1ToI, CTarloSerialV1Frame, CTarloSerialV1Frame>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 
 public:
-    CGatewayTarloSerialV1ToI& operator=(const CGatewayTarloSerialV1ToI& other);
-
-    CGateway* Clone() override;
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
 
@@ -39,10 +37,6 @@ public:
     BOOL ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
                       BYTE* pOpCode, BYTE* pLenMinus1, std::vector<BYTE>* pData, WORD* pCrc,
                       DWORD timeoutMs, CErrorInfo* pErrorInfo);
-
-private:
-    CTarloSerialV1Frame m_sendFrame;
-    CTarloSerialV1Frame m_receiveFrame;
 };
 
 class CGatewayTarloSerialV1ToRS232

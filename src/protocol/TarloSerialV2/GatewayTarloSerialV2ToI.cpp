@@ -46,18 +46,6 @@ bool FitsInFrame(const std::vector<BYTE>& data)
 
 // ---- CGatewayTarloSerialV2ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarloSerialV2ToI& other)
-{
-    if (&other != this)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayTarloSerialV2ToI::Clone()
-{
-    return CloneOf(*this);
-}
-
 BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
                                               CLayerManagerBase* pLowerManager,
                                               HANDLE hLowerHandle, HANDLE hTransaction)

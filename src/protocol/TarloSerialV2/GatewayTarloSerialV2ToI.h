@@ -18,14 +18,12 @@
 
 class CErrorInfo;
 
-class CGatewayTarloSerialV2ToI : public CGatewaySerialToI
+class CGatewayTarloSerialV2ToI
+    : public TGatewaySerialStack<CGatewayTarloSerialV2ToI, CTarloSerialV2Frame, CTarloSerialV2Frame>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
 
 public:
-    CGatewayTarloSerialV2ToI& operator=(const CGatewayTarloSerialV2ToI& other);
-
-    CGateway* Clone() override;
     // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
     BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
@@ -77,9 +75,6 @@ protected:
                             HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer,
                             DWORD count, DWORD* pRead, CErrorInfo* pErrorInfo);
     void RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo);
-
-    CTarloSerialV2Frame m_sendFrame;
-    CTarloSerialV2Frame m_receiveFrame;
 };
 
 // The exchange with retries that the USB and HID forms share: at most three attempts while the
