@@ -127,10 +127,17 @@ private:
 
 // A serial stack's gateway, Self, with the frames its exchanges are built in (SendFrame) and read
 // into (ReceiveFrame). Its copy takes the layers' part only (see CloneOf): the frames stay its own.
+// Its commands are the rows of Self::k_Commands, a TCommandRow<Self> each.
 template <class Self, class SendFrame, class ReceiveFrame>
 class TGatewaySerialStack : public CGatewaySerialToI
 {
 public:
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override
+    {
+        return ProcessCommandOf(Self::k_Commands, pCommand, pLowerManager, hLowerHandle,
+                                hTransaction);
+    }
     TGatewaySerialStack& operator=(const TGatewaySerialStack& other)
     {
         CGatewaySerialToI::operator=(other);

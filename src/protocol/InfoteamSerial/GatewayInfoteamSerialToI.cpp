@@ -37,21 +37,6 @@ InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 
 // ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
 
-BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
-                                               CLayerManagerBase* pLowerManager,
-                                               HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayInfoteamSerialToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_InfoteamSerialProtocolPackage, &Self::ProcessPackage<true, true>},
-        {k_InfoteamSerialProtocolOperation, &Self::ProcessOperation},
-        {k_InfoteamSerialAbortProtocol, &Self::ProcessAbortProtocol},
-        {k_InfoteamSerialProtocolSendChunk, &Self::ProcessPackage<true, false>},
-        {k_InfoteamSerialProtocolReceiveData, &Self::ProcessPackage<false, true>},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
-
 template <bool send, bool receive>
 BOOL CGatewayInfoteamSerialToI::ProcessPackage(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,

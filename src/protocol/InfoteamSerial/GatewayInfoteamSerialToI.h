@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/GatewaySerialToI.h"
+#include "protocol/InfoteamSerial/InfoteamSerialCommands.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 
 class CErrorInfo;
@@ -24,9 +25,6 @@ class CGatewayInfoteamSerialToI
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 
 public:
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
                    const InfoteamSerialRequest& request, DWORD* pChecksum, CErrorInfo* pErrorInfo);
     // The answer, no longer than largestAccepted, waited for at most timeoutMs per try (0: one
@@ -42,6 +40,16 @@ private:
                         HANDLE hLowerHandle, HANDLE hTransaction);
     BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                           HANDLE hLowerHandle, HANDLE hTransaction);
+
+    friend TGatewaySerialStack;
+    using Self = CGatewayInfoteamSerialToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {InfoteamCommand::k_InfoteamSerialProtocolPackage, &Self::ProcessPackage<true, true>},
+        {InfoteamCommand::k_InfoteamSerialProtocolOperation, &Self::ProcessOperation},
+        {InfoteamCommand::k_InfoteamSerialAbortProtocol, &Self::ProcessAbortProtocol},
+        {InfoteamCommand::k_InfoteamSerialProtocolSendChunk, &Self::ProcessPackage<true, false>},
+        {InfoteamCommand::k_InfoteamSerialProtocolReceiveData, &Self::ProcessPackage<false, true>},
+    };
 };
 
 class CGatewayInfoteamSerialToRS232

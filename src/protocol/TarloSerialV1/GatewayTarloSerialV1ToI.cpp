@@ -16,9 +16,6 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
 {
-using CommandIds::Ps::k_TarloSerialV1Protocol;
-using CommandIds::Ps::k_TarloSerialV1SendFrame;
-using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
 using CommandIds::I::k_RS232WriteData;
 using CommandIds::I::k_RS232ReadData;
 
@@ -26,19 +23,6 @@ using namespace TarloParameter;
 } // namespace
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
-
-BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
-                                              CLayerManagerBase* pLowerManager,
-                                              HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayTarloSerialV1ToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_TarloSerialV1Protocol, &Self::ProcessProtocol},
-        {k_TarloSerialV1SendFrame, &Self::ProcessSendFrame},
-        {k_TarloSerialV1AbortProtocol, &Self::ProcessAbortProtocol},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
 
 BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,

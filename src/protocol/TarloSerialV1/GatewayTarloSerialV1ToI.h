@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "protocol/GatewaySerialToI.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
@@ -21,9 +22,6 @@ class CGatewayTarloSerialV1ToI
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 
 public:
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                  HANDLE hLowerHandle, HANDLE hTransaction);
     virtual BOOL ProcessSendFrame(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
@@ -37,6 +35,15 @@ public:
     BOOL ReceiveFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
                       BYTE* pOpCode, BYTE* pLenMinus1, std::vector<BYTE>* pData, WORD* pCrc,
                       DWORD timeoutMs, CErrorInfo* pErrorInfo);
+
+private:
+    friend TGatewaySerialStack;
+    using Self = CGatewayTarloSerialV1ToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {CommandIds::Ps::k_TarloSerialV1Protocol, &Self::ProcessProtocol},
+        {CommandIds::Ps::k_TarloSerialV1SendFrame, &Self::ProcessSendFrame},
+        {CommandIds::Ps::k_TarloSerialV1AbortProtocol, &Self::ProcessAbortProtocol},
+    };
 };
 
 class CGatewayTarloSerialV1ToRS232

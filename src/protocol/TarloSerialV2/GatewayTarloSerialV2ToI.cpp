@@ -23,8 +23,6 @@ std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
 
 namespace
 {
-using CommandIds::Ps::k_TarloSerialV2Protocol;
-using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
 using namespace TarloParameter;
 
 constexpr DWORD k_RetryWaitMs = 5;
@@ -45,18 +43,6 @@ bool FitsInFrame(const std::vector<BYTE>& data)
 } // namespace
 
 // ---- CGatewayTarloSerialV2ToI ---------------------------------------------------------------
-
-BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
-                                              CLayerManagerBase* pLowerManager,
-                                              HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayTarloSerialV2ToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_TarloSerialV2Protocol, &Self::ProcessProtocol},
-        {k_TarloSerialV2AbortProtocol, &Self::ProcessAbortProtocol},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
 
 BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
                                              CLayerManagerBase* pInterfaceManager,

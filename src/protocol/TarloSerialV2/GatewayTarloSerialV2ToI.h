@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "protocol/GatewaySerialToI.h"
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
@@ -24,10 +25,6 @@ class CGatewayTarloSerialV2ToI
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
 
 public:
-    // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     // The exchange: the command's values, a request that fits a frame, then RunExchange, and
     // the outcome written back.
     BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
@@ -75,6 +72,15 @@ protected:
                             HANDLE hInterfaceHandle, HANDLE hTransaction, BYTE* pBuffer,
                             DWORD count, DWORD* pRead, CErrorInfo* pErrorInfo);
     void RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo);
+
+private:
+    friend TGatewaySerialStack;
+    using Self = CGatewayTarloSerialV2ToI;
+    // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {CommandIds::Ps::k_TarloSerialV2Protocol, &Self::ProcessProtocol},
+        {CommandIds::Ps::k_TarloSerialV2AbortProtocol, &Self::ProcessAbortProtocol},
+    };
 };
 
 // The exchange with retries that the USB and HID forms share: at most three attempts while the
