@@ -52,12 +52,13 @@ BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
         return FALSE;
     if (!CheckLockForCommand(pCommand) && !LockForCommand(pCommand))
         return FALSE;
-    pExchange->opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
-    pExchange->length = ReadParameter<BYTE>(pCommand, k_Length);
-    pExchange->data = ReadOctets(pCommand, k_Data);
-    pExchange->crc = ReadParameter<WORD>(pCommand, k_Crc);
+    SFrameFields& request = pExchange->request;
+    request.opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    request.length = ReadParameter<BYTE>(pCommand, k_Length);
+    request.data = ReadOctets(pCommand, k_Data);
+    request.crc = ReadParameter<WORD>(pCommand, k_Crc);
     pExchange->keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
-    pExchange->answer.assign(pCommand->GetReturnParameterLength(k_Data), 0);
+    pExchange->answer.data.assign(pCommand->GetReturnParameterLength(k_Data), 0);
     return TRUE;
 }
 
@@ -66,17 +67,17 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
 {
     pCommand->SetStatus(success, &errorInfo);
 
-    WriteBackRequest(pCommand, exchange.length, exchange.data, exchange.crc);
+    WriteBackRequest(pCommand, exchange.request);
     if (!success)
     {
         // A failed exchange carries no answer.
-        exchange.answerOpCode = 0;
-        exchange.answerLength = 0;
-        exchange.answerCrc = 0;
-        std::fill(exchange.answer.begin(), exchange.answer.end(), 0);
+        SFrameFields& answer = exchange.answer;
+        answer.opCode = 0;
+        answer.length = 0;
+        answer.crc = 0;
+        std::fill(answer.data.begin(), answer.data.end(), 0);
     }
-    ReturnAnswer(pCommand, exchange.answerOpCode, exchange.answerLength, exchange.answer,
-                 exchange.answerCrc);
+    ReturnAnswer(pCommand, exchange.answer);
 
     EndExchange(exchange.keepLock, success);
     return success;
@@ -96,7 +97,7 @@ BOOL CGatewayTarloSerialV2ToI::ProcessProtocol(CCommandRoot* pCommand,
         return FALSE;
     CErrorInfo outcome;
     BOOL result = FALSE;
-    if (!hInterfaceHandle || !FitsInFrame(exchange.data))
+    if (!hInterfaceHandle || !FitsInFrame(exchange.request.data))
         RaiseError(k_Error_Internal, &outcome);
     else
         result = RunExchange(pInterfaceManager, hInterfaceHandle, hTransaction, exchange,
@@ -128,7 +129,8 @@ BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
         pErrorInfo->Reset();
     // Drops what an earlier, broken exchange left in the buffers; its result does not matter.
     pManager->ResetPort(hInterfaceHandle, nullptr);
-    if (!m_sendFrame.BuildFrame(exchange.opCode, &exchange.length, &exchange.data, &exchange.crc))
+    SFrameFields& request = exchange.request;
+    if (!m_sendFrame.BuildFrame(request.opCode, &request.length, &request.data, &request.crc))
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
@@ -172,20 +174,20 @@ BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager
     };
     DWORD errorCode = 0;
     if (!ReceiveSerialV2Frame(read, TickCountMilliseconds, timeoutMs,
-                              static_cast<DWORD>(exchange.answer.size()), &m_receiveFrame,
+                              static_cast<DWORD>(exchange.answer.data.size()), &m_receiveFrame,
                               &errorCode, [this] { return IsAborted() != FALSE; }))
     {
         RaiseError(errorCode, pErrorInfo);
         return FALSE;
     }
     std::vector<BYTE> answer;
-    if (!m_receiveFrame.GetFrameData(&exchange.answerOpCode, &exchange.answerLength, &answer,
-                                     &exchange.answerCrc))
+    if (!m_receiveFrame.GetFrameData(&exchange.answer.opCode, &exchange.answer.length, &answer,
+                                     &exchange.answer.crc))
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    exchange.answer = std::move(answer);
+    exchange.answer.data = std::move(answer);
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 
 #include "commands/CommandIds.h"
 #include "protocol/GatewaySerialToI.h"
+#include "protocol/TarloCommandParameters.h"
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
 class CErrorInfo;
@@ -34,15 +35,9 @@ protected:
     // What one exchange carries, read from the command and written back into it.
     struct SExchange
     {
-        BYTE opCode = 0;
-        BYTE length = 0;
-        std::vector<BYTE> data;
-        WORD crc = 0;
+        TarloParameter::SFrameFields request;
         BYTE keepLock = 0;
-        BYTE answerOpCode = 0;
-        BYTE answerLength = 0;
-        std::vector<BYTE> answer; // sized to the answer the caller expects
-        WORD answerCrc = 0;
+        TarloParameter::SFrameFields answer; // its data sized to the answer the caller expects
     };
 
     // Lock (held or taken for the command) and the command's values; FALSE leaves the command
