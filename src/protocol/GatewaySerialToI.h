@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "protocol/GatewayPStoI.h"
 #include "protocol/SerialInterfaceCommands.h"
@@ -190,4 +191,16 @@ protected:
 private:
     std::unique_ptr<CCommand_I> m_pWriteCommand;
     std::unique_ptr<CCommand_I> m_pReadCommand;
+};
+
+// A stack's RS-232 leaf: its bytes go through "RS232 WriteData" and "RS232 ReadData".
+template <class Leaf, class Stack>
+class TGatewayToRS232 : public TGatewayThroughCommands<Leaf, Stack, CCommand_I_RS232>
+{
+protected:
+    explicit TGatewayToRS232(const char* producerName)
+        : TGatewayThroughCommands<Leaf, Stack, CCommand_I_RS232>(
+              CommandIds::I::k_RS232WriteData, CommandIds::I::k_RS232ReadData, producerName)
+    {
+    }
 };

@@ -16,8 +16,6 @@ IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
 {
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
 
 using namespace InfoteamCommand;
 
@@ -153,7 +151,6 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
 // ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------
 
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayInfoteamSerialToRS232)
+    : TGatewayToRS232(k_Producer_GatewayInfoteamSerialToRS232)
 {
 }

@@ -53,8 +53,7 @@ private:
 };
 
 class CGatewayInfoteamSerialToRS232
-    : public TGatewayThroughCommands<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI>
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToRS232)
 

@@ -16,8 +16,6 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
 {
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
 
 using namespace TarloParameter;
 
@@ -114,7 +112,6 @@ BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HA
 // ---- CGatewayTarloSerialV1ToRS232 -----------------------------------------------------------
 
 CGatewayTarloSerialV1ToRS232::CGatewayTarloSerialV1ToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayTarloSerialV1ToRS232)
+    : TGatewayToRS232(k_Producer_GatewayTarloSerialV1ToRS232)
 {
 }

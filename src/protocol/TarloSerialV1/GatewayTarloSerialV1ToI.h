@@ -47,8 +47,7 @@ private:
 };
 
 class CGatewayTarloSerialV1ToRS232
-    : public TGatewayThroughCommands<CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToRS232)
 

@@ -30,8 +30,6 @@ constexpr DWORD k_HidAnswerWaitMs = 50;
 constexpr int k_UsbAttempts = 3;
 
 // Interface command ids.
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
 using CommandIds::I::k_UsbWriteData;
 using CommandIds::I::k_UsbReadData;
 
@@ -277,8 +275,7 @@ BOOL CGatewayTarloSerialV2ToUsbBase::RunExchange(CLayerManagerBase* pInterfaceMa
 // ---- Leaves ---------------------------------------------------------------------------------
 
 CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayTarloSerialV2ToRS232)
+    : TGatewayToRS232(k_Producer_GatewayTarloSerialV2ToRS232)
 {
 }
 

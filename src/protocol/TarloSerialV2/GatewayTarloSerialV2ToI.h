@@ -100,8 +100,7 @@ private:
 };
 
 class CGatewayTarloSerialV2ToRS232
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToRS232)
 
