@@ -18,9 +18,6 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToI)
 
-std::atomic<LONG> CGatewayTarloSerialV2ToUSB::s_answerAfterFailedWrite{0};
-std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
-
 namespace
 {
 using namespace TarloParameter;
@@ -28,10 +25,6 @@ using namespace TarloParameter;
 constexpr DWORD k_RetryWaitMs = 5;
 constexpr DWORD k_HidAnswerWaitMs = 50;
 constexpr int k_UsbAttempts = 3;
-
-// Interface command ids.
-using CommandIds::I::k_UsbWriteData;
-using CommandIds::I::k_UsbReadData;
 
 // A request whose data Len cannot express is refused before the line is touched.
 bool FitsInFrame(const std::vector<BYTE>& data)
@@ -280,13 +273,11 @@ CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
 }
 
 CGatewayTarloSerialV2ToUSB::CGatewayTarloSerialV2ToUSB()
-    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToUSB,
-                              s_answerAfterFailedWrite, 0)
+    : TGatewayTarloSerialV2ToUsbLeaf(k_Producer_GatewayTarloSerialV2ToUSB, 0)
 {
 }
 
 CGatewayTarloSerialV2ToHID::CGatewayTarloSerialV2ToHID()
-    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToHID,
-                              s_answerAfterFailedWrite, k_HidAnswerWaitMs)
+    : TGatewayTarloSerialV2ToUsbLeaf(k_Producer_GatewayTarloSerialV2ToHID, k_HidAnswerWaitMs)
 {
 }

@@ -108,30 +108,39 @@ public:
     CGatewayTarloSerialV2ToRS232();
 };
 
-class CGatewayTarloSerialV2ToUSB
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToUsbBase,
-                                     CCommand_I_USB>
+// A leaf through the USB interface commands, Leaf its class, which waits waitAfterWriteMs between
+// the request and the answer.
+template <class Leaf>
+class TGatewayTarloSerialV2ToUsbLeaf
+    : public TGatewayThroughCommands<Leaf, CGatewayTarloSerialV2ToUsbBase, CCommand_I_USB>
+{
+public:
+    // Shared by every gateway of the leaf's class in the process.
+    static inline std::atomic<LONG> s_answerAfterFailedWrite{0};
+
+protected:
+    TGatewayTarloSerialV2ToUsbLeaf(const char* producerName, DWORD waitAfterWriteMs)
+        : TGatewayThroughCommands<Leaf, CGatewayTarloSerialV2ToUsbBase, CCommand_I_USB>(
+              CommandIds::I::k_UsbWriteData, CommandIds::I::k_UsbReadData, producerName,
+              s_answerAfterFailedWrite, waitAfterWriteMs)
+    {
+    }
+};
+
+class CGatewayTarloSerialV2ToUSB : public TGatewayTarloSerialV2ToUsbLeaf<CGatewayTarloSerialV2ToUSB>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToUSB)
 
 public:
     CGatewayTarloSerialV2ToUSB();
-
-    // Shared by every USB gateway of the process.
-    static std::atomic<LONG> s_answerAfterFailedWrite;
 };
 
 // The HID interface executes the USB interface commands; the device needs 50 ms between the
 // request and the answer.
-class CGatewayTarloSerialV2ToHID
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToUsbBase,
-                                     CCommand_I_USB>
+class CGatewayTarloSerialV2ToHID : public TGatewayTarloSerialV2ToUsbLeaf<CGatewayTarloSerialV2ToHID>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToHID)
 
 public:
     CGatewayTarloSerialV2ToHID();
-
-    // Shared by every HID gateway of the process.
-    static std::atomic<LONG> s_answerAfterFailedWrite;
 };
