@@ -12,33 +12,15 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
+#include "protocol/InfoteamSerial/InfoteamSerialCommands.h"
 
 IMPLEMENT_DYNCREATE(CGatewayOrimToInfoteamSerial, CGatewayDCStoPS)
 
 namespace
 {
-using CommandIds::Ps::k_InfoteamSerialProtocolPackage;
-using CommandIds::Ps::k_InfoteamSerialProtocolOperation;
-using CommandIds::Ps::k_InfoteamSerialAbortProtocol;
-using CommandIds::Ps::k_InfoteamSerialProtocolSendChunk;
-using CommandIds::Ps::k_InfoteamSerialProtocolReceiveData;
-
-// Parameter indices of the exchange command (0x20002) and the service command (0x20001).
-constexpr int k_PackageSize = 0;
-constexpr int k_ChunkSize = 1;
-constexpr int k_LastChunkFlag = 2;
-constexpr int k_Checksum = 3;
-constexpr int k_PackageType = 4;
-constexpr int k_InfoteamOpCode = 5;
-constexpr int k_ExchangeData = 6;
-constexpr int k_InfoteamKeepLock = 7;
-constexpr int k_ServiceData = 4;
-// Return parameter indices.
-constexpr int k_ExchangeReturnData = 3;
-constexpr int k_ServiceReturnData = 2;
+using namespace InfoteamCommand;
 
 constexpr BYTE k_OperationPackageType = 0xF1;
-constexpr BYTE k_SingleChunk = 0xFF;
 
 enum : WORD
 {
@@ -120,19 +102,17 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteProtocolCommand(
     // A request too long for one chunk is not cut: the protocol layer refuses it before
     // anything is sent, rather than the controller acting on part of it.
     const DWORD size = static_cast<DWORD>(request.size());
-    SetCommandParameter<DWORD>(pCommand, k_PackageSize, size + 2);
-    SetCommandParameter<WORD>(pCommand, k_ChunkSize, static_cast<WORD>(std::min<DWORD>(size + 2, 0xFFFF)));
-    SetCommandParameter<BYTE>(pCommand, k_LastChunkFlag, k_SingleChunk);
-    SetCommandParameter<DWORD>(pCommand, k_Checksum, 0);
+    // The package: its type and op-code, then the request.
+    WriteSingleChunkHeader(*pCommand, size + 2);
     SetCommandParameter<BYTE>(pCommand, k_PackageType, k_OperationPackageType);
-    SetCommandParameter<BYTE>(pCommand, k_InfoteamOpCode, opCode);
-    pCommand->SetParameterData(k_ExchangeData, request.empty() ? nullptr : request.data(), size);
-    SetCommandParameter<BYTE>(pCommand, k_InfoteamKeepLock, keepLock ? 1 : 0);
+    SetCommandParameter<BYTE>(pCommand, k_OpCode, opCode);
+    pCommand->SetParameterData(k_OperationData, request.empty() ? nullptr : request.data(), size);
+    SetCommandParameter<BYTE>(pCommand, k_KeepLock, keepLock ? 1 : 0);
     // No reply of an earlier exchange may stand in for this one's.
-    pCommand->SetReturnParameterData(k_ExchangeReturnData, nullptr, 0);
+    pCommand->SetReturnParameterData(k_ReturnOperationData, nullptr, 0);
 
     return ExecuteForReply(pCommand, pLowerManager, hLowerHandle, hTransaction,
-                           k_ExchangeReturnData, 0, pReply, pErrorInfo);
+                           k_ReturnOperationData, 0, pReply, pErrorInfo);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
@@ -145,15 +125,12 @@ BOOL CGatewayOrimToInfoteamSerial::ExecuteServicePackage(
     pCommand->SetTimeout(timeout);
     pCommand->ResetStatus();
     const DWORD size = static_cast<DWORD>(request.size());
-    SetCommandParameter<DWORD>(pCommand, k_PackageSize, size);
-    SetCommandParameter<WORD>(pCommand, k_ChunkSize, static_cast<WORD>(std::min<DWORD>(size, 0xFFFF)));
-    SetCommandParameter<BYTE>(pCommand, k_LastChunkFlag, k_SingleChunk);
-    SetCommandParameter<DWORD>(pCommand, k_Checksum, 0);
-    pCommand->SetParameterData(k_ServiceData, request.empty() ? nullptr : request.data(), size);
-    pCommand->SetReturnParameterData(k_ServiceReturnData, nullptr, 0);
+    WriteSingleChunkHeader(*pCommand, size);
+    pCommand->SetParameterData(k_PackageData, request.empty() ? nullptr : request.data(), size);
+    pCommand->SetReturnParameterData(k_ReturnPackageData, nullptr, 0);
 
     return ExecuteForReply(pCommand, pLowerManager, hLowerHandle, hTransaction,
-                           k_ServiceReturnData, 0, pReply, pErrorInfo);
+                           k_ReturnPackageData, 0, pReply, pErrorInfo);
 }
 
 BOOL CGatewayOrimToInfoteamSerial::ReleaseProtocolLock(CLayerManagerBase* pLowerManager,

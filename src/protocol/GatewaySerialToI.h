@@ -1,13 +1,14 @@
 #pragma once
 // What the gateways of the serial stacks (INFOTEAM SERIAL, TARLO SERIAL V1 and V2) share: the
 // interface write and read a leaf performs, the command entry that reads a stack's table of its
-// commands, the abort that frees the gateway lock, and the leaf form that moves the bytes with
-// two interface commands of its own.
+// commands, the abort that frees the gateway lock, the copy that leaves a stack's frames its own,
+// and the leaf form that moves the bytes with two interface commands of its own.
 
 #include <cstddef>
 #include <memory>
 #include <utility>
 
+#include "commands/CommandIds.h"
 #include "commands/Command_I.h"
 #include "protocol/GatewayPStoI.h"
 #include "protocol/SerialInterfaceCommands.h"
@@ -125,6 +126,31 @@ private:
     };
 };
 
+// A serial stack's gateway, Self, with the frames its exchanges are built in (SendFrame) and read
+// into (ReceiveFrame). Its copy takes the layers' part only (see CloneOf): the frames stay its own.
+// Its commands are the rows of Self::k_Commands, a TCommandRow<Self> each.
+template <class Self, class SendFrame, class ReceiveFrame>
+class TGatewaySerialStack : public CGatewaySerialToI
+{
+public:
+    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
+                        HANDLE hLowerHandle, HANDLE hTransaction) override
+    {
+        return ProcessCommandOf(Self::k_Commands, pCommand, pLowerManager, hLowerHandle,
+                                hTransaction);
+    }
+    TGatewaySerialStack& operator=(const TGatewaySerialStack& other)
+    {
+        CGatewaySerialToI::operator=(other);
+        return *this;
+    }
+    CGateway* Clone() override { return CloneOf(static_cast<Self&>(*this)); }
+
+protected:
+    SendFrame m_sendFrame;
+    ReceiveFrame m_receiveFrame;
+};
+
 // A leaf: a stack whose bytes go through two interface commands of its own (of the class
 // Command, ids writeId and readId), executed through the interface manager on the stack's
 // handle, under the error producer given. Its copy makes commands of its own.
@@ -165,4 +191,16 @@ protected:
 private:
     std::unique_ptr<CCommand_I> m_pWriteCommand;
     std::unique_ptr<CCommand_I> m_pReadCommand;
+};
+
+// A stack's RS-232 leaf: its bytes go through "RS232 WriteData" and "RS232 ReadData".
+template <class Leaf, class Stack>
+class TGatewayToRS232 : public TGatewayThroughCommands<Leaf, Stack, CCommand_I_RS232>
+{
+protected:
+    explicit TGatewayToRS232(const char* producerName)
+        : TGatewayThroughCommands<Leaf, Stack, CCommand_I_RS232>(
+              CommandIds::I::k_RS232WriteData, CommandIds::I::k_RS232ReadData, producerName)
+    {
+    }
 };

@@ -45,6 +45,43 @@ BOOL Raise(const std::unique_ptr<CErrorHandling>& pHandling, DWORD code, CErrorI
         pHandling->SetError(code, pErrorInfo);
     return FALSE;
 }
+
+// The manager of the stack's list that has the name (has: the managers' member that tells),
+// else the one the stack's resolve gives; *ppManager, where given, is set to it.
+template <class Managers, class Manager>
+BOOL FindManager(CProtocolStackBase& stack, const Managers& managers,
+                 BOOL (Manager::*has)(const std::string&),
+                 BOOL (CProtocolStackBase::*resolve)(const std::string&, Manager**),
+                 const std::string& name, Manager** ppManager)
+{
+    for (const auto& pManager : managers)
+    {
+        if (((*pManager).*has)(name))
+        {
+            if (ppManager)
+                *ppManager = pManager.get();
+            return TRUE;
+        }
+    }
+    return (stack.*resolve)(name, ppManager);
+}
+
+// The time-out of the settings (baud rate and time-out) that the manager below gives for its
+// handle; *pTimeout is left as it was when they cannot be had.
+template <class Manager>
+BOOL ReadSettingsTimeout(Manager* pManager, HANDLE handle,
+                         BOOL (Manager::*getSettings)(HANDLE, DWORD*, DWORD*, CErrorInfo*),
+                         DWORD* pTimeout)
+{
+    if (!pManager)
+        return FALSE;
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    if (!(pManager->*getSettings)(handle, &baudrate, &timeout, nullptr))
+        return FALSE;
+    *pTimeout = timeout;
+    return TRUE;
+}
 } // namespace
 
 CGateway* ParameterGateway(const CProtocolStackBase& stack)
@@ -194,31 +231,15 @@ BOOL CProtocolStackBase::AddInterfaceManager(CInterfaceManagerBase* pManager)
 BOOL CProtocolStackBase::FindDeviceCommandSetManager(const std::string& deviceName,
                                                      CDeviceCommandSetManagerBase** ppManager)
 {
-    for (const auto& pManager : m_deviceCommandSetManagers)
-    {
-        if (pManager->HasDevice(deviceName))
-        {
-            if (ppManager)
-                *ppManager = pManager.get();
-            return TRUE;
-        }
-    }
-    return ResolveDeviceCommandSetManager(deviceName, ppManager);
+    return FindManager(*this, m_deviceCommandSetManagers, &CDeviceCommandSetManagerBase::HasDevice,
+                       &CProtocolStackBase::ResolveDeviceCommandSetManager, deviceName, ppManager);
 }
 
 BOOL CProtocolStackBase::FindInterfaceManager(const std::string& interfaceName,
                                               CInterfaceManagerBase** ppManager)
 {
-    for (const auto& pManager : m_interfaceManagers)
-    {
-        if (pManager->HasInterface(interfaceName))
-        {
-            if (ppManager)
-                *ppManager = pManager.get();
-            return TRUE;
-        }
-    }
-    return ResolveInterfaceManager(interfaceName, ppManager);
+    return FindManager(*this, m_interfaceManagers, &CInterfaceManagerBase::HasInterface,
+                       &CProtocolStackBase::ResolveInterfaceManager, interfaceName, ppManager);
 }
 
 BOOL CProtocolStackBase::ResolveDeviceCommandSetManager(const std::string&,
@@ -425,27 +446,16 @@ BOOL CProtocolStackBase::GetGatewayParameterString(const std::string& name, std:
 BOOL CProtocolStackBase::ReadPortTimeout(CInterfaceManagerBase* pInterfaceManager,
                                          HANDLE hInterfaceHandle)
 {
-    if (!pInterfaceManager)
-        return FALSE;
-    DWORD baudrate = 0;
-    DWORD timeout = 0;
-    if (!pInterfaceManager->GetPortSettings(hInterfaceHandle, &baudrate, &timeout, nullptr))
-        return FALSE;
-    m_defaultTimeout = timeout;
-    return TRUE;
+    return ReadSettingsTimeout(pInterfaceManager, hInterfaceHandle,
+                               &CInterfaceManagerBase::GetPortSettings, &m_defaultTimeout);
 }
 
 BOOL CProtocolStackBase::ReadDeviceTimeout(CDeviceCommandSetManagerBase* pDeviceManager,
                                            HANDLE hDeviceHandle)
 {
-    if (!pDeviceManager)
-        return FALSE;
-    DWORD baudrate = 0;
-    DWORD timeout = 0;
-    if (!pDeviceManager->GetProtocolStackSettings(hDeviceHandle, &baudrate, &timeout, nullptr))
-        return FALSE;
-    m_defaultTimeout = timeout;
-    return TRUE;
+    return ReadSettingsTimeout(pDeviceManager, hDeviceHandle,
+                               &CDeviceCommandSetManagerBase::GetProtocolStackSettings,
+                               &m_defaultTimeout);
 }
 
 BOOL CProtocolStackBase::PassTimeoutToDeviceGateway(CDeviceCommandSetManagerBase* pDeviceManager,

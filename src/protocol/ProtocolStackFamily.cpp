@@ -28,6 +28,53 @@ std::unique_ptr<CDeviceCommandSetManagerBase> NewDeviceCommandSetManager(LONG in
         return nullptr;
     return std::unique_ptr<CDeviceCommandSetManagerBase>(g_deviceManagerFactory(instanceKey));
 }
+
+// The gateway the stack's row creates for the name; null where the row creates none.
+std::unique_ptr<CGateway> NewGateway(std::unique_ptr<CGateway> (*create)(const std::string&),
+                                     const std::string& name)
+{
+    return create ? create(name) : nullptr;
+}
+
+// How the stack keeps the managers of one layer below it: the one that has a name, its first,
+// and how a new one is made.
+template <class Manager>
+struct SManagersBelow
+{
+    BOOL (CProtocolStackBase::*find)(const std::string& name, Manager** ppManager);
+    Manager* (CProtocolStackBase::*first)() const;
+    std::unique_ptr<Manager> (*makeNew)(LONG instanceKey);
+};
+
+const SManagersBelow<CInterfaceManagerBase> k_InterfaceManagers = {
+    &CProtocolStackBase::FindInterfaceManager,
+    &CProtocolStackBase::GetFirstInterfaceManager,
+    NewInterfaceManager,
+};
+
+const SManagersBelow<CDeviceCommandSetManagerBase> k_DeviceCommandSetManagers = {
+    &CProtocolStackBase::FindDeviceCommandSetManager,
+    &CProtocolStackBase::GetFirstDeviceCommandSetManager,
+    NewDeviceCommandSetManager,
+};
+
+// The manager a name registers with: the stack's manager that has the name, else its first (all
+// names of a stack share it), else a new one of the stack's instance key, which *pNew holds until
+// the registration is through; null when none can be made.
+template <class Manager>
+Manager* ManagerToRegisterWith(CProtocolStackBase& stack, const SManagersBelow<Manager>& managers,
+                               const std::string& name, std::unique_ptr<Manager>* pNew)
+{
+    Manager* pManager = nullptr;
+    if (!(stack.*managers.find)(name, &pManager))
+        pManager = (stack.*managers.first)();
+    if (!pManager)
+    {
+        *pNew = managers.makeNew(stack.GetInstanceKey());
+        pManager = pNew->get();
+    }
+    return pManager;
+}
 } // namespace
 
 void RegisterDeviceCommandSetManagerFactory(DeviceCommandSetManagerFactory factory)
@@ -118,16 +165,9 @@ BOOL CProtocolStackFamily::RegisterInterface(const std::string& interfaceName,
 {
     if (interfaceName.empty())
         return TRUE;
-    // All interfaces of a stack share its first interface manager.
-    CInterfaceManagerBase* pManager = nullptr;
     std::unique_ptr<CInterfaceManagerBase> pNew;
-    if (!FindInterfaceManager(interfaceName, &pManager))
-        pManager = GetFirstInterfaceManager();
-    if (!pManager)
-    {
-        pNew = NewInterfaceManager(m_instanceKey);
-        pManager = pNew.get();
-    }
+    CInterfaceManagerBase* pManager =
+        ManagerToRegisterWith(*this, k_InterfaceManagers, interfaceName, &pNew);
     if (!pManager || !IsInterfaceSupported(interfaceName))
         return FALSE;
 
@@ -179,15 +219,9 @@ BOOL CProtocolStackFamily::InitDevice(const std::string& deviceName,
         return TRUE;
     if (m_traits.devices.empty())
         return FALSE;
-    CDeviceCommandSetManagerBase* pManager = nullptr;
     std::unique_ptr<CDeviceCommandSetManagerBase> pNew;
-    if (!FindDeviceCommandSetManager(deviceName, &pManager))
-        pManager = GetFirstDeviceCommandSetManager();
-    if (!pManager)
-    {
-        pNew = NewDeviceCommandSetManager(m_instanceKey);
-        pManager = pNew.get();
-    }
+    CDeviceCommandSetManagerBase* pManager =
+        ManagerToRegisterWith(*this, k_DeviceCommandSetManagers, deviceName, &pNew);
     if (!pManager || !IsDeviceSupported(deviceName))
         return FALSE;
     if (!pManager->InitDevice(deviceName, deviceProtocolStackName, std::string(), pErrorInfo))
@@ -202,18 +236,14 @@ BOOL CProtocolStackFamily::InitDevice(const std::string& deviceName,
 BOOL CProtocolStackFamily::CreateInterfaceGateway(const std::string& interfaceName)
 {
     DeleteInterfaceGateway();
-    if (!m_traits.createInterfaceGateway)
-        return FALSE;
-    SetInterfaceGateway(m_traits.createInterfaceGateway(interfaceName));
+    SetInterfaceGateway(NewGateway(m_traits.createInterfaceGateway, interfaceName));
     return UseNewGateway(GetInterfaceGateway());
 }
 
 BOOL CProtocolStackFamily::CreateDeviceGateway(const std::string& deviceName)
 {
     DeleteDeviceGateway();
-    if (!m_traits.createDeviceGateway)
-        return FALSE;
-    SetDeviceGateway(m_traits.createDeviceGateway(deviceName));
+    SetDeviceGateway(NewGateway(m_traits.createDeviceGateway, deviceName));
     return UseNewGateway(GetDeviceGateway());
 }
 

@@ -10,6 +10,17 @@
 
 namespace TarloParameter
 {
+// The fields of one frame, a request or an answer, as the commands carry them.
+struct SFrameFields
+{
+    BYTE opCode = 0;
+    BYTE length = 0;
+    std::vector<BYTE> data;
+    WORD crc = 0;
+};
+
+// The parameter indices; the answer has its fields at the same indices among the return
+// parameters.
 constexpr int k_OpCode = 0;
 constexpr int k_Length = 1;
 constexpr int k_Data = 2;
@@ -18,21 +29,20 @@ constexpr int k_KeepLock = 4;
 
 // The request's fields as its frame carried them: the length field, the data with its padding
 // and the CRC.
-inline void WriteBackRequest(CCommandRoot* pCommand, BYTE length, const std::vector<BYTE>& data,
-                             WORD crc)
+inline void WriteBackRequest(CCommandRoot* pCommand, const SFrameFields& request)
 {
-    WriteParameter<BYTE>(*pCommand, k_Length, length);
-    pCommand->SetParameterData(k_Data, data.data(), static_cast<DWORD>(data.size()));
-    WriteParameter<WORD>(*pCommand, k_Crc, crc);
+    WriteParameter<BYTE>(*pCommand, k_Length, request.length);
+    pCommand->SetParameterData(k_Data, request.data.data(),
+                               static_cast<DWORD>(request.data.size()));
+    WriteParameter<WORD>(*pCommand, k_Crc, request.crc);
 }
 
 // The answer's fields.
-inline void ReturnAnswer(CCommandRoot* pCommand, BYTE opCode, BYTE length,
-                         const std::vector<BYTE>& data, WORD crc)
+inline void ReturnAnswer(CCommandRoot* pCommand, const SFrameFields& answer)
 {
-    SetReturn<BYTE>(pCommand, k_OpCode, opCode);
-    SetReturn<BYTE>(pCommand, k_Length, length);
-    SetReturnOctets(pCommand, k_Data, data);
-    SetReturn<WORD>(pCommand, k_Crc, crc);
+    SetReturn<BYTE>(pCommand, k_OpCode, answer.opCode);
+    SetReturn<BYTE>(pCommand, k_Length, answer.length);
+    SetReturnOctets(pCommand, k_Data, answer.data);
+    SetReturn<WORD>(pCommand, k_Crc, answer.crc);
 }
 } // namespace TarloParameter

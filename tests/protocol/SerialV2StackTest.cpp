@@ -93,6 +93,16 @@ protected:
         return answer;
     }
 
+    // An exchange that must succeed, whose command waits long for the answer: on a busy machine
+    // the device may answer later than the short port time-out of Open.
+    SAnswer PatientExchange(HANDLE handle, BYTE opCode, const Bytes& data, size_t answerSize,
+                            BYTE keepLock = 0)
+    {
+        CCommand_PS_TarloSerialV2 command(0x30001);
+        command.SetTimeout(3000);
+        return Exchange(handle, opCode, data, answerSize, keepLock, &command);
+    }
+
     // The result of another thread's exchange, false when it did not end in time: the lock
     // abort of the handle then ends its wait, so that the case fails alone instead of hanging
     // in the future's destructor.
@@ -432,7 +442,7 @@ TEST_F(SerialV2Stack, TheAbortFlagEndsTheWaitForAnAnswer)
     EXPECT_EQ(answer.error, k_Error_SerialV2_FailedReadingData);
     EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
     EXPECT_TRUE(m_manager.SetAbort(handle, 0));
-    EXPECT_TRUE(Exchange(handle, 0x1E, {2, 2}, 2).ok);
+    EXPECT_TRUE(PatientExchange(handle, 0x1E, {2, 2}, 2).ok);
 }
 
 // The port's time-out at open becomes the stack's default: a command without one waits that
@@ -468,13 +478,13 @@ TEST_F(SerialV2Stack, CommandsWithoutATimeOutWaitThePortsTimeOutAtOpen)
 TEST_F(SerialV2Stack, TheAbortCommandEndsAKeptExchange)
 {
     const HANDLE handle = Open();
-    ASSERT_TRUE(Exchange(handle, 0x1B, {1, 1}, 2, 1).ok);
+    ASSERT_TRUE(PatientExchange(handle, 0x1B, {1, 1}, 2, 1).ok);
     CCommand_PS_TarloSerialV2 abort(0x30002);
     EXPECT_TRUE(m_manager.ExecuteCommand(&abort, handle, nullptr));
     EXPECT_EQ(abort.GetStatus(), COMMAND_SUCCESSFUL);
 
     auto other =
-        std::async(std::launch::async, [&] { return Exchange(handle, 0x1C, {2, 2}, 2).ok; });
+        std::async(std::launch::async, [&] { return PatientExchange(handle, 0x1C, {2, 2}, 2).ok; });
     EXPECT_TRUE(ResultOf(other, handle));
 }
 

@@ -8,6 +8,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
+#include "protocol/InfoteamSerial/InfoteamSerialCommands.h"
 #include "protocol/SerialInterfaceCommands.h"
 
 IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToI, CGatewaySerialToI)
@@ -15,31 +16,8 @@ IMPLEMENT_DYNCREATE(CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI)
 
 namespace
 {
-using CommandIds::Ps::k_InfoteamSerialProtocolPackage;
-using CommandIds::Ps::k_InfoteamSerialProtocolOperation;
-using CommandIds::Ps::k_InfoteamSerialAbortProtocol;
-using CommandIds::Ps::k_InfoteamSerialProtocolSendChunk;
-using CommandIds::Ps::k_InfoteamSerialProtocolReceiveData;
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
 
-// Parameters shared by 0x20001, 0x20002 and 0x20004.
-constexpr int k_PackageSize = 0;
-constexpr int k_ChunkSize = 1;
-constexpr int k_LastChunkFlag = 2;
-constexpr int k_Checksum = 3;
-constexpr int k_PackageData = 4;
-// 0x20002.
-constexpr int k_PackageType = 4;
-constexpr int k_OpCode = 5;
-constexpr int k_OperationData = 6;
-constexpr int k_KeepLock = 7;
-// Return parameters.
-constexpr int k_ReturnPackageSize = 0;
-constexpr int k_ReturnChecksum = 1;
-constexpr int k_ReturnPackageData = 2;
-constexpr int k_ReturnPackageType = 2;
-constexpr int k_ReturnOperationData = 3;
+using namespace InfoteamCommand;
 
 // Answers to 0x20002 are short; the others are bounded by the frame's own limit.
 constexpr DWORD k_OperationAnswerLimit = 256;
@@ -56,34 +34,6 @@ InfoteamSerialRequest RequestHeader(CCommandRoot* pCommand)
 } // namespace
 
 // ---- CGatewayInfoteamSerialToI --------------------------------------------------------------
-
-CGatewayInfoteamSerialToI& CGatewayInfoteamSerialToI::operator=(
-    const CGatewayInfoteamSerialToI& other)
-{
-    if (this != &other)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayInfoteamSerialToI::Clone()
-{
-    return CloneOf(*this);
-}
-
-BOOL CGatewayInfoteamSerialToI::ProcessCommand(CCommandRoot* pCommand,
-                                               CLayerManagerBase* pLowerManager,
-                                               HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayInfoteamSerialToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_InfoteamSerialProtocolPackage, &Self::ProcessPackage<true, true>},
-        {k_InfoteamSerialProtocolOperation, &Self::ProcessOperation},
-        {k_InfoteamSerialAbortProtocol, &Self::ProcessAbortProtocol},
-        {k_InfoteamSerialProtocolSendChunk, &Self::ProcessPackage<true, false>},
-        {k_InfoteamSerialProtocolReceiveData, &Self::ProcessPackage<false, true>},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
 
 template <bool send, bool receive>
 BOOL CGatewayInfoteamSerialToI::ProcessPackage(CCommandRoot* pCommand,
@@ -176,7 +126,7 @@ BOOL CGatewayInfoteamSerialToI::SendFrame(CLayerManagerBase* pLowerManager, HAND
     if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
     CInfoteamSerialSender sender;
-    sender.Start(&m_sendingFrame, request);
+    sender.Start(&m_sendFrame, request);
     const BOOL result = RunLine(sender, pLowerManager, hLowerHandle, hTransaction, pErrorInfo);
     if (pChecksum)
         *pChecksum = sender.GetChecksum();
@@ -192,16 +142,15 @@ BOOL CGatewayInfoteamSerialToI::ReceiveFrame(CLayerManagerBase* pLowerManager,
     if (!BeginLine(pLowerManager, hLowerHandle, pErrorInfo))
         return FALSE;
     CInfoteamSerialReceiver receiver;
-    receiver.Start(&m_receivingFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
+    receiver.Start(&m_receiveFrame, largestAccepted, TickCountMilliseconds(), timeoutMs);
     if (!RunLine(receiver, pLowerManager, hLowerHandle, hTransaction, pErrorInfo))
         return FALSE;
-    return m_receivingFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
+    return m_receiveFrame.GetFrameData(pPackageSize, pChecksum, pPayload);
 }
 
 // ---- CGatewayInfoteamSerialToRS232 ----------------------------------------------------------
 
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayInfoteamSerialToRS232)
+    : TGatewayToRS232(k_Producer_GatewayInfoteamSerialToRS232)
 {
 }

@@ -13,21 +13,18 @@
 #include <vector>
 
 #include "protocol/GatewaySerialToI.h"
+#include "protocol/InfoteamSerial/InfoteamSerialCommands.h"
 #include "protocol/InfoteamSerial/InfoteamSerialFrame.h"
 
 class CErrorInfo;
 
-class CGatewayInfoteamSerialToI : public CGatewaySerialToI
+class CGatewayInfoteamSerialToI
+    : public TGatewaySerialStack<CGatewayInfoteamSerialToI, CInfoteamSerialSendingFrame,
+                                 CInfoteamSerialReceivingFrame>
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToI)
 
 public:
-    CGatewayInfoteamSerialToI& operator=(const CGatewayInfoteamSerialToI& other);
-
-    CGateway* Clone() override;
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     BOOL SendFrame(CLayerManagerBase* pLowerManager, HANDLE hLowerHandle, HANDLE hTransaction,
                    const InfoteamSerialRequest& request, DWORD* pChecksum, CErrorInfo* pErrorInfo);
     // The answer, no longer than largestAccepted, waited for at most timeoutMs per try (0: one
@@ -44,13 +41,19 @@ private:
     BOOL ProcessOperation(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                           HANDLE hLowerHandle, HANDLE hTransaction);
 
-    CInfoteamSerialSendingFrame m_sendingFrame;
-    CInfoteamSerialReceivingFrame m_receivingFrame;
+    friend TGatewaySerialStack;
+    using Self = CGatewayInfoteamSerialToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {InfoteamCommand::k_InfoteamSerialProtocolPackage, &Self::ProcessPackage<true, true>},
+        {InfoteamCommand::k_InfoteamSerialProtocolOperation, &Self::ProcessOperation},
+        {InfoteamCommand::k_InfoteamSerialAbortProtocol, &Self::ProcessAbortProtocol},
+        {InfoteamCommand::k_InfoteamSerialProtocolSendChunk, &Self::ProcessPackage<true, false>},
+        {InfoteamCommand::k_InfoteamSerialProtocolReceiveData, &Self::ProcessPackage<false, true>},
+    };
 };
 
 class CGatewayInfoteamSerialToRS232
-    : public TGatewayThroughCommands<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI>
 {
     DECLARE_DYNCREATE(CGatewayInfoteamSerialToRS232)
 

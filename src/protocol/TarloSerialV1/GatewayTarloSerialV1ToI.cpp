@@ -16,41 +16,20 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI)
 
 namespace
 {
-using CommandIds::Ps::k_TarloSerialV1Protocol;
-using CommandIds::Ps::k_TarloSerialV1SendFrame;
-using CommandIds::Ps::k_TarloSerialV1AbortProtocol;
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
 
 using namespace TarloParameter;
+
+// The request as the command gives it: the op-code and the data, which its frame will pad.
+SFrameFields ReadRequest(CCommandRoot* pCommand)
+{
+    SFrameFields request;
+    request.opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    request.data = ReadOctets(pCommand, k_Data);
+    return request;
+}
 } // namespace
 
 // ---- CGatewayTarloSerialV1ToI ---------------------------------------------------------------
-
-CGatewayTarloSerialV1ToI& CGatewayTarloSerialV1ToI::operator=(const CGatewayTarloSerialV1ToI& other)
-{
-    if (this != &other)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayTarloSerialV1ToI::Clone()
-{
-    return CloneOf(*this);
-}
-
-BOOL CGatewayTarloSerialV1ToI::ProcessCommand(CCommandRoot* pCommand,
-                                              CLayerManagerBase* pLowerManager,
-                                              HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayTarloSerialV1ToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_TarloSerialV1Protocol, &Self::ProcessProtocol},
-        {k_TarloSerialV1SendFrame, &Self::ProcessSendFrame},
-        {k_TarloSerialV1AbortProtocol, &Self::ProcessAbortProtocol},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
 
 BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
                                                CLayerManagerBase* pLowerManager,
@@ -58,33 +37,24 @@ BOOL CGatewayTarloSerialV1ToI::ProcessProtocol(CCommandRoot* pCommand,
 {
     if (!BeginExchange(pCommand, pLowerManager))
         return FALSE;
-    const BYTE opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
-    std::vector<BYTE> data = ReadOctets(pCommand, k_Data);
+    SFrameFields request = ReadRequest(pCommand);
     const BYTE keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
 
     CErrorInfo error;
-    BYTE lenMinus1 = 0;
-    WORD crc = 0;
-    BYTE answerOpCode = 0;
-    BYTE answerLenMinus1 = 0;
-    WORD answerCrc = 0;
-    std::vector<BYTE> answer;
-    BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, opCode, &lenMinus1, &data,
-                            &crc, &error);
+    SFrameFields answer;
+    BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, request.opCode,
+                            &request.length, &request.data, &request.crc, &error);
     if (result)
-        result = ReceiveFrame(pLowerManager, hLowerHandle, hTransaction, &answerOpCode,
-                              &answerLenMinus1, &answer, &answerCrc, CommandTimeout(pCommand),
+        result = ReceiveFrame(pLowerManager, hLowerHandle, hTransaction, &answer.opCode,
+                              &answer.length, &answer.data, &answer.crc, CommandTimeout(pCommand),
                               &error);
     pCommand->SetStatus(result, &error);
 
-    WriteBackRequest(pCommand, lenMinus1, data, crc);
+    WriteBackRequest(pCommand, request);
+    // A failed exchange carries no answer.
     if (!result)
-    {
-        answerOpCode = answerLenMinus1 = 0;
-        answerCrc = 0;
-        answer.clear();
-    }
-    ReturnAnswer(pCommand, answerOpCode, answerLenMinus1, answer, answerCrc);
+        answer = SFrameFields();
+    ReturnAnswer(pCommand, answer);
     EndExchange(keepLock != 0, result);
     return result;
 }
@@ -95,15 +65,12 @@ BOOL CGatewayTarloSerialV1ToI::ProcessSendFrame(CCommandRoot* pCommand,
 {
     if (!pCommand || !pLowerManager || !LockForCommand(pCommand))
         return FALSE;
-    const BYTE opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
-    std::vector<BYTE> data = ReadOctets(pCommand, k_Data);
+    SFrameFields request = ReadRequest(pCommand);
     CErrorInfo error;
-    BYTE lenMinus1 = 0;
-    WORD crc = 0;
-    const BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, opCode, &lenMinus1,
-                                  &data, &crc, &error);
+    const BOOL result = SendFrame(pLowerManager, hLowerHandle, hTransaction, request.opCode,
+                                  &request.length, &request.data, &request.crc, &error);
     pCommand->SetStatus(result, &error);
-    WriteBackRequest(pCommand, lenMinus1, data, crc);
+    WriteBackRequest(pCommand, request);
     Unlock();
     return result;
 }
@@ -145,7 +112,6 @@ BOOL CGatewayTarloSerialV1ToI::ReceiveFrame(CLayerManagerBase* pLowerManager, HA
 // ---- CGatewayTarloSerialV1ToRS232 -----------------------------------------------------------
 
 CGatewayTarloSerialV1ToRS232::CGatewayTarloSerialV1ToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayTarloSerialV1ToRS232)
+    : TGatewayToRS232(k_Producer_GatewayTarloSerialV1ToRS232)
 {
 }

@@ -10,22 +10,18 @@
 
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "protocol/GatewaySerialToI.h"
 #include "protocol/TarloSerialV1/SerialV1Frame.h"
 
 class CErrorInfo;
 
-class CGatewayTarloSerialV1ToI : public CGatewaySerialToI
+class CGatewayTarloSerialV1ToI
+    : public TGatewaySerialStack<CGatewayTarloSerialV1ToI, CTarloSerialV1Frame, CTarloSerialV1Frame>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToI)
 
 public:
-    CGatewayTarloSerialV1ToI& operator=(const CGatewayTarloSerialV1ToI& other);
-
-    CGateway* Clone() override;
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     virtual BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                  HANDLE hLowerHandle, HANDLE hTransaction);
     virtual BOOL ProcessSendFrame(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
@@ -41,13 +37,17 @@ public:
                       DWORD timeoutMs, CErrorInfo* pErrorInfo);
 
 private:
-    CTarloSerialV1Frame m_sendFrame;
-    CTarloSerialV1Frame m_receiveFrame;
+    friend TGatewaySerialStack;
+    using Self = CGatewayTarloSerialV1ToI;
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {CommandIds::Ps::k_TarloSerialV1Protocol, &Self::ProcessProtocol},
+        {CommandIds::Ps::k_TarloSerialV1SendFrame, &Self::ProcessSendFrame},
+        {CommandIds::Ps::k_TarloSerialV1AbortProtocol, &Self::ProcessAbortProtocol},
+    };
 };
 
 class CGatewayTarloSerialV1ToRS232
-    : public TGatewayThroughCommands<CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayTarloSerialV1ToRS232, CGatewayTarloSerialV1ToI>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV1ToRS232)
 

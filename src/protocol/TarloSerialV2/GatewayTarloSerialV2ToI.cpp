@@ -18,24 +18,13 @@ IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToI)
 IMPLEMENT_DYNCREATE(CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToI)
 
-std::atomic<LONG> CGatewayTarloSerialV2ToUSB::s_answerAfterFailedWrite{0};
-std::atomic<LONG> CGatewayTarloSerialV2ToHID::s_answerAfterFailedWrite{0};
-
 namespace
 {
-using CommandIds::Ps::k_TarloSerialV2Protocol;
-using CommandIds::Ps::k_TarloSerialV2AbortProtocol;
 using namespace TarloParameter;
 
 constexpr DWORD k_RetryWaitMs = 5;
 constexpr DWORD k_HidAnswerWaitMs = 50;
 constexpr int k_UsbAttempts = 3;
-
-// Interface command ids.
-using CommandIds::I::k_RS232WriteData;
-using CommandIds::I::k_RS232ReadData;
-using CommandIds::I::k_UsbWriteData;
-using CommandIds::I::k_UsbReadData;
 
 // A request whose data Len cannot express is refused before the line is touched.
 bool FitsInFrame(const std::vector<BYTE>& data)
@@ -46,30 +35,6 @@ bool FitsInFrame(const std::vector<BYTE>& data)
 
 // ---- CGatewayTarloSerialV2ToI ---------------------------------------------------------------
 
-CGatewayTarloSerialV2ToI& CGatewayTarloSerialV2ToI::operator=(const CGatewayTarloSerialV2ToI& other)
-{
-    if (&other != this)
-        CGatewaySerialToI::operator=(other);
-    return *this;
-}
-
-CGateway* CGatewayTarloSerialV2ToI::Clone()
-{
-    return CloneOf(*this);
-}
-
-BOOL CGatewayTarloSerialV2ToI::ProcessCommand(CCommandRoot* pCommand,
-                                              CLayerManagerBase* pLowerManager,
-                                              HANDLE hLowerHandle, HANDLE hTransaction)
-{
-    using Self = CGatewayTarloSerialV2ToI;
-    static constexpr TCommandRow<Self> k_Commands[] = {
-        {k_TarloSerialV2Protocol, &Self::ProcessProtocol},
-        {k_TarloSerialV2AbortProtocol, &Self::ProcessAbortProtocol},
-    };
-    return ProcessCommandOf(k_Commands, pCommand, pLowerManager, hLowerHandle, hTransaction);
-}
-
 BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
                                              CLayerManagerBase* pInterfaceManager,
                                              SExchange* pExchange)
@@ -78,12 +43,13 @@ BOOL CGatewayTarloSerialV2ToI::BeginProtocol(CCommandRoot* pCommand,
         return FALSE;
     if (!CheckLockForCommand(pCommand) && !LockForCommand(pCommand))
         return FALSE;
-    pExchange->opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
-    pExchange->length = ReadParameter<BYTE>(pCommand, k_Length);
-    pExchange->data = ReadOctets(pCommand, k_Data);
-    pExchange->crc = ReadParameter<WORD>(pCommand, k_Crc);
+    SFrameFields& request = pExchange->request;
+    request.opCode = ReadParameter<BYTE>(pCommand, k_OpCode);
+    request.length = ReadParameter<BYTE>(pCommand, k_Length);
+    request.data = ReadOctets(pCommand, k_Data);
+    request.crc = ReadParameter<WORD>(pCommand, k_Crc);
     pExchange->keepLock = ReadParameter<BYTE>(pCommand, k_KeepLock);
-    pExchange->answer.assign(pCommand->GetReturnParameterLength(k_Data), 0);
+    pExchange->answer.data.assign(pCommand->GetReturnParameterLength(k_Data), 0);
     return TRUE;
 }
 
@@ -92,17 +58,17 @@ BOOL CGatewayTarloSerialV2ToI::EndProtocol(CCommandRoot* pCommand, BOOL success,
 {
     pCommand->SetStatus(success, &errorInfo);
 
-    WriteBackRequest(pCommand, exchange.length, exchange.data, exchange.crc);
+    WriteBackRequest(pCommand, exchange.request);
     if (!success)
     {
         // A failed exchange carries no answer.
-        exchange.answerOpCode = 0;
-        exchange.answerLength = 0;
-        exchange.answerCrc = 0;
-        std::fill(exchange.answer.begin(), exchange.answer.end(), 0);
+        SFrameFields& answer = exchange.answer;
+        answer.opCode = 0;
+        answer.length = 0;
+        answer.crc = 0;
+        std::fill(answer.data.begin(), answer.data.end(), 0);
     }
-    ReturnAnswer(pCommand, exchange.answerOpCode, exchange.answerLength, exchange.answer,
-                 exchange.answerCrc);
+    ReturnAnswer(pCommand, exchange.answer);
 
     EndExchange(exchange.keepLock, success);
     return success;
@@ -122,7 +88,7 @@ BOOL CGatewayTarloSerialV2ToI::ProcessProtocol(CCommandRoot* pCommand,
         return FALSE;
     CErrorInfo outcome;
     BOOL result = FALSE;
-    if (!hInterfaceHandle || !FitsInFrame(exchange.data))
+    if (!hInterfaceHandle || !FitsInFrame(exchange.request.data))
         RaiseError(k_Error_Internal, &outcome);
     else
         result = RunExchange(pInterfaceManager, hInterfaceHandle, hTransaction, exchange,
@@ -154,7 +120,8 @@ BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
         pErrorInfo->Reset();
     // Drops what an earlier, broken exchange left in the buffers; its result does not matter.
     pManager->ResetPort(hInterfaceHandle, nullptr);
-    if (!m_sendFrame.BuildFrame(exchange.opCode, &exchange.length, &exchange.data, &exchange.crc))
+    SFrameFields& request = exchange.request;
+    if (!m_sendFrame.BuildFrame(request.opCode, &request.length, &request.data, &request.crc))
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
@@ -198,20 +165,20 @@ BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager
     };
     DWORD errorCode = 0;
     if (!ReceiveSerialV2Frame(read, TickCountMilliseconds, timeoutMs,
-                              static_cast<DWORD>(exchange.answer.size()), &m_receiveFrame,
+                              static_cast<DWORD>(exchange.answer.data.size()), &m_receiveFrame,
                               &errorCode, [this] { return IsAborted() != FALSE; }))
     {
         RaiseError(errorCode, pErrorInfo);
         return FALSE;
     }
     std::vector<BYTE> answer;
-    if (!m_receiveFrame.GetFrameData(&exchange.answerOpCode, &exchange.answerLength, &answer,
-                                     &exchange.answerCrc))
+    if (!m_receiveFrame.GetFrameData(&exchange.answer.opCode, &exchange.answer.length, &answer,
+                                     &exchange.answer.crc))
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    exchange.answer = std::move(answer);
+    exchange.answer.data = std::move(answer);
     return TRUE;
 }
 
@@ -301,19 +268,16 @@ BOOL CGatewayTarloSerialV2ToUsbBase::RunExchange(CLayerManagerBase* pInterfaceMa
 // ---- Leaves ---------------------------------------------------------------------------------
 
 CGatewayTarloSerialV2ToRS232::CGatewayTarloSerialV2ToRS232()
-    : TGatewayThroughCommands(k_RS232WriteData, k_RS232ReadData,
-                              k_Producer_GatewayTarloSerialV2ToRS232)
+    : TGatewayToRS232(k_Producer_GatewayTarloSerialV2ToRS232)
 {
 }
 
 CGatewayTarloSerialV2ToUSB::CGatewayTarloSerialV2ToUSB()
-    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToUSB,
-                              s_answerAfterFailedWrite, 0)
+    : TGatewayTarloSerialV2ToUsbLeaf(k_Producer_GatewayTarloSerialV2ToUSB, 0)
 {
 }
 
 CGatewayTarloSerialV2ToHID::CGatewayTarloSerialV2ToHID()
-    : TGatewayThroughCommands(k_UsbWriteData, k_UsbReadData, k_Producer_GatewayTarloSerialV2ToHID,
-                              s_answerAfterFailedWrite, k_HidAnswerWaitMs)
+    : TGatewayTarloSerialV2ToUsbLeaf(k_Producer_GatewayTarloSerialV2ToHID, k_HidAnswerWaitMs)
 {
 }

@@ -13,23 +13,19 @@
 #include <memory>
 #include <vector>
 
+#include "commands/CommandIds.h"
 #include "protocol/GatewaySerialToI.h"
+#include "protocol/TarloCommandParameters.h"
 #include "protocol/TarloSerialV2/TarloSerialV2Frame.h"
 
 class CErrorInfo;
 
-class CGatewayTarloSerialV2ToI : public CGatewaySerialToI
+class CGatewayTarloSerialV2ToI
+    : public TGatewaySerialStack<CGatewayTarloSerialV2ToI, CTarloSerialV2Frame, CTarloSerialV2Frame>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToI)
 
 public:
-    CGatewayTarloSerialV2ToI& operator=(const CGatewayTarloSerialV2ToI& other);
-
-    CGateway* Clone() override;
-    // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
-    BOOL ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
-                        HANDLE hLowerHandle, HANDLE hTransaction) override;
-
     // The exchange: the command's values, a request that fits a frame, then RunExchange, and
     // the outcome written back.
     BOOL ProcessProtocol(CCommandRoot* pCommand, CLayerManagerBase* pInterfaceManager,
@@ -39,15 +35,9 @@ protected:
     // What one exchange carries, read from the command and written back into it.
     struct SExchange
     {
-        BYTE opCode = 0;
-        BYTE length = 0;
-        std::vector<BYTE> data;
-        WORD crc = 0;
+        TarloParameter::SFrameFields request;
         BYTE keepLock = 0;
-        BYTE answerOpCode = 0;
-        BYTE answerLength = 0;
-        std::vector<BYTE> answer; // sized to the answer the caller expects
-        WORD answerCrc = 0;
+        TarloParameter::SFrameFields answer; // its data sized to the answer the caller expects
     };
 
     // Lock (held or taken for the command) and the command's values; FALSE leaves the command
@@ -78,8 +68,14 @@ protected:
                             DWORD count, DWORD* pRead, CErrorInfo* pErrorInfo);
     void RaiseError(DWORD errorCode, CErrorInfo* pErrorInfo);
 
-    CTarloSerialV2Frame m_sendFrame;
-    CTarloSerialV2Frame m_receiveFrame;
+private:
+    friend TGatewaySerialStack;
+    using Self = CGatewayTarloSerialV2ToI;
+    // 0x30001 and 0x30002 of layer 2 over an interface manager; any other command: FALSE.
+    static constexpr TCommandRow<Self> k_Commands[] = {
+        {CommandIds::Ps::k_TarloSerialV2Protocol, &Self::ProcessProtocol},
+        {CommandIds::Ps::k_TarloSerialV2AbortProtocol, &Self::ProcessAbortProtocol},
+    };
 };
 
 // The exchange with retries that the USB and HID forms share: at most three attempts while the
@@ -104,8 +100,7 @@ private:
 };
 
 class CGatewayTarloSerialV2ToRS232
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI,
-                                     CCommand_I_RS232>
+    : public TGatewayToRS232<CGatewayTarloSerialV2ToRS232, CGatewayTarloSerialV2ToI>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToRS232)
 
@@ -113,30 +108,39 @@ public:
     CGatewayTarloSerialV2ToRS232();
 };
 
-class CGatewayTarloSerialV2ToUSB
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToUSB, CGatewayTarloSerialV2ToUsbBase,
-                                     CCommand_I_USB>
+// A leaf through the USB interface commands, Leaf its class, which waits waitAfterWriteMs between
+// the request and the answer.
+template <class Leaf>
+class TGatewayTarloSerialV2ToUsbLeaf
+    : public TGatewayThroughCommands<Leaf, CGatewayTarloSerialV2ToUsbBase, CCommand_I_USB>
+{
+public:
+    // Shared by every gateway of the leaf's class in the process.
+    static inline std::atomic<LONG> s_answerAfterFailedWrite{0};
+
+protected:
+    TGatewayTarloSerialV2ToUsbLeaf(const char* producerName, DWORD waitAfterWriteMs)
+        : TGatewayThroughCommands<Leaf, CGatewayTarloSerialV2ToUsbBase, CCommand_I_USB>(
+              CommandIds::I::k_UsbWriteData, CommandIds::I::k_UsbReadData, producerName,
+              s_answerAfterFailedWrite, waitAfterWriteMs)
+    {
+    }
+};
+
+class CGatewayTarloSerialV2ToUSB : public TGatewayTarloSerialV2ToUsbLeaf<CGatewayTarloSerialV2ToUSB>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToUSB)
 
 public:
     CGatewayTarloSerialV2ToUSB();
-
-    // Shared by every USB gateway of the process.
-    static std::atomic<LONG> s_answerAfterFailedWrite;
 };
 
 // The HID interface executes the USB interface commands; the device needs 50 ms between the
 // request and the answer.
-class CGatewayTarloSerialV2ToHID
-    : public TGatewayThroughCommands<CGatewayTarloSerialV2ToHID, CGatewayTarloSerialV2ToUsbBase,
-                                     CCommand_I_USB>
+class CGatewayTarloSerialV2ToHID : public TGatewayTarloSerialV2ToUsbLeaf<CGatewayTarloSerialV2ToHID>
 {
     DECLARE_DYNCREATE(CGatewayTarloSerialV2ToHID)
 
 public:
     CGatewayTarloSerialV2ToHID();
-
-    // Shared by every HID gateway of the process.
-    static std::atomic<LONG> s_answerAfterFailedWrite;
 };
