@@ -12,6 +12,7 @@
 #include "api/ZunaPCmdApp.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
+#include "core/NonCopyable.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
@@ -52,12 +53,9 @@ inline CLayerParameterStack ByteOnDeviceLayer(const char* pName, BYTE value)
 }
 
 template <class Model>
-class CModelFacade
+class CModelFacade : private CNonCopyable
 {
 public:
-    CModelFacade(const CModelFacade&) = delete;
-    CModelFacade& operator=(const CModelFacade&) = delete;
-
     // The model, ensured first; null when none can be made.
     std::shared_ptr<Model> GetModel()
     {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 template <class Model>
@@ -67,7 +68,7 @@ private:
     // Guards the reference only, for the few instructions of its copy or assignment: every
     // command takes a share, and a flag costs it one exchange where a mutex costs two calls and
     // two locked operations. A thread that finds it taken gives way until it is free.
-    class CReferenceGuard
+    class CReferenceGuard : private CNonCopyable
     {
     public:
         explicit CReferenceGuard(std::atomic<bool>& taken) : m_taken(taken)
@@ -77,8 +78,6 @@ private:
                     std::this_thread::yield();
         }
         ~CReferenceGuard() { m_taken.store(false, std::memory_order_release); }
-        CReferenceGuard(const CReferenceGuard&) = delete;
-        CReferenceGuard& operator=(const CReferenceGuard&) = delete;
 
     private:
         std::atomic<bool>& m_taken;

@@ -10,10 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 template <class Command>
-class CReusedCommand
+class CReusedCommand : private CNonCopyable
 {
 public:
     explicit CReusedCommand(DWORD commandId)
@@ -49,8 +50,6 @@ public:
         if (m_leased != k_NotLeased)
             Slots()[m_leased].busy = false;
     }
-    CReusedCommand(const CReusedCommand&) = delete;
-    CReusedCommand& operator=(const CReusedCommand&) = delete;
 
     Command& Get() { return *m_pCommand; }
 

@@ -9,18 +9,17 @@
 #include <memory>
 #include <mutex>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 class CCommunicationModelComm;
 class CCommunicationModelDevice;
 
-class CZunaPCmdApp
+class CZunaPCmdApp : private CNonCopyable
 {
 public:
     CZunaPCmdApp();
     ~CZunaPCmdApp();
-    CZunaPCmdApp(const CZunaPCmdApp&) = delete;
-    CZunaPCmdApp& operator=(const CZunaPCmdApp&) = delete;
 
     // Nothing of the layers is made at load.
     BOOL InitInstance();

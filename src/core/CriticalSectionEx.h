@@ -13,17 +13,15 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/NonCopyable.h"
 #include "platform/ThreadIdentity.h"
 #include "platform/Types.h"
 
-class CCriticalSectionEx
+class CCriticalSectionEx : private CNonCopyable
 {
 public:
     CCriticalSectionEx();
     virtual ~CCriticalSectionEx();
-
-    CCriticalSectionEx(const CCriticalSectionEx&) = delete;
-    CCriticalSectionEx& operator=(const CCriticalSectionEx&) = delete;
 
     // TRUE when the calling thread holds the lock afterwards. 0 makes no attempt;
     // 0xFFFFFFFF waits until the lock is free or an abort is set.

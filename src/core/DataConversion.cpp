@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/ConversionMessages.h"
+#include "core/MessageBoxIcon.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
 
@@ -454,11 +455,7 @@ BOOL CDataConversion::FloatToHexString(float value, std::string* pText)
 
 int CDataConversionHelper::ShowMessageBox(const std::string& text, UINT type)
 {
-    const UINT buttons = type & MB_TYPEMASK;
-    if ((type & MB_ICONMASK) == 0 &&
-        (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL || buttons == MB_YESNO))
-        type |= MB_ICONEXCLAMATION;
-    return MessageBox(text, "Data Conversion", type);
+    return MessageBox(text, "Data Conversion", WithDefaultIcon(type, MB_ICONEXCLAMATION));
 }
 
 int CDataConversionHelper::DetectNumberFormat(std::string text)

@@ -62,6 +62,7 @@
 #include "core/CriticalSectionEx.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
+#include "core/NonCopyable.h"
 #include "platform/Object.h"
 #include "platform/ThreadIdentity.h"
 
@@ -87,12 +88,10 @@ void StoreCopy(std::shared_ptr<T>* pTarget, const std::shared_ptr<T>& pCopy)
 }
 
 // The part that every record shares: the handle, the lock and the registration's generation.
-class CHandleRegistrationBase
+class CHandleRegistrationBase : private CNonCopyable
 {
 public:
     virtual ~CHandleRegistrationBase();
-    CHandleRegistrationBase(const CHandleRegistrationBase&) = delete;
-    CHandleRegistrationBase& operator=(const CHandleRegistrationBase&) = delete;
 
     // 0 when the record is free.
     HANDLE GetHandle() const;
@@ -150,7 +149,7 @@ private:
 
 // The list of records of one map and the operations that do not depend on the record contents.
 template <class TRecord>
-class CHandleRegistrationMapBase
+class CHandleRegistrationMapBase : private CNonCopyable
 {
 protected:
     using RecordPtr = std::shared_ptr<TRecord>;
@@ -165,8 +164,6 @@ public:
     using RecordType = TRecord;
 
     virtual ~CHandleRegistrationMapBase() = default;
-    CHandleRegistrationMapBase(const CHandleRegistrationMapBase&) = delete;
-    CHandleRegistrationMapBase& operator=(const CHandleRegistrationMapBase&) = delete;
 
     // The records in list order, a snapshot; FALSE for a null target.
     BOOL GetRegistrationList(std::vector<TRecord*>* pList) const;
@@ -191,7 +188,7 @@ public:
     // holds it already, and the destructor unlocks only what Acquire locked, on every path.
     // While the hold lasts the operation counts as running on the record, so a close waits
     // for it instead of taking the record over.
-    class CRecordHold
+    class CRecordHold : private CNonCopyable
     {
     public:
         explicit CRecordHold(const CHandleRegistrationMapBase& map) : m_map(map) {}
@@ -200,8 +197,6 @@ public:
             if (m_acquired)
                 m_map.Leave(m_pinned, m_forCommand ? !m_keep : m_taken != FALSE);
         }
-        CRecordHold(const CRecordHold&) = delete;
-        CRecordHold& operator=(const CRecordHold&) = delete;
 
         EHoldResult Acquire(HANDLE handle)
         {

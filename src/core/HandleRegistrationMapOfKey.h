@@ -12,17 +12,16 @@
 
 #include "core/CoreTypes.h"
 #include "core/LayerManagerBase.h"
+#include "core/NonCopyable.h"
 
 // The process-wide table of one map class: one map per instance key, shared by the managers
 // that obtained it and deleted with the release of its last user.
 template <class TMap>
-class CHandleRegistrationSingleton
+class CHandleRegistrationSingleton : private CNonCopyable
 {
 public:
     CHandleRegistrationSingleton() : m_pMap(std::make_unique<TMap>()) {}
     virtual ~CHandleRegistrationSingleton() = default;
-    CHandleRegistrationSingleton(const CHandleRegistrationSingleton&) = delete;
-    CHandleRegistrationSingleton& operator=(const CHandleRegistrationSingleton&) = delete;
 
     // The key's map, made on first use; the manager becomes one of its users. Null for a null
     // manager or when memory runs out.

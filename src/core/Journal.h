@@ -10,17 +10,15 @@
 #include "core/JournalEventHandling.h"
 #include "core/JournalHostInterfaces.h"
 #include "core/JournalManagerBase.h"
+#include "core/NonCopyable.h"
 #include "core/Transaction.h"
 #include "platform/Types.h"
 
-class CJournal
+class CJournal : private CNonCopyable
 {
 public:
     CJournal();
     virtual ~CJournal();
-
-    CJournal(const CJournal&) = delete;
-    CJournal& operator=(const CJournal&) = delete;
 
     // Keeps a copy of the transaction; a null one is ignored. Never throws: a copy that finds
     // no memory is dropped.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/JournalHostInterfaces.h"
+#include "core/NonCopyable.h"
 #include "core/ThreadBase.h"
 
 class CEventJournalHandlingThread : public CThreadBase
@@ -40,16 +41,13 @@ private:
     bool m_delivering = false;
 };
 
-class CEventJournalHandling
+class CEventJournalHandling : private CNonCopyable
 {
 public:
     CEventJournalHandling();
     // Stops the worker, waiting for a delivery in progress, then releases the sink. Called by
     // the sink from inside its delivery it cannot wait: that delivery ends on its own.
     virtual ~CEventJournalHandling();
-
-    CEventJournalHandling(const CEventJournalHandling&) = delete;
-    CEventJournalHandling& operator=(const CEventJournalHandling&) = delete;
 
     // Holds one reference on the sink. A sink replaced while a delivery to it is under way is
     // released only after that delivery.

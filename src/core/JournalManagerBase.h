@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/CoreTypes.h"
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 class CCommandRoot;
@@ -16,12 +17,10 @@ struct IJournalEventSink; // the host's event sink, called through its function 
 // text length in bytes.
 using JournalCallback = void (*)(HANDLE hJournal, const char* pText, DWORD length);
 
-class CJournalManagerBase
+class CJournalManagerBase : private CNonCopyable
 {
 public:
     CJournalManagerBase() = default;
-    CJournalManagerBase(const CJournalManagerBase&) = delete;
-    CJournalManagerBase& operator=(const CJournalManagerBase&) = delete;
 
     // Kept for the place it holds in the interface; no journal manager gives it an effect.
     virtual void NoOperation();

@@ -12,9 +12,6 @@ public:
     // Releases the transaction interface, then the journal interface.
     ~CJournalManagerWrapper() override;
 
-    CJournalManagerWrapper(const CJournalManagerWrapper&) = delete;
-    CJournalManagerWrapper& operator=(const CJournalManagerWrapper&) = delete;
-
     // Asks the host object for the journal interface and, when it has that, for the
     // transaction interface; TRUE only when it has both. Whatever it got stays held.
     BOOL Attach(IJournalHostObject* pHostObject);

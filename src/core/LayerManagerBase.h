@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/CoreTypes.h"
+#include "core/NonCopyable.h"
 #include "platform/Collections.h"
 #include "platform/CriticalSection.h"
 #include "platform/Object.h"
@@ -55,7 +56,7 @@ std::unique_ptr<TBase> NewOfExactName(const SClassOfName<TBase> (&rows)[N],
     return nullptr;
 }
 
-class CLayerManagerBase : public CObject
+class CLayerManagerBase : public CObject, private CNonCopyable
 {
     DECLARE_DYNCREATE(CLayerManagerBase)
 
@@ -63,8 +64,6 @@ public:
     CLayerManagerBase();
     explicit CLayerManagerBase(LONG instanceKey);
     ~CLayerManagerBase() override;
-    CLayerManagerBase(const CLayerManagerBase&) = delete;
-    CLayerManagerBase& operator=(const CLayerManagerBase&) = delete;
 
     // Stores and loads nothing.
     void Serialize(CArchive& ar) override;

@@ -20,18 +20,16 @@
 #include <mutex>
 #include <thread>
 
+#include "core/NonCopyable.h"
 #include "platform/Clock.h"
 #include "platform/CriticalSection.h"
 #include "platform/Types.h"
 
-class CThreadBase
+class CThreadBase : private CNonCopyable
 {
 public:
     CThreadBase();
     virtual ~CThreadBase();
-
-    CThreadBase(const CThreadBase&) = delete;
-    CThreadBase& operator=(const CThreadBase&) = delete;
 
     // TRUE when a new thread was started; FALSE while one runs or when none could be created.
     BOOL StartThread();

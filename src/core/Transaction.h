@@ -6,20 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "core/TransactionEventData.h"
 #include "platform/Types.h"
 
 class CCommandRoot;
 class CJournal;
 
-class CTransaction
+class CTransaction : private CNonCopyable
 {
 public:
     CTransaction();
     virtual ~CTransaction();
-
-    CTransaction(const CTransaction&) = delete;
-    CTransaction& operator=(const CTransaction&) = delete;
 
     // A null tree is ignored; otherwise the held tree is replaced.
     void SetEventData(std::unique_ptr<CTransactionEventData> pEventTree);
@@ -36,14 +34,11 @@ private:
     std::unique_ptr<CTransactionEventData> m_pEventTree;
 };
 
-class CRunningTransaction
+class CRunningTransaction : private CNonCopyable
 {
 public:
     CRunningTransaction();
     virtual ~CRunningTransaction();
-
-    CRunningTransaction(const CRunningTransaction&) = delete;
-    CRunningTransaction& operator=(const CRunningTransaction&) = delete;
 
     void SetTransactionHandle(HANDLE handle) { m_transactionHandle = handle; }
     HANDLE GetTransactionHandle() const { return m_transactionHandle; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "core/XXMLFile.h"
 #include "platform/Types.h"
 
@@ -91,14 +92,11 @@ class CTransactionEventData_Interface : public CTransactionEventDataLayer
 // Links the commands of a transaction into a tree as they are recorded, bottom-up: a command is
 // kept only when lower-layer commands of the same transaction wait to be adopted by it (an
 // interface command is always kept).
-class CTransactionEventHandler
+class CTransactionEventHandler : private CNonCopyable
 {
 public:
     CTransactionEventHandler();
     virtual ~CTransactionEventHandler();
-
-    CTransactionEventHandler(const CTransactionEventHandler&) = delete;
-    CTransactionEventHandler& operator=(const CTransactionEventHandler&) = delete;
 
     // FALSE for a null command (or no memory to record it); TRUE otherwise, also when the
     // command is discarded for want of lower-layer events.

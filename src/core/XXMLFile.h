@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
-class CXXMLFile
+class CXXMLFile : private CNonCopyable
 {
 public:
     // The kinds of element part.
@@ -28,12 +29,10 @@ public:
     class CText;
     class CComment;
 
-    class CElementPart
+    class CElementPart : private CNonCopyable
     {
     public:
         virtual ~CElementPart() = default;
-        CElementPart(const CElementPart&) = delete;
-        CElementPart& operator=(const CElementPart&) = delete;
 
         CElement* m_pParent = nullptr; // the enclosing element, not owned; none for the root
         std::string m_text;            // an element's name, a text's characters, a comment's content
@@ -73,8 +72,6 @@ public:
 
     CXXMLFile();
     virtual ~CXXMLFile();
-    CXXMLFile(const CXXMLFile&) = delete;
-    CXXMLFile& operator=(const CXXMLFile&) = delete;
 
     // The pseudo root "?root?", created first when there is none.
     CElement* GetRoot();

@@ -190,6 +190,15 @@ CDeviceBase_DCS* CDeviceCommandSetManager::RequireDevice(const std::string& devi
     return pDevice;
 }
 
+template <class Select>
+BOOL CDeviceCommandSetManager::SelectOnDevice(const std::string& deviceName,
+                                              CErrorInfo* pErrorInfo, Select&& select)
+{
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
+    return pDevice ? select(*pDevice) : FALSE;
+}
+
 BOOL CDeviceCommandSetManager::HasDevice(const std::string& deviceName)
 {
     return FindDevice(deviceName) ? TRUE : FALSE;
@@ -208,9 +217,9 @@ BOOL CDeviceCommandSetManager::GetProtocolStackNameSelection(const std::string& 
                                                              CStringArray* pNames,
                                                              CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
-    return pDevice ? pDevice->GetProtocolStackNameSelection(pNames, pErrorInfo) : FALSE;
+    return SelectOnDevice(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.GetProtocolStackNameSelection(pNames, pErrorInfo);
+    });
 }
 
 BOOL CDeviceCommandSetManager::GetInterfaceNameSelection(const std::string& deviceName,
@@ -218,10 +227,9 @@ BOOL CDeviceCommandSetManager::GetInterfaceNameSelection(const std::string& devi
                                                          CStringArray* pNames,
                                                          CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
-    return pDevice ? pDevice->GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo)
-                   : FALSE;
+    return SelectOnDevice(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.GetInterfaceNameSelection(protocolStackName, pNames, pErrorInfo);
+    });
 }
 
 BOOL CDeviceCommandSetManager::GetPortNameSelection(const std::string& deviceName,
@@ -229,11 +237,9 @@ BOOL CDeviceCommandSetManager::GetPortNameSelection(const std::string& deviceNam
                                                     const std::string& interfaceName,
                                                     CStringArray* pNames, CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
-    return pDevice ? pDevice->GetPortNameSelection(protocolStackName, interfaceName, pNames,
-                                                   pErrorInfo)
-                   : FALSE;
+    return SelectOnDevice(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.GetPortNameSelection(protocolStackName, interfaceName, pNames, pErrorInfo);
+    });
 }
 
 BOOL CDeviceCommandSetManager::GetBaudrateSelection(const std::string& deviceName,
@@ -243,11 +249,10 @@ BOOL CDeviceCommandSetManager::GetBaudrateSelection(const std::string& deviceNam
                                                     CDWordArray* pBaudrates,
                                                     CErrorInfo* pErrorInfo)
 {
-    std::lock_guard<CCriticalSection> guard(m_managerLock);
-    CDeviceBase_DCS* pDevice = RequireDevice(deviceName, pErrorInfo);
-    return pDevice ? pDevice->GetBaudrateSelection(protocolStackName, interfaceName, portName,
-                                                   pBaudrates, pErrorInfo)
-                   : FALSE;
+    return SelectOnDevice(deviceName, pErrorInfo, [&](CDeviceBase_DCS& device) {
+        return device.GetBaudrateSelection(protocolStackName, interfaceName, portName, pBaudrates,
+                                           pErrorInfo);
+    });
 }
 
 BOOL CDeviceCommandSetManager::AddInterfaceManager(const std::string& deviceName,

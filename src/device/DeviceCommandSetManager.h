@@ -121,6 +121,10 @@ private:
     CDeviceBase_DCS* FindDevice(const std::string& deviceName) const;
     // FindDevice, or 0x10000005 when no prototype has the name.
     CDeviceBase_DCS* RequireDevice(const std::string& deviceName, CErrorInfo* pErrorInfo);
+    // The selections below a named device: under the manager lock, select(RequireDevice's
+    // prototype), FALSE when it reported no prototype.
+    template <class Select>
+    BOOL SelectOnDevice(const std::string& deviceName, CErrorInfo* pErrorInfo, Select&& select);
     // The shared steps of the four InitDevice forms.
     template <class Init>
     BOOL InitDeviceWith(const std::string& deviceName, CErrorInfo* pErrorInfo, Init&& init);

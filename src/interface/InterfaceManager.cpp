@@ -7,6 +7,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/HandleRegistrationMap_I.h"
+#include "core/InitEachName.h"
 #include "interface/HidDeviceRegistry.h"
 #include "interface/Interfaces.h"
 #include "interface/UsbDeviceRegistry.h"
@@ -375,13 +376,8 @@ BOOL CInterfaceManager::InitInterface(const std::string& interfaceName, CErrorIn
 BOOL CInterfaceManager::InitAllInterfaces(CErrorInfo* pErrorInfo)
 {
     DeleteInterfaces();
-    BOOL result = TRUE;
-    for (const char* pKind : k_InterfaceKinds)
-    {
-        if (!InitInterface(pKind, pErrorInfo))
-            result = FALSE;
-    }
-    return result;
+    return InitEachName(k_InterfaceKinds,
+                        [&](const char* pKind) { return InitInterface(pKind, pErrorInfo); });
 }
 
 BOOL CInterfaceManager::InitInterfaceWithDeviceFilter(const std::string& interfaceName,

@@ -14,6 +14,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/ErrorTexts.h"
+#include "core/NonCopyable.h"
 #include "dialogs/SearchModels.h"
 #include "platform/Types.h"
 
@@ -28,13 +29,11 @@ class CVirtualCommandSet_Manager;
 
 // TInterface: what the model's searches hold it as.
 template <class TInterface, class TManager, class TDialogManager, class TJournalManager>
-class TManagerModelBase : public TInterface
+class TManagerModelBase : public TInterface, private CNonCopyable
 {
 public:
     TManagerModelBase();
     virtual ~TManagerModelBase();
-    TManagerModelBase(const TManagerModelBase&) = delete;
-    TManagerModelBase& operator=(const TManagerModelBase&) = delete;
 
     virtual BOOL AreAllHandlesFree();
     // The error-text lookup; needs no manager.

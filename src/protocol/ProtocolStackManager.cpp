@@ -7,6 +7,7 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/HandleRegistrationMap_PS.h"
+#include "core/InitEachName.h"
 #include "core/LayerObjectBase.h"
 #include "core/LayerParameter.h"
 #include "protocol/ProtocolStackFamily.h"
@@ -266,13 +267,8 @@ BOOL CProtocolStackManager::RegisterStack(StackList& list, const std::string& na
 BOOL CProtocolStackManager::InitAllProtocolStacks(CErrorInfo* pErrorInfo)
 {
     m_stacks.clear();
-    BOOL result = TRUE;
-    for (const char* name : k_StackNames)
-    {
-        if (!InitProtocolStack(name, pErrorInfo))
-            result = FALSE;
-    }
-    return result;
+    return InitEachName(k_StackNames,
+                        [&](const char* name) { return InitProtocolStack(name, pErrorInfo); });
 }
 
 BOOL CProtocolStackManager::InitGatewayProtocolStack(const std::string& protocolStackName,

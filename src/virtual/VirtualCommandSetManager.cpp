@@ -215,22 +215,30 @@ BOOL CVirtualCommandSet_Manager::GetVirtualDeviceNameSelection(CStringArray* pNa
                               });
 }
 
+template <class Select>
+BOOL CVirtualCommandSet_Manager::SelectOnPrototype(const std::string& virtualDeviceName,
+                                                   CErrorInfo* pErrorInfo, Select&& select)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
+    return pVirtualDevice ? select(*pVirtualDevice) : FALSE;
+}
+
 BOOL CVirtualCommandSet_Manager::GetDeviceNameSelection(const std::string& virtualDeviceName,
                                                         CStringArray* pNames,
                                                         CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
-    return pVirtualDevice ? pVirtualDevice->GetDeviceNameSelection(pNames, pErrorInfo) : FALSE;
+    return SelectOnPrototype(virtualDeviceName, pErrorInfo, [&](CVirtualDeviceBase_VCS& prototype) {
+        return prototype.GetDeviceNameSelection(pNames, pErrorInfo);
+    });
 }
 
 BOOL CVirtualCommandSet_Manager::GetProtocolStackNameSelection(
     const std::string& virtualDeviceName, const std::string& deviceName, CStringArray* pNames,
     CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
-    return pVirtualDevice
-               ? pVirtualDevice->GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo)
-               : FALSE;
+    return SelectOnPrototype(virtualDeviceName, pErrorInfo, [&](CVirtualDeviceBase_VCS& prototype) {
+        return prototype.GetProtocolStackNameSelection(deviceName, pNames, pErrorInfo);
+    });
 }
 
 BOOL CVirtualCommandSet_Manager::GetInterfaceNameSelection(const std::string& virtualDeviceName,
@@ -239,10 +247,10 @@ BOOL CVirtualCommandSet_Manager::GetInterfaceNameSelection(const std::string& vi
                                                            CStringArray* pNames,
                                                            CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
-    return pVirtualDevice ? pVirtualDevice->GetInterfaceNameSelection(
-                                deviceName, protocolStackName, pNames, pErrorInfo)
-                          : FALSE;
+    return SelectOnPrototype(virtualDeviceName, pErrorInfo, [&](CVirtualDeviceBase_VCS& prototype) {
+        return prototype.GetInterfaceNameSelection(deviceName, protocolStackName, pNames,
+                                                   pErrorInfo);
+    });
 }
 
 BOOL CVirtualCommandSet_Manager::GetPortNameSelection(const std::string& virtualDeviceName,
@@ -252,10 +260,10 @@ BOOL CVirtualCommandSet_Manager::GetPortNameSelection(const std::string& virtual
                                                       CStringArray* pNames,
                                                       CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
-    return pVirtualDevice ? pVirtualDevice->GetPortNameSelection(
-                                deviceName, protocolStackName, interfaceName, pNames, pErrorInfo)
-                          : FALSE;
+    return SelectOnPrototype(virtualDeviceName, pErrorInfo, [&](CVirtualDeviceBase_VCS& prototype) {
+        return prototype.GetPortNameSelection(deviceName, protocolStackName, interfaceName, pNames,
+                                              pErrorInfo);
+    });
 }
 
 BOOL CVirtualCommandSet_Manager::GetBaudrateSelection(const std::string& virtualDeviceName,
@@ -266,11 +274,10 @@ BOOL CVirtualCommandSet_Manager::GetBaudrateSelection(const std::string& virtual
                                                       CDWordArray* pBaudrates,
                                                       CErrorInfo* pErrorInfo)
 {
-    CVirtualDeviceBase_VCS* pVirtualDevice = RequirePrototype(virtualDeviceName, pErrorInfo);
-    return pVirtualDevice ? pVirtualDevice->GetBaudrateSelection(deviceName, protocolStackName,
-                                                                 interfaceName, portName,
-                                                                 pBaudrates, pErrorInfo)
-                          : FALSE;
+    return SelectOnPrototype(virtualDeviceName, pErrorInfo, [&](CVirtualDeviceBase_VCS& prototype) {
+        return prototype.GetBaudrateSelection(deviceName, protocolStackName, interfaceName,
+                                              portName, pBaudrates, pErrorInfo);
+    });
 }
 
 // ---- The managers below ---------------------------------------------------------------------

@@ -159,6 +159,11 @@ private:
     // FindVirtualDevice, or 0x10000001 when there is no such prototype.
     CVirtualDeviceBase_VCS* RequirePrototype(const std::string& virtualDeviceName,
                                              CErrorInfo* pErrorInfo) const;
+    // The selections below a named prototype: select(RequirePrototype's prototype), FALSE when
+    // it reported none.
+    template <class Select>
+    BOOL SelectOnPrototype(const std::string& virtualDeviceName, CErrorInfo* pErrorInfo,
+                           Select&& select);
     // The steps that the two InitVirtualDevice forms share.
     template <class Init>
     BOOL InitVirtualDeviceWith(const std::string& virtualDeviceName, CErrorInfo* pErrorInfo,

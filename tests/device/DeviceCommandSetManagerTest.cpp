@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
@@ -117,6 +119,50 @@ TEST_F(DeviceCommandSetManagerTest, PrototypesByNameIgnoringCaseOnceTheyExist)
     EXPECT_EQ(pLayer, &other);
     EXPECT_TRUE(other.InitBaudrateSelection("ZUNA P", "INFOTEAM SERIAL", "RS232", {9600},
                                             nullptr));
+}
+
+TEST_F(DeviceCommandSetManagerTest, SelectionsBelowADeviceNameReachThePrototypeOrReportTheName)
+{
+    CStringArray names;
+    CDWordArray baudrates;
+    struct Case
+    {
+        const char* what;
+        std::function<BOOL(const std::string&, CErrorInfo*)> select;
+    };
+    const Case cases[] = {
+        {"stacks",
+         [&](const std::string& device, CErrorInfo* pError) {
+             return manager.GetProtocolStackNameSelection(device, &names, pError);
+         }},
+        {"interfaces",
+         [&](const std::string& device, CErrorInfo* pError) {
+             return manager.GetInterfaceNameSelection(device, "TARLO SERIAL V2", &names, pError);
+         }},
+        {"ports",
+         [&](const std::string& device, CErrorInfo* pError) {
+             return manager.GetPortNameSelection(device, "TARLO SERIAL V2", "RS232", &names,
+                                                 pError);
+         }},
+        {"baudrates",
+         [&](const std::string& device, CErrorInfo* pError) {
+             return manager.GetBaudrateSelection(device, "TARLO SERIAL V2", "RS232", "COM1",
+                                                 &baudrates, pError);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CErrorInfo error;
+        EXPECT_FALSE(c.select("ZUNA9", &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_BadDeviceName);
+        ASSERT_NE(error.GetErrorProducer(), nullptr);
+        EXPECT_EQ(error.GetErrorProducer()->GetName(), "DeviceCommandSetManager");
+        // The prototype's name ignoring case: the question reaches the prototype.
+        CErrorInfo reached;
+        c.select("zuna2", &reached);
+        EXPECT_NE(reached.GetErrorCode(), k_Error_BadDeviceName);
+    }
 }
 
 TEST_F(DeviceCommandSetManagerTest, ObjectsExpeditedAndSegmented)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -223,6 +224,54 @@ TEST_F(VirtualCommandSetManagerTest, OneDeviceManagerHoldsEveryDeviceOfAVirtualD
     EXPECT_EQ(baudrate, 1000000u);
     EXPECT_TRUE(
         manager.InitDefaultPortSettings("PLC", "ZUNA P", "CANopen", "IXXAT", 1, 2, nullptr));
+}
+
+TEST_F(VirtualCommandSetManagerTest, SelectionsBelowAVirtualDeviceNameReachThePrototypeOrReportIt)
+{
+    ASSERT_TRUE(Register("DRIVE 2", "ZUNA2"));
+    CStringArray names;
+    CDWordArray baudrates;
+    struct Case
+    {
+        const char* what;
+        std::function<BOOL(const std::string&, CErrorInfo*)> select;
+    };
+    const Case cases[] = {
+        {"devices",
+         [&](const std::string& virtualDevice, CErrorInfo* pError) {
+             return manager.GetDeviceNameSelection(virtualDevice, &names, pError);
+         }},
+        {"stacks",
+         [&](const std::string& virtualDevice, CErrorInfo* pError) {
+             return manager.GetProtocolStackNameSelection(virtualDevice, "ZUNA2", &names, pError);
+         }},
+        {"interfaces",
+         [&](const std::string& virtualDevice, CErrorInfo* pError) {
+             return manager.GetInterfaceNameSelection(virtualDevice, "ZUNA2", "CANopen", &names,
+                                                      pError);
+         }},
+        {"ports",
+         [&](const std::string& virtualDevice, CErrorInfo* pError) {
+             return manager.GetPortNameSelection(virtualDevice, "ZUNA2", "CANopen", k_Interface,
+                                                 &names, pError);
+         }},
+        {"baudrates",
+         [&](const std::string& virtualDevice, CErrorInfo* pError) {
+             return manager.GetBaudrateSelection(virtualDevice, "ZUNA2", "CANopen", k_Interface,
+                                                 "CAN0", &baudrates, pError);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CErrorInfo error;
+        EXPECT_FALSE(c.select("PLC 2", &error));
+        EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+        ASSERT_NE(error.GetErrorProducer(), nullptr);
+        EXPECT_EQ(error.GetErrorProducer()->GetName(), "VirtualCommandSetManager");
+        CErrorInfo reached;
+        EXPECT_TRUE(c.select("DRIVE 2", &reached)) << std::hex << reached.GetErrorCode();
+    }
 }
 
 TEST_F(VirtualCommandSetManagerTest, ALowerLayerCommandReachesTheDriveOnceAndUnchanged)
