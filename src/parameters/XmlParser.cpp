@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 
 namespace
@@ -451,6 +452,8 @@ bool XML_PARSER::Set_TextValue(LPCSTR text)
 
 bool XML_PARSER::Append_Node(xmlNode* node)
 {
+    // Freed unless it is linked in.
+    std::unique_ptr<xmlNode, void (*)(xmlNode*)> owned(node, xmlFreeNode);
     if (!node || !m_document)
         return false;
     if (m_current)
@@ -458,14 +461,14 @@ bool XML_PARSER::Append_Node(xmlNode* node)
         if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT || !XmlDom::MayAppend(m_current, node))
             return false;
         m_path += m_tag;
-        XmlDom::LinkLastChild(m_current, node);
+        XmlDom::LinkLastChild(m_current, owned.release());
     }
     else if (m_root)
     {
         if (!XmlDom::MayAppend(m_root, node))
             return false;
         m_path += TagOf(Out(XmlDom::Name(m_root)));
-        XmlDom::LinkLastChild(m_root, node);
+        XmlDom::LinkLastChild(m_root, owned.release());
     }
     else
     {
@@ -474,7 +477,7 @@ bool XML_PARSER::Append_Node(xmlNode* node)
         if (!XmlDom::IsElement(node) || !XmlDom::MayAppend(document, node))
             return false;
         m_path.clear();
-        XmlDom::LinkLastChild(document, node);
+        XmlDom::LinkLastChild(document, owned.release());
         m_root = node;
     }
     m_current = node;
@@ -487,23 +490,13 @@ bool XML_PARSER::Add_Child_Element(LPCSTR name)
     const std::string utf8 = In(name);
     if (!m_document || !XmlDom::IsValidName(utf8))
         return false;
-    xmlNode* node = xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr);
-    if (Append_Node(node))
-        return true;
-    xmlFreeNode(node);
-    return false;
+    return Append_Node(xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr));
 }
 
 bool XML_PARSER::Add_Text_Node(LPCSTR text)
 {
-    if (!m_document)
+    if (!m_document || !Append_Node(xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(""))))
         return false;
-    xmlNode* node = xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(""));
-    if (!Append_Node(node))
-    {
-        xmlFreeNode(node);
-        return false;
-    }
     Set_TextValue(text);
     return true;
 }

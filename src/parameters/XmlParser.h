@@ -119,6 +119,8 @@ protected:
 private:
     int Get_Node_Kind(const _xmlNode* node) const;
     void Read_Node_Info(const _xmlNode* node);
+    // Takes the new node: appended below the current node (or as the root element) and made
+    // current, or freed when it may not stand there.
     bool Append_Node(_xmlNode* node);
     void Walk_Node(_xmlNode* node);
     void Cut_Path();
