@@ -244,27 +244,34 @@ bool XML_PARSER::Move_To_Parent()
     return true;
 }
 
-bool XML_PARSER::Move_To_Child(LPCSTR name)
+bool XML_PARSER::Move_To_Named(xmlNode* first, LPCSTR name)
 {
-    if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
-        return false;
     const std::string wanted = name ? name : "";
-    m_path += m_tag;
-    for (xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
+    for (xmlNode* node = first; node; node = node->next)
     {
         // An instruction has no description of its own: it would match by the name read before.
-        if (Get_Node_Kind(child) == XmlDom::KIND_PI)
+        if (Get_Node_Kind(node) == XmlDom::KIND_PI)
             continue;
-        Read_Node_Info(child);
+        Read_Node_Info(node);
         if (m_name == wanted)
         {
-            m_current = child;
+            m_current = node;
             m_attributeIndex = -1;
             return true;
         }
     }
-    Cut_Path();
     Read_Node_Info(m_current);
+    return false;
+}
+
+bool XML_PARSER::Move_To_Child(LPCSTR name)
+{
+    if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
+        return false;
+    m_path += m_tag;
+    if (Move_To_Named(XmlDom::FirstChild(m_current), name))
+        return true;
+    Cut_Path();
     return false;
 }
 
@@ -273,21 +280,7 @@ bool XML_PARSER::Move_To_Next(LPCSTR name)
     const int kind = Get_Node_Kind(m_current);
     if (kind != XmlDom::KIND_ELEMENT && kind != XmlDom::KIND_CDATA)
         return false;
-    const std::string wanted = name ? name : "";
-    for (xmlNode* sibling = m_current->next; sibling; sibling = sibling->next)
-    {
-        if (Get_Node_Kind(sibling) == XmlDom::KIND_PI)
-            continue;
-        Read_Node_Info(sibling);
-        if (m_name == wanted)
-        {
-            m_current = sibling;
-            m_attributeIndex = -1;
-            return true;
-        }
-    }
-    Read_Node_Info(m_current);
-    return false;
+    return Move_To_Named(m_current->next, name);
 }
 
 namespace

@@ -124,6 +124,9 @@ private:
     bool Append_Node(_xmlNode* node);
     void Walk_Node(_xmlNode* node);
     void Cut_Path();
+    // The first node from `first` on along its siblings (instructions passed over) that bears
+    // the name, made current; false, the current node's description read again, without one.
+    bool Move_To_Named(_xmlNode* first, LPCSTR name);
     bool Load_Parsed(_xmlDoc* parsed, const std::string& text);
     void Free_Document();
 
