@@ -84,7 +84,7 @@ bool CXmlTemplateParameterFile::EnterLeaf(const SObjectListFormat& format, SLeaf
     if (document.GetName() == format.object)
     {
         WORD index = 0;
-        if (m_reader.GetAttributeHex16("index", index))
+        if (m_reader.GetAttributeHex("index", index))
         {
             cursor.objectIndex = index;
             document.Move_To_Child(format.subObject);
@@ -117,12 +117,12 @@ bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, co
     if (document.GetName() == format.object)
     {
         *subIndex = 0;
-        return m_reader.GetAttributeHex16("index", *index);
+        return m_reader.GetAttributeHex("index", *index);
     }
     if (document.GetName() == format.subObject)
     {
         *index = cursor.objectIndex;
-        return m_reader.GetAttributeHex8("subIndex", *subIndex);
+        return m_reader.GetAttributeHex("subIndex", *subIndex);
     }
     return false;
 }
@@ -269,8 +269,8 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
     WORD index = 0;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttributeHex16("index", index) || !reader.GetAttribute("name", name) ||
-        !reader.GetAttributeInt8("objectType", objectType))
+    if (!reader.GetAttributeHex("index", index) || !reader.GetAttribute("name", name) ||
+        !reader.GetAttributeDecimal("objectType", objectType))
         return EReadResult::failed;
 
     if (!document.Move_To_Child(format.subObject))
@@ -310,7 +310,7 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
         CObjectEntry entry;
         entry.SetIndex(index);
         BYTE subIndex = 0;
-        const bool read = reader.GetAttributeHex8("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
+        const bool read = reader.GetAttributeHex("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
                           ReadEntryAttributes(format, entry);
         if (!read)
         {
@@ -356,7 +356,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     CXmlDocumentHelper& reader = m_reader;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttribute("name", name) || !reader.GetAttributeInt8("objectType", objectType))
+    if (!reader.GetAttribute("name", name) || !reader.GetAttributeDecimal("objectType", objectType))
         return false;
     entry.SetParameterName(name);
     entry.SetObjectType(objectType);
@@ -366,7 +366,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD dataType = 0;
-        reader.GetAttributeHex32("dataType", dataType);
+        reader.GetAttributeHex("dataType", dataType);
         entry.SetDataType(static_cast<INT32>(dataType));
     }
     else
@@ -399,7 +399,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD flags = 0;
-        reader.GetAttributeHex32("objFlags", flags);
+        reader.GetAttributeHex("objFlags", flags);
         entry.SetObjFlags(static_cast<INT32>(flags));
     }
 
