@@ -1,7 +1,6 @@
 #include "parameters/XmlTemplateParameterFile.h"
 
-#include <cstring>
-
+#include "core/TextMatch.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
 #include "parameters/ParameterFileTexts.h"
@@ -17,36 +16,17 @@ namespace
 // direction ("rwr" read by a TPDO, "rww" written by an RPDO).
 std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)
 {
-    const auto same = &CXmlTemplateParameterFile::EqualsNoCase;
     if (!canOpenAttributes)
-        return same(access, "RWC") ? std::string("RW") : access;
-    if (same(access, "rw") && same(mapping, "TPDO"))
+        return EqualNoCase(access, "RWC") ? std::string("RW") : access;
+    if (EqualNoCase(access, "rw") && EqualNoCase(mapping, "TPDO"))
         return "rwr";
-    if (same(access, "rw") && same(mapping, "RPDO"))
+    if (EqualNoCase(access, "rw") && EqualNoCase(mapping, "RPDO"))
         return "rww";
     return access;
 }
 } // namespace
 
 CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
-
-bool CXmlTemplateParameterFile::EqualsNoCase(const std::string& text, const char* other)
-{
-    const size_t length = std::strlen(other);
-    if (text.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        char a = text[i];
-        char b = other[i];
-        a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
-        b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 
 CXmlTemplateParameterFile::~CXmlTemplateParameterFile() = default;
 
