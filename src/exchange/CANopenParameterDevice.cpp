@@ -43,6 +43,32 @@ DWORD BeginWalk(CParameterProcessBase& process, const CObjectDictionary& diction
     process.PostStatusText(text);
     return count;
 }
+
+// Walks the entries that pass the test, one progress step on *pPosition each: an entry that does
+// not move as a value only takes its step; any other is handed to move while the run flag is
+// set, and takes its step where move gives true. false when the run flag was found cleared.
+template <class Move>
+bool MoveEntries(CParameterProcessBase& process, const CObjectDictionary& dictionary,
+                 BOOL (CObjectEntry::*passes)() const, const std::atomic<LONG>* pRunFlag, CClock& clock,
+                 LONG* pPosition, Move move)
+{
+    bool running = true;
+    ForEachEntry(dictionary, [&](CObjectEntry* pEntry) {
+        if (!(pEntry->*passes)())
+            return true;
+        if (MovesAsValue(*pEntry))
+        {
+            if (!Running(pRunFlag))
+                return running = false;
+            if (!move(pEntry))
+                return true;
+        }
+        process.PostProgress(static_cast<DWORD>(++*pPosition));
+        clock.SleepExactly(k_StepPauseMs);
+        return true;
+    });
+    return running;
+}
 } // namespace
 
 CCANopenParameterDevice::CCANopenParameterDevice(CClock* pClock) : m_pClock(pClock ? pClock : &SystemClock()) {}
@@ -147,28 +173,19 @@ BOOL CCANopenParameterDevice::ReadObjectDictionaryFromDevice(CParameterProcessBa
     const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsReadable, "Reading ObjectDictionary from Device");
 
     BOOL result = TRUE;
-    DWORD position = 0;
-    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
-        if (!pEntry->IsReadable())
-            return true;
-        if (MovesAsValue(*pEntry))
+    // A refused entry fails the run, and the walk goes on.
+    auto read = [&](CObjectEntry* pEntry) {
+        DWORD errorCode = 0;
+        if (!m_pWrapper || !m_pWrapper->ReadObject(pEntry, &errorCode))
         {
-            if (!Running(pRunFlag))
-            {
-                result = FALSE;
-                return false;
-            }
-            DWORD errorCode = 0;
-            if (!m_pWrapper || !m_pWrapper->ReadObject(pEntry, &errorCode))
-            {
-                RecordObjectFailure(2, pEntry, errorCode);
-                result = FALSE;
-            }
+            RecordObjectFailure(2, pEntry, errorCode);
+            result = FALSE;
         }
-        pProcess->PostProgress(++position);
-        m_pClock->SleepExactly(k_StepPauseMs);
         return true;
-    });
+    };
+    LONG position = 0;
+    if (!MoveEntries(*pProcess, *pDictionary, &CObjectEntry::IsReadable, pRunFlag, *m_pClock, &position, read))
+        result = FALSE;
     pProcess->AddProgressOffset(count);
     return result;
 }
@@ -182,41 +199,27 @@ BOOL CCANopenParameterDevice::WriteObjectDictionaryToDevice(CParameterProcessBas
     const DWORD count = BeginWalk(*pProcess, *pDictionary, &CObjectEntry::IsWritable, "Writing ObjectDictionary to Device");
 
     BOOL result = TRUE;
-    LONG position = 0;
-    auto step = [&] {
-        pProcess->PostProgress(static_cast<DWORD>(++position));
-        m_pClock->SleepExactly(k_StepPauseMs);
-    };
-    ForEachEntry(*pDictionary, [&](CObjectEntry* pEntry) {
-        if (!pEntry->IsWritable())
-            return true;
-        if (!MovesAsValue(*pEntry))
-        {
-            step();
-            return true;
-        }
-        if (!Running(pRunFlag))
-        {
-            result = FALSE;
-            return false;
-        }
+    // A claimed entry takes its step when its handler writes it; a refused one takes none.
+    auto write = [&](CObjectEntry* pEntry) {
         // Every handler is asked, also after one has claimed.
         bool claimed = false;
         for (auto& exception : m_exceptions)
             if (exception->ClaimObject(pEntry))
                 claimed = true;
         if (claimed)
-            return true;
+            return false;
         DWORD errorCode = 0;
         if (!m_pWrapper || !m_pWrapper->WriteObject(pEntry, &errorCode))
         {
             RecordObjectFailure(1, pEntry, errorCode);
             result = FALSE;
-            return true;
+            return false;
         }
-        step();
         return true;
-    });
+    };
+    LONG position = 0;
+    if (!MoveEntries(*pProcess, *pDictionary, &CObjectEntry::IsWritable, pRunFlag, *m_pClock, &position, write))
+        result = FALSE;
 
     if (Running(pRunFlag))
     {

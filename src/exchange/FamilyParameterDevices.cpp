@@ -53,36 +53,21 @@ BOOL COrim2ParameterDevice::GetNetworkName(std::string* pName)
     return TRUE;
 }
 
-CZuna2ParameterDevice::CZuna2ParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x2003, pClock)
+CZuna2ParameterDevice::CZuna2ParameterDevice(CClock* pClock) : CClonedFamilyParameterDevice(0x2003, pClock)
 {
     InitDataConverters();
     InitExceptions();
 }
 
-std::unique_ptr<CCANopenParameterDevice> CZuna2ParameterDevice::Clone() const
-{
-    return std::make_unique<CZuna2ParameterDevice>(m_pClock);
-}
-
-COrimParameterDevice::COrimParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x5003, pClock)
+COrimParameterDevice::COrimParameterDevice(CClock* pClock) : CClonedFamilyParameterDevice(0x5003, pClock)
 {
     InitExceptions();
 }
 
-std::unique_ptr<CCANopenParameterDevice> COrimParameterDevice::Clone() const
-{
-    return std::make_unique<COrimParameterDevice>(m_pClock);
-}
-
-CZunaParameterDevice::CZunaParameterDevice(CClock* pClock) : CFamilyParameterDevice(0x2003, pClock)
+CZunaParameterDevice::CZunaParameterDevice(CClock* pClock) : CClonedFamilyParameterDevice(0x2003, pClock)
 {
     InitDataConverters();
     InitExceptions();
-}
-
-std::unique_ptr<CCANopenParameterDevice> CZunaParameterDevice::Clone() const
-{
-    return std::make_unique<CZunaParameterDevice>(m_pClock);
 }
 
 // The handlers and converters of each family, in the order they are asked and run.

@@ -41,6 +41,18 @@ private:
     WORD m_versionObject;
 };
 
+// A family whose clone is a new device of its own class, with the family's handlers and
+// converters but without wrapper and report.
+template <class Family>
+class CClonedFamilyParameterDevice : public CFamilyParameterDevice
+{
+public:
+    std::unique_ptr<CCANopenParameterDevice> Clone() const override { return std::make_unique<Family>(m_pClock); }
+
+protected:
+    using CFamilyParameterDevice::CFamilyParameterDevice;
+};
+
 // "ZUNA2 P"
 class COrim2ParameterDevice : public CFamilyParameterDevice
 {
@@ -52,32 +64,29 @@ public:
 };
 
 // "ZUNA2"
-class CZuna2ParameterDevice : public CFamilyParameterDevice
+class CZuna2ParameterDevice : public CClonedFamilyParameterDevice<CZuna2ParameterDevice>
 {
 public:
     explicit CZuna2ParameterDevice(CClock* pClock = nullptr);
-    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
     BOOL InitExceptions() override;
     BOOL InitDataConverters() override;
 };
 
 // "ZUNA P"
-class COrimParameterDevice : public CFamilyParameterDevice
+class COrimParameterDevice : public CClonedFamilyParameterDevice<COrimParameterDevice>
 {
 public:
     explicit COrimParameterDevice(CClock* pClock = nullptr);
-    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
     BOOL InitExceptions() override;
     // It has no converters.
     BOOL InitDataConverters() override { return TRUE; }
 };
 
 // "ZUNA"
-class CZunaParameterDevice : public CFamilyParameterDevice
+class CZunaParameterDevice : public CClonedFamilyParameterDevice<CZunaParameterDevice>
 {
 public:
     explicit CZunaParameterDevice(CClock* pClock = nullptr);
-    std::unique_ptr<CCANopenParameterDevice> Clone() const override;
     BOOL InitExceptions() override;
     BOOL InitDataConverters() override;
 };

@@ -194,6 +194,52 @@ void AddNetworkVersions(CXmlDocumentBuilder& builder, const CParameterExportImpo
     AddText(builder, "NewVersion", FormatString("0x%.4x", network.GetNewSoftwareVersion()));
 }
 
+// The child elements of a record in the report's document, each a text of the record.
+template <class Record>
+struct SElementField
+{
+    const char* name;
+    std::string (*text)(const Record&);
+};
+
+const SElementField<ObjectError> k_ErrorFields[] = {
+    {"Index", [](const ObjectError& e) { return ReportIndexText(e.index); }},
+    {"SubIndex", [](const ObjectError& e) { return ReportSubIndexText(e.subIndex); }},
+    {"ParameterName", [](const ObjectError& e) { return e.parameterName; }},
+    {"Value", [](const ObjectError& e) { return e.value; }},
+    {"ErrorCode", [](const ObjectError& e) { return ReportErrorCodeText(e.errorCode); }},
+    {"ErrorDescription", [](const ObjectError& e) { return e.errorDescription; }},
+};
+
+const SElementField<ObjectConversion> k_ConversionFields[] = {
+    {"Index", [](const ObjectConversion& c) { return ReportIndexText(c.index); }},
+    {"SubIndex", [](const ObjectConversion& c) { return ReportSubIndexText(c.subIndex); }},
+    {"ParameterName", [](const ObjectConversion& c) { return c.parameterName; }},
+    {"OldVersion", [](const ObjectConversion& c) { return ReportVersionText(c.oldVersion); }},
+    {"NewVersion", [](const ObjectConversion& c) { return ReportVersionText(c.newVersion); }},
+    {"OldValue", [](const ObjectConversion& c) { return c.oldValue; }},
+    {"NewValue", [](const ObjectConversion& c) { return c.newValue; }},
+};
+
+const SElementField<DirectAddressConversion> k_DirectAddressFields[] = {
+    {"OldName", [](const DirectAddressConversion& c) { return c.oldParameterName; }},
+    {"OldAddress", [](const DirectAddressConversion& c) { return c.oldDirectAddress; }},
+    {"NewName", [](const DirectAddressConversion& c) { return c.newParameterName; }},
+    {"NewAddress", [](const DirectAddressConversion& c) { return c.newDirectAddress; }},
+};
+
+// One element of the name per record, holding the record's fields in table order.
+template <class Record, size_t N>
+void AddRecordElements(CXmlDocumentBuilder& builder, LPCSTR name, const SElementField<Record> (&fields)[N],
+                       const std::vector<Record>& records)
+{
+    for (const Record& record : records)
+        AddElement(builder, name, [&] {
+            for (const SElementField<Record>& field : fields)
+                AddText(builder, field.name, field.text(record));
+        });
+}
+
 void AddNetworkDocument(CXmlDocumentBuilder& builder, const CParameterExportImportNetwork& network)
 {
     AddText(builder, "Name", network.GetName());
@@ -201,15 +247,7 @@ void AddNetworkDocument(CXmlDocumentBuilder& builder, const CParameterExportImpo
     {
         AddElement(builder, first->IsWriteError() ? "WriteObjectErrorReport" : "ReadObjectErrorReport", [&] {
             AddText(builder, "Title", first->GetTitle());
-            for (const ObjectError& error : network.GetObjectErrors())
-                AddElement(builder, "ObjectError", [&] {
-                    AddText(builder, "Index", ReportIndexText(error.index));
-                    AddText(builder, "SubIndex", ReportSubIndexText(error.subIndex));
-                    AddText(builder, "ParameterName", error.parameterName);
-                    AddText(builder, "Value", error.value);
-                    AddText(builder, "ErrorCode", ReportErrorCodeText(error.errorCode));
-                    AddText(builder, "ErrorDescription", error.errorDescription);
-                });
+            AddRecordElements(builder, "ObjectError", k_ErrorFields, network.GetObjectErrors());
         });
     }
     if (!network.GetObjectConversions().empty())
@@ -217,16 +255,7 @@ void AddNetworkDocument(CXmlDocumentBuilder& builder, const CParameterExportImpo
         AddElement(builder, "ObjectConversionReport", [&] {
             AddText(builder, "Title", k_ObjectConversionTitle);
             AddNetworkVersions(builder, network);
-            for (const ObjectConversion& conversion : network.GetObjectConversions())
-                AddElement(builder, "ObjectConversion", [&] {
-                    AddText(builder, "Index", ReportIndexText(conversion.index));
-                    AddText(builder, "SubIndex", ReportSubIndexText(conversion.subIndex));
-                    AddText(builder, "ParameterName", conversion.parameterName);
-                    AddText(builder, "OldVersion", ReportVersionText(conversion.oldVersion));
-                    AddText(builder, "NewVersion", ReportVersionText(conversion.newVersion));
-                    AddText(builder, "OldValue", conversion.oldValue);
-                    AddText(builder, "NewValue", conversion.newValue);
-                });
+            AddRecordElements(builder, "ObjectConversion", k_ConversionFields, network.GetObjectConversions());
             if (!network.GetRemarks().empty())
             {
                 AddText(builder, "RemarkTitle", k_RemarkTitle);
@@ -240,13 +269,8 @@ void AddNetworkDocument(CXmlDocumentBuilder& builder, const CParameterExportImpo
         AddElement(builder, "DirectAddressConversionReport", [&] {
             AddText(builder, "Title", k_DirectAddressConversionTitle);
             AddNetworkVersions(builder, network);
-            for (const DirectAddressConversion& conversion : network.GetDirectAddressConversions())
-                AddElement(builder, "DirectAddressConversion", [&] {
-                    AddText(builder, "OldName", conversion.oldParameterName);
-                    AddText(builder, "OldAddress", conversion.oldDirectAddress);
-                    AddText(builder, "NewName", conversion.newParameterName);
-                    AddText(builder, "NewAddress", conversion.newDirectAddress);
-                });
+            AddRecordElements(builder, "DirectAddressConversion", k_DirectAddressFields,
+                              network.GetDirectAddressConversions());
         });
     }
 }

@@ -13,11 +13,6 @@ CXdcParameterExport::~CXdcParameterExport()
     StopThread();
 }
 
-BOOL CXdcParameterExport::GetStatusPrefix(std::string* pPrefix)
-{
-    return m_pParameterDevice ? m_networkPrefix.Give(pPrefix) : FALSE;
-}
-
 bool CXdcParameterExport::Steps()
 {
     m_pTemplateFile->SeekToBegin();
@@ -32,7 +27,7 @@ bool CXdcParameterExport::Steps()
     for (DWORD network = 0; !hard && network < networks && IsRunFlagSet(); ++network)
         result = ExportPart(static_cast<int>(network), &hard) && result;
 
-    m_networkPrefix.Leave(m_pReportHandling);
+    LeavePart();
     const bool reset = m_pParameterDevice->ResetLayerParameters() != FALSE;
     // One unreadable part would leave the others unsaved in a file that looks whole.
     if (hard)
@@ -51,16 +46,11 @@ bool CXdcParameterExport::ExportPart(int network, bool* pHard)
     CDeviceCommissioning commissioning;
     CFullObjectDictionary dictionary;
 
-    const BOOL addressed =
-        device ? m_pParameterDevice->ResetLayerParameters() : m_pParameterDevice->SelectRemoteNode(n);
-    if (!addressed)
+    if (!EnterPart(network))
     {
         *pHard = true;
         return false;
     }
-    std::string name;
-    m_pParameterDevice->GetNetworkName(&name);
-    m_networkPrefix.Enter(m_pReportHandling, name);
 
     const bool records =
         IsRunFlagSet() &&
@@ -89,6 +79,6 @@ bool CXdcParameterExport::ExportPart(int network, bool* pHard)
                              : m_pFile->WriteNetworkObjectDictionary(this, n, dictionary, pRun)) &&
                      result;
     }
-    m_networkPrefix.Leave(m_pReportHandling);
+    LeavePart();
     return result;
 }

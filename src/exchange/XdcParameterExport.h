@@ -10,27 +10,19 @@
 
 #include <string>
 
-#include "exchange/NetworkPrefix.h"
-#include "exchange/ParameterProcessBase.h"
-#include "parameters/XdcParameterFile.h"
+#include "exchange/XdcPartProcess.h"
 
 // The file format "CANopen Device Configuration" / "xdc"; the device's version selects the
 // template.
-class CXdcParameterExport
-    : public CParameterFileProcess<CParameterExport, CXdcParameterFile, ProcessTemplate::ByVersion>
+class CXdcParameterExport : public CXdcPartProcess<CParameterExport, ProcessTemplate::ByVersion>
 {
 public:
     CXdcParameterExport();
     ~CXdcParameterExport() override;
-
-    // The name of the network being read; FALSE without a parameter device.
-    BOOL GetStatusPrefix(std::string* pPrefix) override;
 
 private:
     bool Steps() override;
     // One part: the device itself (network < 0) or network part n. hard is set on a failure
     // that must leave the file unsaved.
     bool ExportPart(int network, bool* pHard);
-
-    CNetworkPrefix m_networkPrefix;
 };

@@ -12,11 +12,6 @@ CXdcParameterImport::~CXdcParameterImport()
     StopThread();
 }
 
-BOOL CXdcParameterImport::GetStatusPrefix(std::string* pPrefix)
-{
-    return m_pParameterDevice ? m_networkPrefix.Give(pPrefix) : FALSE;
-}
-
 bool CXdcParameterImport::Steps()
 {
     const ParameterRunFlag* pRun = RunFlag();
@@ -25,54 +20,42 @@ bool CXdcParameterImport::Steps()
         return false;
 
     bool hard = false;
-    bool result = true;
-    // The device part, adapted to the controller's firmware.
-    if (IsRunFlagSet())
-    {
-        if (!m_pParameterDevice->ResetLayerParameters())
-            hard = true;
-        else
-        {
-            std::string name;
-            m_pParameterDevice->GetNetworkName(&name);
-            m_networkPrefix.Enter(m_pReportHandling, name);
-            CFullObjectDictionary dictionary;
-            if (!ReadFileStep(m_fileName,
-                              [&] { return m_pFile->ReadObjectDictionary(this, dictionary, pRun) != FALSE; }) ||
-                !m_pParameterDevice->ConvertParameters(this, &dictionary))
-                hard = true;
-            else if (IsRunFlagSet())
-                result = m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun) && result;
-            m_networkPrefix.Leave(m_pReportHandling);
-        }
-    }
-    // The network parts go to the nodes as they are: their firmware is not the controller's.
+    bool result = !IsRunFlagSet() || ImportPart(-1, &hard);
     DWORD networks = 0;
     if (!hard && !ReadFileStep(m_fileName, [&] { return m_pFile->GetNetworkCount(&networks) != FALSE; }))
         hard = true;
     for (DWORD network = 0; !hard && IsRunFlagSet() && network < networks; ++network)
-    {
-        if (!m_pParameterDevice->SelectRemoteNode(network))
-        {
-            hard = true;
-            break;
-        }
-        std::string name;
-        m_pParameterDevice->GetNetworkName(&name);
-        m_networkPrefix.Enter(m_pReportHandling, name);
-        CFullObjectDictionary dictionary;
-        if (!ReadFileStep(m_fileName, [&] {
-                return m_pFile->ReadNetworkObjectDictionary(this, network, dictionary, pRun) != FALSE;
-            }))
-            hard = true;
-        else if (IsRunFlagSet())
-            result = m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun) && result;
-        m_networkPrefix.Leave(m_pReportHandling);
-    }
-    m_networkPrefix.Leave(m_pReportHandling);
+        result = ImportPart(static_cast<int>(network), &hard) && result;
+    LeavePart();
     const bool reset = m_pParameterDevice->ResetLayerParameters() != FALSE;
 
     if (hard || !IsRunFlagSet())
         return m_pParameterDevice->ResetDevice() && result && !hard && reset;
     return m_pParameterDevice->StoreParameters() && result && reset;
+}
+
+bool CXdcParameterImport::ImportPart(int network, bool* pHard)
+{
+    if (!EnterPart(network))
+    {
+        *pHard = true;
+        return false;
+    }
+    const ParameterRunFlag* pRun = RunFlag();
+    const bool device = network < 0;
+    CFullObjectDictionary dictionary;
+    auto read = [&] {
+        const BOOL loaded = device ? m_pFile->ReadObjectDictionary(this, dictionary, pRun)
+                                   : m_pFile->ReadNetworkObjectDictionary(this, static_cast<DWORD>(network), dictionary,
+                                                                          pRun);
+        return loaded != FALSE;
+    };
+    bool result = false;
+    // Only the device part is adapted: the nodes' firmware is not the controller's.
+    if (!ReadFileStep(m_fileName, read) || (device && !m_pParameterDevice->ConvertParameters(this, &dictionary)))
+        *pHard = true;
+    else
+        result = !IsRunFlagSet() || m_pParameterDevice->WriteObjectDictionaryToDevice(this, &dictionary, pRun);
+    LeavePart();
+    return result;
 }

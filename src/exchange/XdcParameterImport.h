@@ -4,24 +4,19 @@
 // remote node list names for n. The controller then stores and restarts; after a stop or a
 // failure that ended the parts it only restarts.
 
-#include <string>
-
-#include "exchange/NetworkPrefix.h"
-#include "exchange/ParameterProcessBase.h"
-#include "parameters/XdcParameterFile.h"
+#include "exchange/XdcPartProcess.h"
 
 // The file format "CANopen Device Configuration" / "xdc"; no template.
-class CXdcParameterImport : public CParameterFileProcess<CParameterImport, CXdcParameterFile, ProcessTemplate::None>
+class CXdcParameterImport : public CXdcPartProcess<CParameterImport, ProcessTemplate::None>
 {
 public:
     CXdcParameterImport();
     ~CXdcParameterImport() override;
 
-    // The name of the network being written; FALSE without a parameter device.
-    BOOL GetStatusPrefix(std::string* pPrefix) override;
-
 private:
     bool Steps() override;
-
-    CNetworkPrefix m_networkPrefix;
+    // One part: the device itself (network < 0), adapted to the controller's firmware, or network
+    // part n as it is, into its node. hard is set when the node cannot be addressed or the part
+    // cannot be read or adapted; the result is then false, else whether the writing succeeded.
+    bool ImportPart(int network, bool* pHard);
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/TextMatch.h"
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
@@ -55,7 +56,7 @@ bool ReadAttribute(CXmlDocumentHelper& reader, const char* name, EXdcForm form, 
     case EXdcForm::number8:
     case EXdcForm::number16:
     case EXdcForm::number32:
-        reader.GetAttributeInt32(name, number);
+        reader.GetAttributeDecimal(name, number);
         value.number = static_cast<DWORD>(number);
         if (form == EXdcForm::number8)
             value.number &= 0xFF;
@@ -291,9 +292,9 @@ unsigned CXdcParameterFile::ProfileKinds()
     {
         const std::string identification = document.Get_TextValue();
         Leave(2);
-        if (EqualsNoCase(identification, "CAN device profile"))
+        if (EqualNoCase(identification, "CAN device profile"))
             return PROFILE_DEVICE;
-        if (!EqualsNoCase(identification, "CAN Comm Net Profile"))
+        if (!EqualNoCase(identification, "CAN Comm Net Profile"))
             return 0;
         if (Enter({k_ProfileBody, k_ApplicationLayers}))
         {

@@ -160,13 +160,12 @@ bool CXmlDocumentHelper::GetAttributeBool(LPCSTR name, BOOL& value)
     return GetAttribute(name, text) && ParseBool(text, value);
 }
 
-template <class T>
-bool CXmlDocumentHelper::ReadAttributeNumber(LPCSTR name, T& value, bool hexadecimal)
+bool CXmlDocumentHelper::ReadAttributeBits(LPCSTR name, bool hexadecimal, UINT64* bits)
 {
     std::string text;
     if (!GetAttribute(name, text))
         return false;
-    value = NumberValue<T>(text, hexadecimal);
+    *bits = NumberValue<UINT64>(text, hexadecimal);
     return true;
 }
 
@@ -178,41 +177,6 @@ bool CXmlDocumentHelper::ReadChildNumber(LPCSTR name, int index, T& value, bool 
         return false;
     value = NumberValue<T>(text, hexadecimal);
     return true;
-}
-
-bool CXmlDocumentHelper::GetAttributeInt8(LPCSTR name, BYTE& value)
-{
-    return ReadAttributeNumber(name, value, false);
-}
-
-bool CXmlDocumentHelper::GetAttributeInt16(LPCSTR name, WORD& value)
-{
-    return ReadAttributeNumber(name, value, false);
-}
-
-bool CXmlDocumentHelper::GetAttributeInt32(LPCSTR name, INT32& value)
-{
-    return ReadAttributeNumber(name, value, false);
-}
-
-bool CXmlDocumentHelper::GetAttributeHex8(LPCSTR name, BYTE& value)
-{
-    return ReadAttributeNumber(name, value, true);
-}
-
-bool CXmlDocumentHelper::GetAttributeHex16(LPCSTR name, WORD& value)
-{
-    return ReadAttributeNumber(name, value, true);
-}
-
-bool CXmlDocumentHelper::GetAttributeHex32(LPCSTR name, DWORD& value)
-{
-    return ReadAttributeNumber(name, value, true);
-}
-
-bool CXmlDocumentHelper::GetAttributeHex64(LPCSTR name, UINT64& value)
-{
-    return ReadAttributeNumber(name, value, true);
 }
 
 bool CXmlDocumentHelper::GetAttributeTime(LPCSTR name, TIME64& time)

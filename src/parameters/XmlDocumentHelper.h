@@ -37,13 +37,17 @@ public:
 
     bool GetAttribute(LPCSTR name, std::string& text);
     bool GetAttributeBool(LPCSTR name, BOOL& value);
-    bool GetAttributeInt8(LPCSTR name, BYTE& value);
-    bool GetAttributeInt16(LPCSTR name, WORD& value);
-    bool GetAttributeInt32(LPCSTR name, INT32& value);
-    bool GetAttributeHex8(LPCSTR name, BYTE& value);
-    bool GetAttributeHex16(LPCSTR name, WORD& value);
-    bool GetAttributeHex32(LPCSTR name, DWORD& value);
-    bool GetAttributeHex64(LPCSTR name, UINT64& value);
+    // A number in the width of the output's integer type.
+    template <class T>
+    bool GetAttributeDecimal(LPCSTR name, T& value)
+    {
+        return ReadAttributeNumber(name, false, value);
+    }
+    template <class T>
+    bool GetAttributeHex(LPCSTR name, T& value)
+    {
+        return ReadAttributeNumber(name, true, value);
+    }
     // "HH:MM:SS" as that local time on 1970-01-01.
     bool GetAttributeTime(LPCSTR name, TIME64& time);
     // "YYYY-MM-DD" as 01:00:00 local time of that day.
@@ -70,8 +74,17 @@ public:
     static bool ParseBool(const std::string& text, BOOL& value);
 
 private:
+    // The attribute's number in 64 bits, to be cut to the output's width.
+    bool ReadAttributeBits(LPCSTR name, bool hexadecimal, UINT64* bits);
     template <class T>
-    bool ReadAttributeNumber(LPCSTR name, T& value, bool hexadecimal);
+    bool ReadAttributeNumber(LPCSTR name, bool hexadecimal, T& value)
+    {
+        UINT64 bits = 0;
+        if (!ReadAttributeBits(name, hexadecimal, &bits))
+            return false;
+        value = static_cast<T>(bits);
+        return true;
+    }
     template <class T>
     bool ReadChildNumber(LPCSTR name, int index, T& value, bool hexadecimal);
 };

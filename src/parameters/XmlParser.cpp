@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 
 namespace
@@ -243,27 +244,34 @@ bool XML_PARSER::Move_To_Parent()
     return true;
 }
 
-bool XML_PARSER::Move_To_Child(LPCSTR name)
+bool XML_PARSER::Move_To_Named(xmlNode* first, LPCSTR name)
 {
-    if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
-        return false;
     const std::string wanted = name ? name : "";
-    m_path += m_tag;
-    for (xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
+    for (xmlNode* node = first; node; node = node->next)
     {
         // An instruction has no description of its own: it would match by the name read before.
-        if (Get_Node_Kind(child) == XmlDom::KIND_PI)
+        if (Get_Node_Kind(node) == XmlDom::KIND_PI)
             continue;
-        Read_Node_Info(child);
+        Read_Node_Info(node);
         if (m_name == wanted)
         {
-            m_current = child;
+            m_current = node;
             m_attributeIndex = -1;
             return true;
         }
     }
-    Cut_Path();
     Read_Node_Info(m_current);
+    return false;
+}
+
+bool XML_PARSER::Move_To_Child(LPCSTR name)
+{
+    if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
+        return false;
+    m_path += m_tag;
+    if (Move_To_Named(XmlDom::FirstChild(m_current), name))
+        return true;
+    Cut_Path();
     return false;
 }
 
@@ -272,21 +280,7 @@ bool XML_PARSER::Move_To_Next(LPCSTR name)
     const int kind = Get_Node_Kind(m_current);
     if (kind != XmlDom::KIND_ELEMENT && kind != XmlDom::KIND_CDATA)
         return false;
-    const std::string wanted = name ? name : "";
-    for (xmlNode* sibling = m_current->next; sibling; sibling = sibling->next)
-    {
-        if (Get_Node_Kind(sibling) == XmlDom::KIND_PI)
-            continue;
-        Read_Node_Info(sibling);
-        if (m_name == wanted)
-        {
-            m_current = sibling;
-            m_attributeIndex = -1;
-            return true;
-        }
-    }
-    Read_Node_Info(m_current);
-    return false;
+    return Move_To_Named(m_current->next, name);
 }
 
 namespace
@@ -451,6 +445,8 @@ bool XML_PARSER::Set_TextValue(LPCSTR text)
 
 bool XML_PARSER::Append_Node(xmlNode* node)
 {
+    // Freed unless it is linked in.
+    std::unique_ptr<xmlNode, void (*)(xmlNode*)> owned(node, xmlFreeNode);
     if (!node || !m_document)
         return false;
     if (m_current)
@@ -458,14 +454,14 @@ bool XML_PARSER::Append_Node(xmlNode* node)
         if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT || !XmlDom::MayAppend(m_current, node))
             return false;
         m_path += m_tag;
-        XmlDom::LinkLastChild(m_current, node);
+        XmlDom::LinkLastChild(m_current, owned.release());
     }
     else if (m_root)
     {
         if (!XmlDom::MayAppend(m_root, node))
             return false;
         m_path += TagOf(Out(XmlDom::Name(m_root)));
-        XmlDom::LinkLastChild(m_root, node);
+        XmlDom::LinkLastChild(m_root, owned.release());
     }
     else
     {
@@ -474,7 +470,7 @@ bool XML_PARSER::Append_Node(xmlNode* node)
         if (!XmlDom::IsElement(node) || !XmlDom::MayAppend(document, node))
             return false;
         m_path.clear();
-        XmlDom::LinkLastChild(document, node);
+        XmlDom::LinkLastChild(document, owned.release());
         m_root = node;
     }
     m_current = node;
@@ -487,23 +483,13 @@ bool XML_PARSER::Add_Child_Element(LPCSTR name)
     const std::string utf8 = In(name);
     if (!m_document || !XmlDom::IsValidName(utf8))
         return false;
-    xmlNode* node = xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr);
-    if (Append_Node(node))
-        return true;
-    xmlFreeNode(node);
-    return false;
+    return Append_Node(xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar*>(utf8.c_str()), nullptr));
 }
 
 bool XML_PARSER::Add_Text_Node(LPCSTR text)
 {
-    if (!m_document)
+    if (!m_document || !Append_Node(xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(""))))
         return false;
-    xmlNode* node = xmlNewDocText(m_document, reinterpret_cast<const xmlChar*>(""));
-    if (!Append_Node(node))
-    {
-        xmlFreeNode(node);
-        return false;
-    }
     Set_TextValue(text);
     return true;
 }

@@ -119,9 +119,14 @@ protected:
 private:
     int Get_Node_Kind(const _xmlNode* node) const;
     void Read_Node_Info(const _xmlNode* node);
+    // Takes the new node: appended below the current node (or as the root element) and made
+    // current, or freed when it may not stand there.
     bool Append_Node(_xmlNode* node);
     void Walk_Node(_xmlNode* node);
     void Cut_Path();
+    // The first node from `first` on along its siblings (instructions passed over) that bears
+    // the name, made current; false, the current node's description read again, without one.
+    bool Move_To_Named(_xmlNode* first, LPCSTR name);
     bool Load_Parsed(_xmlDoc* parsed, const std::string& text);
     void Free_Document();
 

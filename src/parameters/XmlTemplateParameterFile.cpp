@@ -1,7 +1,6 @@
 #include "parameters/XmlTemplateParameterFile.h"
 
-#include <cstring>
-
+#include "core/TextMatch.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
 #include "parameters/ParameterFileTexts.h"
@@ -17,36 +16,17 @@ namespace
 // direction ("rwr" read by a TPDO, "rww" written by an RPDO).
 std::string AccessTypeText(const std::string& access, const std::string& mapping, bool canOpenAttributes)
 {
-    const auto same = &CXmlTemplateParameterFile::EqualsNoCase;
     if (!canOpenAttributes)
-        return same(access, "RWC") ? std::string("RW") : access;
-    if (same(access, "rw") && same(mapping, "TPDO"))
+        return EqualNoCase(access, "RWC") ? std::string("RW") : access;
+    if (EqualNoCase(access, "rw") && EqualNoCase(mapping, "TPDO"))
         return "rwr";
-    if (same(access, "rw") && same(mapping, "RPDO"))
+    if (EqualNoCase(access, "rw") && EqualNoCase(mapping, "RPDO"))
         return "rww";
     return access;
 }
 } // namespace
 
 CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
-
-bool CXmlTemplateParameterFile::EqualsNoCase(const std::string& text, const char* other)
-{
-    const size_t length = std::strlen(other);
-    if (text.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        char a = text[i];
-        char b = other[i];
-        a = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
-        b = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b;
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 
 CXmlTemplateParameterFile::~CXmlTemplateParameterFile() = default;
 
@@ -84,7 +64,7 @@ bool CXmlTemplateParameterFile::EnterLeaf(const SObjectListFormat& format, SLeaf
     if (document.GetName() == format.object)
     {
         WORD index = 0;
-        if (m_reader.GetAttributeHex16("index", index))
+        if (m_reader.GetAttributeHex("index", index))
         {
             cursor.objectIndex = index;
             document.Move_To_Child(format.subObject);
@@ -117,12 +97,12 @@ bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, co
     if (document.GetName() == format.object)
     {
         *subIndex = 0;
-        return m_reader.GetAttributeHex16("index", *index);
+        return m_reader.GetAttributeHex("index", *index);
     }
     if (document.GetName() == format.subObject)
     {
         *index = cursor.objectIndex;
-        return m_reader.GetAttributeHex8("subIndex", *subIndex);
+        return m_reader.GetAttributeHex("subIndex", *subIndex);
     }
     return false;
 }
@@ -269,8 +249,8 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
     WORD index = 0;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttributeHex16("index", index) || !reader.GetAttribute("name", name) ||
-        !reader.GetAttributeInt8("objectType", objectType))
+    if (!reader.GetAttributeHex("index", index) || !reader.GetAttribute("name", name) ||
+        !reader.GetAttributeDecimal("objectType", objectType))
         return EReadResult::failed;
 
     if (!document.Move_To_Child(format.subObject))
@@ -310,7 +290,7 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
         CObjectEntry entry;
         entry.SetIndex(index);
         BYTE subIndex = 0;
-        const bool read = reader.GetAttributeHex8("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
+        const bool read = reader.GetAttributeHex("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
                           ReadEntryAttributes(format, entry);
         if (!read)
         {
@@ -356,7 +336,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     CXmlDocumentHelper& reader = m_reader;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttribute("name", name) || !reader.GetAttributeInt8("objectType", objectType))
+    if (!reader.GetAttribute("name", name) || !reader.GetAttributeDecimal("objectType", objectType))
         return false;
     entry.SetParameterName(name);
     entry.SetObjectType(objectType);
@@ -366,7 +346,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD dataType = 0;
-        reader.GetAttributeHex32("dataType", dataType);
+        reader.GetAttributeHex("dataType", dataType);
         entry.SetDataType(static_cast<INT32>(dataType));
     }
     else
@@ -399,7 +379,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD flags = 0;
-        reader.GetAttributeHex32("objFlags", flags);
+        reader.GetAttributeHex("objFlags", flags);
         entry.SetObjFlags(static_cast<INT32>(flags));
     }
 

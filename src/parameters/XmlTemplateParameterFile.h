@@ -54,9 +54,6 @@ public:
     // Null before the first load.
     XML_PARSER* GetDocument() const { return m_pDocument.get(); }
 
-    // Equal but for the letter case of ASCII letters.
-    static bool EqualsNoCase(const std::string& text, const char* other);
-
 protected:
     // The cursor of the leaf walk: the index of the object entered last.
     struct SLeafCursor

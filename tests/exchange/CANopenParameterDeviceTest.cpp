@@ -151,6 +151,51 @@ TEST_P(ParameterDeviceOnDrive, StoreSavesThenRestartsAndReportsARefusal)
     EXPECT_EQ(report.GetDeviceError()->kind, 1);
 }
 
+// The per-mille values a process's progress goes through.
+class CProgressSink : public IParameterProcessSink
+{
+public:
+    bool OnStarted() override { return true; }
+    bool OnFinished(bool, bool) override { return true; }
+    bool OnProgress(DWORD perMille) override
+    {
+        values.push_back(perMille);
+        return true;
+    }
+    bool OnStatusText(DWORD) override { return true; }
+
+    std::vector<DWORD> values;
+};
+
+// Each walk counts the entries it may move: a domain passed over takes its step as a moved entry
+// does, and so does a failed read; a refused write takes none, and a held mapping object takes
+// its step when its handler writes it after the walk.
+TEST_P(ParameterDeviceOnDrive, EveryWalkedEntryTakesOneProgressStep)
+{
+    zsim::ObjectDictionary& od = world->Objects();
+    od.Add(0x1600, 0, A::ReadWrite, 1, 0);
+    od.Add(0x3000, 0, A::ReadWrite, 2, 0);
+    od.Add(0x3001, 0, A::ReadWrite, 4, 0);
+    od.Add(0x3004, 0, A::ReadOnly, 1, 0);
+    Add(0x1600, 0, CObjectEntry::DT_UNSIGNED8, "0");
+    Add(0x3000, 0, CObjectEntry::DT_UNSIGNED16, "0x1234");
+    Add(0x3001, 0, CObjectEntry::DT_UNSIGNED32, "0x11223344");
+    Add(0x3002, 0, CObjectEntry::DT_DOMAIN, "");
+    Add(0x3004, 0, CObjectEntry::DT_UNSIGNED8, "1", CObjectEntry::AT_RO);
+    auto sink = std::make_shared<CProgressSink>();
+    process.AttachSink(sink);
+
+    od.FailNext(0x3001, 0, zsim::SdoAbort::kGeneral, 1, Kind::Read);
+    EXPECT_FALSE(device.ReadObjectDictionaryFromDevice(&process, &dictionary, &running));
+    EXPECT_EQ(sink->values, (std::vector<DWORD>{200, 400, 600, 800, 1000}));
+
+    sink->values.clear();
+    od.FailNext(0x3001, 0, zsim::SdoAbort::kGeneral, 1, Kind::Write);
+    EXPECT_FALSE(device.WriteObjectDictionaryToDevice(&process, &dictionary, &running));
+    // The handler posts the position once more as it ends.
+    EXPECT_EQ(sink->values, (std::vector<DWORD>{250, 500, 750, 750}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Zuna2, ParameterDeviceOnDrive, ::testing::Values(Target::Drive2OverCanOpen), TargetName);
 
 // The read walk reads every readable entry but domains, goes on past a failure and records it

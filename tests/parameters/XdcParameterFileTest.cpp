@@ -205,6 +205,38 @@ TEST(XdcParameterFile, EntityTypesMatchWithTheirLetterCase)
     EXPECT_FALSE(none.WriteNetworkDummyUsage(nullptr, 0, dummies));
 }
 
+// The kind of a profile is its ProfileIdentification in any letter case of ASCII letters, and
+// nothing else: a longer text names no kind.
+TEST(XdcParameterFile, ProfileIdentificationsMatchInAnyLetterCase)
+{
+    struct SCase
+    {
+        const char* device;
+        const char* communication;
+        bool deviceFound;
+        DWORD networks;
+    };
+    const SCase cases[] = {
+        {"CAN device profile", "CAN Comm Net Profile", true, 2},
+        {"can DEVICE Profile", "CAN COMM NET PROFILE", true, 2},
+        {"CAN device profiles", "CAN Comm Net Profile ", false, 1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        // The first interconnection profile's identification, of the three communication ones.
+        const std::string text = Replaced(Replaced(Template(), "CAN device profile", c.device),
+                                          "CAN Comm Net Profile<", std::string(c.communication) + "<");
+        CXdcParameterFile file;
+        ASSERT_TRUE(LoadTemplate(file, text));
+        CComments comments;
+        EXPECT_EQ(file.ReadVersionInfo(nullptr, comments) != FALSE && comments.GetLineTotal() == 4, c.deviceFound);
+        DWORD count = 9;
+        EXPECT_TRUE(file.GetNetworkCount(&count));
+        EXPECT_EQ(count, c.networks);
+    }
+}
+
 TEST(XdcParameterFile, FileInformation)
 {
     CXdcParameterFile file;
