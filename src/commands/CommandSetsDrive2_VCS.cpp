@@ -3,11 +3,6 @@
 // Each layout lists the command ids in declaration order and, separately, in the order of their
 // description elements; the comments name the commands in description order.
 
-#define ZUNA_IMPLEMENT_DRIVE2_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, Drive2SetLayouts::layout)
-#define ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
-
 namespace Drive2SetLayouts
 {
 // Controller gains, limits and units: the getters, then the setters. Bound in description order.
@@ -133,20 +128,5 @@ constexpr CommandSetLayout s_velocityMode = {
 };
 } // namespace Drive2SetLayouts
 
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2, s_motor)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2, s_sensor)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2, s_configuration)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetHomingMode_VCS_Drive2, s_homingMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2, s_positionCompare)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive2, s_positionMarker)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2, s_inputsOutputs)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2, s_interpolatedPositionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2, s_masterEncoderMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetMotionInfo_VCS_Drive2, s_motionInfo)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive2, s_profilePositionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetStateMachine_VCS_Drive2, s_stateMachine)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2, s_stepDirectionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2, s_velocityMode)
+ZUNA_DRIVE_GENERATION_SETS(ZUNA_IMPLEMENT_DRIVE_SET, Drive2, DRIVE2_COMMAND_IDS)
+ZUNA_DRIVE2_ONLY_SETS(ZUNA_IMPLEMENT_DRIVE_SET)

@@ -3,11 +3,6 @@
 // The first generation keeps the description order of "DRIVE 2" for the commands it has; the
 // comments name the commands in description order.
 
-#define ZUNA_IMPLEMENT_DRIVE_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSetLayouts::layout)
-#define ZUNA_IMPLEMENT_DRIVE_SHARED_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
-
 namespace DriveSetLayouts
 {
 // GetCurrentRegulatorGain, GetPositionRegulatorGain, GetVelocityRegulatorGain,
@@ -87,16 +82,4 @@ constexpr CommandSetLayout s_velocityMode = {
 };
 } // namespace DriveSetLayouts
 
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationMotor_VCS_Drive, s_motor)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationSensor_VCS_Drive, s_sensor)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfiguration_VCS_Drive, s_configuration)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetCurrentMode_VCS_Drive, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetHomingMode_VCS_Drive, s_homingMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive, s_positionMarker)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetInputsOutputs_VCS_Drive, s_inputsOutputs)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetMotionInfo_VCS_Drive, s_motionInfo)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetPositionMode_VCS_Drive, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive, s_profilePositionMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetProfileVelocityMode_VCS_Drive, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetStateMachine_VCS_Drive, s_stateMachine)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetVelocityMode_VCS_Drive, s_velocityMode)
+ZUNA_DRIVE_GENERATION_SETS(ZUNA_IMPLEMENT_DRIVE_SET, Drive, DRIVE_COMMAND_IDS)
