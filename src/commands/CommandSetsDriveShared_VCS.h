@@ -41,7 +41,6 @@ namespace DriveSharedSetLayouts
 // GetHomingParameter, SetHomingParameter, FindHome, StopHoming, DefinePosition.
 inline constexpr CommandSetLayout s_homingMode = {
     .name = "HomingMode",
-    .elementName = "CommandSet",
     .members = {0x60, 0x61, 0x62, 0x63, 0x64},
     .writingOrder = {0x61, 0x62, 0x60, 0x63, 0x64},
 };
@@ -58,7 +57,6 @@ inline constexpr CommandSetLayout s_positionMarker = {
 // GetCurrentIs, GetPositionIs, GetVelocityIs, GetMovementState.
 inline constexpr CommandSetLayout s_motionInfo = {
     .name = "MotionInfo",
-    .elementName = "CommandSet",
     .members = {0x100, 0x101, 0x102, 0x103},
     .writingOrder = {0x100, 0x102, 0x103, 0x101},
 };
@@ -67,7 +65,6 @@ inline constexpr CommandSetLayout s_motionInfo = {
 // HaltPositionMovement, EnablePositionWindow, DisablePositionWindow.
 inline constexpr CommandSetLayout s_profilePositionMode = {
     .name = "ProfilePositionMode",
-    .elementName = "CommandSet",
     .members = {0x120, 0x121, 0x122, 0x123, 0x124, 0x125, 0x126},
     .writingOrder = {0x120, 0x121, 0x124, 0x123, 0x122, 0x125, 0x126},
 };
@@ -76,7 +73,6 @@ inline constexpr CommandSetLayout s_profilePositionMode = {
 // GetQuickStopState, SetEnableState, SetDisableState, SetOperationMode, SetQuickStopState.
 inline constexpr CommandSetLayout s_stateMachine = {
     .name = "StateMachine",
-    .elementName = "CommandSet",
     .members = {0x170, 0x171, 0x172, 0x173, 0x174, 0x175, 0x176, 0x177, 0x178, 0x179},
     .writingOrder = {0x170, 0x172, 0x171, 0x173, 0x174, 0x175, 0x177, 0x176, 0x178, 0x179},
 };
