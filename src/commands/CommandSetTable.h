@@ -22,13 +22,13 @@ CObject* NewObject()
 struct CommandSetLayout
 {
     const char* name;
-    // "CommandSet", or "CommandSubSet" for a set that is described inside another set.
-    const char* elementName;
+    // "CommandSubSet" for a set that is described inside another set.
+    const char* elementName = "CommandSet";
     // Command ids in declaration order; for device sets the function codes, which the set joins
     // with its device's number.
     std::initializer_list<DWORD> members;
-    // The described commands in the order of their elements.
-    std::initializer_list<DWORD> writingOrder;
+    // The described commands in the order of their elements; empty means declaration order.
+    std::initializer_list<DWORD> writingOrder = {};
     // Order of the gateway binding and of the journal reset; empty means declaration order.
     std::initializer_list<DWORD> bindingOrder = {};
     // Order of the journal hand-over; empty means that of the binding.
@@ -180,7 +180,7 @@ public:
         CXXMLFile::CElement* pElement = AppendNamedElement(pFile, pParent, m_layout.elementName, this->m_strName);
         if (!pElement)
             return nullptr;
-        for (DWORD id : m_layout.writingOrder)
+        for (DWORD id : WritingOrder())
         {
             Command* command = FindCommand(id);
             if (command && !command->WriteCommandXml(pFile, pElement, visibleOnly))
@@ -216,6 +216,11 @@ protected:
     }
 
 private:
+    std::initializer_list<DWORD> WritingOrder() const
+    {
+        return m_layout.writingOrder.size() ? m_layout.writingOrder : m_layout.members;
+    }
+
     std::initializer_list<DWORD> BindingOrder() const
     {
         return m_layout.bindingOrder.size() ? m_layout.bindingOrder : m_layout.members;

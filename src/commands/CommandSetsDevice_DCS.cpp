@@ -7,7 +7,6 @@ namespace
 // The SDO object accesses, writes first; described reads first.
 constexpr CommandSetLayout s_dcsObjectDictionary = {
     .name = "ObjectDictionary",
-    .elementName = "CommandSet",
     // WriteObject, InitiateSegmentedWrite, SegmentWrite, ReadObject, InitiateSegmentedRead,
     // SegmentRead, AbortSegmentedTransfer
     .members = {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16},
@@ -20,7 +19,6 @@ constexpr CommandSetLayout s_dcsObjectDictionary = {
 // but not described.
 constexpr CommandSetLayout s_objectDictionaryZuna = {
     .name = "ObjectDictionary",
-    .elementName = "CommandSet",
     // WriteODObject, WriteODObjectNextSegment, WriteObject, InitiateSegmentedWrite, SegmentWrite,
     // ReadODObject, ReadODObjectNextSegment, ReadObject, InitiateSegmentedRead, SegmentRead,
     // AbortSegmentedTransfer
@@ -31,15 +29,12 @@ constexpr CommandSetLayout s_objectDictionaryZuna = {
 // SendNMTService.
 constexpr CommandSetLayout s_networkManagement = {
     .name = "NetworkManagement",
-    .elementName = "CommandSet",
     .members = {0x0E},
-    .writingOrder = {0x0E},
 };
 
 // RequestCANFrame, SendCANFrame, ReadCANFrame; described with SendCANFrame first.
 constexpr CommandSetLayout s_dcsGeneralGateway = {
     .name = "CAN Commands",
-    .elementName = "CommandSet",
     .members = {0x21, 0x20, 0x22},
     .writingOrder = {0x20, 0x21, 0x22},
 };
@@ -47,17 +42,13 @@ constexpr CommandSetLayout s_dcsGeneralGateway = {
 // SendLSSFrame, ReadLSSFrame.
 constexpr CommandSetLayout s_dcsLayerSettingServices = {
     .name = "LayerSettingServices",
-    .elementName = "CommandSet",
     .members = {0x30, 0x31},
-    .writingOrder = {0x30, 0x31},
 };
 
 // Login, Logout, SetState.
 constexpr CommandSetLayout s_deviceControl = {
     .name = "DeviceControl",
-    .elementName = "CommandSet",
     .members = {0x40, 0x41, 0x42},
-    .writingOrder = {0x40, 0x41, 0x42},
 };
 } // namespace
 

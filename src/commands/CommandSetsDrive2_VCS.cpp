@@ -1,19 +1,13 @@
 #include "commands/CommandSetsDrive2_VCS.h"
 
-// Each layout lists the command ids in declaration order and, separately, in the order of their
-// description elements; the comments name the commands in description order.
-
-#define ZUNA_IMPLEMENT_DRIVE2_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, Drive2SetLayouts::layout)
-#define ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
+// Each layout lists the command ids in declaration order and, where it differs, in the order of
+// their description elements; the comments name the commands in description order.
 
 namespace Drive2SetLayouts
 {
 // Controller gains, limits and units: the getters, then the setters. Bound in description order.
 constexpr CommandSetLayout s_configuration = {
     .name = "Configuration",
-    .elementName = "CommandSet",
     .members = {0x200016, 0x200002, 0x200004, 0x200011, 0x200013, 0x200021, 0x200027, 0x200029, 0x200023,
                 0x200025, 0x200015, 0x200001, 0x200003, 0x200010, 0x200012, 0x200020, 0x200026, 0x200028,
                 0x200022, 0x200024},
@@ -56,9 +50,7 @@ constexpr CommandSetLayout s_sensor = {
 // GetCurrentMust, SetCurrentMust and the analogue current setpoint.
 constexpr CommandSetLayout s_currentMode = {
     .name = "CurrentMode",
-    .elementName = "CommandSet",
     .members = {0x200050, 0x200051, 0x200052, 0x200053, 0x200054, 0x200055},
-    .writingOrder = {0x200050, 0x200051, 0x200052, 0x200053, 0x200054, 0x200055},
 };
 
 // GetPositionCompareParameter, SetPositionCompareParameter, SetPositionCompareReferencePosition,
@@ -75,9 +67,7 @@ constexpr CommandSetLayout s_positionCompare = {
 // AnalogInputConfiguration (0x200072) belongs to no set.
 constexpr CommandSetLayout s_inputsOutputs = {
     .name = "Input and Outputs",
-    .elementName = "CommandSet",
     .members = {0x200070, 0x200071, 0x200073, 0x200074, 0x200075, 0x200076, 0x200077},
-    .writingOrder = {0x200070, 0x200071, 0x200073, 0x200074, 0x200075, 0x200076, 0x200077},
     .subSets = {&NewObject<CCommandSetOutputsPositionCompare_VCS_Drive2>,
                 &NewObject<CCommandSetInputsPositionMarker_VCS_Drive2>},
 };
@@ -86,7 +76,6 @@ constexpr CommandSetLayout s_inputsOutputs = {
 // ClearIpmBuffer, AddPvtValueToIpmBuffer, StartIpmTrajectory, StopIpmTrajectory.
 constexpr CommandSetLayout s_interpolatedPositionMode = {
     .name = "InterpolatedPositionMode",
-    .elementName = "CommandSet",
     .members = {0x200140, 0x200141, 0x200142, 0x200143, 0x200144, 0x200145, 0x200146, 0x200147},
     .writingOrder = {0x200141, 0x200143, 0x200147, 0x200140, 0x200142, 0x200144, 0x200145, 0x200146},
 };
@@ -94,24 +83,19 @@ constexpr CommandSetLayout s_interpolatedPositionMode = {
 // GetMasterEncoderParameter, SetMasterEncoderParameter.
 constexpr CommandSetLayout s_masterEncoderMode = {
     .name = "MasterEncoderMode",
-    .elementName = "CommandSet",
     .members = {0x200151, 0x200150},
-    .writingOrder = {0x200151, 0x200150},
 };
 
 // GetPositionMust, SetPositionMust and the analogue position setpoint.
 constexpr CommandSetLayout s_positionMode = {
     .name = "PositionMode",
-    .elementName = "CommandSet",
     .members = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
-    .writingOrder = {0x200110, 0x200111, 0x200112, 0x200113, 0x200114, 0x200115},
 };
 
 // GetTargetVelocity, GetVelocityProfile, SetVelocityProfile, MoveWithVelocity,
 // HaltVelocityMovement, EnableVelocityWindow, DisableVelocityWindow.
 constexpr CommandSetLayout s_profileVelocityMode = {
     .name = "ProfileVelocityMode",
-    .elementName = "CommandSet",
     .members = {0x200130, 0x200131, 0x200132, 0x200133, 0x200134, 0x200135, 0x200136},
     .writingOrder = {0x200130, 0x200131, 0x200134, 0x200133, 0x200132, 0x200135, 0x200136},
 };
@@ -119,34 +103,15 @@ constexpr CommandSetLayout s_profileVelocityMode = {
 // GetStepDirectionParameter, SetStepDirectionParameter.
 constexpr CommandSetLayout s_stepDirectionMode = {
     .name = "StepDirectionMode",
-    .elementName = "CommandSet",
     .members = {0x200161, 0x200160},
-    .writingOrder = {0x200161, 0x200160},
 };
 
 // GetVelocityMust, SetVelocityMust and the analogue velocity setpoint.
 constexpr CommandSetLayout s_velocityMode = {
     .name = "VelocityMode",
-    .elementName = "CommandSet",
     .members = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
-    .writingOrder = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205},
 };
 } // namespace Drive2SetLayouts
 
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2, s_motor)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2, s_sensor)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2, s_configuration)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetHomingMode_VCS_Drive2, s_homingMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2, s_positionCompare)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive2, s_positionMarker)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2, s_inputsOutputs)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2, s_interpolatedPositionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2, s_masterEncoderMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetMotionInfo_VCS_Drive2, s_motionInfo)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive2, s_profilePositionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE2_SHARED_SET(CCommandSetStateMachine_VCS_Drive2, s_stateMachine)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2, s_stepDirectionMode)
-ZUNA_IMPLEMENT_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2, s_velocityMode)
+ZUNA_DRIVE_GENERATION_SETS(ZUNA_IMPLEMENT_DRIVE_SET, Drive2, DRIVE2_COMMAND_IDS)
+ZUNA_DRIVE2_ONLY_SETS(ZUNA_IMPLEMENT_DRIVE_SET)

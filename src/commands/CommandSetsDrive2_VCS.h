@@ -1,34 +1,18 @@
 #pragma once
-// The drive command sets of the virtual device "DRIVE 2", sorted by topic.
+// The drive command sets of the virtual device "DRIVE 2": the topics both generations hold, and
+// those it holds alone.
 
 #include "commands/CommandSetBase.h"
 #include "commands/CommandSetTable.h"
 #include "commands/CommandSetsDriveShared_VCS.h"
 #include "commands/Command_VCS_Drive2.h"
 
-#define ZUNA_DECLARE_DRIVE2_SET(class_name) \
-    ZUNA_DECLARE_COMMAND_SET(class_name, CCommandSetBase_VCS, CCommand_VCS_Drive2, 0)
-// A set that both generations hold alike lists its ids without the generation's prefix.
-#define ZUNA_DECLARE_DRIVE2_SHARED_SET(class_name) \
-    ZUNA_DECLARE_COMMAND_SET(class_name, CCommandSetBase_VCS, CCommand_VCS_Drive2, DRIVE2_COMMAND_IDS)
+// The topics of this generation alone, each with a layout of its own.
+#define ZUNA_DRIVE2_ONLY_SETS(set)                                                         \
+    set(Drive2, OutputsPositionCompare, Drive2SetLayouts::s_positionCompare, 0)            \
+    set(Drive2, InterpolatedPositionMode, Drive2SetLayouts::s_interpolatedPositionMode, 0) \
+    set(Drive2, MasterEncoderMode, Drive2SetLayouts::s_masterEncoderMode, 0)               \
+    set(Drive2, StepDirectionMode, Drive2SetLayouts::s_stepDirectionMode, 0)
 
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationMotor_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfigurationSensor_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetConfiguration_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetCurrentMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetHomingMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetOutputsPositionCompare_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetInputsOutputs_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetInterpolatedPositionMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetMasterEncoderMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetMotionInfo_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetPositionMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetProfileVelocityMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SHARED_SET(CCommandSetStateMachine_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetStepDirectionMode_VCS_Drive2)
-ZUNA_DECLARE_DRIVE2_SET(CCommandSetVelocityMode_VCS_Drive2)
-
-#undef ZUNA_DECLARE_DRIVE2_SET
-#undef ZUNA_DECLARE_DRIVE2_SHARED_SET
+ZUNA_DRIVE_GENERATION_SETS(ZUNA_DECLARE_DRIVE_SET, Drive2, DRIVE2_COMMAND_IDS)
+ZUNA_DRIVE2_ONLY_SETS(ZUNA_DECLARE_DRIVE_SET)

@@ -3,22 +3,14 @@
 // The first generation keeps the description order of "DRIVE 2" for the commands it has; the
 // comments name the commands in description order.
 
-#define ZUNA_IMPLEMENT_DRIVE_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSetLayouts::layout)
-#define ZUNA_IMPLEMENT_DRIVE_SHARED_SET(class_name, layout) \
-    ZUNA_IMPLEMENT_COMMAND_SET(class_name, CCommandSetBase_VCS, DriveSharedSetLayouts::layout)
-
 namespace DriveSetLayouts
 {
 // GetCurrentRegulatorGain, GetPositionRegulatorGain, GetVelocityRegulatorGain,
 // GetMaxFollowingError, GetMaxProfileVelocity, then the setters in the same order.
 constexpr CommandSetLayout s_configuration = {
     .name = "Configuration",
-    .elementName = "CommandSet",
     .members = {0x100008, 0x100002, 0x100006, 0x100010, 0x100012, 0x100007, 0x100001, 0x100005, 0x100009,
                 0x100011},
-    .writingOrder = {0x100008, 0x100002, 0x100006, 0x100010, 0x100012, 0x100007, 0x100001, 0x100005, 0x100009,
-                     0x100011},
     .subSets = {&NewObject<CCommandSetConfigurationMotor_VCS_Drive>,
                 &NewObject<CCommandSetConfigurationSensor_VCS_Drive>},
 };
@@ -46,34 +38,27 @@ constexpr CommandSetLayout s_sensor = {
 // GetCurrentMust, SetCurrentMust.
 constexpr CommandSetLayout s_currentMode = {
     .name = "CurrentMode",
-    .elementName = "CommandSet",
     .members = {0x100040, 0x100041},
-    .writingOrder = {0x100040, 0x100041},
 };
 
 // DigitalInputConfiguration, DigitalOutputConfiguration, GetAllDigitalInputs,
 // GetAllDigitalOutputs, GetAnalogInput, SetAllDigitalOutputs.
 constexpr CommandSetLayout s_inputsOutputs = {
     .name = "Input and Outputs",
-    .elementName = "CommandSet",
     .members = {0x100070, 0x100071, 0x100073, 0x100074, 0x100075, 0x100076},
-    .writingOrder = {0x100070, 0x100071, 0x100073, 0x100074, 0x100075, 0x100076},
     .subSets = {&NewObject<CCommandSetInputsPositionMarker_VCS_Drive>},
 };
 
 // GetPositionMust, SetPositionMust.
 constexpr CommandSetLayout s_positionMode = {
     .name = "PositionMode",
-    .elementName = "CommandSet",
     .members = {0x100110, 0x100111},
-    .writingOrder = {0x100110, 0x100111},
 };
 
 // GetTargetVelocity, GetVelocityProfile, SetVelocityProfile, MoveWithVelocity,
 // HaltVelocityMovement.
 constexpr CommandSetLayout s_profileVelocityMode = {
     .name = "ProfileVelocityMode",
-    .elementName = "CommandSet",
     .members = {0x100130, 0x100131, 0x100132, 0x100133, 0x100134},
     .writingOrder = {0x100130, 0x100131, 0x100134, 0x100133, 0x100132},
 };
@@ -81,22 +66,8 @@ constexpr CommandSetLayout s_profileVelocityMode = {
 // GetVelocityMust, SetVelocityMust.
 constexpr CommandSetLayout s_velocityMode = {
     .name = "VelocityMode",
-    .elementName = "CommandSet",
     .members = {0x100200, 0x100201},
-    .writingOrder = {0x100200, 0x100201},
 };
 } // namespace DriveSetLayouts
 
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationMotor_VCS_Drive, s_motor)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfigurationSensor_VCS_Drive, s_sensor)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetConfiguration_VCS_Drive, s_configuration)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetCurrentMode_VCS_Drive, s_currentMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetHomingMode_VCS_Drive, s_homingMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetInputsPositionMarker_VCS_Drive, s_positionMarker)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetInputsOutputs_VCS_Drive, s_inputsOutputs)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetMotionInfo_VCS_Drive, s_motionInfo)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetPositionMode_VCS_Drive, s_positionMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetProfilePositionMode_VCS_Drive, s_profilePositionMode)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetProfileVelocityMode_VCS_Drive, s_profileVelocityMode)
-ZUNA_IMPLEMENT_DRIVE_SHARED_SET(CCommandSetStateMachine_VCS_Drive, s_stateMachine)
-ZUNA_IMPLEMENT_DRIVE_SET(CCommandSetVelocityMode_VCS_Drive, s_velocityMode)
+ZUNA_DRIVE_GENERATION_SETS(ZUNA_IMPLEMENT_DRIVE_SET, Drive, DRIVE_COMMAND_IDS)

@@ -4,15 +4,12 @@ namespace
 {
 constexpr CommandSetLayout s_version = {
     .name = "Version",
-    .elementName = "CommandSet",
     .members = {0x21, 0x22},  // GetVersion, GetDeviceType
-    .writingOrder = {0x21, 0x22},
 };
 
 // GotoSafeState is bound but not described.
 constexpr CommandSetLayout s_errorHandling = {
     .name = "ErrorHandling",
-    .elementName = "CommandSet",
     .members = {0x10, 0x11, 0x12, 0x13, 0x14},
     .writingOrder = {0x10, 0x11, 0x12, 0x13},
 };
@@ -20,18 +17,14 @@ constexpr CommandSetLayout s_errorHandling = {
 // GetObject, SetObject, Store, Restore; Restore is bound before Store.
 constexpr CommandSetLayout s_vcsObjectDictionary = {
     .name = "ObjectDictionary",
-    .elementName = "CommandSet",
     .members = {0x10001, 0x10002, 0x10004, 0x10003},
-    .writingOrder = {0x10001, 0x10002, 0x10004, 0x10003},
     .bindingOrder = {0x10001, 0x10002, 0x10003, 0x10004},
 };
 
 // ReadLSSFrame, SendLSSFrame; the set is never described.
 constexpr CommandSetLayout s_vcsLayerSettingServices = {
     .name = "LayerSettingServices",
-    .elementName = "CommandSet",
     .members = {0x10021, 0x10020},
-    .writingOrder = {},
     .bindingOrder = {0x10020, 0x10021},
     .described = false,
 };
@@ -39,7 +32,6 @@ constexpr CommandSetLayout s_vcsLayerSettingServices = {
 // ReadCANFrame, RequestCANFrame, SendCANFrame, SendNMTService; ReadCANFrame is not described.
 constexpr CommandSetLayout s_vcsGeneralGateway = {
     .name = "CAN Commands",
-    .elementName = "CommandSet",
     .members = {0x10012, 0x10010, 0x10011, 0x10013},
     .writingOrder = {0x10011, 0x10010, 0x10013},
 };
@@ -47,7 +39,6 @@ constexpr CommandSetLayout s_vcsGeneralGateway = {
 // GetRecorderParameter goes before SetRecorderParameter in binding and description.
 constexpr CommandSetLayout s_dataRecording = {
     .name = "DataRecording",
-    .elementName = "CommandSet",
     .members = {0x20000, 0x20001, 0x20002, 0x20003, 0x20004, 0x20005, 0x20010, 0x20011, 0x20012, 0x20013,
                 0x20014, 0x20020, 0x20030},
     .writingOrder = {0x20001, 0x20000, 0x20002, 0x20003, 0x20004, 0x20005, 0x20010, 0x20011, 0x20012, 0x20013,

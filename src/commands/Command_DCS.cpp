@@ -28,6 +28,14 @@ struct DeviceCommandDefinition
     CommandDefinition definition;
 };
 
+// ZUNA's object dictionary over the first serial protocol answers a segment as it answers the
+// first one; its error codes are 16 bits wide.
+constexpr std::initializer_list<ParameterDefinition> s_zunaOdReadAnswer = {
+    {"errorCode", UNSIGNED16}, {"segmentedRead", UNSIGNED16}, {"nbOfBytesRead", UNSIGNED16},
+    {"data", OCTET_STRING}};
+constexpr std::initializer_list<ParameterDefinition> s_zunaOdWriteAnswer = {
+    {"errorCode", UNSIGNED16}, {"segmentedWrite", UNSIGNED16}, {"nbOfBytesWritten", UNSIGNED16}};
+
 // One row per function code and parameter list; a row serves every device whose bit it carries, so a
 // list that several devices share is written once. The device extras (ZUNA's object-dictionary access
 // of the first serial protocol, ORIM's device control and ORIM2's history read-out) close the table.
@@ -181,21 +189,19 @@ constexpr DeviceCommandDefinition s_deviceCommands[] = {
     {ZUNA, {0x0A, "ReadODObject",
         {{"nodeId", UNSIGNED16, 1}, {"index", UNSIGNED16}, {"subIndex", UNSIGNED16},
          {"nbOfBytesToRead", UNSIGNED16, 0, HIDDEN}},
-        {{"errorCode", UNSIGNED16}, {"segmentedRead", UNSIGNED16}, {"nbOfBytesRead", UNSIGNED16},
-         {"data", OCTET_STRING}}}},
+        s_zunaOdReadAnswer}},
     {ZUNA, {0x0B, "ReadODObjectNextSegment",
         {{"nodeId", UNSIGNED16, 1, HIDDEN}, {"nbOfBytesToRead", UNSIGNED16, 0, HIDDEN}},
-        {{"errorCode", UNSIGNED16}, {"segmentedRead", UNSIGNED16}, {"nbOfBytesRead", UNSIGNED16},
-         {"data", OCTET_STRING}}}},
+        s_zunaOdReadAnswer}},
     {ZUNA, {0x0C, "WriteODObject",
         {{"nodeId", UNSIGNED16, 1}, {"index", UNSIGNED16}, {"subIndex", UNSIGNED16},
          {"nbOfBytesToWrite", UNSIGNED16}, {"segmentByteLength", UNSIGNED16}, {"data", OCTET_STRING},
          {"signedDataType", INTEGER32, 0, HIDDEN}},
-        {{"errorCode", UNSIGNED16}, {"segmentedWrite", UNSIGNED16}, {"nbOfBytesWritten", UNSIGNED16}}}},
+        s_zunaOdWriteAnswer}},
     {ZUNA, {0x0D, "WriteODObjectNextSegment",
         {{"nodeId", UNSIGNED16, 1, HIDDEN}, {"nbOfBytesToWrite", UNSIGNED16}, {"data", OCTET_STRING},
          {"signedDataType", INTEGER32, 0, HIDDEN}},
-        {{"errorCode", UNSIGNED16}, {"segmentedWrite", UNSIGNED16}, {"nbOfBytesWritten", UNSIGNED16}}}},
+        s_zunaOdWriteAnswer}},
 
     // ORIM: device control; its error codes are one byte.
     {ORIM, {0x40, "Login",

@@ -80,12 +80,16 @@ constexpr TransportCommandDefinition s_tarloSerialV1Commands[] = {
     {k_TarloSerialV1AbortProtocol, "Tarlo Serial V1 Abort Protocol", {}, {}},
 };
 
+// A chunk as it is sent, and a whole package as it comes back.
+constexpr std::initializer_list<P> s_infoteamChunk = {
+    P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
+    P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}};
+constexpr std::initializer_list<P> s_infoteamPackage = {
+    P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}};
+
 // 0x20001 and 0x20002 share their name; only the id tells them apart.
 constexpr TransportCommandDefinition s_infoteamSerialCommands[] = {
-    {k_InfoteamSerialProtocolPackage, "Infoteam Serial Protocol",
-        {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
-         P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}},
-        {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}}},
+    {k_InfoteamSerialProtocolPackage, "Infoteam Serial Protocol", s_infoteamChunk, s_infoteamPackage},
     {k_InfoteamSerialProtocolOperation, "Infoteam Serial Protocol",
         {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
          P{"Checksum", UNSIGNED32}, P{"PackageType", UNSIGNED8}, P{"OpCode", UNSIGNED8}, P{"Data", OCTET_STRING},
@@ -93,13 +97,8 @@ constexpr TransportCommandDefinition s_infoteamSerialCommands[] = {
         {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"PackageType", UNSIGNED8},
          P{"Data", OCTET_STRING}}},
     {k_InfoteamSerialAbortProtocol, "Infoteam Serial Abort Protocol", {}, {}},
-    {k_InfoteamSerialProtocolSendChunk, "Infoteam Serial Protocol SendChunk",
-        {P{"PackageSize", UNSIGNED32}, P{"ChunkSize", UNSIGNED16}, P{"LastChunkFlag", UNSIGNED8},
-         P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}},
-        {}},
-    {k_InfoteamSerialProtocolReceiveData, "Infoteam Serial Protocol ReceiveData",
-        {},
-        {P{"PackageSize", UNSIGNED32}, P{"Checksum", UNSIGNED32}, P{"Data", OCTET_STRING}}},
+    {k_InfoteamSerialProtocolSendChunk, "Infoteam Serial Protocol SendChunk", s_infoteamChunk, {}},
+    {k_InfoteamSerialProtocolReceiveData, "Infoteam Serial Protocol ReceiveData", {}, s_infoteamPackage},
 };
 
 constexpr TransportCommandDefinition s_tarloSerialV2Commands[] = {

@@ -4,38 +4,28 @@
 // id, and the definition that both share.
 namespace
 {
+using Parameters = std::initializer_list<ParameterDefinition>;
+
+// A setter takes the list that its getter answers with; a list of more than one parameter is
+// written once, before the first family that uses it (the master encoder and the step/direction
+// input are set alike).
+constexpr Parameters PID_GAINS = {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}, {"D", ODT_UINT16, 100}};
+constexpr Parameters PI_GAINS = {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}};
+constexpr Parameters FEED_FORWARD = {
+    {"velocityFeedForward", ODT_UINT16}, {"accelerationFeedForward", ODT_UINT16}};
+
 // Regulation, limits and units.
 constexpr SharedCommandDefinition REGULATION_COMMANDS[] = {
-    {{0x200001, 0x100001}, "SetPositionRegulatorGain",
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}, {"D", ODT_UINT16, 100}},
-     {}},
-    {{0x200002, 0x100002}, "GetPositionRegulatorGain",
-     {},
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}, {"D", ODT_UINT16, 100}}},
-    {{0x200003, 0x100003}, "SetPositionRegulatorFeedForward",
-     {{"velocityFeedForward", ODT_UINT16}, {"accelerationFeedForward", ODT_UINT16}},
-     {}},
-    {{0x200004, 0x100004}, "GetPositionRegulatorFeedForward",
-     {},
-     {{"velocityFeedForward", ODT_UINT16}, {"accelerationFeedForward", ODT_UINT16}}},
-    {{0x200010, 0x100005}, "SetVelocityRegulatorGain",
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}},
-     {}},
-    {{0x200011, 0x100006}, "GetVelocityRegulatorGain",
-     {},
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}}},
-    {{0x200012, NO_COMMAND_ID}, "SetVelocityRegulatorFeedForward",
-     {{"velocityFeedForward", ODT_UINT16}, {"accelerationFeedForward", ODT_UINT16}},
-     {}},
-    {{0x200013, NO_COMMAND_ID}, "GetVelocityRegulatorFeedForward",
-     {},
-     {{"velocityFeedForward", ODT_UINT16}, {"accelerationFeedForward", ODT_UINT16}}},
-    {{0x200015, 0x100007}, "SetCurrentRegulatorGain",
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}},
-     {}},
-    {{0x200016, 0x100008}, "GetCurrentRegulatorGain",
-     {},
-     {{"P", ODT_UINT16, 100}, {"I", ODT_UINT16, 100}}},
+    {{0x200001, 0x100001}, "SetPositionRegulatorGain", PID_GAINS, {}},
+    {{0x200002, 0x100002}, "GetPositionRegulatorGain", {}, PID_GAINS},
+    {{0x200003, 0x100003}, "SetPositionRegulatorFeedForward", FEED_FORWARD, {}},
+    {{0x200004, 0x100004}, "GetPositionRegulatorFeedForward", {}, FEED_FORWARD},
+    {{0x200010, 0x100005}, "SetVelocityRegulatorGain", PI_GAINS, {}},
+    {{0x200011, 0x100006}, "GetVelocityRegulatorGain", {}, PI_GAINS},
+    {{0x200012, NO_COMMAND_ID}, "SetVelocityRegulatorFeedForward", FEED_FORWARD, {}},
+    {{0x200013, NO_COMMAND_ID}, "GetVelocityRegulatorFeedForward", {}, FEED_FORWARD},
+    {{0x200015, 0x100007}, "SetCurrentRegulatorGain", PI_GAINS, {}},
+    {{0x200016, 0x100008}, "GetCurrentRegulatorGain", {}, PI_GAINS},
     {{0x200020, 0x100009}, "SetMaxFollowingError", {{"MaxFollowingError", ODT_UINT32, 2000}}, {}},
     {{0x200021, 0x100010}, "GetMaxFollowingError", {}, {{"MaxFollowingError", ODT_UINT32, 2000}}},
     {{0x200022, 0x100011}, "SetMaxProfileVelocity",
@@ -60,65 +50,48 @@ constexpr SharedCommandDefinition REGULATION_COMMANDS[] = {
     {{0x200029, NO_COMMAND_ID}, "GetCurrentUnit", {}, {{"currentUnit", ODT_UINT32}}},
 };
 
+constexpr Parameters MOTOR_PARAMETER = {
+    {"motorType", ODT_UINT16, 10}, {"continuousCurrent", ODT_UINT16, 1}, {"peakCurrent", ODT_UINT16, 1},
+    {"polePair", ODT_UINT8, 1}, {"thermalTimeConstant", ODT_UINT16, 40}};
+constexpr Parameters DC_MOTOR_PARAMETER = {
+    {"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
+    {"thermalTimeConstant", ODT_UINT16, 40}};
+constexpr Parameters EC_MOTOR_PARAMETER = {
+    {"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
+    {"thermalTimeConstant", ODT_UINT16, 40}, {"nbOfPolePairs", ODT_UINT8, 1}};
+
 // Motor.
 constexpr SharedCommandDefinition MOTOR_COMMANDS[] = {
-    {{0x200030, 0x100020}, "GetMotorParameter",
-     {},
-     {{"motorType", ODT_UINT16, 10}, {"continuousCurrent", ODT_UINT16, 1},
-      {"peakCurrent", ODT_UINT16, 1}, {"polePair", ODT_UINT8, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}}},
-    {{0x200031, 0x100021}, "SetMotorParameter",
-     {{"motorType", ODT_UINT16, 10}, {"continuousCurrent", ODT_UINT16, 1},
-      {"peakCurrent", ODT_UINT16, 1}, {"polePair", ODT_UINT8, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}},
-     {}},
+    {{0x200030, 0x100020}, "GetMotorParameter", {}, MOTOR_PARAMETER},
+    {{0x200031, 0x100021}, "SetMotorParameter", MOTOR_PARAMETER, {}},
     {{0x200032, 0x100022}, "SetMotorType", {{"motorType", ODT_UINT16, 10}}, {}},
     {{0x200033, 0x100023}, "GetMotorType", {}, {{"motorType", ODT_UINT16, 10}}},
-    {{0x200034, 0x100024}, "SetDcMotorParameter",
-     {{"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}},
-     {}},
-    {{0x200035, 0x100025}, "GetDcMotorParameter",
-     {},
-     {{"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}}},
-    {{0x200036, 0x100026}, "SetEcMotorParameter",
-     {{"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}, {"nbOfPolePairs", ODT_UINT8, 1}},
-     {}},
-    {{0x200037, 0x100027}, "GetEcMotorParameter",
-     {},
-     {{"nominalCurrent", ODT_UINT16, 1}, {"maxOutputCurrent", ODT_UINT16, 1},
-      {"thermalTimeConstant", ODT_UINT16, 40}, {"nbOfPolePairs", ODT_UINT8, 1}}},
+    {{0x200034, 0x100024}, "SetDcMotorParameter", DC_MOTOR_PARAMETER, {}},
+    {{0x200035, 0x100025}, "GetDcMotorParameter", {}, DC_MOTOR_PARAMETER},
+    {{0x200036, 0x100026}, "SetEcMotorParameter", EC_MOTOR_PARAMETER, {}},
+    {{0x200037, 0x100027}, "GetEcMotorParameter", {}, EC_MOTOR_PARAMETER},
 };
+
+constexpr Parameters ENCODER_PARAMETER = {{"counts", ODT_UINT16, 500}, {"positionSensorType", ODT_UINT16, 1}};
+constexpr Parameters INC_ENCODER_PARAMETER = {
+    {"encoderResolution", ODT_UINT32, 500}, {"invertedPolarity", ODT_BOOLEAN}};
+constexpr Parameters SSI_ABS_ENCODER_PARAMETER = {
+    {"dataRate", ODT_UINT16, 500}, {"nbOfMultiTurnDataBits", ODT_UINT16, 12},
+    {"nbOfSingleTurnDataBits", ODT_UINT16, 13}, {"invertedPolarity", ODT_BOOLEAN}};
 
 // Sensor. 0x200046/0x200047 carry the Hall sensor polarity under the names of the encoder
 // commands 0x200040/0x200041: within the class only the id tells them apart.
 constexpr SharedCommandDefinition SENSOR_COMMANDS[] = {
-    {{0x200040, 0x100030}, "SetEncoderParameter",
-     {{"counts", ODT_UINT16, 500}, {"positionSensorType", ODT_UINT16, 1}},
-     {}},
-    {{0x200041, 0x100031}, "GetEncoderParameter",
-     {},
-     {{"counts", ODT_UINT16, 500}, {"positionSensorType", ODT_UINT16, 1}}},
+    {{0x200040, 0x100030}, "SetEncoderParameter", ENCODER_PARAMETER, {}},
+    {{0x200041, 0x100031}, "GetEncoderParameter", {}, ENCODER_PARAMETER},
     {{0x200042, 0x100032}, "SetSensorType", {{"sensorType", ODT_UINT16, 1}}, {}},
     {{0x200043, 0x100033}, "GetSensorType", {}, {{"sensorType", ODT_UINT16, 1}}},
-    {{0x200044, 0x100034}, "SetIncEncoderParameter",
-     {{"encoderResolution", ODT_UINT32, 500}, {"invertedPolarity", ODT_BOOLEAN}},
-     {}},
-    {{0x200045, 0x100035}, "GetIncEncoderParameter",
-     {},
-     {{"encoderResolution", ODT_UINT32, 500}, {"invertedPolarity", ODT_BOOLEAN}}},
+    {{0x200044, 0x100034}, "SetIncEncoderParameter", INC_ENCODER_PARAMETER, {}},
+    {{0x200045, 0x100035}, "GetIncEncoderParameter", {}, INC_ENCODER_PARAMETER},
     {{0x200046, 0x100036}, "SetEncoderParameter", {{"invertedPolarity", ODT_BOOLEAN}}, {}},
     {{0x200047, 0x100037}, "GetEncoderParameter", {}, {{"invertedPolarity", ODT_BOOLEAN}}},
-    {{0x200048, NO_COMMAND_ID}, "SetSsiAbsEncoderParameter",
-     {{"dataRate", ODT_UINT16, 500}, {"nbOfMultiTurnDataBits", ODT_UINT16, 12},
-      {"nbOfSingleTurnDataBits", ODT_UINT16, 13}, {"invertedPolarity", ODT_BOOLEAN}},
-     {}},
-    {{0x200049, NO_COMMAND_ID}, "GetSsiAbsEncoderParameter",
-     {},
-     {{"dataRate", ODT_UINT16, 500}, {"nbOfMultiTurnDataBits", ODT_UINT16, 12},
-      {"nbOfSingleTurnDataBits", ODT_UINT16, 13}, {"invertedPolarity", ODT_BOOLEAN}}},
+    {{0x200048, NO_COMMAND_ID}, "SetSsiAbsEncoderParameter", SSI_ABS_ENCODER_PARAMETER, {}},
+    {{0x200049, NO_COMMAND_ID}, "GetSsiAbsEncoderParameter", {}, SSI_ABS_ENCODER_PARAMETER},
 };
 
 // Digital and analog inputs and outputs.
@@ -143,18 +116,14 @@ constexpr SharedCommandDefinition INPUT_OUTPUT_COMMANDS[] = {
      {}},
 };
 
+constexpr Parameters POSITION_COMPARE_PARAMETER = {
+    {"operationalMode", ODT_UINT8}, {"intervalMode", ODT_UINT8}, {"directionDependency", ODT_UINT8},
+    {"intervalWidth", ODT_UINT16}, {"intervalRepetitions", ODT_UINT16}, {"pulseWidth", ODT_UINT16}};
+
 // Position compare (second generation only).
 constexpr SharedCommandDefinition POSITION_COMPARE_COMMANDS[] = {
-    {{0x200080, NO_COMMAND_ID}, "SetPositionCompareParameter",
-     {{"operationalMode", ODT_UINT8}, {"intervalMode", ODT_UINT8},
-      {"directionDependency", ODT_UINT8}, {"intervalWidth", ODT_UINT16},
-      {"intervalRepetitions", ODT_UINT16}, {"pulseWidth", ODT_UINT16}},
-     {}},
-    {{0x200081, NO_COMMAND_ID}, "GetPositionCompareParameter",
-     {},
-     {{"operationalMode", ODT_UINT8}, {"intervalMode", ODT_UINT8},
-      {"directionDependency", ODT_UINT8}, {"intervalWidth", ODT_UINT16},
-      {"intervalRepetitions", ODT_UINT16}, {"pulseWidth", ODT_UINT16}}},
+    {{0x200080, NO_COMMAND_ID}, "SetPositionCompareParameter", POSITION_COMPARE_PARAMETER, {}},
+    {{0x200081, NO_COMMAND_ID}, "GetPositionCompareParameter", {}, POSITION_COMPARE_PARAMETER},
     {{0x200082, NO_COMMAND_ID}, "ActivatePositionCompare",
      {{"number", ODT_UINT16}, {"polarity", ODT_BOOLEAN}},
      {}},
@@ -206,17 +175,15 @@ constexpr SharedCommandDefinition CURRENT_MODE_COMMANDS[] = {
     {{0x200055, NO_COMMAND_ID}, "DisableAnalogCurrentSetpoint", {}, {}},
 };
 
+constexpr Parameters HOMING_PARAMETER = {
+    {"homingAcceleration", ODT_UINT32}, {"speedSwitch", ODT_UINT32}, {"speedIndex", ODT_UINT32},
+    {"homeOffset", ODT_INT32}, {"currentThreshold", ODT_UINT16}, {"homePosition", ODT_INT32}};
+
 // Homing mode.
 constexpr SharedCommandDefinition HOMING_MODE_COMMANDS[] = {
     {{0x200060, 0x100060}, "FindHome", {{"homingMethod", ODT_INT8}}, {}},
-    {{0x200061, 0x100061}, "GetHomingParameter",
-     {},
-     {{"homingAcceleration", ODT_UINT32}, {"speedSwitch", ODT_UINT32}, {"speedIndex", ODT_UINT32},
-      {"homeOffset", ODT_INT32}, {"currentThreshold", ODT_UINT16}, {"homePosition", ODT_INT32}}},
-    {{0x200062, 0x100062}, "SetHomingParameter",
-     {{"homingAcceleration", ODT_UINT32}, {"speedSwitch", ODT_UINT32}, {"speedIndex", ODT_UINT32},
-      {"homeOffset", ODT_INT32}, {"currentThreshold", ODT_UINT16}, {"homePosition", ODT_INT32}},
-     {}},
+    {{0x200061, 0x100061}, "GetHomingParameter", {}, HOMING_PARAMETER},
+    {{0x200062, 0x100062}, "SetHomingParameter", HOMING_PARAMETER, {}},
     {{0x200063, 0x100063}, "StopHoming", {}, {}},
     {{0x200064, 0x100064}, "DefinePosition", {{"homePosition", ODT_INT32}}, {}},
     {{0x200065, 0x100065}, "GetHomingState",
@@ -248,40 +215,37 @@ constexpr SharedCommandDefinition POSITION_MODE_COMMANDS[] = {
     {{0x200115, NO_COMMAND_ID}, "DisableAnalogPositionSetpoint", {}, {}},
 };
 
+constexpr Parameters POSITION_PROFILE = {
+    {"profileVelocity", ODT_UINT32, 1000}, {"profileAcceleration", ODT_UINT32, 10000},
+    {"profileDeceleration", ODT_UINT32, 10000}};
+
 // Profile position mode. The node id of "HaltPositionMovement" is hidden and nobody fills
 // it.
 constexpr SharedCommandDefinition PROFILE_POSITION_MODE_COMMANDS[] = {
-    {{0x200120, 0x100120}, "GetPositionProfile",
-     {},
-     {{"profileVelocity", ODT_UINT32, 1000}, {"profileAcceleration", ODT_UINT32, 10000},
-      {"profileDeceleration", ODT_UINT32, 10000}}},
+    {{0x200120, 0x100120}, "GetPositionProfile", {}, POSITION_PROFILE},
     {{0x200121, 0x100121}, "GetTargetPosition", {}, {{"targetPosition", ODT_INT32}}},
     {{0x200122, 0x100122}, "HaltPositionMovement", {{"nodeID", ODT_UINT16, 0, true}}, {}},
     {{0x200123, 0x100123}, "MoveToPosition",
      {{"targetPosition", ODT_INT32, 1000}, {"absolute", ODT_BOOLEAN},
       {"immediately", ODT_BOOLEAN, 1}},
      {}},
-    {{0x200124, 0x100124}, "SetPositionProfile",
-     {{"profileVelocity", ODT_UINT32, 1000}, {"profileAcceleration", ODT_UINT32, 10000},
-      {"profileDeceleration", ODT_UINT32, 10000}},
-     {}},
+    {{0x200124, 0x100124}, "SetPositionProfile", POSITION_PROFILE, {}},
     {{0x200125, 0x100125}, "EnablePositionWindow",
      {{"positionWindow", ODT_UINT32, 0xFFFFFFFF}, {"positionWindowTime", ODT_UINT16}},
      {}},
     {{0x200126, 0x100126}, "DisablePositionWindow", {}, {}},
 };
 
+constexpr Parameters VELOCITY_PROFILE = {
+    {"profileAcceleration", ODT_UINT32}, {"profileDeceleration", ODT_UINT32}};
+
 // Profile velocity mode.
 constexpr SharedCommandDefinition PROFILE_VELOCITY_MODE_COMMANDS[] = {
     {{0x200130, 0x100130}, "GetTargetVelocity", {}, {{"targetVelocity", ODT_INT32}}},
-    {{0x200131, 0x100131}, "GetVelocityProfile",
-     {},
-     {{"profileAcceleration", ODT_UINT32}, {"profileDeceleration", ODT_UINT32}}},
+    {{0x200131, 0x100131}, "GetVelocityProfile", {}, VELOCITY_PROFILE},
     {{0x200132, 0x100132}, "HaltVelocityMovement", {}, {}},
     {{0x200133, 0x100133}, "MoveWithVelocity", {{"targetVelocity", ODT_INT32}}, {}},
-    {{0x200134, 0x100134}, "SetVelocityProfile",
-     {{"profileAcceleration", ODT_UINT32}, {"profileDeceleration", ODT_UINT32}},
-     {}},
+    {{0x200134, 0x100134}, "SetVelocityProfile", VELOCITY_PROFILE, {}},
     {{0x200135, NO_COMMAND_ID}, "EnableVelocityWindow",
      {{"velocityWindow", ODT_UINT32, 0xFFFFFFFF}, {"velocityWindowTime", ODT_UINT16}},
      {}},
@@ -313,32 +277,20 @@ constexpr SharedCommandDefinition INTERPOLATED_POSITION_MODE_COMMANDS[] = {
       {"isAccelerationError", ODT_BOOLEAN}}},
 };
 
+constexpr Parameters SCALING_AND_LIMITS = {
+    {"scalingNumerator", ODT_UINT16, 1}, {"scalingDenominator", ODT_UINT16, 1}, {"polarity", ODT_UINT8},
+    {"maxVelocity", ODT_UINT32, 25000}, {"maxAcceleration", ODT_UINT32, 0xFFFFFFFF}};
+
 // Master encoder mode.
 constexpr SharedCommandDefinition MASTER_ENCODER_MODE_COMMANDS[] = {
-    {{0x200150, 0x100150}, "SetMasterEncoderParameter",
-     {{"scalingNumerator", ODT_UINT16, 1}, {"scalingDenominator", ODT_UINT16, 1},
-      {"polarity", ODT_UINT8}, {"maxVelocity", ODT_UINT32, 25000},
-      {"maxAcceleration", ODT_UINT32, 0xFFFFFFFF}},
-     {}},
-    {{0x200151, 0x100151}, "GetMasterEncoderParameter",
-     {},
-     {{"scalingNumerator", ODT_UINT16, 1}, {"scalingDenominator", ODT_UINT16, 1},
-      {"polarity", ODT_UINT8}, {"maxVelocity", ODT_UINT32, 25000},
-      {"maxAcceleration", ODT_UINT32, 0xFFFFFFFF}}},
+    {{0x200150, 0x100150}, "SetMasterEncoderParameter", SCALING_AND_LIMITS, {}},
+    {{0x200151, 0x100151}, "GetMasterEncoderParameter", {}, SCALING_AND_LIMITS},
 };
 
 // Step/direction mode.
 constexpr SharedCommandDefinition STEP_DIRECTION_MODE_COMMANDS[] = {
-    {{0x200160, 0x100160}, "SetStepDirectionParameter",
-     {{"scalingNumerator", ODT_UINT16, 1}, {"scalingDenominator", ODT_UINT16, 1},
-      {"polarity", ODT_UINT8}, {"maxVelocity", ODT_UINT32, 25000},
-      {"maxAcceleration", ODT_UINT32, 0xFFFFFFFF}},
-     {}},
-    {{0x200161, 0x100161}, "GetStepDirectionParameter",
-     {},
-     {{"scalingNumerator", ODT_UINT16, 1}, {"scalingDenominator", ODT_UINT16, 1},
-      {"polarity", ODT_UINT8}, {"maxVelocity", ODT_UINT32, 25000},
-      {"maxAcceleration", ODT_UINT32, 0xFFFFFFFF}}},
+    {{0x200160, 0x100160}, "SetStepDirectionParameter", SCALING_AND_LIMITS, {}},
+    {{0x200161, 0x100161}, "GetStepDirectionParameter", {}, SCALING_AND_LIMITS},
 };
 
 // State machine.

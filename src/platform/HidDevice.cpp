@@ -276,12 +276,6 @@ CHidDevice::~CHidDevice()
         Close();
 }
 
-bool CHidDevice::Fail(int error)
-{
-    m_lastError = error != 0 ? error : EIO;
-    return false;
-}
-
 bool CHidDevice::Open(const SHidDeviceInfo& device)
 {
     if (IsOpen())
@@ -328,18 +322,13 @@ bool CHidDevice::Attach(int fd, const SHidReportLengths& reports)
 
 bool CHidDevice::Close()
 {
-    if (!IsOpen())
-        return Fail(EBADF);
-    const int result = close(m_fd);
-    const int error = errno;
-    m_fd = -1;
-    return result == 0 ? true : Fail(error);
+    return CheckOpen() && CloseDescriptor();
 }
 
 bool CHidDevice::Fill(const BYTE* report, DWORD size, DWORD length, std::vector<BYTE>& filled)
 {
-    if (!IsOpen())
-        return Fail(EBADF);
+    if (!CheckOpen())
+        return false;
     if (!report || size == 0 || size > kMaxReport)
         return Fail(EINVAL);
     if (length != 0 && size > length)
@@ -377,8 +366,8 @@ bool CHidDevice::WriteReport(const BYTE* report, DWORD size, DWORD& written)
 bool CHidDevice::ReadReport(BYTE* buffer, DWORD size, DWORD& length, DWORD timeoutMs)
 {
     length = 0;
-    if (!IsOpen())
-        return Fail(EBADF);
+    if (!CheckOpen())
+        return false;
     if (!buffer || size == 0)
         return Fail(EINVAL);
     // Without ids the node gives the data alone; the id byte 0 goes in front of it.
@@ -426,8 +415,8 @@ bool CHidDevice::ReadReport(BYTE* buffer, DWORD size, DWORD& length, DWORD timeo
 
 bool CHidDevice::FlushInput()
 {
-    if (!IsOpen())
-        return Fail(EBADF);
+    if (!CheckOpen())
+        return false;
     BYTE report[kMaxReport];
     for (int i = 0; i < 1024; ++i)
     {
@@ -446,8 +435,8 @@ bool CHidDevice::FlushInput()
 bool CHidDevice::GetFeature(BYTE* report, DWORD size, DWORD& length)
 {
     length = 0;
-    if (!IsOpen())
-        return Fail(EBADF);
+    if (!CheckOpen())
+        return false;
     if (!report || size == 0 || size > kMaxReport)
         return Fail(EINVAL);
     const int got = ioctl(m_fd, HIDIOCGFEATURE(size), report);

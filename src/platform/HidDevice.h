@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceDescriptor.h"
 #include "platform/Types.h"
 
 struct SHidReportLengths
@@ -74,14 +75,11 @@ std::string HidInterfacePath(const SHidDeviceInfo& device);
 bool ParseHidInterfacePath(const std::string& path, std::string& nodeName, WORD& vendorId,
                            WORD& productId);
 
-class CHidDevice
+class CHidDevice : public CDeviceDescriptor
 {
 public:
     CHidDevice() = default;
     ~CHidDevice();
-
-    CHidDevice(const CHidDevice&) = delete;
-    CHidDevice& operator=(const CHidDevice&) = delete;
 
     // Opens the device's node for reading and writing, and only when it is the character device
     // whose number the class folder gives. Exclusive: a node another opener holds (by this
@@ -90,7 +88,6 @@ public:
     // Takes over an open descriptor that delivers one report per read (for simulated devices).
     bool Attach(int fd, const SHidReportLengths& reports);
     bool Close();
-    bool IsOpen() const { return m_fd >= 0; }
 
     // Sends one output report: byte 0 the report id (0 for a device without ids), then the data.
     // written is the caller's size once the whole report went out.
@@ -107,16 +104,11 @@ public:
     bool GetFeature(BYTE* report, DWORD size, DWORD& length);
     bool SetFeature(const BYTE* report, DWORD size);
 
-    int GetLastError() const { return m_lastError; }
-
 private:
-    bool Fail(int error);
     // The report for an open device laid out to the length the descriptor gives; false, with
     // the error kept, for a closed device, a missing or oversized report, or one longer than
     // that length.
     bool Fill(const BYTE* report, DWORD size, DWORD length, std::vector<BYTE>& filled);
 
-    int m_fd = -1;
     SHidReportLengths m_reports;
-    int m_lastError = 0;
 };

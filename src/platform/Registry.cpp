@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/Clock.h"
 #include "platform/ProcessHook.h"
 
@@ -26,25 +27,9 @@ constexpr DWORD kLockWaitMs = 5000;
 
 const char* const kRootNames[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 struct SNoCaseLess
 {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        const size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
-            const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
-            if (ca != cb)
-                return ca < cb;
-        }
-        return a.size() < b.size();
-    }
+    bool operator()(const std::string& a, const std::string& b) const { return CompareNoCaseAscii(a, b) < 0; }
 };
 
 struct SValue
@@ -296,7 +281,7 @@ void Parse(const std::string& text, SStore& store)
                 continue;
             int root = -1;
             for (int i = 0; i < 2; ++i)
-                if (!SNoCaseLess()(parts[0], kRootNames[i]) && !SNoCaseLess()(kRootNames[i], parts[0]))
+                if (EqualNoCaseAscii(parts[0], kRootNames[i]))
                     root = i;
             if (root < 0)
                 continue;

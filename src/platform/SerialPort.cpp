@@ -79,15 +79,12 @@ CSerialPort::~CSerialPort()
         Close();
 }
 
-bool CSerialPort::Fail(int error)
+bool CSerialPort::StartTransfer(const void* buffer, DWORD count, DWORD& done)
 {
-    m_lastError = error != 0 ? error : EIO;
-    return false;
-}
-
-bool CSerialPort::CheckOpen()
-{
-    return IsOpen() ? true : Fail(EBADF);
+    done = 0;
+    if (!CheckOpen())
+        return false;
+    return count == 0 || buffer ? true : Fail(EFAULT);
 }
 
 bool CSerialPort::Open(const std::string& devicePath)
@@ -139,11 +136,8 @@ bool CSerialPort::Close()
     if (!CheckOpen())
         return false;
     (void)ioctl(m_fd, TIOCNXCL);
-    const int result = close(m_fd);
-    const int error = errno;
-    m_fd = -1;
     m_devicePath.clear();
-    return result == 0 ? true : Fail(error);
+    return CloseDescriptor();
 }
 
 bool CSerialPort::SetBufferSizes(DWORD, DWORD)
@@ -298,13 +292,10 @@ bool CSerialPort::SetEventMask(DWORD)
 
 bool CSerialPort::Write(const BYTE* data, DWORD count, DWORD& bytesWritten)
 {
-    bytesWritten = 0;
-    if (!CheckOpen())
+    if (!StartTransfer(data, count, bytesWritten))
         return false;
     if (count == 0)
         return true;
-    if (!data)
-        return Fail(EFAULT);
 
     const UINT64 totalUs =
         TotalTimeoutUs(m_timeouts.writeTotalMultiplierMs, m_timeouts.writeTotalConstantMs, count);
@@ -341,13 +332,10 @@ bool CSerialPort::Write(const BYTE* data, DWORD count, DWORD& bytesWritten)
 
 bool CSerialPort::Read(BYTE* buffer, DWORD count, DWORD& bytesRead)
 {
-    bytesRead = 0;
-    if (!CheckOpen())
+    if (!StartTransfer(buffer, count, bytesRead))
         return false;
     if (count == 0)
         return true;
-    if (!buffer)
-        return Fail(EFAULT);
 
     const SSerialTimeouts& t = m_timeouts;
     // What is there, at once.

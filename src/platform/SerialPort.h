@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceDescriptor.h"
 #include "platform/Types.h"
 
 // Windows-compatible meaning of every field; 0 switches a limit off.
@@ -48,15 +49,12 @@ struct SSerialLineSettings
     bool xonXoffIn = false;
 };
 
-class CSerialPort
+class CSerialPort : public CDeviceDescriptor
 {
 public:
     CSerialPort() = default;
     // Closes the device if still open.
     ~CSerialPort();
-
-    CSerialPort(const CSerialPort&) = delete;
-    CSerialPort& operator=(const CSerialPort&) = delete;
 
     // Opens a tty device (absolute path) for reading and writing, exclusively: a second open of
     // the same device, by this or another process (root included), fails while this one holds
@@ -64,7 +62,6 @@ public:
     bool Open(const std::string& devicePath);
     // False when no device is open or the close failed (the port counts as closed then too).
     bool Close();
-    bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetDevicePath() const { return m_devicePath; }
 
     // The driver's queue sizes; Linux sizes its queues itself, so this only checks the port.
@@ -88,17 +85,13 @@ public:
     // (gone, hung up); a time-out is not a failure: compare bytesRead with count.
     bool Read(BYTE* buffer, DWORD count, DWORD& bytesRead);
 
-    // errno of the last failure of this object; 0 when none.
-    int GetLastError() const { return m_lastError; }
-
 private:
-    bool Fail(int error);
-    bool CheckOpen();
+    // Starts a write or a read: done is 0; false, with the error kept, when the port is closed or
+    // the buffer missing for a count above 0.
+    bool StartTransfer(const void* buffer, DWORD count, DWORD& done);
 
-    int m_fd = -1;
     std::string m_devicePath;
     SSerialTimeouts m_timeouts;
-    int m_lastError = 0;
 };
 
 // The serial-port list: port names (COM1, ...) mapped to tty devices.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ZunaPCmdVersion.h"
+#include "platform/AsciiCase.h"
 #include "platform/Module.h"
 
 namespace
@@ -110,24 +111,6 @@ bool ParseNode(const BYTE* block, size_t offset, size_t limit, ParsedNode* node)
     return true;
 }
 
-bool SameKey(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool FindChild(const BYTE* block, const ParsedNode& parent, const std::string& key, ParsedNode* found)
 {
     size_t offset = parent.childrenOffset;
@@ -136,7 +119,7 @@ bool FindChild(const BYTE* block, const ParsedNode& parent, const std::string& k
         ParsedNode child;
         if (!ParseNode(block, offset, parent.end, &child))
             return false;
-        if (SameKey(child.key, key))
+        if (EqualNoCaseAscii(child.key, key))
         {
             *found = child;
             return true;
@@ -182,7 +165,7 @@ bool IsOwnModuleName(const std::string& fileName)
     if (fileName.empty())
         return false;
     if (fileName.find_first_of("/\\") == std::string::npos &&
-        (SameKey(fileName, ZUNA_MODULE_FILE_NAME) || fileName == ZUNA_SHARED_LIBRARY_FILE_NAME))
+        (EqualNoCaseAscii(fileName, ZUNA_MODULE_FILE_NAME) || fileName == ZUNA_SHARED_LIBRARY_FILE_NAME))
         return true;
     return IsSameFile(fileName, GetOwnModulePath());
 }
