@@ -106,12 +106,8 @@ void CNameCascadeDlg::FillAll()
 
 void CNameCascadeDlg::OnSelectName(size_t level)
 {
-    CComboBox* pList = m_pLists[level];
-    if (!pList || pList->GetCurSel() < 0)
+    if (!TakeChosenName(m_pLists[level], m_levels[level].emptyText, m_names[level]))
         return;
-    m_names[level] = pList->GetLBText(pList->GetCurSel());
-    if (m_names[level] == m_levels[level].emptyText)
-        m_names[level].clear();
     OnNameChosen(level);
     for (size_t lower = level + 1; lower < m_levels.size(); ++lower)
         if (m_pLists[lower])

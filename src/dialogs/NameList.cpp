@@ -17,9 +17,17 @@ void SelectPreferredName(CComboBox& list, int remembered, const char* emptyText,
     }
     const int index = remembered < 0 || remembered >= list.GetCount() ? 0 : remembered;
     list.SetCurSel(index);
-    preferred = list.GetLBText(index);
-    if (preferred == emptyText)
-        preferred.clear();
+    TakeChosenName(&list, emptyText, preferred);
+}
+
+bool TakeChosenName(const CComboBox* pList, const char* emptyText, std::string& name)
+{
+    if (!pList || pList->GetCurSel() < 0)
+        return false;
+    name = pList->GetLBText(pList->GetCurSel());
+    if (name == emptyText)
+        name.clear();
+    return true;
 }
 
 void FillNodeIds(CComboBox& list)

@@ -13,6 +13,9 @@ inline constexpr DWORD k_NameListStyle = WS_TABSTOP;
 // otherwise the item that was current before the fill (remembered), or the first, and the
 // preferred name becomes its text (empty for the empty-list text).
 void SelectPreferredName(CComboBox& list, int remembered, const char* emptyText, std::string& preferred);
+// The current item's text becomes the chosen name (empty for the empty-list text); false without
+// a current item, which leaves the name as it was.
+bool TakeChosenName(const CComboBox* pList, const char* emptyText, std::string& name);
 
 // The node list of the dialogs that open a CANopen device: "Node 1" to "Node 127", the first
 // current.

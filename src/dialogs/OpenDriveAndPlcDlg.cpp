@@ -1,28 +1,30 @@
 #include "dialogs/OpenDriveAndPlcDlg.h"
 
+#include <array>
+
 #include "dialogs/NameList.h"
 
 namespace
 {
 constexpr size_t nodePrefixLength = 5; // "Node "
 
-const SControlTemplate openDriveControls[] = {
-    {IDC_STATIC, EControlKind::staticText, "Drive Name", {13, 16, 70, 8}},
-    {COpenDriveDlg::IDC_DRIVE_NAME, EControlKind::dropDownList, "", {70, 12, 90, 130}, WS_TABSTOP},
-    {IDC_STATIC, EControlKind::staticText, "Node ID", {13, 31, 28, 8}},
-    {COpenNodeDeviceDlg::IDC_NODE_ID, EControlKind::dropDownList, "", {70, 27, 90, 126}, WS_TABSTOP},
-    {IDOK, EControlKind::defaultButton, "&Open", {55, 50, 50, 14}, WS_TABSTOP},
-    {IDCANCEL, EControlKind::pushButton, "&Cancel", {110, 50, 50, 14}, WS_TABSTOP},
-};
+// The twins' one layout: the name list and its caption, the node list and its caption (each
+// caption as wide as the twin has it), the buttons.
+constexpr std::array<SControlTemplate, 6> NodeDeviceControls(int nameListId, const char* nameCaption,
+                                                             int nameCaptionWidth, int nodeCaptionWidth)
+{
+    return {{
+        {IDC_STATIC, EControlKind::staticText, nameCaption, {13, 16, nameCaptionWidth, 8}},
+        {nameListId, EControlKind::dropDownList, "", {70, 12, 90, 130}, WS_TABSTOP},
+        {IDC_STATIC, EControlKind::staticText, "Node ID", {13, 31, nodeCaptionWidth, 8}},
+        {COpenNodeDeviceDlg::IDC_NODE_ID, EControlKind::dropDownList, "", {70, 27, 90, 126}, WS_TABSTOP},
+        {IDOK, EControlKind::defaultButton, "&Open", {55, 50, 50, 14}, WS_TABSTOP},
+        {IDCANCEL, EControlKind::pushButton, "&Cancel", {110, 50, 50, 14}, WS_TABSTOP},
+    }};
+}
 
-const SControlTemplate openPlcControls[] = {
-    {IDC_STATIC, EControlKind::staticText, "PLC Name", {13, 16, 56, 8}},
-    {COpenPlcDlg::IDC_PLC_NAME, EControlKind::dropDownList, "", {70, 12, 90, 130}, WS_TABSTOP},
-    {IDC_STATIC, EControlKind::staticText, "Node ID", {13, 31, 56, 8}},
-    {COpenNodeDeviceDlg::IDC_NODE_ID, EControlKind::dropDownList, "", {70, 27, 90, 126}, WS_TABSTOP},
-    {IDOK, EControlKind::defaultButton, "&Open", {55, 50, 50, 14}, WS_TABSTOP},
-    {IDCANCEL, EControlKind::pushButton, "&Cancel", {110, 50, 50, 14}, WS_TABSTOP},
-};
+constexpr auto openDriveControls = NodeDeviceControls(COpenDriveDlg::IDC_DRIVE_NAME, "Drive Name", 70, 28);
+constexpr auto openPlcControls = NodeDeviceControls(COpenPlcDlg::IDC_PLC_NAME, "PLC Name", 56, 56);
 
 const SDialogTemplate openDriveTemplate = {COpenDriveDlg::IDD, "Open Drive Communication", 171, 74,
                                            DS_MODALFRAME | DS_SYSMENU, openDriveControls};
@@ -98,12 +100,7 @@ BOOL COpenNodeDeviceDlg::OnInitDialog()
 
 BOOL COpenNodeDeviceDlg::OnSelEndOkName()
 {
-    if (!m_pNameList || m_pNameList->GetCurSel() < 0)
-        return FALSE;
-    m_name = m_pNameList->GetLBText(m_pNameList->GetCurSel());
-    if (m_name == m_emptyListText)
-        m_name.clear();
-    return TRUE;
+    return TakeChosenName(m_pNameList, m_emptyListText, m_name) ? TRUE : FALSE;
 }
 
 BOOL COpenNodeDeviceDlg::OnSelEndOkNodeId()

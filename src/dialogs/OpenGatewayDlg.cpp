@@ -81,22 +81,12 @@ void COpenGatewayDlg::FillNames(CComboBox* pList, bool gatewayNames, std::string
 
 void COpenGatewayDlg::OnSelectGateway()
 {
-    if (m_pGatewayList && m_pGatewayList->GetCurSel() >= 0)
-    {
-        m_gatewayName = m_pGatewayList->GetLBText(m_pGatewayList->GetCurSel());
-        if (m_gatewayName == noGateway)
-            m_gatewayName.clear();
-    }
+    TakeChosenName(m_pGatewayList, noGateway, m_gatewayName);
 }
 
 void COpenGatewayDlg::OnSelectProtocolStack()
 {
-    if (m_pProtocolStackList && m_pProtocolStackList->GetCurSel() >= 0)
-    {
-        m_protocolStackName = m_pProtocolStackList->GetLBText(m_pProtocolStackList->GetCurSel());
-        if (m_protocolStackName == noGatewayProtocolStack)
-            m_protocolStackName.clear();
-    }
+    TakeChosenName(m_pProtocolStackList, noGatewayProtocolStack, m_protocolStackName);
 }
 
 void COpenGatewayDlg::OnSelectNodeId()

@@ -50,6 +50,21 @@ std::string DateText(TIME64 time)
         return {};
     return FormatString("%02d.%02d.%04d %02d:%02d", f.day, f.month, f.year, f.hour, f.minute);
 }
+
+// The fields of an entry's summary: the edit and the text it shows.
+struct SSummaryField
+{
+    int id;
+    std::string (*text)(const CFirmwareInfo& info);
+};
+const SSummaryField summaryFields[] = {
+    {D::IDC_APPLICATION_NUMBER, [](const CFirmwareInfo& info) { return Hex(info.GetApplicationNumber()); }},
+    {D::IDC_APPLICATION_VERSION, [](const CFirmwareInfo& info) { return Hex(info.GetApplicationVersion()); }},
+    {D::IDC_DATE, [](const CFirmwareInfo& info) { return DateText(info.GetDate()); }},
+    {D::IDC_HARDWARE_VERSION, [](const CFirmwareInfo& info) { return Hex(info.GetHardwareVersion()); }},
+    {D::IDC_MEANING, [](const CFirmwareInfo& info) { return info.GetMeaning(); }},
+    {D::IDC_SOFTWARE_VERSION, [](const CFirmwareInfo& info) { return Hex(info.GetSoftwareVersion()); }},
+};
 } // namespace
 
 const MessageEntry<CSelectFirmwareInfoDlg> CSelectFirmwareInfoDlg::messageMap[] = {
@@ -57,7 +72,8 @@ const MessageEntry<CSelectFirmwareInfoDlg> CSelectFirmwareInfoDlg::messageMap[] 
     MapCommand<CSelectFirmwareInfoDlg>(IDC_README, &CSelectFirmwareInfoDlg::OnReadMe),
 };
 
-CSelectFirmwareInfoDlg::CSelectFirmwareInfoDlg(CWnd* parent) : CMappedDialog(messageMap, selectFirmwareTemplate, parent)
+CSelectFirmwareInfoDlg::CSelectFirmwareInfoDlg(CWnd* parent)
+    : CMappedDialog(messageMap, selectFirmwareTemplate, parent), m_summaryTexts(std::size(summaryFields))
 {
 }
 
@@ -103,12 +119,8 @@ BOOL CSelectFirmwareInfoDlg::OnInitDialog()
 
 void CSelectFirmwareInfoDlg::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Text(dx, IDC_APPLICATION_NUMBER, m_applicationNumber);
-    DDX_Text(dx, IDC_APPLICATION_VERSION, m_applicationVersion);
-    DDX_Text(dx, IDC_DATE, m_date);
-    DDX_Text(dx, IDC_HARDWARE_VERSION, m_hardwareVersion);
-    DDX_Text(dx, IDC_MEANING, m_meaning);
-    DDX_Text(dx, IDC_SOFTWARE_VERSION, m_softwareVersion);
+    for (size_t i = 0; i < std::size(summaryFields); ++i)
+        DDX_Text(dx, summaryFields[i].id, m_summaryTexts[i]);
 }
 
 void CSelectFirmwareInfoDlg::ShowEntry(int index)
@@ -119,12 +131,8 @@ void CSelectFirmwareInfoDlg::ShowEntry(int index)
     for (const auto& entry : m_entries)
         if (entry->GetRootPath() == m_chosenName)
             shown = entry.get();
-    m_meaning = shown ? shown->GetMeaning() : std::string();
-    m_softwareVersion = shown ? Hex(shown->GetSoftwareVersion()) : std::string();
-    m_hardwareVersion = shown ? Hex(shown->GetHardwareVersion()) : std::string();
-    m_applicationNumber = shown ? Hex(shown->GetApplicationNumber()) : std::string();
-    m_applicationVersion = shown ? Hex(shown->GetApplicationVersion()) : std::string();
-    m_date = shown ? DateText(shown->GetDate()) : std::string();
+    for (size_t i = 0; i < std::size(summaryFields); ++i)
+        m_summaryTexts[i] = shown ? summaryFields[i].text(*shown) : std::string();
     UpdateData(FALSE);
 }
 

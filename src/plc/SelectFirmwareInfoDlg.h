@@ -46,12 +46,8 @@ private:
     void ShowEntry(int index);
     static const MessageEntry<CSelectFirmwareInfoDlg> messageMap[];
 
-    std::string m_applicationNumber;
-    std::string m_applicationVersion;
-    std::string m_date;
-    std::string m_hardwareVersion;
-    std::string m_meaning;
-    std::string m_softwareVersion;
+    // The texts of the summary's fields, in the order of their table.
+    std::vector<std::string> m_summaryTexts;
     int m_listIndex = -1;
     std::string m_chosenName;
     std::string m_packagePath;

@@ -83,6 +83,23 @@ constexpr int triggerControls[] = {ModeDlg::IDC_MOVEMENT_TRIGGER,       ModeDlg:
                                    ModeDlg::IDC_PERCENT_75,             ModeDlg::IDC_PERCENT_100,
                                    ModeDlg::IDC_PRECEDING_TIME,         ModeDlg::IDC_PRECEDING_SAMPLES};
 
+// The trigger sources, one check box each.
+struct STriggerBox
+{
+    int id;
+    BOOL (CRecorderConfiguration::*isSet)() const;
+    void (CRecorderConfiguration::*set)(int on);
+};
+constexpr STriggerBox triggerBoxes[] = {
+    {ModeDlg::IDC_MOVEMENT_TRIGGER, &CRecorderConfiguration::IsMovementTrigger,
+     &CRecorderConfiguration::SetMovementTrigger},
+    {ModeDlg::IDC_ERROR_TRIGGER, &CRecorderConfiguration::IsErrorTrigger, &CRecorderConfiguration::SetErrorTrigger},
+    {ModeDlg::IDC_DIGITAL_INPUT_TRIGGER, &CRecorderConfiguration::IsDigitalInputTrigger,
+     &CRecorderConfiguration::SetDigitalInputTrigger},
+    {ModeDlg::IDC_END_OF_PROFILE_TRIGGER, &CRecorderConfiguration::IsEndOfProfileTrigger,
+     &CRecorderConfiguration::SetEndOfProfileTrigger},
+};
+
 struct SPercentButton
 {
     int id;
@@ -321,10 +338,8 @@ void CConfigureRecorderObjectModeDlg::RefreshAcquisitionMode()
 
 void CConfigureRecorderObjectModeDlg::RefreshTriggerSources()
 {
-    CheckDlgButton(IDC_MOVEMENT_TRIGGER, m_configuration.IsMovementTrigger() ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(IDC_ERROR_TRIGGER, m_configuration.IsErrorTrigger() ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(IDC_DIGITAL_INPUT_TRIGGER, m_configuration.IsDigitalInputTrigger() ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(IDC_END_OF_PROFILE_TRIGGER, m_configuration.IsEndOfProfileTrigger() ? BST_CHECKED : BST_UNCHECKED);
+    for (const STriggerBox& box : triggerBoxes)
+        CheckDlgButton(box.id, (m_configuration.*box.isSet)() ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CConfigureRecorderObjectModeDlg::RefreshTriggerTime()
@@ -395,11 +410,8 @@ void CConfigureRecorderObjectModeDlg::OnScaleClicked(UINT id)
 void CConfigureRecorderObjectModeDlg::OnTriggerClicked(UINT)
 {
     // An indeterminate box counts as set.
-    const auto set = [this](int id) { return IsDlgButtonChecked(id) != BST_UNCHECKED; };
-    m_configuration.SetMovementTrigger(set(IDC_MOVEMENT_TRIGGER));
-    m_configuration.SetErrorTrigger(set(IDC_ERROR_TRIGGER));
-    m_configuration.SetDigitalInputTrigger(set(IDC_DIGITAL_INPUT_TRIGGER));
-    m_configuration.SetEndOfProfileTrigger(set(IDC_END_OF_PROFILE_TRIGGER));
+    for (const STriggerBox& box : triggerBoxes)
+        (m_configuration.*box.set)(IsDlgButtonChecked(box.id) != BST_UNCHECKED);
 }
 
 void CConfigureRecorderObjectModeDlg::OnAcquisitionClicked(UINT)

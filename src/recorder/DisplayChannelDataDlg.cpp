@@ -21,6 +21,21 @@ namespace
 // "µs" in the Windows-1252 code page that the recorded data files keep.
 const std::string k_MicrosecondUnit = "\xB5s";
 
+// The files the recorded data are saved as, by extension. Their Save As filters are the first,
+// in this order; the binary file, the one that loads again, is shown anew once saved.
+struct SDataFileForm
+{
+    const char* extension;
+    BOOL (CRecordedData::*write)(const std::string& path) const;
+    const char* savedText;
+    bool showsDataAgain;
+};
+constexpr SDataFileForm dataFileForms[] = {
+    {".rda", &CRecordedData::WriteRdaFile, "RecordedData saved to Binary File", true},
+    {".csv", &CRecordedData::WriteCsvFile, "RecordedData saved to CSV File", false},
+    {".txt", &CRecordedData::WriteTxtFile, "RecordedData saved to ASCII File", false},
+};
+
 using DataDlg = CDisplayChannelDataDlg;
 constexpr DWORD hiddenButton = WS_HIDDEN | WS_TABSTOP;
 
@@ -506,35 +521,25 @@ void CDisplayChannelDataDlg::SaveRecordedDataAs()
     if (!CurrentUiBackend()->FileDialog(request))
         return;
     m_graph.Invalidate();
-    // By the filter the user chose, under the name the user chose.
+    // By the filter the user chose, under the name the user chose: the data files' filters come
+    // first, in the order of their table, then the chart's picture.
     const std::string& path = request.fileName;
-    BOOL written = FALSE;
-    const char* message = nullptr;
-    switch (request.filterIndex)
+    const size_t form = static_cast<size_t>(request.filterIndex) - 1;
+    if (form < std::size(dataFileForms))
     {
-    case 1:
-        written = m_recordedData.WriteRdaFile(path);
-        ShowNewData();
-        message = "RecordedData saved to Binary File";
-        break;
-    case 2:
-        written = m_recordedData.WriteCsvFile(path);
-        message = "RecordedData saved to CSV File";
-        break;
-    case 3:
-        written = m_recordedData.WriteTxtFile(path);
-        message = "RecordedData saved to ASCII File";
-        break;
-    case 4:
-        written = m_graph.SaveBitmap(path);
-        message = "RecordedData saved to Bitmap File";
-        break;
-    default: return;
+        const BOOL written = (m_recordedData.*dataFileForms[form].write)(path);
+        if (dataFileForms[form].showsDataAgain)
+            ShowNewData();
+        ShowSaveResult(written, dataFileForms[form].savedText);
     }
-    if (written)
-        ShowMessage(message, MB_OK | MB_ICONINFORMATION);
-    else
-        ShowMessage("RecordedData could not be saved!", MB_OK | MB_ICONERROR);
+    else if (form == std::size(dataFileForms))
+        ShowSaveResult(m_graph.SaveBitmap(path), "RecordedData saved to Bitmap File");
+}
+
+void CDisplayChannelDataDlg::ShowSaveResult(BOOL written, const char* savedText)
+{
+    ShowMessage(written ? savedText : "RecordedData could not be saved!",
+                MB_OK | (written ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 void CDisplayChannelDataDlg::SetupScaleValues()
@@ -669,29 +674,14 @@ BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL 
         return FALSE;
     }
     const std::string extension = Lowercase(path.size() >= 4 ? path.substr(path.size() - 4) : path);
-    BOOL result = FALSE;
-    const char* message = nullptr;
-    if (extension == ".csv")
-    {
-        result = m_recordedData.WriteCsvFile(path);
-        message = "RecordedData saved to CSV File";
-    }
-    else if (extension == ".rda")
-    {
-        result = m_recordedData.WriteRdaFile(path);
-        message = "RecordedData saved to Binary File";
-    }
-    else if (extension == ".txt")
-    {
-        result = m_recordedData.WriteTxtFile(path);
-        message = "RecordedData saved to ASCII File";
-    }
-    else
+    const auto form = std::find_if(std::begin(dataFileForms), std::end(dataFileForms),
+                                   [&](const SDataFileForm& f) { return extension == f.extension; });
+    if (form == std::end(dataFileForms))
         return FALSE;
+    const BOOL result = (m_recordedData.*form->write)(path);
     if (!result && pErrorCode)
         *pErrorCode = k_Error_CannotCreateFile;
     if (showMessage)
-        ShowMessage(result ? message : "RecordedData could not be saved!",
-                    MB_OK | (result ? MB_ICONINFORMATION : MB_ICONERROR));
+        ShowSaveResult(result, form->savedText);
     return result;
 }

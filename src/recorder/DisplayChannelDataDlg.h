@@ -97,6 +97,8 @@ private:
     struct SRecorderState;
     BOOL ReadRecorderState(SRecorderState& state);
     BOOL Decode(const SRecorderState& state);
+    // The box that says whether a save worked.
+    void ShowSaveResult(BOOL written, const char* savedText);
 
     void OnSize(UINT type, int cx, int cy);
     void Layout(int cx, int cy);

@@ -32,6 +32,11 @@ const SDialogTemplate setupScaleTemplate = {CSetupScaleDlg::IDD,         "Setup 
                                             DS_MODALFRAME | DS_SYSMENU, setupScaleControls};
 } // namespace
 
+const CSetupScaleDlg::SScaleEdits CSetupScaleDlg::scaleEdits[] = {
+    {IDC_LEFT_MAX, IDC_LEFT_MIN, &CSetupScaleDlg::m_left},
+    {IDC_RIGHT_MAX, IDC_RIGHT_MIN, &CSetupScaleDlg::m_right},
+};
+
 CSetupScaleDlg::CSetupScaleDlg(CWnd* parent) : CDialog(setupScaleTemplate, parent)
 {
 }
@@ -39,12 +44,8 @@ CSetupScaleDlg::CSetupScaleDlg(CWnd* parent) : CDialog(setupScaleTemplate, paren
 void CSetupScaleDlg::SetValues(double leftMin, double leftMax, BOOL leftEnabled, double rightMin, double rightMax,
                                BOOL rightEnabled, DWORD timeStart, DWORD timeEnd, const std::string& timeUnit)
 {
-    m_leftMin = leftMin;
-    m_leftMax = leftMax;
-    m_leftEnabled = leftEnabled;
-    m_rightMin = rightMin;
-    m_rightMax = rightMax;
-    m_rightEnabled = rightEnabled;
+    m_left = {leftMax, leftMin, leftEnabled};
+    m_right = {rightMax, rightMin, rightEnabled};
     m_timeStart = timeStart;
     m_timeEnd = timeEnd;
     m_timeStartUnit = timeUnit;
@@ -54,10 +55,10 @@ void CSetupScaleDlg::SetValues(double leftMin, double leftMax, BOOL leftEnabled,
 void CSetupScaleDlg::GetValues(double& leftMin, double& leftMax, double& rightMin, double& rightMax, DWORD& timeStart,
                                DWORD& timeEnd) const
 {
-    leftMin = m_leftMin;
-    leftMax = m_leftMax;
-    rightMin = m_rightMin;
-    rightMax = m_rightMax;
+    leftMin = m_left.min;
+    leftMax = m_left.max;
+    rightMin = m_right.min;
+    rightMax = m_right.max;
     timeStart = m_timeStart;
     timeEnd = m_timeEnd;
 }
@@ -65,21 +66,20 @@ void CSetupScaleDlg::GetValues(double& leftMin, double& leftMax, double& rightMi
 BOOL CSetupScaleDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (int id : {IDC_LEFT_MAX, IDC_LEFT_MIN})
-        if (CWnd* edit = GetDlgItem(id))
-            edit->EnableWindow(m_leftEnabled != 0);
-    for (int id : {IDC_RIGHT_MAX, IDC_RIGHT_MIN})
-        if (CWnd* edit = GetDlgItem(id))
-            edit->EnableWindow(m_rightEnabled != 0);
+    for (const SScaleEdits& edits : scaleEdits)
+        for (int id : {edits.maxId, edits.minId})
+            if (CWnd* edit = GetDlgItem(id))
+                edit->EnableWindow((this->*edits.scale).enabled != 0);
     return TRUE;
 }
 
 void CSetupScaleDlg::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Text(dx, IDC_LEFT_MAX, m_leftMax);
-    DDX_Text(dx, IDC_LEFT_MIN, m_leftMin);
-    DDX_Text(dx, IDC_RIGHT_MAX, m_rightMax);
-    DDX_Text(dx, IDC_RIGHT_MIN, m_rightMin);
+    for (const SScaleEdits& edits : scaleEdits)
+    {
+        DDX_Text(dx, edits.maxId, (this->*edits.scale).max);
+        DDX_Text(dx, edits.minId, (this->*edits.scale).min);
+    }
     DDX_Text(dx, IDC_TIME_START, m_timeStart);
     DDX_Text(dx, IDC_TIME_END, m_timeEnd);
     DDX_Text(dx, IDC_TIME_START_UNIT, m_timeStartUnit);

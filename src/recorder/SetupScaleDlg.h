@@ -37,16 +37,28 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
 private:
-    double m_leftMax = 0;
-    double m_leftMin = 0;
+    // What the edits of one value scale show; they take no input when the scale is not enabled.
+    struct SScale
+    {
+        double max = 0;
+        double min = 0;
+        BOOL enabled = 1;
+    };
+    // The edits of a scale and the scale they show.
+    struct SScaleEdits
+    {
+        int maxId;
+        int minId;
+        SScale CSetupScaleDlg::*scale;
+    };
+    static const SScaleEdits scaleEdits[];
+
+    SScale m_left;
+    SScale m_right;
     DWORD m_timeEnd = 0;
     DWORD m_timeStart = 0;
-    double m_rightMax = 0;
-    double m_rightMin = 0;
     std::string m_timeStartUnit;
     std::string m_timeEndUnit;
-    BOOL m_leftEnabled = 1;
-    BOOL m_rightEnabled = 1;
 };
 
 // Runs the dialog on the chart's time range, scales and shown axes (an axis not shown gets

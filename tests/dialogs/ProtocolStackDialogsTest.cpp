@@ -227,9 +227,10 @@ TEST(ProtocolStackDialogLists, EmptyLevelsShowTheirTextsAndGiveEmptyNames)
     COpenGatewayDlg gateway;
     gateway.SetGatewaySettingsList(&noGateways);
     ASSERT_EQ(gateway.DoModal(), IDOK);
-    std::string gatewayName = "?";
-    gateway.GetSettings(&gatewayName, nullptr, nullptr, nullptr);
+    std::string gatewayName = "?", gatewayStack = "?";
+    gateway.GetSettings(&gatewayName, &gatewayStack, nullptr, nullptr);
     EXPECT_EQ(shownGateway, "No Gateway");
     EXPECT_EQ(gatewayName, "");
+    EXPECT_EQ(gatewayStack, "");
 }
 } // namespace

@@ -205,6 +205,8 @@ TEST_F(RecorderBufferTest, SavingChoosesTheFormatByExtensionAndNeedsTheFolder)
     windowsName[windowsName.rfind('/')] = '\\';
     ASSERT_TRUE(dialog.SaveRecordedData(windowsName, FALSE, &code));
     EXPECT_EQ(CTemporaryFolder::ReadText(folder.File("b.csv")).substr(0, 13), "Time;Torque;\r");
+    ASSERT_TRUE(dialog.SaveRecordedData(folder.File("c.Rda"), FALSE, &code));
+    EXPECT_EQ(CTemporaryFolder::ReadText(folder.File("c.Rda")).substr(0, 20), "\x13rdaFileVersion_1.00");
 
     const struct
     {
@@ -224,7 +226,8 @@ TEST_F(RecorderBufferTest, SavingChoosesTheFormatByExtensionAndNeedsTheFolder)
         EXPECT_EQ(code, r.code) << r.name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.rda")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 3) << "a.TXT, b.csv, taken.rda";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 4)
+        << "a.TXT, b.csv, c.Rda, taken.rda";
 }
 } // namespace
 
