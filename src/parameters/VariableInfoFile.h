@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "commands/Variable.h"
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
-class CVariableInfoFile
+class CVariableInfoFile : private CNonCopyable
 {
 public:
     CVariableInfoFile();
     virtual ~CVariableInfoFile();
-    CVariableInfoFile(const CVariableInfoFile&) = delete;
-    CVariableInfoFile& operator=(const CVariableInfoFile&) = delete;
 
     // Appends the variables of the first file below the folder (depth first, entries in name
     // order) whose name ends in "VariableInfo.xml", case-sensitive. FALSE when there is none or

@@ -19,19 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 class CFile;
 struct _xmlDoc;
 struct _xmlNode;
 
-class XML_PARSER
+class XML_PARSER : private CNonCopyable
 {
 public:
     XML_PARSER();
     virtual ~XML_PARSER();
-    XML_PARSER(const XML_PARSER&) = delete;
-    XML_PARSER& operator=(const XML_PARSER&) = delete;
 
     // Called by the load walk for every node in document order, with the cursor on the node and
     // its description read. It may move the cursor; it has to leave the tag as it found it.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 class CLayerParameterStack;
@@ -19,14 +20,12 @@ namespace Orim2
 class CProgramDownload;
 }
 
-class CProgramDownloadHandler
+class CProgramDownloadHandler : private CNonCopyable
 {
 public:
     CProgramDownloadHandler();
     // Stops the worker and waits for its end before the commands go.
     virtual ~CProgramDownloadHandler();
-    CProgramDownloadHandler(const CProgramDownloadHandler&) = delete;
-    CProgramDownloadHandler& operator=(const CProgramDownloadHandler&) = delete;
 
     // Always TRUE.
     BOOL SetDeviceModel(CVirtualDeviceCommunicationModel* pDeviceModel);

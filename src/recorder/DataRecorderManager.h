@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 #include "recorder/RecorderCommandTable.h"
 
@@ -23,13 +24,11 @@ public:
     // the device about it), so that calls on other threads see the configuration whole.
     using ConfigurationLock = std::unique_lock<std::recursive_mutex>;
 
-    class CRecorderConfigurationEntry
+    class CRecorderConfigurationEntry : private CNonCopyable
     {
     public:
         CRecorderConfigurationEntry();
         virtual ~CRecorderConfigurationEntry();
-        CRecorderConfigurationEntry(const CRecorderConfigurationEntry&) = delete;
-        CRecorderConfigurationEntry& operator=(const CRecorderConfigurationEntry&) = delete;
 
         void SetLayerParameterStack(HANDLE hDevice, const CLayerParameterStack& stack);
         BOOL CreateConfiguration(CVirtualDeviceCommunicationModel* pModel);
@@ -64,13 +63,11 @@ private:
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
 };
 
-class CDataRecorderManager
+class CDataRecorderManager : private CNonCopyable
 {
 public:
     CDataRecorderManager();
     virtual ~CDataRecorderManager();
-    CDataRecorderManager(const CDataRecorderManager&) = delete;
-    CDataRecorderManager& operator=(const CDataRecorderManager&) = delete;
 
     BOOL Init(CVirtualDeviceCommunicationModel* pModel);
     CRecorderConfigurationMap& ConfigurationMap() { return *m_pMap; }

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/NonCopyable.h"
 #include "platform/Types.h"
 
 class CLayerParameterStack;
 class CObjectEntry;
 class CVirtualDeviceCommunicationModel;
 
-class CRecorderChannel
+class CRecorderChannel : private CNonCopyable
 {
 public:
     CRecorderChannel();
     virtual ~CRecorderChannel();
-    CRecorderChannel(const CRecorderChannel&) = delete;
-    CRecorderChannel& operator=(const CRecorderChannel&) = delete;
 
     BOOL IsActive() const { return m_active; }
     void SetActive(BOOL active) { m_active = active; }
