@@ -24,17 +24,21 @@ DWORD ServerToClient(BYTE node) { return 0x580u + node; }
 CGatewayDCStoCANopen::CGatewayDCStoCANopen(unsigned services)
 {
     namespace ids = CommandIds::Ps;
-    std::vector<DWORD> commandIds = {ids::k_InitiateSdoDownload, ids::k_DownloadSdoSegment,
-                                     ids::k_InitiateSdoUpload, ids::k_UploadSdoSegment,
-                                     ids::k_AbortSdoTransfer};
-    if(services & k_NetworkIndication)
-        commandIds.push_back(ids::k_NetworkIndication);
-    commandIds.insert(commandIds.end(), {ids::k_SendNmtService, ids::k_SendCanFrame,
-                                         ids::k_RequestCanFrame, ids::k_ReadCanFrame});
-    if(services & k_Lss)
-        commandIds.insert(commandIds.end(), {ids::k_SendLssFrame, ids::k_ReadLssFrame});
-    for(DWORD id : commandIds)
-        m_commands.push_back(std::make_unique<CCommand_PS_CANopen>(id));
+    const bool indication = (services & k_NetworkIndication) != 0;
+    const bool lss = (services & k_Lss) != 0;
+    const struct
+    {
+        DWORD id;
+        bool offered;
+    } rows[] = {{ids::k_InitiateSdoDownload, true}, {ids::k_DownloadSdoSegment, true},
+                {ids::k_InitiateSdoUpload, true},   {ids::k_UploadSdoSegment, true},
+                {ids::k_AbortSdoTransfer, true},    {ids::k_NetworkIndication, indication},
+                {ids::k_SendNmtService, true},      {ids::k_SendCanFrame, true},
+                {ids::k_RequestCanFrame, true},     {ids::k_ReadCanFrame, true},
+                {ids::k_SendLssFrame, lss},         {ids::k_ReadLssFrame, lss}};
+    for(const auto& row : rows)
+        if(row.offered)
+            m_commands.push_back(std::make_unique<CCommand_PS_CANopen>(row.id));
 }
 
 CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
