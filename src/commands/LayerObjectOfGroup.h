@@ -17,7 +17,8 @@
 #include "core/LayerObjectBase.h"
 
 template <class TBase, class TGroup, class TLowerManager>
-class TLayerObjectOfGroup : public TBase
+class TLayerObjectOfGroup
+    : public TGatewayParameters<TBase, TLayerObjectOfGroup<TBase, TGroup, TLowerManager>>
 {
 public:
     ~TLayerObjectOfGroup() override
@@ -71,20 +72,6 @@ public:
         return TRUE;
     }
 
-    // Named parameters of the gateway; FALSE without gateway.
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override
-    {
-        return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-    }
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override
-    {
-        return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-    }
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override
-    {
-        return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
-    }
-
     CGateway* GetGateway() const { return m_pGateway.get(); }
 
 protected:
@@ -95,7 +82,8 @@ protected:
     // A copy: the base's, the journal binding and a clone of the gateway, with the new group
     // bound to both; no managers below.
     TLayerObjectOfGroup(const TLayerObjectOfGroup& other, std::unique_ptr<TGroup> pGroup)
-        : TBase(other), m_pJournalManager(other.m_pJournalManager.load()),
+        : TGatewayParameters<TBase, TLayerObjectOfGroup>(other),
+          m_pJournalManager(other.m_pJournalManager.load()),
           m_pCommandGroup(std::move(pGroup))
     {
         if (other.m_pGateway)

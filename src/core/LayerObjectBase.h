@@ -194,6 +194,33 @@ protected:
     TLayerObjectBase(const TLayerObjectBase&) = default;
 };
 
+// The named parameters of a layer object that holds one gateway (Owner's GetGateway()), handed to
+// that gateway; FALSE without one. The text read stays each owner's own: not every layer answers
+// it from its gateway.
+template <class Base, class Owner>
+class TGatewayParameters : public Base
+{
+public:
+    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override
+    {
+        CGateway* pGateway = Gateway();
+        return pGateway ? pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
+    }
+    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override
+    {
+        CGateway* pGateway = Gateway();
+        return pGateway ? pGateway->SetParameterString(name, text, nullptr) : FALSE;
+    }
+    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override
+    {
+        CGateway* pGateway = Gateway();
+        return pGateway ? pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
+    }
+
+private:
+    CGateway* Gateway() const { return static_cast<const Owner&>(*this).GetGateway(); }
+};
+
 // A layer object known by a name and an id, which together tell two of them equal.
 template <class Self>
 class TNamedLayerObjectBase : public TLayerObjectBase<Self>

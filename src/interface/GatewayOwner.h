@@ -9,6 +9,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/ErrorInfo.h"
+#include "core/LayerObjectBase.h"
 #include "core/OwnErrorHandling.h"
 #include "interface/DriverGateways.h"
 
@@ -17,7 +18,7 @@ class CJournalManagerBase;
 // Owner is the class that derives from it (CInterface, CPort): its leaves make their copies
 // (NewCopy), and its InitJournalManager binds a journal to it and to what it holds.
 template <class Base, class Owner>
-class TGatewayOwner : public Base
+class TGatewayOwner : public TGatewayParameters<Base, TGatewayOwner<Base, Owner>>
 {
 public:
     // A copy made by the leaf, with the journal bound again.
@@ -49,19 +50,7 @@ public:
         return TRUE;
     }
 
-    // Named parameters of the gateway; FALSE without gateway.
-    BOOL SetGatewayParameter(const std::string& name, const void* pData, DWORD size) override
-    {
-        return m_pGateway ? m_pGateway->SetParameter(name, pData, size, nullptr) : FALSE;
-    }
-    BOOL SetGatewayParameterString(const std::string& name, const std::string& text) override
-    {
-        return m_pGateway ? m_pGateway->SetParameterString(name, text, nullptr) : FALSE;
-    }
-    BOOL GetGatewayParameter(const std::string& name, void* pBuffer, DWORD size) override
-    {
-        return m_pGateway ? m_pGateway->GetParameter(name, pBuffer, size, nullptr) : FALSE;
-    }
+    // The text of a named parameter of the gateway; FALSE without gateway.
     BOOL GetGatewayParameterString(const std::string& name, std::string* pText) override
     {
         return m_pGateway ? m_pGateway->GetParameterString(name, pText, nullptr) : FALSE;
@@ -74,7 +63,7 @@ protected:
     }
     // A copy has an error handling of its own, the journal and a clone of the gateway.
     TGatewayOwner(const TGatewayOwner& other)
-        : Base(other), m_producerName(other.m_producerName),
+        : TGatewayParameters<Base, TGatewayOwner>(other), m_producerName(other.m_producerName),
           m_pJournalManager(other.m_pJournalManager.load())
     {
         NewOwnErrorHandling(&m_pErrorHandling, INTERFACE_LAYER, m_producerName);

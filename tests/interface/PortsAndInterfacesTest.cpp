@@ -61,6 +61,45 @@ TEST_F(PortsAndInterfacesTest, ACopyOfTheKeptPortIsClosedAndKnowsNoPortNames)
     EXPECT_TRUE(kept.GetGateway()->IsPortNameValid("com2"));
 }
 
+TEST_F(PortsAndInterfacesTest, APortHandsNamedParametersToItsGatewayAndRefusesThemWithoutOne)
+{
+    CPort& port = *m_interface.GetPorts().front();
+    CGatewayIToDrv* pGateway = port.GetGateway();
+    ASSERT_TRUE(pGateway);
+    pGateway->InitParameterSet();
+    const DWORD initial = 0;
+    ASSERT_TRUE(pGateway->AddParameter("Probe", &initial, sizeof initial));
+
+    const DWORD value = 0x12345678;
+    EXPECT_TRUE(port.SetGatewayParameter("Probe", &value, sizeof value));
+    DWORD read = 0;
+    EXPECT_TRUE(pGateway->GetParameter("Probe", &read, sizeof read, nullptr));
+    EXPECT_EQ(read, value);
+    read = 0;
+    EXPECT_TRUE(port.GetGatewayParameter("Probe", &read, sizeof read));
+    EXPECT_EQ(read, value);
+    EXPECT_TRUE(port.SetGatewayParameterString("Probe", "abcd"));
+    std::string text;
+    EXPECT_TRUE(port.GetGatewayParameterString("Probe", &text));
+    EXPECT_EQ(text, "abcd");
+    EXPECT_FALSE(port.SetGatewayParameter("Unknown", &value, sizeof value));
+
+    // A copy closed after its open has lost its gateway: every named parameter is refused.
+    auto pCopy = CloneOf<CInterfaceBase>(m_interface);
+    auto* pInterface = static_cast<CInterface*>(pCopy.get());
+    auto pPortBase = CloneOf<CPortBase>(port);
+    auto* pClosed = static_cast<CPort*>(pPortBase.get());
+    ASSERT_TRUE(pInterface->OpenInterface(nullptr));
+    ASSERT_TRUE(pInterface->OpenPort(pClosed, "COM2", nullptr));
+    ASSERT_TRUE(pInterface->ClosePort(pClosed, nullptr));
+    ASSERT_FALSE(pClosed->HasGateway());
+    EXPECT_FALSE(pClosed->SetGatewayParameter("Probe", &value, sizeof value));
+    EXPECT_FALSE(pClosed->SetGatewayParameterString("Probe", "abcd"));
+    EXPECT_FALSE(pClosed->GetGatewayParameter("Probe", &read, sizeof read));
+    EXPECT_FALSE(pClosed->GetGatewayParameterString("Probe", &text));
+    ASSERT_TRUE(pInterface->CloseInterface(nullptr));
+}
+
 TEST_F(PortsAndInterfacesTest, AnOpenedCopyKeepsItsNameAfterClosingButLosesItsGateway)
 {
     auto pInterface = CloneOf<CInterfaceBase>(m_interface);
