@@ -15,6 +15,8 @@ namespace
 // The lock's caller name, for diagnostics only: the lock does not keep it, so the producer's name
 // (GetLockName) is not looked up on every lock.
 const char k_GatewayLockName[] = "Gateway";
+
+std::atomic<unsigned long> s_refusedCovers{0};
 } // namespace
 
 CGateway::CGateway() : m_pLock(std::make_unique<CCriticalSectionEx>())
@@ -252,10 +254,30 @@ BOOL CGateway::IsLockFree() const
     return m_pLock && m_pLock->IsFree();
 }
 
+BOOL CGateway::SetCoveringRecord(const CHandleRegistrationBase* pRecord)
+{
+    // Named before every command: the common case reads and writes nothing shared.
+    const CHandleRegistrationBase* pHeld = m_pCoveringRecord.load(std::memory_order_relaxed);
+    if (pHeld == pRecord || !pRecord)
+        return TRUE;
+    if (!pHeld && m_pCoveringRecord.compare_exchange_strong(pHeld, pRecord, std::memory_order_relaxed))
+        return TRUE;
+    if (pHeld == pRecord)
+        return TRUE;
+    m_coverRefused.store(true, std::memory_order_relaxed);
+    s_refusedCovers.fetch_add(1, std::memory_order_relaxed);
+    return FALSE;
+}
+
 BOOL CGateway::IsCoveredForThread() const
 {
     const CHandleRegistrationBase* pRecord = m_pCoveringRecord.load(std::memory_order_relaxed);
-    return pRecord && pRecord->IsLocked();
+    return pRecord && !m_coverRefused.load(std::memory_order_relaxed) && pRecord->IsLocked();
+}
+
+unsigned long CGateway::RefusedCoverCount()
+{
+    return s_refusedCovers.load(std::memory_order_relaxed);
 }
 
 BOOL CGateway::BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager)

@@ -86,12 +86,15 @@ public:
 
     // The handle record whose lock every command of the gateway holds (the manager names it
     // before it runs a command): while the calling thread holds it, the record lock keeps every
-    // other thread out of the gateway. Null: no record covers the gateway.
-    void SetCoveringRecord(const CHandleRegistrationBase* pRecord)
-    {
-        m_pCoveringRecord.store(pRecord, std::memory_order_relaxed);
-    }
+    // other thread out of the gateway, which then skips its own lock. That holds only while one
+    // record reaches the gateway (each record holds its own copy of the layer object and of its
+    // gateway), so a gateway takes the first record it is named and keeps it. A second,
+    // different record means that two records share the gateway: it is refused (FALSE), counted
+    // (RefusedCoverCount), and the gateway takes its own lock for every operation from then on.
+    BOOL SetCoveringRecord(const CHandleRegistrationBase* pRecord);
     BOOL IsCoveredForThread() const;
+    // The covers refused in this process so far.
+    static unsigned long RefusedCoverCount();
 
 protected:
     // Entry of an exchange in ProcessCommand: FALSE for a null command or lower manager, or when
@@ -158,4 +161,6 @@ private:
     // holder of the lock).
     bool m_insideTransfer = false;
     std::atomic<const CHandleRegistrationBase*> m_pCoveringRecord{nullptr};
+    // A second record was refused: no record covers the gateway any more.
+    std::atomic<bool> m_coverRefused{false};
 };

@@ -363,9 +363,11 @@ BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
 {
     if (!pCommand)
         return FALSE;
-    // Under the port record's lock (the interface manager names the record) the gateway takes
-    // none of its own; the handler's closing Unlock then finds no hold and changes nothing.
-    if (IsCoveredForThread())
+    // Under the port record's lock (the interface manager names the record) no other thread
+    // reaches the gateway, which then takes no lock of its own; the handler's closing Unlock
+    // finds no hold and changes nothing. A lock held all the same (by this thread's open
+    // transfer, or by a thread that came in without the record) is found or waited for.
+    if (IsCoveredForThread() && IsLockFree())
     {
         InitSubCommands(pCommand);
         return TRUE;

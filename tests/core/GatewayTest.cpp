@@ -10,6 +10,7 @@
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "core/Gateway.h"
+#include "core/HandleRegistrationMap_DCS.h"
 #include "core/LayerManagerBase.h"
 
 namespace GatewayTestLocal
@@ -74,6 +75,7 @@ public:
     }
 
     using CGateway::BeginExchange;
+    using CGateway::BeginSingleOperation;
 
     bool registerProducer = false;
     std::atomic<int> subCommandPreparations{0};
@@ -368,6 +370,43 @@ TEST(Gateway, ChecksTheLayersOfCommandAndLowerManager)
     EXPECT_FALSE(gateway.CheckLayers(&deviceCommand, &interfaceManager));
     EXPECT_FALSE(gateway.CheckLayers(&protocolCommand, &protocolManager));
     EXPECT_FALSE(gateway.CheckLayers(nullptr, &protocolManager));
+}
+
+
+// A gateway skips its own lock under its covering record only while that one record reaches it.
+// Named again before every command, the record stays; a second, different record means two
+// records share the gateway: it is refused and counted, and from then on the gateway takes its
+// own lock under either record.
+TEST(Gateway, AGatewayKeepsTheFirstCoveringRecordAndLocksItselfOnceShared)
+{
+    CExchangeGateway gateway;
+    CHandleRegistration_DCS first;
+    CHandleRegistration_DCS second;
+    const unsigned long refusedBefore = CGateway::RefusedCoverCount();
+    EXPECT_TRUE(gateway.SetCoveringRecord(&first));
+    EXPECT_TRUE(gateway.SetCoveringRecord(&first));
+    EXPECT_TRUE(gateway.SetCoveringRecord(nullptr)) << "no record named: nothing changes";
+    EXPECT_FALSE(gateway.IsCoveredForThread()) << "the record is not held";
+    ASSERT_TRUE(first.Lock(1000));
+    EXPECT_TRUE(gateway.IsCoveredForThread());
+    EXPECT_FALSE(std::async(std::launch::async, [&gateway] { return gateway.IsCoveredForThread(); }).get());
+    CExchangeCommand command(0, 1000);
+    ASSERT_TRUE(gateway.BeginSingleOperation(&command));
+    EXPECT_FALSE(gateway.IsLocked()) << "covered: the gateway takes no lock of its own";
+    EXPECT_EQ(CGateway::RefusedCoverCount(), refusedBefore);
+
+    EXPECT_FALSE(gateway.SetCoveringRecord(&second));
+    EXPECT_EQ(CGateway::RefusedCoverCount(), refusedBefore + 1);
+    EXPECT_FALSE(gateway.IsCoveredForThread());
+    ASSERT_TRUE(gateway.BeginSingleOperation(&command));
+    EXPECT_TRUE(gateway.IsLocked()) << "shared: the gateway locks itself under the record";
+    gateway.Unlock();
+    first.Unlock();
+    ASSERT_TRUE(second.Lock(1000));
+    EXPECT_FALSE(gateway.SetCoveringRecord(&second));
+    EXPECT_FALSE(gateway.IsCoveredForThread()) << "the refused record covers nothing either";
+    second.Unlock();
+    EXPECT_EQ(CGateway::RefusedCoverCount(), refusedBefore + 2);
 }
 
 }  // namespace
