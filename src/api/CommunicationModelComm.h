@@ -16,4 +16,11 @@ public:
     // registration names it, so afterwards it holds only "TARLO SERIAL V2" (on "USB" and
     // "RS232") and "CANopen" (on the CAN interfaces, and as gateway stack through "ZUNA2 P").
     BOOL Init();
+
+    // Whether an open by these names could find its interface and port, answered without a
+    // model: only the interface kind the name belongs to is set up, alone, and nothing is
+    // opened. FALSE with the error the open would give (a stack or interface in no
+    // registration: "Bad Interface Name"); TRUE says only that the open may go on.
+    static BOOL CheckOpenNames(const std::string& protocolStackName, const std::string& interfaceName,
+                               const std::string& portName, CErrorInfo* pErrorInfo);
 };

@@ -107,6 +107,15 @@ HANDLE CWinCommunication::OpenCommunication(const char* pProtocolStackName, cons
 {
     if (!pProtocolStackName || !pInterfaceName || !pPortName)
         return Fail(pErrorCode, k_Error_NullPointer), nullptr;
+    // Without a model, names that no interface or port of the stack bears fail before one is
+    // made: making it sets up every stack and interface (threads, device lists, the registry
+    // store) only to take it all down again.
+    if (!CurrentModel())
+    {
+        CErrorInfo error;
+        if (!Model::CheckOpenNames(pProtocolStackName, pInterfaceName, pPortName, &error))
+            return Fail(pErrorCode, error.GetErrorCode()), nullptr;
+    }
     return OpenAndRelease(pErrorCode, [&](Model& model, HANDLE* pHandle, CErrorInfo* pError) {
         return model.OpenProtocolStack(pProtocolStackName, pInterfaceName, pPortName, pHandle, pError);
     });

@@ -135,6 +135,15 @@ void CErrorInfo::SetErrorCode(DWORD code)
     SetError(code, nullptr);
 }
 
+void CErrorInfo::AddErrorDetail(const std::string& detail)
+{
+    if (!m_pError)
+        return;
+    auto pError = std::make_unique<CError>();
+    pError->Init(m_pError->GetErrorCode(), m_pError->GetErrorText() + ": " + detail);
+    m_pError = std::move(pError);
+}
+
 BOOL CErrorInfo::HasCommandName() const
 {
     return m_pProducer && !m_pProducer->GetCommandName().empty();

@@ -96,6 +96,10 @@ public:
     void SetError(DWORD code, const CErrorProducer* pProducer);
     void SetErrorCode(DWORD code);
 
+    // Adds what the code alone does not tell to the held error's text, as "<text>: <detail>";
+    // nothing without an error.
+    void AddErrorDetail(const std::string& detail);
+
     BOOL HasCommandName() const;
     // Stamps the held producer; does nothing without one.
     void SetCommandName(const std::string& commandName);

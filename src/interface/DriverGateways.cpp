@@ -149,6 +149,11 @@ BOOL CGatewayIToDrv::InitPortNameSelection(WORD, WORD)
     return FALSE;
 }
 
+BOOL CGatewayIToDrv::GetMissingDriverLibrary(std::string*) const
+{
+    return FALSE;
+}
+
 BOOL CGatewayIToDrv::IsGatewayValid()
 {
     return TRUE;

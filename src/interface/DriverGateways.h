@@ -60,6 +60,10 @@ public:
     virtual BOOL InitPortNameSelection(WORD boardNumber, WORD nameOffset);
     // TRUE: checked by the interface right after it built its gateway.
     virtual BOOL IsGatewayValid();
+    // TRUE, with the file name of the library, when the gateway's driver library or one of the
+    // entry points it needs could not be loaded; FALSE (the name untouched) when nothing is
+    // missing or the gateway needs no library.
+    virtual BOOL GetMissingDriverLibrary(std::string* pName) const;
     virtual BOOL InitBaudrateSelection(const CDWordArray& baudrates);
     // Defaults and current settings become the values.
     virtual BOOL InitDefaultPortSettings(DWORD baudrate, DWORD timeout);

@@ -90,6 +90,15 @@ void CGatewayUSBToFtd2xxDrv::UnloadDriver()
     m_library.Unload();
 }
 
+BOOL CGatewayUSBToFtd2xxDrv::GetMissingDriverLibrary(std::string* pName) const
+{
+    if (AreDriverFunctionsLoaded())
+        return FALSE;
+    if (pName)
+        *pName = DriverSharedObjectName(k_Ftd2xxLibrary);
+    return TRUE;
+}
+
 BOOL CGatewayUSBToFtd2xxDrv::AreDriverFunctionsLoaded() const
 {
     if (!m_library.IsLoaded())

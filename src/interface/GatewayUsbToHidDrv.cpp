@@ -104,6 +104,22 @@ void CGatewayUsbToHidDrv::UnloadDrivers()
     m_setupLibrary.Unload();
 }
 
+BOOL CGatewayUsbToHidDrv::GetMissingDriverLibrary(std::string* pName) const
+{
+    if (AreDriverFunctionsLoaded())
+        return FALSE;
+    // The HID library is named while it is missing or incomplete, then the setup library.
+    bool hidComplete = m_hidLibrary.IsLoaded();
+#define ZUNA_CHECK(name, ...) \
+    if (!m_p##name)           \
+        hidComplete = false;
+    ZUNA_HID_ENTRY_POINTS(ZUNA_CHECK, ZUNA_CHECK)
+#undef ZUNA_CHECK
+    if (pName)
+        *pName = DriverSharedObjectName(hidComplete ? k_SetupLibrary : k_HidLibrary);
+    return TRUE;
+}
+
 BOOL CGatewayUsbToHidDrv::AreDriverFunctionsLoaded() const
 {
     if (!m_hidLibrary.IsLoaded() || !m_setupLibrary.IsLoaded())

@@ -1,5 +1,6 @@
 #include "interface/InterfaceManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/CommandRoot.h"
@@ -20,6 +21,8 @@ namespace
 {
 // The kind names, in the order InitAllInterfaces creates them.
 const char* const k_InterfaceKinds[] = {"RS232", "USB", "HID", "IXXAT", "Vector", "NI", "Kvaser"};
+// The kinds with an object per adapter board, named "<kind>_..." by the board's gateway.
+const std::string k_BoardKinds[] = {"IXXAT", "Vector", "NI", "Kvaser"};
 
 // IXXAT and NI boards: the driver of the first generation, then that of the second, whose
 // boards are numbered after the first's.
@@ -270,6 +273,55 @@ CPort* CInterfaceManager::FindPortOfInterface(const std::string& interfaceName,
     if (!pInterface || !pInterface->FindPort(interfaceName, portName, &pPort))
         return nullptr;
     return pPort;
+}
+
+void CInterfaceManager::RaisePortNotFound(const CInterface& interface, CErrorInfo* pErrorInfo) const
+{
+    std::string library;
+    const CGatewayIToDrv* pGateway = interface.GetGateway();
+    if (!pGateway || !pGateway->GetMissingDriverLibrary(&library))
+    {
+        RaiseError(k_Error_BadPortName, pErrorInfo);
+        return;
+    }
+    RaiseError(k_Error_DriverLibraryNotLoaded, pErrorInfo);
+    if (pErrorInfo)
+        pErrorInfo->AddErrorDetail(library);
+}
+
+bool CInterfaceManager::IsNameOfKind(const std::string& kind, const std::string& interfaceName)
+{
+    if (interfaceName == kind)
+        return true;
+    // The CAN kinds name an object per board after the kind; the others have one object of the
+    // kind's name.
+    return std::find(std::begin(k_BoardKinds), std::end(k_BoardKinds), kind) != std::end(k_BoardKinds) &&
+           interfaceName.size() > kind.size() + 1 && interfaceName.compare(0, kind.size(), kind) == 0 &&
+           interfaceName[kind.size()] == '_';
+}
+
+BOOL CInterfaceManager::CheckInterfacePort(const std::string& kind, const std::string& deviceFilter,
+                                           const std::string& interfaceName,
+                                           const std::string& portName, CErrorInfo* pErrorInfo)
+{
+    CInterfaceManager probe;
+    if (!IsNameOfKind(kind, interfaceName))
+    {
+        probe.RaiseError(k_Error_BadInterfaceName, pErrorInfo);
+        return FALSE;
+    }
+    if (kind == "USB")
+        probe.InitInterfaceWithDeviceFilter(kind, deviceFilter, nullptr);
+    else
+        probe.InitInterface(kind, nullptr);
+    std::lock_guard<CCriticalSection> lock(probe.m_managerLock);
+    const CInterface* pInterface = probe.RequireInterface(interfaceName, pErrorInfo);
+    if (!pInterface)
+        return FALSE;
+    if (probe.FindPortOfInterface(interfaceName, portName))
+        return TRUE;
+    probe.RaisePortNotFound(*pInterface, pErrorInfo);
+    return FALSE;
 }
 
 void CInterfaceManager::RemoveInterfacesByPrefix(const std::string& prefix)
@@ -554,7 +606,7 @@ HANDLE CInterfaceManager::OpenInterfacePort(const std::string& interfaceName,
     CPort* pPort = FindPortOfInterface(interfaceName, portName);
     if (!pPort)
     {
-        RaiseError(k_Error_BadPortName, pErrorInfo);
+        RaisePortNotFound(*pInterface, pErrorInfo);
         return nullptr;
     }
 

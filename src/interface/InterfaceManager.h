@@ -116,12 +116,26 @@ public:
     // A new manager with instance key 0, owned by the caller.
     CInterfaceManagerBase* CreateInstance() override;
 
+    // Whether an open of the port on the interface could find both, asked before any manager is
+    // set up: the kind that can bear the interface name (the kind's own name, or a CAN board's
+    // name "<kind>_..."), set up as alone in a manager of its own, with the device filter for
+    // "USB", must offer the pair. FALSE with the open's error otherwise: "Bad Interface Name", or
+    // the code of a port not found. Opens nothing and starts no thread.
+    static BOOL CheckInterfacePort(const std::string& kind, const std::string& deviceFilter,
+                                   const std::string& interfaceName, const std::string& portName,
+                                   CErrorInfo* pErrorInfo);
+    // The interface name is the kind's own or that of one of its boards.
+    static bool IsNameOfKind(const std::string& kind, const std::string& interfaceName);
+
 private:
     CInterface* FindInterface(const std::string& interfaceName) const;
     // FindInterface, or "Bad Interface Name" raised when there is none.
     CInterface* RequireInterface(const std::string& interfaceName, CErrorInfo* pErrorInfo) const;
     CPort* FindPortOfInterface(const std::string& interfaceName,
                                const std::string& portName) const;
+    // No port of the interface takes the name: "Bad Port Name", or "Driver Library is not
+    // loaded" with the library's name when the interface offers no port for want of it.
+    void RaisePortNotFound(const CInterface& interface, CErrorInfo* pErrorInfo) const;
     // Removes and deletes every interface whose name begins with the prefix.
     void RemoveInterfacesByPrefix(const std::string& prefix);
     void DeleteInterfaces();

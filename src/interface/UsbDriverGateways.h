@@ -183,6 +183,7 @@ private:
 public:                                                                                          \
     BOOL ResetPort(CErrorInfo* pErrorInfo) override;                                             \
     BOOL AreDriverFunctionsLoaded() const override;                                              \
+    BOOL GetMissingDriverLibrary(std::string* pName) const override;                             \
                                                                                                  \
 private:                                                                                         \
     BOOL EnumerateDevices(TDeviceList* pDevices) override;                                       \

@@ -4,10 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "ApiWorld.h"
@@ -78,39 +82,97 @@ TEST_F(CommunicationTest, ANameIsCopiedOnlyWhenItIsShorterThanTheBuffer)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
 }
 
-TEST_F(CommunicationTest, AMissingPortAsTheFirstCallLeavesNoModel)
+// The registry store's file as it stands: its bytes, and which file it is and when it was
+// written (a rewrite replaces the file).
+std::tuple<std::string, ino_t, long long> StoreFile()
 {
-    DWORD code = 0;
-    EXPECT_EQ(VCM_OpenCommunication("CANopen", kIxxat, "CAN7", &code), nullptr);
-    EXPECT_NE(code, 0u);
-    EXPECT_NE(code, ZUNAPCMD_ERROR_INTERNAL) << "the interface layer's code";
-    EXPECT_FALSE(HasCommunicationModel());
-
-    EXPECT_EQ(VCM_OpenCommunication("CANopen", "NoSuchInterface", kCan0, &code), nullptr);
-    EXPECT_NE(code, 0u);
-    EXPECT_FALSE(HasCommunicationModel());
+    const std::string path = std::string(std::getenv("ZUNAPCMD_REGISTRY_DIR")) + "/registry";
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return {text.str(), status.st_ino, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
 }
 
-// Without the simulated drivers in ZUNAPCMD_DRIVER_PATH there is no IXXAT library: the open fails,
-// and the library's log (standard error) names the library with the loader's reason. A host of its
+// An open as the first call that fails on a name that no interface or port of the stack bears
+// makes no model to take down again: the interfaces of the other kinds are not set up, and the
+// registry store is neither read for them nor written.
+TEST_F(CommunicationTest, AnOpenOfNamesInNoListAsTheFirstCallMakesNoModelAndWritesNothing)
+{
+    // A model made and released once leaves the store as the interfaces keep it.
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_CloseCommunication(OpenCan(), &code));
+    ASSERT_FALSE(HasCommunicationModel());
+    const auto storeBefore = StoreFile();
+    ASSERT_FALSE(std::get<0>(storeBefore).empty());
+
+    constexpr DWORD kBadInterfaceName = 0x10000007;
+    constexpr DWORD kBadPortName = 0x10000008;
+    const struct
+    {
+        const char* stack;
+        const char* interfaceName;
+        const char* port;
+        DWORD code;
+    } cases[] = {
+        {"CANopen", "NoSuchInterface", kCan0, kBadInterfaceName},
+        {"CANopen", "IXXAT_USB-to-CAN compact 9", kCan0, kBadInterfaceName},
+        {"CANopen", "RS232", "COM1", kBadInterfaceName}, // a kind the stack is not on
+        {"NoSuchStack", kIxxat, kCan0, kBadInterfaceName},
+        {"CANopen", kIxxat, "CAN7", kBadPortName},
+        {"TARLO SERIAL V2", "USB", "USB9", kBadPortName},
+        {"TARLO SERIAL V2", "RS232", "COM77", kBadPortName},
+    };
+    for (const auto& c : cases)
+    {
+        code = kUntouched;
+        EXPECT_EQ(VCM_OpenCommunication(c.stack, c.interfaceName, c.port, &code), nullptr);
+        EXPECT_EQ(code, c.code) << c.stack << " / " << c.interfaceName << " / " << c.port;
+        EXPECT_FALSE(HasCommunicationModel());
+    }
+    EXPECT_EQ(StoreFile(), storeBefore) << "the store is left as it was";
+
+    // A name that passes goes on to the open as before.
+    const HANDLE hCan = OpenCan();
+    EXPECT_TRUE(VCM_CloseCommunication(hCan, &code));
+}
+
+// Without the simulated drivers in ZUNAPCMD_DRIVER_PATH there are no driver libraries: the open
+// fails, an interface that offers no port for want of its library with the code that says so, and
+// the library's log (standard error) names the library with the loader's reason. A host of its
 // own runs it: a driver library once loaded stays mapped in a process until the library unloads.
 TEST_F(CommunicationTest, AnAdapterLibraryThatDoesNotLoadIsNamedInTheLog)
 {
-    const std::string command = std::string("env -u ZUNAPCMD_DRIVER_PATH ") + ZUNA_HOST_EMULATOR + " " +
-                                ZUNA_EXIT_HOST + " ixxat 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string log;
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        log += chunk.data();
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 3) << "the open fails\n" << log;
-    EXPECT_NE(log.find(": 0x10000007"), std::string::npos) << "the interface layer's code\n" << log;
-    EXPECT_NE(log.find("ZunaPCmd: Driver library libvcinpl.so not found: libvcinpl.so: cannot open shared object file"),
-              std::string::npos)
-        << log;
+    const struct
+    {
+        const char* kind;
+        const char* code;
+        const char* library;
+    } cases[] = {
+        {"ixxat", ": 0x10000007", "libvcinpl.so"}, // no board without the library: no such interface
+        {"usb", ": 0x10000009", "libftd2xx.so"},   // the interface is there: its library is missing
+    };
+    for (const auto& c : cases)
+    {
+        const std::string command = std::string("env -u ZUNAPCMD_DRIVER_PATH ") + ZUNA_HOST_EMULATOR + " " +
+                                    ZUNA_EXIT_HOST + " " + c.kind + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string log;
+        std::array<char, 512> chunk{};
+        while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+            log += chunk.data();
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << log;
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "the open fails\n" << log;
+        EXPECT_NE(log.find(c.code), std::string::npos) << c.kind << "\n" << log;
+        EXPECT_NE(log.find(std::string("ZunaPCmd: Driver library ") + c.library + " not found: " + c.library +
+                           ": cannot open shared object file"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(CommunicationTest, AFailedOpenKeepsTheModelOfTheOpenCommunications)

@@ -365,10 +365,14 @@ TEST_F(InterfaceManagerTest, InterfacesWithoutABuiltInDriverAreNamedAndOfferNoPo
         EXPECT_TRUE(manager.HasInterface(kind));
         ASSERT_TRUE(manager.GetPortNameSelection(kind, &names, nullptr));
         EXPECT_TRUE(names.empty());
-        error.Reset();
-        EXPECT_FALSE(manager.OpenInterfacePort(kind, "USB0", &error));
-        EXPECT_EQ(CodeOf(error), k_Error_BadPortName);
     }
+    // Here the FTDI library is missing (the HID module beside the program is there, without a
+    // device): USB offers no port for want of it, and the open names the library, not the port,
+    // as what is wrong.
+    EXPECT_FALSE(manager.OpenInterfacePort("USB", "USB0", &error));
+    EXPECT_EQ(CodeOf(error), k_Error_DriverLibraryNotLoaded);
+    ASSERT_TRUE(error.GetError());
+    EXPECT_EQ(error.GetError()->GetErrorText(), "Driver Library is not loaded: libftd2xx.so");
     EXPECT_FALSE(manager.HasInterface("IXXAT"));
 }
 
