@@ -2,27 +2,27 @@
 // through the device manager, the device-to-CANopen gateway, the CANopen stack and the CAN
 // gateway to the simulated VCI V3 driver, whose simulated ZUNA2 node answers at once. Beside it,
 // the same two frames (the SDO upload request and its answer) are exchanged directly with the
-// same driver library, through its own transmit and receive entry points. The difference is the
-// library's cost per command.
+// same driver library, through its own transmit and receive entry points, with a ZUNA2 node on
+// the adapter's second bus. The difference is the library's cost per command.
 //
-// Bus-timed throughput: with the simulated bus delivering each frame after its bit time, the
-// reads per second through the library and of the direct exchange, against the physical limit
-// of the exchange at the bus's bit rate. The limit and the round trip come from the bus's own
-// frame time of the frames exchanged, the formula by which it delivers them.
+// Bus-timed reads: with the simulated buses delivering each frame after its bit time, batches of
+// reads through the library alternate with batches of the direct exchange in one benchmark, so
+// that both see the same load of the machine; the figure is the ratio of each pair of batches
+// (its median and spread), beside the physical limit of the exchange at the bit rate, from the
+// bus's own frame time of the frames exchanged.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "DirectExchange.h"
 #include "commands/Command_DCS.h"
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
-#include "interface/VciV3Api.h"
-#include "sim/core/CanBus.h"
-#include "sim/devices/CanOpenNetwork.h"
 
 namespace
 {
@@ -30,85 +30,39 @@ constexpr WORD k_Object = 0x1000;  // device type, 4 bytes
 constexpr BYTE k_NodeId = 1;
 constexpr DWORD k_ReadObject = 0x20010;
 
-// One simulated IXXAT adapter with one bus and a ZUNA2 node, set up once per process.
+// One simulated IXXAT adapter with two buses and a ZUNA2 node on each, set up once per process:
+// the library reads on the first, the direct exchanges run on the second.
 void SetUpWorld()
 {
     static const bool done = [] {
         setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_BENCH_DRIVER_DIR, 1);
         auto& network = zunasim::CanOpenNetwork::Instance();
-        network.AddAdapter("USB-to-CAN compact", 1);
+        network.AddAdapter("USB-to-CAN compact", 2);
         network.AddNode(0, 0, zunasim::NodeFamily::Zuna2, k_NodeId);
+        network.AddNode(0, bench::k_DirectBus, zunasim::NodeFamily::Zuna2, k_NodeId);
         return true;
     }();
     (void)done;
 }
 
-// The bus's journal of frames grows with every exchange; every loop empties it now and then, in
-// the same way, so that its growth costs none of them more than another.
-void ClearJournal() { zunasim::CanOpenNetwork::Instance().ClearSentFrames(0, 0); }
-
+// The buses' journals of frames grow with every exchange; every loop empties its bus's now and
+// then, in the same way, so that its growth costs none of them more than another.
 class JournalKeeper
 {
 public:
+    explicit JournalKeeper(int bus) : m_bus(bus) {}
     void Count()
     {
-        if(++m_exchanges % 4096 == 0)
-            ClearJournal();
+        if (++m_exchanges % 4096 == 0)
+            Clear();
     }
-    ~JournalKeeper() { ClearJournal(); }
+    ~JournalKeeper() { Clear(); }
 
 private:
+    void Clear() { zunasim::CanOpenNetwork::Instance().ClearSentFrames(0, m_bus); }
+    int m_bus;
     int64_t m_exchanges = 0;
 };
-
-// The bus time of the frames of one exchange, in microseconds, as the simulated bus itself
-// delivers them at its bit rate: `exchange` runs once on an empty journal and every frame it put
-// on the bus is counted. 0 when it failed or put nothing on the bus.
-template <class Exchange>
-double ExchangeBusTimeUs(Exchange&& exchange)
-{
-    const auto bus = zunasim::CanOpenNetwork::Instance().GetBus(0, 0);
-    ClearJournal();
-    if(!bus || !exchange())
-        return 0;
-    int64_t microseconds = 0;
-    for(const zsim::TraceEntry& entry : bus->Trace())
-        microseconds += bus->FrameTimeUs(entry.frame);
-    ClearJournal();
-    return static_cast<double>(microseconds);
-}
-
-// Switches the bus to timed delivery at a bit rate for the life of the object.
-class TimedBus
-{
-public:
-    explicit TimedBus(DWORD bitRate) : m_network(zunasim::CanOpenNetwork::Instance())
-    {
-        m_network.SetBitRate(0, 0, bitRate);
-        m_network.SetTimedDelivery(0, 0, true);
-        m_ok = m_network.GetBitRate(0, 0) == bitRate;
-    }
-    ~TimedBus() { m_network.SetTimedDelivery(0, 0, false); }
-    TimedBus(const TimedBus&) = delete;
-    TimedBus& operator=(const TimedBus&) = delete;
-    bool Ok() const { return m_ok; }
-
-private:
-    zunasim::CanOpenNetwork& m_network;
-    bool m_ok = false;
-};
-
-// The reads per second against the physical limit of the exchange at the bus's bit rate.
-void ReportAgainstLimit(benchmark::State& state, double exchangeUs)
-{
-    const double limit = exchangeUs > 0 ? 1e6 / exchangeUs : 0;
-    state.SetItemsProcessed(state.iterations());
-    state.counters["exchange_us"] = exchangeUs;
-    state.counters["limit_per_s"] = limit;
-    // Reads per second over the limit: a rate of iterations / limit.
-    state.counters["share_of_limit"] = benchmark::Counter(
-        limit > 0 ? static_cast<double>(state.iterations()) / limit : 0, benchmark::Counter::kIsRate);
-}
 
 template <class T>
 void Set(CCommandRoot& command, int index, T value)
@@ -118,97 +72,10 @@ void Set(CCommandRoot& command, int index, T value)
 
 // ---- direct exchange with the driver library ---------------------------------------------------
 
-// The simulated driver's entry points, fetched by name as a host without the library would.
-class DirectChannel
-{
-public:
-    DirectChannel()
-    {
-        const std::string path = std::string(ZUNA_BENCH_DRIVER_DIR) + "/libvcinpl.so";
-        m_library = dlopen(path.c_str(), RTLD_NOW);
-        if(!m_library)
-        {
-            m_error = dlerror();
-            return;
-        }
-#define ZUNA_BENCH_FETCH(name, result, params)                                                   \
-    m_##name = reinterpret_cast<VciV3_##name>(dlsym(m_library, #name));                          \
-    if(!m_##name)                                                                                \
-    {                                                                                            \
-        m_error = "missing entry point " #name;                                                  \
-        return;                                                                                  \
-    }
-        ZUNA_VCIV3_ENTRY_POINTS(ZUNA_BENCH_FETCH)
-#undef ZUNA_BENCH_FETCH
-        HANDLE enumerator = nullptr;
-        VciDeviceInfo info{};
-        if(m_vciEnumDeviceOpen(&enumerator) != k_Vci_Ok ||
-           m_vciEnumDeviceNext(enumerator, &info) != k_Vci_Ok)
-        {
-            m_error = "no simulated adapter";
-            return;
-        }
-        m_vciEnumDeviceClose(enumerator);
-        // 1 Mbit/s: BTR0 0x00, BTR1 0x14.
-        if(m_vciDeviceOpen(&info.vciObjectId, &m_device) != k_Vci_Ok ||
-           m_canControlOpen(m_device, 0, &m_control) != k_Vci_Ok ||
-           m_canControlInitialize(m_control, k_VciCanOpMode_Standard, 0x00, 0x14) != k_Vci_Ok ||
-           m_canControlStart(m_control, TRUE) != k_Vci_Ok ||
-           m_canChannelOpen(m_device, 0, FALSE, &m_channel) != k_Vci_Ok ||
-           m_canChannelInitialize(m_channel, 64, 1, 64, 1) != k_Vci_Ok ||
-           m_canChannelActivate(m_channel, TRUE) != k_Vci_Ok)
-            m_error = "could not open a channel";
-    }
-    ~DirectChannel()
-    {
-        if(m_channel)
-            m_canChannelClose(m_channel);
-        if(m_control)
-            m_canControlClose(m_control);
-        if(m_device)
-            m_vciDeviceClose(m_device);
-        if(m_library)
-            dlclose(m_library);
-    }
-    DirectChannel(const DirectChannel&) = delete;
-    DirectChannel& operator=(const DirectChannel&) = delete;
-
-    const std::string& Error() const { return m_error; }
-
-    // The expedited upload request of the object and its answer; false when no answer came.
-    // Never inlined: scripts/bench.sh counts the instructions of an exchange over this function.
-    [[gnu::noinline]] bool Exchange()
-    {
-        VciCanMessage request{};
-        request.identifier = 0x600 + k_NodeId;
-        request.info = 8u << k_VciMsgInfo_DlcShift;
-        request.data[0] = 0x40;
-        request.data[1] = static_cast<BYTE>(k_Object & 0xFF);
-        request.data[2] = static_cast<BYTE>(k_Object >> 8);
-        if(m_canChannelSendMessage(m_channel, 100, &request) != k_Vci_Ok)
-            return false;
-        VciCanMessage answer{};
-        if(m_canChannelReadMessage(m_channel, 100, &answer) != k_Vci_Ok)
-            return false;
-        benchmark::DoNotOptimize(answer);
-        return answer.identifier == 0x580u + k_NodeId && answer.data[0] == 0x43;
-    }
-
-private:
-    void* m_library = nullptr;
-    HANDLE m_device = nullptr;
-    HANDLE m_control = nullptr;
-    HANDLE m_channel = nullptr;
-    std::string m_error;
-#define ZUNA_BENCH_MEMBER(name, result, params) VciV3_##name m_##name = nullptr;
-    ZUNA_VCIV3_ENTRY_POINTS(ZUNA_BENCH_MEMBER)
-#undef ZUNA_BENCH_MEMBER
-};
-
 void DirectDriverExchange(benchmark::State& state)
 {
     SetUpWorld();
-    DirectChannel channel;
+    bench::DirectChannel channel(bench::k_DirectBus, k_NodeId);
     if(!channel.Error().empty())
     {
         state.SkipWithError(channel.Error().c_str());
@@ -216,9 +83,10 @@ void DirectDriverExchange(benchmark::State& state)
     }
     // The round trip of these two frames on a 1 Mbit/s bus, which the library's cost is set
     // against.
-    zunasim::CanOpenNetwork::Instance().SetBitRate(0, 0, 1000000);
-    state.counters["round_trip_us"] = ExchangeBusTimeUs([&] { return channel.Exchange(); });
-    JournalKeeper journal;
+    zunasim::CanOpenNetwork::Instance().SetBitRate(0, bench::k_DirectBus, 1000000);
+    state.counters["round_trip_us"] =
+        bench::ExchangeBusTimeUs(bench::k_DirectBus, [&] { return channel.Exchange(); });
+    JournalKeeper journal(bench::k_DirectBus);
     for(auto _ : state)
     {
         if(!channel.Exchange())
@@ -230,35 +98,6 @@ void DirectDriverExchange(benchmark::State& state)
     }
 }
 BENCHMARK(DirectDriverExchange)->UseRealTime();
-
-// The same exchange with each frame delivered after its bit time at the bit rate (the argument):
-// what the simulated bus itself lets through, the baseline of the bus-timed reads below.
-void BusTimedDirectExchange(benchmark::State& state)
-{
-    SetUpWorld();
-    DirectChannel channel;
-    if(!channel.Error().empty())
-    {
-        state.SkipWithError(channel.Error().c_str());
-        return;
-    }
-    TimedBus timed(static_cast<DWORD>(state.range(0)));
-    if(!timed.Ok())
-        state.SkipWithError("the simulated bus did not take the bit rate");
-    const double exchangeUs = ExchangeBusTimeUs([&] { return channel.Exchange(); });
-    JournalKeeper journal;
-    for(auto _ : state)
-    {
-        if(!channel.Exchange())
-        {
-            state.SkipWithError("the node did not answer");
-            break;
-        }
-        journal.Count();
-    }
-    ReportAgainstLimit(state, exchangeUs);
-}
-BENCHMARK(BusTimedDirectExchange)->Arg(1000000)->Arg(125000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the same read through the library ----------------------------------------------------------
 
@@ -323,7 +162,7 @@ void LibraryReadObject(benchmark::State& state)
         state.SkipWithError(device.Error().c_str());
         return;
     }
-    JournalKeeper journal;
+    JournalKeeper journal(0);
     for(auto _ : state)
     {
         if(!device.ReadObject())
@@ -338,36 +177,69 @@ BENCHMARK(LibraryReadObject)->UseRealTime();
 
 // ---- bus-timed reads -------------------------------------------------------------------------
 
-// Expedited SDO reads through the library with each frame delivered after its bit time at the
-// bit rate (the argument), against the physical limit of the exchange at that rate (request and
-// answer back to back).
-void BusTimedSdoReads(benchmark::State& state)
+// Expedited SDO reads through the library and direct exchanges, each bus delivering every frame
+// after its bit time at the bit rate (the argument). Each iteration is one pair of batches of
+// equal count, the library's and the direct exchange's, taken in turns first (so that a change
+// of load in the middle of a pair falls on either alike); the pair's ratio is the library's rate
+// over the direct exchange's. Reported: the rates over all batches, their shares of the limit of
+// the exchange at the bit rate (request and answer back to back), and the median and spread of
+// the pairs' ratios.
+void BusTimedReads(benchmark::State& state)
 {
     SetUpWorld();
     const auto bitRate = static_cast<DWORD>(state.range(0));
+    // About 25 ms of bus time per batch at either rate.
+    const int batch = bitRate >= 1000000 ? 100 : 12;
     OpenDevice device(bitRate);
-    if(!device.Error().empty())
+    bench::DirectChannel channel(bench::k_DirectBus, k_NodeId);
+    if(!device.Error().empty() || !channel.Error().empty())
     {
-        state.SkipWithError(device.Error().c_str());
+        state.SkipWithError(device.Error().empty() ? channel.Error().c_str() : device.Error().c_str());
         return;
     }
-    TimedBus timed(bitRate);
-    if(!timed.Ok())
+    bench::TimedBus timedLibrary(0, bitRate);
+    bench::TimedBus timedDirect(bench::k_DirectBus, bitRate);
+    if(!timedLibrary.Ok() || !timedDirect.Ok())
+    {
         state.SkipWithError("the simulated bus did not take the bit rate");
-    const double exchangeUs = ExchangeBusTimeUs([&] { return device.ReadObject(); });
-    JournalKeeper journal;
+        return;
+    }
+    const double exchangeUs = bench::ExchangeBusTimeUs(0, [&] { return device.ReadObject(); });
+    const auto library = [&] { return device.ReadObject(); };
+    const auto direct = [&] { return channel.Exchange(); };
+    std::vector<double> ratios;
+    double librarySeconds = 0;
+    double directSeconds = 0;
     for(auto _ : state)
     {
-        if(!device.ReadObject())
+        const bool libraryFirst = ratios.size() % 2 == 0;
+        const double first = libraryFirst ? bench::TimeSteps(0, batch, library)
+                                          : bench::TimeSteps(bench::k_DirectBus, batch, direct);
+        const double second = libraryFirst ? bench::TimeSteps(bench::k_DirectBus, batch, direct)
+                                           : bench::TimeSteps(0, batch, library);
+        if(first < 0 || second < 0)
         {
-            state.SkipWithError("ReadObject failed");
-            break;
+            state.SkipWithError("a read went unanswered");
+            return;
         }
-        journal.Count();
+        const double libraryBatch = libraryFirst ? first : second;
+        const double directBatch = libraryFirst ? second : first;
+        librarySeconds += libraryBatch;
+        directSeconds += directBatch;
+        ratios.push_back(directBatch / libraryBatch);
+        state.SetIterationTime(first + second);
     }
-    ReportAgainstLimit(state, exchangeUs);
+    const double reads = static_cast<double>(batch) * static_cast<double>(ratios.size());
+    const double limit = exchangeUs > 0 ? 1e6 / exchangeUs : 0;
+    const bench::SMedianAndSpread ratio = bench::MedianAndSpread(ratios);
+    state.counters["exchange_us"] = exchangeUs;
+    state.counters["limit_per_s"] = limit;
+    state.counters["library_per_s"] = librarySeconds > 0 ? reads / librarySeconds : 0;
+    state.counters["direct_per_s"] = directSeconds > 0 ? reads / directSeconds : 0;
+    state.counters["ratio"] = ratio.median;
+    state.counters["ratio_spread"] = ratio.spread;
 }
-BENCHMARK(BusTimedSdoReads)->Arg(1000000)->Arg(125000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BusTimedReads)->Arg(1000000)->Arg(125000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

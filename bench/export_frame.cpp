@@ -2,7 +2,9 @@
 // simulated ZUNA2 that answers at once, once through VCM_GetObject (the facade builds the
 // command on its stack, sets its parameters, runs it through the device model and copies its
 // results and code) and once as a command built beforehand and run through the virtual command
-// set manager on the same handle. The difference is the frame's cost per call.
+// set manager on the same handle. The difference is the frame's cost per call; scripts/bench.sh
+// also counts it in instructions (callgrind over ExportRead and ManagerRead), which a loaded
+// machine does not change.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -38,6 +40,11 @@ HANDLE Drive()
         HANDLE handle = hCan ? VCM_OpenDrive("ZUNA2", hCan, &code) : nullptr;
         if (handle && !VCM_SetDriveSettings(handle, k_NodeId, &code))
             handle = nullptr;
+        // The first command sets up what every later one finds ready: no run times it.
+        BYTE data[k_Bytes];
+        DWORD read = 0;
+        if (handle && !VCM_GetObject(handle, k_Object, k_SubIndex, data, k_Bytes, &read, &code))
+            handle = nullptr;
         return handle;
     }();
     return hDrive;
@@ -45,18 +52,29 @@ HANDLE Drive()
 
 void ClearJournal() { zunasim::CanOpenNetwork::Instance().ClearSentFrames(0, 0); }
 
+// Never inlined: scripts/bench.sh counts the instructions of a call over these functions.
+[[gnu::noinline]] bool ExportRead(HANDLE hDrive, BYTE* pData)
+{
+    DWORD read = 0;
+    DWORD code = 0;
+    return VCM_GetObject(hDrive, k_Object, k_SubIndex, pData, k_Bytes, &read, &code) && read == k_Bytes;
+}
+
+[[gnu::noinline]] bool ManagerRead(CVirtualCommandSet_Manager& manager, CCommand_VCS_CanOpen& command, HANDLE hDrive)
+{
+    return manager.ExecuteCommand(&command, hDrive, nullptr);
+}
+
 void ExportGetObject(benchmark::State& state)
 {
     const HANDLE hDrive = Drive();
     if (!hDrive)
         return state.SkipWithError("the drive did not open");
     BYTE data[k_Bytes];
-    DWORD read = 0;
-    DWORD code = 0;
     size_t calls = 0;
     for (auto _ : state)
     {
-        if (!VCM_GetObject(hDrive, k_Object, k_SubIndex, data, k_Bytes, &read, &code) || read != k_Bytes)
+        if (!ExportRead(hDrive, data))
             return state.SkipWithError("the read failed");
         benchmark::DoNotOptimize(data);
         if (++calls % 4096 == 0)
@@ -80,7 +98,7 @@ void ManagerGetObject(benchmark::State& state)
     size_t calls = 0;
     for (auto _ : state)
     {
-        if (!manager.ExecuteCommand(&command, hDrive, nullptr))
+        if (!ManagerRead(manager, command, hDrive))
             return state.SkipWithError("the read failed");
         if (++calls % 4096 == 0)
             ClearJournal();

@@ -1,16 +1,23 @@
 // What an export's read walk adds to the bus. ReadObjectDictionaryFromDevice reads a dictionary
 // of 1,000 UNSIGNED32 entries from a simulated ZUNA2 on the simulated IXXAT adapter, its bus
 // delivering each frame after its bit time at 1 Mbit/s, through the device access and every
-// layer below it. Each entry costs one SDO round trip on the bus and the walk's 1 ms pause; the
-// walk's time is printed against that floor, 1,000 x (the round trip + 1 ms): `of_floor` is the
-// walk's time over it, so what lies above 1 is what the library adds.
+// layer below it. Each entry costs one SDO round trip on the bus and the walk's 1 ms pause. Its
+// floor is the same walk without the library: a direct exchange of the same two frames with the
+// driver library (with a drive of the same kind on the adapter's second bus, timed alike) and the
+// same pause, per entry, measured in the same run in batches of 1,000 that alternate with the
+// walks, each pair in turns first. `of_floor` is the median over the pairs of the walk's time over
+// its batch's, so what lies above 1 is what the library adds, `of_floor_spread` its spread;
+// `of_bare_floor` sets the walks against 1,000 x (the round trip's bus time + 1 ms).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <memory>
 
+#include "DirectExchange.h"
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
 #include "core/ErrorInfo.h"
@@ -20,6 +27,7 @@
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
+#include "platform/Clock.h"
 #include "sim/core/CanBus.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/Zuna2Drive.h"
@@ -40,7 +48,7 @@ struct SWorld
     {
         setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_BENCH_DRIVER_DIR, 1);
         auto& network = zunasim::CanOpenNetwork::Instance();
-        network.AddAdapter("USB-to-CAN compact", 1);
+        network.AddAdapter("USB-to-CAN compact", 2);
         for (int i = 0; i < k_Entries; ++i)
             drive.Objects().Add(WORD(k_FirstObject + i), 0, zsim::OdAccess::ReadWrite, 4, 0x01020304u + i);
         node = zsim::Zuna2CanNode::Create(drive, k_NodeId);
@@ -48,6 +56,12 @@ struct SWorld
         if (!bus)
             return;
         bus->Attach(node);
+        // The direct exchanges' drive, of the same kind as the walk's.
+        directNode = zsim::Zuna2CanNode::Create(directDrive, k_NodeId);
+        directBus = network.GetBus(0, bench::k_DirectBus);
+        if (!directBus)
+            return;
+        directBus->Attach(directNode);
         CErrorInfo error;
         HANDLE hCommunication = nullptr;
         if (!communication.Init() || !model.Init() ||
@@ -74,11 +88,16 @@ struct SWorld
         communication.CloseAllProtocolStacks(nullptr);
         if (bus)
             bus->Detach(node.get());
+        if (directBus)
+            directBus->Detach(directNode.get());
     }
 
     zsim::Zuna2Drive drive;
     std::shared_ptr<zsim::Zuna2CanNode> node;
     std::shared_ptr<zsim::CanBus> bus;
+    zsim::Zuna2Drive directDrive;
+    std::shared_ptr<zsim::Zuna2CanNode> directNode;
+    std::shared_ptr<zsim::CanBus> directBus;
     CCommunicationModelComm communication;
     CCommunicationModelDevice model;
     HANDLE handle = nullptr;
@@ -115,31 +134,56 @@ void ReadDictionaryFromDevice(benchmark::State& state)
     SWorld& world = World();
     if (!world.ready)
         return state.SkipWithError("the drive did not open");
-    auto& network = zunasim::CanOpenNetwork::Instance();
-    network.SetBitRate(0, 0, k_BitRate);
-    network.SetTimedDelivery(0, 0, true);
+    bench::DirectChannel channel(bench::k_DirectBus, k_NodeId);
+    if (!channel.Error().empty())
+        return state.SkipWithError(channel.Error().c_str());
+    bench::TimedBus timedLibrary(0, k_BitRate);
+    bench::TimedBus timedDirect(bench::k_DirectBus, k_BitRate);
     const double roundTripUs = RoundTripUs(world);
     if (roundTripUs <= 0)
         return state.SkipWithError("the probe read failed");
+    // One entry of the walk without the library: the exchange, then the walk's pause.
+    const auto directEntry = [&] {
+        const bool answered = channel.Exchange();
+        SystemClock().SleepExactly(static_cast<DWORD>(k_PauseUs / 1000));
+        return answered;
+    };
     std::atomic<LONG> running{1};
+    double walkSeconds = 0;
+    double floorSeconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state)
     {
+        const bool walkFirst = ratios.size() % 2 == 0;
+        double floor = walkFirst ? 0 : bench::TimeSteps(bench::k_DirectBus, k_Entries, directEntry);
         CParameterExport process;
+        const auto start = std::chrono::steady_clock::now();
         if (!world.device.ReadObjectDictionaryFromDevice(&process, &world.dictionary, &running))
             return state.SkipWithError("the walk failed");
+        const double walk = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         world.bus->ClearTrace();
+        if (walkFirst)
+            floor = bench::TimeSteps(bench::k_DirectBus, k_Entries, directEntry);
+        if (floor < 0)
+            return state.SkipWithError("a direct exchange went unanswered");
+        walkSeconds += walk;
+        floorSeconds += floor;
+        ratios.push_back(walk / floor);
+        state.SetIterationTime(walk);
     }
-    network.SetTimedDelivery(0, 0, false);
-    const double floorMs = k_Entries * (roundTripUs + k_PauseUs) / 1000.0;
+    const bench::SMedianAndSpread ratio = bench::MedianAndSpread(ratios);
+    const double bareFloorMs = k_Entries * (roundTripUs + k_PauseUs) / 1000.0;
     state.counters["round_trip_us"] = roundTripUs;
-    state.counters["floor_ms"] = floorMs;
-    // The walks' seconds over the floors' seconds.
-    state.counters["of_floor"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * floorMs / 1000.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["walk_ms"] = 1000 * walkSeconds / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = 1000 * floorSeconds / static_cast<double>(state.iterations());
+    state.counters["bare_floor_ms"] = bareFloorMs;
+    state.counters["of_floor"] = ratio.median;
+    state.counters["of_floor_spread"] = ratio.spread;
+    state.counters["of_bare_floor"] =
+        1000 * walkSeconds / static_cast<double>(state.iterations()) / bareFloorMs;
     state.SetItemsProcessed(state.iterations() * k_Entries);
 }
-BENCHMARK(ReadDictionaryFromDevice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ReadDictionaryFromDevice)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,19 +1,25 @@
 // A PLC program download of 64 KiB through the library to the simulated ORIM2 controller over
 // "CANopen" on the simulated IXXAT adapter, with the bus delivering each frame after its bit
 // time at 1 Mbit/s. The download moves the program in SDO segments of 7 bytes, each a request
-// and its answer on the bus; the limit is the rate of such segments on the bus, from the bus's
-// own frame time of the frames the download exchanged. The figure is the share of that limit
-// the download reaches (the aim: at least 0.9).
+// and its answer on the bus. It is set against the rate of direct exchanges of two 8-byte frames
+// (what a segment puts on the bus) with the driver library on the adapter's second bus, timed at
+// the same rate, measured in the same run in two batches, before and after the download, of
+// half the download's segments each: the figure is the share of that rate the download reaches
+// (the aim: at least 0.95), its spread half the difference of the shares against either batch
+// alone (what the machine's load changed meanwhile). The share of the bus's bare limit is
+// reported beside it.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DirectExchange.h"
 #include "ZunaPCmd.h"
 #include "api/CommunicationModelDevice.h"
 #include "api/ZunaPCmdApp.h"
@@ -36,6 +42,8 @@ struct SWorld
 {
     zsim::Orim2Controller controller;
     std::shared_ptr<zsim::Orim2CanNode> node;
+    zsim::Orim2Controller directController;
+    std::shared_ptr<zsim::Orim2CanNode> directNode;
     HANDLE hCommunication = nullptr;
     HANDLE hPlc = nullptr;
     std::string project;
@@ -45,12 +53,16 @@ struct SWorld
     {
         setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_BENCH_DRIVER_DIR, 1);
         auto& network = zunasim::CanOpenNetwork::Instance();
-        network.AddAdapter("USB-to-CAN compact", 1);
+        network.AddAdapter("USB-to-CAN compact", 2);
         node = zsim::Orim2CanNode::Create(controller, k_NodeId);
         const auto bus = network.GetBus(0, 0);
-        if (!bus)
+        // The direct exchanges' controller, of the same kind as the download's.
+        directNode = zsim::Orim2CanNode::Create(directController, k_NodeId);
+        const auto directBus = network.GetBus(0, bench::k_DirectBus);
+        if (!bus || !directBus)
             return;
         bus->Attach(node);
+        directBus->Attach(directNode);
         DWORD code = 0;
         hCommunication = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
         if (!hCommunication || !VCM_SetProtocolStackSettings(hCommunication, k_BitRate, 500, &code))
@@ -76,8 +88,9 @@ struct SWorld
         DWORD code = 0;
         VCM_CloseAllPlc(&code);
         VCM_CloseAllCommunication(&code);
-        if (auto bus = node ? node->Bus() : nullptr)
-            bus->Detach(node.get());
+        for (const auto& pNode : {node, directNode})
+            if (auto bus = pNode ? pNode->Bus() : nullptr)
+                bus->Detach(pNode.get());
         if (!project.empty())
             std::filesystem::remove_all(std::filesystem::path(project).parent_path());
     }
@@ -94,17 +107,24 @@ void BM_ProgramDownloadShareOfSegmentRate(benchmark::State& state)
     SWorld& world = World();
     auto& network = zunasim::CanOpenNetwork::Instance();
     const auto bus = network.GetBus(0, 0);
-    if (!world.ok || !bus)
+    bench::DirectChannel channel(bench::k_DirectBus, k_NodeId);
+    if (!world.ok || !bus || !channel.Error().empty())
     {
         state.SkipWithError("the simulated controller could not be opened");
         return;
     }
     network.SetBitRate(0, 0, k_BitRate);
-    network.SetTimedDelivery(0, 0, true);
+    bench::TimedBus timedLibrary(0, k_BitRate);
+    bench::TimedBus timedDirect(bench::k_DirectBus, k_BitRate);
+    const int directBatch = static_cast<int>(k_ProgramSize / k_SegmentBytes / 2);
+    const auto direct = [&] { return channel.Exchange(); };
     double downloadUs = 0;
+    double directSeconds = 0;
     double segmentExchangeUs = 0;
+    std::vector<double> spreads;
     for (auto _ : state)
     {
+        const double before = bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
         world.controller.Objects().SetUnsigned(0x1F51, 1, 3); // no program: no pauses before the transfer
         network.ClearSentFrames(0, 0);
         CProgramDownloadHandler handler;
@@ -112,14 +132,22 @@ void BM_ProgramDownloadShareOfSegmentRate(benchmark::State& state)
         handler.SetDeviceHandle(world.hPlc, CLayerParameterStack());
         const auto start = std::chrono::steady_clock::now();
         const BOOL done = handler.DownloadProgram(world.project, FALSE, FALSE);
+        const auto end = std::chrono::steady_clock::now();
         BOOL succeeded = FALSE;
         DWORD code = 0;
-        if (!done || !handler.GetResult(&succeeded, &code) || !succeeded)
+        const double after = bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
+        if (!done || !handler.GetResult(&succeeded, &code) || !succeeded || before < 0 || after < 0)
         {
-            state.SkipWithError("the download failed");
+            state.SkipWithError("the download or a direct exchange failed");
             break;
         }
-        downloadUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double thisUs = std::chrono::duration<double, std::micro>(end - start).count();
+        downloadUs += thisUs;
+        directSeconds += before + after;
+        // Shares against either batch: segments per second over exchanges per second.
+        const double segments = k_ProgramSize / k_SegmentBytes;
+        const auto share = [&](double seconds) { return segments / (thisUs / 1e6) / (directBatch / seconds); };
+        spreads.push_back(std::abs(share(before) - share(after)) / 2);
         // The bus time of one segment: the mean frame of the download, twice.
         const auto trace = bus->Trace();
         int64_t busUs = 0;
@@ -128,15 +156,19 @@ void BM_ProgramDownloadShareOfSegmentRate(benchmark::State& state)
         if (!trace.empty())
             segmentExchangeUs = 2.0 * static_cast<double>(busUs) / static_cast<double>(trace.size());
     }
-    network.SetTimedDelivery(0, 0, false);
     network.ClearSentFrames(0, 0);
     const double iterations = static_cast<double>(state.iterations());
     const double bytesPerSecond = downloadUs > 0 ? k_ProgramSize * iterations / (downloadUs / 1e6) : 0;
     const double limit = segmentExchangeUs > 0 ? k_SegmentBytes / (segmentExchangeUs / 1e6) : 0;
+    const double directRate =
+        directSeconds > 0 ? k_SegmentBytes * 2 * directBatch * iterations / directSeconds : 0;
     state.SetBytesProcessed(static_cast<int64_t>(k_ProgramSize * iterations));
     state.counters["bytes_per_s"] = bytesPerSecond;
     state.counters["limit_bytes_per_s"] = limit;
+    state.counters["direct_bytes_per_s"] = directRate;
     state.counters["share_of_limit"] = limit > 0 ? bytesPerSecond / limit : 0;
+    state.counters["share_of_direct"] = directRate > 0 ? bytesPerSecond / directRate : 0;
+    state.counters["share_spread"] = bench::MedianAndSpread(spreads).median;
 }
 BENCHMARK(BM_ProgramDownloadShareOfSegmentRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
