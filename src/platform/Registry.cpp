@@ -456,9 +456,14 @@ ERegistryResult ChangeStore(Operation&& operation)
     SStore store;
     if (!lock.IsLocked() || !Load(store))
         return ERegistryResult::Failed;
+    const std::string before = Serialize(store);
     const ERegistryResult result = operation(store);
     if (result != ERegistryResult::Success)
         return result;
+    // A change that changes nothing (a device list stored again as it was) leaves the file as it
+    // is: neither rewritten nor replaced.
+    if (Serialize(store) == before)
+        return ERegistryResult::Success;
     return Save(store) ? ERegistryResult::Success : ERegistryResult::Failed;
 }
 

@@ -205,7 +205,8 @@ TEST_F(RegistryStore, AnyNameAndByteSurvivesTheFile)
     EXPECT_EQ(read.size(), 3u);
 }
 
-// The store is rewritten whole for a change; creating a key that is there already is none.
+// The store is rewritten whole for a change; creating a key that is there already, setting a
+// value to what it holds and emptying an empty key are none.
 TEST_F(RegistryStore, CreatingAPresentKeyLeavesTheStoreUnwritten)
 {
     CRegistryKey key;
@@ -220,6 +221,15 @@ TEST_F(RegistryStore, CreatingAPresentKeyLeavesTheStoreUnwritten)
     struct stat now{};
     ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, written.st_ino) << "the store was written again";
+    ASSERT_EQ(again.SetString("/dev/ttyS0", "COM1"), R::Success);
+    ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, written.st_ino) << "setting a value to what it holds wrote the store";
+    CRegistryKey empty;
+    ASSERT_EQ(empty.Create(ERegistryRoot::CurrentUser, "Software\\Empty"), R::Success);
+    ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &written), 0);
+    EXPECT_EQ(empty.DeleteTree(""), R::Success);
+    ASSERT_EQ(stat(m_folder.StoreFile().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, written.st_ino) << "emptying an empty key wrote the store";
     std::string text;
     EXPECT_EQ(again.QueryString("/dev/ttyS0", text), R::Success);
     EXPECT_EQ(text, "COM1");
