@@ -86,6 +86,9 @@ void DirectDriverExchange(benchmark::State& state)
     zunasim::CanOpenNetwork::Instance().SetBitRate(0, bench::k_DirectBus, 1000000);
     state.counters["round_trip_us"] =
         bench::ExchangeBusTimeUs(bench::k_DirectBus, [&] { return channel.Exchange(); });
+    // The first exchange sets up what every later one finds ready: no run times it (or counts
+    // it, where callgrind counts the runs).
+    channel.Exchange();
     JournalKeeper journal(bench::k_DirectBus);
     for(auto _ : state)
     {
@@ -162,6 +165,8 @@ void LibraryReadObject(benchmark::State& state)
         state.SkipWithError(device.Error().c_str());
         return;
     }
+    // As for the direct exchange: the first read is not timed.
+    device.ReadObject();
     JournalKeeper journal(0);
     for(auto _ : state)
     {

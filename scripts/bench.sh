@@ -80,7 +80,7 @@ count_instructions() {
   local profile=$work/callgrind.out
   valgrind --tool=callgrind --callgrind-out-file="$profile" --toggle-collect="*$3(*" \
            --compress-strings=no --compress-pos=no \
-           "$out/$1" --benchmark_filter="$2" --benchmark_min_time=0.2 >/dev/null 2>&1 ||
+           "$out/$1" --benchmark_filter="$2" --benchmark_min_time=0.5 >/dev/null 2>&1 ||
     return 1
   awk -v fname="$3(" -v program="$(realpath "$out/$1")" '
     function runtime(o) { return o ~ /\/(libc|libm|libstdc\+\+|libgcc_s|ld-linux)[^\/]*$/ }
@@ -148,16 +148,16 @@ awk -v e="$export_us" -v m="$manager_us" 'BEGIN {
 }'
 if command -v valgrind >/dev/null 2>&1 &&
    read -r exports _ _ e_own e_runtime e_simulation _ _ < <(
-     count_instructions bench_export_frame '^ExportGetObject' 'ExportRead') && [ "$exports" -gt 0 ] &&
+     count_instructions bench_export_frame '^ExportGetObject' 'ExportRead') && [ "$exports" -ge 100 ] &&
    read -r commands _ _ m_own m_runtime m_simulation _ _ < <(
-     count_instructions bench_export_frame '^ManagerGetObject' 'ManagerRead') && [ "$commands" -gt 0 ]; then
+     count_instructions bench_export_frame '^ManagerGetObject' 'ManagerRead') && [ "$commands" -ge 100 ]; then
   e_all=$(( (e_own + e_runtime + e_simulation) / exports ))
   m_all=$(( (m_own + m_runtime + m_simulation) / commands ))
   printf "  %-56s %9d\n" "instructions of VCM_GetObject (callgrind)" "$e_all" \
          "instructions of the command through the manager" "$m_all"
   aim "the frame per call in instructions (difference)" "$((e_all - m_all))" "%9.0f" "< 1,100" "v < 1100"
 else
-  echo "  the frame in instructions: skipped (needs valgrind's callgrind, not found or failed)"
+  echo "  the frame in instructions: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 calls)"
 fi
 echo "Bus-timed expedited SDO reads (the simulated buses deliver each frame after its bit time)"
 printf "  %-10s %8s   %-17s   %-19s   %s\n" "bit rate" "limit" "direct exchange" \
@@ -176,9 +176,9 @@ for rate in 1000000 125000; do
 done
 
 if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtime simulation rt_library rt_simulation < <(
-     count_instructions bench_can_path '^LibraryReadObject/' 'OpenDevice::ReadObject') && [ "$reads" -gt 0 ] &&
+     count_instructions bench_can_path '^LibraryReadObject/' 'OpenDevice::ReadObject') && [ "$reads" -ge 100 ] &&
    read -r exchanges _ _ d_own d_runtime d_simulation _ _ < <(
-     count_instructions bench_can_path '^DirectDriverExchange/' 'DirectChannel::Exchange') && [ "$exchanges" -gt 0 ]; then
+     count_instructions bench_can_path '^DirectDriverExchange/' 'DirectChannel::Exchange') && [ "$exchanges" -ge 100 ]; then
   awk -v n="$reads" -v s="$simulation" -v dn="$exchanges" -v dt="$((d_own + d_runtime + d_simulation))" \
       -v o="$own" -v r="$runtime" -v rs="$rt_simulation" 'BEGIN {
     printf "Instructions per ReadObject (callgrind, %d reads and %d direct exchanges)\n", n, dn
@@ -199,7 +199,7 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
   aim "every lock a read takes (both)" "$(awk -v k="$locks" -v m="$mutexes" -v n="$reads" 'BEGIN { print (k + m) / n }')" \
       "%9.1f" "<= 12.5, today's 12" "v <= 12.5"
 else
-  echo "Instructions per ReadObject: skipped (needs valgrind's callgrind, not found or failed)"
+  echo "Instructions per ReadObject: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
 fi
 
 echo "Serial V2 frame with CRC (payload bytes, every fourth one 0x90, which the frame doubles)"
