@@ -4,10 +4,12 @@
 // layer below it. Each entry costs one SDO round trip on the bus and the walk's 1 ms pause. Its
 // floor is the same walk without the library: a direct exchange of the same two frames with the
 // driver library (with a drive of the same kind on the adapter's second bus, timed alike) and the
-// same pause, per entry, measured in the same run in batches of 1,000 that alternate with the
-// walks, each pair in turns first. `of_floor` is the median over the pairs of the walk's time over
-// its batch's, so what lies above 1 is what the library adds, `of_floor_spread` its spread;
-// `of_bare_floor` sets the walks against 1,000 x (the round trip's bus time + 1 ms).
+// same pause, per entry, measured in the same run. The dictionary is walked in five parts of 200
+// entries, each part paired with a batch of 200 direct entries, each pair in turns first, so that
+// a change of the machine's load within a run sways few pairs. `of_floor` is the median over the
+// pairs of the part's time over its batch's, so what lies above 1 is what the library adds,
+// `of_floor_spread` its spread; `of_bare_floor` sets the walks against 1,000 x (the round trip's
+// bus time + 1 ms).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -37,6 +39,8 @@ namespace
 constexpr BYTE k_NodeId = 1;
 constexpr WORD k_FirstObject = 0x3000;
 constexpr int k_Entries = 1000;
+constexpr int k_Parts = 5;
+constexpr int k_PartEntries = k_Entries / k_Parts;
 constexpr DWORD k_BitRate = 1000000;
 constexpr double k_PauseUs = 1000;
 
@@ -79,6 +83,7 @@ struct SWorld
             entry.SetDataType(CObjectEntry::DT_UNSIGNED32);
             entry.SetAccessTypeFromText("rw");
             dictionary.AddEntry(&entry);
+            parts[i / k_PartEntries].AddEntry(&entry);
         }
         ready = true;
     }
@@ -104,6 +109,8 @@ struct SWorld
     CExportImportCommunicationWrapper wrapper;
     CCANopenParameterDevice device;
     CObjectDictionary dictionary;
+    // The dictionary's entries in the walk's parts, in order.
+    CObjectDictionary parts[k_Parts];
     bool ready = false;
 };
 
@@ -154,22 +161,27 @@ void ReadDictionaryFromDevice(benchmark::State& state)
     std::vector<double> ratios;
     for (auto _ : state)
     {
-        const bool walkFirst = ratios.size() % 2 == 0;
-        double floor = walkFirst ? 0 : bench::TimeSteps(bench::k_DirectBus, k_Entries, directEntry);
-        CParameterExport process;
-        const auto start = std::chrono::steady_clock::now();
-        if (!world.device.ReadObjectDictionaryFromDevice(&process, &world.dictionary, &running))
-            return state.SkipWithError("the walk failed");
-        const double walk = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        world.bus->ClearTrace();
-        if (walkFirst)
-            floor = bench::TimeSteps(bench::k_DirectBus, k_Entries, directEntry);
-        if (floor < 0)
-            return state.SkipWithError("a direct exchange went unanswered");
-        walkSeconds += walk;
-        floorSeconds += floor;
-        ratios.push_back(walk / floor);
-        state.SetIterationTime(walk);
+        double walkOfIteration = 0;
+        for (CObjectDictionary& part : world.parts)
+        {
+            const bool walkFirst = ratios.size() % 2 == 0;
+            double floor = walkFirst ? 0 : bench::TimeSteps(bench::k_DirectBus, k_PartEntries, directEntry);
+            CParameterExport process;
+            const auto start = std::chrono::steady_clock::now();
+            if (!world.device.ReadObjectDictionaryFromDevice(&process, &part, &running))
+                return state.SkipWithError("the walk failed");
+            const double walk = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            world.bus->ClearTrace();
+            if (walkFirst)
+                floor = bench::TimeSteps(bench::k_DirectBus, k_PartEntries, directEntry);
+            if (floor < 0)
+                return state.SkipWithError("a direct exchange went unanswered");
+            walkOfIteration += walk;
+            floorSeconds += floor;
+            ratios.push_back(walk / floor);
+        }
+        walkSeconds += walkOfIteration;
+        state.SetIterationTime(walkOfIteration);
     }
     const bench::SMedianAndSpread ratio = bench::MedianAndSpread(ratios);
     const double bareFloorMs = k_Entries * (roundTripUs + k_PauseUs) / 1000.0;
