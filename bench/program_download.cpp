@@ -3,17 +3,16 @@
 // time at 1 Mbit/s. The download moves the program in SDO segments of 7 bytes, each a request
 // and its answer on the bus. It is set against the rate of direct exchanges of two 8-byte frames
 // (what a segment puts on the bus) with the driver library on the adapter's second bus, timed at
-// the same rate, measured in the same run in two batches, before and after the download, of
-// half the download's segments each: the figure is the share of that rate the download reaches
-// (the aim: at least 0.95), its spread half the difference of the shares against either batch
-// alone (what the machine's load changed meanwhile). The share of the bus's bare limit is
-// reported beside it.
+// the same rate, measured in the same run: five downloads alternate with five batches of as many
+// direct exchanges as the download has segments, each pair in turns first. The figure is the
+// median over the pairs of the share of the batch's rate the download reaches (the aim: at least
+// 0.95), its spread half the distance between the quartiles (what the machine's load changed
+// meanwhile). The share of the bus's bare limit is reported beside it.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +35,7 @@ constexpr BYTE k_NodeId = 1;
 constexpr DWORD k_BitRate = 1000000;
 constexpr size_t k_ProgramSize = 64 * 1024;
 constexpr double k_SegmentBytes = 7;
+constexpr int k_Pairs = 5;
 
 // The controller on the bus and "PLC 2" opened on it, once per process.
 struct SWorld
@@ -116,59 +116,65 @@ void BM_ProgramDownloadShareOfSegmentRate(benchmark::State& state)
     network.SetBitRate(0, 0, k_BitRate);
     bench::TimedBus timedLibrary(0, k_BitRate);
     bench::TimedBus timedDirect(bench::k_DirectBus, k_BitRate);
-    const int directBatch = static_cast<int>(k_ProgramSize / k_SegmentBytes / 2);
+    const double segments = k_ProgramSize / k_SegmentBytes;
+    const int directBatch = static_cast<int>(segments);
     const auto direct = [&] { return channel.Exchange(); };
     double downloadUs = 0;
     double directSeconds = 0;
     double segmentExchangeUs = 0;
-    std::vector<double> spreads;
+    int downloads = 0;
+    std::vector<double> shares;
     for (auto _ : state)
     {
-        const double before = bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
-        world.controller.Objects().SetUnsigned(0x1F51, 1, 3); // no program: no pauses before the transfer
-        network.ClearSentFrames(0, 0);
-        CProgramDownloadHandler handler;
-        handler.SetDeviceModel(WinDevices().CurrentModel().get());
-        handler.SetDeviceHandle(world.hPlc, CLayerParameterStack());
-        const auto start = std::chrono::steady_clock::now();
-        const BOOL done = handler.DownloadProgram(world.project, FALSE, FALSE);
-        const auto end = std::chrono::steady_clock::now();
-        BOOL succeeded = FALSE;
-        DWORD code = 0;
-        const double after = bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
-        if (!done || !handler.GetResult(&succeeded, &code) || !succeeded || before < 0 || after < 0)
+        for (int pair = 0; pair < k_Pairs; ++pair)
         {
-            state.SkipWithError("the download or a direct exchange failed");
-            break;
+            const bool downloadFirst = pair % 2 == 0;
+            double batch = downloadFirst ? 0 : bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
+            world.controller.Objects().SetUnsigned(0x1F51, 1, 3); // no program: no pauses before the transfer
+            network.ClearSentFrames(0, 0);
+            CProgramDownloadHandler handler;
+            handler.SetDeviceModel(WinDevices().CurrentModel().get());
+            handler.SetDeviceHandle(world.hPlc, CLayerParameterStack());
+            const auto start = std::chrono::steady_clock::now();
+            const BOOL done = handler.DownloadProgram(world.project, FALSE, FALSE);
+            const auto end = std::chrono::steady_clock::now();
+            BOOL succeeded = FALSE;
+            DWORD code = 0;
+            if (downloadFirst)
+                batch = bench::TimeSteps(bench::k_DirectBus, directBatch, direct);
+            if (!done || !handler.GetResult(&succeeded, &code) || !succeeded || batch < 0)
+            {
+                state.SkipWithError("the download or a direct exchange failed");
+                return;
+            }
+            const double thisUs = std::chrono::duration<double, std::micro>(end - start).count();
+            downloadUs += thisUs;
+            directSeconds += batch;
+            ++downloads;
+            // Segments per second over exchanges per second.
+            shares.push_back(segments / (thisUs / 1e6) / (directBatch / batch));
+            // The bus time of one segment: the mean frame of the download, twice.
+            const auto trace = bus->Trace();
+            int64_t busUs = 0;
+            for (const zsim::TraceEntry& entry : trace)
+                busUs += bus->FrameTimeUs(entry.frame);
+            if (!trace.empty())
+                segmentExchangeUs = 2.0 * static_cast<double>(busUs) / static_cast<double>(trace.size());
         }
-        const double thisUs = std::chrono::duration<double, std::micro>(end - start).count();
-        downloadUs += thisUs;
-        directSeconds += before + after;
-        // Shares against either batch: segments per second over exchanges per second.
-        const double segments = k_ProgramSize / k_SegmentBytes;
-        const auto share = [&](double seconds) { return segments / (thisUs / 1e6) / (directBatch / seconds); };
-        spreads.push_back(std::abs(share(before) - share(after)) / 2);
-        // The bus time of one segment: the mean frame of the download, twice.
-        const auto trace = bus->Trace();
-        int64_t busUs = 0;
-        for (const zsim::TraceEntry& entry : trace)
-            busUs += bus->FrameTimeUs(entry.frame);
-        if (!trace.empty())
-            segmentExchangeUs = 2.0 * static_cast<double>(busUs) / static_cast<double>(trace.size());
     }
     network.ClearSentFrames(0, 0);
-    const double iterations = static_cast<double>(state.iterations());
-    const double bytesPerSecond = downloadUs > 0 ? k_ProgramSize * iterations / (downloadUs / 1e6) : 0;
+    const double bytesPerSecond = downloadUs > 0 ? k_ProgramSize * downloads / (downloadUs / 1e6) : 0;
     const double limit = segmentExchangeUs > 0 ? k_SegmentBytes / (segmentExchangeUs / 1e6) : 0;
     const double directRate =
-        directSeconds > 0 ? k_SegmentBytes * 2 * directBatch * iterations / directSeconds : 0;
-    state.SetBytesProcessed(static_cast<int64_t>(k_ProgramSize * iterations));
+        directSeconds > 0 ? k_SegmentBytes * directBatch * downloads / directSeconds : 0;
+    const bench::SMedianAndSpread share = bench::MedianAndSpread(shares);
+    state.SetBytesProcessed(static_cast<int64_t>(k_ProgramSize * downloads));
     state.counters["bytes_per_s"] = bytesPerSecond;
     state.counters["limit_bytes_per_s"] = limit;
     state.counters["direct_bytes_per_s"] = directRate;
     state.counters["share_of_limit"] = limit > 0 ? bytesPerSecond / limit : 0;
-    state.counters["share_of_direct"] = directRate > 0 ? bytesPerSecond / directRate : 0;
-    state.counters["share_spread"] = bench::MedianAndSpread(spreads).median;
+    state.counters["share_of_direct"] = share.median;
+    state.counters["share_spread"] = share.spread;
 }
 BENCHMARK(BM_ProgramDownloadShareOfSegmentRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
