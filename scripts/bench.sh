@@ -193,7 +193,7 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
   # allocations); the rest is the simulated driver's and bus's.
   aim "  of it called by the library" "$((rt_library / reads))" "%9.0f" "< 700" "v < 700"
   awk -v k="$locks" -v m="$mutexes" -v n="$reads" 'BEGIN {
-    printf "  %-56s %9.1f\n", "locks of the lock class per read (timed waits and free takes)", k / n
+    printf "  %-56s %9.1f\n", "lock-class locks per read (timed waits and free takes)", k / n
     printf "  %-56s %9.1f\n", "plain mutex acquisitions per read (pthread_mutex_lock)", m / n
   }'
   aim "every lock a read takes (both)" "$(awk -v k="$locks" -v m="$mutexes" -v n="$reads" 'BEGIN { print (k + m) / n }')" \
