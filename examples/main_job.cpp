@@ -1,8 +1,8 @@
 // The main job: a host program on the public header alone, as a host on real hardware would be.
 // It lists the protocol stacks, interfaces and ports the library offers; opens "CANopen" on an
-// IXXAT adapter and the ZUNA2 drive on it; enables it, records a profile-position move on two
-// channels and saves the recording as csv; exports the drive's parameters to a DCF (its template
-// from a firmware package) and imports them back; opens the ZUNA2 P controller over
+// IXXAT adapter and the ZUNA2 drive on it; enables it, records two profile-position moves in a
+// row on two channels and saves the recording as csv; exports the drive's parameters to a DCF
+// (its template from a firmware package) and imports them back; opens the ZUNA2 P controller over
 // "TARLO SERIAL V2" on an RS-232 port and reads its PLC status and a variable; and closes
 // everything. Each step prints its result, error code and error text.
 //
@@ -124,9 +124,10 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
     Step("read the enable state", VCM_GetEnableState(hDrive, &enabled, &code), code);
     Expect("the drive is enabled", enabled != FALSE);
 
-    // The recorder: position and velocity every 5 ms, from shortly before the move starts.
-    Step("recorder: 5 ms sampling period, 8 samples before the trigger",
-         VCM_SetRecorderParameter(hDrive, 50, 8, &code), code);
+    // The recorder: position and velocity every 10 ms, from shortly before the first move
+    // starts until after the second has ended.
+    Step("recorder: 10 ms sampling period, 8 samples before the trigger",
+         VCM_SetRecorderParameter(hDrive, 100, 8, &code), code);
     Step("recorder: no triggers", VCM_DisableAllTriggers(hDrive, &code), code);
     Step("recorder: trigger on movement", VCM_EnableTrigger(hDrive, ZUNAPCMD_TRIGGER_MOVEMENT, &code), code);
     Step("recorder: no channels", VCM_DeactivateAllChannels(hDrive, &code), code);
@@ -140,15 +141,24 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
          code);
     Step("start the recorder", VCM_StartRecorder(hDrive, &code), code);
     // Time for the samples before the trigger.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int32_t target = 50000;
-    Step("move to position 50000 (absolute, at once)", VCM_MoveToPosition(hDrive, target, TRUE, TRUE, &code), code);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    // Two moves in a row, each with its one controlword: out to 50000, a pause, back by 20000.
+    const int32_t first = 50000;
+    const int32_t back = -20000;
+    const int32_t target = first + back;
+    Step("move to position 50000 (absolute, at once)", VCM_MoveToPosition(hDrive, first, TRUE, TRUE, &code), code);
     Step("wait for the target (at most 5 s)", VCM_WaitForTargetReached(hDrive, 5000, &code), code);
     int32_t position = 0, velocity = 0;
     Step("read the position", VCM_GetPositionIs(hDrive, &position, &code), code);
+    std::printf("    position %d qc\n", position);
+    Expect("at the first target", position == first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Step("move by -20000 (relative, at once)", VCM_MoveToPosition(hDrive, back, FALSE, TRUE, &code), code);
+    Step("wait for the target (at most 5 s)", VCM_WaitForTargetReached(hDrive, 5000, &code), code);
+    Step("read the position", VCM_GetPositionIs(hDrive, &position, &code), code);
     Step("read the velocity", VCM_GetVelocityIs(hDrive, &velocity, &code), code);
     std::printf("    position %d qc, velocity %d rpm\n", position, velocity);
-    Expect("at the target, standing still", position == target && velocity == 0);
+    Expect("at the second target, standing still", position == target && velocity == 0);
 
     BOOL running = TRUE;
     for (int waited = 0; running && waited < 3000; waited += 10)
@@ -166,14 +176,19 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
     Step("read channel 2", VCM_ReadChannelDataVector(hDrive, 2, velocities.data(), 4 * samples, &code), code);
     if (samples > 0)
     {
-        int32_t fastest = 0;
+        int32_t fastest = 0, farthest = Sample(positions, 0);
         for (size_t i = 0; i < samples; ++i)
+        {
             fastest = std::max(fastest, Sample(velocities, i));
-        std::printf("    %u samples: position from %d to %d qc, up to %d rpm\n", static_cast<unsigned>(samples),
-                    Sample(positions, 0), Sample(positions, samples - 1), fastest);
-        Expect("the recording shows the move", Sample(positions, samples - 1) == target && fastest == 3000);
+            farthest = std::max(farthest, Sample(positions, i));
+        }
+        std::printf("    %u samples: position from %d out to %d and back to %d qc, up to %d rpm\n",
+                    static_cast<unsigned>(samples), Sample(positions, 0), farthest, Sample(positions, samples - 1),
+                    fastest);
+        Expect("the recording shows both moves",
+               farthest == first && Sample(positions, samples - 1) == target && fastest == 3000);
     }
-    const std::string csv = output + "/move.csv";
+    const std::string csv = output + "/moves.csv";
     Step("save the recording as " + csv, VCM_ExportChannelDataToFile(hDrive, csv.c_str(), &code), code);
 
     // The parameters: exported with the template of the firmware package, one changed, and the

@@ -137,7 +137,11 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseCommunication(HANDLE hCommunication, DW
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllCommunication(DWORD* pErrorCode);
 /* Opens ProtocolStackName ("CANopen") through the controller DeviceName ("ZUNA2 P") reached on
    hCommunication, with a time-out of 500 ms. The code is that of the time-out step when the
-   gateway opened but its settings could not be made. */
+   gateway opened but its settings could not be made. A fresh gateway is on remote network 0
+   with the controller's node id 1: network 0 is the controller itself, so a device opened
+   through it answers with the controller's own objects, whatever its node id. Choose the network
+   behind the controller (and its node id on CAN) with VCM_SetGatewaySettings before opening a
+   device through it; the Open Gateway dialog offers the networks 1 and 2. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGateway(const char* ProtocolStackName, const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
 /* The open-gateway dialog; a cancel gives 0 with code 0, no display 0 with
    ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */

@@ -35,7 +35,7 @@ size_t ByteLink::HostWrite(const uint8_t* data, size_t size)
             if (m_shortWrites > 0)
                 --m_shortWrites;
         }
-        m_written.insert(m_written.end(), data, data + size);
+        m_written.Append(data, data + size);
     }
     if (size > 0)
     {
@@ -142,20 +142,20 @@ void ByteLink::SetReceiveCallback(std::function<void()> callback)
 std::vector<uint8_t> ByteLink::HostWritten() const
 {
     std::lock_guard lock(m_mutex);
-    return m_written;
+    return m_written.Items();
 }
 
 std::vector<uint8_t> ByteLink::DeviceSent() const
 {
     std::lock_guard lock(m_mutex);
-    return m_sent;
+    return m_sent.Items();
 }
 
 void ByteLink::ClearJournal()
 {
     std::lock_guard lock(m_mutex);
-    m_written.clear();
-    m_sent.clear();
+    m_written.Clear();
+    m_sent.Clear();
 }
 
 void ByteLink::Answer(const std::vector<uint8_t>& answer)
@@ -199,7 +199,7 @@ void ByteLink::Arrive(std::vector<uint8_t> chunk)
         std::lock_guard lock(m_mutex);
         if (!m_present)
             return;
-        m_sent.insert(m_sent.end(), chunk.begin(), chunk.end());
+        m_sent.Append(chunk.begin(), chunk.end());
         m_rxBytes += chunk.size();
         m_rx.push_back(std::move(chunk));
         callback = m_callback;

@@ -16,6 +16,7 @@
 
 #include "sim/core/ByteResponder.h"
 #include "sim/core/CallFaults.h"
+#include "sim/core/RecordRing.h"
 #include "sim/core/SimClock.h"
 
 namespace zsim {
@@ -56,10 +57,12 @@ public:
     void SetReceiveCallback(std::function<void()> callback);
     CallFaults& Calls() { return m_calls; }
 
-    // What the host wrote (accepted bytes only) and what reached the host.
+    // What the host wrote (accepted bytes only) and what reached the host: the newest
+    // k_JournalBytes of each.
     std::vector<uint8_t> HostWritten() const;
     std::vector<uint8_t> DeviceSent() const;
     void ClearJournal();
+    static constexpr size_t k_JournalBytes = size_t{1} << 20;
 
 private:
     class Sink;
@@ -83,8 +86,8 @@ private:
     int m_shortWrites = 0;
     bool m_present = true;
     std::function<void()> m_callback;
-    std::vector<uint8_t> m_written;
-    std::vector<uint8_t> m_sent;
+    RecordRing<uint8_t> m_written{k_JournalBytes};
+    RecordRing<uint8_t> m_sent{k_JournalBytes};
     CallFaults m_calls;
 };
 

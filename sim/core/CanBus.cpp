@@ -184,20 +184,26 @@ void CanBus::ClearFaults()
 std::vector<TraceEntry> CanBus::Trace() const
 {
     std::lock_guard lock(m_mutex);
-    return m_trace;
+    return m_trace.Items();
 }
 
 void CanBus::ClearTrace()
 {
     std::lock_guard lock(m_mutex);
-    m_trace.clear();
+    m_trace.Clear();
+}
+
+void CanBus::SetTraceCapacity(size_t frames)
+{
+    std::lock_guard lock(m_mutex);
+    m_trace.SetCapacity(frames);
 }
 
 bool CanBus::WaitTrace(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
     return m_traced.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return m_trace.size() >= count; });
+                             [&] { return m_trace.Total() >= count; });
 }
 
 void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
@@ -228,6 +234,8 @@ void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
                 continue;
             }
             if (active.countLeft == 0)
+                continue;
+            if (f.every > 1 && ++active.seen % f.every != 0)
                 continue;
             if (active.countLeft > 0)
                 --active.countLeft;
@@ -263,7 +271,7 @@ void CanBus::Transmit(const CanFrame& original, const CanEndpoint* sender)
         }
         entry.frame = frame;
         entry.frame.timestampUs = now;
-        m_trace.push_back(entry);
+        m_trace.Push(entry);
     }
     m_traced.notify_all();
 
@@ -486,6 +494,40 @@ void CanAdapter::OnFrame(const CanFrame& frame)
     m_received.notify_all();
     if (callback)
         callback();
+}
+
+// ---- CanNode -----------------------------------------------------------------------------------
+
+void CanNode::AfterFrames(int frames, std::function<void()> action)
+{
+    if (frames <= 0)
+    {
+        action();
+        return;
+    }
+    std::lock_guard lock(m_countdownMutex);
+    m_countdowns.push_back(Countdown{frames, std::move(action)});
+    m_counting = true;
+}
+
+bool CanNode::Send(const CanFrame& frame)
+{
+    if (m_silent || !SendFrame(frame))
+        return false;
+    if (!m_counting)
+        return true;
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(m_countdownMutex);
+        for (Countdown& countdown : m_countdowns)
+            if (--countdown.framesLeft == 0)
+                due.push_back(std::move(countdown.action));
+        std::erase_if(m_countdowns, [](const Countdown& c) { return c.framesLeft <= 0; });
+        m_counting = !m_countdowns.empty();
+    }
+    for (const auto& action : due)
+        action();
+    return true;
 }
 
 } // namespace zsim

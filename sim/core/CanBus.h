@@ -19,6 +19,7 @@
 
 #include "sim/core/CallFaults.h"
 #include "sim/core/CanFrame.h"
+#include "sim/core/RecordRing.h"
 #include "sim/core/SimClock.h"
 
 namespace zsim {
@@ -54,6 +55,8 @@ struct FrameFault
     Kind kind = Kind::Lose;
     int skip = 0;                 // matching frames let through unharmed first
     int count = 1;                // matching frames harmed after those (-1: all)
+    int every = 1;                // of the matching frames after the skipped ones, only each
+                                  //   every-th one is harmed (1: each)
     std::optional<uint32_t> id;   // only frames with this identifier (all when empty)
     int64_t delayUs = 0;          // Delay: delivered this much later (and after later frames)
     uint8_t byteIndex = 0;        // Corrupt: this data byte is XORed (the id's low bit when the
@@ -102,11 +105,14 @@ public:
     void AddFault(const FrameFault& fault);
     void ClearFaults();
 
-    // Every frame put on the bus, with what the faults did to it.
+    // The frames put on the bus, with what the faults did to them: the newest, oldest first.
     std::vector<TraceEntry> Trace() const;
     void ClearTrace();
-    // Waits until the trace holds at least `count` entries.
+    // Waits until at least `count` frames were traced since the last ClearTrace.
     bool WaitTrace(size_t count, int timeoutMs) const;
+    // How many frames the trace keeps; the oldest go first.
+    static constexpr size_t k_DefaultTraceCapacity = 32768;
+    void SetTraceCapacity(size_t frames);
 
 private:
     struct Queued
@@ -161,9 +167,10 @@ private:
         FrameFault fault;
         int skipLeft;
         int countLeft;
+        int seen = 0;
     };
     std::vector<ActiveFault> m_faults;
-    std::vector<TraceEntry> m_trace;
+    RecordRing<TraceEntry> m_trace{k_DefaultTraceCapacity};
     // Frames wait here while another call delivers, so that frames sent from inside OnFrame
     // arrive after the one being delivered and every endpoint sees one order.
     std::deque<Queued> m_queue;
@@ -243,14 +250,25 @@ public:
     // A silent node still sees every frame but sends nothing.
     void SetSilent(bool silent) { m_silent = silent; }
     bool Silent() const { return m_silent; }
+    // Runs `action` once, when the node has sent `frames` more frames (0: now), on the thread
+    // that sent the last of them: a node that falls silent or faults after so many answers.
+    void AfterFrames(int frames, std::function<void()> action);
     void OnFrame(const CanFrame& frame) final { OnReceive(frame); }
 
 protected:
     virtual void OnReceive(const CanFrame& frame) = 0;
-    bool Send(const CanFrame& frame) { return m_silent ? false : SendFrame(frame); }
+    bool Send(const CanFrame& frame);
 
 private:
+    struct Countdown
+    {
+        int framesLeft;
+        std::function<void()> action;
+    };
     std::atomic<bool> m_silent{false};
+    std::mutex m_countdownMutex;
+    std::vector<Countdown> m_countdowns;
+    std::atomic<bool> m_counting{false};
 };
 
 } // namespace zsim

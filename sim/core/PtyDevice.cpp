@@ -48,7 +48,7 @@ bool PtyDevice::Inject(const std::vector<uint8_t>& bytes)
     if (!m_link.Write(bytes))
         return false;
     std::lock_guard lock(m_mutex);
-    m_sent.insert(m_sent.end(), bytes.begin(), bytes.end());
+    m_sent.Append(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -67,13 +67,13 @@ void PtyDevice::ClearFaults()
 std::vector<uint8_t> PtyDevice::Received() const
 {
     std::lock_guard lock(m_mutex);
-    return m_received;
+    return m_received.Items();
 }
 
 std::vector<uint8_t> PtyDevice::Sent() const
 {
     std::lock_guard lock(m_mutex);
-    return m_sent;
+    return m_sent.Items();
 }
 
 size_t PtyDevice::AnswerCount() const
@@ -85,8 +85,8 @@ size_t PtyDevice::AnswerCount() const
 void PtyDevice::ClearJournal()
 {
     std::lock_guard lock(m_mutex);
-    m_received.clear();
-    m_sent.clear();
+    m_received.Clear();
+    m_sent.Clear();
     m_answers = 0;
 }
 
@@ -94,7 +94,7 @@ bool PtyDevice::WaitReceived(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_received.size() >= count; });
+                              [&] { return m_received.Total() >= count; });
 }
 
 bool PtyDevice::WaitAnswers(size_t count, int timeoutMs) const
@@ -118,7 +118,7 @@ void PtyDevice::Run()
         }
         {
             std::lock_guard lock(m_mutex);
-            m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+            m_received.Append(bytes.begin(), bytes.end());
         }
         m_changed.notify_all();
         if (m_responder)
@@ -172,8 +172,7 @@ void PtyDevice::Deliver(const std::vector<uint8_t>& answer)
         if (!m_link.Write(bytes.data() + at, n))
             break;
         std::lock_guard lock(m_mutex);
-        m_sent.insert(m_sent.end(), bytes.begin() + static_cast<long>(at),
-                      bytes.begin() + static_cast<long>(at + n));
+        m_sent.Append(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
     }
     finish();
 }

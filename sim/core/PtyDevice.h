@@ -15,6 +15,7 @@
 
 #include "sim/core/ByteResponder.h"
 #include "sim/core/PtyLink.h"
+#include "sim/core/RecordRing.h"
 
 namespace zsim {
 
@@ -41,12 +42,15 @@ public:
     void SetFaults(const AnswerFaults& faults, int answers = -1);
     void ClearFaults();
 
-    // Everything received from and sent to the slave side so far (sent after faults).
+    // What was received from and sent to the slave side (sent after faults): the newest
+    // k_JournalBytes of each.
     std::vector<uint8_t> Received() const;
     std::vector<uint8_t> Sent() const;
+    static constexpr size_t k_JournalBytes = size_t{1} << 20;
     size_t AnswerCount() const;
     void ClearJournal();
-    // Waits until at least `count` bytes have been received in total; false on time-out.
+    // Waits until at least `count` bytes have been received since the journal was last cleared;
+    // false on time-out.
     bool WaitReceived(size_t count, int timeoutMs) const;
     // Waits until at least `count` answers have been handled (sent or dropped); false on time-out.
     bool WaitAnswers(size_t count, int timeoutMs) const;
@@ -66,8 +70,8 @@ private:
     mutable std::condition_variable m_changed;
     AnswerFaults m_faults;
     int m_faultAnswers = 0;
-    std::vector<uint8_t> m_received;
-    std::vector<uint8_t> m_sent;
+    RecordRing<uint8_t> m_received{k_JournalBytes};
+    RecordRing<uint8_t> m_sent{k_JournalBytes};
     size_t m_answers = 0;
 };
 

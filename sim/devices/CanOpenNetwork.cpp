@@ -102,7 +102,7 @@ void CanOpenNetwork::Reset()
         m_transmitQueueFull = false;
         m_callFailures.clear();
         m_callCounts.clear();
-        m_callLog.clear();
+        m_callLog.Clear();
     }
     m_lostAnswers = 0;
     m_transmitQueueDrained.notify_all();
@@ -201,19 +201,19 @@ long long CanOpenNetwork::GetNumber(int adapter, int bus, const std::string& key
 void CanOpenNetwork::LogCall(const std::string& call)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_callLog.push_back(call);
+    m_callLog.Push(call);
 }
 
 std::vector<std::string> CanOpenNetwork::GetCallLog() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_callLog;
+    return m_callLog.Items();
 }
 
 void CanOpenNetwork::ClearCallLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_callLog.clear();
+    m_callLog.Clear();
 }
 
 int CanOpenNetwork::GetAdapterCount() const

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/RecordRing.h"
 #include "sim/devices/CanOpenNode.h"
 
 namespace zsim
@@ -54,7 +55,8 @@ public:
                              const std::string& fallback = "") const;
     long long GetNumber(int adapter, int bus, const std::string& key, long long fallback) const;
 
-    // The calls the simulated drivers note for tests (with the arguments that matter), in order.
+    // The calls the simulated drivers note for tests (with the arguments that matter), in order:
+    // the newest 4,096 of them.
     void LogCall(const std::string& call);
     std::vector<std::string> GetCallLog() const;
     void ClearCallLog();
@@ -169,7 +171,8 @@ private:
     bool m_transmitQueueFull = false;
     std::map<std::string, int> m_callFailures;
     std::map<std::string, int> m_callCounts;
-    std::vector<std::string> m_callLog;
+    static constexpr size_t k_CallLogCapacity = 4096;
+    zsim::RecordRing<std::string> m_callLog{k_CallLogCapacity};
 };
 
 // A CANopen node's frame as the sim/core bus carries it, and back.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/EnvironmentFaults.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/Zuna2Drive.h"
 
@@ -14,6 +16,7 @@ namespace zunasim
 namespace
 {
 const char* const k_Variable = "ZUNASIM_CAN_NODES";
+const char* const k_FaultsVariable = "ZUNASIM_FAULTS";
 const char* const k_Adapter = "USB-to-CAN compact";
 
 std::string Trimmed(const std::string& text)
@@ -38,6 +41,76 @@ struct SEnvironmentWorld
     std::vector<std::unique_ptr<zsim::Orim2Controller>> controllers;
     std::vector<std::shared_ptr<zsim::CanNode>> nodes;
 };
+
+// A node as the faults name it.
+struct SFaultTarget
+{
+    std::shared_ptr<zsim::CanNode> node;
+    zsim::ObjectDictionary* pObjects;
+    zsim::Zuna2Drive* pDrive; // null for a controller
+};
+
+// Switches the faults of ZUNASIM_FAULTS on, all of them or, when a part of the text is wrong,
+// none; says what is wrong on standard error.
+void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zsim::CanBus* pBus)
+{
+    const char* text = std::getenv(k_FaultsVariable);
+    if (!text || !*text)
+        return;
+    std::vector<std::string> errors;
+    const std::vector<SEnvironmentFault> faults = ParseEnvironmentFaults(text, &errors);
+    for (const SEnvironmentFault& fault : faults)
+    {
+        const auto target = targets.find(fault.nodeId);
+        const bool onNode = fault.kind != SEnvironmentFault::Kind::Drop && fault.kind != SEnvironmentFault::Kind::Corrupt;
+        if (onNode && target == targets.end())
+            errors.push_back("node " + std::to_string(fault.nodeId) + " is not one of " + k_Variable);
+        else if (fault.kind == SEnvironmentFault::Kind::Fault && !target->second.pDrive)
+            errors.push_back("node " + std::to_string(fault.nodeId) + " is no \"ZUNA2\": only a drive faults");
+    }
+    if (!pBus)
+        errors.push_back(std::string("it works on the nodes of ") + k_Variable + ", which is not set");
+    if (!errors.empty())
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "zunasim: %s: %s\n", k_FaultsVariable, error.c_str());
+        std::fprintf(stderr, "zunasim: %s: ignored, no fault is switched on\n", k_FaultsVariable);
+        return;
+    }
+    for (const SEnvironmentFault& fault : faults)
+    {
+        switch (fault.kind)
+        {
+        case SEnvironmentFault::Kind::Silent:
+        {
+            zsim::CanNode* pNode = targets.at(fault.nodeId).node.get();
+            pNode->AfterFrames(fault.frames, [pNode] { pNode->SetSilent(true); });
+            break;
+        }
+        case SEnvironmentFault::Kind::Abort:
+            targets.at(fault.nodeId).pObjects->FailNext(fault.index, fault.subIndex, fault.code, -1);
+            break;
+        case SEnvironmentFault::Kind::Drop:
+        case SEnvironmentFault::Kind::Corrupt:
+        {
+            zsim::FrameFault frameFault;
+            frameFault.kind = fault.kind == SEnvironmentFault::Kind::Drop ? zsim::FrameFault::Kind::Lose
+                                                                           : zsim::FrameFault::Kind::Corrupt;
+            frameFault.count = -1;
+            frameFault.every = fault.frames;
+            pBus->AddFault(frameFault);
+            break;
+        }
+        case SEnvironmentFault::Kind::Fault:
+        {
+            zsim::Zuna2Drive* pDrive = targets.at(fault.nodeId).pDrive;
+            const auto code = static_cast<uint16_t>(fault.code);
+            targets.at(fault.nodeId).node->AfterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
+            break;
+        }
+        }
+    }
+}
 } // namespace
 
 std::vector<SEnvironmentNode> ParseEnvironmentNodes(const std::string& text, std::vector<std::string>* pErrors)
@@ -80,7 +153,10 @@ void AddNodesFromEnvironment()
     std::call_once(once, [] {
         const char* text = std::getenv(k_Variable);
         if (!text || !*text)
+        {
+            AddFaultsFromEnvironment({}, nullptr);
             return;
+        }
         std::vector<std::string> errors;
         const std::vector<SEnvironmentNode> nodes = ParseEnvironmentNodes(text, &errors);
         for (const std::string& error : errors)
@@ -90,20 +166,27 @@ void AddNodesFromEnvironment()
         const auto bus = network.GetBus(adapter, 0);
         // Made after the network, so destroyed before it.
         static SEnvironmentWorld world;
+        std::map<uint8_t, SFaultTarget> targets;
         for (const SEnvironmentNode& node : nodes)
         {
             if (node.device == "ZUNA2")
             {
                 world.drives.push_back(std::make_unique<zsim::Zuna2Drive>());
-                world.nodes.push_back(zsim::Zuna2CanNode::Create(*world.drives.back(), node.nodeId));
+                zsim::Zuna2Drive& drive = *world.drives.back();
+                world.nodes.push_back(zsim::Zuna2CanNode::Create(drive, node.nodeId));
+                targets[node.nodeId] = {world.nodes.back(), &drive.Objects(), &drive};
             }
             else
             {
                 world.controllers.push_back(std::make_unique<zsim::Orim2Controller>());
-                world.nodes.push_back(zsim::Orim2CanNode::Create(*world.controllers.back(), node.nodeId));
+                zsim::Orim2Controller& controller = *world.controllers.back();
+                controller.Plc().AddExampleProjectVariables();
+                world.nodes.push_back(zsim::Orim2CanNode::Create(controller, node.nodeId));
+                targets[node.nodeId] = {world.nodes.back(), &controller.Objects(), nullptr};
             }
             bus->Attach(world.nodes.back());
         }
+        AddFaultsFromEnvironment(targets, bus.get());
     });
 }
 } // namespace zunasim

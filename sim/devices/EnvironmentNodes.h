@@ -7,7 +7,9 @@
 //
 // The simulated IXXAT VCI V3 driver reads it when it is first called: the nodes sit on the first
 // bus ("CAN0") of one simulated adapter, the library's port "IXXAT_USB-to-CAN compact 0", as long
-// as the simulation library is loaded.
+// as the simulation library is loaded. A "ZUNA2 P" holds the variables of the example project
+// examples/data/plc-project. The faults of ZUNASIM_FAULTS (EnvironmentFaults.h) are switched on
+// for them at the same time.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +28,7 @@ struct SEnvironmentNode
 // described in *pErrors.
 std::vector<SEnvironmentNode> ParseEnvironmentNodes(const std::string& text, std::vector<std::string>* pErrors);
 
-// Adds the nodes of ZUNASIM_CAN_NODES, once per process; nothing when it is not set.
+// Adds the nodes of ZUNASIM_CAN_NODES with the faults of ZUNASIM_FAULTS, once per process;
+// nothing when it is not set.
 void AddNodesFromEnvironment();
 } // namespace zunasim

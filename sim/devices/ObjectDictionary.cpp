@@ -109,7 +109,7 @@ uint32_t ObjectDictionary::TakeFault(Key key, OdJournalEntry::Kind kind)
         if (it->key != key || (it->kind && *it->kind != kind))
             continue;
         const uint32_t code = it->code;
-        if (--it->remaining <= 0)
+        if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
         return code;
     }
@@ -119,7 +119,7 @@ uint32_t ObjectDictionary::TakeFault(Key key, OdJournalEntry::Kind kind)
 void ObjectDictionary::Record(OdJournalEntry::Kind kind, uint16_t index, uint8_t subIndex,
                               std::vector<uint8_t> bytes, uint32_t result)
 {
-    m_journal.push_back(OdJournalEntry{kind, index, subIndex, std::move(bytes), result});
+    m_journal.Push(OdJournalEntry{kind, index, subIndex, std::move(bytes), result});
 }
 
 uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out)
@@ -277,7 +277,7 @@ bool ObjectDictionary::OnLength(uint16_t index, uint8_t subIndex, LengthHook hoo
 void ObjectDictionary::FailNext(uint16_t index, uint8_t subIndex, uint32_t abortCode,
                                 int accesses, std::optional<OdJournalEntry::Kind> kind)
 {
-    if (accesses < 1 || abortCode == 0)
+    if (accesses == 0 || accesses < -1 || abortCode == 0)
         return;
     std::lock_guard lock(m_mutex);
     m_faults.push_back(Fault{MakeKey(index, subIndex), abortCode, accesses, kind});
@@ -292,19 +292,25 @@ void ObjectDictionary::ClearFaults()
 std::vector<OdJournalEntry> ObjectDictionary::Journal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_journal;
+    return m_journal.Items();
 }
 
 void ObjectDictionary::Note(OdJournalEntry entry)
 {
     std::lock_guard lock(m_mutex);
-    m_journal.push_back(std::move(entry));
+    m_journal.Push(std::move(entry));
 }
 
 void ObjectDictionary::ClearJournal()
 {
     std::lock_guard lock(m_mutex);
-    m_journal.clear();
+    m_journal.Clear();
+}
+
+void ObjectDictionary::SetJournalCapacity(size_t entries)
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.SetCapacity(entries);
 }
 
 } // namespace zsim

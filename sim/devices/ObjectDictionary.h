@@ -3,7 +3,7 @@
 // The object dictionary of a simulated node: entries by index and sub-index with their width,
 // access and value, read and written the way an SDO server does, answering failures with the
 // CANopen abort codes. Hooks give entries behaviour, injected faults make the next accesses fail,
-// and a journal records every access for tests to read. Safe to use from several threads; hooks
+// and a journal records every access for tests to read (the newest ones: it is bounded). Safe to use from several threads; hooks
 // run under the dictionary's (recursive) lock, so they may read and set other entries.
 
 #include <cstddef>
@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/core/RecordRing.h"
 
 namespace zsim {
 
@@ -36,6 +38,7 @@ constexpr uint32_t kGeneral = 0x08000000;
 constexpr uint32_t kStoreFailed = 0x08000020;
 constexpr uint32_t kLocalControl = 0x08000021;
 constexpr uint32_t kDeviceState = 0x08000022;
+constexpr uint32_t kNoData = 0x08000024;
 } // namespace SdoAbort
 
 enum class OdAccess { ReadOnly, WriteOnly, ReadWrite, Const };
@@ -121,16 +124,20 @@ public:
     bool OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook);
     bool OnLength(uint16_t index, uint8_t subIndex, LengthHook hook);
 
-    // The next `accesses` accesses of this kind (both when empty) to index/subIndex fail with
-    // abortCode, before any other check; the entry need not exist.
+    // The next `accesses` accesses (-1: every one) of this kind (both when empty) to
+    // index/subIndex fail with abortCode, before any other check; the entry need not exist.
     void FailNext(uint16_t index, uint8_t subIndex, uint32_t abortCode, int accesses = 1,
                   std::optional<OdJournalEntry::Kind> kind = std::nullopt);
     void ClearFaults();
 
+    // The newest entries of the journal, oldest first.
     std::vector<OdJournalEntry> Journal() const;
     void ClearJournal();
     // A transport's note of a segment or an abort, in order with the accesses.
     void Note(OdJournalEntry entry);
+    // How many entries the journal keeps; the oldest go first.
+    static constexpr size_t k_DefaultJournalCapacity = 16384;
+    void SetJournalCapacity(size_t entries);
 
 private:
     using Key = uint32_t;
@@ -160,7 +167,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::map<Key, Slot> m_slots;
     std::vector<Fault> m_faults;
-    std::vector<OdJournalEntry> m_journal;
+    RecordRing<OdJournalEntry> m_journal{k_DefaultJournalCapacity};
 };
 
 } // namespace zsim

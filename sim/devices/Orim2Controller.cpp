@@ -4,6 +4,7 @@
 
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/DeviceObjectSupport.h"
+#include "sim/devices/ErrorHistory.h"
 
 namespace zsim
 {
@@ -37,8 +38,7 @@ Orim2Controller::Orim2Controller()
     ObjectDictionary& od = m_objects;
     od.Add(0x1000, 0, A::ReadOnly, 4, 0x00000195, "Device type");
     od.Add(0x1001, 0, A::ReadOnly, 1, 0, "Error register");
-    od.Add(0x1003, 0, A::ReadWrite, 1, 1, "Number of errors");
-    od.Add(0x1003, 1, A::ReadOnly, 4, 0x00006100, "Error history 1");
+    AddErrorHistory(od, 8, {0x00006100});
     od.AddString(0x1008, 0, A::Const, "ZUNA2 P", "Device name");
     od.Add(0x1010, 1, A::ReadWrite, 4, 1, "Store all parameters");
     od.Add(0x1011, 1, A::ReadWrite, 4, 1, "Restore default parameters");
@@ -77,13 +77,23 @@ ObjectDictionary* Orim2Controller::Target(uint16_t networkId, uint8_t nodeId)
         return &m_objects;
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_remotes.find({networkId, nodeId});
-    return it == m_remotes.end() ? nullptr : it->second;
+    if (it != m_remotes.end())
+        return it->second;
+    // Node 0 is the device the controller serves on that network, whatever its node id: the
+    // first it knows there. A search behind a controller probes so.
+    if (nodeId == 0)
+    {
+        it = m_remotes.lower_bound({networkId, 0});
+        if (it != m_remotes.end() && it->first.first == networkId)
+            return it->second;
+    }
+    return nullptr;
 }
 
 void Orim2Controller::OnNmt(const NmtService& service, uint8_t ownNodeId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_nmtServices.push_back(service);
+    m_nmtServices.Push(service);
     if (service.networkId == 0 && (service.node == 0 || service.node == ownNodeId) &&
         IsReset(service.commandSpecifier))
         m_silenceLeft = m_bootSilence;
@@ -92,7 +102,7 @@ void Orim2Controller::OnNmt(const NmtService& service, uint8_t ownNodeId)
 std::vector<Orim2Controller::NmtService> Orim2Controller::NmtServices() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nmtServices;
+    return m_nmtServices.Items();
 }
 
 void Orim2Controller::SetBootSilence(int requests)

@@ -15,7 +15,8 @@
 //
 // A long object read with an expedited request is answered with "Segmented Transfer Required"
 // and the object's length, and the transfer is open for segment reads at once. Network 0 is the
-// controller's own dictionary, whatever the node. Written from what a controller must do, apart
+// controller's own dictionary, whatever the node; node 0 on a network behind it is the device it
+// serves there (the one of the lowest node id). Written from what a controller must do, apart
 // from the library.
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "sim/core/CanBus.h"
+#include "sim/core/RecordRing.h"
 #include "sim/devices/CanOpenNode.h"
 #include "sim/devices/ObjectDictionary.h"
 #include "sim/devices/Orim2PlcObjects.h"
@@ -49,7 +51,8 @@ public:
     // ---- The CAN networks behind the controller (ids from 1)
     void AddRemoteNode(uint16_t networkId, uint8_t nodeId, ObjectDictionary* pObjects);
     // The dictionary an object request addressed so reaches: the controller's own on network
-    // 0, a remote node's, or null for a node the controller does not know.
+    // 0, a remote node's (node 0: the one of the lowest node id on that network), or null for a
+    // node the controller does not know.
     ObjectDictionary* Target(uint16_t networkId, uint8_t nodeId);
 
     // ---- NMT
@@ -64,7 +67,9 @@ public:
     // (network 0, node 0 or its own) makes it leave object requests unanswered while it boots
     // (SetBootSilence); one for a remote network it passes on.
     void OnNmt(const NmtService& service, uint8_t ownNodeId);
+    // The newest services that reached it, oldest first.
     std::vector<NmtService> NmtServices() const;
+    static constexpr size_t k_NmtRecordCapacity = 1024;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
     // Leaves the next object requests unanswered (-1: all), from now on.
@@ -95,7 +100,7 @@ private:
     Orim2PlcObjects m_plc{m_objects, *this};
     mutable std::mutex m_mutex;
     std::map<std::pair<uint16_t, uint8_t>, ObjectDictionary*> m_remotes;
-    std::vector<NmtService> m_nmtServices;
+    RecordRing<NmtService> m_nmtServices{k_NmtRecordCapacity};
     int m_bootSilence = 0;
     int m_silenceLeft = 0;
 };

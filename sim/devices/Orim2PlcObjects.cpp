@@ -220,6 +220,13 @@ void Orim2PlcObjects::AddVariable(uint64_t selectionAddress, std::vector<uint8_t
     m_variables[selectionAddress] = std::move(value);
 }
 
+void Orim2PlcObjects::AddExampleProjectVariables()
+{
+    // At their selection addresses in the project's variable description.
+    AddVariable(0x0000000100002010, {0xD2, 0x04, 0x00, 0x00}); // Counter: 1234
+    AddVariable(0x0000000100002014, {0x2C, 0x01});             // Speed: 300
+}
+
 std::optional<std::vector<uint8_t>> Orim2PlcObjects::Variable(uint64_t selectionAddress) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -45,6 +45,9 @@ public:
 
     // A variable of the program, by its selection address.
     void AddVariable(uint64_t selectionAddress, std::vector<uint8_t> value);
+    // The variables Counter (1234) and Speed (300) of the example project
+    // examples/data/plc-project, whose variable table a host reads.
+    void AddExampleProjectVariables();
     std::optional<std::vector<uint8_t>> Variable(uint64_t selectionAddress) const;
 
     std::vector<uint8_t> InputImage() const;

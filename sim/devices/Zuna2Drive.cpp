@@ -8,11 +8,16 @@
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/DeviceObjectSupport.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
+#include "sim/devices/ErrorHistory.h"
 
 namespace zsim
 {
 namespace
 {
+constexpr uint16_t k_ErrorRegisterIndex = 0x1001;
+// Bit 0 of the error register: an error is present.
+constexpr uint64_t k_GenericError = 0x01;
+constexpr uint8_t k_ErrorHistoryCapacity = 8;
 constexpr uint16_t k_StatuswordIndex = 0x6041;
 constexpr uint16_t k_CanBitrateIndex = 0x2001;
 constexpr uint16_t k_FaultResetBit = 0x0080;
@@ -59,9 +64,7 @@ Zuna2Drive::Zuna2Drive()
     ObjectDictionary& od = m_objects;
     od.Add(0x1000, 0, A::ReadOnly, 4, 0x00020192, "Device type");
     od.Add(0x1001, 0, A::ReadOnly, 1, 0, "Error register");
-    od.Add(0x1003, 0, A::ReadWrite, 1, 2, "Number of errors");
-    od.Add(0x1003, 1, A::ReadOnly, 4, 0x00008130, "Error history 1");
-    od.Add(0x1003, 2, A::ReadOnly, 4, 0x00005530, "Error history 2");
+    AddErrorHistory(od, k_ErrorHistoryCapacity, {0x00008130, 0x00005530});
     od.AddString(0x1008, 0, A::Const, "ZUNA2", "Device name");
     od.Add(0x1010, 1, A::ReadWrite, 4, 1, "Store all parameters");
     od.Add(0x1011, 1, A::ReadWrite, 4, 1, "Restore default parameters");
@@ -140,9 +143,11 @@ bool Zuna2Drive::Enabled() const
     return m_pending.value_or(m_state) == Cia402State::OperationEnabled;
 }
 
-void Zuna2Drive::InjectFault()
+void Zuna2Drive::InjectFault(uint16_t errorCode)
 {
     SetState(Cia402State::Fault);
+    AddError(m_objects, errorCode);
+    m_objects.SetUnsigned(k_ErrorRegisterIndex, 0, k_GenericError);
 }
 
 void Zuna2Drive::SetTransitionLag(int statuswordReads)
@@ -169,7 +174,11 @@ void Zuna2Drive::OnControlword(uint16_t controlword)
     if (from == S::Fault || from == S::FaultReactionActive)
     {
         if (from == S::Fault && (controlword & k_FaultResetBit))
+        {
             to = S::SwitchOnDisabled;
+            // Under the dictionary's lock already: the controlword's hook runs here.
+            m_objects.SetUnsigned(k_ErrorRegisterIndex, 0, 0);
+        }
     }
     else if ((controlword & 0x0002) == 0) // disable voltage
     {
@@ -230,7 +239,7 @@ void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
     const bool reset = commandSpecifier == 0x81 || commandSpecifier == 0x82;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_nmtServices.push_back(commandSpecifier);
+        m_nmtServices.Push(commandSpecifier);
         if (reset)
         {
             m_state = Cia402State::SwitchOnDisabled;
@@ -245,7 +254,7 @@ void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
 std::vector<uint8_t> Zuna2Drive::NmtServices() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nmtServices;
+    return m_nmtServices.Items();
 }
 
 void Zuna2Drive::SetBootSilence(int requests)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sim/core/CanBus.h"
+#include "sim/core/RecordRing.h"
 #include "sim/devices/CanOpenNode.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 #include "sim/devices/ObjectDictionary.h"
@@ -62,8 +63,10 @@ public:
     Cia402State State() const;
     // Any state but operation enabled stops a move at once.
     void SetState(Cia402State state);
-    // A fault: the drive goes to Fault, which a fault reset (controlword bit 7) leaves.
-    void InjectFault();
+    // A fault: the drive goes to Fault, which a fault reset (controlword bit 7) leaves, with the
+    // error in its error history (0x1003, ErrorHistory.h) and the error register 0x1001 set
+    // until the reset. 0x8611: a following error.
+    void InjectFault(uint16_t errorCode = 0x8611);
     // A commanded transition shows in the statusword only at the this-many-th statusword read
     // after the command (0: at once), as a drive that takes its time.
     void SetTransitionLag(int statuswordReads);
@@ -74,7 +77,9 @@ public:
     // An NMT service that reached the drive. A reset (0x81, 0x82) restarts it in switch on
     // disabled, and it answers no object request while it boots (SetBootSilence).
     void OnNmt(uint8_t commandSpecifier);
+    // The newest services that reached it, oldest first.
     std::vector<uint8_t> NmtServices() const;
+    static constexpr size_t k_NmtRecordCapacity = 1024;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
     // Asked by a transport before it serves an object request: true, it gets no answer.
@@ -118,7 +123,7 @@ private:
     int m_readsUntilPending = 0;
     int m_transitionLag = 0;
     bool m_stuck = false;
-    std::vector<uint8_t> m_nmtServices;
+    RecordRing<uint8_t> m_nmtServices{k_NmtRecordCapacity};
     int m_bootSilence = 0;
     int m_silenceLeft = 0;
     bool m_acceptsIndex7 = true;

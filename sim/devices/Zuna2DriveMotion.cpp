@@ -251,11 +251,16 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
     m_enabled = enabled;
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
     const double now = Seconds(nowUs);
+    // Every controlword with bit 4 takes a new set-point, not only a rising edge: a host writes
+    // one controlword per move and never clears the bit in between.
+    const bool newSetPoint =
+        enabled && mode == k_ProfilePositionMode && (controlword & k_NewSetPointBit) && !(controlword & k_HaltBit);
+    m_setPointAcknowledged = newSetPoint;
     if (!enabled)
         Standstill(now);
     else if (rising & k_HaltBit)
         Halt(now);
-    else if (mode == k_ProfilePositionMode && (rising & k_NewSetPointBit) && !(controlword & k_HaltBit))
+    else if (newSetPoint)
         StartPositionMove(controlword, now);
     else if (mode == k_ProfileVelocityMode)
         StartVelocityMove(SignedValue(m_objects.Get(k_TargetVelocityIndex, 0).value_or(std::vector<uint8_t>{})),
@@ -263,7 +268,7 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
 
     uint16_t cleared = 0;
     uint16_t outcome = 0;
-    if ((rising & k_NewSetPointBit) && mode == k_ProfilePositionMode)
+    if (newSetPoint)
     {
         cleared = k_TargetReached;
         outcome = k_TargetReached;
@@ -310,15 +315,21 @@ void Zuna2DriveMotion::Standstill(double now)
 
 uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 {
+    const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_readsUntilPending > 0 && --m_readsUntilPending == 0)
     {
         m_statusBits |= m_pendingBits;
         m_readsUntilPending = -1;
     }
+    uint16_t bits = m_statusBits;
+    // In profile position mode bit 12 acknowledges the set-point and bit 13 (following error)
+    // stays clear.
+    if (mode == k_ProfilePositionMode)
+        bits = static_cast<uint16_t>((bits & ~k_HomingBits) | (m_setPointAcknowledged ? k_Bit12 : 0));
     if (m_moved && !Reached(Seconds(nowUs)))
-        return m_statusBits & ~k_TargetReached;
-    return m_statusBits;
+        return bits & ~k_TargetReached;
+    return bits;
 }
 
 std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs)

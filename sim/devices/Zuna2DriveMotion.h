@@ -2,26 +2,29 @@
 // The motion side of the simulated ZUNA2 drive: the objects of the operation modes, homing, the
 // profile moves and windows, interpolated position (IPM), master encoder and step/direction, the
 // analog setpoints, the digital and analog inputs and outputs, position compare and marker; and
-// the statusword bits of motion (10 target reached, 12 homing attained, 13 homing error).
+// the statusword bits of motion (10 target reached; 12 set-point acknowledge in profile position
+// mode, homing attained in homing mode; 13 homing error).
 //
 // Profile moves run on the world's clock while the drive is operation enabled. In profile
-// position mode (1) a new set-point (controlword bit 4 rising) moves to the target position
-// 0x607A:00, relative to the previous target with bit 6; with bit 5 at once, else after the move
-// under way. In profile velocity mode (3) the drive turns at the target velocity 0x60FF:00 from
-// each controlword or target written on. A halt (bit 8 rising) brings it to a standstill; leaving
-// operation enabled or changing the mode stops it at once. A move keeps within the profile
-// velocity 0x6081:00 (and the max profile velocity 0x607F:00), speeds up with the profile
-// acceleration 0x6083:00 and slows down with the profile deceleration 0x6084:00. Velocities are in
-// rpm, accelerations in rpm/s, positions in quadcounts: four per encoder pulse, 0x2210:01 pulses a
-// turn. The actual values (position 0x6064:00, velocity 0x606C:00 and 0x2028:00) follow the move;
-// until the first move they are what the dictionary holds (at rest at -2000 after construction),
-// which a test may set.
+// position mode (1) every controlword written with bit 4 (new set-point) moves to the target
+// position 0x607A:00, relative to the previous target with bit 6; with bit 5 at once, else after
+// the move under way. Bit 12 of the statusword acknowledges the set-point until a controlword
+// without bit 4 comes. In profile velocity mode (3) the drive turns at the target velocity
+// 0x60FF:00 from each controlword or target written on. A halt (bit 8 rising) brings it to a
+// standstill; leaving operation enabled or changing the mode stops it at once. A move keeps within
+// the profile velocity 0x6081:00 (and the max profile velocity 0x607F:00), speeds up with the
+// profile acceleration 0x6083:00 and slows down with the profile deceleration 0x6084:00.
+// Velocities are in rpm, accelerations in rpm/s, positions in quadcounts: four per encoder pulse,
+// 0x2210:01 pulses a turn. The actual values (position 0x6064:00, velocity 0x606C:00 and
+// 0x2028:00) follow the move; until the first move they are what the dictionary holds (at rest at
+// -2000 after construction), which a test may set.
 //
-// A new set-point (in profile position mode) or a halt clears bit 10, a homing start (the same
-// edge in homing mode, 6) clears bits 10, 12 and 13; the bits of the outcome then show at the
-// lag-th statusword read after it, as a drive that takes its time, and target reached not before
-// the move has ended (a velocity move: once at its target velocity). The drive (Zuna2Drive) hands
-// it every controlword and asks it for the bits at every statusword read.
+// A new set-point (in profile position mode, operation enabled) or a halt clears bit 10, a homing
+// start (a rising edge of bit 4 in homing mode, 6) clears bits 10, 12 and 13; the bits of the
+// outcome then show at the lag-th statusword read after it, as a drive that takes its time, and
+// target reached not before the move has ended (a velocity move: once at its target velocity).
+// The drive (Zuna2Drive) hands it every controlword and asks it for the bits at every statusword
+// read.
 //
 // Written from what a drive must do, apart from the library.
 
@@ -117,6 +120,7 @@ private:
     std::optional<SQueuedMove> m_queued;
     double m_countsPerTurn = 2000;
     uint16_t m_lastControlword = 0;
+    bool m_setPointAcknowledged = false;
     // Target reached: the drive stands still after construction.
     uint16_t m_statusBits = 0x0400;
     uint16_t m_pendingBits = 0;

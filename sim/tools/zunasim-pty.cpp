@@ -4,10 +4,13 @@
 //
 //   zunasim-pty [--ignore-stdin] [--port NAME] [--stack STACK] [DEVICE]
 //
-// DEVICE is "ZUNA2 P" (the default) or "ZUNA2", the simulated devices of sim/devices, or one of
-// the line tools "echo" and "v2"; STACK is the serial protocol stack it speaks, the device's
-// first by default. With --port, the library's serial-port list maps NAME (COM7) to the
-// terminal while the program runs.
+// DEVICE is "ZUNA2 P" (the default), the simulated controller of sim/devices with a ZUNA2 behind
+// it, "ZUNA2", the simulated drive on a line of its own, or one of the line tools "echo" and
+// "v2"; STACK is the serial protocol stack it speaks, the device's first by default. No export
+// opens a "ZUNA2" on a serial stack (a host reaches the drive over "CANopen" or through the
+// controller as its gateway): the drive on a line is for the tests of the library's device layer.
+// With --port, the library's serial-port list maps NAME (COM7) to the terminal while the
+// program runs.
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -37,11 +41,6 @@ struct Served
     std::shared_ptr<zsim::ByteResponder> responder;
 };
 
-// The variables of the program on the simulated controller: those of the example project
-// examples/data/plc-project, at their selection addresses.
-constexpr uint64_t k_CounterAddress = 0x0000000100002010;
-constexpr uint64_t k_SpeedAddress = 0x0000000100002014;
-
 // The controller, with a program that runs and a ZUNA2 as node 1 on its CAN network 1.
 struct ControllerWithDrive
 {
@@ -53,8 +52,7 @@ Served Zuna2POverSerialV2()
 {
     auto world = std::make_shared<ControllerWithDrive>();
     world->controller.AddRemoteNode(1, 1, &world->drive.Objects());
-    world->controller.Plc().AddVariable(k_CounterAddress, {0xD2, 0x04, 0x00, 0x00}); // 1234
-    world->controller.Plc().AddVariable(k_SpeedAddress, {0x2C, 0x01});               // 300
+    world->controller.Plc().AddExampleProjectVariables();
     auto line = std::make_shared<zsim::SerialV2LineResponder>(
         std::make_shared<zsim::Orim2SerialV2Controller>(world->controller));
     return {world, line};
@@ -92,21 +90,29 @@ struct DeviceKind
 const DeviceKind kDeviceKinds[] = {
     {"ZUNA2 P", "TARLO SERIAL V2",
      "the simulated controller: its program runs with the variables Counter and Speed of "
-     "examples/data/plc-project; a ZUNA2 is node 1 on its CAN network 1",
+     "examples/data/plc-project; a ZUNA2 is node 1 on its CAN network 1 (node 0 there reaches "
+     "it too)",
      Zuna2POverSerialV2},
-    {"ZUNA2", "TARLO SERIAL V2", "the simulated drive", Zuna2OverSerialV2},
-    {"ZUNA2", "TARLO_RS232", "the simulated drive", Zuna2OverSerialV1},
+    {"ZUNA2", "TARLO SERIAL V2", "the simulated drive, for the device layer's tests", Zuna2OverSerialV2},
+    {"ZUNA2", "TARLO_RS232", "the simulated drive, for the device layer's tests", Zuna2OverSerialV1},
     {"echo", "", "returns every byte it receives",
      [] { return Served{nullptr, std::make_shared<zsim::EchoResponder>()}; }},
     {"v2", "TARLO SERIAL V2", "a line test: every frame is answered with its own op-code and data",
      [] { return Served{nullptr, std::make_shared<zsim::SerialV2Responder>()}; }},
 };
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int)
+// Standard input that is at its end before anything is served (/dev/null, a closed pipe, none
+// at all), which would end the program at once.
+bool InputAtEnd()
 {
-    g_stop = 1;
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0)
+        return false;
+    if (pfd.revents & POLLNVAL)
+        return true;
+    // Bytes waiting are read as the serving loop would read them: it throws them away.
+    char scratch[256];
+    return ::read(STDIN_FILENO, scratch, sizeof scratch) == 0;
 }
 
 int Usage(FILE* to)
@@ -180,11 +186,25 @@ int main(int argc, char** argv)
         return Usage(stderr);
     }
 
-    struct sigaction sa{};
-    sa.sa_handler = OnSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    if (watchStdin && InputAtEnd())
+    {
+        std::fprintf(stderr, "zunasim-pty: ends at once: it serves until its standard input ends, which is at "
+                             "its end already (/dev/null?); beside a host give --ignore-stdin (it serves until "
+                             "killed) or keep its input open, as a coprocess\n");
+        return 2;
+    }
+
+    // The signals that end it are taken by the main loop, never by a handler: blocked here,
+    // before any thread starts, so that every thread inherits the mask. Under qemu-i386 the
+    // return from a handler leaves the main thread with the thread pointer (%gs) of the last
+    // thread started, so that its join of that thread failed as a self-join ("Resource deadlock
+    // avoided").
+    sigset_t endingSignals;
+    sigemptyset(&endingSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&endingSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &endingSignals, nullptr);
+    const timespec noWait{};
 
     try
     {
@@ -204,7 +224,7 @@ int main(int argc, char** argv)
         std::printf("%s\n", device.SlavePath().c_str());
         std::fflush(stdout);
 
-        while (!g_stop)
+        while (sigtimedwait(&endingSignals, nullptr, &noWait) < 0)
         {
             pollfd pfd{STDIN_FILENO, static_cast<short>(watchStdin ? POLLIN : 0), 0};
             const int r = ::poll(&pfd, watchStdin ? 1 : 0, 100);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DriveWorld.h"
+#include "sim/core/World.h"
 
 namespace
 {
@@ -483,6 +484,90 @@ TEST_F(DriveApiTest, ObjectsAreReadAndWrittenByTheBytesTheHostGives)
     char text[64];
     EXPECT_TRUE(VCM_GetErrorInfo(deviceCode, text, sizeof text));
     EXPECT_STREQ(text, "CAN Overrun (Objects lost)");
+}
+
+// Moves one after the other as a host makes them: each VCM_MoveToPosition writes one controlword
+// and the drive takes every one of them, of each kind. The drive's clock is the test's: a move
+// runs while the test moves the clock on.
+TEST_F(DriveApiTest, EveryMoveToPositionMovesTheDrive)
+{
+    struct Case
+    {
+        const char* name;
+        BOOL absolute;
+        BOOL immediately;
+        int32_t targets[3];
+        int32_t reached[3];
+    };
+    const Case cases[] = {
+        {"absolute", TRUE, FALSE, {1000, 5000, -3000}, {1000, 5000, -3000}},
+        {"absolute, immediately", TRUE, TRUE, {1000, 5000, -3000}, {1000, 5000, -3000}},
+        {"relative", FALSE, FALSE, {1000, 4000, -8000}, {1000, 5000, -3000}},
+        {"relative, immediately", FALSE, TRUE, {1000, 4000, -8000}, {1000, 5000, -3000}},
+    };
+    // Back to real time at the end, also when the test ends early.
+    struct SManualClock
+    {
+        zsim::SimClock& clock = zsim::World::Get().Clock();
+        SManualClock() { clock.SetManual(true); }
+        ~SManualClock() { clock.SetManual(false); }
+    } manual;
+    zsim::SimClock& clock = manual.clock;
+    DWORD code = 0;
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code)) << std::hex << code;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case starts at 0.
+        ASSERT_TRUE(VCM_MoveToPosition(hDrive, 0, TRUE, TRUE, &code)) << std::hex << code;
+        clock.Advance(2000000);
+        ASSERT_TRUE(VCM_WaitForTargetReached(hDrive, 5000, &code)) << std::hex << code;
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(VCM_MoveToPosition(hDrive, c.targets[i], c.absolute, c.immediately, &code))
+                << std::hex << code;
+            BOOL reached = TRUE;
+            ASSERT_TRUE(VCM_GetMovementState(hDrive, &reached, &code)) << std::hex << code;
+            EXPECT_FALSE(reached) << "move " << i << " under way";
+            clock.Advance(2000000);
+            EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 5000, &code)) << std::hex << code;
+            int32_t position = 0;
+            ASSERT_TRUE(VCM_GetPositionIs(hDrive, &position, &code)) << std::hex << code;
+            EXPECT_EQ(position, c.reached[i]) << "move " << i;
+        }
+    }
+}
+
+// A fault goes into the drive's error history, newest first; what lies beyond the number of
+// errors is answered as a CiA 301 device answers it; clearing the fault (a fault reset, then the
+// count written to 0) empties the history.
+TEST_F(DriveApiTest, AFaultEntersTheErrorHistory)
+{
+    constexpr DWORD kNoData = 0x08000024;
+    drive.InjectFault(0x2310);
+    DWORD code = 0;
+    BOOL fault = FALSE;
+    ASSERT_TRUE(VCM_GetFaultState(hDrive, &fault, &code)) << std::hex << code;
+    EXPECT_TRUE(fault);
+    BYTE errors = 0;
+    ASSERT_TRUE(VCM_GetNbOfDeviceErrors(hDrive, &errors, &code)) << std::hex << code;
+    EXPECT_EQ(errors, 3) << "on the two the drive had";
+    DWORD deviceCode = 0;
+    ASSERT_TRUE(VCM_GetDeviceErrorCode(hDrive, 1, &deviceCode, &code)) << std::hex << code;
+    EXPECT_EQ(deviceCode, 0x2310u);
+    ASSERT_TRUE(VCM_GetDeviceErrorCode(hDrive, 3, &deviceCode, &code)) << std::hex << code;
+    EXPECT_EQ(deviceCode, 0x5530u);
+    EXPECT_FALSE(VCM_GetDeviceErrorCode(hDrive, 4, &deviceCode, &code));
+    EXPECT_EQ(code, kNoData);
+
+    ASSERT_TRUE(VCM_ClearFault(hDrive, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_GetFaultState(hDrive, &fault, &code)) << std::hex << code;
+    EXPECT_FALSE(fault);
+    ASSERT_TRUE(VCM_GetNbOfDeviceErrors(hDrive, &errors, &code)) << std::hex << code;
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(VCM_GetDeviceErrorCode(hDrive, 1, &deviceCode, &code));
+    EXPECT_EQ(code, kNoData) << "no stale entry";
 }
 
 using NothingOpenTest = ApiTest;

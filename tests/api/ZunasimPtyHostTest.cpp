@@ -20,6 +20,25 @@ DWORD Dword(const BYTE* bytes)
     return value;
 }
 
+// The device type 0x1000:00 of the device behind the handle; 0 when it cannot be read.
+DWORD DeviceType(HANDLE handle)
+{
+    BYTE data[4] = {};
+    DWORD read = 0;
+    DWORD code = 0;
+    EXPECT_TRUE(VCM_GetObject(handle, 0x1000, 0, data, 4, &read, &code)) << std::hex << code;
+    EXPECT_EQ(read, 4u);
+    return Dword(data);
+}
+
+void CloseAll()
+{
+    DWORD code = 0;
+    EXPECT_TRUE(VCM_CloseAllDrives(&code));
+    EXPECT_TRUE(VCM_CloseAllGateways(nullptr, &code));
+    EXPECT_TRUE(VCM_CloseAllCommunication(&code));
+}
+
 TEST_F(ZunasimPtyHostTest, TheSimulatedControllerAnswersAHostOverSerialV2)
 {
     // The private registry folder of the api world is the simulator's too.
@@ -37,28 +56,60 @@ TEST_F(ZunasimPtyHostTest, TheSimulatedControllerAnswersAHostOverSerialV2)
     EXPECT_TRUE(VCM_GetPlcStatus(hPlc, &running, &available, &code)) << std::hex << code;
     EXPECT_TRUE(running);
     EXPECT_TRUE(available);
-    BYTE data[4] = {};
-    DWORD read = 0;
-    EXPECT_TRUE(VCM_GetObject(hPlc, 0x1000, 0, data, 4, &read, &code)) << std::hex << code;
-    EXPECT_EQ(read, 4u);
-    EXPECT_EQ(Dword(data), 0x00000195u) << "the controller's device type";
+    EXPECT_EQ(DeviceType(hPlc), 0x00000195u) << "the controller's device type";
 
-    // The drive on the controller's CAN network 1, through the controller.
+    // A fresh gateway is on network 0, the controller itself: a drive opened through it reads
+    // the controller's objects.
     const HANDLE hGateway = VCM_OpenGateway("CANopen", "ZUNA2 P", hSerial, &code);
     ASSERT_NE(hGateway, nullptr) << std::hex << code;
-    EXPECT_TRUE(VCM_SetGatewaySettings(hGateway, 1, 1, &code)) << std::hex << code;
+    BYTE node = 0;
+    WORD network = 0xFFFF;
+    EXPECT_TRUE(VCM_GetGatewaySettings(hGateway, &node, &network, &code)) << std::hex << code;
+    EXPECT_EQ(node, 1);
+    EXPECT_EQ(network, 0);
     const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hGateway, &code);
     ASSERT_NE(hDrive, nullptr) << std::hex << code;
-    EXPECT_TRUE(VCM_GetObject(hDrive, 0x1000, 0, data, 4, &read, &code)) << std::hex << code;
-    EXPECT_EQ(Dword(data), 0x00020192u) << "the drive's device type";
-
-    EXPECT_TRUE(VCM_CloseAllDrives(&code));
-    EXPECT_TRUE(VCM_CloseAllGateways(nullptr, &code));
-    EXPECT_TRUE(VCM_CloseAllCommunication(&code));
+    EXPECT_EQ(DeviceType(hDrive), 0x00000195u) << "the controller's device type";
+    // The drive on the controller's CAN network 1, through the controller.
+    EXPECT_TRUE(VCM_SetGatewaySettings(hGateway, 1, 1, &code)) << std::hex << code;
+    EXPECT_EQ(DeviceType(hDrive), 0x00020192u) << "the drive's device type";
+    CloseAll();
 
     // Its mapping goes with it.
     program.CloseInput();
     ASSERT_TRUE(program.Exited(10000));
     EXPECT_EQ(VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM5", &code), nullptr);
+}
+
+// The search probes the device behind a controller reached directly as node 0 of each network
+// behind it, and finds the drive on network 1.
+TEST_F(ZunasimPtyHostTest, TheGatewaySearchFindsTheDriveBehindTheController)
+{
+    zunasim_test::ZunasimPty program({"--port", "COM5", "ZUNA2 P"});
+    const std::string path = program.ReadLine(10000);
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+
+    HANDLE hGateway = nullptr;
+    HANDLE hCommunication = nullptr;
+    char gatewayStack[32] = "", gateway[32] = "", stack[32] = "TARLO SERIAL V2", interfaceName[64] = "RS232",
+         port[32] = "COM5";
+    DWORD code = apitest::kUntouched;
+    ASSERT_TRUE(VCM_FindGatewayCommunicationSettings(&hGateway, gatewayStack, gateway, stack, interfaceName, port, 32,
+                                                     &hCommunication, 0, &code))
+        << std::hex << code;
+    EXPECT_STREQ(gatewayStack, "CANopen");
+    EXPECT_STREQ(gateway, "ZUNA2 P");
+    EXPECT_STREQ(port, "COM5");
+    BYTE node = 0;
+    WORD network = 0;
+    ASSERT_TRUE(VCM_GetGatewaySettings(hGateway, &node, &network, &code)) << std::hex << code;
+    EXPECT_EQ(node, 1);
+    EXPECT_EQ(network, 1);
+    const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hGateway, &code);
+    ASSERT_NE(hDrive, nullptr) << std::hex << code;
+    EXPECT_EQ(DeviceType(hDrive), 0x00020192u) << "the drive's device type";
+    CloseAll();
+    program.CloseInput();
+    EXPECT_TRUE(program.Exited(10000));
 }
 } // namespace

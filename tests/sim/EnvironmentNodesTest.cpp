@@ -1,18 +1,21 @@
 // The nodes a host names in ZUNASIM_CAN_NODES: NODE-ID=DEVICE entries, comma-separated; what is
-// not understood is left out and said.
+// not understood is left out and said. The faults of ZUNASIM_FAULTS, taken whole or not at all.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "sim/devices/EnvironmentFaults.h"
 #include "sim/devices/EnvironmentNodes.h"
 
 namespace EnvironmentNodesTestLocal
 {
 namespace
 {
+using zunasim::ParseEnvironmentFaults;
 using zunasim::ParseEnvironmentNodes;
+using zunasim::SEnvironmentFault;
 using zunasim::SEnvironmentNode;
 
 TEST(EnvironmentNodes, EntriesAreNodeIdsWithTheirDevices)
@@ -41,6 +44,47 @@ TEST(EnvironmentNodes, EntriesAreNodeIdsWithTheirDevices)
     ParseEnvironmentNodes("9=ZUNA3", &errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("\"9=ZUNA3\""), std::string::npos) << errors[0];
+}
+TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
+{
+    using Kind = SEnvironmentFault::Kind;
+    const auto Fault = [](Kind kind, uint8_t node, uint32_t code, int frames, uint16_t index = 0,
+                          uint8_t subIndex = 0) { return SEnvironmentFault{kind, node, index, subIndex, code, frames}; };
+    struct Case
+    {
+        const char* text;
+        std::vector<SEnvironmentFault> faults;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"", {}, 0},
+        {"silent 2", {Fault(Kind::Silent, 2, 0, 0)}, 0},
+        {" silent 0x7F  after 100 ,, drop every 1", {Fault(Kind::Silent, 127, 0, 100), Fault(Kind::Drop, 0, 0, 1)}, 0},
+        {"abort 1 0x6064:0 0x08000022,corrupt every 7",
+         {Fault(Kind::Abort, 1, 0x08000022, 0, 0x6064, 0), Fault(Kind::Corrupt, 0, 0, 7)}, 0},
+        {"fault 3", {Fault(Kind::Fault, 3, 0x8611, 0)}, 0},
+        {"fault 3 code 0x2310 after 5", {Fault(Kind::Fault, 3, 0x2310, 5)}, 0},
+        // One entry wrong: nothing is taken.
+        {"silent 1, drop every 0", {}, 1},
+        // Node ids out of range or not numbers, a missing or extra word, words out of order,
+        // numbers out of range or signed, an unknown fault.
+        {"silent 0, silent 128, silent one, silent, silent 1 after, silent 1 after 2 3, fault 1 after 2 code 3, "
+         "abort 1 0x6064 0x08000022, abort 1 0x10000:0 1, abort 1 0x6064:0x100 1, abort 1 0x6064:0 0, "
+         "fault 1 code 0x10000, drop every -1, corrupt each 2, drop every 0x, freeze 1",
+         {},
+         16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> errors;
+        EXPECT_EQ(ParseEnvironmentFaults(c.text, &errors), c.faults);
+        EXPECT_EQ(errors.size(), c.errors);
+    }
+    std::vector<std::string> errors;
+    ParseEnvironmentFaults("drop  every   x", &errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("\"drop every x\" is not one of: silent NODE [after N], ", 0), 0u) << errors[0];
 }
 } // namespace
 } // namespace EnvironmentNodesTestLocal

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "sim/devices/ErrorHistory.h"
 #include "sim/devices/ObjectDictionary.h"
 
 namespace ObjectDictionaryTestLocal
@@ -155,6 +156,12 @@ TEST(ObjectDictionary, InjectedFaultsHitTheNextAccesses)
     od.FailNext(0x1000, 0, Abort::kGeneral);
     od.ClearFaults();
     EXPECT_EQ(od.Read(0x1000, 0, out), 0u);
+    // -1: every access, until cleared.
+    od.FailNext(0x6041, 0, Abort::kDeviceState, -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(od.Read(0x6041, 0, out), Abort::kDeviceState);
+    od.ClearFaults();
+    EXPECT_EQ(od.Read(0x6041, 0, out), 0u);
 }
 
 TEST(ObjectDictionary, JournalRecordsEveryAccess)
@@ -182,6 +189,55 @@ TEST(ObjectDictionary, JournalRecordsEveryAccess)
     EXPECT_EQ(j[3].result, Abort::kReadOnly);
     od.ClearJournal();
     EXPECT_TRUE(od.Journal().empty());
+}
+
+TEST(ObjectDictionary, TheJournalKeepsItsNewestEntries)
+{
+    ObjectDictionary od;
+    Fill(od);
+    od.SetJournalCapacity(3);
+    for (uint8_t value = 1; value <= 5; ++value)
+        od.Write(0x6040, 0, Bytes{value, 0});
+    const auto j = od.Journal();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0].bytes, (Bytes{3, 0}));
+    EXPECT_EQ(j[2].bytes, (Bytes{5, 0}));
+    // Made smaller, it lets the oldest go at once.
+    od.SetJournalCapacity(1);
+    ASSERT_EQ(od.Journal().size(), 1u);
+    EXPECT_EQ(od.Journal()[0].bytes, (Bytes{5, 0}));
+}
+
+// The error history as a CiA 301 device keeps it: newest first, the number in sub-index 0, no
+// data beyond it, emptied only by a 0.
+TEST(ErrorHistory, NewestFirstUpToItsCapacityAndNoDataBeyondTheNumber)
+{
+    ObjectDictionary od;
+    zsim::AddErrorHistory(od, 3, {0x5530});
+    Bytes out;
+    EXPECT_EQ(od.Read(0x1003, 2, out), Abort::kNoData);
+    EXPECT_EQ(od.Read(0x1003, 4, out), Abort::kNoSubIndex) << "beyond the capacity";
+    for (const uint32_t code : {0x2310u, 0x3210u, 0x8611u})
+        zsim::AddError(od, code);
+    ASSERT_EQ(od.Read(0x1003, 0, out), 0u);
+    EXPECT_EQ(out, Bytes{3});
+    struct Case
+    {
+        uint8_t subIndex;
+        uint64_t code;
+    };
+    // The oldest, 0x5530, fell off.
+    for (const Case& c : {Case{1, 0x8611}, Case{2, 0x3210}, Case{3, 0x2310}})
+    {
+        ASSERT_EQ(od.Read(0x1003, c.subIndex, out), 0u) << int(c.subIndex);
+        EXPECT_EQ(out, (Bytes{uint8_t(c.code), uint8_t(c.code >> 8), 0, 0})) << int(c.subIndex);
+    }
+    EXPECT_EQ(od.Write(0x1003, 0, Bytes{2}), Abort::kValueRange);
+    EXPECT_EQ(od.Write(0x1003, 0, Bytes{0}), 0u);
+    EXPECT_EQ(od.Read(0x1003, 1, out), Abort::kNoData);
+    zsim::AddError(od, 0x4210);
+    EXPECT_EQ(od.GetUnsigned(0x1003, 0), 1u);
+    EXPECT_EQ(od.GetUnsigned(0x1003, 1), 0x4210u);
 }
 
 TEST(ObjectDictionary, ConcurrentAccessIsSafe)

@@ -136,6 +136,15 @@ TEST_F(SimWorld, NodeAnswersAfterTheRequestAndCanFallSilent)
     a->Transmit(MakeCanFrame(0x600, {0x40}));
     EXPECT_EQ(b->Receive(1000)->id, 0x600u);
     EXPECT_FALSE(a->Receive(20));
+
+    // Silent after two more answers.
+    node->SetSilent(false);
+    node->AfterFrames(2, [&node] { node->SetSilent(true); });
+    for (uint8_t i = 0; i < 3; ++i)
+        a->Transmit(MakeCanFrame(0x600, {i}));
+    EXPECT_EQ(a->Receive(1000)->data[0], 0);
+    EXPECT_EQ(a->Receive(1000)->data[0], 1);
+    EXPECT_FALSE(a->Receive(20));
 }
 
 TEST_F(SimWorld, LostCorruptedAndDuplicatedFrames)
@@ -179,6 +188,31 @@ TEST_F(SimWorld, LostCorruptedAndDuplicatedFrames)
     EXPECT_FALSE(b->Receive(0));
     EXPECT_TRUE(bus->Trace()[5].corrupted);
     EXPECT_TRUE(bus->Trace()[5].duplicated);
+}
+
+TEST_F(SimWorld, EveryKthFrameIsHarmedAndTheTraceKeepsTheNewest)
+{
+    FrameFault lose;
+    lose.kind = FrameFault::Kind::Lose;
+    lose.count = -1;
+    lose.every = 3;
+    bus->AddFault(lose);
+    bus->SetTraceCapacity(4);
+    for (uint8_t i = 1; i <= 7; ++i)
+        a->Transmit(MakeCanFrame(0x200, {i}));
+    Bytes arrived;
+    while (const auto frame = b->Receive(0))
+        arrived.push_back(frame->data[0]);
+    EXPECT_EQ(arrived, (Bytes{1, 2, 4, 5, 7}));
+    const auto trace = bus->Trace();
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace[0].frame.data[0], 4);
+    EXPECT_TRUE(trace[2].lost);
+    // A wait counts every frame traced, also those no longer kept.
+    EXPECT_TRUE(bus->WaitTrace(7, 0));
+    EXPECT_FALSE(bus->WaitTrace(8, 0));
+    bus->ClearTrace();
+    EXPECT_FALSE(bus->WaitTrace(1, 0));
 }
 
 TEST_F(SimWorld, DelayedFrameArrivesWhenTheClockGetsThere)

@@ -161,6 +161,72 @@ TEST_F(Zuna2DriveMotionTest, APositionMoveFollowsItsProfileAndReachesItsTarget)
     ExpectMotion(4000 + 250, 0, true);
 }
 
+// A host writes one controlword per move and leaves bit 4 set: each of them is a new set-point,
+// acknowledged in bit 12, with target reached (bit 10) clear until the move has ended.
+TEST_F(Zuna2DriveMotionTest, EveryControlwordWithANewSetPointMoves)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t controlword;
+        int32_t targets[3];
+        int32_t reached[3];
+    };
+    const Case cases[] = {
+        {"absolute, after the move under way", 0x001F, {1000, 3000, -500}, {1000, 3000, -500}},
+        {"absolute, at once", 0x003F, {1000, 3000, -500}, {1000, 3000, -500}},
+        {"relative, after the move under way", 0x005F, {1000, 1000, -4000}, {-1000, 0, -4000}},
+        {"relative, at once", 0x007F, {1000, 1000, -4000}, {-1000, 0, -4000}},
+    };
+    Write(0x6060, 0, 1, 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // From where the previous case ended, to -2000.
+        Write(0x607A, 0, -2000, 4);
+        Write(0x6040, 0, 0x003F, 2);
+        Advance(1000);
+        ASSERT_EQ(Read(0x6064), -2000);
+        for (int i = 0; i < 3; ++i)
+        {
+            Write(0x607A, 0, c.targets[i], 4);
+            Write(0x6040, 0, c.controlword, 2);
+            const int32_t statusword = Read(0x6041);
+            EXPECT_EQ(statusword & 0x1400, 0x1000) << "set-point acknowledged, moving: move " << i;
+            Advance(20);
+            EXPECT_NE(Read(0x6064), i == 0 ? -2000 : c.reached[i - 1]) << "under way: move " << i;
+            Advance(1000);
+            EXPECT_EQ(Read(0x6064), c.reached[i]) << "move " << i;
+            EXPECT_TRUE(TargetReached()) << "move " << i;
+        }
+        // A controlword without bit 4 ends the acknowledgement.
+        Write(0x6040, 0, 0x000F, 2);
+        EXPECT_EQ(Read(0x6041) & 0x1000, 0);
+    }
+
+    // While a move is under way: one that is not for at once waits for it, one for at once
+    // takes over.
+    Write(0x607A, 0, 10000, 4);
+    Write(0x6040, 0, 0x001F, 2);
+    Advance(100);
+    Write(0x607A, 0, -3000, 4);
+    Write(0x6040, 0, 0x001F, 2);
+    Advance(650);
+    EXPECT_GT(Read(0x6064), 9000) << "the first move goes on";
+    Advance(1500);
+    EXPECT_EQ(Read(0x6064), -3000);
+    Write(0x607A, 0, 10000, 4);
+    Write(0x6040, 0, 0x003F, 2);
+    Advance(100);
+    const int32_t turned = Read(0x6064);
+    Write(0x607A, 0, 0, 4);
+    Write(0x6040, 0, 0x003F, 2);
+    Advance(2000);
+    EXPECT_GT(turned, -3000);
+    EXPECT_LT(turned, 10000);
+    EXPECT_EQ(Read(0x6064), 0);
+}
+
 TEST_F(Zuna2DriveMotionTest, AVelocityMoveRampsToItsTargetVelocity)
 {
     Write(0x6060, 0, 3, 1);

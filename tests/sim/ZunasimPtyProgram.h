@@ -1,7 +1,7 @@
 #pragma once
 // The standalone simulator zunasim-pty as a child process, with a pipe on its standard input and
-// output; under the tests' emulator when the tree is cross-built. Killed at the end unless it
-// ended by itself.
+// output (and on its standard error when asked); under the tests' emulator when the tree is
+// cross-built. Killed at the end unless it ended by itself.
 
 #include <chrono>
 #include <csignal>
@@ -22,11 +22,12 @@ struct ZunasimPty
     pid_t pid = -1;
     int toChild = -1;
     int fromChild = -1;
+    int errorsFromChild = -1;
 
-    explicit ZunasimPty(std::vector<std::string> args)
+    explicit ZunasimPty(std::vector<std::string> args, bool captureErrors = false)
     {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
+        int in[2], out[2], err[2] = {-1, -1};
+        if (pipe(in) != 0 || pipe(out) != 0 || (captureErrors && pipe(err) != 0))
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -34,6 +35,11 @@ struct ZunasimPty
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (captureErrors)
+        {
+            posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+            posix_spawn_file_actions_addclose(&actions, err[0]);
+        }
         args.insert(args.begin(), ZUNASIM_PTY_PROGRAM);
         std::string launcher = ZUNASIM_PTY_EMULATOR;
         if (!launcher.empty())
@@ -47,8 +53,11 @@ struct ZunasimPty
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
+        if (captureErrors)
+            close(err[1]);
         toChild = in[1];
         fromChild = out[0];
+        errorsFromChild = err[0];
     }
     ~ZunasimPty()
     {
@@ -56,23 +65,28 @@ struct ZunasimPty
             close(toChild);
         if (fromChild >= 0)
             close(fromChild);
+        if (errorsFromChild >= 0)
+            close(errorsFromChild);
         if (pid > 0 && !Exited(0))
         {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
-    std::string ReadLine(int timeoutMs)
+    // A line of its standard output, or of its standard error when captured.
+    std::string ReadLine(int timeoutMs) { return ReadLineFrom(fromChild, timeoutMs); }
+    std::string ReadErrorLine(int timeoutMs) { return ReadLineFrom(errorsFromChild, timeoutMs); }
+    std::string ReadLineFrom(int fd, int timeoutMs)
     {
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char c = 0;
-        while (std::chrono::steady_clock::now() < deadline)
+        while (fd >= 0 && std::chrono::steady_clock::now() < deadline)
         {
-            pollfd pfd{fromChild, POLLIN, 0};
+            pollfd pfd{fd, POLLIN, 0};
             if (poll(&pfd, 1, 50) <= 0)
                 continue;
-            if (read(fromChild, &c, 1) != 1 || c == '\n')
+            if (read(fd, &c, 1) != 1 || c == '\n')
                 break;
             line += c;
         }

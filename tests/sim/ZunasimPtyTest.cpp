@@ -45,6 +45,33 @@ TEST(ZunasimPty, ServesEchoUntilStdinCloses)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Started beside a host with nothing on its standard input, it would end at once: it says so in
+// its first line and ends; with --ignore-stdin it serves until SIGTERM ends it, well.
+TEST(ZunasimPty, SaysWhyItEndsAtOnceAndEndsWellAtSigterm)
+{
+    zunasim_test::ZunasimPty atEnd({"echo"}, true);
+    ASSERT_GT(atEnd.pid, 0);
+    atEnd.CloseInput();
+    const std::string said = atEnd.ReadErrorLine(10000);
+    EXPECT_NE(said.find("ends at once"), std::string::npos) << said;
+    EXPECT_NE(said.find("--ignore-stdin"), std::string::npos) << said;
+    int status = -1;
+    ASSERT_TRUE(atEnd.Exited(10000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_EQ(atEnd.ReadLine(0), "") << "no terminal was served";
+
+    // The controller with its drive, whose clock runs a thread of its own.
+    zunasim_test::ZunasimPty served({"--ignore-stdin", "ZUNA2 P"});
+    ASSERT_GT(served.pid, 0);
+    ASSERT_EQ(served.ReadLine(10000).rfind("/dev/pts/", 0), 0u);
+    served.CloseInput();
+    EXPECT_FALSE(served.Exited(200)) << "it serves on";
+    kill(served.pid, SIGTERM);
+    ASSERT_TRUE(served.Exited(10000, &status));
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
 TEST(ZunasimPty, RejectsWhatItDoesNotServe)
 {
     const std::vector<std::vector<std::string>> cases = {

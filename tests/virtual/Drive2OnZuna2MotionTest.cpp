@@ -10,6 +10,7 @@
 #include "commands/Command_VCS_Drive2.h"
 #include "core/ErrorCodes.h"
 #include "core/LayerManagerBase.h"
+#include "sim/core/World.h"
 #include "virtual/DriveMotionHandlers.h"
 #include "virtual/zuna2/GatewayDrive2ToZuna2.h"
 #include "Drive2OnZuna2Accesses.h"
@@ -84,13 +85,23 @@ TEST_P(Drive2OnZuna2MotionTest, MoveToPositionWritesTheTargetThenOneControlword)
 
 TEST_P(Drive2OnZuna2MotionTest, MovementAndHomingStateFollowTheStatusword)
 {
-    // At rest the target is reached; a new set-point clears it until the drive has arrived.
+    // At rest the target is reached; a new set-point clears it until the enabled drive has
+    // arrived, on a world clock the test moves on (real time again at the end).
+    struct SManualClock
+    {
+        zsim::SimClock& clock = zsim::World::Get().Clock();
+        SManualClock() { clock.SetManual(true); }
+        ~SManualClock() { clock.SetManual(false); }
+    } manual;
+    world->Drive().SetState(zsim::Cia402State::OperationEnabled);
     EXPECT_TRUE(TargetReached());
     CCommand_VCS_Drive2 move(0x200123);
     Set<INT32>(move, 0, 500);
     Set<BOOL>(move, 1, TRUE);
     ASSERT_TRUE(world->Run(move));
     EXPECT_FALSE(TargetReached());
+    EXPECT_FALSE(TargetReached()) << "under way";
+    manual.clock.Advance(1000000);
     EXPECT_TRUE(TargetReached());
 
     // Homing: attained, failed, both, as bits 12 and 13 show them.

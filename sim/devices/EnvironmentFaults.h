@@ -1,0 +1,53 @@
+#pragma once
+// Faults that a host program switches on for the nodes of ZUNASIM_CAN_NODES without code of its
+// own, as the project's tests do with the simulation's classes: the environment variable
+// ZUNASIM_FAULTS lists them, comma-separated, each as words separated by spaces:
+//
+//   silent NODE [after N]                 the node sends N more frames (none without "after"),
+//                                         then nothing
+//   abort NODE INDEX:SUB CODE             every access of the object is answered with the SDO
+//                                         abort code
+//   drop every K                          every K-th frame on the bus is lost
+//   corrupt every K                       every K-th frame on the bus arrives with its first data
+//                                         byte inverted
+//   fault NODE [code CODE] [after N]      the ZUNA2 enters the fault state with the error CODE
+//                                         (0x8611, a following error, by default) in its error
+//                                         history, at once or once it has sent N frames
+//
+//   ZUNASIM_FAULTS="silent 2 after 100, abort 1 0x6064:0 0x08000022, drop every 50"
+//
+// Numbers are decimal or hexadecimal with 0x. The text is taken whole or not at all: when any
+// part of it is not understood, or names a node that ZUNASIM_CAN_NODES does not list, the
+// simulation says so once on standard error and switches no fault on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zunasim
+{
+struct SEnvironmentFault
+{
+    enum class Kind
+    {
+        Silent,
+        Abort,
+        Drop,
+        Corrupt,
+        Fault
+    };
+    Kind kind = Kind::Silent;
+    uint8_t nodeId = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    // Abort: the SDO abort code; Fault: the device error code.
+    uint32_t code = 0;
+    // Silent and Fault: after the node sent that many frames; Drop and Corrupt: every that many.
+    int frames = 0;
+    bool operator==(const SEnvironmentFault&) const = default;
+};
+
+// The faults of a ZUNASIM_FAULTS text; none when any entry is not understood, each such entry
+// described in *pErrors.
+std::vector<SEnvironmentFault> ParseEnvironmentFaults(const std::string& text, std::vector<std::string>* pErrors);
+} // namespace zunasim

@@ -1,0 +1,121 @@
+// A host on the public header alone whose simulated world comes from the environment only, as the
+// README's "Testing a host without hardware" tells: ZUNASIM_CAN_NODES puts a ZUNA2 on the
+// simulated IXXAT adapter and ZUNASIM_FAULTS switches faults on. It opens "CANopen" on
+// "IXXAT_USB-to-CAN compact 0", "CAN0" (1 Mbit/s, time-out 50 ms) and the drive "ZUNA2" at node
+// 1, then runs its arguments in order, printing one line for each:
+//
+//   reads N   N reads of the position: "reads N: F failed, code C" (C: the last failure's code)
+//   fault     "fault 1" or "fault 0"
+//   errors    "errors N: E1 E2 ... (C)": the number of device errors, each error's code, and the
+//             code of the read of the error one past the number
+//   rss       "rss K": the resident size in KiB
+//
+// It exits with 0, with 3 when the communication or the drive did not open, and with 2 for an
+// argument it does not know.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ZunaPCmd.h"
+
+namespace
+{
+long ResidentKib()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kib = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+    return kib;
+}
+
+void Reads(HANDLE hDrive, long count)
+{
+    long failed = 0;
+    DWORD lastCode = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        int32_t position = 0;
+        DWORD code = 0;
+        if (!VCM_GetPositionIs(hDrive, &position, &code))
+        {
+            ++failed;
+            lastCode = code;
+        }
+    }
+    std::printf("reads %ld: %ld failed, code 0x%08X\n", count, failed, static_cast<unsigned>(lastCode));
+}
+
+void Errors(HANDLE hDrive)
+{
+    BYTE count = 0;
+    DWORD code = 0;
+    if (!VCM_GetNbOfDeviceErrors(hDrive, &count, &code))
+    {
+        std::printf("errors failed, code 0x%08X\n", static_cast<unsigned>(code));
+        return;
+    }
+    std::printf("errors %u:", count);
+    for (unsigned number = 1; number <= count + 1u; ++number)
+    {
+        DWORD deviceCode = 0;
+        code = 0;
+        const BOOL read = VCM_GetDeviceErrorCode(hDrive, static_cast<BYTE>(number), &deviceCode, &code);
+        if (number <= count)
+            std::printf(read ? " 0x%04X" : " (failed 0x%08X)", static_cast<unsigned>(read ? deviceCode : code));
+        else
+            std::printf(" (0x%08X)", static_cast<unsigned>(read ? 0 : code));
+    }
+    std::printf("\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    DWORD code = 0;
+    const HANDLE hCan = VCM_OpenCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
+    if (!hCan || !VCM_SetProtocolStackSettings(hCan, 1000000, 50, &code))
+    {
+        std::printf("no communication, code 0x%08X\n", static_cast<unsigned>(code));
+        return 3;
+    }
+    const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hCan, &code);
+    if (!hDrive || !VCM_SetDriveSettings(hDrive, 1, &code))
+    {
+        std::printf("no drive, code 0x%08X\n", static_cast<unsigned>(code));
+        return 3;
+    }
+    int status = 0;
+    for (int i = 1; i < argc && status == 0; ++i)
+    {
+        const std::string command = argv[i];
+        if (command == "reads" && i + 1 < argc)
+            Reads(hDrive, std::strtol(argv[++i], nullptr, 10));
+        else if (command == "fault")
+        {
+            BOOL fault = FALSE;
+            code = 0;
+            if (VCM_GetFaultState(hDrive, &fault, &code))
+                std::printf("fault %d\n", fault ? 1 : 0);
+            else
+                std::printf("fault failed, code 0x%08X\n", static_cast<unsigned>(code));
+        }
+        else if (command == "errors")
+            Errors(hDrive);
+        else if (command == "rss")
+            std::printf("rss %ld\n", ResidentKib());
+        else
+            status = 2;
+        std::fflush(stdout);
+    }
+    VCM_CloseAllDrives(&code);
+    VCM_CloseAllCommunication(&code);
+    return status;
+}

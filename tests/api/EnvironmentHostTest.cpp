@@ -1,0 +1,81 @@
+// A host that sets its simulated world up by the environment alone, as the README tells: the
+// drive of ZUNASIM_CAN_NODES with the faults of ZUNASIM_FAULTS, seen through the exports by a
+// host program of its own (the simulation reads the environment once per process).
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ApiWorld.h"
+
+namespace
+{
+// The lines the environment host printed on standard output and error, without the library's
+// log.
+std::vector<std::string> RunEnvironmentHost(const std::string& faults, const std::string& commands)
+{
+    const std::string command = "env ZUNASIM_CAN_NODES='1=ZUNA2' ZUNASIM_FAULTS='" + faults + "' " +
+                                ZUNA_HOST_EMULATOR + " " + ZUNA_ENVIRONMENT_HOST + " " + commands + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {"popen failed"};
+    std::string output;
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+        output += chunk.data();
+    const int status = pclose(pipe);
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ZunaPCmd: ", 0) != 0)
+            lines.push_back(line);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        lines.push_back("host failed with status " + std::to_string(status));
+    return lines;
+}
+
+using EnvironmentHostTest = apitest::ApiTest;
+
+TEST_F(EnvironmentHostTest, FaultsAreSwitchedOnByTheEnvironment)
+{
+    struct Case
+    {
+        const char* faults;
+        // Each line printed begins so.
+        std::vector<std::string> lines;
+    };
+    const std::string notUnderstood = "zunasim: ZUNASIM_FAULTS: \"silent one\" is not one of: silent NODE";
+    const std::string ignored = "zunasim: ZUNASIM_FAULTS: ignored, no fault is switched on";
+    const std::vector<std::string> unharmed = {"fault 0", "reads 20: 0 failed", "fault 0",
+                                               "errors 2: 0x8130 0x5530 (0x08000024)"};
+    const Case cases[] = {
+        {"", unharmed},
+        // The fault state's read is the first of the ten answers.
+        {"silent 1 after 10", {"fault 0", "reads 20: 11 failed", "fault failed", "errors failed"}},
+        {"abort 1 0x6064:0 0x08000022", {"fault 0", "reads 20: 20 failed, code 0x08000022", "fault 0", "errors 2"}},
+        {"fault 1 code 0x2310", {"fault 1", "reads 20: 0 failed", "fault 1", "errors 3: 0x2310 0x8130 0x5530 (0x08000024)"}},
+        {"fault 1 after 5", {"fault 0", "reads 20: 0 failed", "fault 1", "errors 3: 0x8611 0x8130 0x5530"}},
+        // Every fourth frame: the answer to every other read.
+        {"drop every 4", {"fault 0", "reads 20: 10 failed", "fault", "errors"}},
+        // Every second frame: every answer.
+        {"corrupt every 2", {"fault failed", "reads 20: 20 failed", "fault failed", "errors failed"}},
+        {"silent one, drop every 4", {notUnderstood, ignored, unharmed[0], unharmed[1], unharmed[2], unharmed[3]}},
+        {"silent 5", {"zunasim: ZUNASIM_FAULTS: node 5 is not one of ZUNASIM_CAN_NODES", ignored, unharmed[0],
+                      unharmed[1], unharmed[2], unharmed[3]}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.faults);
+        const std::vector<std::string> lines = RunEnvironmentHost(c.faults, "fault reads 20 fault errors");
+        std::string shown;
+        for (const std::string& line : lines)
+            shown += line + "\n";
+        ASSERT_EQ(lines.size(), c.lines.size()) << shown;
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << "line " << i << " is not \"" << c.lines[i] << "\"\n"
+                                                        << shown;
+    }
+}
+} // namespace
