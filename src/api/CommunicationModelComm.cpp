@@ -4,6 +4,7 @@
 
 #include "core/ErrorInfo.h"
 #include "dialogs/ProtocolStackDialogManager.h"
+#include "platform/ProcessHook.h"
 #include "protocol/ProtocolStackManager.h"
 
 namespace
@@ -28,9 +29,31 @@ const Registration kStackRegistrations[] = {
         return m.InitGatewayProtocolStack("CANopen", "ZUNA2 P", "CANopen", e);
     },
 };
+
+TProcessHook<CommunicationModelEndHook>& EndHook()
+{
+    static TProcessHook<CommunicationModelEndHook> hook;
+    return hook;
+}
 } // namespace
 
-CCommunicationModelComm::~CCommunicationModelComm() = default;
+void SetCommunicationModelEndHook(CommunicationModelEndHook hook)
+{
+    EndHook().Replace(std::move(hook));
+}
+
+// The hook is made before the first model, and so before the exit handler that ends the last one:
+// it goes after that handler at process exit.
+CCommunicationModelComm::CCommunicationModelComm()
+{
+    EndHook();
+}
+
+CCommunicationModelComm::~CCommunicationModelComm()
+{
+    if (const auto hook = EndHook().Current())
+        (*hook)();
+}
 
 BOOL CCommunicationModelComm::Init()
 {
