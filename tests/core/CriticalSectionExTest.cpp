@@ -92,9 +92,9 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
     EXPECT_FALSE(lock.LockTimed(0, "zero"));
     EXPECT_LT(ElapsedMs(start), 50u);
 
-    // Used up in 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends with the
-    // step that is still under way when the time is up (the third one, at about 300 ms, on a
-    // machine that wakes its waiters on time; an emulator wakes them a little early). The upper
+    // Used up in 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends after the
+    // step in which the time is up, not before it (about 300 ms when each wait takes its whole
+    // step; a busy machine's late wake-ups put the time-out within an earlier one). The upper
     // bounds leave room for a busy machine but not for a step of a second.
     struct Case
     {
@@ -102,7 +102,7 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
         UINT64 atLeast;
         UINT64 atMost;
     };
-    for (const Case& c : {Case{1, 80, 950}, Case{250, 250, 950}})
+    for (const Case& c : {Case{1, 90, 950}, Case{250, 250, 950}})
     {
         SCOPED_TRACE(c.timeout);
         start = MonotonicMilliseconds();
