@@ -4,35 +4,82 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each step says when it ended and how long it took, so that a slow run shows where the time went.
+stepStart=$SECONDS
+step() {
+  echo "== $1 took $((SECONDS - stepStart)) s; $((SECONDS / 60)) min $((SECONDS % 60)) s in all"
+  stepStart=$SECONDS
+}
+
 # No file includes a header of a folder above its own: checked before anything is built.
 scripts/check-layers.sh
 scripts/setup.sh
-scripts/build.sh release
+step "setup"
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 status=0
-# Each tree is built and tested in turn. The 64-bit tests run with the sanitizers; the 32-bit
-# ones optimised, as shipped. With ZUNA_PRUNE_TREES=1 (CI) a tree is removed once its tests
-# ran: the disk then holds one test tree at a time, not all of them (several GB together).
-for tree in x86 asan tsan; do
-  scripts/build.sh "$tree"
-  echo "== testing $tree"
-  (cd "build/$tree" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
-  # The fuzz targets are built in the asan tree; they run before it may be removed.
-  if [ "$tree" = asan ]; then
-    scripts/fuzz.sh || status=1
-  fi
-  if [ "$tree" = x86 ]; then
-    file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
-    scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
-  fi
+
+# The next tree builds while a tree's tests run: the tests spend much of their time waiting on
+# simulated devices and time-outs, which the compiler fills. Its output is shown when it is done.
+builder=""
+buildTree=""
+startBuild() {
+  buildTree=$1
+  mkdir -p build
+  scripts/build.sh "$buildTree" >"build/$buildTree.build.log" 2>&1 &
+  builder=$!
+}
+awaitBuild() {
+  local result=0
+  wait "$builder" || result=$?
+  cat "build/$buildTree.build.log"
+  rm -f "build/$buildTree.build.log"
+  step "building $buildTree (beside the tests before)"
+  [ "$result" = 0 ] || { echo "building $buildTree failed" >&2; exit 1; }
+}
+
+testTree() {
+  echo "== testing $1"
+  (cd "build/$1" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
+  step "testing $1"
+}
+# With ZUNA_PRUNE_TREES=1 (CI) a tree is removed once its tests ran: the disk then holds few
+# test trees at a time, not all of them (several GB together).
+prune() {
   if [ "${ZUNA_PRUNE_TREES:-}" = 1 ]; then
-    rm -rf "build/$tree"
+    rm -rf "build/$1"
   fi
-done
+}
+
+# The 64-bit tests run with the sanitizers; the 32-bit ones optimised, as shipped.
+scripts/build.sh x86
+step "building x86"
+startBuild asan
+testTree x86
+file build/x86/libZunaPCmd.so | grep -q "ELF 32-bit" || { echo "libZunaPCmd.so is not a 32-bit ELF" >&2; status=1; }
+awaitBuild
+
+startBuild tsan
+testTree asan
+awaitBuild
+# The fuzz targets are built in the asan tree; they run before it may be removed, on their own,
+# since each runs for a time rather than for an amount of work.
+scripts/fuzz.sh || status=1
+step "fuzzing"
+prune asan
+
+# The release tree (the 64-bit library, the simulation and the benchmarks) is needed only from
+# here on.
+startBuild release
+testTree tsan
+prune tsan
+awaitBuild
+
+scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
+prune x86
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
 # an error fails CI; their figures are never judged here (shared machines are too noisy).
@@ -47,6 +94,7 @@ for program in "${benchmarks[@]}"; do
     status=1
   fi
 done
+step "benchmark smoke run"
 
 file build/release/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }
 exit $status

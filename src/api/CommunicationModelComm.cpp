@@ -3,6 +3,7 @@
 #include "core/ErrorInfo.h"
 #include "dialogs/ProtocolStackDialogManager.h"
 #include "interface/InterfaceManager.h"
+#include "platform/ProcessHook.h"
 #include "protocol/ProtocolStackManager.h"
 
 namespace
@@ -38,9 +39,31 @@ BOOL Register(CProtocolStackManager& manager, const SStackRegistration& r, CErro
         return manager.InitProtocolStack(r.stack, r.interfaceOrDevice, r.deviceFilter, pError);
     return manager.InitProtocolStack(r.stack, r.interfaceOrDevice, pError);
 }
+
+TProcessHook<CommunicationModelEndHook>& EndHook()
+{
+    static TProcessHook<CommunicationModelEndHook> hook;
+    return hook;
+}
 } // namespace
 
-CCommunicationModelComm::~CCommunicationModelComm() = default;
+void SetCommunicationModelEndHook(CommunicationModelEndHook hook)
+{
+    EndHook().Replace(std::move(hook));
+}
+
+// The hook is made before the first model, and so before the exit handler that ends the last one:
+// it goes after that handler at process exit.
+CCommunicationModelComm::CCommunicationModelComm()
+{
+    EndHook();
+}
+
+CCommunicationModelComm::~CCommunicationModelComm()
+{
+    if (const auto hook = EndHook().Current())
+        (*hook)();
+}
 
 BOOL CCommunicationModelComm::Init()
 {

@@ -3,12 +3,14 @@
 // and decides at initialisation which stacks, interfaces and gateway combinations the library
 // offers.
 
+#include <functional>
+
 #include "model/ProtocolStackCommunicationModel.h"
 
 class CCommunicationModelComm : public CProtocolStackCommunicationModel
 {
 public:
-    CCommunicationModelComm() = default;
+    CCommunicationModelComm();
     ~CCommunicationModelComm() override;
 
     // Makes a new manager with the registrations below and, when at least one of them holds,
@@ -24,3 +26,9 @@ public:
     static BOOL CheckOpenNames(const std::string& protocolStackName, const std::string& interfaceName,
                                const std::string& portName, CErrorInfo* pErrorInfo);
 };
+
+// For tests: called on the thread that ends a communication model, as its end begins (before its
+// stacks, their interfaces and device watches go), so that a test can hold the end there and see
+// what other threads can do meanwhile. An empty function removes it.
+using CommunicationModelEndHook = std::function<void()>;
+void SetCommunicationModelEndHook(CommunicationModelEndHook hook);

@@ -49,6 +49,9 @@ public:
     }
     // TRUE when no thread holds the lock (a moment's view: only a holder's own view lasts).
     BOOL IsFree() const { return m_owner.load(std::memory_order_relaxed) == 0 ? TRUE : FALSE; }
+    // The threads now in a wait for the lock (a moment's view), for tests that must know that a
+    // waiter is there before they go on.
+    int GetWaiterCount() const { return m_waiters.load(); }
     // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
     BOOL SetAbort(LONG value);
     // Ends the waiting acquisitions as an abort does, but apart from the abort value, which

@@ -102,6 +102,8 @@ public:
     BOOL TryLock();
     BOOL Unlock() { return m_pLock ? m_pLock->Unlock(m_layerTag) : FALSE; }
     BOOL IsLocked() const { return m_pLock ? m_pLock->IsLocked(m_layerTag) : FALSE; }
+    // The threads now in a wait for the record lock (a moment's view, for tests).
+    int GetLockWaiterCount() const { return m_pLock ? m_pLock->GetWaiterCount() : 0; }
     // A nonzero value makes every waiter on the record lock give up after its current step.
     BOOL SetLockAbort(LONG value);
 

@@ -106,56 +106,6 @@ TEST_F(ConcurrencyTest, FramesSentWhileTheLastCommunicationClosesCompleteOrFail)
     }
 }
 
-// A close that releases the model lets the model go only after the facade's lock: the joins of
-// the model's device watch threads, most of the close's time, hold up no call on another
-// thread. Waiting for them, a thread that keeps calling the facade would get hardly a call
-// through while the close runs; it gets thousands through (in the best of a few rounds, so
-// that a loaded machine cannot hide it).
-TEST_F(ConcurrencyTest, TheEndOfAReleasedModelHoldsUpNoCallOnAnotherThread)
-{
-    using Clock = std::chrono::steady_clock;
-    int mostCallsDuringAClose = 0;
-    for (int round = 0; round < 5; ++round)
-    {
-        const HANDLE hCan = OpenCan();
-        ASSERT_NE(hCan, nullptr);
-        std::atomic<bool> stop{false};
-        std::atomic<int> calls{0};
-        std::atomic<Clock::rep> closeStart{Clock::time_point::max().time_since_epoch().count()};
-        std::vector<Clock::time_point> endsOfCallsBegunInTheClose;
-        endsOfCallsBegunInTheClose.reserve(1 << 20);
-        std::thread caller([&] {
-            while (!stop.load())
-            {
-                BYTE nodeId = 0;
-                WORD networkId = 0;
-                DWORD code = 0;
-                const auto start = Clock::now();
-                VCM_GetGatewaySettings(nullptr, &nodeId, &networkId, &code); // takes the facade lock
-                if (start.time_since_epoch().count() > closeStart.load() &&
-                    endsOfCallsBegunInTheClose.size() < endsOfCallsBegunInTheClose.capacity())
-                    endsOfCallsBegunInTheClose.push_back(Clock::now());
-                ++calls;
-            }
-        });
-        while (calls.load() < 100)
-            std::this_thread::yield();
-        closeStart = Clock::now().time_since_epoch().count();
-        DWORD code = kUntouched;
-        EXPECT_TRUE(VCM_CloseCommunication(hCan, &code)) << std::hex << code;
-        const auto closeEnd = Clock::now();
-        stop = true;
-        caller.join();
-        EXPECT_FALSE(HasCommunicationModel());
-        const int during = static_cast<int>(std::count_if(endsOfCallsBegunInTheClose.begin(),
-                                                          endsOfCallsBegunInTheClose.end(),
-                                                          [&](Clock::time_point end) { return end < closeEnd; }));
-        mostCallsDuringAClose = std::max(mostCallsDuringAClose, during);
-    }
-    // Held up, only the few calls that come before the close takes the lock get through.
-    EXPECT_GE(mostCallsDuringAClose, 500);
-}
-
 using RecorderConcurrencyTest = apitest::DriveApiTest;
 
 TEST_F(RecorderConcurrencyTest, RecorderCallsWhileTheOnlyDriveClosesAndReopensCompleteOrFail)

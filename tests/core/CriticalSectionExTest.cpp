@@ -92,16 +92,17 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
     EXPECT_FALSE(lock.LockTimed(0, "zero"));
     EXPECT_LT(ElapsedMs(start), 50u);
 
-    // Used up in whole 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends
-    // with the third step at about 300 ms. The upper bounds leave room for a busy machine but
-    // not for a step of a second.
+    // Used up in 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends after the
+    // step in which the time is up, not before it (about 300 ms when each wait takes its whole
+    // step; a busy machine's late wake-ups put the time-out within an earlier one). The upper
+    // bounds leave room for a busy machine but not for a step of a second.
     struct Case
     {
         DWORD timeout;
         UINT64 atLeast;
         UINT64 atMost;
     };
-    for (const Case& c : {Case{1, 90, 400}, Case{250, 290, 700}})
+    for (const Case& c : {Case{1, 90, 950}, Case{250, 250, 950}})
     {
         SCOPED_TRACE(c.timeout);
         start = MonotonicMilliseconds();
@@ -112,14 +113,15 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
         EXPECT_FALSE(lock.IsLocked("timed"));
     }
 
+    // Timed from before the releaser starts, whose sleep may begin well before this thread goes on.
+    start = MonotonicMilliseconds();
     std::thread releaser([&] {
         SleepMilliseconds(200);
         holder.Release();
     });
-    start = MonotonicMilliseconds();
     EXPECT_TRUE(lock.LockTimed(0xFFFFFFFF, "forever"));
-    EXPECT_GE(ElapsedMs(start), 150u);
-    EXPECT_LE(ElapsedMs(start), 1500u);
+    EXPECT_GE(ElapsedMs(start), 200u);
+    EXPECT_LE(ElapsedMs(start), 5000u);
     EXPECT_TRUE(lock.IsLocked("forever"));
     releaser.join();
     EXPECT_TRUE(lock.Unlock("forever"));

@@ -378,7 +378,14 @@ TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingO
         const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
         return std::make_pair(result, ErrorCodeOf(command));
     });
-    std::this_thread::sleep_for(50ms);
+    // The close begins once that command waits at the record.
+    CHandleRegistration_PS* pRecord = nullptr;
+    ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
+    bool queued = false;
+    for (const auto start = std::chrono::steady_clock::now();
+         !queued && std::chrono::steady_clock::now() - start < k_TestWaitBound; std::this_thread::sleep_for(1ms))
+        queued = pRecord->GetLockWaiterCount() != 0;
+    ASSERT_TRUE(queued) << "the second command never waited at the record";
 
     auto closer = std::async(std::launch::async, [&] { return pMap->UnregisterHandle(handle); });
     // Observed while the first command still runs; released before any check can stop the test.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,14 @@ public:
         delete pJournal;
         pJournal = nullptr;
         referencesAfterClose = references.load();
+        callEnded = true;
         return HOST_S_OK;
     }
 
     CEventJournal* pJournal = nullptr;
     std::atomic<LONG> referencesDuringDelivery{0};
     std::atomic<LONG> referencesAfterClose{0};
+    std::atomic<bool> callEnded{false};
 };
 } // namespace
 
@@ -126,7 +129,12 @@ TEST(EventJournalHandling, ASinkMayCloseItsJournalDuringTheDelivery)
     sink.pJournal->AddTransaction(&transaction);
 
     ASSERT_TRUE(sink.WaitForDeliveries(1));
-    // The delivery thread ends by itself, touching nothing of the journal it lost.
+    // The call into the sink ends (its delivery is noted before the close, the end after it) ...
+    const UINT64 start = MonotonicMilliseconds();
+    while (!sink.callEnded && MonotonicMilliseconds() - start < 10000)
+        SleepMilliseconds(1);
+    ASSERT_TRUE(sink.callEnded);
+    // ... and the delivery thread ends by itself, touching nothing of the journal it lost.
     EXPECT_TRUE(WaitForThreadCountAtMost(threadsBefore));
     ASSERT_EQ(sink.Deliveries().size(), 1u);
     EXPECT_NE(sink.Deliveries()[0].text.find("Name=\"WriteData\""), std::string::npos);

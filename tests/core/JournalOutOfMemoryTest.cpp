@@ -167,11 +167,18 @@ TEST(JournalOutOfMemory, DropsWhatItCannotRecordAndNeverThrows)
         }
         // Without the replaced allocation functions (a run-time that keeps its own) nothing fails.
         EXPECT_GT(failAt, 0) << "no allocation was made to fail";
-        // The last round failed nothing: it reported the whole tree, once.
+        // The last round failed nothing: it reported the whole tree, once. The event journal
+        // delivers in the order fired, later: its last delivery is that round's, once it came.
+        const auto whole = [](const std::string& text) {
+            return text.find("Name=\"SegmentRead\"") != std::string::npos &&
+                   text.find("Name=\"ReadData\"") != std::string::npos;
+        };
         if (eventJournal)
         {
             ASSERT_TRUE(sink.WaitForDeliveries(1));
-            SleepMilliseconds(30);
+            const UINT64 start = MonotonicMilliseconds();
+            while (!whole(sink.Deliveries().back().text) && MonotonicMilliseconds() - start < 10000)
+                SleepMilliseconds(1);
             complete = sink.Deliveries().back().text;
         }
         else

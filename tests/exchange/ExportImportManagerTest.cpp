@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "ProcessWorld.h"
@@ -542,12 +543,39 @@ TEST(ExportImportEntryPoints, ExportAndImportParameterRunThroughTheLibrary)
 
 namespace
 {
+// The scripted user, who also notes each text the progress window's status line is given, as it
+// is given (a text set again unchanged is noted once, the empty line before the first not at all).
+class CStatusTextRecorder : public CScriptedUiBackend
+{
+public:
+    using CScriptedUiBackend::CScriptedUiBackend;
+    void Invalidated(CWnd& window) override
+    {
+        if (window.GetDlgCtrlID() != Progress::IDC_STATUS_TEXT)
+            return;
+        const std::string text = window.GetWindowText();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!text.empty() && (m_texts.empty() || m_texts.back() != text))
+            m_texts.push_back(text);
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+};
+
 // A "ZUNA2 P" import of an XDC file behind the progress dialog: the controller's part and each
 // network part reach their nodes; each status text is shown as it comes.
 TEST(ExportImportManager, AControllerImportWithTheDialogShowsEachStatusText)
 {
     CManualClock uiClock;
-    CScriptedBackendScope backend(uiClock, 4000);
+    const auto recorder = std::make_shared<CStatusTextRecorder>(uiClock, 4000);
+    CScriptedBackendScope backend(recorder);
     CWrapperWorld world(Target::Plc2OverSerialV2);
     zsim::ObjectDictionary& controller = world.Objects();
     // The remote node list: part 0 to network 1 node 6, part 1 to network 2 node 5.
@@ -576,15 +604,11 @@ TEST(ExportImportManager, AControllerImportWithTheDialogShowsEachStatusText)
     manager.SetDeviceHandle(world.Handle(), &stack);
     ASSERT_TRUE(manager.SelectDevice("ZUNA2 P"));
 
-    // Every round of the modal loop reads the status text; the texts in the order they showed.
-    std::vector<std::string> shown;
+    // Every round of the modal loop reads the caption and the headline.
     std::string caption, headline;
     std::function<void(CDialog&)> watch = [&](CDialog& d) {
         caption = d.GetWindowText();
         headline = d.GetDlgItemText(Progress::IDC_HEADLINE);
-        const std::string status = d.GetDlgItemText(Progress::IDC_STATUS_TEXT);
-        if (shown.empty() || shown.back() != status)
-            shown.push_back(status);
         backend->Do(watch);
     };
     backend->Do(watch);
@@ -604,7 +628,15 @@ TEST(ExportImportManager, AControllerImportWithTheDialogShowsEachStatusText)
     EXPECT_EQ(caption, "Parameter Import");
     EXPECT_EQ(headline, "Importing Parameter from XDC File");
     EXPECT_EQ(finalStatus, "Parameter Import successful");
-    EXPECT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(recorder->Texts(), (std::vector<std::string>{"Starting Parameter Import",
+                                                            "Loading File",
+                                                            "Master Network: Reading ObjectDictionary from File",
+                                                            "Master Network: Writing ObjectDictionary to Device",
+                                                            "Internal Network: Reading ObjectDictionary from File",
+                                                            "Internal Network: Writing ObjectDictionary to Device",
+                                                            "Slave Network: Reading ObjectDictionary from File",
+                                                            "Slave Network: Writing ObjectDictionary to Device",
+                                                            "Parameter Import successful"}));
     BOOL success = FALSE;
     DWORD code = 1;
     ASSERT_TRUE(manager.GetResult(&success, &code));

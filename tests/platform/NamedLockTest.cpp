@@ -139,7 +139,7 @@ TEST(ProcessIdentity, AReusedIdIsNotTheOldProcess)
     EXPECT_TRUE(IsSameProcessRunning(childIdentity));
     kill(child, SIGKILL);
     // Ended but not yet reaped: already not running.
-    for (int i = 0; i < 200 && IsProcessRunning(static_cast<DWORD>(child)); ++i)
+    for (int i = 0; i < 2000 && IsProcessRunning(static_cast<DWORD>(child)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(IsSameProcessRunning(childIdentity));
     waitpid(child, nullptr, 0);

@@ -1,6 +1,10 @@
 // The application object's unload and the release of the device model, and the device-command
 // frame of the device facade, with a ZUNA2 drive open on the simulated IXXAT adapter.
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "ApiWorld.h"
@@ -119,5 +123,45 @@ TEST_F(LifecycleTest, TheDeviceCommandFrameSetsArgumentsAndCopiesResults)
     EXPECT_EQ(code, 0x10000003u);
     EXPECT_EQ(motorType, 10);
     TheApp().ExitInstance();
+}
+
+// A close that releases the model lets the model end only after the facade's lock: the end (its
+// stacks, interfaces and device watch threads go) holds up no call on another thread. The end is
+// held where it begins until a call that another thread starts only then has come back; a call
+// held up by the lock could not come back before the end goes on.
+TEST_F(LifecycleTest, TheEndOfAReleasedModelHoldsUpNoCallOnAnotherThread)
+{
+    const HANDLE hCan = OpenCan();
+    ASSERT_NE(hCan, nullptr);
+    std::promise<void> endBegun;
+    std::promise<void> callDone;
+    std::shared_future<void> callDoneSeen = callDone.get_future().share();
+    std::atomic<bool> ended{false};
+    std::atomic<bool> callDoneDuringTheEnd{false};
+    struct SHookScope
+    {
+        ~SHookScope() { SetCommunicationModelEndHook({}); }
+    } hookScope;
+    SetCommunicationModelEndHook([&] {
+        if (ended.exchange(true))
+            return;
+        endBegun.set_value();
+        callDoneDuringTheEnd = callDoneSeen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    std::thread caller([&, begun = endBegun.get_future()] {
+        if (begun.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return;
+        BYTE nodeId = 0;
+        WORD networkId = 0;
+        DWORD code = 0;
+        VCM_GetGatewaySettings(nullptr, &nodeId, &networkId, &code); // takes the facade lock
+        callDone.set_value();
+    });
+    DWORD code = kUntouched;
+    EXPECT_TRUE(VCM_CloseCommunication(hCan, &code)) << std::hex << code;
+    caller.join();
+    EXPECT_TRUE(ended) << "the close released the model";
+    EXPECT_TRUE(callDoneDuringTheEnd) << "the call on the other thread waited for the model's end";
+    EXPECT_FALSE(HasCommunicationModel());
 }
 } // namespace

@@ -503,23 +503,41 @@ CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_uniq
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
-            // Mapped is not yet drawn: the box draws in its next round.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            XWindowAttributes attributes{};
-            XGetWindowAttributes(display, box, &attributes);
-            if (XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(attributes.width),
-                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
+            const auto capture = [&] {
+                CRasterImage picture;
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(display, box, &attributes);
+                if (XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(attributes.width),
+                                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
+                {
+                    picture = CRasterImage(attributes.width, attributes.height);
+                    for (int y = 0; y < attributes.height; ++y)
+                        for (int x = 0; x < attributes.width; ++x)
+                        {
+                            const unsigned long p = XGetPixel(image, x, y);
+                            picture.pixels[static_cast<size_t>(y) * picture.width + x] =
+                                RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
+                        }
+                    XDestroyImage(image);
+                }
+                return picture;
+            };
+            // Mapped is not yet drawn: the box draws in a round of its own, which a busy machine
+            // may give it late. Its picture is taken once drawn (more than its background) and
+            // the same in two looks a moment apart, within seconds.
+            CRasterImage& picture = m_state->picture;
+            for (int look = 0; look < 100; ++look)
             {
-                CRasterImage& picture = m_state->picture;
-                picture = CRasterImage(attributes.width, attributes.height);
-                for (int y = 0; y < attributes.height; ++y)
-                    for (int x = 0; x < attributes.width; ++x)
-                    {
-                        const unsigned long p = XGetPixel(image, x, y);
-                        picture.pixels[static_cast<size_t>(y) * picture.width + x] =
-                            RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
-                    }
-                XDestroyImage(image);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                CRasterImage next = capture();
+                const bool drawn = !next.pixels.empty() &&
+                                   std::any_of(next.pixels.begin(), next.pixels.end(),
+                                               [&](COLORREF c) { return c != next.pixels.front(); });
+                const bool settled = drawn && next.width == picture.width && next.height == picture.height &&
+                                     next.pixels == picture.pixels;
+                picture = std::move(next);
+                if (settled)
+                    break;
             }
             CloseAsItsCloseBoxWould(display, box);
             break;

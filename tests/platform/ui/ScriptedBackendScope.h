@@ -12,6 +12,11 @@ public:
         : m_backend(std::make_shared<CScriptedUiBackend>(clock, idleLimitMs)), m_previous(SetUiBackend(m_backend))
     {
     }
+    // Installs a scripted backend of the test's own (one that also notes what it is shown).
+    explicit CScriptedBackendScope(std::shared_ptr<CScriptedUiBackend> backend)
+        : m_backend(std::move(backend)), m_previous(SetUiBackend(m_backend))
+    {
+    }
     ~CScriptedBackendScope() { SetUiBackend(m_previous); }
     CScriptedBackendScope(const CScriptedBackendScope&) = delete;
     CScriptedBackendScope& operator=(const CScriptedBackendScope&) = delete;
