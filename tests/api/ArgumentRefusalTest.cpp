@@ -160,6 +160,24 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
         {"ReadChannelDataVector, a vector larger than the buffer",
          [&](DWORD* c) { return VCM_ReadChannelDataVector(hDrive, 1, vector, 15, c); }, kBufferTooSmall},
         {"a drive closed already", [&](DWORD* c) { return VCM_CloseDrive(hSecond, c); }, kHandleNotValid},
+        {"a drive command on a drive closed already",
+         [&](DWORD* c) {
+             LONG position = 0;
+             return VCM_GetPositionIs(hSecond, &position, c);
+         },
+         kHandleNotValid},
+        {"a recorder command on a drive closed already",
+         [&](DWORD* c) {
+             BOOL running = FALSE;
+             return VCM_IsRecorderRunning(hSecond, &running, c);
+         },
+         kHandleNotValid},
+        {"an object read on a drive closed already",
+         [&](DWORD* c) {
+             DWORD read = 0;
+             return VCM_GetObject(hSecond, 0x1008, 0, vector, sizeof vector, &read, c);
+         },
+         kHandleNotValid},
         // Kept, and marked in the header: the drive's state machine leaves no way to enable.
         {"SetEnableState on a drive in fault",
          [&](DWORD* c) {
@@ -175,7 +193,22 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
              return VCM_GetMotorType(hPlc, &motorType, c);
          },
          0},
+        {"a motion function on a PLC", [&](DWORD* c) {
+             LONG position = 0;
+             return VCM_GetPositionIs(hPlc, &position, c);
+         },
+         0},
+        {"a recorder function on a PLC", [&](DWORD* c) {
+             BOOL running = FALSE;
+             return VCM_IsRecorderRunning(hPlc, &running, c);
+         },
+         0},
         {"a PLC function on a drive", [&](DWORD* c) { return VCM_StopPlc(hDrive, c); }, 0},
+        {"a process image function on a drive", [&](DWORD* c) {
+             BYTE image[224] = {};
+             return VCM_GetProcessOutputImage(hDrive, image, c);
+         },
+         0},
         // Kept: a variable table that cannot be read leaves the table empty without a code.
         {"InitVariableTable of no path", [&](DWORD* c) { return VCM_InitVariableTable(hPlc, "", c); }, 0},
         {"InitVariableTable of a missing folder",
