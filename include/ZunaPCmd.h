@@ -221,6 +221,7 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxSt
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
+/* While no communication is open these fail with the code untouched. */
 
 /* Sends a CAN frame of Length bytes (1 to 8) with the 11-bit identifier CobID (up to 0x7FF). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, const void* pData, DWORD* pErrorCode);
