@@ -16,6 +16,28 @@
  *   ZUNAPCMD_ERROR_BAD_PARAMETER and the buffer stays as it was.
  * - A null name or output argument fails with ZUNAPCMD_ERROR_NULL_POINTER and sends nothing (a
  *   selection answers a null buffer with ZUNAPCMD_ERROR_BAD_PARAMETER).
+ * - Bytes sent from a host buffer (VCM_SetObject, VCM_SetVariable, VCM_SetProcessInput,
+ *   VCM_SetProcessInputImage, VCM_SendCANFrame) are refused before anything is sent: a count of 0
+ *   with ZUNAPCMD_ERROR_BAD_PARAMETER, a null buffer with ZUNAPCMD_ERROR_NULL_POINTER. A number
+ *   beyond what its field carries (a CAN frame's length or COB-ID, an NMT service's specifier or
+ *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
+ * - A handle that is not open (never opened, or closed already) fails with 0x10000003 ("Handle is
+ *   not valid"), except in the device commands while no drive or PLC is open (below). A close
+ *   waits for a call under way on its handle; the call fails with 0x10000003 when the close cut
+ *   it short, and so does a call that waited for the close.
+ * - Calls that wait: VCM_ColdstartPlc, VCM_WarmstartPlc, VCM_HotstartPlc and VCM_StopPlc up to
+ *   10 s for the controller to answer again, VCM_ClearPlcProgram up to 30 s, VCM_ResetDevice up to
+ *   20 s, VCM_SetEnableState and VCM_SetDisableState up to 5 s a step; VCM_DownloadProgram,
+ *   VCM_ImportParameter and VCM_ExportParameter until the whole transfer has ended (a shown
+ *   progress dialog 3 s more); VCM_WaitForTargetReached and VCM_WaitForHomingAttained up to their
+ *   Timeout; a search until it has tried its settings; a dialog until it is closed. Any other call
+ *   makes one or a few exchanges with the device, each within the communication's time-out.
+ * - Units: velocities in rpm (until VCM_SetVelocityUnits changes them), accelerations in rpm/s,
+ *   positions in quadcounts (four per encoder pulse), recorder sampling periods in units of
+ *   100 us, time-outs and windows' times in ms.
+ * - A function of a drive's configuration, state machine, modes and motion or recorder on a PLC
+ *   handle, and a PLC command on a drive handle, fail with code 0. (The inputs and outputs
+ *   functions reach a PLC's objects, and fail with the PLC's code for an object it lacks.)
  * - Name selections deliver one entry per call: a nonzero StartOfSelection refills the list and
  *   returns its first entry, each later call with StartOfSelection 0 the next one; the end flag
  *   is 1 with the last entry. Reading past the end fails with ZUNAPCMD_ERROR_BAD_PARAMETER. Each
@@ -119,9 +141,9 @@ typedef uint32_t DWORD;
 /* ---- Communications and gateways ---------------------------------------------------------- */
 
 /* Opens ProtocolStackName ("CANopen", "TARLO SERIAL V2") on a port of an interface; the same
-   names again give the same handle. The interface and port names are entries of
-   VCM_GetInterfaceNameSelection and VCM_GetPortNameSelection for that stack, such as
-   "IXXAT_USB-to-CAN compact 0" with "CAN0" for "CANopen", or "RS232" with "COM1" for
+   names again give the same handle, so that one close ends both opens. The interface and port
+   names are entries of VCM_GetInterfaceNameSelection and VCM_GetPortNameSelection for that stack,
+   such as "IXXAT_USB-to-CAN compact 0" with "CAN0" for "CANopen", or "RS232" with "COM1" for
    "TARLO SERIAL V2". */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunication(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, DWORD* pErrorCode);
 /* The open-communication dialog; a cancel gives 0 with code 0, no display 0 with
@@ -129,8 +151,10 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunication(const char* ProtocolStac
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunicationDlg(DWORD* pErrorCode);
 /* Baud rate and time-out (ms) of a communication or gateway. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProtocolStackSettings(HANDLE hCommunication, DWORD Baudrate, DWORD Timeout, DWORD* pErrorCode);
+/* The baud rate and time-out (ms) that VCM_SetProtocolStackSettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode);
-/* Leaves the code untouched on success. */
+/* Closes a communication, shared by every open of its names. Leaves the code untouched on
+   success; a communication that is not open gives 0x10000003 ("Handle is not valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode);
 /* Closes every communication opened on an interface; gateways stay open. Leaves the code
    untouched on success. */
@@ -148,22 +172,27 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGateway(const char* ProtocolStackName,
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGatewayDlg(HANDLE hCommunication, DWORD* pErrorCode);
 /* Node id of the controller and the remote network behind it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetGatewaySettings(HANDLE hGateway, BYTE NodeId, WORD RemoteNetworkId, DWORD* pErrorCode);
+/* The node id and remote network that VCM_SetGatewaySettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId, DWORD* pErrorCode);
+/* Closes a gateway; a gateway that is not open gives 0x10000003 ("Handle is not valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseGateway(HANDLE hGateway, DWORD* pErrorCode);
 /* Closes every gateway of every communication; the handle is not read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode);
 
 /* ---- Names, selections and handles (selections leave the code untouched on success) ------- */
 
+/* The protocol stacks a communication can be opened with ("CANopen", "TARLO SERIAL V2"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* The interfaces that ProtocolStackName runs on, as VCM_OpenCommunication takes them: "RS232"
    and "USB" for "TARLO SERIAL V2", one name per CAN adapter for "CANopen" (such as
    "IXXAT_USB-to-CAN compact 0"). The ports of one of them come from VCM_GetPortNameSelection:
    "COM1" on "RS232", "CAN0" on a CAN adapter. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pInterfaceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The ports of an interface, as VCM_OpenCommunication takes them. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortNameSelection(const char* ProtocolStackName, const char* InterfaceName, BOOL StartOfSelection, char* pPortNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* A null pBaudrateSel reads the end flag without taking the entry. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetBaudrateSelection(const char* ProtocolStackName, const char* InterfaceName, const char* PortName, BOOL StartOfSelection, DWORD* pBaudrateSel, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The protocol stacks a gateway can be opened with ("CANopen"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayProtocolStackNameSelection(BOOL StartOfSelection, char* pProtocolStackNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* The controllers that can serve as gateway for ProtocolStackName. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayNameSelection(const char* ProtocolStackName, BOOL StartOfSelection, char* pGatewayNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
@@ -173,11 +202,15 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCommunicationHandle(const char* ProtocolS
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayHandle(const char* ProtocolStackName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
 /* The communication or gateway beneath a drive or PLC; the two functions are one. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode);
+/* The same as VCM_GetDeviceCommunicationHandle. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceGatewayHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode);
 /* The names of a communication or gateway; the two stack-name functions are one. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackName(HANDLE hCommunication, char* pProtocolStackName, WORD MaxStrSize, DWORD* pErrorCode);
+/* The same as VCM_GetProtocolStackName. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayProtocolStackName(HANDLE hCommunication, char* pProtocolStackName, WORD MaxStrSize, DWORD* pErrorCode);
+/* The interface a communication was opened on. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetInterfaceName(HANDLE hCommunication, char* pInterfaceName, WORD MaxStrSize, DWORD* pErrorCode);
+/* The port a communication was opened on. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPortName(HANDLE hCommunication, char* pPortName, WORD MaxStrSize, DWORD* pErrorCode);
 /* The controller beneath a gateway. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayName(HANDLE hGateway, char* pGatewayName, WORD MaxStrSize, DWORD* pErrorCode);
@@ -192,20 +225,27 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxSt
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
+/* While no communication is open these fail with the code untouched. */
 
+/* Sends a CAN frame of Length bytes (1 to 8) with the 11-bit identifier CobID (up to 0x7FF). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, const void* pData, DWORD* pErrorCode);
-/* Sends a remote request and copies at most Length bytes of the answer to pData. */
+/* Sends a remote request for CobID (up to 0x7FF) and copies at most Length bytes (up to 8) of the
+   answer to pData, which must be there unless Length is 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_RequestCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, void* pData, DWORD* pErrorCode);
-/* Waits up to Timeout ms for a frame of CobID and copies at most Length bytes of it to pData. */
+/* Waits up to Timeout ms for a frame of CobID (up to 0x7FF) and copies at most Length bytes of it
+   to pData, which must be there unless Length is 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, void* pData, DWORD Timeout, DWORD* pErrorCode);
+/* The NMT service CommandSpecifier (0 to 0xFF; more gives ZUNAPCMD_ERROR_BAD_PARAMETER) to all
+   nodes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTService(HANDLE hCommunication, WORD CommandSpecifier, DWORD* pErrorCode);
-/* The NMT service for one node (0: all nodes). */
+/* The NMT service CommandSpecifier (up to 0xFF) for node NodeId (1 to 127; 0: all nodes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendNMTServiceEx(HANDLE hCommunication, WORD NodeId, WORD CommandSpecifier, DWORD* pErrorCode);
 
 /* ---- Drives and PLCs ------------------------------------------------------------------------ */
 
 /* Opens the drive DeviceName ("ZUNA2") on a "CANopen" communication or gateway; on another stack
-   ("TARLO SERIAL V2") it fails with ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE. */
+   ("TARLO SERIAL V2") it fails with ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE. Each open gives a
+   handle of its own, closed by its own VCM_CloseDrive. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDrive(const char* DeviceName, HANDLE hCommunication, DWORD* pErrorCode);
 /* Opens the PLC DeviceName ("ZUNA2 P") on a "TARLO SERIAL V2" or "CANopen" communication or
    gateway. */
@@ -213,21 +253,32 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlc(const char* DeviceName, HANDLE hCo
 /* The open-drive and open-PLC dialogs; a cancel gives 0 with code 0, no display 0 with
    ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode);
+/* See VCM_OpenDriveDlg. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode);
 /* The node id under which a drive or PLC handle addresses its device. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDriveSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
+/* See VCM_SetDriveSettings. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPlcSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
+/* The node id that VCM_SetDriveSettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
+/* The node id that VCM_SetPlcSettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcSettings(HANDLE hDevice, BYTE* pNodeId, DWORD* pErrorCode);
+/* Closes a drive handle (the communication stays open). It writes its code on success as well
+   (0); a handle that is not open gives 0x10000003. A call under way on the handle ends first. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseDrive(HANDLE hDevice, DWORD* pErrorCode);
+/* Closes a PLC handle, as VCM_CloseDrive does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClosePlc(HANDLE hDevice, DWORD* pErrorCode);
 /* Both close every drive and every PLC. Leave the code untouched on success. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllDrives(DWORD* pErrorCode);
+/* The same as VCM_CloseAllDrives. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllPlc(DWORD* pErrorCode);
+/* The drives VCM_OpenDrive takes ("ZUNA2"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
+/* The PLCs VCM_OpenPlc takes ("ZUNA2 P"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
 /* The handle of an open drive or PLC with that device name and node id; pReservedName is not read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveHandle(const char* pReservedName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
+/* See VCM_GetDriveHandle. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcHandle(const char* pReservedName, const char* DeviceName, BYTE NodeId, HANDLE* pHandle, DWORD* pErrorCode);
 /* The device beneath a drive or PLC handle ("ZUNA2", "ZUNA2 P"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceName(HANDLE hDevice, char* pDeviceName, WORD MaxStrSize, DWORD* pErrorCode);
@@ -241,30 +292,46 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetErrorInfo(DWORD ErrorCode, char* pErrorIn
    object of 1 or 2 bytes, two for one of 4. SamplingPeriod counts units of 100 us; the
    preceding samples (kept from before the trigger) count samples. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetRecorderParameter(HANDLE hDevice, WORD SamplingPeriod, WORD NbOfPrecedingSamples, DWORD* pErrorCode);
+/* The sampling period (units of 100 us) and preceding samples that VCM_SetRecorderParameter set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* pSamplingPeriod, WORD* pNbOfPrecedingSamples, DWORD* pErrorCode);
+/* Adds a trigger (ZUNAPCMD_TRIGGER_*) to those that end a recording. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
+/* Removes every trigger. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAllTriggers(HANDLE hDevice, DWORD* pErrorCode);
+/* Records the object ObjectIndex:ObjectSubIndex of ObjectSize bytes (1, 2 or 4) in channel 1 to 4. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateChannel(HANDLE hDevice, BYTE ChannelNumber, WORD ObjectIndex, BYTE ObjectSubIndex, BYTE ObjectSize, DWORD* pErrorCode);
+/* Clears all four channels. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAllChannels(HANDLE hDevice, DWORD* pErrorCode);
+/* Starts the recorder. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StartRecorder(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the recorder. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopRecorder(HANDLE hDevice, DWORD* pErrorCode);
+/* Triggers the recorder at once. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ForceTrigger(HANDLE hDevice, DWORD* pErrorCode);
+/* Whether the recorder records. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderRunning(HANDLE hDevice, BOOL* pRunning, DWORD* pErrorCode);
+/* Whether a trigger has come. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_IsRecorderTriggered(HANDLE hDevice, BOOL* pTriggered, DWORD* pErrorCode);
-/* The samples per channel. */
+/* The samples per channel that the recorder's buffer holds, recorded or not (VCM_ReadDataBuffer
+   tells how many have been recorded so far). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelVectorSize(HANDLE hDevice, DWORD* pVectorSize, DWORD* pErrorCode);
 /* The channel's samples, oldest first; VectorSize counts the bytes of pDataVector, which must
-   hold the whole vector (samples per channel times 2 or 4 bytes). */
+   hold the whole vector (samples per channel times 2 or 4 bytes). Refused before the drive is
+   read: a null pDataVector (ZUNAPCMD_ERROR_NULL_POINTER), a channel other than 1 to 4 or one
+   without an activated object (ZUNAPCMD_ERROR_BAD_PARAMETER). After the read a VectorSize too
+   small gives 0x1000000E ("Buffer is too small!"), numbers of the drive that name no vector
+   within its buffer ZUNAPCMD_ERROR_BAD_PARAMETER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataVector, DWORD VectorSize, DWORD* pErrorCode);
 /* Shows the recorded data in the "Display Data" window until the user closes it. It writes no
    code of its own: the code holds what the handle's check left (0 for an open drive). FALSE
    without a display (nothing is shown and the recorder is not read) and when channel 1 has no
    activated object. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pErrorCode);
-/* Reads the recording and saves it as rda, csv or txt, by the name's extension. A missing folder
-   gives ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
-   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was; another extension gives
-   FALSE with no code of its own. */
+/* Reads the recording and saves it as rda, csv or txt, by the name's extension (in any case). A
+   null FileName gives ZUNAPCMD_ERROR_NULL_POINTER and another extension
+   ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED, both before the drive is read. A missing folder gives
+   ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
@@ -273,7 +340,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, cons
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadDataBuffer(HANDLE hDevice, BYTE* pDataBuffer, DWORD BufferSizeToRead, DWORD* pBufferSizeRead, WORD* pVectorStartOffset, WORD* pMaxNbOfSamples, WORD* pNbOfRecordedSamples, DWORD* pErrorCode);
 /* One channel's samples, oldest first, from a buffer of VCM_ReadDataBuffer with the numbers it
    gave; sends nothing. BufferSize and VectorSize count bytes: the channel's vector must lie
-   within the buffer, and pDataVector must hold it whole. */
+   within the buffer, and pDataVector must hold it whole. It writes no code of its own: a failure
+   leaves what the handle's check left (0 for an open drive). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYTE ChannelNumber, BYTE* pDataBuffer, DWORD BufferSize, BYTE* pDataVector, DWORD VectorSize, WORD VectorStartOffset, WORD MaxNbOfSamples, WORD NbOfRecordedSamples, DWORD* pErrorCode);
 
 /* ---- PLC program download, parameter export and import -------------------------------------- */
@@ -286,7 +354,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYT
    - with the code untouched when it did not start: no program data (or an empty file), or a
      program compiled for another firmware version than the PLC's (or versions that cannot be
      read, as on a closed handle); a message tells which;
-   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open. */
+   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open, else with
+     ZUNAPCMD_ERROR_NULL_POINTER for a null ProjectPath. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWORD* pErrorCode);
 /* Import and export of the parameters of a "ZUNA2" (".dcf" files) or a "ZUNA2 P" (".xdc"), the
    format chosen by the file name's extension (three lower-case letters). ShowDlg shows the
@@ -302,7 +371,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
      ZUNAPCMD_ERROR_ACCESS_DENIED when the file is not there or may not be read, and
      ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for a ".zpf" file of a "ZUNA2" (it needs a firmware
      package);
-   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open. */
+   - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open, else with
+     ZUNAPCMD_ERROR_NULL_POINTER for a null ParameterFileName. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFileName, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 /* The export takes its template from the firmware package FirmwareFileName; UserName and
    Description go into the file. Besides the refusals above it refuses, before anything is read
@@ -328,10 +398,12 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* 
  * A search fails with ZUNAPCMD_ERROR_BAD_PARAMETER when the names of the setting that answered do
  * not fit, and with ZUNAPCMD_ERROR_NO_SETTINGS_FOUND when nothing answered; either way the
  * caller's handles and names stay as they were and whatever the search opened is closed again.
- * On success the code is left as earlier steps wrote it and the handle variables hold the handles
- * found. A caller's drive or PLC handle that they replace is closed; so is a caller's
- * communication or gateway that they replace, unless another drive, PLC or gateway still runs
- * over it. */
+ * On success the code is left untouched and the handle variables hold the handles found. A
+ * caller's drive or PLC handle that they replace is closed; so is a caller's communication or
+ * gateway that they replace, unless another drive, PLC or gateway still runs over it.
+ *
+ * DialogMode: 0 shows the search's progress, 1 shows it and a box with the result at its end, 2
+ * runs unseen and shows only the result box, any other value runs unseen without the box. */
 
 /* Searches device, protocol stack, interface, port and baud rate, starting from the communication
    and the device that the handle variables hold (0: none); writes the four names and both
@@ -344,129 +416,271 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindGatewayCommunicationSettings(HANDLE* pGa
 /* These two search a drive, or a PLC, over the communication or behind the gateway given; each
    writes the device name and the handle. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindDriveCommunicationSettings(HANDLE* pDriveHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
+/* See VCM_FindDriveCommunicationSettings. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindPlcCommunicationSettings(HANDLE* pPlcHandle, HANDLE hCommunication, char* pDeviceName, WORD SizeName, DWORD DialogMode, DWORD* pErrorCode);
 
 /* ---- Drive configuration -------------------------------------------------------------------- */
 
+/* The motor type, written to 0x6402:00 in the numbering of the CiA 402 drive profile: 1 a
+   (brushed) DC motor, 10 a sinusoidal and 11 a trapezoidal permanent-magnet brushless (EC) motor. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMotorType(HANDLE hDevice, WORD MotorType, DWORD* pErrorCode);
+/* The motor type of 0x6402:00 (see VCM_SetMotorType); a failed read gives 10. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMotorType(HANDLE hDevice, WORD* pMotorType, DWORD* pErrorCode);
+/* The data of a DC motor: nominal current, maximal output current, thermal time constant; the
+   motor type stays. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDcMotorParameter(HANDLE hDevice, WORD NominalCurrent, WORD MaxOutputCurrent, WORD ThermalTimeConstant, DWORD* pErrorCode);
+/* The data that VCM_SetDcMotorParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDcMotorParameter(HANDLE hDevice, WORD* pNominalCurrent, WORD* pMaxOutputCurrent, WORD* pThermalTimeConstant, DWORD* pErrorCode);
+/* The data of an EC (brushless) motor: those of a DC motor and the pole pairs, written last; the
+   motor type stays. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEcMotorParameter(HANDLE hDevice, WORD NominalCurrent, WORD MaxOutputCurrent, WORD ThermalTimeConstant, BYTE NbOfPolePairs, DWORD* pErrorCode);
+/* The data that VCM_SetEcMotorParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEcMotorParameter(HANDLE hDevice, WORD* pNominalCurrent, WORD* pMaxOutputCurrent, WORD* pThermalTimeConstant, BYTE* pNbOfPolePairs, DWORD* pErrorCode);
+/* The position sensor type, written to the drive's 0x2210:02 in the drive's own numbering; each
+   sensor (incremental encoder, Hall sensors, SSI absolute encoder) has its parameter functions
+   below. Type 3 is the sensor without an encoder resolution: a parameter import writes none for
+   it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetSensorType(HANDLE hDevice, WORD SensorType, DWORD* pErrorCode);
+/* The position sensor type of 0x2210:02; a failed read gives 1. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetSensorType(HANDLE hDevice, WORD* pSensorType, DWORD* pErrorCode);
+/* The incremental encoder's resolution (pulses a turn; positions count four quadcounts a pulse) and
+   its polarity. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetIncEncoderParameter(HANDLE hDevice, DWORD EncoderResolution, BOOL InvertedPolarity, DWORD* pErrorCode);
+/* The data that VCM_SetIncEncoderParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIncEncoderParameter(HANDLE hDevice, DWORD* pEncoderResolution, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+/* The polarity of the Hall sensors. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetHallSensorParameter(HANDLE hDevice, BOOL InvertedPolarity, DWORD* pErrorCode);
+/* The polarity of the Hall sensors. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHallSensorParameter(HANDLE hDevice, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+/* The SSI absolute encoder's data rate, multi-turn and single-turn data bits and polarity. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetSsiAbsEncoderParameter(HANDLE hDevice, WORD DataRate, WORD NbOfMultiTurnDataBits, WORD NbOfSingleTurnDataBits, BOOL InvertedPolarity, DWORD* pErrorCode);
+/* The data that VCM_SetSsiAbsEncoderParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetSsiAbsEncoderParameter(HANDLE hDevice, WORD* pDataRate, WORD* pNbOfMultiTurnDataBits, WORD* pNbOfSingleTurnDataBits, BOOL* pInvertedPolarity, DWORD* pErrorCode);
+/* The largest following error (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxFollowingError(HANDLE hDevice, DWORD MaxFollowingError, DWORD* pErrorCode);
+/* The largest following error (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxFollowingError(HANDLE hDevice, DWORD* pMaxFollowingError, DWORD* pErrorCode);
+/* The largest velocity of any profile (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxProfileVelocity(HANDLE hDevice, DWORD MaxProfileVelocity, DWORD* pErrorCode);
+/* The largest velocity of any profile (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxProfileVelocity(HANDLE hDevice, DWORD* pMaxProfileVelocity, DWORD* pErrorCode);
+/* The largest acceleration of any profile (rpm/s). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMaxAcceleration(HANDLE hDevice, DWORD MaxAcceleration, DWORD* pErrorCode);
+/* The largest acceleration of any profile (rpm/s). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMaxAcceleration(HANDLE hDevice, DWORD* pMaxAcceleration, DWORD* pErrorCode);
+/* The P, I and D gains of the position regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionRegulatorGain(HANDLE hDevice, WORD P, WORD I, WORD D, DWORD* pErrorCode);
+/* The P, I and D gains of the position regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, WORD* pD, DWORD* pErrorCode);
+/* The velocity and acceleration feed-forward of the position regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionRegulatorFeedForward(HANDLE hDevice, WORD VelocityFeedForward, WORD AccelerationFeedForward, DWORD* pErrorCode);
+/* The velocity and acceleration feed-forward of the position regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionRegulatorFeedForward(HANDLE hDevice, WORD* pVelocityFeedForward, WORD* pAccelerationFeedForward, DWORD* pErrorCode);
+/* The P and I gains of the velocity regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityRegulatorGain(HANDLE hDevice, WORD P, WORD I, DWORD* pErrorCode);
+/* The P and I gains of the velocity regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, DWORD* pErrorCode);
+/* The velocity and acceleration feed-forward of the velocity regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityRegulatorFeedForward(HANDLE hDevice, WORD VelocityFeedForward, WORD AccelerationFeedForward, DWORD* pErrorCode);
+/* The velocity and acceleration feed-forward of the velocity regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityRegulatorFeedForward(HANDLE hDevice, WORD* pVelocityFeedForward, WORD* pAccelerationFeedForward, DWORD* pErrorCode);
+/* The P and I gains of the current regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetCurrentRegulatorGain(HANDLE hDevice, WORD P, WORD I, DWORD* pErrorCode);
+/* The P and I gains of the current regulator. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentRegulatorGain(HANDLE hDevice, WORD* pP, WORD* pI, DWORD* pErrorCode);
+/* Gives digital input InputNb the functionality Configuration, with its mask, polarity and
+   execution mask bits. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DigitalInputConfiguration(HANDLE hDevice, WORD InputNb, WORD Configuration, BOOL Mask, BOOL Polarity, BOOL ExecutionMask, DWORD* pErrorCode);
+/* Gives digital output OutputNb the functionality Configuration, with its state, mask and polarity
+   bits. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DigitalOutputConfiguration(HANDLE hDevice, WORD OutputNb, WORD Configuration, BOOL State, BOOL Mask, BOOL Polarity, DWORD* pErrorCode);
+/* Gives analog input InputNb the functionality Configuration, with its execution mask bit. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_AnalogInputConfiguration(HANDLE hDevice, WORD InputNb, WORD Configuration, BOOL ExecutionMask, DWORD* pErrorCode);
+/* The unit of velocities: dimension index and notation index (a power of ten); rpm until changed. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityUnits(HANDLE hDevice, BYTE VelocityDimensionIndex, int8_t VelocityNotationIndex, DWORD* pErrorCode);
+/* The velocity unit; the notation comes back as its unsigned byte (-3 as 253). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityUnits(HANDLE hDevice, BYTE* pVelocityDimension, BYTE* pVelocityNotation, DWORD* pErrorCode);
 
 /* ---- State machine and actual values -------------------------------------------------------- */
 
+/* Resets the device by NMT and waits for it to answer again (up to 20 s for a ZUNA2); only the
+   reset's own outcome is reported. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetDevice(HANDLE hDevice, DWORD* pErrorCode);
+/* Takes the drive to operation enabled, step by step from where it is: up to three controlword
+   steps, each waiting up to 5 s (1 s on a ZUNA) for its state (ZUNAPCMD_ERROR_TIMEOUT). From fault,
+   or another state without a way to operation enabled, it fails with code 0 (clear the fault
+   first). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEnableState(HANDLE hDevice, DWORD* pErrorCode);
+/* Takes the drive to switch on disabled, waiting for the state as VCM_SetEnableState does; in
+   fault or in switch on disabled nothing is sent; from another state without that way it fails
+   with code 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDisableState(HANDLE hDevice, DWORD* pErrorCode);
+/* A quick stop; only a drive in operation enabled is sent it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pErrorCode);
+/* Resets a fault (controlword fault reset). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
+/* Whether the drive is in operation enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEnableState(HANDLE hDevice, BOOL* pIsEnabled, DWORD* pErrorCode);
+/* Whether the drive is disabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDisableState(HANDLE hDevice, BOOL* pIsDisabled, DWORD* pErrorCode);
+/* Whether the drive is in quick stop active. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetQuickStopState(HANDLE hDevice, BOOL* pIsQuickStopped, DWORD* pErrorCode);
+/* Whether the drive is in fault. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetFaultState(HANDLE hDevice, BOOL* pIsInFault, DWORD* pErrorCode);
+/* Whether the target is reached (statusword bit 10). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMovementState(HANDLE hDevice, BOOL* pTargetReached, DWORD* pErrorCode);
+/* The actual position (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionIs(HANDLE hDevice, int32_t* pPositionIs, DWORD* pErrorCode);
+/* The actual velocity (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityIs(HANDLE hDevice, int32_t* pVelocityIs, DWORD* pErrorCode);
+/* The averaged actual velocity (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityIsAveraged(HANDLE hDevice, int32_t* pVelocityIsAveraged, DWORD* pErrorCode);
+/* The actual current. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIs(HANDLE hDevice, int16_t* pCurrentIs, DWORD* pErrorCode);
+/* The averaged actual current. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIsAveraged(HANDLE hDevice, int16_t* pCurrentIsAveraged, DWORD* pErrorCode);
-/* ZUNAPCMD_STATE_DISABLED, _ENABLED or _QUICKSTOP; another state fails with the code untouched. */
+/* ZUNAPCMD_STATE_DISABLED, _ENABLED or _QUICKSTOP as VCM_SetDisableState, VCM_SetEnableState and
+   VCM_SetQuickStopState do (so _ENABLED from fault fails with code 0); another state fails with the
+   code untouched. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetState(HANDLE hDevice, WORD State, DWORD* pErrorCode);
+/* ZUNAPCMD_STATE_*: the state the drive is in. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
 
 /* ---- Operation modes and motion ------------------------------------------------------------- */
 
+/* Operation mode ZUNAPCMD_MODE_PROFILE_POSITION. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateProfilePositionMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_PROFILE_VELOCITY. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateProfileVelocityMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_HOMING. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateHomingMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_INTERPOLATED_POSITION. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateInterpolatedPositionMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_POSITION. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_VELOCITY. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateVelocityMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_CURRENT. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateCurrentMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_MASTER_ENCODER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateMasterEncoderMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Operation mode ZUNAPCMD_MODE_STEP_DIRECTION. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateStepDirectionMode(HANDLE hDevice, DWORD* pErrorCode);
+/* Any operation mode (ZUNAPCMD_MODE_*). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetOperationMode(HANDLE hDevice, int8_t Mode, DWORD* pErrorCode);
+/* The operation mode (ZUNAPCMD_MODE_*). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetOperationMode(HANDLE hDevice, int8_t* pMode, DWORD* pErrorCode);
+/* Velocity (rpm), acceleration and deceleration (rpm/s) of position moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionProfile(HANDLE hDevice, DWORD ProfileVelocity, DWORD ProfileAcceleration, DWORD ProfileDeceleration, DWORD* pErrorCode);
+/* Velocity (rpm), acceleration and deceleration (rpm/s) of position moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionProfile(HANDLE hDevice, DWORD* pProfileVelocity, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
+/* Starts a move in profile position mode to TargetPosition (quadcounts), absolute or relative;
+   Immediately makes it replace a move under way at once. Returns at the start:
+   VCM_WaitForTargetReached waits for the end. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately, DWORD* pErrorCode);
+/* The target of the last move (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetPosition(HANDLE hDevice, int32_t* pTargetPosition, DWORD* pErrorCode);
+/* Stops a position move (halt), the drive staying enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltPositionMovement(HANDLE hDevice, DWORD* pErrorCode);
+/* Target reached is reported within PositionWindow quadcounts of the target, held for
+   PositionWindowTime ms. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnablePositionWindow(HANDLE hDevice, DWORD PositionWindow, WORD PositionWindowTime, DWORD* pErrorCode);
+/* Switches the position window off. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisablePositionWindow(HANDLE hDevice, DWORD* pErrorCode);
+/* Acceleration and deceleration (rpm/s) of velocity moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityProfile(HANDLE hDevice, DWORD ProfileAcceleration, DWORD ProfileDeceleration, DWORD* pErrorCode);
+/* Acceleration and deceleration (rpm/s) of velocity moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityProfile(HANDLE hDevice, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
+/* Turns at TargetVelocity (rpm, signed) in profile velocity mode until halted. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode);
+/* The target velocity (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetVelocity(HANDLE hDevice, int32_t* pTargetVelocity, DWORD* pErrorCode);
+/* Stops a velocity move (halt), the drive staying enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltVelocityMovement(HANDLE hDevice, DWORD* pErrorCode);
+/* Target reached is reported within VelocityWindow rpm of the target, held for VelocityWindowTime
+   ms. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableVelocityWindow(HANDLE hDevice, DWORD VelocityWindow, WORD VelocityWindowTime, DWORD* pErrorCode);
+/* Switches the velocity window off. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableVelocityWindow(HANDLE hDevice, DWORD* pErrorCode);
+/* Homing acceleration (rpm/s), the speeds of the switch search and of the index search (rpm), the
+   home offset (quadcounts), the current threshold and the home position (quadcounts, 0x2081:00). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetHomingParameter(HANDLE hDevice, DWORD HomingAcceleration, DWORD SpeedSwitch, DWORD SpeedIndex, int32_t HomeOffset, WORD CurrentThreshold, int32_t HomePosition, DWORD* pErrorCode);
+/* The values that VCM_SetHomingParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingParameter(HANDLE hDevice, DWORD* pHomingAcceleration, DWORD* pSpeedSwitch, DWORD* pSpeedIndex, int32_t* pHomeOffset, WORD* pCurrentThreshold, int32_t* pHomePosition, DWORD* pErrorCode);
+/* Starts homing with HomingMethod, written to 0x6098:00 in the numbering of the CiA 402 drive
+   profile: for example 1 and 2 the negative and positive limit switch with index pulse, 17 and 18
+   the same without index pulse, 33 and 34 the index pulse in negative and positive direction, 35
+   the current position. Returns at the start: VCM_WaitForHomingAttained waits for the end. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindHome(HANDLE hDevice, int8_t HomingMethod, DWORD* pErrorCode);
+/* Stops homing. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode);
+/* Whether homing is attained, and whether it ended with an error. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingState(HANDLE hDevice, BOOL* pHomingAttained, BOOL* pHomingError, DWORD* pErrorCode);
+/* The underflow and overflow warning limits of the interpolated position buffer. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetIpmBufferParameter(HANDLE hDevice, WORD UnderflowWarningLimit, WORD OverflowWarningLimit, DWORD* pErrorCode);
+/* The warning limits and the size of the interpolated position buffer. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIpmBufferParameter(HANDLE hDevice, WORD* pUnderflowWarningLimit, WORD* pOverflowWarningLimit, DWORD* pMaxBufferSize, DWORD* pErrorCode);
+/* Empties the interpolated position buffer. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearIpmBuffer(HANDLE hDevice, DWORD* pErrorCode);
+/* The free places of the interpolated position buffer. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetFreeIpmBufferSize(HANDLE hDevice, DWORD* pBufferSize, DWORD* pErrorCode);
 /* Position and velocity are signed values whose four bytes pass unchanged. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_AddPvtValueToIpmBuffer(HANDLE hDevice, DWORD Position, DWORD Velocity, BYTE Time, DWORD* pErrorCode);
+/* Starts the trajectory of the buffered points. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the trajectory (halt). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
+/* Whether the trajectory runs, and the buffer's underflow, overflow, velocity and acceleration
+   warnings and errors. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetIpmStatus(HANDLE hDevice, BOOL* pTrajectoryRunning, BOOL* pIsUnderflowWarning, BOOL* pIsOverflowWarning, BOOL* pIsVelocityWarning, BOOL* pIsAccelerationWarning, BOOL* pIsUnderflowError, BOOL* pIsOverflowError, BOOL* pIsVelocityError, BOOL* pIsAccelerationError, DWORD* pErrorCode);
+/* The position set value of ZUNAPCMD_MODE_POSITION (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionMust(HANDLE hDevice, int32_t PositionMust, DWORD* pErrorCode);
+/* The position set value (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionMust(HANDLE hDevice, int32_t* pPositionMust, DWORD* pErrorCode);
+/* Makes analog input AnalogInputNumber the position set value: Scaling (0 to 65535, three decimals
+   at most; else ZUNAPCMD_ERROR_BAD_PARAMETER) and Offset. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogPositionSetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int32_t Offset, DWORD* pErrorCode);
+/* Releases the analog input from the position set value. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogPositionSetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+/* Lets the analog position set value act. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogPositionSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the analog position set value acting. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogPositionSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* The velocity set value of ZUNAPCMD_MODE_VELOCITY (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityMust(HANDLE hDevice, int32_t VelocityMust, DWORD* pErrorCode);
+/* The velocity set value (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityMust(HANDLE hDevice, int32_t* pVelocityMust, DWORD* pErrorCode);
+/* Makes analog input AnalogInputNumber the velocity set value (see
+   VCM_ActivateAnalogPositionSetpoint). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogVelocitySetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int32_t Offset, DWORD* pErrorCode);
+/* Releases the analog input from the velocity set value. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogVelocitySetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+/* Lets the analog velocity set value act. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogVelocitySetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the analog velocity set value acting. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogVelocitySetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* The current set value of ZUNAPCMD_MODE_CURRENT. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetCurrentMust(HANDLE hDevice, int16_t CurrentMust, DWORD* pErrorCode);
+/* The current set value. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentMust(HANDLE hDevice, int16_t* pCurrentMust, DWORD* pErrorCode);
+/* Makes analog input AnalogInputNumber the current set value (see
+   VCM_ActivateAnalogPositionSetpoint). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateAnalogCurrentSetpoint(HANDLE hDevice, WORD AnalogInputNumber, float Scaling, int16_t Offset, DWORD* pErrorCode);
+/* Releases the analog input from the current set value. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAnalogCurrentSetpoint(HANDLE hDevice, WORD AnalogInputNumber, DWORD* pErrorCode);
+/* Lets the analog current set value act. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableAnalogCurrentSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the analog current set value acting. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAnalogCurrentSetpoint(HANDLE hDevice, DWORD* pErrorCode);
+/* Scaling, polarity, largest velocity (rpm) and acceleration (rpm/s) of
+   ZUNAPCMD_MODE_MASTER_ENCODER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMasterEncoderParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
+/* The values that VCM_SetMasterEncoderParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMasterEncoderParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
+/* Scaling, polarity, largest velocity (rpm) and acceleration (rpm/s) of
+   ZUNAPCMD_MODE_STEP_DIRECTION. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
+/* The values that VCM_SetStepDirectionParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
 /* Reads the movement state until the target is reached or Timeout ms have passed
    (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). */
@@ -474,63 +688,116 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD T
 /* Reads the homing state until homing is attained, the drive reports a homing error
    (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
-/* Makes the current position HomePosition by homing on it; on a disabled drive it fails with
-   code 0. */
+/* Makes the current position HomePosition by homing on it. The drive must be enabled (else FALSE
+   with code 0). It switches to homing mode unless the drive is in it, writes HomePosition as the
+   home position (0x2081:00, as VCM_SetHomingParameter does), starts homing method 35 (the current
+   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained and sets the mode it found
+   back. A failure after the switch leaves the drive in homing mode. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
 
 /* ---- Inputs, outputs, position compare and marker ------------------------------------------- */
 
+/* The digital inputs, one bit per functionality. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAllDigitalInputs(HANDLE hDevice, WORD* pInputs, DWORD* pErrorCode);
+/* The digital outputs, one bit per functionality. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAllDigitalOutputs(HANDLE hDevice, WORD* pOutputs, DWORD* pErrorCode);
+/* Sets the digital outputs, one bit per functionality. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetAllDigitalOutputs(HANDLE hDevice, WORD Outputs, DWORD* pErrorCode);
+/* The value of analog input Number. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetAnalogInput(HANDLE hDevice, WORD Number, WORD* pAnalog, DWORD* pErrorCode);
+/* The value of the analog output (the drive has one; Number is not read). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetAnalogOutput(HANDLE hDevice, WORD Number, WORD OutputValue, DWORD* pErrorCode);
+/* Operational mode, interval mode and direction dependency of position compare, its interval width,
+   repetitions and pulse width. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionCompareParameter(HANDLE hDevice, BYTE OperationalMode, BYTE IntervalMode, BYTE DirectionDependency, WORD IntervalWidth, WORD IntervalRepetitions, WORD PulseWidth, DWORD* pErrorCode);
+/* The values that VCM_SetPositionCompareParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionCompareParameter(HANDLE hDevice, BYTE* pOperationalMode, BYTE* pIntervalMode, BYTE* pDirectionDependency, WORD* pIntervalWidth, WORD* pIntervalRepetitions, WORD* pPulseWidth, DWORD* pErrorCode);
+/* Makes digital output Number the position compare output, with its polarity. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionCompare(HANDLE hDevice, WORD Number, BOOL Polarity, DWORD* pErrorCode);
+/* Releases digital output Number from position compare. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivatePositionCompare(HANDLE hDevice, WORD Number, DWORD* pErrorCode);
+/* Lets position compare act. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnablePositionCompare(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops position compare acting. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisablePositionCompare(HANDLE hDevice, DWORD* pErrorCode);
+/* The reference position of position compare (quadcounts). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionCompareReferencePosition(HANDLE hDevice, int32_t ReferencePosition, DWORD* pErrorCode);
+/* The edge type and mode of the position marker. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionMarkerParameter(HANDLE hDevice, BYTE PositionMarkerEdgeType, BYTE PositionMarkerMode, DWORD* pErrorCode);
+/* The edge type and mode of the position marker. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionMarkerParameter(HANDLE hDevice, BYTE* pPositionMarkerEdgeType, BYTE* pPositionMarkerMode, DWORD* pErrorCode);
+/* Makes digital input Number the position marker input, with its polarity. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivatePositionMarker(HANDLE hDevice, WORD Number, BOOL Polarity, DWORD* pErrorCode);
+/* Releases digital input Number from the position marker. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivatePositionMarker(HANDLE hDevice, WORD Number, DWORD* pErrorCode);
+/* How many positions the marker has captured. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadPositionMarkerCounter(HANDLE hDevice, WORD* pCounter, DWORD* pErrorCode);
+/* A captured position (quadcounts): 0 the last, 1 and up the earlier ones. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ReadPositionMarkerCapturedPosition(HANDLE hDevice, WORD CounterIndex, int32_t* pCapturedPosition, DWORD* pErrorCode);
+/* Sets the marker's counter to 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetPositionMarkerCounter(HANDLE hDevice, DWORD* pErrorCode);
 
 /* ---- PLC commands (the process image is 224 bytes) ------------------------------------------ */
 
+/* What the PLC does with its program at power-on (ProgramControl). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetBootupBehavior(HANDLE hDevice, WORD ProgramControl, DWORD* pErrorCode);
+/* What the PLC does with its program at power-on. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetBootupBehavior(HANDLE hDevice, WORD* pProgramControl, DWORD* pErrorCode);
+/* Starts the program cold and waits up to 10 s for the controller to answer again. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ColdstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+/* Starts the program warm; waits as VCM_ColdstartPlc does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WarmstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+/* Starts the program hot; waits as VCM_ColdstartPlc does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HotstartPlc(HANDLE hDevice, DWORD* pErrorCode);
+/* Stops the program; waits as VCM_ColdstartPlc does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopPlc(HANDLE hDevice, DWORD* pErrorCode);
+/* Whether the program runs, and whether there is one. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcStatus(HANDLE hDevice, BOOL* pIsProgramRunning, BOOL* pIsProgramAvailable, DWORD* pErrorCode);
+/* Erases the program and waits up to 30 s for the controller to answer again. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErrorCode);
+/* Loads the variable table of the project in the folder ProjectPathName (the first file whose name
+   ends in "VariableInfo.xml" there or below), for VCM_SetVariable and VCM_GetVariable; the
+   previous table is dropped first. A table that cannot be loaded (an empty name, no such folder,
+   no such file, an empty or truncated one) fails with code 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
+/* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+/* Reads at most NbOfBytesToRead bytes of the program variable VariableName. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+/* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
+   UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
+   above 7 or element 0 gives ZUNAPCMD_ERROR_BAD_PARAMETER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+/* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput;
+   give types 6 and 7 an 8-byte buffer). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutput(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+/* Sets bit BitNumber (below the type's width in bits) of a process input element to BitState. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputBit(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, BYTE BitNumber, BYTE BitState, DWORD* pErrorCode);
+/* Bit BitNumber of a process output element. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputBit(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, BYTE BitNumber, BYTE* pBitState, DWORD* pErrorCode);
+/* Writes the whole process input image from pData (224 bytes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputImage(HANDLE hDevice, const void* pData, DWORD* pErrorCode);
+/* Reads the whole process output image into pData (224 bytes). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* pData, DWORD* pErrorCode);
 
 /* ---- Object access, version and device errors ----------------------------------------------- */
 
-/* Copies at most NbOfBytesToRead bytes, never more than the device returned. */
+/* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
+   than the device returned. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+/* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+/* Restores the device's default parameters (object 0x1011). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_Restore(HANDLE hDevice, DWORD* pErrorCode);
+/* Stores the device's parameters (object 0x1010) so that they survive a power-off. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_Store(HANDLE hDevice, DWORD* pErrorCode);
+/* The hardware and software version and the application number and version of the device. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVersion(HANDLE hDevice, WORD* pHardwareVersion, WORD* pSoftwareVersion, WORD* pApplicationNumber, WORD* pApplicationVersion, DWORD* pErrorCode);
+/* How many errors the device's error history holds. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetNbOfDeviceErrors(HANDLE hDevice, BYTE* pNbOfDeviceError, DWORD* pErrorCode);
 /* ErrorNumber counts from 1 to the number VCM_GetNbOfDeviceErrors reports. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceErrorCode(HANDLE hDevice, BYTE ErrorNumber, DWORD* pDeviceErrorCode, DWORD* pErrorCode);
+/* Clears the device's error history. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearDeviceErrors(HANDLE hDevice, DWORD* pErrorCode);
 
 #ifdef __cplusplus

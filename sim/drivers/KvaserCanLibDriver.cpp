@@ -249,7 +249,8 @@ ZUNA_SIM_EXPORT KvaserStatus canWriteWait(KvaserHandle handle, LONG id, const vo
     Channel object;
     if(!g_handles.Get(handle, &object))
         return k_ErrInvalidHandle;
-    if(!object.busOn || dlc > 8 || (!pData && dlc && !(flags & k_KvaserMsg_Rtr)))
+    if(!object.busOn || dlc > 8 || (!pData && dlc && !(flags & k_KvaserMsg_Rtr)) ||
+       !IdentifierFits(static_cast<uint32_t>(id), (flags & k_KvaserMsg_Extended) != 0))
         return k_ErrParam;
     CanFrame frame;
     frame.id = static_cast<uint32_t>(id);

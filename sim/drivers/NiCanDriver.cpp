@@ -278,6 +278,8 @@ ZUNA_SIM_EXPORT NiCanStatus ncWrite(NiCanObject handle, DWORD size, void* pData)
         return k_Error;
     CanFrame frame;
     frame.extended = (in.arbitrationId & k_NiCan_ExtendedId) != 0;
+    if(!IdentifierFits(in.arbitrationId & ~k_NiCan_ExtendedId, frame.extended))
+        return k_Error;
     frame.id = in.arbitrationId & (frame.extended ? 0x1FFFFFFF : 0x7FF);
     frame.rtr = in.isRemote != 0;
     frame.dlc = in.dataLength;

@@ -370,6 +370,8 @@ ZUNA_SIM_EXPORT NiXnetStatus nxWriteFrame(NiXnetRef handle, void* pBuffer, DWORD
             return k_Error;
         CanFrame frame;
         frame.extended = (record.identifier & k_NiXnet_ExtendedId) != 0;
+        if(!IdentifierFits(record.identifier & ~k_NiXnet_ExtendedId, frame.extended))
+            return k_Error;
         frame.id = record.identifier & (frame.extended ? 0x1FFFFFFFu : 0x7FFu);
         frame.rtr = record.type == k_NiXnetFrame_Remote;
         frame.dlc = record.payloadLength;

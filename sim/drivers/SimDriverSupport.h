@@ -14,6 +14,10 @@ namespace zunasim
 {
 inline CanOpenNetwork& Net() { return CanOpenNetwork::Instance(); }
 
+// An identifier that a frame of its kind carries (11 bits standard, 29 extended). A driver
+// refuses any other, as the adapters' drivers do: cut to its bits it would be another frame.
+inline bool IdentifierFits(uint32_t id, bool extended) { return id <= (extended ? 0x1FFFFFFFu : 0x7FFu); }
+
 // The next call of that entry point was set to fail.
 inline bool CallFails(const char* entryPoint) { return Net().TakeCallFailure(entryPoint); }
 

@@ -231,7 +231,8 @@ ZUNA_SIM_EXPORT VciV2Result VCI_ReadQueObj(WORD board, WORD queue, WORD count,
 static VciV2Result Send(WORD board, WORD queue, DWORD id, BYTE length, const BYTE* pData, bool rtr)
 {
     Queue object;
-    if(!FindQueue(board, queue, &object) || object.type != k_VciV2_TransmitQueue || length > 8)
+    if(!FindQueue(board, queue, &object) || object.type != k_VciV2_TransmitQueue || length > 8 ||
+       !IdentifierFits(id, false))
         return k_Error;
     CanFrame frame;
     frame.id = id;

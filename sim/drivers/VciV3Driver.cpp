@@ -268,6 +268,9 @@ ZUNA_SIM_EXPORT VCIHRESULT canChannelSendMessage(HANDLE channel, DWORD timeoutMs
         return k_InvalidArgument;
     if(!p->active)
         return k_NotInitialised;
+    // A standard frame carries 11 identifier bits; the driver refuses more, as VCI does.
+    if(pMessage->identifier > 0x7FF)
+        return k_InvalidArgument;
     CanFrame frame;
     frame.id = pMessage->identifier;
     frame.rtr = (pMessage->info & k_VciMsgInfo_Rtr) != 0;

@@ -417,6 +417,8 @@ ZUNA_SIM_EXPORT XlStatus xlCanTransmit(XlPortHandle portHandle, XlAccess accessM
             return k_ErrInvalidParameter;
         CanFrame frame;
         frame.extended = (message.id & k_ExtendedIdFlag) != 0;
+        if(!IdentifierFits(message.id & ~k_ExtendedIdFlag, frame.extended))
+            return k_ErrInvalidParameter;
         frame.id = message.id & (frame.extended ? 0x1FFFFFFF : 0x7FF);
         frame.rtr = (message.flags & k_XlMsgFlag_RemoteFrame) != 0;
         frame.dlc = static_cast<uint8_t>(message.dlc);

@@ -41,14 +41,16 @@ std::shared_ptr<CCommunicationModelDevice> RequireModel(DWORD* pErrorCode)
 
 // The manager bound to the device model (*pModel, shared for the call) and the handle; the
 // handle's device name when it is a device with parameter files, else empty (without a model
-// with "Internal Error").
+// with "Internal Error", without a parameter file name with "Null Pointer").
 std::string BindParameterDevice(CParameterExportImportManager& manager,
                                 std::shared_ptr<CCommunicationModelDevice>* pModel, HANDLE hDevice,
-                                CLayerParameterStack& stack, DWORD* pErrorCode)
+                                const char* pParameterFileName, CLayerParameterStack& stack, DWORD* pErrorCode)
 {
     *pModel = RequireModel(pErrorCode);
     if (!*pModel)
         return std::string();
+    if (!pParameterFileName)
+        return Fail(pErrorCode, k_Error_NullPointer), std::string();
     manager.SetDeviceModel(pModel->get());
     manager.SetDeviceHandle(hDevice, &stack);
     std::string name;
@@ -83,10 +85,12 @@ BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWO
         const std::shared_ptr<CCommunicationModelDevice> model = RequireModel(pErrorCode);
         if (!model)
             return FALSE;
+        if (!ProjectPath)
+            return Fail(pErrorCode, k_Error_NullPointer);
         handler.SetDeviceModel(model.get());
         if (!handler.SetDeviceHandle(hPlc, CLayerParameterStack()))
             return FALSE;
-        const BOOL result = handler.DownloadProgram(ProjectPath ? ProjectPath : "", TRUE, TRUE);
+        const BOOL result = handler.DownloadProgram(ProjectPath, TRUE, TRUE);
         BOOL succeeded = FALSE;
         DWORD code = 0;
         if (!handler.GetResult(&succeeded, &code))
@@ -104,10 +108,10 @@ BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFile
         CParameterExportImportManager manager;
         CLayerParameterStack stack;
         std::shared_ptr<CCommunicationModelDevice> model;
-        const std::string name = BindParameterDevice(manager, &model, hDevice, stack, pErrorCode);
+        const std::string name = BindParameterDevice(manager, &model, hDevice, ParameterFileName, stack, pErrorCode);
         if (name.empty() || !manager.SelectDevice(name))
             return FALSE;
-        if (!manager.Import(ParameterFileName ? ParameterFileName : "", ShowDlg, ShowMsg, FALSE) && ShowMsg)
+        if (!manager.Import(ParameterFileName, ShowDlg, ShowMsg, FALSE) && ShowMsg)
             manager.ShowReport();
         return ParameterResult(manager, pErrorCode);
     });
@@ -123,7 +127,7 @@ BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFile
         CZunaPCmdApplicationAdjustment adjustment;
         CLayerParameterStack stack;
         std::shared_ptr<CCommunicationModelDevice> model;
-        const std::string name = BindParameterDevice(manager, &model, hDevice, stack, pErrorCode);
+        const std::string name = BindParameterDevice(manager, &model, hDevice, ParameterFileName, stack, pErrorCode);
         if (name.empty())
             return FALSE;
         adjustment.SetDeviceName(name);
@@ -133,7 +137,7 @@ BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFile
         manager.SetCreatedBy(UserName ? UserName : "");
         manager.SetDescription(Description ? Description : "");
         manager.SetFirmwareFileName(FirmwareFileName ? FirmwareFileName : "");
-        if (!manager.Export(ParameterFileName ? ParameterFileName : "", ShowDlg, FALSE, FALSE, ShowMsg) && ShowMsg)
+        if (!manager.Export(ParameterFileName, ShowDlg, FALSE, FALSE, ShowMsg) && ShowMsg)
             manager.ShowReport();
         return ParameterResult(manager, pErrorCode);
     });

@@ -90,17 +90,18 @@ protected:
         m_model.Release([this] { (TheApp().*m_delete)(); });
     }
 
-    // A close under the facade lock on the model as it is (0x10000001 without one): a failure of
+    // A close under the facade lock on the model as it is (without one noModel, 0x10000001 for
+    // a close of all: a close of one handle gives 0x10000003, as nothing is open): a failure of
     // close(Model&, CErrorInfo*) writes its code; a success leaves the code to the close and
     // releases the model when no handle is left.
     template <class Close>
-    BOOL CloseAndRelease(DWORD* pErrorCode, Close&& close)
+    BOOL CloseAndRelease(DWORD* pErrorCode, Close&& close, DWORD noModel = k_Error_Internal)
     {
         std::shared_ptr<Model> model; // before the lock (see m_lock)
         std::lock_guard<CCriticalSection> lock(m_lock);
-        model = RequireModel(CurrentModel(), pErrorCode);
+        model = CurrentModel();
         if (!model)
-            return FALSE;
+            return Fail(pErrorCode, noModel);
         CErrorInfo error;
         if (!close(*model, &error))
             return Fail(pErrorCode, error.GetErrorCode());

@@ -74,6 +74,8 @@ ZUNA_EXPORT_ALIAS(VCM_ExportChannelDataToFile);
 BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode)
 {
     return Recorder(hDevice, pErrorCode, [&](CDataRecorderManager& m, Stack s) {
-        return FileName && m.ExportChannelDataToFile(hDevice, s, FileName, pErrorCode);
+        if (!FileName)
+            return Fail(pErrorCode, k_Error_NullPointer);
+        return m.ExportChannelDataToFile(hDevice, s, FileName, pErrorCode);
     });
 }

@@ -27,6 +27,11 @@ constexpr DWORD kRequestCanFrame = 33;
 using CommandIds::Ps::k_ReadCanFrame;
 // The node id that a service for one node carries to a gateway below the communication.
 constexpr BYTE kNmtRemoteNodeId = 127;
+// What a standard CAN frame and an NMT service carry.
+constexpr DWORD kLargestStandardCobId = 0x7FF;
+constexpr DWORD kLargestFrameLength = 8;
+constexpr DWORD kLargestCommandSpecifier = 0xFF;
+constexpr DWORD kLargestNodeId = 127;
 
 // The stacks that the open-communication dialog offers, in this order.
 const CStringArray kDialogProtocolStacks = {"CANopen", "TARLO SERIAL V2"};
@@ -148,9 +153,9 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
 {
-    return CloseAndRelease(pErrorCode, [&](Model& model, CErrorInfo* pError) {
-        return model.CloseProtocolStack(hCommunication, pError);
-    });
+    return CloseAndRelease(
+        pErrorCode, [&](Model& model, CErrorInfo* pError) { return model.CloseProtocolStack(hCommunication, pError); },
+        k_Error_HandleNotValid);
 }
 
 BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
@@ -217,10 +222,14 @@ BOOL CWinCommunication::GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD*
 BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
-    return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
+    const CommModelPtr model = CurrentModel();
+    // Nothing is open: no gateway either.
+    if (!model)
+        return Fail(pErrorCode, k_Error_HandleNotValid);
+    return CallModel(model, pErrorCode, [&](Model& m, CErrorInfo* pError) {
         HANDLE hCommunication = nullptr;
-        return model.GetGatewayCommunicationHandle(hGateway, &hCommunication, pError) &&
-               model.CloseGateway(hGateway, hCommunication, pError);
+        return m.GetGatewayCommunicationHandle(hGateway, &hCommunication, pError) &&
+               m.CloseGateway(hGateway, hCommunication, pError);
     });
 }
 
@@ -373,9 +382,6 @@ BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunica
     const CommModelPtr model = CurrentModel();
     if (!model)
         return FALSE;
-    for (const SCommandArgument& argument : arguments)
-        if (argument.size && !(argument.out ? argument.pOut : argument.pIn))
-            return Fail(pErrorCode, k_Error_NullPointer);
     CCommand_PS_CANopen command(commandId);
     return RunCommandFrame(
         command, arguments,
@@ -397,27 +403,32 @@ BOOL CWinCommunication::SendCANFrame(HANDLE hCommunication, WORD cobId, WORD len
                                      DWORD* pErrorCode)
 {
     return ExecuteCanOpenCommand(kSendCanFrame, hCommunication, pErrorCode,
-                                 {In(cobId), In(length), InBytes(pData, length)});
+                                 {InAtMost(cobId, kLargestStandardCobId), InAtMost(length, kLargestFrameLength),
+                                  InBytes(pData, length)});
 }
 
 BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
                                         DWORD* pErrorCode)
 {
     return ExecuteCanOpenCommand(kRequestCanFrame, hCommunication, pErrorCode,
-                                 {In(cobId), In(length), OutBytes(pData, length)});
+                                 {InAtMost(cobId, kLargestStandardCobId), InAtMost(length, kLargestFrameLength),
+                                  OutBytesRequired(pData, length)});
 }
 
 BOOL CWinCommunication::ReadCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
                                      DWORD timeout, DWORD* pErrorCode)
 {
+    // No frame of a longer identifier can come; the length only bounds the copy.
     return ExecuteCanOpenCommand(k_ReadCanFrame, hCommunication, pErrorCode,
-                                 {In(cobId), In(length), In(timeout), OutBytes(pData, length)});
+                                 {InAtMost(cobId, kLargestStandardCobId), In(length), In(timeout),
+                                  OutBytesRequired(pData, length)});
 }
 
 BOOL CWinCommunication::SendNMTService(HANDLE hCommunication, WORD commandSpecifier, DWORD* pErrorCode)
 {
     // "nodeId" keeps the value of the command's definition.
-    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode, {In(commandSpecifier)});
+    return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode,
+                                 {InAtMost(commandSpecifier, kLargestCommandSpecifier)});
 }
 
 BOOL CWinCommunication::SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WORD commandSpecifier,
@@ -425,5 +436,6 @@ BOOL CWinCommunication::SendNMTServiceEx(HANDLE hCommunication, WORD nodeId, WOR
 {
     const CLayerParameterStack remote = ByteOnDeviceLayer("RemoteNodeId", kNmtRemoteNodeId);
     return ExecuteCanOpenCommand(kSendNmtService, hCommunication, pErrorCode,
-                                 {In(commandSpecifier), In(nodeId)}, &remote);
+                                 {InAtMost(commandSpecifier, kLargestCommandSpecifier), InAtMost(nodeId, kLargestNodeId)},
+                                 &remote);
 }

@@ -77,7 +77,10 @@ public:
                        DWORD* pErrorCode);
     BOOL GetDriverErrorInfo(DWORD errorCode, char* pErrorInfo, WORD size);
 
-    // ---- CAN frames and NMT services
+    // ---- CAN frames and NMT services. An argument that would become another frame is refused
+    // (0x1000000C) before anything is sent: a COB-ID beyond the 11 bits of a standard frame, more
+    // than 8 data bytes (at least one to send), a command specifier beyond a byte, a node id
+    // beyond 127.
     BOOL SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
                       DWORD* pErrorCode);
     BOOL RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,
@@ -99,9 +102,9 @@ private:
     template <class Open>
     HANDLE OpenAndRelease(DWORD* pErrorCode, Open&& open);
     // The device-command frame of a CANopen stack command on the communication model: without a
-    // model FALSE and the code untouched; a byte buffer that is null while bytes are due is
-    // refused (0x10000002) before anything is sent. The layer parameters, when given, replace the
-    // command's own for the execution.
+    // model FALSE and the code untouched; the frame refuses bad arguments before anything is
+    // sent (core/CommandFrame.h). The layer parameters, when given, replace the command's own
+    // for the execution.
     BOOL ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
                                std::initializer_list<SCommandArgument> arguments,
                                const CLayerParameterStack* pLayerParameters = nullptr);

@@ -207,7 +207,7 @@ BOOL CWinDevices::CloseDrive(HANDLE hDevice, DWORD* pErrorCode)
         // Unlike the other closes, this one writes its code on success as well.
         WriteErrorCode(pErrorCode, pError->GetErrorCode());
         return TRUE;
-    });
+    }, k_Error_HandleNotValid);
 }
 
 BOOL CWinDevices::SelectDeviceName(CNameSelection& selection, const char* pVirtualDeviceName, BOOL start,
@@ -353,11 +353,13 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     CCommand_VCS_Common probe(k_GetDeviceType);
 
     // The names of the communication, each in a buffer of its own; one that cannot be read
-    // stays empty, its query having written its code.
+    // stays empty. Their codes are not the caller's: the gateway name of a plain communication
+    // is none, and a search that succeeds writes no error.
     using Query = BOOL (CWinCommunication::*)(HANDLE, char*, WORD, DWORD*);
     const auto nameOf = [&](Query query) {
         char buffer[kNameQuerySize] = {};
-        return (WinCommunication().*query)(hCommunication, buffer, kNameQuerySize, pErrorCode) ? std::string(buffer)
+        DWORD queryCode = 0;
+        return (WinCommunication().*query)(hCommunication, buffer, kNameQuerySize, &queryCode) ? std::string(buffer)
                                                                                                 : std::string();
     };
     std::string protocolStack = nameOf(&CWinCommunication::GetProtocolStackName);

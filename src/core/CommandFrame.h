@@ -16,8 +16,13 @@
 // byte count instead: In<1, 2>(value), Out<0, 4>(pValue), InBytes<3>(pData, size),
 // OutBytes<0>(pData, size), OutBytesRead<1, 0>(pData, size) for data read by count (here the
 // count is return parameter 0), and a text as TextLength<0>(pText), TextBytes<1>(pText): its
-// length with the terminating zero (4 bytes) and its bytes with that zero. A null text is
-// refused before anything is sent.
+// length with the terminating zero (4 bytes) and its bytes with that zero.
+//
+// Arguments are checked before anything is set or sent, in their order: a value above the
+// limit of InAtMost and bytes to send (InBytes) of count 0 are refused with 0x1000000C, a null
+// text, null bytes to send and a null buffer of OutBytesRequired with a count with 0x10000002.
+// A bad argument never becomes another command: a count of 0 sends no empty write, null bytes
+// no zeros, and a value that its parameter would cut no other value.
 
 #include <algorithm>
 #include <cstring>
@@ -35,15 +40,30 @@ struct SCommandArgument
     DWORD size;
     // The parameter (or return parameter) it fills; -1: the one after the previous argument's.
     int index = -1;
-    // A null pIn is refused with 0x10000002 and the command is not run.
+    // A null pIn (pOut of an out argument) is refused with 0x10000002 and the command is not run.
     bool required = false;
     // A value the frame computed (a text's length): pIn is ignored and these bytes are set.
     bool computed = false;
+    // The computed value, or that of an argument with a limit.
     DWORD value = 0;
     // A byte string read by count: at most as many bytes as this return parameter (a 32-bit
     // count) says came are copied, so that the host's bytes behind them stay; -1: no count.
     int countIndex = -1;
+    // Refused with 0x1000000C when size is 0.
+    bool nonEmpty = false;
+    // Refused with 0x1000000C when value is above it.
+    DWORD limit = 0xFFFFFFFF;
 };
+
+// Why the frame refuses the argument; 0 when it does not.
+inline DWORD RefusalOf(const SCommandArgument& argument)
+{
+    if (argument.value > argument.limit || (argument.nonEmpty && argument.size == 0))
+        return k_Error_BadParameter;
+    if (argument.required && !(argument.out ? argument.pOut : argument.pIn))
+        return k_Error_NullPointer;
+    return k_Error_NoError;
+}
 
 // Where the frame writes the command's error code: after the out arguments or before them.
 // A host sees no difference unless it passes one variable for both.
@@ -61,9 +81,17 @@ SCommandArgument In(const T& value)
 {
     return {false, &value, nullptr, sizeof(T)};
 }
+// Bytes of the host to send: at least one, from a buffer that is there.
 inline SCommandArgument InBytes(const void* pData, DWORD size)
 {
-    return {false, pData, nullptr, size};
+    return {false, pData, nullptr, size, -1, true, false, 0, -1, true};
+}
+// A value that goes no higher than limit (the widest its parameter or the protocol carries).
+template <class T>
+SCommandArgument InAtMost(const T& value, DWORD limit)
+{
+    static_assert(sizeof(T) <= sizeof(DWORD), "a value the limit can hold");
+    return {false, &value, nullptr, sizeof(T), -1, false, false, static_cast<DWORD>(value), -1, false, limit};
 }
 template <class T>
 SCommandArgument Out(T* pValue)
@@ -73,6 +101,11 @@ SCommandArgument Out(T* pValue)
 inline SCommandArgument OutBytes(void* pData, DWORD size)
 {
     return {true, nullptr, pData, size};
+}
+// A buffer that receives size bytes and must be there unless size is 0.
+inline SCommandArgument OutBytesRequired(void* pData, DWORD size)
+{
+    return {true, nullptr, pData, size, -1, size != 0};
 }
 
 // ---- By parameter index and byte count
@@ -85,7 +118,7 @@ SCommandArgument In(const T& value)
 template <int Index>
 SCommandArgument InBytes(const void* pData, DWORD size)
 {
-    return {false, pData, nullptr, size, Index};
+    return {false, pData, nullptr, size, Index, true, false, 0, -1, true};
 }
 template <int Index, DWORD Bytes, class T>
 SCommandArgument Out(T* pValue)
@@ -118,7 +151,7 @@ SCommandArgument TextBytes(const char* pText)
     return {false, pText, nullptr, length, Index, true};
 }
 
-// Refuses a missing required argument (0x10000002, nothing run), sets the parameters, runs
+// Refuses a bad argument (see above; nothing run), sets the parameters, runs
 // execute() -> BOOL, copies the return parameters into the out arguments (a null one is
 // skipped; they are copied after a failure too, holding what the command holds then) and writes
 // the command's error code (0 without one, but for CodeIfHeld) where codeCopy says. The result is the execution's.
@@ -128,10 +161,10 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
                      ECodeCopy codeCopy = ECodeCopy::CodeLast)
 {
     for (const SCommandArgument& argument : arguments)
-        if (argument.required && !argument.pIn)
+        if (const DWORD refusal = RefusalOf(argument))
         {
             if (pErrorCode)
-                *pErrorCode = k_Error_NullPointer;
+                *pErrorCode = refusal;
             return FALSE;
         }
     int parameter = 0;

@@ -254,7 +254,9 @@ public:
     // holds its lock for this thread, so the exchange goes on with the record held); an
     // exception from run unlocks it too and passes on. A handle that names no open record, or
     // whose record is closed while the command waits, gives FALSE with the command Failed and
-    // 0x10000003; an aborted wait gives FALSE alone.
+    // 0x10000003; so does a command that fails while another thread closes the record (the
+    // close's abort cut it short, or what it ran on went away): its failure is the closed
+    // handle's. An aborted wait gives FALSE alone.
     template <class Run>
     BOOL ExecuteOnRegistration(HANDLE handle, CCommandRoot* pCommand, Run&& run);
 
@@ -389,6 +391,9 @@ private:
     {
         static_cast<CHandleRegistrationBase&>(record).AbortLayerObject(value);
     }
+
+    // Another thread is closing the pinned registration, or has closed it.
+    bool ClosedByOther(const SPinned& pinned) const;
 
     // Take, TakeForClose, EndClose and Release move a registration along the course drawn at
     // the top of this file (REGISTERED, CLOSING, FREE).
@@ -719,7 +724,18 @@ BOOL CHandleRegistrationMapBase<TRecord>::ExecuteOnRegistration(HANDLE handle,
     const BOOL result = run(hold.Record(), &keep);
     // Without keep the hold also ends a lock kept from an earlier command of the exchange.
     hold.m_keep = keep != FALSE;
+    if (!result && ClosedByOther(hold.m_pinned))
+        SetCommandHandleNotValid(pCommand);
     return result;
+}
+
+template <class TRecord>
+bool CHandleRegistrationMapBase<TRecord>::ClosedByOther(const SPinned& pinned) const
+{
+    const TRecord& record = *pinned.record;
+    std::lock_guard<std::mutex> guard(record.m_fieldGuard);
+    return record.m_generation != pinned.generation ||
+           (record.m_closingGeneration == pinned.generation && record.m_closingThread != CurrentThreadIdentity());
 }
 
 template <class TRecord>

@@ -206,12 +206,18 @@ BOOL CGatewayCanDriver::ProcessTransmit(CCommandRoot* pCommand, bool extended)
     }
     if(pData)
         pFrameData->GetData(pData, length);
-    // A standard frame carries 11 identifier bits: whatever else the caller left in the COB-ID
-    // must not reach a driver that reads high bits as flags (an extended frame, say).
-    if(!extended)
-        cobId &= k_StandardIdentifierMask;
-    TakeCommandTimeout(pCommand);
+    // A standard frame carries 11 identifier bits. A COB-ID with more is refused: cut to 11 bits
+    // it would be another frame (0x800 an NMT command), and a driver may read high bits as flags
+    // (an extended frame, say).
     CErrorInfo errorInfo;
+    if(!extended && cobId > k_StandardIdentifierMask)
+    {
+        Raise(k_Error_BadParameter, &errorInfo);
+        pCommand->SetStatus(FALSE, &errorInfo);
+        Unlock();
+        return FALSE;
+    }
+    TakeCommandTimeout(pCommand);
     const BOOL result = TransmitFrame(cobId, rtr ? TRUE : FALSE, dlc, pData, length, extended, &errorInfo);
     pCommand->SetStatus(result, &errorInfo);
     Unlock();

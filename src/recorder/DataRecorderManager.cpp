@@ -38,6 +38,14 @@ INT32 DataTypeOfSize(BYTE objectSize)
     }
 }
 
+// A refusal of the manager's own: FALSE with its code.
+BOOL Refuse(DWORD* pErrorCode, DWORD code)
+{
+    if (pErrorCode)
+        *pErrorCode = code;
+    return FALSE;
+}
+
 // Sets the arguments, sends the recorder command with the stack, copies the return parameters
 // out (also after a failure) and reports the error code the command holds.
 BOOL SendRecorderCommand(CVirtualDeviceCommunicationModel& model, DWORD commandId, HANDLE h,
@@ -202,31 +210,45 @@ BOOL CDataRecorderManager::ExtractChannelDataVector(HANDLE h, Stack s, BYTE chan
     const int channel = int(channelNumber) - 1;
     if (!pConfiguration->IsChannelTyped(channel) || !pDataBuffer || !pDataVector)
         return FALSE;
+    return CutChannelVector(*pConfiguration, channel, pDataBuffer, bufferSize, pDataVector, vectorSize,
+                            vectorStartOffset, maxNbOfSamples) == k_Error_NoError;
+}
+
+DWORD CDataRecorderManager::CutChannelVector(const CRecorderConfiguration& configuration, int channel,
+                                             const BYTE* pDataBuffer, DWORD bufferSize, BYTE* pDataVector,
+                                             DWORD vectorSize, WORD vectorStartOffset, WORD maxNbOfSamples)
+{
     // Offsets in 64 bits: the counts come from the host.
     UINT64 offset = 0;
     for (int k = 0; k < channel; ++k)
-        offset += UINT64(pConfiguration->GetChannelSizeInWords(k)) * maxNbOfSamples * 2;
-    const UINT64 w = pConfiguration->GetChannelSizeInWords(channel);
+        offset += UINT64(configuration.GetChannelSizeInWords(k)) * maxNbOfSamples * 2;
+    const UINT64 w = configuration.GetChannelSizeInWords(channel);
     const UINT64 head = w * vectorStartOffset * 2;
     const UINT64 vector = w * maxNbOfSamples * 2;
     // The whole vector must lie in the source and fit the destination before anything is copied.
-    if (head > vector || offset + vector > bufferSize || vector > vectorSize)
-        return FALSE;
+    if (head > vector || offset + vector > bufferSize)
+        return k_Error_BadParameter;
+    if (vector > vectorSize)
+        return k_Error_BufferTooSmall;
     std::memcpy(pDataVector, pDataBuffer + offset + head, size_t(vector - head));
     std::memcpy(pDataVector + (vector - head), pDataBuffer + offset, size_t(head));
-    return TRUE;
+    return k_Error_NoError;
 }
 
 BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector,
                                                  DWORD vectorSize, DWORD* pErrorCode)
 {
-    // A channel without a usable type has no vector to extract: nothing is read for it.
-    // The buffer is read and cut with the same configuration.
+    // Nothing is read for a vector that could not be delivered: no buffer, or a channel without
+    // a usable type (none activated, or a number outside 1 to 4). The buffer is read and cut with
+    // the same configuration.
     CRecorderConfiguration* pConfiguration = nullptr;
     CRecorderConfigurationMap::ConfigurationLock lock;
-    if (!m_pMap->GetConfiguration(h, s, &pConfiguration, &lock) ||
-        !pConfiguration->IsChannelTyped(int(channelNumber) - 1))
+    if (!m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
+    if (!pDataVector)
+        return Refuse(pErrorCode, k_Error_NullPointer);
+    if (!pConfiguration->IsChannelTyped(int(channelNumber) - 1))
+        return Refuse(pErrorCode, k_Error_BadParameter);
     std::array<BYTE, k_RecorderBufferBytes> buffer{};
     DWORD bytesRead = 0;
     WORD startOffset = 0;
@@ -235,8 +257,11 @@ BOOL CDataRecorderManager::ReadChannelDataVector(HANDLE h, Stack s, BYTE channel
     if (!ReadDataBuffer(h, s, buffer.data(), k_RecorderBufferBytes, &bytesRead, &startOffset, &maxSamples, &recorded,
                         pErrorCode))
         return FALSE;
-    return ExtractChannelDataVector(h, s, channelNumber, buffer.data(), k_RecorderBufferBytes, pDataVector,
-                                    vectorSize, startOffset, maxSamples, recorded, pErrorCode);
+    // Bad Parameter for numbers of the drive that name no vector within its buffer.
+    if (const DWORD refusal = CutChannelVector(*pConfiguration, int(channelNumber) - 1, buffer.data(),
+                                               k_RecorderBufferBytes, pDataVector, vectorSize, startOffset, maxSamples))
+        return Refuse(pErrorCode, refusal);
+    return TRUE;
 }
 
 BOOL CDataRecorderManager::ShowChannelDataDlg(HANDLE h, Stack s, DWORD* /*pErrorCode*/)
@@ -268,6 +293,9 @@ BOOL CDataRecorderManager::ExportChannelDataToFile(HANDLE h, Stack s, const std:
     CRecorderConfigurationMap::ConfigurationLock lock;
     if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))
         return FALSE;
+    // Nothing is read for a file that could not be written.
+    if (!CDisplayChannelDataDlg::IsDataFileName(fileName))
+        return Refuse(pErrorCode, k_Error_FileFormatNotSupported);
     CDisplayChannelDataDlg dialog;
     dialog.Init(this, m_pDeviceModel, pConfiguration, h, s);
     if (!dialog.ReadRecorderData())

@@ -80,16 +80,26 @@ public:
 #undef ZUNA_DECLARE_RECORDER_COMMAND
     BOOL ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex, BYTE objectSubIndex,
                          BYTE objectSize, DWORD* pErrorCode);
+    // Refused before anything is read: a null vector (0x10000002), a channel without a usable
+    // type (0x1000000C); after the read, a vector too large for vectorSize gives 0x1000000E.
     BOOL ReadChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, BYTE* pDataVector, DWORD vectorSize,
                                DWORD* pErrorCode);
     BOOL ShowChannelDataDlg(HANDLE h, Stack s, DWORD* pErrorCode);
+    // A name that SaveRecordedData cannot write is refused (0x10000026) before anything is read.
     BOOL ExportChannelDataToFile(HANDLE h, Stack s, const std::string& fileName, DWORD* pErrorCode);
     // Local: the channel's ring vector from the caller's copy of the buffer, oldest sample first.
+    // It writes no code.
     BOOL ExtractChannelDataVector(HANDLE h, Stack s, BYTE channelNumber, const BYTE* pDataBuffer, DWORD bufferSize,
                                   BYTE* pDataVector, DWORD vectorSize, WORD vectorStartOffset, WORD maxNbOfSamples,
                                   WORD nbOfRecordedSamples, DWORD* pErrorCode);
 
 private:
+    // The extraction of the channel (0 to 3, typed) from the buffer: 0 when copied, 0x1000000C
+    // for numbers that name no vector within the buffer, 0x1000000E for a destination too small.
+    static DWORD CutChannelVector(const CRecorderConfiguration& configuration, int channel, const BYTE* pDataBuffer,
+                                  DWORD bufferSize, BYTE* pDataVector, DWORD vectorSize, WORD vectorStartOffset,
+                                  WORD maxNbOfSamples);
+
     std::unique_ptr<CRecorderConfigurationMap> m_pMap;
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
 };

@@ -36,6 +36,16 @@ constexpr SDataFileForm dataFileForms[] = {
     {".txt", &CRecordedData::WriteTxtFile, "RecordedData saved to ASCII File", false},
 };
 
+// The form of a file name by its last four characters, in any case; null for none.
+const SDataFileForm* DataFileFormOf(const std::string& path)
+{
+    const std::string extension = Lowercase(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+    for (const SDataFileForm& form : dataFileForms)
+        if (extension == form.extension)
+            return &form;
+    return nullptr;
+}
+
 using DataDlg = CDisplayChannelDataDlg;
 constexpr DWORD hiddenButton = WS_HIDDEN | WS_TABSTOP;
 
@@ -660,6 +670,11 @@ BOOL CDisplayChannelDataDlg::DecodeRecorderBuffer(const WORD* pBuffer, DWORD buf
     return result;
 }
 
+bool CDisplayChannelDataDlg::IsDataFileName(const std::string& fileName)
+{
+    return DataFileFormOf(fileName) != nullptr;
+}
+
 BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL showMessage, DWORD* pErrorCode)
 {
     // Both separators end the folder; the file is opened with '/'.
@@ -673,11 +688,13 @@ BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL 
             *pErrorCode = k_FolderMissing;
         return FALSE;
     }
-    const std::string extension = Lowercase(path.size() >= 4 ? path.substr(path.size() - 4) : path);
-    const auto form = std::find_if(std::begin(dataFileForms), std::end(dataFileForms),
-                                   [&](const SDataFileForm& f) { return extension == f.extension; });
-    if (form == std::end(dataFileForms))
+    const SDataFileForm* form = DataFileFormOf(path);
+    if (!form)
+    {
+        if (pErrorCode)
+            *pErrorCode = k_Error_FileFormatNotSupported;
         return FALSE;
+    }
     const BOOL result = (m_recordedData.*form->write)(path);
     if (!result && pErrorCode)
         *pErrorCode = k_Error_CannotCreateFile;

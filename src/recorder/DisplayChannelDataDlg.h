@@ -62,9 +62,11 @@ public:
     BOOL UpdateRecorderData(BOOL deleteChannels);
     BOOL DecodeRecorderBuffer(const WORD* pBuffer, DWORD bufferWords, WORD channelCount, WORD startOffset,
                               WORD samplesPerChannel, WORD recordedSamples, WORD samplingPeriodUnits);
-    // By the extension ".csv", ".rda" or ".txt"; the folder must exist (else 0x10000022), and a
-    // file that cannot be written gives 0x10000025.
+    // By the extension ".csv", ".rda" or ".txt" (any other gives 0x10000026); the folder must
+    // exist (else 0x10000022), and a file that cannot be written gives 0x10000025.
     BOOL SaveRecordedData(const std::string& fileName, BOOL showMessage, DWORD* pErrorCode);
+    // The name ends in an extension that SaveRecordedData writes.
+    static bool IsDataFileName(const std::string& fileName);
 
     CRecordedData& RecordedData() { return m_recordedData; }
     CGraphWnd& Graph() { return m_graph; }

@@ -20,6 +20,7 @@ namespace
 {
 using apitest::ApiTest;
 using apitest::kCan0;
+using apitest::kHandleNotValid;
 using apitest::kIxxat;
 using apitest::kUntouched;
 
@@ -64,7 +65,7 @@ TEST_F(CommunicationTest, AnOpenCommunicationAnswersByHandleAndByNames)
     EXPECT_EQ(code, kUntouched) << "a successful close leaves the code as it was";
     EXPECT_FALSE(HasCommunicationModel()) << "the last close deletes the model";
     EXPECT_FALSE(VCM_CloseCommunication(hCan, &code));
-    EXPECT_EQ(code, ZUNAPCMD_ERROR_INTERNAL) << "without a model a close has nothing to close";
+    EXPECT_EQ(code, kHandleNotValid) << "closed already: without a model no handle is open";
 }
 
 TEST_F(CommunicationTest, ANameIsCopiedOnlyWhenItIsShorterThanTheBuffer)

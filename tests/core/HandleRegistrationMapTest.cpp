@@ -613,6 +613,43 @@ TEST_F(ProtocolStackMapTest, AFailedOrThrowingCommandLeavesTheRecordUnlocked)
     EXPECT_TRUE(pMap->UnregisterHandle(handle));
 }
 
+// A command that fails because another thread's close cut it short (the close's abort reached its
+// copy) reports the closed handle, not a code of its own or none; a failure with no close in
+// sight keeps what the command reported.
+TEST_F(ProtocolStackMapTest, ACommandThatACloseCutShortReportsTheClosedHandle)
+{
+    const HANDLE handle = Register(kUsb1);
+    CProtocolStackBase* pStack = nullptr;
+    ASSERT_TRUE(pMap->GetRegistration(handle, &pStack, nullptr, nullptr));
+    auto* pCopy = static_cast<CStandInStack*>(pStack);
+    pCopy->executeResult = FALSE;
+
+    CCommandRoot alone;
+    MakeCommand(alone, PROTOCOL_STACK_LAYER);
+    EXPECT_FALSE(pMap->ExecuteCommand(&alone, handle, nullptr));
+    EXPECT_EQ(ErrorCodeOf(alone), 0u);
+
+    std::promise<void> running;
+    pCopy->onExecute = [&] {
+        running.set_value();
+        const auto end = std::chrono::steady_clock::now() + k_TestWaitBound;
+        while (pCopy->abortValue == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+    };
+    auto cutShort = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
+        return std::make_pair(result, ErrorCodeOf(command));
+    });
+    Await(running.get_future(), "the command's start");
+    auto closer = std::async(std::launch::async, [&] { return pMap->UnregisterHandle(handle); });
+    const auto [result, code] = Await(cutShort, "the cut-short command");
+    EXPECT_TRUE(Await(closer, "the close"));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(code, k_Error_HandleNotValid);
+}
+
 // Two threads opening the same stack on the same interface handle at once get one handle.
 TEST_F(ProtocolStackMapTest, ConcurrentEqualRegistrationsGiveOneHandle)
 {

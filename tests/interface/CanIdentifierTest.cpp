@@ -1,5 +1,5 @@
-// The identifiers of the standard CAN commands on every adapter: a transmit sends the low 11 bits
-// of the COB-ID as a standard frame, whatever else the caller left in it, and a receive reports
+// The identifiers of the standard CAN commands on every adapter: a transmit sends an 11-bit
+// COB-ID as a standard frame and refuses a longer one, and a receive reports
 // an extended frame's identifier cut to 11 bits, except on NI-XNET, which reports its 29 bits,
 // and Kvaser, which reports it as the driver gives it.
 
@@ -221,12 +221,19 @@ TEST_F(CanIdentifier, StandardCommandsCarryElevenBitIdentifiers)
         SOpenPort open = adapter.open();
         ASSERT_TRUE(open.pPort);
 
-        // Stray high bits (an extended flag of some drivers among them) stay out of the frame.
-        const Sent sent = Transmit(*open.pPort, 0xFFFFF601, FALSE, 1, {0x11});
+        // A COB-ID beyond 11 bits is refused before its driver sees it: cut, 0x800 would go out
+        // as an NMT command, and high bits are an extended flag to some drivers.
+        for (const DWORD cobId : {0x800u, 0xFFFFF601u})
+        {
+            const Sent refused = Transmit(*open.pPort, cobId, FALSE, 1, {0x11});
+            EXPECT_FALSE(refused.result) << std::hex << cobId;
+            EXPECT_EQ(refused.error, k_Error_BadParameter) << std::hex << cobId;
+        }
+        const Sent sent = Transmit(*open.pPort, 0x7FF, FALSE, 1, {0x11});
         ASSERT_TRUE(sent.result) << std::hex << sent.error;
         const auto frames = Net().GetSentFrames(open.adapter, 0);
-        ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].id, 0x601u);
+        ASSERT_EQ(frames.size(), 1u) << "the refused ones sent nothing";
+        EXPECT_EQ(frames[0].id, 0x7FFu);
         EXPECT_FALSE(frames[0].extended);
 
         Net().Inject(open.adapter, 0, Frame(0x12345681, {0x22}, false, true));

@@ -249,8 +249,12 @@ TEST_F(NiXnetGateway, TransmitsFramesOfBothWidths)
     EXPECT_EQ(TakeCalls(), (Calls{"nxWriteFrame(24,10)"}));
     ASSERT_TRUE(Transmit(*pPort, 0x701, TRUE, 4, {9, 9, 9, 9}).result);
     ASSERT_TRUE(Transmit(*pPort, 0x12345678, FALSE, 2, {0xAA, 0xBB}, true).result);
-    // Stray high bits of a standard identifier do not make it an extended one.
-    ASSERT_TRUE(Transmit(*pPort, 0x20000123, FALSE, 1, {0x11}).result);
+    // Stray high bits of a standard identifier (the extended flag among them) are refused, not
+    // sent as an extended frame.
+    const Sent refused = Transmit(*pPort, 0x20000123, FALSE, 1, {0x11});
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(refused.error, k_Error_BadParameter);
+    ASSERT_TRUE(Transmit(*pPort, 0x123, FALSE, 1, {0x11}).result);
 
     const auto sent = Net().GetSentFrames(m_device, 0);
     ASSERT_EQ(sent.size(), 4u);

@@ -215,7 +215,7 @@ TEST_F(RecorderBufferTest, SavingChoosesTheFormatByExtensionAndNeedsTheFolder)
     } refusals[] = {
         {folder.File("none/a.txt"), 0x10000022},
         {"a.txt", 0x10000022}, // no folder at all
-        {folder.File("a.bmp"), 0},
+        {folder.File("a.bmp"), 0x10000026}, // a format it does not write
         {folder.File("taken.rda"), 0x10000025}, // a folder of that name stays
     };
     ASSERT_TRUE(std::filesystem::create_directory(folder.File("taken.rda")));
