@@ -252,8 +252,8 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
         // Stop shows the end for 3 s; Escape and the close box stop and close at once.
         {"Stop", [](CScriptedUiBackend& u) { u.Click(Orim2::CProgramDownloadDlg::IDC_STOP); },
          "Program Download stopped", {3000}},
-        {"Escape", [](CScriptedUiBackend& u) { u.PressEscape(); }, "Downloading Program", {}},
-        {"close box", [](CScriptedUiBackend& u) { u.CloseWindow(); }, "Downloading Program", {}},
+        {"Escape", [](CScriptedUiBackend& u) { u.PressEscape(); }, "Stopping Program Download", {}},
+        {"close box", [](CScriptedUiBackend& u) { u.CloseWindow(); }, "Stopping Program Download", {}},
     };
     const Bytes file = ProgramFile(60000);
     const std::string project = Project(file);
@@ -270,6 +270,11 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
         EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(user->closingStatus, row.closingStatus);
+        // The bar ends where the transfer stopped, short of its end (at its start when no
+        // progress had been shown yet).
+        EXPECT_GE(user->closingPosition, 0);
+        EXPECT_LT(user->closingPosition, 1000);
+        EXPECT_NE(user->closingPercent, "100%");
         const auto sleeps = clock.Sleeps();
         EXPECT_EQ(std::vector<DWORD>(sleeps.begin() + static_cast<std::ptrdiff_t>(sleepsBefore), sleeps.end()),
                   row.pauses);

@@ -89,9 +89,14 @@ public:
     void DialogClosed(CDialog& dialog) override
     {
         closingStatus = dialog.GetDlgItemText(5126);
+        closingPercent = dialog.GetDlgItemText(5121);
+        if (auto* bar = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(5123)))
+            closingPosition = bar->GetPos();
         CScriptedUiBackend::DialogClosed(dialog);
     }
     std::string closingStatus;
+    std::string closingPercent;
+    int closingPosition = -1;
 };
 
 // The controller's versions, as the program file must carry them: hardware, application
