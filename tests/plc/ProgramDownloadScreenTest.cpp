@@ -72,39 +72,6 @@ TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
                                       Orim2::CProgramDownloadDlg::IDC_STOP);
 }
 
-// A hidden window whose timer, run by the download dialog's modal loop, clicks Stop on the screen
-// (a press and a release at its middle) once the condition holds.
-class CStopClicker : public CWnd
-{
-public:
-    explicit CStopClicker(std::function<bool()> when) : m_when(std::move(when))
-    {
-        CreateChild(nullptr, 0, CRect(), "stop clicker", WS_HIDDEN);
-        SetTimer(1, 10);
-    }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
-    {
-        if (message != WM_TIMER)
-            return CWnd::OnWndMsg(message, w, l, result);
-        auto* dialog = dynamic_cast<CDialog*>(GetFocus() ? GetFocus()->GetTopLevel() : nullptr);
-        CWnd* stop = dialog ? dialog->GetDlgItem(Orim2::CProgramDownloadDlg::IDC_STOP) : nullptr;
-        if (stop && m_when())
-        {
-            KillTimer(1);
-            const CRect r = stop->GetWindowRect();
-            const CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-            screen_test::SendMouseButton(*dialog, at, true);
-            screen_test::SendMouseButton(*dialog, at, false);
-        }
-        return TRUE;
-    }
-
-private:
-    std::function<bool()> m_when;
-};
-
 // Stop says at once that it was taken, before it waits for the worker; the end then shows the bar
 // where the transfer stopped, not full.
 TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
@@ -116,7 +83,13 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
     SetProgramState(3);
     const Bytes file = ProgramFile(60000);
-    CStopClicker clicker([&] { return Segments() >= 3; });
+    // Stop clicked on the screen: a press and a release at its middle.
+    CStopper clicker([&] { return Segments() >= 3; }, [](CDialog& dialog, CWnd& stop) {
+        const CRect r = stop.GetWindowRect();
+        const CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        screen_test::SendMouseButton(dialog, at, true);
+        screen_test::SendMouseButton(dialog, at, false);
+    });
     DWORD code = kUntouched;
     EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
     SetMessageBoxHandler(previousHandler);

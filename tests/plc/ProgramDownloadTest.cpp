@@ -285,35 +285,6 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
     }
 }
 
-// A hidden window whose timer, run by whatever modal loop the thread is in, presses Stop of the
-// dialog that holds the focus once the condition holds.
-class CStopper : public CWnd
-{
-public:
-    explicit CStopper(std::function<bool()> when) : m_when(std::move(when))
-    {
-        CreateChild(nullptr, 0, CRect(), "stopper", WS_HIDDEN);
-        SetTimer(1, 10);
-    }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
-    {
-        if (message != WM_TIMER)
-            return CWnd::OnWndMsg(message, w, l, result);
-        CWnd* dialog = GetFocus() ? GetFocus()->GetTopLevel() : nullptr;
-        if (dialog && m_when())
-        {
-            KillTimer(1);
-            dialog->PostMessage(WM_COMMAND, MAKEWPARAM(Orim2::CProgramDownloadDlg::IDC_STOP, BN_CLICKED));
-        }
-        return TRUE;
-    }
-
-private:
-    std::function<bool()> m_when;
-};
-
 TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
 {
     SetUiBackend(std::make_shared<CNoDisplayBackend>());

@@ -22,6 +22,32 @@ namespace screen_test
 #ifdef ZUNA_SCREEN_FLTK
 namespace
 {
+// A press or a release of the left button at a point of the window, as the X server reports it.
+void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press)
+{
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = at.x;
+    e.xbutton.y = at.y;
+    e.xbutton.x_root = onScreen.x;
+    e.xbutton.y_root = onScreen.y;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+// A look's own thread, waited for once: by its result or by its end.
+void Join(std::thread& thread)
+{
+    if (thread.joinable())
+        thread.join();
+}
+
 // The window that shows the dialog: the one with its caption at its place.
 Fl_Window* ShownWindow(const CDialog& dialog)
 {
@@ -228,20 +254,7 @@ void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
     Fl_Window* window = ShownWindow(dialog);
     if (!window || !fl_xid(window))
         return;
-    XEvent e{};
-    e.xbutton.type = press ? ButtonPress : ButtonRelease;
-    e.xbutton.display = fl_display;
-    e.xbutton.window = fl_xid(window);
-    e.xbutton.root = RootWindow(fl_display, fl_screen);
-    e.xbutton.time = CurrentTime;
-    e.xbutton.x = at.x;
-    e.xbutton.y = at.y;
-    e.xbutton.x_root = window->x() + at.x;
-    e.xbutton.y_root = window->y() + at.y;
-    e.xbutton.state = press ? 0 : Button1Mask;
-    e.xbutton.button = Button1;
-    e.xbutton.same_screen = True;
-    XSendEvent(fl_display, e.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    SendLeftButton(fl_display, fl_xid(window), at, CPoint(window->x() + at.x, window->y() + at.y), press);
     XFlush(fl_display);
 }
 
@@ -508,24 +521,11 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
             XSync(display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        for (const int type : {ButtonPress, ButtonRelease})
+        for (const bool press : {true, false})
         {
             if (!popup || !click)
                 break;
-            XEvent e{};
-            e.xbutton.type = type;
-            e.xbutton.display = display;
-            e.xbutton.window = popup;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.time = CurrentTime;
-            e.xbutton.x = click->x;
-            e.xbutton.y = click->y;
-            e.xbutton.x_root = seen.rect.left + click->x;
-            e.xbutton.y_root = seen.rect.top + click->y;
-            e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            XSendEvent(display, popup, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+            SendLeftButton(display, popup, *click, CPoint(seen.rect.left + click->x, seen.rect.top + click->y), press);
             XSync(display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -535,14 +535,12 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
 
 CPopupWatch::~CPopupWatch()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 SPopupSeen CPopupWatch::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->seen;
 }
 
@@ -579,14 +577,12 @@ CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds) : m_state(
 
 CBoxCount::~CBoxCount()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 int CBoxCount::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->boxes;
 }
 
@@ -646,14 +642,12 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
 
 CBoxWatch::~CBoxWatch()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 SBoxStanding CBoxWatch::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->standing;
 }
 struct CBoxCapture::SState
@@ -706,14 +700,12 @@ CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_uniq
 
 CBoxCapture::~CBoxCapture()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 CRasterImage CBoxCapture::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->picture;
 }
 #else
