@@ -127,7 +127,7 @@ typedef struct ZunaUiDialog
     const ZunaUiControl* controls;
     int32_t controlCount;
     ZunaUiIcon icon; /* the window's small icon */
-    /* A resizable dialog's smallest client area (its template's size): the module keeps the
+    /* A resizable dialog's smallest client area (the size it opened with): the module keeps the
      * window at least this large, whoever sizes it. */
     int32_t minimumWidth, minimumHeight;
 } ZunaUiDialog;
