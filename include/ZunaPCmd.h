@@ -351,6 +351,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYT
    file itself. A progress dialog follows the download and closes 3 s after its end. TRUE, with
    code 0, after a successful download. FALSE:
    - with code 0 for a download that started and then failed or was stopped;
+     one stopped during the transfer leaves the PLC without a program (the one it held is erased
+     before the transfer);
    - with the code untouched when it did not start: no program data (or an empty file), or a
      program compiled for another firmware version than the PLC's (or versions that cannot be
      read, as on a closed handle); a message tells which;

@@ -6,8 +6,10 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Help_View.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Multiline_Input.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
@@ -511,10 +513,186 @@ private:
     std::vector<Fl_Menu_Item> m_items;
 };
 
+// The dropped part of a drop-down list too long for FLTK's menu, which would stand taller than
+// the screen (127 node ids are 2,400 pixels): a list within the screen that scrolls, below the
+// field or, where there is more room, above it, as tall as the template's dropped part. Run as
+// FLTK runs its menus: the popup holds the pointer and the keys until a pick, Escape or a click
+// outside.
+class CDroppedList : public Fl_Menu_Window
+{
+public:
+    CDroppedList(int x, int y, int w, int h) : Fl_Menu_Window(x, y, w, h), m_list(0, 0, w, h)
+    {
+        m_list.box(FL_BORDER_BOX);
+        m_list.format_char(0); // the items' own '@' stay text
+        m_list.when(FL_WHEN_NEVER); // the popup reads the pick itself
+        end();
+        set_override();
+    }
+
+    // The index picked, or -1.
+    int Run(const std::vector<std::string>& items, int current, Fl_Font font, Fl_Fontsize size)
+    {
+        m_list.textfont(font);
+        m_list.textsize(size);
+        for (const std::string& item : items)
+            m_list.add(item.c_str());
+        if (current >= 0 && current < static_cast<int>(items.size()))
+        {
+            m_list.value(current + 1);
+            m_list.middleline(current + 1);
+        }
+        show();
+        Fl::grab(this);
+        while (shown() && !m_done)
+            Fl::wait();
+        Fl::grab(nullptr);
+        hide();
+        return m_picked;
+    }
+
+    int handle(int event) override
+    {
+        switch (event)
+        {
+        case FL_PUSH:
+            // The window's own x() and y() are its place on the screen, the event's are within it.
+            if (Fl::event_x() < 0 || Fl::event_y() < 0 || Fl::event_x() >= w() || Fl::event_y() >= h())
+            {
+                Close(-1);
+                return 1;
+            }
+            m_pressedOnItem = !Fl::event_inside(&m_list.scrollbar);
+            break;
+        case FL_RELEASE:
+        {
+            // The release of the press that dropped the list keeps it open; the release of a
+            // press on an item picks the item.
+            const bool pick = m_pressedOnItem && Fl::event_inside(&m_list) && !Fl::event_inside(&m_list.scrollbar);
+            m_pressedOnItem = false;
+            Fl_Menu_Window::handle(event);
+            if (pick && m_list.value() > 0)
+                Close(m_list.value() - 1);
+            return 1;
+        }
+        case FL_KEYBOARD:
+        case FL_SHORTCUT:
+            switch (Fl::event_key())
+            {
+            case FL_Escape: Close(-1); return 1;
+            case FL_Enter:
+            case FL_KP_Enter: Close(m_list.value() - 1); return 1;
+            case FL_Up: Step(-1); return 1;
+            case FL_Down: Step(1); return 1;
+            case FL_Page_Up: Step(-Page()); return 1;
+            case FL_Page_Down: Step(Page()); return 1;
+            case FL_Home: Step(-m_list.size()); return 1;
+            case FL_End: Step(m_list.size()); return 1;
+            default: return 1;
+            }
+        default: break;
+        }
+        return Fl_Menu_Window::handle(event);
+    }
+
+private:
+    void Close(int picked)
+    {
+        m_picked = picked;
+        m_done = true;
+    }
+    int Page() const { return std::max(m_list.h() / std::max(m_list.textsize() + 4, 1) - 1, 1); }
+    void Step(int by)
+    {
+        const int line = std::clamp(std::max(m_list.value(), 1) + by, 1, std::max(m_list.size(), 1));
+        m_list.value(line);
+        if (!m_list.displayed(line))
+            by < 0 ? m_list.topline(line) : m_list.bottomline(line);
+    }
+
+    Fl_Hold_Browser m_list;
+    int m_picked = -1;
+    bool m_done = false;
+    bool m_pressedOnItem = false;
+};
+
+class CDropChoice : public Fl_Choice
+{
+public:
+    CDropChoice() : Fl_Choice(0, 0, 1, 1) {}
+    // The height of the template's dropped part, in pixels.
+    int droppedHeight = 0;
+
+    int handle(int event) override
+    {
+        const bool drops = (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE) ||
+                           (event == FL_KEYBOARD && Fl::event_key() == ' ' &&
+                            !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)));
+        if (!drops || !active_r() || !TallerThanTheScreen())
+            return Fl_Choice::handle(event);
+        if (Fl::visible_focus())
+            Fl::focus(this);
+        DropList();
+        return 1;
+    }
+
+private:
+    int ItemCount() const { return menu() ? size() - 1 : 0; }
+    int Row() const
+    {
+        fl_font(textfont(), textsize());
+        return fl_height() + 4;
+    }
+    void ScreenArea(int& X, int& Y, int& W, int& H) const
+    {
+        const Fl_Window* top = window();
+        Fl::screen_work_area(X, Y, W, H, (top ? top->x_root() : 0) + x(), (top ? top->y_root() : 0) + y());
+    }
+    bool TallerThanTheScreen() const
+    {
+        int X = 0, Y = 0, W = 0, H = 0;
+        ScreenArea(X, Y, W, H);
+        return ItemCount() * Row() + 6 > H;
+    }
+    void DropList()
+    {
+        const Fl_Window* top = window();
+        if (!top)
+            return;
+        int X = 0, Y = 0, W = 0, H = 0;
+        ScreenArea(X, Y, W, H);
+        const int fieldTop = top->y_root() + y(), fieldBottom = fieldTop + h();
+        const int below = Y + H - fieldBottom, above = fieldTop - Y;
+        const int wanted = std::max(droppedHeight, 8 * Row()) + 2;
+        const bool down = wanted <= below || below >= above;
+        const int height = std::max(std::min(wanted, down ? below : above), Row() + 2);
+        const int width = std::min(w(), W);
+        const int left = std::clamp(top->x_root() + x(), X, X + W - width);
+        // The entries as the menu shows them: its doubled '&' and '@' once.
+        std::vector<std::string> items;
+        for (int i = 0; i < ItemCount(); ++i)
+        {
+            std::string& item = items.emplace_back();
+            for (const char* p = menu()[i].label() ? menu()[i].label() : ""; *p; ++p)
+            {
+                item += *p;
+                if ((*p == '&' || *p == '@') && p[1] == *p)
+                    ++p;
+            }
+        }
+        Fl_Group::current(nullptr);
+        CDroppedList list(left, down ? fieldBottom : fieldTop - height, width, height);
+        const int index = list.Run(items, value(), textfont(), textsize());
+        if (index >= 0 && index < ItemCount())
+            picked(&menu()[index]);
+        redraw();
+    }
+};
+
 class CDropDownListControl : public CFltkControl
 {
 public:
-    CDropDownListControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_choice(0, 0, 1, 1)
+    CDropDownListControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
     {
         m_choice.callback(
             [](Fl_Widget* w, void* self) {
@@ -527,6 +705,7 @@ public:
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
+        m_choice.droppedHeight = std::max(c.height - comboFieldHeight, 0);
         // A new list makes FLTK take its first item without drawing it: the selection is set
         // and drawn anew after every change of the list.
         const bool newList = m_entries.Set(c);
@@ -544,7 +723,7 @@ protected:
     }
 
 private:
-    Fl_Choice m_choice;
+    CDropChoice m_choice;
     CMenuEntries m_entries;
 };
 
@@ -590,6 +769,10 @@ class CListTable : public Fl_Table_Row
 public:
     CListTable() : Fl_Table_Row(0, 0, 1, 1)
     {
+        // The library lays the columns out in the list's client area, inside a sunken edge of 2
+        // pixels (CListCtrl::edge): the cells get all of the room within that edge.
+        box(FL_DOWN_FRAME);
+        table_box(FL_NO_BOX);
         type(SELECT_NONE);
         row_header(0);
         row_height_all(18);
@@ -1015,13 +1198,32 @@ protected:
             keys |= ZUNA_UI_KEY_LEFT;
         if (Fl::event_state(FL_BUTTON3))
             keys |= ZUNA_UI_KEY_RIGHT;
+        // The library's window follows the pointer by its moves, as the system tells a window
+        // of every move over it before a click there. FLTK gives the move that comes in as
+        // FL_ENTER and none before a press at a new place: the window would take the click
+        // where the pointer last moved, and a measuring cursor would show the old place.
+        const auto movedTo = [&](uint32_t heldKeys) {
+            if (m_pointerKnown && px == m_pointerX && py == m_pointerY)
+                return;
+            m_pointerKnown = true;
+            m_pointerX = px;
+            m_pointerY = py;
+            mouse(ZUNA_UI_MOUSE_MOVE, px, py, heldKeys);
+        };
         switch (event)
         {
-        case FL_ENTER:
-        case FL_LEAVE: return 1;
+        case FL_ENTER: movedTo(keys); return 1;
+        case FL_LEAVE: m_pointerKnown = false; return 1;
         case FL_MOVE:
-        case FL_DRAG: mouse(ZUNA_UI_MOUSE_MOVE, px, py, keys); return 1;
+        case FL_DRAG:
+            m_pointerKnown = false;
+            movedTo(keys);
+            return 1;
         case FL_PUSH:
+            // Before the press: the button it presses is not held yet.
+            movedTo(keys & ~(Fl::event_button() == FL_LEFT_MOUSE ? ZUNA_UI_KEY_LEFT
+                             : Fl::event_button() == FL_RIGHT_MOUSE ? ZUNA_UI_KEY_RIGHT
+                                                                    : 0u));
             if (Fl::event_button() == FL_LEFT_MOUSE)
                 mouse(Fl::event_clicks() ? ZUNA_UI_MOUSE_LEFT_DOUBLE : ZUNA_UI_MOUSE_LEFT_DOWN, px, py, keys);
             else if (Fl::event_button() == FL_RIGHT_MOUSE)
@@ -1045,6 +1247,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     uint32_t m_revision = 0;
+    // Where the library last heard the pointer was.
+    bool m_pointerKnown = false;
+    int m_pointerX = 0;
+    int m_pointerY = 0;
 };
 
 class CCanvasControl : public CFltkControl
@@ -1159,13 +1365,27 @@ CFltkDialog::CFltkDialog(uint64_t key, const ZunaUiDialog& dialog)
     resizable(nullptr);
     copy_label(dialog.caption ? dialog.caption : "");
     callback(&CFltkDialog::OnWindowCallback, this);
-    if (m_resizable)
-        size_range(80, 40);
-    else
-        size_range(w(), h(), w(), h());
+    TakeMinimum(dialog);
+    ApplySizeRange();
     position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
     ApplyIcon(dialog.icon);
     Rebuild(dialog);
+}
+
+void CFltkDialog::TakeMinimum(const ZunaUiDialog& dialog)
+{
+    m_minimumWidth = m_resizable ? std::max(dialog.minimumWidth, 1) : 1;
+    m_minimumHeight = m_resizable ? std::max(dialog.minimumHeight, 1) : 1;
+}
+
+void CFltkDialog::ApplySizeRange()
+{
+    // FLTK fixes the range of a window without a resizable widget whenever the program sizes
+    // it: the range is set anew after every size change.
+    if (m_resizable)
+        size_range(m_minimumWidth, m_minimumHeight);
+    else
+        size_range(w(), h(), w(), h());
 }
 
 void CFltkDialog::ApplyIcon(const ZunaUiIcon& icon)
@@ -1229,10 +1449,13 @@ void CFltkDialog::Sync(const ZunaUiDialog& dialog)
 {
     if (!SameShape(dialog))
         Rebuild(dialog);
+    const bool newMinimum = m_resizable && (std::max(dialog.minimumWidth, 1) != m_minimumWidth ||
+                                            std::max(dialog.minimumHeight, 1) != m_minimumHeight);
+    TakeMinimum(dialog);
     if (w() != dialog.width || h() != dialog.height)
         size(std::max(dialog.width, 1), std::max(dialog.height, 1));
-    if (!m_resizable)
-        size_range(w(), h(), w(), h());
+    else if (newMinimum || !m_resizable)
+        ApplySizeRange();
     const std::string caption = dialog.caption ? dialog.caption : "";
     if (!label() || caption != label())
         copy_label(caption.c_str());
@@ -1341,6 +1564,16 @@ int CFltkDialog::handle(int event)
 void CFltkDialog::resize(int x, int y, int w, int h)
 {
     Fl_Double_Window::resize(x, y, w, h);
+    if (m_resizable && (w < m_minimumWidth || h < m_minimumHeight))
+    {
+        // Only a window manager holds a window to its size range: without one (or against one
+        // that ignores it) the window takes its smallest size back, and the library never lays
+        // its controls out smaller.
+        w = std::max(w, m_minimumWidth);
+        h = std::max(h, m_minimumHeight);
+        Fl_Double_Window::resize(x, y, w, h);
+    }
+    ApplySizeRange();
     SQueuedEvent e;
     e.event.type = ZUNA_UI_EVENT_GEOMETRY;
     e.event.x = x;

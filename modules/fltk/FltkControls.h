@@ -106,6 +106,9 @@ private:
     void NoteFocus();
 
     void ApplyIcon(const ZunaUiIcon& icon);
+    // The smallest size a resizable dialog takes, and the size range the window manager is told.
+    void TakeMinimum(const ZunaUiDialog& dialog);
+    void ApplySizeRange();
 
     uint64_t m_key;
     std::vector<uint32_t> m_iconPixels; // the icon shown, to see it change
@@ -114,4 +117,6 @@ private:
     int m_modelFocus = -1; // the position of the control that the library last gave the focus
     bool m_blocked = false;
     bool m_resizable = false;
+    int m_minimumWidth = 1;
+    int m_minimumHeight = 1;
 };

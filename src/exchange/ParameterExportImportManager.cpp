@@ -168,7 +168,10 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
         m_refusalCode = k_Error_Internal;
     else
         return TRUE;
-    ShowMessage(showMessages, texts.failed);
+    // The user's own cancel (of the firmware choice) is no failure to report with an error box;
+    // the start fails all the same, with its code.
+    if (m_refusalCode != k_Error_CommandAbortedByUser)
+        ShowMessage(showMessages, texts.failed);
     return FALSE;
 }
 

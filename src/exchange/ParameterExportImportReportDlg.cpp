@@ -158,17 +158,21 @@ void CParameterExportImportReportDlg::OnShowReport()
         AppMessageBox("Failed Creating Report", MB_OK | MB_ICONERROR);
         return;
     }
+    // The viewer names what it shows: the report, and its file only once the report is there.
+    const std::string shown = !m_path.empty() && m_pReportHandling->GetSavedReportPath() == m_path
+                                  ? m_path
+                                  : (m_title.empty() ? std::string("Report") : m_title);
     if (m_htmlForm)
     {
         CShowHtmlFileContentDlg viewer;
-        viewer.SetFileContent(m_path, &file);
+        viewer.SetFileContent(shown, &file);
         viewer.SetWindowSize(950, 550);
         viewer.DoModal();
     }
     else
     {
         CShowFileContentDlg viewer;
-        viewer.SetFileContent(m_path, &file);
+        viewer.SetFileContent(shown, &file);
         viewer.DoModal();
     }
 }

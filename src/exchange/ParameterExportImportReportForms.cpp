@@ -412,7 +412,10 @@ BOOL CParameterExportImportReportHandling::SaveReport(std::string path, BOOL sho
         const bool written = WriteText(file, text);
         file.Close();
         if (written)
+        {
+            m_savedReportPath = path;
             return TRUE;
+        }
     }
     if (showMessages)
         MessageBox(FormatString("Failed saving Report to '%s'!", path.c_str()), "Parameter Export/Import",

@@ -82,6 +82,8 @@ public:
     // touched, so a report that cannot be built leaves an existing file as it was; that failure
     // and a failed write show a message when asked to.
     BOOL SaveReport(std::string path, BOOL showMessages) const;
+    // The path the report was last saved to; empty before its first save.
+    const std::string& GetSavedReportPath() const { return m_savedReportPath; }
     // The modal report dialog, its path in the default folder unless one was chosen before; TRUE
     // when it ended with OK (the chosen path and save flag are then kept). FALSE without content:
     // no dialog is shown.
@@ -128,4 +130,6 @@ private:
     std::string m_reportFolder;
     BOOL m_saveReportFile = FALSE;
     std::string m_networkName;
+    // Where a save wrote it: a record of the file, not of the report's content.
+    mutable std::string m_savedReportPath;
 };

@@ -91,8 +91,15 @@ BOOL CProgramDownloadDlg::OnInitDialog()
 void CProgramDownloadDlg::OnStop()
 {
     CProgramDownload* pWorker = m_pHandler ? m_pHandler->GetWorker() : nullptr;
-    if (pWorker && pWorker->GetState() == DOWNLOAD_RUNNING)
-        pWorker->StopThread();
+    if (!pWorker || pWorker->GetState() != DOWNLOAD_RUNNING)
+        return;
+    // The wait for the worker blocks this thread: the screen says first that the stop was taken.
+    if (m_pStop)
+        m_pStop->EnableWindow(false);
+    m_statusText = "Stopping Program Download";
+    UpdateData(FALSE);
+    ShowNow();
+    pWorker->StopThread();
 }
 
 void CProgramDownloadDlg::OnCancel()
@@ -114,6 +121,8 @@ LRESULT CProgramDownloadDlg::OnDownloadStarted(WPARAM, LPARAM)
     if (m_pProgress)
         m_pProgress->SetRange32(0, k_ProgressMax);
     m_statusText = "Starting Program Download";
+    m_reachedPosition = 0;
+    m_reachedPerMille = 0;
     ShowProgress(0, 0);
     return 0;
 }
@@ -124,6 +133,11 @@ LRESULT CProgramDownloadDlg::OnDownloadProgress(WPARAM w, LPARAM)
         return -1;
     const int value = static_cast<int>(w);
     const int shown = (value & 0x8000) ? 0 : std::min(value, k_ProgressMax);
+    if (shown < k_ProgressMax)
+    {
+        m_reachedPosition = value;
+        m_reachedPerMille = shown;
+    }
     ShowProgress(value, shown);
     return 0;
 }
@@ -149,7 +163,11 @@ LRESULT CProgramDownloadDlg::OnDownloadFinished(WPARAM w, LPARAM l)
         m_statusText = "Program Download successful";
     else
         m_statusText = "Program Download failed";
-    ShowProgress(k_ProgressMax, k_ProgressMax);
+    // A full bar beside "stopped" would tell of a program sent whole.
+    if (l && !w)
+        ShowProgress(m_reachedPosition, m_reachedPerMille);
+    else
+        ShowProgress(k_ProgressMax, k_ProgressMax);
     HoldFinalFrame(k_EndPauseMs);
     EndDialog(w ? IDOK : IDCANCEL);
     return 0;

@@ -527,6 +527,10 @@ void CDisplayChannelDataDlg::SaveRecordedDataAs()
     request.open = false;
     request.filter = "RecordedData Files (*.rda)|*.rda|CSV Files (*.csv)|*.csv|ASCII Files (*.txt)|*.txt|"
                      "Windows Bitmap (*.bmp)|*.bmp||";
+    // A name given without an extension is saved with the chosen filter's, so that "rec1" with
+    // the CSV filter is the CSV file the message then names.
+    request.filterExtension = true;
+    request.fileName = "RecordedData";
     request.overwritePrompt = true;
     if (!CurrentUiBackend()->FileDialog(request))
         return;

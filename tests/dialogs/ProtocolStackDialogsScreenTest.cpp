@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenDeviceDlg.h"
 #include "dialogs/OpenDriveAndPlcDlg.h"
 #include "dialogs/OpenGatewayDlg.h"
 #include "dialogs/DialogScreenSupport.h"
+#include "platform/MessageService.h"
 #include "platform/ui/ScreenReading.h"
 
 TEST(ProtocolStackDialogsScreen, OpenCommunicationShowsThePortsDefaults)
@@ -171,4 +175,136 @@ TEST(ProtocolStackDialogsScreen, TheOtherOpenDialogsShowTheirSelectionsAfterEver
         for (const std::string& fault : shown.faults)
             ADD_FAILURE() << fault;
     }
+}
+
+namespace
+{
+// The X key symbols of Home, End and Return (X11/keysym.h, whose macros stay out of the tests).
+constexpr unsigned long keyHome = 0xFF50;
+constexpr unsigned long keyEnd = 0xFF57;
+constexpr unsigned long keyReturn = 0xFF0D;
+
+CPoint FieldCentre(const CDialog& dialog, int id)
+{
+    // A drop-down list's template height counts its dropped part: its field is the top row.
+    const CRect r = dialog.GetDlgItem(id)->GetWindowRect();
+    return CPoint((r.left + r.right) / 2, r.top + 8);
+}
+} // namespace
+
+// An invalid time-out, then a click on Open: the check on leaving the box refuses the move, and
+// that one click shows its warning once; Open does not run its own check after it.
+TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerClickOnOpen)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CDeviceSettingsList tree;
+    AddRecord(tree, "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {500000});
+    const CStringArray stacks = {"CANopen"};
+    COpenCommunicationDlg dialog;
+    dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
+    std::unique_ptr<screen_test::CBoxCount> boxes;
+    screen_test::CProbe probe;
+    int step = 0, rounds = 0;
+    bool focusBack = false;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+            return false;
+        CWnd* timeout = dialog.GetDlgItem(COpenCommunicationDlg::IDC_TIMEOUT);
+        if (step == 0)
+        {
+            timeout->SetWindowText("12x");
+            dialog.GotoDlgCtrl(timeout);
+            step = 1;
+            rounds = 0;
+            return false;
+        }
+        if (step == 1)
+        {
+            boxes = std::make_unique<screen_test::CBoxCount>(ApplicationTitle(), 4000);
+            const CRect open = dialog.GetDlgItem(IDOK)->GetWindowRect();
+            const CPoint at((open.left + open.right) / 2, (open.top + open.bottom) / 2);
+            screen_test::SendMouseButton(dialog, at, true);
+            screen_test::SendMouseButton(dialog, at, false);
+            step = 2;
+            rounds = 0;
+            return false;
+        }
+        // Long enough for a second box to show, had the click brought one.
+        if (rounds < 40)
+            return false;
+        focusBack = CWnd::GetFocus() == timeout;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start(20000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "the refused time-out keeps the dialog open";
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->Result(), 1) << "\"Enter a positive integer.\" boxes for one click";
+    EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
+}
+
+// Node ids 1 to 127 drop within the screen as a list that scrolls. The last one is picked there
+// with the keys a user would press; dropped again, Home scrolls back and a click picks the first.
+TEST(ProtocolStackDialogsScreen, TheNodeIdsDropWithinTheScreenAndScroll)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CGatewaySettingsList gateways;
+    gateways.push_back(std::make_unique<CGatewaySettings>());
+    gateways[0]->Init("ZUNA2 P", "CANopen");
+    COpenGatewayDlg dialog;
+    dialog.SetGatewaySettingsList(&gateways);
+    std::vector<screen_test::SPopupSeen> seen;
+    std::unique_ptr<screen_test::CPopupWatch> popup;
+    std::vector<int> picked;
+    screen_test::CProbe probe;
+    int rounds = 0;
+    probe.step = [&] {
+        if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+            return false;
+        auto* nodes = dialog.GetControl<CComboBox>(COpenGatewayDlg::IDC_NODE_ID);
+        const auto drop = [&](std::vector<unsigned long> keys, std::optional<CPoint> click) {
+            popup = std::make_unique<screen_test::CPopupWatch>(std::move(keys), click);
+            const CPoint at = FieldCentre(dialog, COpenGatewayDlg::IDC_NODE_ID);
+            screen_test::SendMouseButton(dialog, at, true);
+            screen_test::SendMouseButton(dialog, at, false);
+        };
+        if (!popup)
+        {
+            drop({keyEnd, keyReturn}, std::nullopt);
+            return false;
+        }
+        const int wanted = picked.empty() ? nodes->GetCount() - 1 : 0;
+        if (nodes->GetCurSel() != wanted && rounds < 200)
+            return false;
+        picked.push_back(nodes->GetCurSel());
+        seen.push_back(popup->Result());
+        if (picked.size() == 1)
+        {
+            drop({keyHome}, CPoint(10, 6));
+            return false;
+        }
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start(30000);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const screen_test::SPopupSeen& one : seen)
+    {
+        ASSERT_TRUE(one.found) << "no list dropped";
+        EXPECT_GE(one.rect.top, 0);
+        EXPECT_GE(one.rect.left, 0);
+        EXPECT_LE(one.rect.bottom, one.screen.cy) << "the list stands " << one.rect.Height() << " pixels tall";
+        EXPECT_LE(one.rect.right, one.screen.cx);
+    }
+    EXPECT_EQ(picked, (std::vector<int>{126, 0})) << "the last node id by the keys, then the first by a click";
+    BYTE nodeId = 0;
+    dialog.GetSettings(nullptr, nullptr, &nodeId, nullptr);
+    EXPECT_EQ(nodeId, 1);
 }

@@ -17,6 +17,8 @@
 #include "interface/SimDriverPath.h"
 #include "platform/LocalTime.h"
 #include "platform/ui/ScriptedBackendScope.h"
+#include "plc/SelectFirmwareInfoDlg.h"
+#include "plc/ShowFileContentDlg.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/Zuna2Drive.h"
 
@@ -28,6 +30,7 @@ using namespace processworld;
 using namespace package_test;
 
 const std::string k_PackagePath = std::string(ZUNA_EXAMPLE_DATA) + "/zuna2-firmware.cfb";
+const std::string k_ReadMe = "The parameters of the simulated ZUNA2 drive of ZunaPCmd, for the examples.\r\n";
 
 // The parameters of the simulated ZUNA2 that the template lists: its versions, limits, profile,
 // regulators, motor and position sensor, with their defaults.
@@ -145,10 +148,10 @@ std::vector<BYTE> PackageBytes()
                                 "SampleNumber=SIM-1\r\n"
                                 "[DocFiles]\r\n"
                                 "DocFile0=ReadMe.txt\r\n";
-    const std::string readMe = "The parameters of the simulated ZUNA2 drive of ZunaPCmd, for the examples.\r\n";
     CPackageWriter writer;
+    // The ReadMe where the firmware choice reads it: <entry>\DocFiles\ReadMe.txt.
     writer.root = {Entry("ZUNA2 simulated drive", summary,
-                         {Stream("ReadMe.txt", readMe),
+                         {Storage("DocFiles", {Stream("ReadMe.txt", k_ReadMe)}),
                           Storage("Parameter", {Stream("ObjectDictionary.eds", TemplateText())})})};
     return writer.Build();
 }
@@ -165,6 +168,28 @@ TEST(ExamplePackage, IsWhatTheWritersWrite)
     const std::vector<BYTE> shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(shipped == bytes) << k_PackagePath
                                   << " is not what the writers write now; ZUNA_WRITE_EXAMPLE_DATA=1 writes it anew";
+}
+
+TEST(ExamplePackage, TheFirmwareChoiceShowsItsReadMe)
+{
+    CScriptedBackendScope backend;
+    std::string caption, text;
+    backend->Click(CSelectFirmwareInfoDlg::IDC_README);
+    backend->Do([&](CDialog& d) {
+        caption = d.GetWindowText();
+        text = d.GetDlgItemText(CShowFileContentDlg::IDC_TEXT);
+    });
+    backend->Click(IDOK); // the content window's Exit
+    backend->Click(IDOK);
+    CSelectFirmwareInfoDlg dialog;
+    dialog.SetFirmwareFile(k_PackagePath);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(caption, "Content of ReadMe.txt");
+    EXPECT_EQ(text, k_ReadMe);
+    EXPECT_TRUE(backend->MessageBoxes().empty()) << backend->MessageBoxes()[0].text;
+    std::string chosen;
+    dialog.GetSelectedFirmware(&chosen);
+    EXPECT_EQ(chosen, "ZUNA2 simulated drive");
 }
 
 TEST(ExamplePackage, ExportsTheDrivesParametersAndTheImportRestoresThem)

@@ -420,11 +420,22 @@ TEST(ReportDialog, ShowReportOpensTheViewerOfTheForm)
     EXPECT_NE(html.find("<html"), std::string::npos);
     const auto requests = backend->FileDialogs();
     EXPECT_TRUE(requests.empty());
+
+    // The viewer names the report until the report is saved; then its file.
+    CTemporaryFolder folder;
+    std::string dir = folder.File("");
+    dir.pop_back();
+    ASSERT_TRUE(report.SaveReport(folder.File("Report.htm"), FALSE));
+    backend->Click(Report::IDC_SHOW_REPORT);
+    backend->Click(IDOK);
+    backend->PressEscape();
+    EXPECT_FALSE(report.ShowReportDialog(dir));
     std::vector<std::string> opened;
     for (const std::string& line : backend->Log())
         if (line.rfind("open ", 0) == 0)
             opened.push_back(line);
-    EXPECT_EQ(opened, (std::vector<std::string>{"open Report", "open Content of /tmp/Report.htm"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"open Report", "open Content of Report", "open Report",
+                                                "open Content of " + folder.File("Report.htm")}));
 }
 
 // ---- HTML viewer

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ProcessWorld.h"
+#include "core/ErrorCodes.h"
 #include "exchange/ParameterExportImportManager.h"
 #include "include/ZunaPCmd.h"
 #include "exchange/ParameterExportImportProgressDlg.h"
@@ -222,6 +223,27 @@ TEST(ExportImportManager, RefusedStartsShowOneMessageOnlyWhenAsked)
             EXPECT_EQ(Boxes(*backend), expected);
             EXPECT_TRUE(backend->FileDialogs().empty());
         }
+}
+
+// A package of two firmware entries asks which one to take; cancelling that choice is the user's
+// own: the export fails with its code, and no error box says it failed to start.
+TEST(ExportImportManager, ACancelledFirmwareChoiceEndsTheExportWithoutAnErrorBox)
+{
+    using namespace package_test;
+    CScriptedBackendScope backend;
+    CManagerWorld w;
+    const SNode parameters = Storage("Parameter", {Stream("ObjectDictionary.eds", DcfText(driveTable))});
+    w.ConfigureExport(WritePackage(w.folder, "two.cfb",
+                                   {Entry("FW", SummaryText(), {parameters}), Entry("FW2", SummaryText(), {parameters})}));
+    backend->PressEscape();
+    const std::string path = w.folder.File("p.dcf");
+    EXPECT_FALSE(w.manager.Export(path, FALSE, FALSE, FALSE, TRUE));
+    EXPECT_EQ(backend->PendingActions(), 0u) << "the choice was never offered";
+    EXPECT_TRUE(Boxes(*backend).empty());
+    DWORD code = 0;
+    EXPECT_TRUE(w.manager.GetRefusal(&code));
+    EXPECT_EQ(code, k_Error_CommandAbortedByUser);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(ExportImportManager, AStartWhileAProcessRunsIsRefusedAndLeavesItAlone)

@@ -3,7 +3,10 @@
 
 #include "ProgramDownloadWorld.h"
 
+#include <functional>
+
 #include "platform/ui/FinalFrameCapture.h"
+#include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "plc/ProgramDownloadDlg.h"
 
@@ -67,6 +70,64 @@ TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
     screen_test::ExpectFinalFrameHeld(backend->Holds(), Orim2::CProgramDownloadDlg::k_EndPauseMs,
                                       Orim2::CProgramDownloadDlg::IDC_STATUS, "Program Download successful",
                                       Orim2::CProgramDownloadDlg::IDC_STOP);
+}
+
+// Stop says at once that it was taken, before it waits for the worker; the end then shows the bar
+// where the transfer stopped, not full.
+TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
+{
+    ZUNA_ON_SCREEN();
+    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+    ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+    SetUiBackend(backend);
+    const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
+    SetProgramState(3);
+    const Bytes file = ProgramFile(60000);
+    // Stop clicked on the screen: a press and a release at its middle.
+    CStopper clicker([&] { return Segments() >= 3; }, [](CDialog& dialog, CWnd& stop) {
+        const CRect r = stop.GetWindowRect();
+        const CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        screen_test::SendMouseButton(dialog, at, true);
+        screen_test::SendMouseButton(dialog, at, false);
+    });
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    SetMessageBoxHandler(previousHandler);
+    SetUiBackend(user);
+    EXPECT_EQ(code, 0u);
+    using D = Orim2::CProgramDownloadDlg;
+    const auto shows = backend->Shows();
+    ASSERT_GE(shows.size(), 2u) << "the stop and the end each brought to the screen";
+    const screen_test::CFinalFrameBackend::SHold& stopping = shows.front();
+    EXPECT_EQ(screen_test::ValueOf(stopping.texts, D::IDC_STATUS), "Stopping Program Download");
+    EXPECT_FALSE(screen_test::ValueOf(stopping.enabled, D::IDC_STOP));
+    for (const int id : {D::IDC_STATUS, D::IDC_STOP})
+    {
+        const CRect rect = screen_test::ValueOf(stopping.rects, id);
+        EXPECT_NE(screen_test::Pixels(stopping.atWait, rect), screen_test::Pixels(stopping.before, rect))
+            << id << ": the stop is not drawn before the wait for the worker";
+    }
+    // The end: Stop was greyed by the stop already, so only the status has new pixels to show.
+    const auto holds = backend->Holds();
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(holds[0].milliseconds, D::k_EndPauseMs);
+    EXPECT_EQ(screen_test::ValueOf(holds[0].texts, D::IDC_STATUS), "Program Download stopped");
+    EXPECT_FALSE(screen_test::ValueOf(holds[0].enabled, D::IDC_STOP));
+    EXPECT_NE(screen_test::ValueOf(holds[0].texts, D::IDC_PERCENT), "100%");
+    for (const int id : {D::IDC_STATUS, D::IDC_PERCENT, D::IDC_PROGRESS})
+    {
+        const CRect rect = screen_test::ValueOf(holds[0].rects, id);
+        EXPECT_EQ(screen_test::Pixels(holds[0].atWait, rect), screen_test::Pixels(holds[0].after, rect))
+            << id << ": the wait shows a stale frame";
+    }
+    const CRect status = screen_test::ValueOf(holds[0].rects, D::IDC_STATUS);
+    EXPECT_NE(screen_test::Pixels(holds[0].atWait, status), screen_test::Pixels(holds[0].before, status));
+    // The bar's fill reaches its left end, not its right one.
+    const CRect bar = screen_test::ValueOf(holds[0].rects, D::IDC_PROGRESS);
+    const CRasterImage& end = holds[0].atWait;
+    ASSERT_FALSE(end.pixels.empty());
+    const int middle = (bar.top + bar.bottom) / 2;
+    EXPECT_NE(end.Pixel(bar.left + 4, middle), end.Pixel(bar.right - 5, middle)) << "a full (or empty) bar";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);

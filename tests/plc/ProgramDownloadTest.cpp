@@ -252,8 +252,8 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
         // Stop shows the end for 3 s; Escape and the close box stop and close at once.
         {"Stop", [](CScriptedUiBackend& u) { u.Click(Orim2::CProgramDownloadDlg::IDC_STOP); },
          "Program Download stopped", {3000}},
-        {"Escape", [](CScriptedUiBackend& u) { u.PressEscape(); }, "Downloading Program", {}},
-        {"close box", [](CScriptedUiBackend& u) { u.CloseWindow(); }, "Downloading Program", {}},
+        {"Escape", [](CScriptedUiBackend& u) { u.PressEscape(); }, "Stopping Program Download", {}},
+        {"close box", [](CScriptedUiBackend& u) { u.CloseWindow(); }, "Stopping Program Download", {}},
     };
     const Bytes file = ProgramFile(60000);
     const std::string project = Project(file);
@@ -270,6 +270,11 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
         EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(user->closingStatus, row.closingStatus);
+        // The bar ends where the transfer stopped, short of its end (at its start when no
+        // progress had been shown yet).
+        EXPECT_GE(user->closingPosition, 0);
+        EXPECT_LT(user->closingPosition, 1000);
+        EXPECT_NE(user->closingPercent, "100%");
         const auto sleeps = clock.Sleeps();
         EXPECT_EQ(std::vector<DWORD>(sleeps.begin() + static_cast<std::ptrdiff_t>(sleepsBefore), sleeps.end()),
                   row.pauses);
@@ -279,35 +284,6 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
         EXPECT_TRUE(NextCommandRunsAtOnce());
     }
 }
-
-// A hidden window whose timer, run by whatever modal loop the thread is in, presses Stop of the
-// dialog that holds the focus once the condition holds.
-class CStopper : public CWnd
-{
-public:
-    explicit CStopper(std::function<bool()> when) : m_when(std::move(when))
-    {
-        CreateChild(nullptr, 0, CRect(), "stopper", WS_HIDDEN);
-        SetTimer(1, 10);
-    }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
-    {
-        if (message != WM_TIMER)
-            return CWnd::OnWndMsg(message, w, l, result);
-        CWnd* dialog = GetFocus() ? GetFocus()->GetTopLevel() : nullptr;
-        if (dialog && m_when())
-        {
-            KillTimer(1);
-            dialog->PostMessage(WM_COMMAND, MAKEWPARAM(Orim2::CProgramDownloadDlg::IDC_STOP, BN_CLICKED));
-        }
-        return TRUE;
-    }
-
-private:
-    std::function<bool()> m_when;
-};
 
 TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
 {

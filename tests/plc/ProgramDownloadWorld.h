@@ -26,6 +26,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedUiBackend.h"
 #include "plc/ProgramDownload.h"
+#include "plc/ProgramDownloadDlg.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/Orim2ProgramObject.h"
@@ -89,9 +90,14 @@ public:
     void DialogClosed(CDialog& dialog) override
     {
         closingStatus = dialog.GetDlgItemText(5126);
+        closingPercent = dialog.GetDlgItemText(5121);
+        if (auto* bar = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(5123)))
+            closingPosition = bar->GetPos();
         CScriptedUiBackend::DialogClosed(dialog);
     }
     std::string closingStatus;
+    std::string closingPercent;
+    int closingPosition = -1;
 };
 
 // The controller's versions, as the program file must carry them: hardware, application
@@ -126,6 +132,43 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 1
     }
     return true;
 }
+
+// A hidden window whose timer, run by whatever modal loop the thread is in, presses Stop of the
+// dialog that holds the focus once the condition holds: by its command, or as the press asks
+// (a click on the screen).
+class CStopper : public CWnd
+{
+public:
+    using Press = std::function<void(CDialog& dialog, CWnd& stop)>;
+    explicit CStopper(std::function<bool()> when, Press press = nullptr)
+        : m_when(std::move(when)), m_press(std::move(press))
+    {
+        CreateChild(nullptr, 0, CRect(), "stopper", WS_HIDDEN);
+        SetTimer(1, 10);
+    }
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override
+    {
+        if (message != WM_TIMER)
+            return CWnd::OnWndMsg(message, w, l, result);
+        auto* dialog = dynamic_cast<CDialog*>(GetFocus() ? GetFocus()->GetTopLevel() : nullptr);
+        CWnd* stop = dialog ? dialog->GetDlgItem(Orim2::CProgramDownloadDlg::IDC_STOP) : nullptr;
+        if (stop && m_when())
+        {
+            KillTimer(1);
+            if (m_press)
+                m_press(*dialog, *stop);
+            else
+                dialog->PostMessage(WM_COMMAND, MAKEWPARAM(Orim2::CProgramDownloadDlg::IDC_STOP, BN_CLICKED));
+        }
+        return TRUE;
+    }
+
+private:
+    std::function<bool()> m_when;
+    Press m_press;
+};
 
 class ProgramDownloadTest : public ::testing::TestWithParam<Link>
 {

@@ -234,13 +234,17 @@ TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
         const char* name;
         const char* message;
         UINT type;
-        const char* head; // the file's first bytes
+        const char* head;    // the file's first bytes
+        const char* written; // the file, when the name had no extension
     } cases[] = {
-        {1, "a.rda", "RecordedData saved to Binary File", MB_OK | MB_ICONINFORMATION, "\x13rdaFileVersion_1.00"},
-        {2, "b.txt", "RecordedData saved to CSV File", MB_OK | MB_ICONINFORMATION, "Time;0x6064-00;\r\n"},
-        {3, "c.csv", "RecordedData saved to ASCII File", MB_OK | MB_ICONINFORMATION, "Time\t0x6064-00\t\r\n"},
-        {4, "d.bmp", "RecordedData saved to Bitmap File", MB_OK | MB_ICONINFORMATION, "BM"},
-        {2, "missing/e.csv", "RecordedData could not be saved!", MB_OK | MB_ICONERROR, nullptr},
+        {1, "a.rda", "RecordedData saved to Binary File", MB_OK | MB_ICONINFORMATION, "\x13rdaFileVersion_1.00", nullptr},
+        {2, "b.txt", "RecordedData saved to CSV File", MB_OK | MB_ICONINFORMATION, "Time;0x6064-00;\r\n", nullptr},
+        {3, "c.csv", "RecordedData saved to ASCII File", MB_OK | MB_ICONINFORMATION, "Time\t0x6064-00\t\r\n", nullptr},
+        {4, "d.bmp", "RecordedData saved to Bitmap File", MB_OK | MB_ICONINFORMATION, "BM", nullptr},
+        {2, "missing/e.csv", "RecordedData could not be saved!", MB_OK | MB_ICONERROR, nullptr, nullptr},
+        // A name without an extension takes the chosen filter's.
+        {2, "rec1", "RecordedData saved to CSV File", MB_OK | MB_ICONINFORMATION, "Time;0x6064-00;\r\n", "rec1.csv"},
+        {4, "picture", "RecordedData saved to Bitmap File", MB_OK | MB_ICONINFORMATION, "BM", "picture.bmp"},
     };
     Activate(1, 0x6064);
     Record({Ramp(3, 1, 3)});
@@ -258,6 +262,8 @@ TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
     EXPECT_FALSE(requests[0].open);
     EXPECT_TRUE(requests[0].overwritePrompt);
     EXPECT_EQ(requests[0].defaultExtension, "");
+    EXPECT_TRUE(requests[0].filterExtension);
+    EXPECT_EQ(requests[0].fileName, "RecordedData") << "the name offered";
     EXPECT_EQ(requests[0].filter, "RecordedData Files (*.rda)|*.rda|CSV Files (*.csv)|*.csv|ASCII Files (*.txt)|*.txt|"
                                   "Windows Bitmap (*.bmp)|*.bmp||");
     const auto boxes = scope.backend->MessageBoxes();
@@ -268,7 +274,9 @@ TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
         EXPECT_EQ(boxes[i].text, c.message) << c.name;
         EXPECT_EQ(boxes[i].type, c.type) << c.name;
         EXPECT_EQ(boxes[i].caption, "Data Recorder");
-        const std::vector<BYTE> bytes = CTemporaryFolder::ReadBytes(folder.File(c.name));
+        if (c.written)
+            EXPECT_TRUE(CTemporaryFolder::ReadBytes(folder.File(c.name)).empty()) << c.name << " without extension";
+        const std::vector<BYTE> bytes = CTemporaryFolder::ReadBytes(folder.File(c.written ? c.written : c.name));
         if (!c.head)
         {
             EXPECT_TRUE(bytes.empty()) << c.name;

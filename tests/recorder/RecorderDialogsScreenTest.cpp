@@ -6,12 +6,16 @@
 #include <algorithm>
 
 #include "RecorderDialogWorld.h"
+#include "platform/StringFormat.h"
+#include "platform/ui/FixedFont.h"
 #include "platform/ui/RasterCanvas.h"
+#include "platform/ui/RecordingCanvas.h"
 #include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "recorder/SetupScaleDlg.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
+#include "recorder/GraphExtent.h"
 
 namespace RecorderDialogsScreenTestLocal
 {
@@ -59,6 +63,172 @@ TEST_F(RecorderDialogsScreenTest, DisplayDataShowsTheChartAndTheCurveList)
     EXPECT_EQ(dialog.DoModal(), IDOK) << "Exit did not close the window";
     EXPECT_TRUE(chartShown) << "the screen never showed the chart's picture";
     EXPECT_GT(listColours, 2u) << "the curve list shows no curve";
+}
+
+// The chart's text as the screen shows it: the fixed font's characters read cell by cell
+// leftwards from the right edge of a right-aligned text at its top, in the chart's ink (anything
+// but its white ground), until two empty cells or a cell that is no character.
+std::string ReadChartText(const CRasterImage& screen, CPoint rightTop)
+{
+    std::string text;
+    int blanks = 0;
+    for (LONG x = rightTop.x - fixedFontWidth; x >= 0 && blanks < 2; x -= fixedFontWidth)
+    {
+        BYTE rows[fixedFontHeight] = {};
+        for (int row = 0; row < fixedFontHeight; ++row)
+            for (int column = 0; column < fixedFontWidth; ++column)
+                if (screen.Pixel(x + column, rightTop.y + row) != RGB(255, 255, 255))
+                    rows[row] |= static_cast<BYTE>(0x80 >> column);
+        char found = 0;
+        for (int c = 0x20; c < 0x7F && !found; ++c)
+            if (std::equal(rows, rows + fixedFontHeight, FixedFontGlyph(static_cast<unsigned char>(c))))
+                found = static_cast<char>(c);
+        if (!found)
+            break;
+        blanks = found == ' ' ? blanks + 1 : 0;
+        text.insert(text.begin(), found);
+    }
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// The text the chart's cursor draws now, as its paint writes it down.
+std::string CursorText(CGraphWnd& graph)
+{
+    CRecordingCanvas canvas(graph.GetClientRect().Size());
+    graph.Paint(canvas);
+    for (const std::string& text : canvas.Texts())
+        if (text.find("Cursor: ") != std::string::npos)
+            return text;
+    return {};
+}
+
+CPoint Centre(const CRect& r)
+{
+    return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void Click(const CDialog& dialog, CPoint at)
+{
+    screen_test::SendMouseButton(dialog, at, true);
+    screen_test::SendMouseButton(dialog, at, false);
+}
+
+// A user chooses "Attached Cursor" and clicks into the plot once: that first click puts the
+// cursor there, and its text reads with periods ("0.400 ms", not "0,400"). The list of two short
+// names needs no scroll bar.
+TEST_F(RecorderDialogsScreenTest, DisplayDataTakesTheFirstClickAfterTheCursorChoice)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Activate(2, 0x606C);
+    Record({{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, {5, 5, 6, 6, 7, 7, 8, 8, 9, 9}});
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    screen_test::CProbe probe;
+    screen_test::SScrollBars listBars{true, true};
+    int step = 0, rounds = 0;
+    CPoint clicked;
+    std::string shown, drawn;
+    probe.step = [&] {
+        const CRasterImage picture = screen.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty() || ++rounds < 3)
+            return false;
+        CGraphWnd& graph = dialog.Graph();
+        const CPoint origin = graph.GetWindowRect().TopLeft();
+        switch (step)
+        {
+        case 0:
+            listBars = screen_test::ShownScrollBars(dialog, CDisplayChannelDataDlg::IDC_CURVE_LIST);
+            Click(dialog, Centre(dialog.GetDlgItem(CDisplayChannelDataDlg::IDC_ATTACHED_CURSOR)->GetWindowRect()));
+            step = 1;
+            return false;
+        case 1:
+            if (!dialog.IsDlgButtonChecked(CDisplayChannelDataDlg::IDC_ATTACHED_CURSOR))
+                return false;
+            // A third into the plot: on the first curve, between two samples.
+            clicked = CPoint(graph.GetPlotRect().left + graph.GetPlotRect().Width() / 3, Centre(graph.GetPlotRect()).y);
+            Click(dialog, CPoint(origin.x + clicked.x, origin.y + clicked.y));
+            step = 2;
+            rounds = 0;
+            return false;
+        default:
+        {
+            drawn = CursorText(graph);
+            const CRect text = graph.GetCursorTextRect();
+            shown = ReadChartText(picture, CPoint(origin.x + text.right - 10, origin.y + text.top + 5));
+            if (shown != drawn && rounds < 20)
+                return false;
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        }
+        }
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(listBars.horizontal) << "a scroll bar across the list of two short names";
+    EXPECT_FALSE(listBars.vertical);
+    ASSERT_EQ(step, 2) << "the cursor choice was not taken";
+    EXPECT_EQ(drawn.rfind("Attached Cursor: ", 0), 0u) << drawn;
+    EXPECT_EQ(drawn.find("Attached Cursor: 0.000 ms; 0.000"), std::string::npos) << "the click was lost: " << drawn;
+    const CTransformation map(dialog.Graph().GetExtent(), dialog.Graph().GetPlotRect());
+    EXPECT_NE(drawn.find(FormatString("%.3f ms", map.PixelToTime(clicked.x) / 1000.0)), std::string::npos)
+        << "the time at the click: " << drawn;
+    EXPECT_EQ(shown, drawn) << "what the screen shows";
+    EXPECT_NE(shown.find('.'), std::string::npos);
+    EXPECT_EQ(shown.find(','), std::string::npos) << shown;
+}
+
+// Made smaller than its template by a window manager (or a tool), the window takes its template's
+// size back: its controls never lie over each other.
+TEST_F(RecorderDialogsScreenTest, DisplayDataKeepsItsTemplateSize)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Record({{0, 10, 20, 30}});
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    screen_test::CProbe probe;
+    int rounds = 0;
+    bool resized = false;
+    CSize minimum, client, server;
+    std::vector<std::string> overlaps;
+    probe.step = [&] {
+        if (screen.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+            return false;
+        if (!resized)
+        {
+            minimum = dialog.GetMinimumSize();
+            screen_test::ResizeFromOutside(dialog, CSize(600, 300));
+            resized = true;
+            rounds = 0;
+            return false;
+        }
+        client = dialog.GetClientRect().Size();
+        server = screen_test::ServerWindowSize(dialog);
+        if (rounds < 10)
+            return false;
+        overlaps = screen_test::OverlappingControls(dialog);
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(resized);
+    EXPECT_GE(minimum.cx, 804);
+    EXPECT_GE(minimum.cy, 418);
+    EXPECT_GE(client.cx, minimum.cx);
+    EXPECT_GE(client.cy, minimum.cy);
+    EXPECT_GE(server.cx, minimum.cx) << "the window on the screen";
+    EXPECT_GE(server.cy, minimum.cy);
+    for (const std::string& overlap : overlaps)
+        ADD_FAILURE() << overlap;
 }
 
 TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)

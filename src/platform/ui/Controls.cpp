@@ -243,6 +243,12 @@ void CListCtrl::SetExtendedStyle(DWORD style)
     Invalidate();
 }
 
+CRect CListCtrl::GetClientRect() const
+{
+    const CRect whole = CWnd::GetClientRect();
+    return CRect(0, 0, std::max<LONG>(whole.Width() - 2 * edge, 0), std::max<LONG>(whole.Height() - 2 * edge, 0));
+}
+
 int CListCtrl::GetStringWidth(const std::string& text) const
 {
     return FixedFontTextExtent(text).cx;

@@ -116,6 +116,10 @@ private:
 class CListCtrl : public CWnd
 {
 public:
+    // The sunken edge a list view is drawn with, on each side; its items lie inside it.
+    static constexpr LONG edge = 2;
+    CRect GetClientRect() const override;
+
     int InsertColumn(int index, const std::string& heading, int width = 100);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     BOOL SetColumnWidth(int column, int width);

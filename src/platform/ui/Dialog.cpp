@@ -308,6 +308,7 @@ BOOL CDialog::CreateFromTemplate()
         }
         m_controls.push_back(std::move(control));
     }
+    m_minimumSize = frame.Size();
     m_fitsLabels = true;
     FitLabels(GetChildren());
     return TRUE;
@@ -387,7 +388,10 @@ void CDialog::FitLabels(const std::vector<CWnd*>& controls)
     }
     const CRect frame = GetWindowRect();
     if (const LONG wider = shiftAt(frame.Width()); wider > 0)
+    {
         MoveWindow(CRect(frame.left, frame.top, frame.right + wider, frame.bottom));
+        m_minimumSize.cx += wider;
+    }
 }
 
 INT_PTR CDialog::DoModal()
@@ -405,7 +409,12 @@ INT_PTR CDialog::DoModal()
     if (!CreateFromTemplate())
         return -1;
     m_unseen = !shown;
-    if (OnInitDialog() && !GetFocus())
+    const BOOL focusFirst = OnInitDialog() && !GetFocus();
+    // A dialog that sizes itself while it opens (a viewer the caller gives its size) lays itself
+    // out for that size: the user may go back to it.
+    const CSize opened = GetClientRect().Size();
+    m_minimumSize = CSize(std::min(m_minimumSize.cx, opened.cx), std::min(m_minimumSize.cy, opened.cy));
+    if (focusFirst)
         for (CWnd* child : GetChildren())
             if (child->IsWindowVisible() && child->IsWindowEnabled() && (child->GetStyle() & WS_TABSTOP))
             {
@@ -450,9 +459,14 @@ void CDialog::HoldFinalFrame(DWORD milliseconds)
 {
     if (m_unseen)
         return;
-    std::shared_ptr<IUiBackend> backend = CurrentUiBackend();
-    backend->ShowNow(*this);
-    backend->Clock().Sleep(milliseconds);
+    ShowNow();
+    CurrentUiBackend()->Clock().Sleep(milliseconds);
+}
+
+void CDialog::ShowNow()
+{
+    if (!m_unseen && IsWindow())
+        CurrentUiBackend()->ShowNow(*this);
 }
 
 void CDialog::EndDialog(int result)

@@ -137,12 +137,19 @@ public:
     // The dialog as it stands now brought to the screen, then kept there for the time while
     // the dialog's thread waits: the final frame of a progress window. Unseen, nothing waits.
     void HoldFinalFrame(DWORD milliseconds);
+    // The dialog as it stands now brought to the screen at once, drawn, because its thread is
+    // about to block (a stop that waits for a worker).
+    void ShowNow();
 
     // Creates the dialog window and its controls (DoModal does this itself); TRUE when made.
     BOOL CreateFromTemplate();
     const SDialogTemplate& GetTemplate() const { return m_template; }
     // The base units the dialog was made with (the fixed font's before that).
     CSize GetBaseUnits() const { return m_baseUnits; }
+    // The smallest client area of a resizable dialog: the size it was made with, its template's
+    // with the room its labels took (at which its controls do not overlap), or the smaller one it
+    // gave itself while it opened. 0 × 0 for one that is not resizable or not made.
+    CSize GetMinimumSize() const { return (GetStyle() & DS_RESIZABLE) ? m_minimumSize : CSize(); }
     // A rectangle in dialog units as pixels of this dialog.
     CRect MapDialogRect(const SDluRect& rect) const { return DluToPixels(rect, m_baseUnits); }
     CWnd* GetOwner() const { return m_owner; }
@@ -202,6 +209,7 @@ private:
     CWnd* m_owner;
     std::vector<std::unique_ptr<CWnd>> m_controls;
     CSize m_baseUnits = CSize(dialogBaseUnitX, dialogBaseUnitY);
+    CSize m_minimumSize;
     bool m_fitsLabels = false;
     // The widths that drop-down list items need, by text and list height.
     std::map<std::pair<std::string, LONG>, LONG> m_itemWidths;

@@ -62,7 +62,9 @@ const ZunaUiDialog& CDialogDescription::Describe(CDialog& dialog)
                             (dialog.GetStyle() & DS_RESIZABLE) ? ZUNA_UI_RESIZABLE : 0u,
                             m_controls.data(),
                             static_cast<int32_t>(m_controls.size()),
-                            m_icon ? ZunaUiIcon{m_icon->pixels.data(), m_icon->width, m_icon->height} : ZunaUiIcon{}};
+                            m_icon ? ZunaUiIcon{m_icon->pixels.data(), m_icon->width, m_icon->height} : ZunaUiIcon{},
+                            dialog.GetMinimumSize().cx,
+                            dialog.GetMinimumSize().cy};
     return m_dialog;
 }
 

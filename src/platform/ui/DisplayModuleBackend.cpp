@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/DriverLibrary.h"
+#include "platform/File.h"
 #include "platform/Log.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Dialog.h"
@@ -161,24 +162,6 @@ void ApplyEvent(CDialog& dialog, const SEvent& e)
     }
 }
 
-// "Name|*.ext|Name|*.ext||" as name and pattern pairs.
-std::vector<std::pair<std::string, std::string>> FilterPairs(const std::string& filter)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t bar = filter.find('|', start);
-        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-    }
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2)
-        pairs.emplace_back(parts[i], parts[i + 1]);
-    return pairs;
-}
 } // namespace
 
 struct CDisplayModuleBackend::SOpenDialog
@@ -308,11 +291,20 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
         dialog.EndDialog(IDCANCEL);
         return;
     }
+    // A control whose check on losing the focus refused the user's move (its message box shown,
+    // the focus sent back) keeps it: the click that moved it is lost, as on the system, where
+    // the box takes the mouse from the button being pressed. One warning for one action.
+    int refusedFocus = 0;
     for (const SEvent& e : events)
     {
         if (dialog.IsEnded())
             break;
+        if (refusedFocus != 0 && e.event.id == refusedFocus)
+            continue;
         ApplyEvent(dialog, e);
+        if (e.event.type == ZUNA_UI_EVENT_FOCUS && e.event.id != 0)
+            if (CWnd* control = dialog.GetDlgItem(e.event.id); control && CWnd::GetFocus() != control)
+                refusedFocus = e.event.id;
     }
 }
 
@@ -378,7 +370,7 @@ BOOL CDisplayModuleBackend::FileDialog(CFileDialogRequest& request)
     const ZunaUiModule* module = IsAvailable() ? Module() : nullptr;
     if (!module)
         return FALSE;
-    const std::vector<std::pair<std::string, std::string>> pairs = FilterPairs(request.filter);
+    const std::vector<std::pair<std::string, std::string>> pairs = FileFilterPairs(request.filter);
     std::vector<std::string> names;
     std::vector<const char*> namePointers, patternPointers;
     for (const auto& [name, pattern] : pairs)
@@ -389,32 +381,50 @@ BOOL CDisplayModuleBackend::FileDialog(CFileDialogRequest& request)
         patternPointers.push_back(pairs[i].second.c_str());
     }
     const std::string title = AnsiToUtf8(request.title);
-    std::vector<char> path(4096, '\0');
-    // File names go to and come from the file system as they are.
-    ZunaUiFileRequest r{request.open ? 1 : 0,
-                        request.overwritePrompt ? 1 : 0,
-                        title.c_str(),
-                        request.fileName.c_str(),
-                        namePointers.data(),
-                        patternPointers.data(),
-                        static_cast<int32_t>(pairs.size()),
-                        request.filterIndex,
-                        path.data(),
-                        path.size()};
-    const int32_t result = module->fileDialog(&r);
-    if (result < 0)
-        DisplayLost();
-    if (result != 1)
-        return FALSE;
-    std::string chosen = path.data();
-    // As the system's dialog does: a name typed without an extension gets the default one.
-    const size_t slash = chosen.rfind('/');
-    const std::string base = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
-    if (!request.defaultExtension.empty() && base.find('.') == std::string::npos)
-        chosen += "." + request.defaultExtension;
-    request.fileName = chosen;
-    request.filterIndex = r.filterIndex;
-    return TRUE;
+    std::string preset = request.fileName;
+    int filterIndex = request.filterIndex;
+    for (;;)
+    {
+        std::vector<char> path(4096, '\0');
+        // File names go to and come from the file system as they are.
+        ZunaUiFileRequest r{request.open ? 1 : 0,
+                            request.overwritePrompt ? 1 : 0,
+                            title.c_str(),
+                            preset.c_str(),
+                            namePointers.data(),
+                            patternPointers.data(),
+                            static_cast<int32_t>(pairs.size()),
+                            filterIndex,
+                            path.data(),
+                            path.size()};
+        const int32_t result = module->fileDialog(&r);
+        if (result < 0)
+            DisplayLost();
+        if (result != 1)
+            return FALSE;
+        const std::string chosen = path.data();
+        const std::string completed = CompletedFileName(request, chosen, r.filterIndex);
+        // The chooser asked about the name as typed; a name the extension made is asked about
+        // here, and a No goes back to the chooser with it.
+        if (completed != chosen && !request.open && request.overwritePrompt &&
+            CheckFileReadable(completed) != EFileAccess::missing)
+        {
+            const size_t slash = completed.rfind('/');
+            const std::string name = slash == std::string::npos ? completed : completed.substr(slash + 1);
+            const int answer =
+                module->messageBox(0, (name + " already exists.\nDo you want to replace it?").c_str(),
+                                   title.empty() ? "Save As" : title.c_str(), MB_YESNO | MB_ICONWARNING, nullptr);
+            if (answer != IDYES)
+            {
+                preset = completed;
+                filterIndex = r.filterIndex;
+                continue;
+            }
+        }
+        request.fileName = completed;
+        request.filterIndex = r.filterIndex;
+        return TRUE;
+    }
 }
 
 UINT CDisplayModuleBackend::TrackPopupMenu(const CMenu& menu, CPoint screenPoint, CWnd*)

@@ -273,9 +273,9 @@ BOOL CScriptedUiBackend::FileDialog(CFileDialogRequest& request)
                     (path ? *path : std::string("cancel")));
     if (!path)
         return FALSE;
-    request.fileName = *path;
     if (filterIndex > 0)
         request.filterIndex = filterIndex;
+    request.fileName = CompletedFileName(request, *path, request.filterIndex);
     return TRUE;
 }
 

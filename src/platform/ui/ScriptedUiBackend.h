@@ -47,6 +47,8 @@ public:
 
     // ---- answers
     void AnswerMessageBox(int answer);
+    // The path as the user gives it (completed with an extension as the system's dialog does),
+    // the chosen filter (0: as the request has it); none cancels.
     void AnswerFileDialog(std::optional<std::string> path, int filterIndex = 0);
     void AnswerMenu(UINT command);
 

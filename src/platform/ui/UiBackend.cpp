@@ -23,6 +23,43 @@ std::shared_ptr<IUiBackend>& InstalledBackend()
 }
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> FileFilterPairs(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2)
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    return pairs;
+}
+
+std::string CompletedFileName(const CFileDialogRequest& request, const std::string& chosen, int filterIndex)
+{
+    const size_t slash = chosen.rfind('/');
+    const std::string base = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    if (base.empty() || base.find('.') != std::string::npos)
+        return chosen;
+    std::string extension = request.defaultExtension;
+    const auto pairs = FileFilterPairs(request.filter);
+    if (request.filterExtension && filterIndex >= 1 && static_cast<size_t>(filterIndex) <= pairs.size())
+    {
+        // The pattern's first entry, when it names one extension: "*.csv", not "*.*" or "*".
+        const std::string& pattern = pairs[static_cast<size_t>(filterIndex) - 1].second;
+        const std::string first = pattern.substr(0, pattern.find(';'));
+        if (first.size() > 2 && first.compare(0, 2, "*.") == 0 && first.find_first_of("*?", 2) == std::string::npos)
+            extension = first.substr(2);
+    }
+    return extension.empty() ? chosen : chosen + "." + extension;
+}
+
 LONG IUiBackend::TextWidth(const std::string& text)
 {
     return FixedFontTextExtent(text).cx;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -20,18 +21,28 @@ class CMenu;
 enum class EControlKind;
 
 // An open or save dialog. The filter is the system's form: "Name|*.ext|Name|*.ext||"; the
-// index counts its pairs from 1. On success the backend fills in the path and the index.
+// index counts its pairs from 1. On success the backend fills in the path and the index. A name
+// the user gives without an extension gets one, as the system's dialog adds it: the chosen
+// filter's where filterExtension is set and its pattern names one ("*.csv"), else the default
+// extension (none when that is empty); the overwrite prompt asks about the name so completed.
 struct CFileDialogRequest
 {
     bool open = true;
     std::string title;
     std::string defaultExtension;
+    bool filterExtension = false;
     std::string fileName;
     std::string filter;
     int filterIndex = 1;
     bool overwritePrompt = false;
     bool fileMustExist = false;
 };
+
+// The filter "Name|*.ext|Name|*.ext||" as name and pattern pairs.
+std::vector<std::pair<std::string, std::string>> FileFilterPairs(const std::string& filter);
+// The path the user chose with the filter of that index, completed with the extension the
+// request adds to a name without one.
+std::string CompletedFileName(const CFileDialogRequest& request, const std::string& chosen, int filterIndex);
 
 class IUiBackend
 {

@@ -19,7 +19,7 @@ extern "C" {
 
 #define ZUNA_UI_MODULE_FILE "libZunaPCmdUiFltk.so"
 #define ZUNA_UI_MODULE_ENTRY "ZunaUiModuleOpen"
-#define ZUNA_UI_MODULE_VERSION 3u
+#define ZUNA_UI_MODULE_VERSION 4u
 
 enum ZunaUiKind
 {
@@ -127,6 +127,9 @@ typedef struct ZunaUiDialog
     const ZunaUiControl* controls;
     int32_t controlCount;
     ZunaUiIcon icon; /* the window's small icon */
+    /* A resizable dialog's smallest client area (the size it opened with): the module keeps the
+     * window at least this large, whoever sizes it. */
+    int32_t minimumWidth, minimumHeight;
 } ZunaUiDialog;
 
 enum ZunaUiEventType

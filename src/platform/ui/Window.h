@@ -93,7 +93,8 @@ public:
 
     // The rectangle in the parent's client coordinates (screen coordinates for a top-level one).
     const CRect& GetWindowRect() const { return m_rect; }
-    CRect GetClientRect() const { return CRect(0, 0, m_rect.Width(), m_rect.Height()); }
+    // The area inside the window's border; a window without one (the base) has its whole size.
+    virtual CRect GetClientRect() const { return CRect(0, 0, m_rect.Width(), m_rect.Height()); }
     // Moves and sizes the window; WM_SIZE follows when the size changed.
     void MoveWindow(const CRect& rect);
     CPoint ClientToScreen(CPoint p) const;

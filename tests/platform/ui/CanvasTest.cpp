@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/FixedFont.h"
@@ -119,6 +121,38 @@ TEST(RasterCanvas, TextUsesTheFixedFont)
             EXPECT_EQ(picture[row][7 + column] == '#', (micro[row] & (0x80 >> column)) != 0) << row << "," << column;
         }
     EXPECT_EQ(picture[2], "...#.........."); // the apex of A; the µ starts lower
+}
+
+// The rows a glyph has ink in, first and last.
+std::pair<int, int> InkRows(unsigned char c)
+{
+    const BYTE* glyph = FixedFontGlyph(c);
+    int first = -1, last = -1;
+    for (int row = 0; row < fixedFontHeight; ++row)
+        if (glyph[row])
+        {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    return {first, last};
+}
+
+TEST(FixedFont, APeriodSitsOnTheBaselineWhereACommaHangsBelowIt)
+{
+    // "100.000" must not read as "100,000": the period ends on the digits' baseline, the comma's
+    // tail goes below it, and the two share no shape.
+    const int baseline = InkRows('0').second;
+    for (unsigned char digit = '1'; digit <= '9'; ++digit)
+        ASSERT_EQ(InkRows(digit).second, baseline) << digit;
+    const auto [periodTop, periodBottom] = InkRows('.');
+    EXPECT_EQ(periodBottom, baseline);
+    EXPECT_GE(periodTop, baseline - 2) << "a dot, not a stroke";
+    EXPECT_GT(InkRows(',').second, baseline);
+    const BYTE* period = FixedFontGlyph('.');
+    const BYTE* comma = FixedFontGlyph(',');
+    EXPECT_FALSE(std::equal(period, period + fixedFontHeight, comma));
+    for (int row = periodTop; row <= periodBottom; ++row)
+        EXPECT_EQ(period[row], period[periodTop]) << "a square dot: row " << row;
 }
 
 TEST(RasterCanvas, SunkenEdgeAndCopies)

@@ -287,6 +287,64 @@ TEST(DialogModel, ALabelTooWideForItsControlWidensItAndMovesItsColumnsOver)
 
 namespace
 {
+const SDialogTemplate resizableTemplate = {2004, "Resizable", 150, 70, DS_MODALFRAME | DS_RESIZABLE, fittedControls};
+
+// A resizable dialog that gives itself a size while it opens.
+class CSelfSizedDialog : public CDialog
+{
+public:
+    CSelfSizedDialog(const SDialogTemplate& t, CSize size) : CDialog(t), m_size(size) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        const CRect frame = GetWindowRect();
+        MoveWindow(CRect(frame.left, frame.top, frame.left + m_size.cx, frame.top + m_size.cy));
+        return TRUE;
+    }
+
+private:
+    CSize m_size;
+};
+} // namespace
+
+// The user may make a resizable dialog no smaller than it opened: its template with the room its
+// labels took, later widenings included, or the smaller size it gave itself; a fixed one has none.
+TEST(DialogModel, AResizableDialogIsNoSmallerThanItOpened)
+{
+    const auto backend = std::make_shared<CMeasuringBackend>();
+    const std::shared_ptr<IUiBackend> previous = SetUiBackend(backend);
+    const struct
+    {
+        const char* what;
+        const SDialogTemplate& dialogTemplate;
+        CSize selfSized; // 0 × 0: the template's
+        CSize opened, retexted;
+    } rows[] = {
+        {"resizable", resizableTemplate, CSize(), CSize(340, 140), CSize(390, 140)},
+        {"sized smaller while opening", resizableTemplate, CSize(200, 400), CSize(200, 140), CSize(250, 140)},
+        {"fixed", fittedTemplate, CSize(), CSize(), CSize()},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CSelfSizedDialog dialog(row.dialogTemplate, row.selfSized);
+        CDialog plain(row.dialogTemplate);
+        CDialog& opened = row.selfSized.cx ? static_cast<CDialog&>(dialog) : plain;
+        CSize atOpen, afterRetext;
+        backend->Do([&](CDialog& d) {
+            atOpen = d.GetMinimumSize();
+            d.SetDlgItemText(idShortLabel, "Much longer");
+            afterRetext = d.GetMinimumSize();
+        });
+        opened.DoModal();
+        EXPECT_EQ(atOpen, row.opened);
+        EXPECT_EQ(afterRetext, row.retexted);
+    }
+    SetUiBackend(previous);
+}
+
+namespace
+{
 constexpr int idNameList = 3011, idBrowse = 3012;
 const SControlTemplate listControls[] = {
     {idNameList, EControlKind::dropDownList, "", {10, 10, 50, 60}, WS_TABSTOP}, // 100 pixels wide
@@ -556,6 +614,37 @@ TEST(DialogModel, RunsAgainAfterClosing)
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_FALSE(extra.IsWindow());
         EXPECT_EQ(extra.GetParent(), nullptr);
+    }
+}
+
+TEST(FileDialogRequest, ANameWithoutExtensionTakesTheChosenFiltersOrTheDefaultOne)
+{
+    const std::string filter = "Data (*.rda)|*.rda|CSV Files (*.csv)|*.csv;*.txt|All Files (*.*)|*.*|Any|*||";
+    struct
+    {
+        bool filterExtension;
+        const char* defaultExtension;
+        int filterIndex;
+        const char* chosen;
+        const char* completed;
+    } cases[] = {
+        {true, "", 2, "/d/rec1", "/d/rec1.csv"},          // the pattern's first extension
+        {true, "", 1, "rec1", "rec1.rda"},
+        {true, "", 2, "/d/rec1.txt", "/d/rec1.txt"},      // an extension of its own stays
+        {true, "", 2, "/d.x/rec1", "/d.x/rec1.csv"},      // a dot in the folder is no extension
+        {true, "", 3, "/d/rec1", "/d/rec1"},              // "*.*" names none, and no default
+        {true, "bin", 4, "/d/rec1", "/d/rec1.bin"},       // nor "*": the default then
+        {true, "", 9, "/d/rec1", "/d/rec1"},              // no such filter
+        {false, "txt", 2, "/d/report", "/d/report.txt"},  // the default alone
+        {false, "", 2, "/d/rec1", "/d/rec1"},
+    };
+    for (const auto& c : cases)
+    {
+        CFileDialogRequest request;
+        request.filter = filter;
+        request.filterExtension = c.filterExtension;
+        request.defaultExtension = c.defaultExtension;
+        EXPECT_EQ(CompletedFileName(request, c.chosen, c.filterIndex), c.completed) << c.chosen << " " << c.filterIndex;
     }
 }
 

@@ -3,7 +3,9 @@
 // module's backend, whose clock does not really wait but notes the screen at the start of the
 // wait. Three pictures of the dialog are kept: before it brings its final state to the screen,
 // at the start of the wait, and after one more round that brings whatever was still missing.
-// The final frame is on the screen for the whole wait when the last two agree.
+// The final frame is on the screen for the whole wait when the last two agree. Every other time
+// the dialog brings itself to the screen at once (before its thread blocks), the screen before
+// and after and the model then are kept too.
 
 #include <gtest/gtest.h>
 
@@ -40,11 +42,22 @@ public:
         m_before = CaptureWindow(dialog);
         m_dialog = &dialog;
         CDisplayModuleBackend::ShowNow(dialog);
+        SHold shown;
+        shown.before = m_before;
+        shown.atWait = CaptureWindow(dialog);
+        NoteModel(dialog, shown);
+        m_shows.push_back(std::move(shown));
     }
     std::vector<SHold> Holds()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_holds;
+    }
+    // Each ShowNow, the final frame's included: the screen before it and right after it.
+    std::vector<SHold> Shows()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shows;
     }
 
 private:
@@ -73,20 +86,26 @@ private:
         hold.milliseconds = milliseconds;
         hold.before = m_before;
         hold.atWait = CaptureWindow(*m_dialog);
-        for (CWnd* child : m_dialog->GetChildren())
-        {
-            const int id = static_cast<int>(child->GetDlgCtrlID());
-            hold.texts.emplace_back(id, child->GetWindowText());
-            hold.enabled.emplace_back(id, child->IsWindowEnabled());
-            hold.rects.emplace_back(id, child->GetWindowRect());
-        }
+        NoteModel(*m_dialog, hold);
         CDisplayModuleBackend::ShowNow(*m_dialog);
         hold.after = CaptureWindow(*m_dialog);
         m_holds.push_back(std::move(hold));
         m_dialog = nullptr;
     }
 
+    static void NoteModel(CDialog& dialog, SHold& hold)
+    {
+        for (CWnd* child : dialog.GetChildren())
+        {
+            const int id = static_cast<int>(child->GetDlgCtrlID());
+            hold.texts.emplace_back(id, child->GetWindowText());
+            hold.enabled.emplace_back(id, child->IsWindowEnabled());
+            hold.rects.emplace_back(id, child->GetWindowRect());
+        }
+    }
+
     std::mutex m_mutex;
+    std::vector<SHold> m_shows;
     CHoldClock m_clock{*this};
     CDialog* m_dialog = nullptr;
     CRasterImage m_before;

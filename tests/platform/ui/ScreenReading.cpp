@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenReading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,32 @@ namespace screen_test
 #ifdef ZUNA_SCREEN_FLTK
 namespace
 {
+// A press or a release of the left button at a point of the window, as the X server reports it.
+void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press)
+{
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = at.x;
+    e.xbutton.y = at.y;
+    e.xbutton.x_root = onScreen.x;
+    e.xbutton.y_root = onScreen.y;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+// A look's own thread, waited for once: by its result or by its end.
+void Join(std::thread& thread)
+{
+    if (thread.joinable())
+        thread.join();
+}
+
 // The window that shows the dialog: the one with its caption at its place.
 Fl_Window* ShownWindow(const CDialog& dialog)
 {
@@ -227,21 +254,26 @@ void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
     Fl_Window* window = ShownWindow(dialog);
     if (!window || !fl_xid(window))
         return;
-    XEvent e{};
-    e.xbutton.type = press ? ButtonPress : ButtonRelease;
-    e.xbutton.display = fl_display;
-    e.xbutton.window = fl_xid(window);
-    e.xbutton.root = RootWindow(fl_display, fl_screen);
-    e.xbutton.time = CurrentTime;
-    e.xbutton.x = at.x;
-    e.xbutton.y = at.y;
-    e.xbutton.x_root = window->x() + at.x;
-    e.xbutton.y_root = window->y() + at.y;
-    e.xbutton.state = press ? 0 : Button1Mask;
-    e.xbutton.button = Button1;
-    e.xbutton.same_screen = True;
-    XSendEvent(fl_display, e.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    SendLeftButton(fl_display, fl_xid(window), at, CPoint(window->x() + at.x, window->y() + at.y), press);
     XFlush(fl_display);
+}
+
+void ResizeFromOutside(const CDialog& dialog, CSize client)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return;
+    XResizeWindow(fl_display, fl_xid(window), static_cast<unsigned>(client.cx), static_cast<unsigned>(client.cy));
+    XFlush(fl_display);
+}
+
+CSize ServerWindowSize(const CDialog& dialog)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    XWindowAttributes attributes{};
+    if (!window || !fl_xid(window) || !XGetWindowAttributes(fl_display, fl_xid(window), &attributes))
+        return CSize();
+    return CSize(attributes.width, attributes.height);
 }
 
 bool IsPressed(const CDialog& dialog, int id)
@@ -414,6 +446,146 @@ void CloseAsItsCloseBoxWould(Display* display, Window window)
 }
 } // namespace
 
+namespace
+{
+// The viewable windows that no window manager places (override-redirect), with their place.
+std::vector<std::pair<Window, CRect>> Popups(Display* display)
+{
+    std::vector<std::pair<Window, CRect>> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+            found.emplace_back(children[i], CRect(a.x, a.y, a.x + a.width, a.y + a.height));
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+struct CPopupWatch::SState
+{
+    std::thread thread;
+    SPopupSeen seen;
+};
+
+CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> click)
+    : m_state(std::make_unique<SState>())
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    std::vector<Window> before;
+    for (const auto& [window, rect] : Popups(display))
+        before.push_back(window);
+    m_state->thread = std::thread([this, display, before, keys, click] {
+        SPopupSeen& seen = m_state->seen;
+        seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+        Window popup = 0;
+        for (int tries = 0; tries < 200 && !popup; ++tries)
+        {
+            for (const auto& [window, rect] : Popups(display))
+                if (std::find(before.begin(), before.end(), window) == before.end())
+                {
+                    popup = window;
+                    seen.found = true;
+                    seen.rect = rect;
+                }
+            if (!popup)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Shown is not yet drawn: the popup draws and takes keys in its next round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const unsigned long key : keys)
+        {
+            if (!popup)
+                break;
+            for (const int type : {KeyPress, KeyRelease})
+            {
+                XEvent e{};
+                e.xkey.type = type;
+                e.xkey.display = display;
+                e.xkey.window = popup;
+                e.xkey.root = DefaultRootWindow(display);
+                e.xkey.time = CurrentTime;
+                e.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(key));
+                e.xkey.same_screen = True;
+                XSendEvent(display, popup, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+            }
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (const bool press : {true, false})
+        {
+            if (!popup || !click)
+                break;
+            SendLeftButton(display, popup, *click, CPoint(seen.rect.left + click->x, seen.rect.top + click->y), press);
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CPopupWatch::~CPopupWatch()
+{
+    Join(m_state->thread);
+}
+
+SPopupSeen CPopupWatch::Result()
+{
+    Join(m_state->thread);
+    return m_state->seen;
+}
+
+struct CBoxCount::SState
+{
+    std::thread thread;
+    int boxes = 0;
+};
+
+CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds) : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, boxCaption, milliseconds] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        std::vector<Window> counted;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (const auto& [window, name] : TopLevelWindows(display))
+                if (name == boxCaption && std::find(counted.begin(), counted.end(), window) == counted.end())
+                {
+                    counted.push_back(window);
+                    ++m_state->boxes;
+                    // Seen before it is answered: the user reads it a moment.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    CloseAsItsCloseBoxWould(display, window);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CBoxCount::~CBoxCount()
+{
+    Join(m_state->thread);
+}
+
+int CBoxCount::Result()
+{
+    Join(m_state->thread);
+    return m_state->boxes;
+}
+
 struct CBoxWatch::SState
 {
     std::thread thread;
@@ -470,14 +642,12 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
 
 CBoxWatch::~CBoxWatch()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 SBoxStanding CBoxWatch::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->standing;
 }
 struct CBoxCapture::SState
@@ -548,14 +718,12 @@ CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_uniq
 
 CBoxCapture::~CBoxCapture()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 CRasterImage CBoxCapture::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->picture;
 }
 #else
@@ -577,6 +745,11 @@ std::string ShownChoiceText(const CDialog&, int)
 }
 void RedrawWhole(const CDialog&) {}
 void SendMouseButton(const CDialog&, CPoint, bool) {}
+void ResizeFromOutside(const CDialog&, CSize) {}
+CSize ServerWindowSize(const CDialog&)
+{
+    return CSize();
+}
 bool IsPressed(const CDialog&, int)
 {
     return false;
@@ -609,6 +782,24 @@ CBoxWatch::~CBoxWatch() = default;
 SBoxStanding CBoxWatch::Result()
 {
     return {};
+}
+struct CPopupWatch::SState
+{
+};
+CPopupWatch::CPopupWatch(std::vector<unsigned long>, std::optional<CPoint>) {}
+CPopupWatch::~CPopupWatch() = default;
+SPopupSeen CPopupWatch::Result()
+{
+    return {};
+}
+struct CBoxCount::SState
+{
+};
+CBoxCount::CBoxCount(const std::string&, int) {}
+CBoxCount::~CBoxCount() = default;
+int CBoxCount::Result()
+{
+    return 0;
 }
 struct CBoxCapture::SState
 {

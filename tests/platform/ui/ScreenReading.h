@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,11 @@ void RedrawWhole(const CDialog& dialog);
 // A press or release of the left mouse button at a point of the dialog's client area, sent to
 // its X window as the server would; the module's next wait takes it.
 void SendMouseButton(const CDialog& dialog, CPoint at, bool press);
+// Sizes the dialog's X window to that client size from outside the program, as a window manager
+// or a tool would; the module's next wait takes the change.
+void ResizeFromOutside(const CDialog& dialog, CSize client);
+// The size of the dialog's X window as the server has it now (0 × 0 when not shown).
+CSize ServerWindowSize(const CDialog& dialog);
 // Whether FLTK holds the control's widget pressed now.
 bool IsPressed(const CDialog& dialog, int id);
 // The size of the icon the dialog's X window carries for the window manager (_NET_WM_ICON);
@@ -102,6 +108,44 @@ public:
     ~CBoxCapture();
     // Waits for the picture; empty when no box showed.
     CRasterImage Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
+// The message boxes of a caption that the X server shows within the time: a thread of its own
+// counts each that appears and closes it as its close box would, a moment after it showed.
+class CBoxCount
+{
+public:
+    CBoxCount(const std::string& boxCaption, int milliseconds);
+    ~CBoxCount();
+    // Waits for the time to end.
+    int Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
+// A popup (a menu or a drop-down list: a window the window manager does not place) as the X
+// server shows it: a thread of its own waits up to 10 s for one to appear that was not there at
+// the start, notes where it stands on the screen, then sends it the keys (their X key symbols) as
+// a user would type them and, when one is given, a click at a point within it.
+struct SPopupSeen
+{
+    bool found = false;
+    CRect rect; // on the screen
+    CSize screen;
+};
+class CPopupWatch
+{
+public:
+    explicit CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> click = std::nullopt);
+    ~CPopupWatch();
+    // Waits for the look to end.
+    SPopupSeen Result();
 
 private:
     struct SState;
