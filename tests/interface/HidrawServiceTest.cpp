@@ -291,13 +291,8 @@ TEST(HidrawService, AControllerThatAnotherOpenerHoldsIsRefusedAsInUse)
     world.AddHidNode("hidraw1", k_Vendor, k_Zuna2Product, k_Serial);
     CInterfaceManager holder(0x2901);
     CInterfaceManager other(0x2902);
-    ASSERT_TRUE(holder.InitInterface("HID", nullptr));
-    ASSERT_TRUE(other.InitInterface("HID", nullptr));
-    const HANDLE handle = holder.OpenInterfacePort("HID", "HID0", nullptr);
+    const HANDLE handle = OpenAndExpectRefusedElsewhereAsInUse(holder, other, "HID", "HID0");
     ASSERT_TRUE(handle);
-    CErrorInfo error;
-    EXPECT_FALSE(other.OpenInterfacePort("HID", "HID0", &error));
-    EXPECT_EQ(error.GetErrorCode(), k_Error_PortInUse);
     EXPECT_TRUE(holder.CloseInterfacePort(handle, nullptr));
     EXPECT_TRUE(other.OpenInterfacePort("HID", "HID0", nullptr)) << "free once closed";
     EXPECT_TRUE(other.CloseAllInterfacePorts(nullptr));

@@ -293,13 +293,8 @@ TEST(UsbGateway, ADeviceThatAnotherOpenerHoldsIsRefusedAsInUse)
     auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
     CInterfaceManager holder(k_HidKey);
     CInterfaceManager other(k_HidKey + 1);
-    ASSERT_TRUE(holder.InitInterface("USB", nullptr));
-    ASSERT_TRUE(other.InitInterface("USB", nullptr));
-    const HANDLE handle = holder.OpenInterfacePort("USB", "USB0", nullptr);
+    const HANDLE handle = OpenAndExpectRefusedElsewhereAsInUse(holder, other, "USB", "USB0");
     ASSERT_TRUE(handle);
-    CErrorInfo error;
-    EXPECT_FALSE(other.OpenInterfacePort("USB", "USB0", &error));
-    EXPECT_EQ(error.GetErrorCode(), k_Error_PortInUse);
     CCommand_I_USB write;
     EXPECT_TRUE(Write(holder, handle, {1, 2}, write));
     EXPECT_EQ(device->link->HostWritten(), (std::vector<uint8_t>{1, 2}));
