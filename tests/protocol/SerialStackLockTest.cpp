@@ -1,7 +1,7 @@
 // The gateway lock of the serial stacks seen from the stack handle, end to end on a
 // pseudo-terminal: an exchange sent with "KeepLock" 1 keeps the handle for its thread only when
 // it went through; a line failure frees it for every other thread at once. The manager's abort
-// flag ends a wait at a handle that is still held.
+// flag ends a wait at a handle that is still held. A line whose far end closed is named as lost.
 
 #include <gtest/gtest.h>
 
