@@ -22,7 +22,6 @@ namespace
 // The system error numbers the gateway passes on for a device path that cannot be opened.
 constexpr uint32_t k_ErrorFileNotFound = 2;
 constexpr uint32_t k_ErrorAccessDenied = 5;
-constexpr uint32_t k_ErrorSharingViolation = 32;
 constexpr uint32_t k_ErrorGenFailure = 31;
 constexpr uint32_t k_ErrorTooManyOpenFiles = 4;
 constexpr uint32_t k_ErrorInvalidName = 123;
@@ -38,7 +37,7 @@ struct SErrorRow
 const SErrorRow k_SystemErrors[] = {
     {ENOENT, k_ErrorFileNotFound},     {ENODEV, k_ErrorFileNotFound},   {ENXIO, k_ErrorFileNotFound},
     {ENOTDIR, k_ErrorFileNotFound},    {EACCES, k_ErrorAccessDenied},   {EPERM, k_ErrorAccessDenied},
-    {EROFS, k_ErrorAccessDenied},      {EBUSY, k_ErrorSharingViolation}, {EMFILE, k_ErrorTooManyOpenFiles},
+    {EROFS, k_ErrorAccessDenied},      {EBUSY, k_HidErrorSharingViolation}, {EMFILE, k_ErrorTooManyOpenFiles},
     {ENFILE, k_ErrorTooManyOpenFiles},
 };
 

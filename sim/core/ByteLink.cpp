@@ -170,6 +170,11 @@ void ByteLink::Answer(const std::vector<uint8_t>& answer)
                 m_faults = AnswerFaults{};
         }
     }
+    if (faults.hangUp)
+    {
+        SetPresent(false);
+        return;
+    }
     const std::vector<uint8_t> bytes = ShapeAnswer(answer, faults);
     if (bytes.empty())
         return;

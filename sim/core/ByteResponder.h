@@ -40,6 +40,9 @@ struct AnswerFaults
     size_t chunkSize = 0;               // >0: the answer goes out in chunks of this size ...
     int chunkGapMs = 0;                 // ... with this pause between them
     bool silent = false;                // the answer is dropped
+    bool hangUp = false;                // the device goes in place of the answer: the line's far
+                                        // end closes (a pseudo-terminal hangs up, a byte link is
+                                        // unplugged) and stays closed
     long corruptIndex = -1;             // >=0: this byte of the answer is XORed with corruptXor
     uint8_t corruptXor = 0xFF;
     size_t truncateTo = SIZE_MAX;       // only the first truncateTo bytes are sent

@@ -52,11 +52,12 @@ bool PtyDevice::Inject(const std::vector<uint8_t>& bytes)
     return true;
 }
 
-void PtyDevice::SetFaults(const AnswerFaults& faults, int answers)
+void PtyDevice::SetFaults(const AnswerFaults& faults, int answers, int after)
 {
     std::lock_guard lock(m_mutex);
     m_faults = faults;
     m_faultAnswers = answers;
+    m_answersBeforeFaults = after;
 }
 
 void PtyDevice::ClearFaults()
@@ -140,7 +141,9 @@ void PtyDevice::Deliver(const std::vector<uint8_t>& answer)
     AnswerFaults faults;
     {
         std::lock_guard lock(m_mutex);
-        if (m_faultAnswers != 0)
+        if (m_faultAnswers != 0 && m_answersBeforeFaults > 0)
+            --m_answersBeforeFaults;
+        else if (m_faultAnswers != 0)
         {
             faults = m_faults;
             if (m_faultAnswers > 0 && --m_faultAnswers == 0)
@@ -156,6 +159,14 @@ void PtyDevice::Deliver(const std::vector<uint8_t>& answer)
     };
     if (faults.silent)
     {
+        finish();
+        return;
+    }
+    if (faults.hangUp)
+    {
+        // The serving thread ends with its line: nothing is read or answered any more.
+        m_link.HangUp();
+        m_stop = true;
         finish();
         return;
     }

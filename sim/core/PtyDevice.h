@@ -38,8 +38,9 @@ public:
     // Sends bytes unasked, past the fault knobs (e.g. a device's spontaneous message, or noise).
     bool Inject(const std::vector<uint8_t>& bytes);
 
-    // Lays `faults` on the next `answers` answers (-1: all until cleared).
-    void SetFaults(const AnswerFaults& faults, int answers = -1);
+    // Lays `faults` on the next `answers` answers (-1: all until cleared), once `after` answers
+    // have gone out unchanged.
+    void SetFaults(const AnswerFaults& faults, int answers = -1, int after = 0);
     void ClearFaults();
 
     // What was received from and sent to the slave side (sent after faults): the newest
@@ -70,6 +71,7 @@ private:
     mutable std::condition_variable m_changed;
     AnswerFaults m_faults;
     int m_faultAnswers = 0;
+    int m_answersBeforeFaults = 0;
     RecordRing<uint8_t> m_received{k_JournalBytes};
     RecordRing<uint8_t> m_sent{k_JournalBytes};
     size_t m_answers = 0;

@@ -153,6 +153,13 @@ std::vector<uint8_t> PtyLink::ReadExactly(size_t count, int timeoutMs)
     return out;
 }
 
+void PtyLink::HangUp()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
 void PtyLink::Discard()
 {
     uint8_t scratch[512];

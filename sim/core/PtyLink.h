@@ -38,6 +38,10 @@ public:
     // Drops every byte the slave wrote that has not been read yet.
     void Discard();
 
+    // The master side closes for good, as a device does that goes away: the slave is hung up, its
+    // reads and writes fail, and this side reads and writes nothing more.
+    void HangUp();
+
     // The master's file descriptor, for callers that multiplex several links.
     int MasterFd() const { return m_master; }
 

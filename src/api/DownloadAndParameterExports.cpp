@@ -94,8 +94,13 @@ BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWO
         BOOL succeeded = FALSE;
         DWORD code = 0;
         if (!handler.GetResult(&succeeded, &code))
+        {
+            // Only a start that found the PLC silent writes a code.
+            if (handler.GetStartErrorCode(&code))
+                SetCode(pErrorCode, code);
             return result;
-        SetCode(pErrorCode, 0);
+        }
+        SetCode(pErrorCode, code);
         return succeeded;
     });
 }

@@ -54,6 +54,11 @@ constexpr DWORD k_Error_PortNotOpen = 0x20000006;
 constexpr DWORD k_Error_ResettingPort = 0x20000007;
 constexpr DWORD k_Error_ConfiguringPortSettings = 0x20000008;
 constexpr DWORD k_Error_ConfiguringPortMode = 0x20000009;
+// The system refuses the port because another opener holds it.
+constexpr DWORD k_Error_PortInUse = 0x2000000A;
+// The device behind an open port is gone (unplugged, or the far end closed the line); every
+// transfer on the port fails so until it is opened again.
+constexpr DWORD k_Error_PortConnectionLost = 0x2000000B;
 // RS-232 data.
 constexpr DWORD k_Error_WritingRS232Data = 0x21000001;
 constexpr DWORD k_Error_ReadingRS232Data = 0x21000002;
@@ -192,3 +197,10 @@ constexpr DWORD k_Error_DeviceLayer_BadDataSizeReceived = 0x51000001;
 constexpr DWORD k_Error_DeviceLayer_Homing = 0x51000002;
 constexpr DWORD k_Error_DeviceLayer_BadEtherCatSiiCategoryType = 0x51000003;
 constexpr DWORD k_Error_DeviceLayer_BadEtherCatSiiStringTable = 0x51000004;
+
+// A code that says a device's answer did not come through: none came in time, none that could
+// be read, or the link to the device is lost (the interface and protocol layers' codes).
+constexpr bool IsCommunicationFailure(DWORD code)
+{
+    return code == k_Error_TimeoutExecutingCommand || (code >= 0x20000000 && code < 0x40000000);
+}

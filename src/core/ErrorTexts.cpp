@@ -62,6 +62,8 @@ constexpr ErrorTextRow k_InterfaceErrors[] = {
     {k_Error_ResettingPort, "Error resetting port"},
     {k_Error_ConfiguringPortSettings, "Error configuring port settings"},
     {k_Error_ConfiguringPortMode, "Error configuring port mode"},
+    {k_Error_PortInUse, "Port is already in use"},
+    {k_Error_PortConnectionLost, "Connection to the device is lost"},
     {k_Error_WritingRS232Data, "Error writing RS232 Data"},
     {k_Error_ReadingRS232Data, "Error reading RS232 Data"},
     {k_Error_ReceivingCanFrame, "Error receiving CAN Frame"},

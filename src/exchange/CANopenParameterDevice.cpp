@@ -158,10 +158,10 @@ void CCANopenParameterDevice::RecordDeviceFailure(LONG kind, DWORD errorCode)
     m_pReportHandling->AddDeviceError(kind, text);
 }
 
-void CCANopenParameterDevice::RecordGeneralFailure(LONG kind, const std::string& text)
+void CCANopenParameterDevice::RecordGeneralFailure(LONG kind, const std::string& text, DWORD errorCode)
 {
     if (m_pReportHandling)
-        m_pReportHandling->AddObjectError(kind, 0xFFFF, 0xFF, "", "", 0xFFFFFFFF, text);
+        m_pReportHandling->AddObjectError(kind, 0xFFFF, 0xFF, "", "", errorCode ? errorCode : 0xFFFFFFFF, text);
 }
 
 BOOL CCANopenParameterDevice::ReadObjectDictionaryFromDevice(CParameterProcessBase* pProcess,
@@ -279,9 +279,15 @@ BOOL CCANopenParameterDevice::ConvertParameters(CParameterProcessBase*, CObjectD
 {
     FirmwareVersion fileVersion{};
     FirmwareVersion deviceVersion{};
-    if (!m_pWrapper || !GetDictionaryVersion(pDictionary, &fileVersion) || !GetDeviceVersion(&deviceVersion))
+    if (!m_pWrapper || !GetDictionaryVersion(pDictionary, &fileVersion))
     {
         RecordGeneralFailure(4, k_ConversionFailed);
+        return FALSE;
+    }
+    // A device that does not answer is the cause, not the file: its code goes with the line.
+    if (!GetDeviceVersion(&deviceVersion))
+    {
+        RecordGeneralFailure(4, k_ConversionFailed, m_versionErrorCode);
         return FALSE;
     }
     CParameterDataConverterQueue chain;
@@ -362,9 +368,9 @@ BOOL CCANopenParameterDevice::GetBaudrate(DWORD* pBaudrate)
 
 BOOL CCANopenParameterDevice::GetDeviceVersion(FirmwareVersion* pVersion)
 {
-    if (!pVersion || !m_pWrapper)
+    if (!pVersion)
         return FALSE;
-    return m_pWrapper->GetVersion(&(*pVersion)[0], &(*pVersion)[1], &(*pVersion)[2], &(*pVersion)[3], nullptr);
+    return GetDeviceVersion(&(*pVersion)[0], &(*pVersion)[1], &(*pVersion)[2], &(*pVersion)[3]);
 }
 
 BOOL CCANopenParameterDevice::GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion,

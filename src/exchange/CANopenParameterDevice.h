@@ -65,7 +65,8 @@ public:
     BOOL GetDeviceVersion(FirmwareVersion* pVersion);
     BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
                           WORD* pApplicationVersion);
-    // The code of the last version read above when it failed; 0 after one that succeeded.
+    // The code of the last version read (by either above) when it failed; 0 after one that
+    // succeeded.
     DWORD GetVersionErrorCode() const { return m_versionErrorCode; }
     BOOL GetDictionaryVersion(const CObjectDictionary* pDictionary, FirmwareVersion* pVersion);
     BOOL GetDictionaryVersion(const CObjectDictionary* pDictionary, WORD* pSoftwareVersion, WORD* pHardwareVersion,
@@ -83,7 +84,8 @@ protected:
 
     void RecordObjectFailure(LONG kind, const CObjectEntry* pEntry, DWORD errorCode);
     void RecordDeviceFailure(LONG kind, DWORD errorCode);
-    void RecordGeneralFailure(LONG kind, const std::string& text);
+    // An error of no object; errorCode 0 for one without a code.
+    void RecordGeneralFailure(LONG kind, const std::string& text, DWORD errorCode = 0);
 
     CExportImportCommunicationWrapperBase* m_pWrapper = nullptr;
     std::vector<std::unique_ptr<CParameterException>> m_exceptions; // in order of creation

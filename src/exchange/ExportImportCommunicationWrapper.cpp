@@ -7,6 +7,7 @@
 #include "commands/Command_VCS_CanOpen.h"
 #include "commands/Command_VCS_Common.h"
 #include "core/CommandParameterAccess.h"
+#include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
 #include "model/ObjectCommands.h"
 #include "parameters/ObjectEntry.h"
@@ -58,6 +59,14 @@ constexpr SWireType k_WireTypes[] = {
 // The second attempt at a text, and the longest text that is read at all.
 constexpr DWORD k_LongTextBytes = 256;
 constexpr DWORD k_LongestFixed = 8;
+
+// A request the wrapper refuses itself, before any command: FALSE with the code of its cause.
+BOOL Refuse(DWORD code, DWORD* pErrorCode)
+{
+    if (pErrorCode)
+        *pErrorCode = code;
+    return FALSE;
+}
 
 const SWireType* FindWireType(INT32 dataType)
 {
@@ -292,7 +301,7 @@ BOOL CExportImportCommunicationWrapper::ReadObject(CObjectEntry* pEntry, DWORD* 
         return TRUE;
     const SWireType* pType = FindWireType(pEntry->GetDataType());
     if (!pType)
-        return FALSE;
+        return Refuse(k_Error_FunctionNotSupported, pErrorCode); // a type that is not moved
     const WORD index = pEntry->GetIndex();
     const BYTE subIndex = pEntry->GetSubIndex();
     switch (pType->wire)
@@ -326,7 +335,7 @@ BOOL CExportImportCommunicationWrapper::ReadObject(CObjectEntry* pEntry, DWORD* 
         if (!result)
             return FALSE;
         count = std::min(count, attempt);
-        return count > 0 ? pEntry->SetValue(text.data(), count) : FALSE;
+        return count > 0 ? pEntry->SetValue(text.data(), count) : Refuse(k_Error_DeviceLayer_BadDataSizeReceived, pErrorCode);
     }
     }
     return FALSE;
@@ -340,12 +349,12 @@ BOOL CExportImportCommunicationWrapper::WriteObject(CObjectEntry* pEntry, DWORD*
         return TRUE;
     const SWireType* pType = FindWireType(pEntry->GetDataType());
     if (!pType || pType->wire == Wire::Text)
-        return FALSE;
+        return Refuse(k_Error_FunctionNotSupported, pErrorCode);
     const DWORD stored = pEntry->GetValueSize();
     // A BOOLEAN entry may store its own width or the wire's; either goes out as 2 bytes.
     const bool fits = stored == pType->bytes || (pType->wire == Wire::Boolean && stored == pEntry->GetDataTypeSize());
     if (!fits)
-        return FALSE;
+        return Refuse(k_Error_BadFileContent, pErrorCode); // a value of another width than its type
     std::array<BYTE, k_LongestFixed> value{};
     if (!pEntry->GetValue(value.data(), stored))
         return FALSE;

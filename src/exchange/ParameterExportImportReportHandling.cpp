@@ -140,24 +140,74 @@ BOOL CParameterExportImportReportHandling::HasContent() const
                : FALSE;
 }
 
+const CParameterExportImportObjectError* CParameterExportImportReportHandling::FirstObjectError() const
+{
+    for (const CParameterExportImportNetwork& network : m_networks)
+    {
+        if (const CParameterExportImportObjectError* error = network.GetFirstObjectError())
+            return error;
+    }
+    return nullptr;
+}
+
+namespace
+{
+// What a file of the run that could not be read or written gives a caller to read.
+DWORD FileErrorCode(bool storing)
+{
+    return storing ? k_Error_CannotCreateFile : k_Error_BadFileContent;
+}
+
+// An object error's own code, or for one that carries none the code of its kind.
+DWORD ObjectErrorCode(const CParameterExportImportObjectError& error)
+{
+    if (error.errorCode != 0 && error.errorCode != k_ReportNoErrorCode)
+        return error.errorCode;
+    switch (error.kind)
+    {
+    case k_ObjectErrorReadFile: return FileErrorCode(false);
+    case k_ObjectErrorWriteFile: return FileErrorCode(true);
+    default: return k_Error_ExecutingCommand;
+    }
+}
+} // namespace
+
 BOOL CParameterExportImportReportHandling::GetFirstErrorCode(DWORD* pErrorCode) const
 {
     if (!pErrorCode)
         return FALSE;
     if (m_pFileError)
     {
-        *pErrorCode = k_Error_BadParameter;
+        *pErrorCode = FileErrorCode(m_pFileError->kind == k_FileErrorStore);
         return TRUE;
     }
-    for (const CParameterExportImportNetwork& network : m_networks)
+    if (const CParameterExportImportObjectError* error = FirstObjectError())
     {
-        if (const CParameterExportImportObjectError* error = network.GetFirstObjectError())
-        {
-            *pErrorCode = error->errorCode;
-            return TRUE;
-        }
+        *pErrorCode = ObjectErrorCode(*error);
+        return TRUE;
     }
     return FALSE;
+}
+
+BOOL CParameterExportImportReportHandling::GetFirstErrorLine(std::string* pLine) const
+{
+    if (!pLine)
+        return FALSE;
+    pLine->clear();
+    if (m_pFileError)
+        *pLine = m_pFileError->GetTitle() + ": " + m_pFileError->description;
+    else if (const CParameterExportImportObjectError* error = FirstObjectError())
+    {
+        std::string object = ReportIndexText(error->index);
+        if (!object.empty() && error->subIndex != k_ReportNoSubIndex)
+            object += "/" + ReportSubIndexText(error->subIndex);
+        if (!error->parameterName.empty())
+            object += (object.empty() ? "\"" : " \"") + error->parameterName + "\"";
+        *pLine = error->GetTitle() + ": " + (object.empty() ? "" : object + ": ") + error->errorDescription;
+    }
+    else if (m_pDeviceError)
+        *pLine = m_pDeviceError->GetTitle() + ": " + m_pDeviceError->description;
+    return pLine->empty() ? FALSE : TRUE;
 }
 
 void CParameterExportImportReportHandling::GetReportContent(std::string* pTitle, std::string* pFirstLine,
@@ -171,14 +221,8 @@ void CParameterExportImportReportHandling::GetReportContent(std::string* pTitle,
         candidates.push_back(m_pFileError->GetTitle());
     if (m_pDeviceError)
         candidates.push_back(m_pDeviceError->GetTitle());
-    for (const CParameterExportImportNetwork& network : m_networks)
-    {
-        if (const CParameterExportImportObjectError* error = network.GetFirstObjectError())
-        {
-            candidates.push_back(error->GetTitle());
-            break;
-        }
-    }
+    if (const CParameterExportImportObjectError* error = FirstObjectError())
+        candidates.push_back(error->GetTitle());
     if (std::any_of(m_networks.begin(), m_networks.end(), [](const CParameterExportImportNetwork& network) {
             return !network.GetObjectConversions().empty();
         }))

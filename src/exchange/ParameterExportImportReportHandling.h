@@ -63,10 +63,15 @@ public:
     // A file or device error, or a network with an error or a conversion; remarks and software
     // versions alone do not count.
     BOOL HasContent() const;
-    // 0x1000000C for a file error, else the first (lowest) error code of the first network that
-    // holds object errors; FALSE, the code untouched, when neither exists. A device error alone
-    // gives no code.
+    // The code that names why the run failed: for a file error "Bad File Content" (a file that
+    // could not be read) or "The file cannot be created." (one that could not be written), else
+    // the code of the first (lowest) object error of the first network that holds object errors:
+    // its own, or for an error that carries none the code of its kind. FALSE, the code
+    // untouched, when neither exists. A device error alone gives no code.
     BOOL GetFirstErrorCode(DWORD* pErrorCode) const;
+    // The error the code comes from (else the device error) as one line: its title, the object
+    // it concerns, its description. FALSE, the line empty, when the report holds no error.
+    BOOL GetFirstErrorLine(std::string* pLine) const;
     // The title ("Report" when the report has none) and up to two lines naming what it holds, in
     // the order file error, device error, first object error, conversions, direct addresses.
     void GetReportContent(std::string* pTitle, std::string* pFirstLine, std::string* pSecondLine) const;
@@ -115,6 +120,8 @@ protected:
 
 private:
     CParameterExportImportNetwork& CurrentNetwork();
+    // The first object error of the first network that holds one; null when none does.
+    const CParameterExportImportObjectError* FirstObjectError() const;
 
     void BuildTextForm(std::string& text) const;
     bool BuildXmlDocument(CXmlDocumentBuilder& builder) const;

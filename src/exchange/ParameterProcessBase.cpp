@@ -14,6 +14,7 @@
 #include "parameters/CANopenParameterFile.h"
 #include "parameters/ParameterFileRecords.h"
 #include "platform/LocalTime.h"
+#include "platform/Log.h"
 #include "platform/ui/Window.h"
 
 CParameterProcessBase::CParameterProcessBase() = default;
@@ -428,6 +429,8 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
             ReportNoMemory();
         }
         const bool stopped = !IsRunFlagSet();
+        if (!result && !stopped)
+            LogFailure();
         // The final state is stored before the finished notice, so whoever closes on it reads it.
         SetResult(result, stopped);
         NotifyFinished(result, stopped);
@@ -437,6 +440,13 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
     DetachProgress();
     m_runFlag.store(0);
     return 0;
+}
+
+void CParameterProcessBase::LogFailure() const
+{
+    std::string line;
+    if (m_pReportHandling && m_pReportHandling->GetFirstErrorLine(&line))
+        WriteLog(m_pReportHandling->GetTitle() + " (" + m_pReportHandling->GetFileName() + "): " + line);
 }
 
 void CParameterProcessBase::ReportNoMemory() noexcept

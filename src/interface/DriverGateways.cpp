@@ -648,7 +648,7 @@ BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pEr
     if (portName.size() > k_MaxPortNameLength || !FindSerialPortDevice(portName, devicePath) ||
         !pPort->Open(devicePath))
     {
-        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
+        RaiseGatewayError(*this, pPort->WasInUse() ? k_Error_PortInUse : k_Error_OpeningPort, pErrorInfo);
         return FALSE;
     }
     m_pPort = std::move(pPort);
@@ -782,9 +782,10 @@ BOOL CGatewayRS232ToWin32::WriteData(const BYTE* pData, DWORD size, DWORD* pWrit
     if (!BeginTransfer(*this, TRUE, m_pPort != nullptr, pData, size, pWritten, pErrorInfo))
         return FALSE;
     DWORD written = 0;
-    const bool succeeded = m_pPort->Write(pData, size, written) && written == size;
+    const bool transferred = m_pPort->Write(pData, size, written);
     *pWritten = written;
-    return EndWrite(succeeded, pData, size, pWritten, k_Error_WritingRS232Data, pErrorInfo);
+    return EndWrite(transferred && written == size, pData, size, pWritten,
+                    TransferErrorCode(transferred, k_Error_WritingRS232Data), pErrorInfo);
 }
 
 BOOL CGatewayRS232ToWin32::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo)
@@ -792,10 +793,18 @@ BOOL CGatewayRS232ToWin32::ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErro
     if (!BeginTransfer(*this, TRUE, m_pPort != nullptr, pData, size, pRead, pErrorInfo))
         return FALSE;
     DWORD read = 0;
-    // Only a read of every byte asked for within the time-outs succeeds.
-    const bool succeeded = m_pPort->Read(pData, size, read) && read == size;
+    const bool transferred = m_pPort->Read(pData, size, read);
     *pRead = read;
-    return EndRead(succeeded, pData, size, pRead, k_Error_ReadingRS232Data, pErrorInfo);
+    // Only a read of every byte asked for within the time-outs succeeds.
+    return EndRead(transferred && read == size, pData, size, pRead,
+                   TransferErrorCode(transferred, k_Error_ReadingRS232Data), pErrorInfo);
+}
+
+DWORD CGatewayRS232ToWin32::TransferErrorCode(bool transferred, DWORD transferCode) const
+{
+    // A line whose device is gone fails every transfer until it is opened again: that is what
+    // the caller must hear, not that one transfer went wrong.
+    return !transferred && m_pPort->WasLost() ? k_Error_PortConnectionLost : transferCode;
 }
 
 BOOL CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,

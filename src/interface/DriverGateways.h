@@ -283,6 +283,8 @@ public:
 private:
     BOOL WriteData(const BYTE* pData, DWORD size, DWORD* pWritten, CErrorInfo* pErrorInfo);
     BOOL ReadData(BYTE* pData, DWORD size, DWORD* pRead, CErrorInfo* pErrorInfo);
+    // The code of a failed transfer: its own, or the lost connection when the port's device is gone.
+    DWORD TransferErrorCode(bool transferred, DWORD transferCode) const;
     BOOL ApplyTimeouts(DWORD timeout);
 
     std::unique_ptr<CSerialPort> m_pPort;

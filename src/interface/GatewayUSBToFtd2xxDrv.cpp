@@ -173,7 +173,9 @@ BOOL CGatewayUSBToFtd2xxDrv::OpenDevice(const std::string& portName, CErrorInfo*
     if (status != FT_OK || !handle)
     {
         ClosePortQuietly();
-        RaiseGatewayError(*this, k_Error_OpeningPort, pErrorInfo);
+        // The driver says "not opened" for a device it found that another opener holds.
+        RaiseGatewayError(*this, status == FT_DEVICE_NOT_OPENED ? k_Error_PortInUse : k_Error_OpeningPort,
+                          pErrorInfo);
         return FALSE;
     }
     m_hDevice = handle;

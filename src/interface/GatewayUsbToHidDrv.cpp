@@ -222,7 +222,12 @@ BOOL CGatewayUsbToHidDrv::OpenDevice(const std::string& portName, CErrorInfo* pE
     if (!hDevice)
     {
         ClosePortQuietly();
-        RaiseGatewayError(*this, systemError ? systemError : k_Error_OpeningPort, pErrorInfo);
+        // The system's number of the failure passes on, but for a device that another opener
+        // holds: that is named, since the number has no text.
+        const DWORD code = systemError == k_HidErrorSharingViolation ? k_Error_PortInUse
+                           : systemError                                ? systemError
+                                                                        : k_Error_OpeningPort;
+        RaiseGatewayError(*this, code, pErrorInfo);
         return FALSE;
     }
     m_hDevice = hDevice;

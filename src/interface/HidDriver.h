@@ -47,6 +47,9 @@ static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32);
 constexpr uint32_t k_DeviceInterfaceDetailSize = 8;
 #endif
 
+// The system's error number of HidL_OpenDevice for a device that another opener holds.
+constexpr uint32_t k_HidErrorSharingViolation = 32;
+
 // The interface class of HID devices, as HidD_GetHidGuid gives it.
 constexpr HID_GUID k_HidInterfaceClass{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 

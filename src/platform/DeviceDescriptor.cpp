@@ -9,6 +9,16 @@ bool CDeviceDescriptor::Fail(int error)
     return false;
 }
 
+bool CDeviceDescriptor::WasInUse() const
+{
+    return m_lastError == EBUSY;
+}
+
+bool CDeviceDescriptor::WasLost() const
+{
+    return m_lastError == EIO || m_lastError == ENODEV || m_lastError == ENXIO;
+}
+
 bool CDeviceDescriptor::CheckOpen()
 {
     return IsOpen() ? true : Fail(EBADF);

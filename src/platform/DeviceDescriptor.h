@@ -12,6 +12,11 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // errno of the last failure of this object; 0 when none.
     int GetLastError() const { return m_lastError; }
+    // The last failure was an open refused because another opener holds the device.
+    bool WasInUse() const;
+    // The last failure was the device going away under an open node: unplugged, or the far end
+    // of the line closed (a hung-up tty). Transfers fail so until the node is opened again.
+    bool WasLost() const;
 
 protected:
     CDeviceDescriptor() = default;

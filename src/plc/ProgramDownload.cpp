@@ -4,9 +4,12 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/ErrorCodes.h"
+#include "core/ErrorTexts.h"
 #include "core/TextMatch.h"
 #include "platform/ClockOverride.h"
 #include "platform/File.h"
+#include "platform/Log.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
 #include "plc/ProgramDownloadCommands.h"
@@ -145,6 +148,7 @@ BOOL CProgramDownload::IsProgramDataAvailable(const std::string& projectPath)
 
 BOOL CProgramDownload::CheckVersion(const std::string& projectPath, std::string* pDetails)
 {
+    m_versionErrorCode = 0;
     if (!pDetails)
         return FALSE;
     pDetails->clear();
@@ -165,9 +169,14 @@ BOOL CProgramDownload::CheckVersion(const std::string& projectPath, std::string*
         }
     }
     WORD plcVersions[4] = {};
-    if (!m_pCommands ||
-        !m_pCommands->GetVersion(&plcVersions[0], &plcVersions[1], &plcVersions[2], &plcVersions[3]))
+    if (!m_pCommands)
         return FALSE;
+    m_pCommands->ClearLastErrorCode();
+    if (!m_pCommands->GetVersion(&plcVersions[0], &plcVersions[1], &plcVersions[2], &plcVersions[3]))
+    {
+        m_versionErrorCode = m_pCommands->GetLastErrorCode() ? m_pCommands->GetLastErrorCode() : k_Error_Internal;
+        return FALSE;
+    }
     for (size_t i = 0; i < 4; ++i)
     {
         if (fileVersions[i] == plcVersions[i])
@@ -229,9 +238,41 @@ BOOL CProgramDownload::PostFinished(BOOL success, BOOL stopped)
     return Post(WM_PROGRAM_DOWNLOAD_FINISHED, success ? 1 : 0, stopped ? 1 : 0);
 }
 
+DWORD CProgramDownload::GetErrorCode() const
+{
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    return m_errorCode;
+}
+
+template <class Step>
+BOOL CProgramDownload::RunCommands(Step step)
+{
+    m_pCommands->ClearLastErrorCode();
+    if (step())
+        return TRUE;
+    std::lock_guard<CCriticalSection> lock(m_lock);
+    if (m_errorCode == 0)
+        m_errorCode = m_pCommands->GetLastErrorCode();
+    return FALSE;
+}
+
+void CProgramDownload::LogFailure() const
+{
+    const DWORD code = GetErrorCode();
+    if (code == 0)
+        return;
+    std::string text;
+    GetErrorText(code, &text);
+    WriteLog(FormatString(IsCommunicationFailure(code) ? "Program Download failed: the PLC did not answer (%s, 0x%.8X)"
+                                                       : "Program Download failed: %s (0x%.8X)",
+                          text.c_str(), unsigned{code}));
+}
+
 DWORD CProgramDownload::Run()
 {
     const BOOL result = RunSteps();
+    if (!result)
+        LogFailure();
     // Whether a stop came while the steps ran, taken before the final state is set: a stop asked
     // once the state says the download ended (a handler's wait does so) came after it.
     const BOOL stopped = StopRequested() ? TRUE : FALSE;
@@ -245,6 +286,10 @@ DWORD CProgramDownload::Run()
 
 BOOL CProgramDownload::RunSteps()
 {
+    {
+        std::lock_guard<CCriticalSection> lock(m_lock);
+        m_errorCode = 0;
+    }
     if (!m_pCommands)
         return FALSE;
     Post(WM_PROGRAM_DOWNLOAD_STARTED, 0, 0);
@@ -260,13 +305,15 @@ BOOL CProgramDownload::RunSteps()
         file.GetLength() == 0)
         return FALSE;
 
-    BYTE status = m_pCommands->GetProgramStatus();
+    BYTE status = CProgramDownloadCommands::STATUS_UNKNOWN;
+    if (!RunCommands([&] { return (status = m_pCommands->GetProgramStatus()) != CProgramDownloadCommands::STATUS_UNKNOWN; }))
+        return FALSE;
     for (const SClearingStep& step : k_ClearingSteps)
     {
         if (status != step.from)
             continue;
         PostStatusText(step.text);
-        if (!(m_pCommands->*step.run)())
+        if (!RunCommands([&] { return (m_pCommands->*step.run)(); }))
             return FALSE;
         Clock().Sleep(k_StepPauseMs);
         status = step.to;
@@ -295,11 +342,13 @@ BOOL CProgramDownload::DownloadData(CFile& file)
         {
             BYTE buffer[k_PlainWriteLimit] = {};
             if (file.Read(buffer, length) == length)
-                result = m_pCommands->WriteObject(CProgramDownloadCommands::k_ProgramIndex,
-                                                  CProgramDownloadCommands::k_ProgramSubIndex, buffer, length);
+                result = RunCommands([&] {
+                    return m_pCommands->WriteObject(CProgramDownloadCommands::k_ProgramIndex,
+                                                    CProgramDownloadCommands::k_ProgramSubIndex, buffer, length);
+                });
             PostProgress(length);
         }
-        else if (m_pCommands->InitiateSegmentedWrite(length))
+        else if (RunCommands([&] { return m_pCommands->InitiateSegmentedWrite(length); }))
         {
             result = WriteSegments(file, length);
             if (!result)
@@ -334,8 +383,10 @@ BOOL CProgramDownload::WriteSegments(CFile& file, DWORD length)
             return FALSE;
         const BOOL moreFollows = remaining > segmentLength ? TRUE : FALSE;
         DWORD written = 0;
-        if (!m_pCommands->SegmentWrite(toggle, moreFollows, block.data() + (done - blockStart), segmentLength,
-                                       &written))
+        if (!RunCommands([&] {
+                return m_pCommands->SegmentWrite(toggle, moreFollows, block.data() + (done - blockStart),
+                                                 segmentLength, &written);
+            }))
             return FALSE;
         // A PLC that takes nothing would have the same segment sent for ever; one that claims
         // more than it was sent would wrap the remaining count.

@@ -73,8 +73,15 @@ public:
     // itself (both compared without regard to case). The path is split at '/' and '\'.
     static BOOL GetProgramDataPath(const std::string& projectPath, std::string* pDataPath);
     static BOOL IsProgramDataAvailable(const std::string& projectPath);
-    // TRUE when the file's four version numbers equal the PLC's; else one line per difference.
+    // TRUE when the file's four version numbers equal the PLC's; else one line per difference,
+    // or none when a version could not be read: from the file, or from the PLC (whose command's
+    // code GetVersionErrorCode then gives).
     BOOL CheckVersion(const std::string& projectPath, std::string* pDetails);
+    DWORD GetVersionErrorCode() const { return m_versionErrorCode; }
+
+    // The code of the device command whose failure ended the last run; 0 after a success, and
+    // after a run that failed on the file or on what the PLC answered.
+    DWORD GetErrorCode() const;
 
     BOOL PostStatusText(const std::string& text);
     BOOL GetStatusText(DWORD id, std::string* pText) const;
@@ -101,6 +108,12 @@ private:
     BOOL RestoreTimeout();
     BOOL Post(UINT message, WPARAM w, LPARAM l);
     bool StopRequested() const { return m_runFlag.load() == 0; }
+    // One step of device commands: TRUE when it succeeded; else FALSE, the run keeping the code
+    // of the command that failed in it (the first such failure of the run counts).
+    template <class Step>
+    BOOL RunCommands(Step step);
+    // A line in the log that names why the run failed, when a command's failure ended it.
+    void LogFailure() const;
 
     CProgramDownloadHandler* m_pHandler = nullptr;
     CProgramDownloadCommands* m_pCommands = nullptr;
@@ -112,6 +125,8 @@ private:
     std::vector<std::string> m_statusTexts; // the text of id n at n - 1
     LONG m_state = DOWNLOAD_IDLE;
     DWORD m_totalLength = 0;
+    DWORD m_errorCode = 0;
+    DWORD m_versionErrorCode = 0;
     mutable CCriticalSection m_lock;
     mutable std::condition_variable_any m_stateChanged;
 };

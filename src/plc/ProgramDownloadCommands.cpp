@@ -8,6 +8,7 @@
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Plc2.h"
 #include "core/CommandParameterAccess.h"
+#include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
 #include "model/ObjectCommands.h"
 
@@ -75,7 +76,12 @@ BOOL CProgramDownloadCommands::Execute(CCommandRoot& command)
         return FALSE;
     const CLayerParameterStack copy(*m_pLayerParameters);
     command.SetLayerParameterStack(&copy);
-    return m_pDeviceModel->ExecuteCommand(&command, Handle(), nullptr);
+    if (m_pDeviceModel->ExecuteCommand(&command, Handle(), nullptr))
+        return TRUE;
+    DWORD code = 0;
+    command.GetErrorCode(&code);
+    m_lastErrorCode = code ? code : k_Error_Internal;
+    return FALSE;
 }
 
 BYTE CProgramDownloadCommands::GetProgramStatus()

@@ -68,6 +68,11 @@ public:
     // 0x2007 for "CANopen", else 0x2005 for "RS232", 0x2006 for "USB"; any other: FALSE.
     BOOL SetDeviceTimeoutObject(DWORD value);
 
+    // The error code of the last device command that failed (0x10000001 for one that failed
+    // without a code); 0 while none has failed.
+    DWORD GetLastErrorCode() const { return m_lastErrorCode; }
+    void ClearLastErrorCode() { m_lastErrorCode = 0; }
+
 private:
     HANDLE Handle() const;
     BOOL Execute(CCommandRoot& command);
@@ -79,4 +84,5 @@ private:
     std::unique_ptr<CLayerParameterStack> m_pLayerParameters;
     // The segment command, made once for all the segments of a download.
     std::unique_ptr<CCommand_DCS_Orim2> m_pSegmentWrite;
+    DWORD m_lastErrorCode = 0;
 };

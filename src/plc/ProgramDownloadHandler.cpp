@@ -1,5 +1,7 @@
 #include "plc/ProgramDownloadHandler.h"
 
+#include "core/ErrorCodes.h"
+#include "core/ErrorTexts.h"
 #include "core/LayerParameter.h"
 #include "platform/MessageService.h"
 #include "platform/StringFormat.h"
@@ -53,10 +55,30 @@ int CProgramDownloadHandler::ShowMessage(const std::string& text, UINT type)
     return MessageBox(text, k_Caption, IsIconlessType(type) ? type | k_IconWarning : type);
 }
 
+std::string CProgramDownloadHandler::VersionMessage(const std::string& projectPath, const std::string& details) const
+{
+    if (!details.empty())
+        return FormatString("The Program was not compiled for the current firmware version!\n\n%s\n\n"
+                            "Please recompile the program!",
+                            details.c_str());
+    // No version was read, so none can be said to differ.
+    if (const DWORD code = m_pWorker->GetVersionErrorCode())
+    {
+        std::string text;
+        GetErrorText(code, &text);
+        return FormatString("The firmware version of the PLC could not be read!\n\n%s (0x%.8X)", text.c_str(),
+                            unsigned{code});
+    }
+    std::string dataPath;
+    Orim2::CProgramDownload::GetProgramDataPath(projectPath, &dataPath);
+    return FormatString("The Program Data holds no firmware version!\n\n%s", dataPath.c_str());
+}
+
 BOOL CProgramDownloadHandler::StartDownload(const std::string& projectPath, CWnd* pProgressWindow,
                                             BOOL showMessages)
 {
     m_pProgressWindow = pProgressWindow;
+    m_startErrorCode = 0;
     if (!m_pWorker)
         return FALSE;
     if (!Orim2::CProgramDownload::IsProgramDataAvailable(projectPath))
@@ -69,10 +91,10 @@ BOOL CProgramDownloadHandler::StartDownload(const std::string& projectPath, CWnd
     if (!m_pWorker->CheckVersion(projectPath, &details))
     {
         if (showMessages)
-            ShowMessage(FormatString("The Program was not compiled for the current firmware version!\n\n%s\n\n"
-                                     "Please recompile the program!",
-                                     details.c_str()),
-                        k_IconError);
+            ShowMessage(VersionMessage(projectPath, details), k_IconError);
+        // A PLC that gave no answer is named in the code; a refusal that it answered is not.
+        if (const DWORD code = m_pWorker->GetVersionErrorCode(); IsCommunicationFailure(code))
+            m_startErrorCode = code;
         return FALSE;
     }
     if (m_pWorker->GetState() == Orim2::DOWNLOAD_RUNNING)
@@ -128,9 +150,20 @@ BOOL CProgramDownloadHandler::GetResult(BOOL* pSucceeded, DWORD* pErrorCode)
     const LONG state = m_pWorker ? m_pWorker->GetState() : Orim2::DOWNLOAD_IDLE;
     if (state != Orim2::DOWNLOAD_FAILED && state != Orim2::DOWNLOAD_SUCCEEDED)
         return FALSE;
+    // A PLC that stopped answering is named; a download that failed otherwise gives 0, its
+    // reasons shown in the dialog.
+    const DWORD code = state == Orim2::DOWNLOAD_FAILED ? m_pWorker->GetErrorCode() : 0;
     if (pErrorCode)
-        *pErrorCode = 0;
+        *pErrorCode = IsCommunicationFailure(code) ? code : 0;
     if (pSucceeded)
         *pSucceeded = state == Orim2::DOWNLOAD_SUCCEEDED ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CProgramDownloadHandler::GetStartErrorCode(DWORD* pErrorCode) const
+{
+    if (!m_startErrorCode || !pErrorCode)
+        return FALSE;
+    *pErrorCode = m_startErrorCode;
     return TRUE;
 }

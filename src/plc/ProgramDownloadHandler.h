@@ -40,16 +40,25 @@ public:
     BOOL DownloadWithDialog(const std::string& projectPath, BOOL showMessages);
     BOOL DownloadWithoutDialog(const std::string& projectPath, BOOL showMessages);
     // When the worker has ended (failed or succeeded): its success and code 0, TRUE; FALSE,
-    // writing nothing, in any other state.
+    // writing nothing, in any other state. A download that failed because the PLC gave no
+    // answer (the code of a command of the library's own, not one the PLC reported) gives
+    // that command's code.
     BOOL GetResult(BOOL* pSucceeded, DWORD* pErrorCode);
+    // After a start that failed because the PLC gave no answer to the version read: that
+    // command's code, TRUE. FALSE, writing nothing, after any other start.
+    BOOL GetStartErrorCode(DWORD* pErrorCode) const;
     // A box captioned "Program Download"; a type that names no icon gets the warning icon.
     int ShowMessage(const std::string& text, UINT type);
 
     Orim2::CProgramDownload* GetWorker() const { return m_pWorker.get(); }
 
 private:
+    // The message of a failed version check: the version lines, or why no version was read.
+    std::string VersionMessage(const std::string& projectPath, const std::string& details) const;
+
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
     std::unique_ptr<CProgramDownloadCommands> m_pCommands;
     std::unique_ptr<Orim2::CProgramDownload> m_pWorker;
     CWnd* m_pProgressWindow = nullptr;
+    DWORD m_startErrorCode = 0;
 };

@@ -2,7 +2,7 @@
 // Runs a pure serial exchange machine (SerialLineStep) against a gateway's interface: each step
 // becomes a port reset, an interface write or an interface read, and its outcome goes back to
 // the machine with the tick count of the moment. The error record ends with the machine's own
-// code, or with the error of the interface command that failed.
+// code, or with the error of the interface command that failed (at once when the line is lost).
 
 #include <vector>
 
@@ -25,6 +25,12 @@ public:
 protected:
     ~ISerialLine() = default;
 };
+
+// A line whose device is gone answers no retry and no wait: the exchange ends with that error.
+inline bool IsLineLost(const CErrorInfo& error)
+{
+    return error.GetErrorCode() == k_Error_PortConnectionLost;
+}
 
 template <class Machine>
 BOOL RunSerialLine(Machine& machine, ISerialLine& line, const CErrorHandling* pHandling,
@@ -62,6 +68,8 @@ BOOL RunSerialLine(Machine& machine, ISerialLine& line, const CErrorHandling* pH
             const BOOL ok = line.WriteLine(step.pData, step.count, &written, &error);
             if (!ok && pErrorInfo)
                 *pErrorInfo = error;
+            if (!ok && IsLineLost(error))
+                return FALSE;
             if constexpr (requires { machine.OnWritten(ok, written, DWORD{0}); })
                 machine.OnWritten(ok, written, TickCountMilliseconds());
             else
@@ -77,6 +85,8 @@ BOOL RunSerialLine(Machine& machine, ISerialLine& line, const CErrorHandling* pH
             const BOOL ok = line.ReadLine(buffer.data(), step.count, &read, &error);
             if (!ok && pErrorInfo)
                 *pErrorInfo = error;
+            if (!ok && IsLineLost(error))
+                return FALSE;
             if (read > step.count)
                 read = step.count;
             if constexpr (requires { machine.OnRead(ok, buffer.data(), read, DWORD{0}); })

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DriveWorld.h"
+#include "FileSizeLimit.h"
 #include "plc/FirmwarePackages.h"
 #include "sim/devices/Orim2ProgramObject.h"
 
@@ -238,8 +239,93 @@ TEST_F(NoDisplayTest, AValueCutAfterItsHexPrefixImportsNothing)
     drive.Objects().ClearJournal();
     code = kUntouched;
     EXPECT_FALSE(VCM_ImportParameter(hDrive, cut.c_str(), FALSE, TRUE, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_FILE_CONTENT) << std::hex << code;
     EXPECT_EQ(Writes(drive.Objects()), 0u) << "nothing is written to the drive";
     EXPECT_EQ(drive.Objects().GetUnsigned(0x3001, 0), 0x22222222u);
+}
+
+// The template with one more object of the maker's range, of the given data type.
+std::string TemplateWith(const char* index, const char* dataType)
+{
+    std::string text = kTemplate;
+    const std::string list = "SupportedObjects=3\r\n1=0x3000\r\n2=0x3001\r\n3=0x2003\r\n";
+    const size_t at = text.find(list);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, list.size(), list + "4=0x" + index + "\r\n");
+    text.replace(at + std::string("SupportedObjects=").size(), 1, "4");
+    return text + "[" + index + "]\r\nParameterName=Added\r\nObjectType=0x07\r\nDataType=" + dataType +
+           "\r\nAccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n\r\n";
+}
+
+// A run that fails on its file or on an object ends with the code of the report's first error,
+// and that code has a text that names the cause.
+TEST_F(NoDisplayTest, ARunThatFailsOnItsFileOrAnObjectGivesTheCodeOfTheReportsFirstError)
+{
+    using namespace package_test;
+    const std::string exported = folder.File("exported.dcf");
+    DWORD code = kUntouched;
+    ASSERT_TRUE(Export(exported, package, FALSE, &code)) << std::hex << code;
+    const std::string text = Text(exported);
+    const std::string value = "ParameterValue=0x1111";
+    ASSERT_NE(text.find(value), std::string::npos);
+    std::string notANumber = text;
+    notANumber.replace(notANumber.find(value), value.size(), "ParameterValue=notanumber");
+    const std::string nan = folder.File("nan.dcf");
+    std::ofstream(nan, std::ios::binary) << notANumber;
+    const std::string empty = folder.File("empty.dcf");
+    std::ofstream(empty, std::ios::binary) << "";
+    auto packageWith = [&](const char* name, const char* index, const char* dataType) {
+        return WritePackage(folder, name,
+                            {Entry("FW", SummaryText(),
+                                   {Storage("Parameter", {Stream("ObjectDictionary.eds", TemplateWith(index, dataType))})})});
+    };
+    const std::string lacking = packageWith("lacking.cfb", "3005", "0x07");
+    const std::string real64 = packageWith("real64.cfb", "3009", "0x11");
+    drive.Objects().Add(0x3009, 0, zsim::OdAccess::ReadWrite, 8, 0, "Object 3009.0");
+
+    const struct
+    {
+        const char* what;
+        std::function<BOOL(DWORD*)> call;
+        DWORD code;
+        const char* text;
+    } rows[] = {
+        {"import, a value that is no number",
+         [&](DWORD* c) { return VCM_ImportParameter(hDrive, nan.c_str(), FALSE, TRUE, c); }, 0x10000021,
+         "Bad File Content"},
+        {"import, an empty file", [&](DWORD* c) { return VCM_ImportParameter(hDrive, empty.c_str(), FALSE, TRUE, c); },
+         0x10000021, "Bad File Content"},
+        // The document has no version object of the controller: its parameters cannot be converted.
+        {"import of the PLC, an XDC of another device",
+         [&](DWORD* c) {
+             return VCM_ImportParameter(hPlc, ZUNA_PARAMETER_TEMPLATES "/device.xdc", FALSE, TRUE, c);
+         },
+         0x10000021, "Bad File Content"},
+        {"export, a template object the drive lacks",
+         [&](DWORD* c) { return Export(folder.File("lacking.dcf"), lacking, FALSE, c); }, 0x06020000,
+         "Object does not exist"},
+        {"export, a template object of a type no export moves",
+         [&](DWORD* c) { return Export(folder.File("real64.dcf"), real64, FALSE, c); }, 0x10000010,
+         "Function not supported"},
+        {"export, a file larger than may be written",
+         [&](DWORD* c) {
+             const apitest::CFileSizeLimit limit(512);
+             return Export(folder.File("limited.dcf"), package, FALSE, c);
+         },
+         0x10000025, "The file cannot be created."},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        drive.Objects().ClearJournal();
+        code = kUntouched;
+        EXPECT_FALSE(row.call(&code));
+        EXPECT_EQ(code, row.code) << std::hex << code;
+        char textOfCode[128] = "";
+        EXPECT_TRUE(VCM_GetErrorInfo(code, textOfCode, sizeof textOfCode));
+        EXPECT_STREQ(textOfCode, row.text);
+        EXPECT_EQ(Writes(drive.Objects()), 0u);
+    }
 }
 
 TEST_F(NoDisplayTest, AnExportThroughALinkReplacesTheFileItLeadsTo)
@@ -332,7 +418,7 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"import of a ZPF file", [&](DWORD* c) { return VCM_ImportParameter(hDrive, zpf.c_str(), FALSE, TRUE, c); },
          0x10000010, true},
         {"import of a broken file",
-         [&](DWORD* c) { return VCM_ImportParameter(hDrive, broken.c_str(), TRUE, TRUE, c); }, 0x1000000C, false},
+         [&](DWORD* c) { return VCM_ImportParameter(hDrive, broken.c_str(), TRUE, TRUE, c); }, 0x10000021, false},
         {"import on a closed handle",
          [&](DWORD* c) { return VCM_ImportParameter(kClosedHandle, kept.c_str(), FALSE, TRUE, c); }, kUntouched,
          false},
@@ -451,7 +537,7 @@ TEST_F(NoDisplayTest, AnXdcTooLargeForTheMemoryLeftEndsTheImportWithItsCode)
             result = VCM_ImportParameter(hPlc, path.c_str(), FALSE, FALSE, &code);
         }
         EXPECT_FALSE(result);
-        EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_PARAMETER) << std::hex << code;
+        EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_FILE_CONTENT) << std::hex << code;
         EXPECT_EQ(Writes(controller.Objects()), 0u);
     }
 }

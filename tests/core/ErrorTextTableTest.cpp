@@ -69,6 +69,8 @@ const Row k_ErrorRows[] = {
     {0x20000007, "Error resetting port"},
     {0x20000008, "Error configuring port settings"},
     {0x20000009, "Error configuring port mode"},
+    {0x2000000A, "Port is already in use"},
+    {0x2000000B, "Connection to the device is lost"},
     {0x21000001, "Error writing RS232 Data"},
     {0x21000002, "Error reading RS232 Data"},
     {0x22000001, "Error receiving CAN Frame"},

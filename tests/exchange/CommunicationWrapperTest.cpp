@@ -105,7 +105,8 @@ TEST_P(CommunicationWrapperTest, AStringIsReadWithFourBytesThenWithTwoHundredFif
     EXPECT_EQ(zuna2test::EntriesOf(world->DeviceJournal(), Kind::Read).size(), 1u);
 }
 
-// What must not or cannot move reaches no device; only the first two are failures.
+// What must not or cannot move reaches no device; only the first three are failures, each
+// with the code of its cause.
 TEST_P(CommunicationWrapperTest, EntriesThatDoNotMoveReachNoDevice)
 {
     struct Case
@@ -115,18 +116,21 @@ TEST_P(CommunicationWrapperTest, EntriesThatDoNotMoveReachNoDevice)
         CObjectEntry entry;
         Bytes value; // empty: none
         BOOL result;
+        DWORD code;
     };
     const Case cases[] = {
-        {"an UNSIGNED32 holding 2 bytes", true, Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED32), {1, 2}, FALSE},
-        {"a string with a value", true, Entry(0x1008, 0, CObjectEntry::DT_VISIBLE_STRING), {'A'}, FALSE},
-        {"a domain", false, Entry(0x1003, 0, CObjectEntry::DT_DOMAIN), {}, FALSE},
-        {"an entry without value", true, Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8), {}, TRUE},
+        {"an UNSIGNED32 holding 2 bytes", true, Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED32), {1, 2}, FALSE,
+         k_Error_BadFileContent},
+        {"a string with a value", true, Entry(0x1008, 0, CObjectEntry::DT_VISIBLE_STRING), {'A'}, FALSE,
+         k_Error_FunctionNotSupported},
+        {"a domain", false, Entry(0x1003, 0, CObjectEntry::DT_DOMAIN), {}, FALSE, k_Error_FunctionNotSupported},
+        {"an entry without value", true, Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8), {}, TRUE, k_Untouched},
         {"a read-only entry with a value", true,
-         Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8, CObjectEntry::AT_RO), {1}, TRUE},
+         Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8, CObjectEntry::AT_RO), {1}, TRUE, k_Untouched},
         {"a write-only entry with a value", true,
-         Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8, CObjectEntry::AT_WO), {1}, TRUE},
+         Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8, CObjectEntry::AT_WO), {1}, TRUE, k_Untouched},
         {"reading a write-only entry", false, Entry(0x1003, 0, CObjectEntry::DT_UNSIGNED8, CObjectEntry::AT_WO),
-         {}, TRUE},
+         {}, TRUE, k_Untouched},
     };
     for (const Case& c : cases)
     {
@@ -137,8 +141,8 @@ TEST_P(CommunicationWrapperTest, EntriesThatDoNotMoveReachNoDevice)
         DWORD code = k_Untouched;
         EXPECT_EQ(c.write ? world->wrapper.WriteObject(&entry, &code) : world->wrapper.ReadObject(&entry, &code),
                   c.result);
-        EXPECT_EQ(code, k_Untouched) << "no command ran";
-        EXPECT_TRUE(world->DeviceJournal().empty());
+        EXPECT_EQ(code, c.code) << std::hex << code;
+        EXPECT_TRUE(world->DeviceJournal().empty()) << "no command ran";
     }
     EXPECT_FALSE(world->wrapper.ReadObject(nullptr, nullptr));
     EXPECT_FALSE(world->wrapper.WriteObject(nullptr, nullptr));

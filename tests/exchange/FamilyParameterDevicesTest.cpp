@@ -136,12 +136,22 @@ TEST(FamilyConversionTest, AFileWithoutTheVersionObjectFailsTheConversion)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].kind, 4);
     EXPECT_EQ(errors[0].errorDescription, "Failed Converting  Parameters!");
+    EXPECT_EQ(errors[0].errorCode, 0xFFFFFFFFu) << "the file has no code to give";
 
     // With the version object the device's own version is met: nothing to convert.
     CObjectDictionary versioned;
     const CObjectEntry own = VersionEntry(0x2003, 1, CObjectEntry::DT_UNSIGNED16, "0x2120");
     versioned.AddEntry(&own);
     EXPECT_TRUE(device.ConvertParameters(&process, &versioned));
+
+    // A device whose version cannot be read fails the conversion with the device's code.
+    CParameterExportImportReportHandling refused;
+    device.SetReportHandling(&refused);
+    world.Objects().FailNext(0x2003, 1, 0x06020000);
+    EXPECT_FALSE(device.ConvertParameters(&process, &versioned));
+    ASSERT_FALSE(refused.GetNetworks().empty());
+    ASSERT_EQ(refused.GetNetworks().front().GetObjectErrors().size(), 1u);
+    EXPECT_EQ(refused.GetNetworks().front().GetObjectErrors()[0].errorCode, 0x06020000u);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "ProcessWorld.h"
+#include "platform/LogLines.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DcfParameterExport.h"
 #include "exchange/DcfParameterImport.h"
@@ -250,7 +251,7 @@ TEST(DcfParameterExport, AnUnloadableTemplateWritesNoFile)
     const auto result = w.Export(path);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-    EXPECT_EQ(result.code, 0x1000000Cu);
+    EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 // The controller's remote node list: network part 0 is the node of sub-index 1 (network 1,
@@ -421,12 +422,14 @@ TEST_F(DcfParameterImportTest, AStopDuringTheWriteRestartsWithoutStoring)
         pImport->GetRunFlag()->store(0);
         return 0u;
     });
+    CLogLines log;
     const auto result = w.Import(path);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_CANCELLED);
     EXPECT_FALSE(Stored(w.world.Objects()));
     EXPECT_TRUE(Restarted(w.world));
     EXPECT_TRUE(WritesTo(w.world.Objects(), 0x3002, 0x3002).empty());
+    EXPECT_TRUE(log.Lines().empty()) << "a stop is no failure to log";
 }
 
 // A file that does not load ends the run before the drive is touched.
@@ -435,7 +438,7 @@ TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
     const auto result = w.Import(w.File("none.dcf"));
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-    EXPECT_EQ(result.code, 0x1000000Cu);
+    EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
     EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
     EXPECT_FALSE(Restarted(w.world));
 }
@@ -458,11 +461,14 @@ TEST_F(DcfParameterImportTest, AnUnreportedBrokenStructureFailsAsABadFile)
         broken.replace(at, std::string(from).size(), to);
         WriteDisk(path, broken);
         w.world.ClearJournals();
+        CLogLines log;
         const auto result = w.Import(path);
         ASSERT_TRUE(result.started);
         EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-        EXPECT_EQ(result.code, 0x1000000Cu);
+        EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
         EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Parameter Import Report (" + path +
+                                                         "): Error Loading File: Failed Reading File"}));
         EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
         EXPECT_FALSE(Restarted(w.world));
     }

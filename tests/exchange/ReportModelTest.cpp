@@ -122,7 +122,18 @@ TEST(ReportModel, ContentAndFirstErrorCodeByWhatTheReportHolds)
              AddReadError(r, 0x1000, 0, 0x05040000);
              r.AddFileError(k_FileErrorLoad, "a.dcf", "Failed Opening File");
          },
-         TRUE, TRUE, 0x1000000C},
+         TRUE, TRUE, 0x10000021}, // "Bad File Content"
+        {"file error storing", [](Report& r) { r.AddFileError(k_FileErrorStore, "a.dcf", "Failed Creating File"); },
+         TRUE, TRUE, 0x10000025}, // "The file cannot be created."
+        // An object error without a code takes its kind's.
+        {"file value without a code",
+         [](Report& r) { r.AddObjectError(k_ObjectErrorReadFile, 0x3000, 0, "", "", k_ReportNoErrorCode, "bad"); },
+         TRUE, TRUE, 0x10000021},
+        {"file write without a code",
+         [](Report& r) { r.AddObjectError(k_ObjectErrorWriteFile, 0x3000, 0, "", "", 0, "bad"); }, TRUE, TRUE,
+         0x10000025},
+        {"device read without a code", [](Report& r) { AddReadError(r, 0x3000, 0, k_ReportNoErrorCode); }, TRUE, TRUE,
+         0x1000000A}, // "Error executing Command"
     };
     for (const SCase& c : cases)
     {
@@ -133,6 +144,51 @@ TEST(ReportModel, ContentAndFirstErrorCodeByWhatTheReportHolds)
         DWORD code = 0xA5A5A5A5;
         EXPECT_EQ(report.GetFirstErrorCode(&code), c.hasCode);
         EXPECT_EQ(code, c.hasCode ? c.code : 0xA5A5A5A5);
+    }
+}
+
+// The line a failed run logs: the error its code comes from, with the object it concerns.
+TEST(ReportModel, FirstErrorLineNamesTheErrorTheCodeComesFrom)
+{
+    struct SCase
+    {
+        const char* what;
+        void (*fill)(Report&);
+        std::string line;
+    };
+    const SCase cases[] = {
+        {"nothing", [](Report& r) { r.AddRemark("note"); }, ""},
+        {"device error only", [](Report& r) { r.AddDeviceError(k_DeviceErrorStore, "no answer"); },
+         "Error Saving Parameters: no answer"},
+        {"file error before object errors and the device error",
+         [](Report& r) {
+             AddReadError(r, 0x1000, 0, 0x05040000, "timed out");
+             r.AddDeviceError(k_DeviceErrorStore, "no answer");
+             r.AddFileError(k_FileErrorLoad, "a.dcf", "Failed Reading File");
+         },
+         "Error Loading File: Failed Reading File"},
+        {"lowest object error",
+         [](Report& r) {
+             r.AddObjectError(k_ObjectErrorReadFile, 0x3001, 2, "Gain", "x", k_ReportNoErrorCode, "not a number");
+             AddReadError(r, 0x3002, 0, 0x06020000, "missing");
+             r.AddDeviceError(k_DeviceErrorStore, "no answer");
+         },
+         "Error Reading Values from File: 0x3001/0x02 \"Gain\": not a number"},
+        {"an error of no object",
+         [](Report& r) { AddReadError(r, k_ReportNoIndex, k_ReportNoSubIndex, 0x10000021, "Failed Converting"); },
+         "Error Reading Values from Device: Failed Converting"},
+        {"an object without sub-index and name",
+         [](Report& r) { AddReadError(r, 0x3002, k_ReportNoSubIndex, 0x06020000, "missing"); },
+         "Error Reading Values from Device: 0x3002: missing"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Report report;
+        c.fill(report);
+        std::string line = "left";
+        EXPECT_EQ(report.GetFirstErrorLine(&line), c.line.empty() ? FALSE : TRUE);
+        EXPECT_EQ(line, c.line);
     }
 }
 

@@ -283,6 +283,21 @@ TEST(HidrawService, TheGatewayListsTheControllerWithItsSerialNumberAndReadsWithi
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
 
+// A controller whose node another program holds open is refused as in use: the system's
+// sharing violation has no text of its own.
+TEST(HidrawService, AControllerThatAnotherOpenerHoldsIsRefusedAsInUse)
+{
+    CUsbHidWorld world(EHidDrivers::Production);
+    world.AddHidNode("hidraw1", k_Vendor, k_Zuna2Product, k_Serial);
+    CInterfaceManager holder(0x2901);
+    CInterfaceManager other(0x2902);
+    const HANDLE handle = OpenAndExpectRefusedElsewhereAsInUse(holder, other, "HID", "HID0");
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(holder.CloseInterfacePort(handle, nullptr));
+    EXPECT_TRUE(other.OpenInterfacePort("HID", "HID0", nullptr)) << "free once closed";
+    EXPECT_TRUE(other.CloseAllInterfacePorts(nullptr));
+}
+
 TEST(HidrawService, ASerialV2ObjectReadReachesTheDriveThroughOutputAndInputReports)
 {
     CUsbHidWorld world(EHidDrivers::Production);

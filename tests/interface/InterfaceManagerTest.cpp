@@ -301,12 +301,12 @@ TEST_F(InterfaceManagerTest, OpeningChecksNamesExactlyButPortsWithoutRegardToCas
     EXPECT_EQ(CodeOf(error), k_Error_BadPortName);
 
     // com3 is a port of the interface, but not the pair COM3: the device is asked again, and
-    // refuses a second open.
+    // refuses a second open: the port is in use.
     const HANDLE handle = pManager->OpenInterfacePort("RS232", "COM3", nullptr);
     ASSERT_TRUE(handle);
     error.Reset();
     EXPECT_FALSE(pManager->OpenInterfacePort("RS232", "com3", &error));
-    EXPECT_EQ(CodeOf(error), k_Error_OpeningPort);
+    EXPECT_EQ(CodeOf(error), k_Error_PortInUse);
 
     std::string interfaceName;
     EXPECT_TRUE(pManager->GetInterfaceName(handle, &interfaceName, nullptr));

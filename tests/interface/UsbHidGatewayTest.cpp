@@ -285,6 +285,22 @@ TEST(UsbGateway, SettingsThatDoNotChangeCallNoDriverFunctionButAreTraced)
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));
 }
 
+// The driver refuses a device that another opener (here a second manager, as another program
+// would be) holds: the port is named in use, and the holder's port goes on working.
+TEST(UsbGateway, ADeviceThatAnotherOpenerHoldsIsRefusedAsInUse)
+{
+    CUsbHidWorld world;
+    auto device = world.AddFtdi("usb-a", "FT000001", 0x1011, std::make_shared<CSilentResponder>());
+    CInterfaceManager holder(k_HidKey);
+    CInterfaceManager other(k_HidKey + 1);
+    const HANDLE handle = OpenAndExpectRefusedElsewhereAsInUse(holder, other, "USB", "USB0");
+    ASSERT_TRUE(handle);
+    CCommand_I_USB write;
+    EXPECT_TRUE(Write(holder, handle, {1, 2}, write));
+    EXPECT_EQ(device->link->HostWritten(), (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(holder.CloseInterfacePort(handle, nullptr));
+}
+
 TEST(UsbGateway, ADeviceThatComesBackWhileItsPortIsOpenIsReopenedUnderItsName)
 {
     for (const bool usb : {true, false})

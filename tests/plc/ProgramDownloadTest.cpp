@@ -3,6 +3,7 @@
 // steps, the segments, the time-outs, the failures and the stops.
 
 #include "ProgramDownloadWorld.h"
+#include "platform/LogLines.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "api/ZunaPCmdApp.h"
 #include "api/CommunicationModelDevice.h"
 #include "core/LayerParameter.h"
+#include "platform/StringFormat.h"
 #include "platform/ui/Window.h"
 #include "plc/ProgramDownloadCommands.h"
 #include "plc/ProgramDownloadDlg.h"
@@ -214,6 +216,8 @@ TEST_P(DownloadTest, StartChecksShowTheirMessageAndSendNothing)
         std::string text; // after the path or the reason
     } rows[] = {
         {"empty data file", {}, "No Compiled Program Data available!\n\n"},
+        {"data too short for the versions", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         "The Program Data holds no firmware version!\n\n"},
         {"two versions differ", ProgramFile(64, 0x7011, 0x1201),
          "The Program was not compiled for the current firmware version!\n\n"
          "HW VER : Program File 0x7011 vs Firmware 0x7010\n"
@@ -230,7 +234,11 @@ TEST_P(DownloadTest, StartChecksShowTheirMessageAndSendNothing)
         EXPECT_EQ(code, kUntouched);
         const auto boxes = user->MessageBoxes();
         ASSERT_EQ(boxes.size(), boxesBefore + 1);
-        const std::string expected = row.file.empty() ? row.text + project : row.text;
+        std::string expected = row.text;
+        if (row.file.empty())
+            expected += project;
+        else if (row.file.size() < 12)
+            expected += folder + "/$GEN$/Resource/ProgramData.mem";
         EXPECT_EQ(boxes.back().text, expected);
         EXPECT_EQ(boxes.back().caption, "Program Download");
         EXPECT_EQ(boxes.back().type, 0x10u);
@@ -238,6 +246,78 @@ TEST_P(DownloadTest, StartChecksShowTheirMessageAndSendNothing)
             EXPECT_NE(entry.kind, Kind::Write) << std::hex << entry.index;
         EXPECT_TRUE(Kept().empty());
     }
+}
+
+std::string TextOf(DWORD code)
+{
+    char text[128] = "";
+    EXPECT_TRUE(VCM_GetErrorInfo(code, text, sizeof text)) << std::hex << code;
+    return text;
+}
+
+// A PLC that stops answering: at the version read the start fails with the layer's code and a
+// message that names it instead of a version list; after the status read the run fails with it
+// and says so in the log. The links' time-out is cut short: what must fail need not wait long.
+TEST_P(DownloadTest, APlcThatDoesNotAnswerIsNamedInTheCodeTheMessageAndTheLog)
+{
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_GetProtocolStackSettings(hCommunication, &baudrate, &timeout, &code));
+    ASSERT_TRUE(VCM_SetProtocolStackSettings(hCommunication, baudrate, 100, &code)) << std::hex << code;
+    // "Error receiving CAN Frame", "Tarlo Serial V2 Protocol - Failed Reading Data"
+    const DWORD silentCode = GetParam() == Link::CanOpen ? 0x22000001 : 0x34000007;
+    const std::string project = Project(ProgramFile(1000));
+    const struct
+    {
+        const char* what;
+        std::function<void()> fallSilent;
+        std::string message; // none: the run started
+    } rows[] = {
+        {"at the version read", [&] { controller.StartSilence(-1); },
+         "The firmware version of the PLC could not be read!\n\n" + TextOf(silentCode) +
+             FormatString(" (0x%.8X)", unsigned{silentCode})},
+        {"after the status read",
+         [&] {
+             SetProgramState(1);
+             Objects().OnRead(0x1F51, 1, [&](const zsim::OdEntry&, std::vector<uint8_t>&) {
+                 controller.StartSilence(-1);
+                 return 0u;
+             });
+         },
+         ""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        controller.StartSilence(0);
+        Objects().ClearJournal();
+        const size_t boxesBefore = user->MessageBoxes().size();
+        row.fallSilent();
+        CLogLines log;
+        code = kUntouched;
+        EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
+        EXPECT_EQ(code, silentCode) << std::hex << code;
+        const auto boxes = user->MessageBoxes();
+        if (!row.message.empty())
+        {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_EQ(boxes.back().text, row.message);
+            EXPECT_TRUE(log.Lines().empty());
+        }
+        else
+        {
+            EXPECT_EQ(boxes.size(), boxesBefore);
+            EXPECT_EQ(log.Lines(), (std::vector<std::string>{FormatString(
+                                       "Program Download failed: the PLC did not answer (%s, 0x%.8X)",
+                                       TextOf(silentCode).c_str(), unsigned{silentCode})}));
+        }
+        for (const auto& entry : Objects().Journal())
+            EXPECT_NE(entry.kind, Kind::Write) << std::hex << entry.index;
+        EXPECT_TRUE(Kept().empty());
+    }
+    Objects().OnRead(0x1F51, 1, nullptr);
+    controller.StartSilence(0);
 }
 
 TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
@@ -677,6 +757,33 @@ TEST_P(DownloadOverSerialTest, APlcThatTakesNothingOrClaimsTooMuchFailsTheTransf
         EXPECT_EQ(Objects().GetUnsigned(TimeoutObject(), 0), deviceBefore);
         EXPECT_TRUE(Kept().empty());
     }
+}
+
+// The far end of the line closes in mid-transfer: the run ends at once with the lost link's code
+// and log line, and so does every later call on the handle.
+TEST_P(DownloadOverSerialTest, ALineLostInTheTransferEndsItAsLost)
+{
+    SetProgramState(3);
+    const std::string project = Project(ProgramFile(60000));
+    user->Do([&](CDialog&) {
+        EXPECT_TRUE(WaitFor([&] { return Segments() >= 3; }));
+        zsim::AnswerFaults hangUp;
+        hangUp.hangUp = true;
+        device->SetFaults(hangUp);
+    });
+    CLogLines log;
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
+    EXPECT_EQ(code, 0x2000000Bu) << std::hex << code;
+    EXPECT_EQ(TextOf(code), "Connection to the device is lost");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Program Download failed: the PLC did not answer "
+                                                     "(Connection to the device is lost, 0x2000000B)"}));
+    EXPECT_TRUE(Kept().empty());
+    BYTE data[4] = {};
+    DWORD read = 0;
+    code = 0;
+    EXPECT_FALSE(VCM_GetObject(hPlc, 0x1000, 0, data, 4, &read, &code));
+    EXPECT_EQ(code, 0x2000000Bu) << std::hex << code;
 }
 
 TEST_P(DownloadOverSerialTest, TheDialogRefusesWhatItCannotShow)

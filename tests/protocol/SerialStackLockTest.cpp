@@ -1,7 +1,7 @@
 // The gateway lock of the serial stacks seen from the stack handle, end to end on a
 // pseudo-terminal: an exchange sent with "KeepLock" 1 keeps the handle for its thread only when
 // it went through; a line failure frees it for every other thread at once. The manager's abort
-// flag ends a wait at a handle that is still held.
+// flag ends a wait at a handle that is still held. A line whose far end closed is named as lost.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "SerialGatewayWorld.h"
 #include "commands/Command_PS.h"
+#include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -142,7 +143,36 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
     stack.Device().SetFaults(zsim::AnswerFaults(), 0);
 }
+
+template <class Responder>
+void ExpectALostLineToBeNamed(const char* stackName, std::unique_ptr<CCommandRoot> (*make)(BYTE keepLock))
+{
+    SCOPED_TRACE(stackName);
+    SerialStack<Responder> stack(stackName);
+    ASSERT_TRUE(stack.handle);
+    std::unique_ptr<CCommandRoot> pBefore = make(0);
+    ASSERT_TRUE(stack.Run(*pBefore));
+
+    // The far end closes in place of its next answer: that exchange and every one after it
+    // fail so, none as a fault of the protocol.
+    zsim::AnswerFaults hangUp;
+    hangUp.hangUp = true;
+    stack.Device().SetFaults(hangUp);
+    for (const char* exchange : {"under way", "after"})
+    {
+        SCOPED_TRACE(exchange);
+        std::unique_ptr<CCommandRoot> pCommand = make(1);
+        EXPECT_FALSE(stack.Run(*pCommand));
+        EXPECT_EQ(ErrorCode(*pCommand), k_Error_PortConnectionLost) << std::hex << ErrorCode(*pCommand);
+    }
+}
 } // namespace
+
+TEST(SerialStackLock, ALostLineIsNamedInTheExchangeUnderWayAndInEveryOneAfter)
+{
+    ExpectALostLineToBeNamed<zsim::SerialV1ZunaResponder>("TARLO_RS232", &SerialV1Read);
+    ExpectALostLineToBeNamed<zsim::InfoteamSerialOrimResponder>("INFOTEAM SERIAL", &InfoteamRead);
+}
 
 TEST(SerialStackLock, ALineFailureFreesTheHandleWhateverKeepLockSays)
 {

@@ -127,10 +127,15 @@ BOOL CGatewayTarloSerialV2ToI::SendFrame(CLayerManagerBase* pInterfaceManager,
         return FALSE;
     }
     DWORD written = 0;
+    CErrorInfo writeError;
     if (!WriteInterfaceData(pManager, hInterfaceHandle, hTransaction, m_sendFrame.GetBuffer(),
-                            m_sendFrame.GetFrameLength(), &written, pErrorInfo))
+                            m_sendFrame.GetFrameLength(), &written, &writeError))
     {
-        RaiseError(k_Error_Internal, pErrorInfo);
+        // A line that is gone is named as such; any other failed write is the gateway's own.
+        if (IsLineLost(writeError) && pErrorInfo)
+            *pErrorInfo = writeError;
+        else
+            RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
     if (written < m_sendFrame.GetFrameLength())
@@ -154,6 +159,8 @@ BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager
     if (pErrorInfo)
         pErrorInfo->Reset();
     // The interface's own read errors are not passed on: the frame's verdict is what counts.
+    // Only a line that is gone ends the wait at once, named as such: no answer can come.
+    CErrorInfo lostError;
     const SerialV2ReadFunction read = [&](DWORD count, std::vector<BYTE>* pBytes) {
         pBytes->assign(count, 0);
         DWORD received = 0;
@@ -161,14 +168,20 @@ BOOL CGatewayTarloSerialV2ToI::ReceiveFrame(CLayerManagerBase* pInterfaceManager
         const BOOL ok = ReadInterfaceData(pInterfaceManager, hInterfaceHandle, hTransaction,
                                           pBytes->data(), count, &received, &readError);
         pBytes->resize(std::min(received, count));
+        if (!ok && IsLineLost(readError))
+            lostError = readError;
         return ok && received == count;
     };
+    const auto lost = [&] { return lostError.GetErrorCode() != 0; };
     DWORD errorCode = 0;
     if (!ReceiveSerialV2Frame(read, TickCountMilliseconds, timeoutMs,
                               static_cast<DWORD>(exchange.answer.data.size()), &m_receiveFrame,
-                              &errorCode, [this] { return IsAborted() != FALSE; }))
+                              &errorCode, [&] { return IsAborted() != FALSE || lost(); }))
     {
-        RaiseError(errorCode, pErrorInfo);
+        if (lost() && pErrorInfo)
+            *pErrorInfo = lostError;
+        else
+            RaiseError(errorCode, pErrorInfo);
         return FALSE;
     }
     std::vector<BYTE> answer;
