@@ -21,10 +21,11 @@
  *   with ZUNAPCMD_ERROR_BAD_PARAMETER, a null buffer with ZUNAPCMD_ERROR_NULL_POINTER. A number
  *   beyond what its field carries (a CAN frame's length or COB-ID, an NMT service's specifier or
  *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
- * - A handle that is not open (never opened, or closed already) fails with 0x10000003 ("Handle is
- *   not valid"), except in the device commands while no drive or PLC is open (below). A close
- *   waits for a call under way on its handle; the call fails with 0x10000003 when the close cut
- *   it short, and so does a call that waited for the close.
+ * - A handle that is not open (never opened, or closed already) fails with
+ *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID, except in the device commands while no drive or PLC is open
+ *   (below). A close waits for a call under way on its handle; the call fails with
+ *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID when the close cut it short, and so does a call that waited
+ *   for the close.
  * - Calls that wait: VCM_ColdstartPlc, VCM_WarmstartPlc, VCM_HotstartPlc and VCM_StopPlc up to
  *   10 s for the controller to answer again, VCM_ClearPlcProgram up to 30 s, VCM_ResetDevice up to
  *   20 s, VCM_SetEnableState and VCM_SetDisableState up to 5 s a step; VCM_DownloadProgram,
@@ -100,9 +101,12 @@ typedef uint32_t DWORD;
    (VCM_GetErrorInfo gives every text). */
 #define ZUNAPCMD_ERROR_INTERNAL 0x10000001u          /* "Internal Error": nothing is open yet */
 #define ZUNAPCMD_ERROR_NULL_POINTER 0x10000002u      /* "Null Pointer" */
+#define ZUNAPCMD_ERROR_HANDLE_NOT_VALID 0x10000003u  /* "Handle is not valid": not open, or closed already */
+#define ZUNAPCMD_ERROR_DRIVER_LIBRARY_NOT_LOADED 0x10000009u /* "Driver Library is not loaded": the text names it */
 #define ZUNAPCMD_ERROR_TIMEOUT 0x1000000Bu           /* "Timeout executing Command" */
 #define ZUNAPCMD_ERROR_BAD_PARAMETER 0x1000000Cu     /* "Bad Parameter": text too long, selection past its end */
 #define ZUNAPCMD_ERROR_ABORTED_BY_USER 0x1000000Du   /* "Command aborted by user!" */
+#define ZUNAPCMD_ERROR_BUFFER_TOO_SMALL 0x1000000Eu  /* "Buffer is too small!" */
 #define ZUNAPCMD_ERROR_NO_SETTINGS_FOUND 0x1000000Fu /* "No communication settings found!" */
 #define ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED 0x10000010u  /* "Function not supported" */
 #define ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE 0x10000014u /* "Bad Protocol Stack Handle" */
@@ -113,6 +117,8 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_CANNOT_CREATE_FILE 0x10000025u /* "The file cannot be created." */
 #define ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED 0x10000026u /* "File Format is not supported!" */
 #define ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY 0x10000027u /* a dialog that needs a choice had no display to show it */
+#define ZUNAPCMD_ERROR_PORT_IN_USE 0x2000000Au       /* "Port is already in use": another program holds the port */
+#define ZUNAPCMD_ERROR_CONNECTION_LOST 0x2000000Bu   /* "Connection to the device is lost": every call on the handle until it is opened again */
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
 
 /* Device states of VCM_SetState and VCM_GetState. */
@@ -350,12 +356,15 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExtractChannelDataVector(HANDLE hDevice, BYT
    ".var" file (its program data is "$GEN$/Resource/ProgramData.mem" beside it) or the ".mem"
    file itself. A progress dialog follows the download and closes 3 s after its end. TRUE, with
    code 0, after a successful download. FALSE:
-   - with code 0 for a download that started and then failed or was stopped;
-     one stopped during the transfer leaves the PLC without a program (the one it held is erased
-     before the transfer);
-   - with the code untouched when it did not start: no program data (or an empty file), or a
-     program compiled for another firmware version than the PLC's (or versions that cannot be
-     read, as on a closed handle); a message tells which;
+   - with code 0 for a download that started and then failed on the PLC's refusal or on the
+     file, or was stopped; one stopped during the transfer leaves the PLC without a program (the
+     one it held is erased before the transfer);
+   - with the code of the layer that failed (a time-out, ZUNAPCMD_ERROR_CONNECTION_LOST, ...)
+     when the PLC did not answer, before the transfer (its firmware version could not be read)
+     or during it; the log says that the PLC did not answer;
+   - with the code untouched when it did not start: no program data (or an empty file, or one
+     that holds no firmware version), or a program compiled for another firmware version than
+     the PLC's; a message tells which;
    - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open, else with
      ZUNAPCMD_ERROR_NULL_POINTER for a null ProjectPath. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* ProjectPath, DWORD* pErrorCode);
@@ -363,9 +372,12 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
    format chosen by the file name's extension (three lower-case letters). ShowDlg shows the
    progress dialog, ShowMsg the messages and, after a failure, the report. TRUE with code 0 after
    a run that succeeded. FALSE:
-   - with ZUNAPCMD_ERROR_BAD_PARAMETER when the run could not load, parse or store the file,
-     else with the code of the first object it failed on, or with code 0 when it failed only in
-     saving or restoring the parameters in the device (the report tells);
+   - with ZUNAPCMD_ERROR_BAD_FILE_CONTENT when the run could not load or parse the file (or a
+     value in it), ZUNAPCMD_ERROR_CANNOT_CREATE_FILE when it could not store it (a full disk, the
+     file-size limit), ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for an entry of a type no device
+     access moves (REAL64, OCTET_STRING, DOMAIN), else with the code of the first object it
+     failed on, or with code 0 when it failed only in saving or restoring the parameters in the
+     device; the report and the log tell its first error line;
    - with the code untouched for a handle that is no open "ZUNA2" or "ZUNA2 P", and for a run
      stopped in its progress dialog;
    - with the code of a run refused before it started: ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED

@@ -9,9 +9,25 @@
 
 static_assert(ZUNAPCMD_ERROR_INTERNAL == k_Error_Internal &&
                   ZUNAPCMD_ERROR_NULL_POINTER == k_Error_NullPointer &&
+                  ZUNAPCMD_ERROR_HANDLE_NOT_VALID == k_Error_HandleNotValid &&
+                  ZUNAPCMD_ERROR_DRIVER_LIBRARY_NOT_LOADED == k_Error_DriverLibraryNotLoaded &&
                   ZUNAPCMD_ERROR_TIMEOUT == k_Error_TimeoutExecutingCommand &&
                   ZUNAPCMD_ERROR_BAD_PARAMETER == k_Error_BadParameter &&
-                  ZUNAPCMD_ERROR_NO_SETTINGS_FOUND == k_Error_NoCommunicationSettingsFound,
+                  ZUNAPCMD_ERROR_ABORTED_BY_USER == k_Error_CommandAbortedByUser &&
+                  ZUNAPCMD_ERROR_BUFFER_TOO_SMALL == k_Error_BufferTooSmall &&
+                  ZUNAPCMD_ERROR_NO_SETTINGS_FOUND == k_Error_NoCommunicationSettingsFound &&
+                  ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED == k_Error_FunctionNotSupported &&
+                  ZUNAPCMD_ERROR_BAD_PROTOCOL_STACK_HANDLE == k_Error_BadProtocolStackHandle &&
+                  ZUNAPCMD_ERROR_BAD_FILE_CONTENT == k_Error_BadFileContent &&
+                  ZUNAPCMD_ERROR_PATH_NOT_FOUND == k_Error_PathNotFound &&
+                  ZUNAPCMD_ERROR_FILE_NOT_FOUND == k_Error_FileNotFound &&
+                  ZUNAPCMD_ERROR_ACCESS_DENIED == k_Error_AccessDenied &&
+                  ZUNAPCMD_ERROR_CANNOT_CREATE_FILE == k_Error_CannotCreateFile &&
+                  ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED == k_Error_FileFormatNotSupported &&
+                  ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY == k_Error_ChoiceNeedsDisplay &&
+                  ZUNAPCMD_ERROR_PORT_IN_USE == k_Error_PortInUse &&
+                  ZUNAPCMD_ERROR_CONNECTION_LOST == k_Error_PortConnectionLost &&
+                  ZUNAPCMD_ERROR_HOMING == k_Error_DeviceLayer_Homing,
               "the public codes are the library's");
 
 ZUNA_EXPORT_ALIAS(VCM_OpenCommunication);
