@@ -126,10 +126,11 @@ TEST_F(UnloadTest, UnloadingJoinsThePlugInWatchOfTheModel)
 // A device command leaves the host's thread holding the exports' per-thread commands, which must
 // not keep the library loaded: a dlclose after it unmaps the library and the driver libraries,
 // whether the host closed the drive and the communication first or the unload closes them, and
-// the host's return ends well.
+// the host's return ends well; a thread of the host that sent the command and ends after the
+// unload ends well too.
 TEST_F(UnloadTest, UnloadingAfterADeviceCommandUnmapsTheLibraryWhateverIsLeftOpen)
 {
-    for (const char* mode : {"command", "open"})
+    for (const char* mode : {"command", "open", "thread"})
     {
         SCOPED_TRACE(mode);
         int before = 0, during = 0, after = 0, mapped = 1, driverMapped = 1;

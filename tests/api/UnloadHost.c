@@ -2,13 +2,14 @@
    threads of the process before the load, after the use, after the unload, 1 when the library is
    still mapped, and 1 when the IXXAT driver library is.
 
-     zuna_unload_host LIBRARY [use|command|open|again|exit]
+     zuna_unload_host LIBRARY [use|command|open|thread|again|exit]
 
    use:     a name selection, which builds the communication model and loads the CAN driver
             libraries with it;
    command: opens "CANopen" on the IXXAT adapter and the drive on it, reads its position (a device
             command), closes the drive and the communication;
    open:    the same, but leaves the drive and the communication open;
+   thread:  as open, from a thread of the host that ends only after the unload;
    again:   as open, then loads the library again and opens the same two once more, printing
             their handles after the five numbers: a fresh library counts them from the start;
    exit:    as open, prints "open" and returns from main with the library loaded.
@@ -19,6 +20,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ZunaPCmd.h"
 
@@ -75,6 +77,27 @@ static void* Nothing(void* argument)
     return argument;
 }
 
+/* The drive used from a thread of the host: it reports on its first pipe and ends once its
+   second pipe closes. */
+struct SUser
+{
+    void* library;
+    int done[2];
+    int end[2];
+    int result;
+};
+
+static void* UseFromThread(void* argument)
+{
+    struct SUser* user = argument;
+    HANDLE hCommunication = NULL, hDrive = NULL;
+    char byte = 0;
+    user->result = UseDrive(user->library, 0, &hCommunication, &hDrive);
+    if (write(user->done[1], "u", 1) != 1 || read(user->end[0], &byte, 1) < 0)
+        user->result = 1;
+    return NULL;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -105,6 +128,22 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    if (strcmp(mode, "thread") == 0)
+    {
+        struct SUser user = {library, {-1, -1}, {-1, -1}, 1};
+        pthread_t thread;
+        char byte = 0;
+        if (pipe(user.done) != 0 || pipe(user.end) != 0 || pthread_create(&thread, NULL, UseFromThread, &user) != 0 ||
+            read(user.done[0], &byte, 1) != 1)
+            return 3;
+        during = CountThreads();
+        if (dlclose(library) != 0)
+            return 4;
+        close(user.end[1]);
+        if (pthread_join(thread, NULL) != 0 || user.result != 0)
+            return 3;
+        library = NULL;
+    }
     if (strcmp(mode, "use") == 0)
     {
         Selection select;
@@ -116,7 +155,7 @@ int main(int argc, char** argv)
             return 3;
         during = CountThreads();
     }
-    if (dlclose(library) != 0)
+    if (library && dlclose(library) != 0)
         return 4;
     const int after = CountThreads();
     void* again = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
