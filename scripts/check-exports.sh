@@ -6,6 +6,8 @@
 #   check-exports.sh [--list EXPORTS.LIST] [--to-come TO-COME.TXT] LIBRARY...
 #
 # Without --list, each library's list is generated/exports.list in the library's folder.
+# It also checks that a library registers no destructor of a thread_local object, which would
+# keep it loaded after a host's dlclose (src/platform/ThreadLocal.h).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 list=""
@@ -54,6 +56,10 @@ for lib in "$@"; do
   if [ -n "$others" ]; then
     echo "$lib exports symbols beyond its list:" >&2
     echo "$others" | head -20 >&2
+    status=1
+  fi
+  if nm -D --undefined-only "$lib" | grep -q '__cxa_thread_atexit'; then
+    echo "$lib destroys thread_local objects at thread end (__cxa_thread_atexit): use CThreadLocal" >&2
     status=1
   fi
 done

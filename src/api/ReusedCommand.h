@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/NonCopyable.h"
+#include "platform/ThreadLocal.h"
 #include "platform/Types.h"
 
 template <class Command>
@@ -64,8 +65,8 @@ private:
     // Slots are only appended, so a lease finds its own again by its position.
     static std::vector<SSlot>& Slots()
     {
-        thread_local std::vector<SSlot> slots;
-        return slots;
+        static CThreadLocal<std::vector<SSlot>> s_slots;
+        return s_slots.Get();
     }
     static bool HasSlot(DWORD commandId)
     {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/ThreadLocal.h"
+
 namespace
 {
 bool IsAscii(std::string_view text)
@@ -65,6 +67,19 @@ private:
     iconv_t m_cd;
 };
 
+struct SToUtf8 : CConverter
+{
+    SToUtf8() : CConverter("UTF-8", "WINDOWS-1252") {}
+};
+
+struct SFromUtf8 : CConverter
+{
+    SFromUtf8() : CConverter("WINDOWS-1252", "UTF-8") {}
+};
+
+CThreadLocal<SToUtf8> g_toUtf8;
+CThreadLocal<SFromUtf8> g_fromUtf8;
+
 size_t OneByte(std::string_view)
 {
     return 1;
@@ -125,16 +140,14 @@ std::string AnsiToUtf8(std::string_view text)
 {
     if (IsAscii(text))
         return std::string(text);
-    thread_local CConverter converter("UTF-8", "WINDOWS-1252");
-    return converter.Convert(text, OneByte);
+    return g_toUtf8.Get().Convert(text, OneByte);
 }
 
 std::string Utf8ToAnsi(std::string_view text)
 {
     if (IsAscii(text))
         return std::string(text);
-    thread_local CConverter converter("WINDOWS-1252", "UTF-8");
-    return converter.Convert(text, Utf8Character);
+    return g_fromUtf8.Get().Convert(text, Utf8Character);
 }
 
 std::string Utf16ToAnsi(std::u16string_view text)

@@ -1,16 +1,23 @@
 #include "platform/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
+
+#include "platform/ProcessIdentity.h"
 
 // The 32-bit build asks for 64-bit file offsets (see cmake/i686-linux.cmake).
 static_assert(sizeof(off_t) == 8, "file offsets need 64 bits");
@@ -61,6 +68,103 @@ bool IsWriteProtected(const std::string& path, const struct stat& info)
     return S_ISREG(info.st_mode) && ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                                      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
 }
+
+// The one open of a file to read. An open of a FIFO waits for a writer and a device's open may
+// wait for the device, so what is there is looked at first and a device is never opened; the
+// open itself does not wait (O_NONBLOCK), in case something else took the name meanwhile, and
+// what it opened is kept only when it is a regular file. -1 otherwise, errno EINVAL for a name
+// that names no regular file.
+int OpenRegularFileToRead(const std::string& path, int createFlags, struct stat* pInfo)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | createFlags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, pInfo) != 0 || !S_ISREG(pInfo->st_mode))
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; cleared so that the descriptor is a plain one.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The process id in a name that a store of the file name gave its new file (NAME.~PID-N);
+// false for any other name.
+bool IsTemporaryName(const std::string& name, const std::string& fileName, pid_t* pProcessId)
+{
+    const std::string prefix = fileName + ".~";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const size_t dash = name.find('-', prefix.size());
+    const auto digits = [&](size_t from, size_t to) {
+        return to > from && to - from <= 10 && name.find_first_not_of("0123456789", from) >= to;
+    };
+    if (dash == std::string::npos || !digits(prefix.size(), dash) || !digits(dash + 1, name.size()))
+        return false;
+    const unsigned long long id = std::strtoull(name.c_str() + prefix.size(), nullptr, 10);
+    if (id == 0 || id > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
+        return false;
+    *pProcessId = static_cast<pid_t>(id);
+    return true;
+}
+
+// Removes the new files that stores of the file left behind when their process ended before
+// the rename. A store holds a lock on its file while it writes it, so that a file whose id names
+// no running process of this system's view, but whose store runs where ids are counted
+// otherwise (another PID namespace sharing the folder), stays.
+void RemoveLeftoverTemporaries(const std::string& file)
+{
+    const std::string folder = FolderOf(file);
+    const std::string fileName = file.substr(file.rfind('/') + 1);
+    DIR* listing = fileName.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        pid_t processId = 0;
+        if (IsTemporaryName(entry->d_name, fileName, &processId) && !IsProcessRunning(static_cast<DWORD>(processId)))
+            leftovers.push_back((folder == "/" ? "" : folder) + "/" + entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& path : leftovers)
+    {
+        struct stat info{};
+        const int fd = OpenRegularFileToRead(path, 0, &info);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// Puts the folder's entries on the disk, so that a rename in it outlasts a power loss. Some
+// file systems cannot flush a folder; the rename stands all the same.
+void FlushFolder(const std::string& folder)
+{
+    int fd;
+    do
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
 } // namespace
 
 EFileAccess CheckFileReadable(const std::string& path)
@@ -70,9 +174,40 @@ EFileAccess CheckFileReadable(const std::string& path)
         return EFileAccess::missing;
     if (::stat(path.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? EFileAccess::missing : EFileAccess::denied;
-    if (S_ISDIR(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
+    if (!S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
         return EFileAccess::denied;
     return EFileAccess::ok;
+}
+
+bool ReadFileBytes(const std::string& path, size_t limit, std::string* pBytes)
+{
+    pBytes->clear();
+    struct stat info{};
+    const int fd = OpenRegularFileToRead(path, 0, &info);
+    if (fd < 0)
+        return false;
+    char chunk[8192];
+    bool good = true;
+    while (pBytes->size() < limit)
+    {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - pBytes->size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            good = got == 0;
+            break;
+        }
+        pBytes->append(chunk, static_cast<size_t>(got));
+    }
+    const int error = errno;
+    ::close(fd);
+    if (!good)
+    {
+        pBytes->clear();
+        errno = error;
+    }
+    return good;
 }
 
 EFileAccess CheckFileCreatable(const std::string& path)
@@ -111,10 +246,16 @@ EStoreResult StoreReplacing(const std::string& path, const std::function<bool(CF
     if (!file.OpenTemporaryBeside(path))
         return EStoreResult::notCreated;
     const std::string temporary = file.GetFilePath();
-    const bool written = write(file);
+    // Closed only once it has taken the target's place: until then its lock tells the stores of
+    // other processes that it is no leftover.
+    const bool written = write(file) && file.Flush();
+    const bool replaced = written && CFile::Rename(temporary, path);
     file.Close();
-    if (written && CFile::Rename(temporary, path))
+    if (replaced)
+    {
+        FlushFolder(FolderOf(temporary));
         return EStoreResult::stored;
+    }
     CFile::Remove(temporary);
     return written ? EStoreResult::notReplaced : EStoreResult::notWritten;
 }
@@ -127,19 +268,25 @@ CFile::~CFile()
 bool CFile::Open(const std::string& path, UINT flags)
 {
     Close();
-    int mode = O_RDONLY;
-    if ((flags & 0x3) == modeWrite)
-        mode = O_WRONLY;
-    else if ((flags & 0x3) == modeReadWrite)
-        mode = O_RDWR;
-    if (flags & modeCreate)
-        mode |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
+    const int create = (flags & modeCreate) ? O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC) : 0;
     int fd;
-    do
-        fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+    if ((flags & 0x3) == modeRead)
+    {
+        struct stat info{};
+        fd = OpenRegularFileToRead(path, create, &info);
+        if (fd < 0)
+            return false;
+        m_readEnd = static_cast<ULONGLONG>(info.st_size);
+    }
+    else
+    {
+        const int mode = (flags & 0x3) == modeWrite ? O_WRONLY : O_RDWR;
+        do
+            fd = ::open(path.c_str(), mode | create | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return false;
+    }
     m_fd = fd;
     m_path = path;
     return true;
@@ -151,12 +298,20 @@ void CFile::Close()
         ::close(m_fd);
     m_fd = -1;
     m_path.clear();
+    m_readEnd = ~0ull;
 }
 
 UINT CFile::Read(void* buffer, UINT count)
 {
     if (m_fd < 0 || !buffer)
         return 0;
+    if (m_readEnd != ~0ull)
+    {
+        const ULONGLONG position = GetPosition();
+        if (position >= m_readEnd)
+            return 0;
+        count = static_cast<UINT>(std::min<ULONGLONG>(count, m_readEnd - position));
+    }
     UINT done = 0;
     while (done < count)
     {
@@ -208,7 +363,18 @@ ULONGLONG CFile::GetLength() const
     struct stat info{};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
         return 0;
-    return static_cast<ULONGLONG>(info.st_size);
+    return std::min(static_cast<ULONGLONG>(info.st_size), m_readEnd);
+}
+
+bool CFile::Flush()
+{
+    if (m_fd < 0)
+        return false;
+    int result;
+    do
+        result = ::fsync(m_fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool CFile::SetLength(ULONGLONG length)
@@ -238,6 +404,7 @@ bool CFile::OpenTemporaryBeside(const std::string& targetPath)
     const bool targetExists = ::stat(file.c_str(), &target) == 0 && S_ISREG(target.st_mode);
     if (targetExists && IsWriteProtected(file, target))
         return false;
+    RemoveLeftoverTemporaries(file);
     // Unique within the process by the counter and between processes by the process id; O_EXCL
     // keeps a file of that name that is there already untouched.
     static std::atomic<unsigned> s_counter{0};
@@ -255,6 +422,9 @@ bool CFile::OpenTemporaryBeside(const std::string& targetPath)
                 continue;
             return false;
         }
+        // Held until the file is closed: a store of the file in another process sees that this
+        // one is no leftover.
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         if (targetExists)
         {
             // The owner first, as far as this user may give the file away (else it stays this

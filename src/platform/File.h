@@ -34,6 +34,9 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens the file of that path (passed to the system unchanged); an open file is closed first.
+    // An open for reading alone takes regular files only, and never waits: a FIFO, a device or a
+    // socket is refused without being waited on. Its reads end at the length the file had when
+    // it was opened, so that a file that grows while it is read cannot keep a reader going.
     virtual bool Open(const std::string& path, UINT flags);
     virtual void Close();
     virtual bool IsOpen() const { return m_fd >= 0; }
@@ -49,6 +52,8 @@ public:
     virtual ULONGLONG GetLength() const;
     // Cuts or extends (with zeros) the file; a position beyond the new end moves back to it.
     virtual bool SetLength(ULONGLONG length);
+    // Puts what was written on the disk (fsync); false when the system reports it could not.
+    bool Flush();
 
     const std::string& GetFilePath() const { return m_path; }
     // The path's last part, after the last '/' or '\'.
@@ -61,6 +66,9 @@ public:
     // give them, the owner and group) of the target when the target exists. False when no such
     // file can be created, or when the target exists and is write-protected: this user could
     // not open it for writing, or nobody may write it (which holds for root too).
+    // The new file is named NAME.~PID-N beside the file NAME; first the files so named that an
+    // earlier store left behind when its process ended part-way (killed, over the file-size
+    // limit) are removed, those whose process no longer runs and which no store holds.
     bool OpenTemporaryBeside(const std::string& targetPath);
     // Replaces (or creates) the file to with the file from, in one step; a link to stays and
     // the file it leads to is replaced.
@@ -70,6 +78,8 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    // Where the reads of a file opened for reading alone end; none for the other opens.
+    ULONGLONG m_readEnd = ~0ull;
 };
 
 // What stands in the way of reading a file or of creating one, so that a caller can name the
@@ -81,8 +91,13 @@ enum class EFileAccess
     folderMissing, // the folder the file would go into does not exist
     denied,        // there, but it may not be read or written, or it is a folder
 };
-// Whether the file of that path (passed to the system unchanged) can be opened for reading.
+// Whether the file of that path (passed to the system unchanged) can be opened for reading:
+// only a regular file (or a link to one) can; anything else there is denied.
 EFileAccess CheckFileReadable(const std::string& path);
+// Up to limit bytes of the file of that path from its start, opened as CFile opens a file for
+// reading (a regular file only, without waiting); false, and no bytes, when it cannot be opened
+// or read (errno then says why).
+bool ReadFileBytes(const std::string& path, size_t limit, std::string* pBytes);
 // Whether a file of that path can be created, or replaced, by a store beside it and a rename:
 // its folder (the part before the last '/', else the current one) exists and may be written
 // into, and the path names no folder and no write-protected file (as OpenTemporaryBeside
@@ -102,7 +117,9 @@ enum class EStoreResult
 };
 // Stores a file through write: a new file beside the target (OpenTemporaryBeside) that takes
 // its place only once write succeeded, so that a store failing part-way leaves the old file as
-// it was; a device, a pipe or a socket is written into directly.
+// it was; a device, a pipe or a socket is written into directly. The new file is on the disk
+// before it takes the target's place, and the folder after, so that after a power loss the
+// target holds the old content or the new one, whole.
 EStoreResult StoreReplacing(const std::string& path, const std::function<bool(CFile&)>& write);
 
 // A file held in memory, always open. Its buffer grows in steps of growBytes.

@@ -15,11 +15,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "platform/StringFormat.h"
 
 namespace
@@ -48,13 +48,8 @@ bool IsNodeName(const std::string& name)
 // A small sysfs file whole; empty when it cannot be read.
 std::string FileText(const std::string& path, size_t limit)
 {
-    std::ifstream file(path, std::ios::binary);
     std::string text;
-    if (!file)
-        return text;
-    text.resize(limit);
-    file.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<size_t>(file.gcount()));
+    ReadFileBytes(path, limit, &text);
     return text;
 }
 

@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/File.h"
 
 namespace
 {
@@ -15,9 +16,9 @@ bool ReadStat(DWORD processId, char& state, UINT64& startTime)
 {
     if (processId == 0)
         return false;
-    std::ifstream file("/proc/" + std::to_string(processId) + "/stat");
+    // One line of a few hundred bytes, whatever the name.
     std::string text;
-    if (!std::getline(file, text))
+    if (!ReadFileBytes("/proc/" + std::to_string(processId) + "/stat", 4096, &text) || text.empty())
         return false;
     const size_t nameEnd = text.rfind(')');
     if (nameEnd == std::string::npos)

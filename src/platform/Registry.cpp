@@ -13,6 +13,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "platform/ProcessHook.h"
 
 namespace
@@ -382,30 +383,13 @@ private:
 
 bool Load(SStore& store)
 {
-    const int fd = open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
     std::string text;
-    char chunk[8192];
-    bool good = true;
-    for (;;)
-    {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || text.size() + static_cast<size_t>(got) > kMaxFileSize)
-        {
-            good = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    if (good)
-        Parse(text, store);
-    return good;
+    if (!ReadFileBytes(StoreFile(), kMaxFileSize + 1, &text))
+        return errno == ENOENT;
+    if (text.size() > kMaxFileSize)
+        return false;
+    Parse(text, store);
+    return true;
 }
 
 bool Save(const SStore& store)

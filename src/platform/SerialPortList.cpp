@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
+#include "platform/File.h"
 #include "platform/NamedLock.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
@@ -55,9 +55,12 @@ bool IsScannedPath(const std::string& path, unsigned& number)
 // them report a port type other than 0 (unknown).
 bool HasUart(const std::string& name)
 {
-    std::ifstream type("/sys/class/tty/" + name + "/type");
-    long value = 0;
-    return static_cast<bool>(type >> value) && value != 0;
+    std::string text;
+    if (!ReadFileBytes("/sys/class/tty/" + name + "/type", 32, &text))
+        return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && value != 0;
 }
 
 std::vector<STtyDevice> ScanTtyDevices()

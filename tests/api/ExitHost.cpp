@@ -3,12 +3,13 @@
 // libraries (loaded by name through ZUNAPCMD_DRIVER_PATH) were mapped. It prints "open" once the
 // communication is open and exits with 0, 3 when the open failed and 2 for an unknown kind.
 //
-//   zuna_exit_host serial|usb|ixxat|ixxat-v2|vector|ni-xnet|ni-can|kvaser|gateway
+//   zuna_exit_host serial|usb|ixxat|ixxat-v2|vector|ni-xnet|ni-can|kvaser|gateway|drive
 //
 // "serial" opens "COM1", which the calling test maps to a simulated device in the registry
 // folder it names in ZUNAPCMD_REGISTRY_DIR (as it describes the VCI V2 board of "ixxat-v2");
 // every other kind sets up the simulated devices of its own process. "gateway" opens a gateway
-// and a drive over a communication on the IXXAT adapter.
+// and a drive over a communication on the IXXAT adapter; "drive" opens a ZUNA2 there and reads
+// its position, which leaves the calling thread with the exports' per-thread commands.
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,11 @@ const SKind kKinds[] = {
          Net().SetAttribute(0, -1, "serial", "11");
      }},
     {"gateway", "CANopen", nullptr, nullptr, [] { AddCanAdapter("USB-to-CAN compact", ""); }},
+    {"drive", "CANopen", nullptr, nullptr,
+     [] {
+         AddCanAdapter("USB-to-CAN compact", "");
+         Net().AddNode(0, 0, zunasim::NodeFamily::Zuna2, 1);
+     }},
 };
 
 std::string FirstInterface(const char* protocolStack)
@@ -115,6 +121,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "gateway or drive: 0x%08X\n", static_cast<unsigned>(code));
         return 3;
+    }
+    if (std::strcmp(pKind->name, "drive") == 0)
+    {
+        int32_t position = 0;
+        const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hCommunication, &code);
+        if (!hDrive || !VCM_GetPositionIs(hDrive, &position, &code))
+        {
+            std::fprintf(stderr, "drive: 0x%08X\n", static_cast<unsigned>(code));
+            return 3;
+        }
     }
     std::printf("open\n");
     // Seen by the caller even when the exit that follows fails.

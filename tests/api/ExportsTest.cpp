@@ -76,15 +76,16 @@ TEST(ExportsTest, TheDecoratedNameCleansItsArgumentsOffTheStack)
 }
 #endif
 
-// Runs the host that loads and unloads the library on its own; its five numbers. The host looks
-// for no leaks: the platform's system clock and device-change source are made never to be
+// Runs the host that loads and unloads the library on its own, with a ZUNA2 as node 1 on the
+// simulated IXXAT adapter of its process; what it printed, or how it failed. The host looks for
+// no leaks: the platform's system clock and device-change source are made never to be
 // destroyed, and an unload leaves them behind unreachable.
 std::string RunUnloadHost(const char* mode)
 {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string options = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
-    std::string command = "ASAN_OPTIONS='" + options + "' " + ZUNA_HOST_EMULATOR + " " + ZUNA_UNLOAD_HOST + " " +
-                          ZUNA_LIBRARY_FILE + " " + mode;
+    std::string command = "ASAN_OPTIONS='" + options + "' ZUNASIM_CAN_NODES=1=ZUNA2 " + ZUNA_HOST_EMULATOR + " " +
+                          ZUNA_UNLOAD_HOST + " " + ZUNA_LIBRARY_FILE + " " + mode;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return "popen failed";
@@ -122,6 +123,50 @@ TEST_F(UnloadTest, UnloadingJoinsThePlugInWatchOfTheModel)
     EXPECT_EQ(driverMapped, 0) << "the driver libraries kept loaded for the unload go with it";
 }
 
+// A device command leaves the host's thread holding the exports' per-thread commands, which must
+// not keep the library loaded: a dlclose after it unmaps the library and the driver libraries,
+// whether the host closed the drive and the communication first or the unload closes them, and
+// the host's return ends well; a thread of the host that sent the command and ends after the
+// unload ends well too.
+TEST_F(UnloadTest, UnloadingAfterADeviceCommandUnmapsTheLibraryWhateverIsLeftOpen)
+{
+    for (const char* mode : {"command", "open", "thread"})
+    {
+        SCOPED_TRACE(mode);
+        int before = 0, during = 0, after = 0, mapped = 1, driverMapped = 1;
+        const std::string report = RunUnloadHost(mode);
+        ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d %d", &before, &during, &after, &mapped, &driverMapped),
+                  5)
+            << report;
+        EXPECT_EQ(mapped, 0) << "the library is unloaded";
+        EXPECT_EQ(driverMapped, 0);
+        EXPECT_LE(after, before) << "no thread of the library is left";
+    }
+}
+
+// Loaded again after an unload that found a drive and its communication open, the library starts
+// afresh: the same two opens get the first handles again.
+TEST_F(UnloadTest, ALoadAfterAnUnloadFindsAFreshLibrary)
+{
+    int before = 0, during = 0, after = 0, mapped = 1, driverMapped = 1;
+    unsigned communication = 0, drive = 0;
+    const std::string report = RunUnloadHost("again");
+    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d %d 0x%X 0x%X", &before, &during, &after, &mapped,
+                          &driverMapped, &communication, &drive),
+              7)
+        << report;
+    EXPECT_EQ(mapped, 0);
+    EXPECT_EQ(communication, 0x20001u);
+    EXPECT_EQ(drive, 0x40001u) << "no drive is left from the first load";
+}
+
+// A host that loaded the library itself and returns from main without closing or unloading: the
+// unload runs among the exit handlers.
+TEST_F(UnloadTest, AHostThatReturnsWithALoadedLibraryAndADriveOpenEndsWell)
+{
+    EXPECT_EQ(RunUnloadHost("exit"), "open\n");
+}
+
 // Runs the host that returns from main with a communication of the kind open; what it printed,
 // and its exit status in *pStatus.
 std::string RunExitHost(const char* kind, int* pStatus)
@@ -145,7 +190,8 @@ TEST_F(UnloadTest, AHostThatExitsWithACommunicationOfAnyKindOpenEndsWell)
     board.SetString("", "00000021");
     board.SetString("ENABLED", "1");
     board.SetString("DEVICE_NUMBER", "3");
-    for (const char* kind : {"serial", "usb", "ixxat", "ixxat-v2", "vector", "ni-xnet", "ni-can", "kvaser", "gateway"})
+    for (const char* kind :
+         {"serial", "usb", "ixxat", "ixxat-v2", "vector", "ni-xnet", "ni-can", "kvaser", "gateway", "drive"})
     {
         SCOPED_TRACE(kind);
         int status = -1;

@@ -16,6 +16,7 @@
 
 #include "DriveWorld.h"
 #include "FileSizeLimit.h"
+#include "platform/FifoRelease.h"
 #include "plc/FirmwarePackages.h"
 #include "sim/devices/Orim2ProgramObject.h"
 
@@ -453,6 +454,91 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
     }
     EXPECT_EQ(std::filesystem::directory_iterator(folder.File("folder.dcf")), std::filesystem::directory_iterator())
         << "nothing is written into the folder";
+}
+
+// Each function that reads a file a host names refuses a name that leads to no regular file, a
+// FIFO without a writer or a link to an endless device, at once and as it refuses a file that
+// cannot be opened (its place taken by a folder, or by a link that leads nowhere): nothing
+// waits for a writer, nothing reads on without end, nothing reaches the devices.
+TEST_F(NoDisplayTest, WhatIsNoFileIsRefusedAtOnceAsAFileThatCannotBeOpened)
+{
+    enum class EPlace
+    {
+        fifo,
+        zero,
+        folder,
+        dangling,
+    };
+    // Puts what the place is at path, making the folders before it.
+    const auto put = [](const std::filesystem::path& path, EPlace place) -> std::unique_ptr<CFifoRelease> {
+        std::filesystem::create_directories(path.parent_path());
+        switch (place)
+        {
+        case EPlace::fifo: return std::make_unique<CFifoRelease>(path.string());
+        case EPlace::zero: std::filesystem::create_symlink("/dev/zero", path); break;
+        case EPlace::folder: std::filesystem::create_directory(path); break;
+        case EPlace::dangling: std::filesystem::create_symlink(path.string() + ".gone", path); break;
+        }
+        return nullptr;
+    };
+    const struct
+    {
+        const char* what;
+        EPlace reference; // what cannot be opened, as the function already refuses it
+        // The file's place in a run's own folder, and the call that reads it.
+        std::function<std::filesystem::path(const std::filesystem::path& run)> file;
+        std::function<BOOL(const std::filesystem::path& run, DWORD*)> call;
+    } rows[] = {
+        {"import of a DCF", EPlace::folder, [](const auto& run) { return run / "p.dcf"; },
+         [&](const auto& run, DWORD* c) {
+             return VCM_ImportParameter(hDrive, (run / "p.dcf").c_str(), FALSE, FALSE, c);
+         }},
+        {"import of an XDC", EPlace::folder, [](const auto& run) { return run / "p.xdc"; },
+         [&](const auto& run, DWORD* c) {
+             return VCM_ImportParameter(hPlc, (run / "p.xdc").c_str(), FALSE, FALSE, c);
+         }},
+        {"firmware package of an export", EPlace::folder, [](const auto& run) { return run / "firmware.cfb"; },
+         [&](const auto& run, DWORD* c) {
+             return Export((run / "out.dcf").string(), (run / "firmware.cfb").string(), FALSE, c);
+         }},
+        {"program data of a download", EPlace::dangling,
+         [](const auto& run) { return run / "$GEN$" / "Resource" / "ProgramData.mem"; },
+         [&](const auto& run, DWORD* c) { return VCM_DownloadProgram(hPlc, (run / "Test.var").c_str(), c); }},
+        {"variable information of a project", EPlace::dangling,
+         [](const auto& run) { return run / "$GEN$" / "Main.VariableInfo.xml"; },
+         [&](const auto& run, DWORD* c) { return VCM_InitVariableTable(hPlc, run.c_str(), c); }},
+    };
+    int runs = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DWORD reference = kUntouched;
+        {
+            const std::filesystem::path run = folder.File("run" + std::to_string(++runs));
+            put(row.file(run), row.reference);
+            EXPECT_FALSE(row.call(run, &reference));
+        }
+        for (const EPlace place : {EPlace::fifo, EPlace::zero})
+        {
+            SCOPED_TRACE(place == EPlace::fifo ? "a FIFO" : "a link to /dev/zero");
+            const std::filesystem::path run = folder.File("run" + std::to_string(++runs));
+            const std::unique_ptr<CFifoRelease> fifo = put(row.file(run), place);
+            drive.Objects().ClearJournal();
+            controller.Objects().ClearJournal();
+            DWORD code = kUntouched;
+            EXPECT_FALSE(row.call(run, &code));
+            EXPECT_EQ(code, reference) << std::hex << code << " where a file that cannot be opened gives "
+                                       << reference;
+            if (place == EPlace::fifo)
+            {
+                ASSERT_TRUE(fifo && fifo->Made());
+                EXPECT_FALSE(fifo->Released()) << "the call waited for a writer of the FIFO";
+            }
+            EXPECT_EQ(Writes(drive.Objects()), 0u);
+            EXPECT_EQ(Writes(controller.Objects()), 0u);
+            EXPECT_FALSE(std::filesystem::exists(run / "out.dcf")) << "no export was written";
+        }
+    }
 }
 
 // The address space of this (32-bit) process taken but for a given number of bytes in one

@@ -1,14 +1,26 @@
-/* A host that loads the library, optionally makes it build its communication model (a name
-   selection does, and loads the CAN driver libraries with it), unloads it and prints five
-   numbers: the threads of the process before the load, after the call, after the unload, 1 when
-   the library is still mapped, and 1 when the IXXAT driver library is.
+/* A host that loads the library, optionally uses it, unloads it and prints five numbers: the
+   threads of the process before the load, after the use, after the unload, 1 when the library is
+   still mapped, and 1 when the IXXAT driver library is.
 
-     zuna_unload_host LIBRARY [use] */
+     zuna_unload_host LIBRARY [use|command|open|thread|again|exit]
+
+   use:     a name selection, which builds the communication model and loads the CAN driver
+            libraries with it;
+   command: opens "CANopen" on the IXXAT adapter and the drive on it, reads its position (a device
+            command), closes the drive and the communication;
+   open:    the same, but leaves the drive and the communication open;
+   thread:  as open, from a thread of the host that ends only after the unload;
+   again:   as open, then loads the library again and opens the same two once more, printing
+            their handles after the five numbers: a fresh library counts them from the start;
+   exit:    as open, prints "open" and returns from main with the library loaded.
+   The drive is a simulated ZUNA2 that the caller names in ZUNASIM_CAN_NODES. */
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ZunaPCmd.h"
 
@@ -26,10 +38,64 @@ static int CountThreads(void)
 }
 
 typedef BOOL(ZUNAPCMD_CALL* Selection)(BOOL, char*, WORD, BOOL*, DWORD*);
+typedef HANDLE(ZUNAPCMD_CALL* OpenCommunication)(const char*, const char*, const char*, DWORD*);
+typedef HANDLE(ZUNAPCMD_CALL* OpenDrive)(const char*, HANDLE, DWORD*);
+typedef BOOL(ZUNAPCMD_CALL* GetPositionIs)(HANDLE, int32_t*, DWORD*);
+typedef BOOL(ZUNAPCMD_CALL* Close)(HANDLE, DWORD*);
+
+/* Opens the communication and the drive, reads the position and, when asked, closes both; 0 on
+   success. */
+static int UseDrive(void* library, int closeAll, HANDLE* phCommunication, HANDLE* phDrive)
+{
+    OpenCommunication openCommunication;
+    OpenDrive openDrive;
+    GetPositionIs getPosition;
+    Close closeDrive, closeCommunication;
+    *(void**)&openCommunication = dlsym(library, "VCM_OpenCommunication");
+    *(void**)&openDrive = dlsym(library, "VCM_OpenDrive");
+    *(void**)&getPosition = dlsym(library, "VCM_GetPositionIs");
+    *(void**)&closeDrive = dlsym(library, "VCM_CloseDrive");
+    *(void**)&closeCommunication = dlsym(library, "VCM_CloseCommunication");
+    if (!openCommunication || !openDrive || !getPosition || !closeDrive || !closeCommunication)
+        return 1;
+    DWORD code = 0;
+    int32_t position = 0;
+    *phCommunication = openCommunication("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &code);
+    *phDrive = *phCommunication ? openDrive("ZUNA2", *phCommunication, &code) : NULL;
+    if (!*phDrive || !getPosition(*phDrive, &position, &code))
+    {
+        fprintf(stderr, "opening or reading the drive: 0x%08X\n", (unsigned)code);
+        return 1;
+    }
+    if (closeAll && (!closeDrive(*phDrive, &code) || !closeCommunication(*phCommunication, &code)))
+        return 1;
+    return 0;
+}
 
 static void* Nothing(void* argument)
 {
     return argument;
+}
+
+/* The drive used from a thread of the host: it reports on its first pipe and ends once its
+   second pipe closes. */
+struct SUser
+{
+    void* library;
+    int done[2];
+    int end[2];
+    int result;
+};
+
+static void* UseFromThread(void* argument)
+{
+    struct SUser* user = argument;
+    HANDLE hCommunication = NULL, hDrive = NULL;
+    char byte = 0;
+    user->result = UseDrive(user->library, 0, &hCommunication, &hDrive);
+    if (write(user->done[1], "u", 1) != 1 || read(user->end[0], &byte, 1) < 0)
+        user->result = 1;
+    return NULL;
 }
 
 int main(int argc, char** argv)
@@ -48,7 +114,37 @@ int main(int argc, char** argv)
         return 2;
     }
     int during = CountThreads();
-    if (argc > 2 && strcmp(argv[2], "use") == 0)
+    const char* mode = argc > 2 ? argv[2] : "";
+    HANDLE hCommunication = NULL, hDrive = NULL;
+    if (strcmp(mode, "command") == 0 || strcmp(mode, "open") == 0 || strcmp(mode, "again") == 0 ||
+        strcmp(mode, "exit") == 0)
+    {
+        if (UseDrive(library, strcmp(mode, "command") == 0, &hCommunication, &hDrive) != 0)
+            return 3;
+        during = CountThreads();
+        if (strcmp(mode, "exit") == 0)
+        {
+            printf("open\n");
+            return 0;
+        }
+    }
+    if (strcmp(mode, "thread") == 0)
+    {
+        struct SUser user = {library, {-1, -1}, {-1, -1}, 1};
+        pthread_t thread;
+        char byte = 0;
+        if (pipe(user.done) != 0 || pipe(user.end) != 0 || pthread_create(&thread, NULL, UseFromThread, &user) != 0 ||
+            read(user.done[0], &byte, 1) != 1)
+            return 3;
+        during = CountThreads();
+        if (dlclose(library) != 0)
+            return 4;
+        close(user.end[1]);
+        if (pthread_join(thread, NULL) != 0 || user.result != 0)
+            return 3;
+        library = NULL;
+    }
+    if (strcmp(mode, "use") == 0)
     {
         Selection select;
         *(void**)&select = dlsym(library, "VCM_GetProtocolStackNameSelection");
@@ -59,11 +155,23 @@ int main(int argc, char** argv)
             return 3;
         during = CountThreads();
     }
-    if (dlclose(library) != 0)
+    if (library && dlclose(library) != 0)
         return 4;
     const int after = CountThreads();
     void* again = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
     void* driver = dlopen("libvcinpl.so", RTLD_NOW | RTLD_NOLOAD);
-    printf("%d %d %d %d %d\n", before, during, after, again != NULL, driver != NULL);
+    printf("%d %d %d %d %d", before, during, after, again != NULL, driver != NULL);
+    if (strcmp(mode, "again") == 0)
+    {
+        if (again)
+            dlclose(again);
+        library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+        if (!library || UseDrive(library, 0, &hCommunication, &hDrive) != 0)
+            return 3;
+        printf(" 0x%lX 0x%lX", (unsigned long)(uintptr_t)hCommunication, (unsigned long)(uintptr_t)hDrive);
+        if (dlclose(library) != 0)
+            return 4;
+    }
+    printf("\n");
     return 0;
 }

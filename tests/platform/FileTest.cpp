@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FifoRelease.h"
 #include "platform/File.h"
 
 namespace FileTestLocal
@@ -314,6 +319,129 @@ TEST(DiskFile, ReadAndCreateChecksNameWhatStandsInTheWay)
     unlink((base + "/a.dcf").c_str());
     rmdir((base + "/sub").c_str());
     rmdir(folder);
+}
+
+// Only a regular file is opened for reading; whatever else a name leads to is refused without a
+// wait and without a read: a FIFO with no writer (whose open would wait for one), a link to an
+// endless device, a device, a socket, a folder.
+TEST(DiskFile, AReadOpensRegularFilesOnlyAndNeverWaits)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base(folder);
+    CFifoRelease fifo(base + "/fifo.dcf");
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_EQ(symlink("/dev/zero", (base + "/zero.dcf").c_str()), 0);
+    ASSERT_EQ(mkdir((base + "/folder.dcf").c_str(), 0755), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket.dcf", folder);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    for (const std::string& path :
+         {base + "/fifo.dcf", base + "/zero.dcf", std::string("/dev/null"), base + "/folder.dcf", base + "/socket.dcf"})
+    {
+        EXPECT_EQ(CheckFileReadable(path), EFileAccess::denied) << path;
+        CFile file;
+        EXPECT_FALSE(file.Open(path, CFile::modeRead)) << path;
+        EXPECT_FALSE(file.IsOpen());
+        std::string bytes = "x";
+        EXPECT_FALSE(ReadFileBytes(path, 64, &bytes)) << path;
+        EXPECT_EQ(bytes, "") << path;
+    }
+    EXPECT_FALSE(fifo.Released()) << "a read waited for a writer of the FIFO";
+    close(listening);
+    std::filesystem::remove_all(base);
+}
+
+// A file opened for reading is read up to the length it had at the open: one that grows
+// meanwhile cannot keep a reader going.
+TEST(DiskFile, AReadEndsAtTheLengthOfTheFileWhenItWasOpened)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/growing.dcf";
+    const int writer = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "abc", 3), 3);
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    ASSERT_EQ(write(writer, "def", 3), 3);
+    char buffer[16] = {};
+    EXPECT_EQ(file.GetLength(), 3u);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(file.Seek(1, CFile::begin));
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 2u);
+    // Opened anew it reads the whole file; ReadFileBytes stops at its limit.
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    EXPECT_EQ(ReadAll(file), "abcdef");
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(path, 4, &bytes));
+    EXPECT_EQ(bytes, "abcd");
+    close(writer);
+    std::filesystem::remove_all(folder);
+}
+
+// A store that dies part-way leaves its new file beside the target; the next store of that
+// target removes it, once its process no longer runs and no store holds the file. A store in
+// a child is killed while it writes; the leftovers of a running process, of a store that still
+// holds its file, and the files of other targets stay.
+TEST(DiskFile, TheNextStoreRemovesWhatAStoreThatDiedLeftBehind)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base(folder);
+    const std::string target = base + "/target.dcf";
+    const auto text = [](const std::string& text) {
+        return [text](CFile& file) { return file.Write(text.data(), static_cast<UINT>(text.size())); };
+    };
+    ASSERT_EQ(StoreReplacing(target, text("old")), EStoreResult::stored);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        StoreReplacing(target, [](CFile& file) {
+            file.Write("part", 4);
+            raise(SIGKILL);
+            return true;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string killed;
+    for (const auto& entry : std::filesystem::directory_iterator(base))
+        if (entry.path().string().rfind(target + ".~" + std::to_string(child) + "-", 0) == 0)
+            killed = entry.path().string();
+    ASSERT_FALSE(killed.empty()) << "the store of the child left its file";
+
+    // A dead process's id, whose file a running store holds (as one of another PID namespace).
+    const std::string held = target + ".~" + std::to_string(child) + "-7777";
+    const int holder = open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::string running = target + ".~" + std::to_string(getpid()) + "-99";
+    const std::string others[] = {running, target + ".~" + std::to_string(child) + "-x",
+                                  base + "/other.dcf.~" + std::to_string(child) + "-0"};
+    for (const std::string& path : others)
+        close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+
+    ASSERT_EQ(StoreReplacing(target, text("new")), EStoreResult::stored);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    for (const std::string& path : others)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    CFile check;
+    ASSERT_TRUE(check.Open(target, CFile::modeRead));
+    EXPECT_EQ(ReadAll(check), "new");
+    close(holder);
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ThreadLocal.h"
 #include "platform/ui/UiBackend.h"
 
 namespace
@@ -96,7 +97,11 @@ CMessageQueue::~CMessageQueue() = default;
 
 std::shared_ptr<CMessageQueue> CMessageQueue::ForThisThread()
 {
-    thread_local std::shared_ptr<CMessageQueue> queue = std::make_shared<CMessageQueue>();
+    // The queue of each thread: a thread_local object would keep the library loaded.
+    static CThreadLocal<std::shared_ptr<CMessageQueue>> s_queues;
+    std::shared_ptr<CMessageQueue>& queue = s_queues.Get();
+    if (!queue)
+        queue = std::make_shared<CMessageQueue>();
     return queue;
 }
 

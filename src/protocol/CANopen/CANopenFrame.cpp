@@ -151,15 +151,6 @@ void CCANopenFrame::InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYT
         std::memcpy(m_data, pData, std::min<DWORD>(dataSize, k_DataCapacity));
 }
 
-DWORD CCANopenFrame::GetData(BYTE* pData, DWORD size) const
-{
-    if(!pData)
-        return 0;
-    const DWORD count = std::min<DWORD>({m_dlc, k_DataCapacity, size});
-    std::memcpy(pData, m_data, count);
-    return count;
-}
-
 DWORD CCANopenFrame::ReadAbortCode() const
 {
     return static_cast<DWORD>(m_data[4]) | static_cast<DWORD>(m_data[5]) << 8 |

@@ -4,6 +4,9 @@
 // the wait for an answer. Frames in, frames out, time passed in: nothing here sends, sleeps or
 // reads a clock, so all of it is tested with byte strings alone.
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/Types.h"
 
 class CCANopenFrame
@@ -38,8 +41,16 @@ public:
     // Takes a received frame; a DLC above 8 is cut to 8, so no reader can run past the data.
     void InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataSize);
 
-    // Copies the first min(DLC, 8, size) data bytes; returns how many were copied.
-    DWORD GetData(BYTE* pData, DWORD size) const;
+    // Copies the first min(DLC, 8, size) data bytes; returns how many were copied. Inline, so
+    // that a caller's compiler sees the count bounded by the frame's data.
+    DWORD GetData(BYTE* pData, DWORD size) const
+    {
+        if(!pData)
+            return 0;
+        const DWORD count = std::min<DWORD>({m_dlc, k_DataCapacity, size});
+        std::memcpy(pData, m_data, count);
+        return count;
+    }
 
     // Answer readers, for a frame that IsMatchingResponse accepted. Each gives the values of a
     // normal answer, or those of an abort answer with the abort code (0 for a normal answer).
