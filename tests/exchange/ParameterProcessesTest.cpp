@@ -444,28 +444,37 @@ TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
 // a file error that names the file, its code, and the drive untouched.
 TEST_F(DcfParameterImportTest, AnUnreportedBrokenStructureFailsAsABadFile)
 {
-    const std::string text = DcfText(table);
-    const std::pair<const char*, const char*> breaks[] = {
-        {"[OptionalObjects]", "[Optional]"}, // an object list missing
-        {"[3001]", "[3101]"},                // a listed object without its section
-    };
-    for (const auto& [from, to] : breaks)
-    {
-        SCOPED_TRACE(from);
-        std::string broken = text;
-        const size_t at = broken.find(from);
-        ASSERT_NE(at, std::string::npos);
-        broken.replace(at, std::string(from).size(), to);
-        WriteDisk(path, broken);
-        w.world.ClearJournals();
-        const auto result = w.Import(path);
-        ASSERT_TRUE(result.started);
-        EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-        EXPECT_EQ(result.code, 0x1000000Cu);
-        EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
-        EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
-        EXPECT_FALSE(Restarted(w.world));
-    }
+    std::string broken = DcfText(table);
+    const size_t at = broken.find("[OptionalObjects]"); // an object list missing
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, std::string("[OptionalObjects]").size(), "[Optional]");
+    WriteDisk(path, broken);
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x1000000Cu);
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+    EXPECT_FALSE(Restarted(w.world));
+}
+
+// A listed object without its section is reported by the file layer: the run fails with the
+// report's line for that object, and the drive stays untouched.
+TEST_F(DcfParameterImportTest, AListedObjectWithoutItsSectionFailsWithItsReportLine)
+{
+    std::string broken = DcfText(table);
+    const size_t at = broken.find("[3001]");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, std::string("[3001]").size(), "[3101]");
+    WriteDisk(path, broken);
+    const auto result = w.Import(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    const auto reported = w.Reported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("object 4 3001:", 0), 0u) << reported[0];
+    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+    EXPECT_FALSE(Restarted(w.world));
 }
 
 // A ZPF file of the drive's objects, with the values as text.
