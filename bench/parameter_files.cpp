@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/DictionaryOrder.h"
@@ -108,11 +109,16 @@ void WriteValuesIntoTemplate(benchmark::State& state, bool shuffled)
     for (auto _ : state)
     {
         // Each write goes into a fresh template: the first write expands its compact arrays.
+        // Loading the template and freeing it afterwards are not timed.
         state.PauseTiming();
-        CDcfParameterFile file;
-        const bool loaded = file.LoadFromMemFile(nullptr, memory, &k_Running);
+        auto file = std::make_unique<CDcfParameterFile>();
+        const bool loaded = file->LoadFromMemFile(nullptr, memory, &k_Running);
         state.ResumeTiming();
-        if (!loaded || !file.WriteObjectDictionary(nullptr, dictionary, &k_Running))
+        const bool written = loaded && file->WriteObjectDictionary(nullptr, dictionary, &k_Running);
+        state.PauseTiming();
+        file.reset();
+        state.ResumeTiming();
+        if (!written)
         {
             state.SkipWithError("the values were not written");
             break;

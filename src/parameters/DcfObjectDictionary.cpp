@@ -19,7 +19,6 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
     if (!m_pModel)
         return FALSE;
     StartReadingObjects(process, dictionary);
-    m_sectionCounts = SectionCounts(*m_pModel);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;
     for (const char* list : k_ObjectLists)
@@ -77,8 +76,7 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
 
 bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section)
 {
-    const auto found = m_sectionCounts.find(LowerCase(sectionName));
-    if (found == m_sectionCounts.end() || found->second < 2)
+    if (m_pModel->CountSections(sectionName) < 2)
         return false;
     // Which of the two a lookup finds depends on the lookups before it, and a value written
     // back would reach one of them only.
@@ -267,6 +265,7 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
                                               const ParameterRunFlag* pRunning)
 {
     SetStatusText(process, "Writing ObjectDictionary to File");
+    m_subObjectSections.clear();
     if (!m_pModel || (IsRunning(pRunning) && !ExpandCompactObjects(pRunning)))
     {
         ReportObjectError(OBJECT_ERROR_WRITING_FILE, "Failed Extracting Compact Objects!");
@@ -291,7 +290,11 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
 BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry)
 {
     CSection* section = nullptr;
-    if (!m_pModel->FindSection(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section) &&
+    // The sub-object's section first; for sub-index 0 the object's section without it.
+    const bool subSection =
+        entry.GetSubIndex() != 0 || m_subObjectSections.empty() || m_subObjectSections[entry.GetIndex()];
+    if (!(subSection &&
+          m_pModel->FindSection(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section)) &&
         (entry.GetSubIndex() != 0 || !m_pModel->FindSection(ObjectSectionName(entry.GetIndex()), &section)))
         return FALSE;
     std::string value;

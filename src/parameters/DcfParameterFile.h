@@ -27,7 +27,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -142,6 +141,10 @@ private:
 
     // A value that would read back changed is not written but reported, and the entry succeeds.
     BOOL WriteEntryValue(const CObjectEntry& entry);
+    // Marks the indices that have a section among the names named as one of their sub-objects'
+    // sections; an entry of sub-index 0 of an unmarked index goes into the object's section
+    // without a lookup of the sub-object's.
+    void MarkSubObjectSections(const CStringArray& names);
     // Header texts left unwritten (key, text), each reported as not exported; FALSE when there
     // are any, as the header keys are required.
     using RefusedTexts = std::vector<std::pair<std::string, std::string>>;
@@ -182,8 +185,9 @@ private:
     CSection* FindOrInsertSection(const std::string& name, const std::string& previousSectionName);
 
     std::unique_ptr<CIniFileParser> m_pModel;
-    // How often each section name stands in the model, taken as the dictionary's reading starts.
-    std::unordered_map<std::string, unsigned> m_sectionCounts;
+    // By index, whether a sub-object section of it may stand in the model; marked as the compact
+    // objects are expanded, kept while values are written, empty before.
+    std::vector<bool> m_subObjectSections;
     // Scratch entries of the object reader.
     CObjectEntry m_entry;
     CStructuredObjectEntry m_structuredEntry;

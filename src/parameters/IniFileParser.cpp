@@ -43,6 +43,15 @@ std::string CommentLine(const std::string& text)
 // of the sections: the cursor's own and the next section behind a few comments or empty lines.
 constexpr int k_FileOrderSteps = 8;
 
+// The bit of a key among a section's key marks: a hash of its letters with ASCII case folded.
+uint64_t KeyMark(const std::string& key)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : key)
+        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
+    return uint64_t{1} << (hash % 64);
+}
+
 // The key of a section name in the index: ASCII letters folded, as names are compared.
 std::string FoldedName(const std::string& name)
 {
@@ -150,6 +159,7 @@ CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::strin
 {
     auto line = std::make_unique<CSectionLine>(key, value);
     CSectionLine* added = line.get();
+    m_keyMarks |= KeyMark(key);
     if (afterLastLine)
     {
         for (auto it = m_elements.end(); it != m_elements.begin();)
@@ -178,6 +188,8 @@ CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
 
 BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
 {
+    if ((m_keyMarks & KeyMark(key)) == 0)
+        return FALSE;
     return FindNamed<CSectionLine, &CElement::IsLine>(m_elements, m_lineCursor, key, line);
 }
 
@@ -665,9 +677,9 @@ BOOL CIniFileParser::FindSection(const std::string& name, CSection** section)
     const auto indexed = m_sectionIndex.find(FoldedName(name));
     if (indexed == m_sectionIndex.end())
         return FALSE;
-    if (indexed->second.size() > 1)
+    if (indexed->second.count > 1)
         return FindNamed<CSection, &CElement::IsSection>(m_elements, m_searchCursor, name, section);
-    m_searchCursor = indexed->second.front();
+    m_searchCursor = indexed->second.section;
     if (section)
         *section = static_cast<CSection*>(m_searchCursor->get());
     return TRUE;
@@ -711,34 +723,52 @@ BOOL CIniFileParser::DeleteSection(const std::string& name)
     return TRUE;
 }
 
+size_t CIniFileParser::CountSections(const std::string& name)
+{
+    IndexSections();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
+    return indexed == m_sectionIndex.end() ? 0 : indexed->second.count;
+}
+
 void CIniFileParser::IndexSections()
 {
     if (m_sectionIndexBuilt)
         return;
     m_sectionIndex.clear();
+    // Room for a section of every few lines, so that the table need not grow as it fills.
+    m_sectionIndex.reserve(m_elements.size() / 4);
+    m_sectionIndexBuilt = true;
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
         if ((*it)->IsSection())
-            m_sectionIndex[FoldedName((*it)->GetText())].push_back(it);
-    m_sectionIndexBuilt = true;
+            Indexed(it);
 }
 
 void CIniFileParser::Indexed(Elements::iterator section)
 {
-    if (m_sectionIndexBuilt)
-        m_sectionIndex[FoldedName((*section)->GetText())].push_back(section);
+    if (!m_sectionIndexBuilt)
+        return;
+    SSectionPlace& place = m_sectionIndex[FoldedName((*section)->GetText())];
+    if (place.count++ == 0)
+        place.section = section;
 }
 
 void CIniFileParser::Unindexed(Elements::iterator section)
 {
     if (!m_sectionIndexBuilt)
         return;
-    const auto indexed = m_sectionIndex.find(FoldedName((*section)->GetText()));
+    const std::string& name = (*section)->GetText();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
     if (indexed == m_sectionIndex.end())
         return;
-    auto& positions = indexed->second;
-    positions.erase(std::remove(positions.begin(), positions.end(), section), positions.end());
-    if (positions.empty())
+    SSectionPlace& place = indexed->second;
+    if (--place.count == 0)
         m_sectionIndex.erase(indexed);
+    else if (place.count == 1)
+        place.section =
+            std::find_if(m_elements.begin(), m_elements.end(), [&](const std::unique_ptr<CElement>& element) {
+                return element.get() != section->get() && element->IsSection() &&
+                       EqualNoCase(element->GetText(), name);
+            });
 }
 
 CIniFileParser::Elements::iterator CIniFileParser::FirstSectionNamed(const std::string& name)
@@ -747,8 +777,8 @@ CIniFileParser::Elements::iterator CIniFileParser::FirstSectionNamed(const std::
     const auto indexed = m_sectionIndex.find(FoldedName(name));
     if (indexed == m_sectionIndex.end())
         return m_elements.end();
-    if (indexed->second.size() == 1)
-        return indexed->second.front();
+    if (indexed->second.count == 1)
+        return indexed->second.section;
     return std::find_if(m_elements.begin(), m_elements.end(), [&name](const std::unique_ptr<CElement>& element) {
         return element->IsSection() && EqualNoCase(element->GetText(), name);
     });

@@ -19,11 +19,11 @@
 // deletion names; a name that stands twice is still searched for from the last one found on.
 // One parser serves one thread.
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/Collections.h"
 #include "platform/LocalTime.h"
@@ -135,6 +135,9 @@ public:
     private:
         SectionElements m_elements;
         SectionElements::iterator m_lineCursor = m_elements.end();
+        // One bit for each key held, chosen by the key's letters without case: a key whose bit is
+        // clear is not held, and its lookup walks no lines.
+        uint64_t m_keyMarks = 0;
     };
 
     CIniFileParser();
@@ -166,6 +169,8 @@ public:
     // The name of the section before the last one found, wrapping to the last section.
     BOOL GetPreviousSectionName(std::string* name);
     BOOL DeleteSection(const std::string& name);
+    // How many sections have that name (compared without case).
+    size_t CountSections(const std::string& name);
     // The names of all sections in file order; with a pattern only those it matches.
     BOOL GetSectionNames(const std::string& pattern, CStringArray* names) const;
     const Elements& GetElements() const { return m_elements; }
@@ -257,8 +262,14 @@ private:
     DWORD m_lastReported = 0;
     Elements m_elements;
     Elements::iterator m_searchCursor = m_elements.end();
-    // The sections of each name, letter case folded, in no particular order; valid once built.
-    std::unordered_map<std::string, std::vector<Elements::iterator>> m_sectionIndex;
+    // How many sections have a name, and the section when there is just one.
+    struct SSectionPlace
+    {
+        Elements::iterator section;
+        size_t count = 0;
+    };
+    // The sections by name, letter case folded; valid once built.
+    std::unordered_map<std::string, SSectionPlace> m_sectionIndex;
     bool m_sectionIndexBuilt = false;
     std::unique_ptr<char[]> m_buffer;
     DWORD m_bufferCapacity = k_BufferCapacity;

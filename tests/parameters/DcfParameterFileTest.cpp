@@ -635,6 +635,37 @@ TEST(DcfParameterFile, WritingValuesExpandsCompactObjectsInPlace)
               (std::vector<std::string>{"Writing ObjectDictionary to File", "Writing ObjectDictionary to File"}));
 }
 
+// A value of sub-index 0 goes into the section of that sub-object when the template has one,
+// whatever the case of its name and wherever it stands (also one just made from a compact
+// array), and into the object's section otherwise.
+TEST(DcfParameterFile, SubIndexZeroValuesGoIntoTheirSubObjectSectionWhereThereIsOne)
+{
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadDcf(file, DcfLines({"[2000]", "ParameterName=Plain", "DataType=0x0006", "[2001]", "SubNumber=1",
+                                        "[2001SUB0]", "ParameterName=Upper", "DataType=0x0005", "[2002]",
+                                        "ParameterName=Far", "DataType=0x0006", "[2003]", "CompactSubObj=1",
+                                        "ParameterName=C", "ObjectType=0x8", "DataType=0x0005", "[Z]",
+                                        "[2002sub0]", "ParameterName=Far", "DataType=0x0006"})));
+    CObjectDictionary dictionary;
+    const WORD types[] = {CObjectEntry::DT_UNSIGNED16, CObjectEntry::DT_UNSIGNED8, CObjectEntry::DT_UNSIGNED16,
+                          CObjectEntry::DT_UNSIGNED8};
+    for (WORD i = 0; i < 4; ++i)
+    {
+        CObjectEntry entry =
+            Entry(static_cast<WORD>(0x2000 + i), 0, "V", types[i], "rw", "", std::to_string(11 + i).c_str());
+        dictionary.AddEntry(&entry);
+    }
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_EQ(DcfBytes(file),
+              DcfLines({"[2000]", "ParameterName=Plain", "DataType=0x0006", "ParameterValue=0x000B", "[2001]",
+                        "SubNumber=1", "[2001SUB0]", "ParameterName=Upper", "DataType=0x0005", "ParameterValue=0x0C",
+                        "[2002]", "ParameterName=Far", "DataType=0x0006", "[2003]", "SubNumber=1",
+                        "ParameterName=C", "ObjectType=8", "", "[2003sub0]",
+                        "ParameterName=Internal Object Number of Entries", "ObjectType=7", "DataType=0x0005",
+                        "AccessType=ro", "DefaultValue=0", "PDOMapping=0", "ParameterValue=0x0E", "", "[Z]",
+                        "[2002sub0]", "ParameterName=Far", "DataType=0x0006", "ParameterValue=0x000D"}));
+}
+
 TEST(DcfParameterFile, ValuesWithoutTheirSectionAndCompactObjectsThatCannotExpand)
 {
     CTestJob job;
