@@ -7,6 +7,7 @@
 #include "parameters/DcfHeaderKeys.h"
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ParameterFileRecords.h"
+#include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
 
@@ -48,7 +49,7 @@ bool IsSubObjectSectionName(const std::string& name, WORD* index)
     if (name.size() < 8 || !IsObjectSectionName(name.substr(0, 4)))
         return false;
     for (size_t i = 0; i < 3; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[4 + i])) != "sub"[i])
+        if (LowerAscii(name[4 + i]) != "sub"[i])
             return false;
     *index = static_cast<WORD>(std::stoul(name.substr(0, 4), nullptr, 16));
     return true;

@@ -141,9 +141,9 @@ private:
 
     // A value that would read back changed is not written but reported, and the entry succeeds.
     BOOL WriteEntryValue(const CObjectEntry& entry);
-    // Marks the indices that have a section among the names named as one of their sub-objects'
-    // sections; an entry of sub-index 0 of an unmarked index goes into the object's section
-    // without a lookup of the sub-object's.
+    // Marks each index for which one of the section names begins as the sections of its
+    // sub-objects do; an entry of sub-index 0 of an unmarked index goes into the object's
+    // section without a lookup of the sub-object's.
     void MarkSubObjectSections(const CStringArray& names);
     // Header texts left unwritten (key, text), each reported as not exported; FALSE when there
     // are any, as the header keys are required.

@@ -80,9 +80,10 @@ public:
     // when the device opened the transfer.
     bool TakeExpeditedRead(int dataIndex, void* pBuffer, DWORD capacity, DWORD* pCount) const
     {
-        const DWORD count = CopyReturned(k_InitiateSegmentedRead, dataIndex, pBuffer, capacity);
-        if (count == 0)
+        CCommandRoot* pInitiate = Command(k_InitiateSegmentedRead);
+        if (!pInitiate || pInitiate->GetReturnParameterLength(dataIndex) == 0)
             return false;
+        const DWORD count = CopyReturned(k_InitiateSegmentedRead, dataIndex, pBuffer, capacity);
         if (pCount)
             *pCount = count;
         return true;

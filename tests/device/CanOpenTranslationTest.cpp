@@ -666,7 +666,9 @@ TEST_F(CanOpenTranslation, ASegmentedUploadEndingShortOfItsSizeFailsWithTheLengt
         Set<BYTE>(segment, 0, toggle);
         EXPECT_EQ(Run(segment, handle), toggle == 0) << std::hex << ErrorOf(segment);
         if(toggle == 1)
+        {
             EXPECT_EQ(Returned<DWORD>(segment, 0), 0x06070010u);
+        }
     }
     EXPECT_EQ(Data(SentTo(0x602).back()), lengthAbort);
 }
