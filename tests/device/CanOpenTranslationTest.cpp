@@ -96,6 +96,21 @@ protected:
         command.SetTimeout(300);
         return m_manager.ExecuteCommand(&command, handle, nullptr);
     }
+    // The family's device opened and the segmented read of the object initiated; null, with the
+    // failure noted, when either fails.
+    template <class Family> HANDLE OpenWithReadInitiated(const Family& family, WORD index)
+    {
+        const HANDLE handle = Open(family.device);
+        if(!handle)
+            return nullptr;
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(index);
+        if(!Run(*pInitiate, handle))
+        {
+            ADD_FAILURE() << "initiate: " << std::hex << ErrorOf(*pInitiate);
+            return nullptr;
+        }
+        return handle;
+    }
     // The command run on another thread, which a lock left with this one would hold up.
     BOOL RunOnAnotherThread(CCommandRoot& command, HANDLE handle)
     {
@@ -574,11 +589,8 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
     for(const SSegmentedFamily& family : k_SegmentedFamilies)
     {
         SCOPED_TRACE(family.device);
-        const HANDLE handle = Open(family.device);
+        const HANDLE handle = OpenWithReadInitiated(family, 0x1008);
         ASSERT_NE(handle, nullptr);
-
-        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1008);
-        ASSERT_TRUE(Run(*pInitiate, handle)) << std::hex << ErrorOf(*pInitiate);
         std::string text;
         BYTE toggle = 0;
         for(int i = 0; i < 10; ++i, toggle ^= 1)
@@ -633,10 +645,8 @@ TEST_F(CanOpenTranslation, ASegmentedUploadEndingShortOfItsSizeFailsWithTheLengt
     for(const SSegmentedFamily& family : k_SegmentedFamilies)
     {
         SCOPED_TRACE(family.device);
-        const HANDLE handle = Open(family.device);
+        const HANDLE handle = OpenWithReadInitiated(family, 0x1008);
         ASSERT_NE(handle, nullptr);
-        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1008);
-        ASSERT_TRUE(Run(*pInitiate, handle)) << std::hex << ErrorOf(*pInitiate);
         std::unique_ptr<CCommandRoot> pFirst = family.segment(0);
         ASSERT_TRUE(Run(*pFirst, handle)) << std::hex << ErrorOf(*pFirst);
         std::unique_ptr<CCommandRoot> pLast = family.segment(1);

@@ -389,6 +389,22 @@ protected:
         ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
         ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
     }
+    // The file's text with its first "from" turned into "to", imported; the run has started and
+    // leaves the drive untouched.
+    auto ImportBroken(const std::string& from, const std::string& to)
+    {
+        std::string broken = DcfText(table);
+        const size_t at = broken.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            broken.replace(at, from.size(), to);
+        WriteDisk(path, broken);
+        const auto result = w.Import(path);
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+        EXPECT_FALSE(Restarted(w.world));
+        return result;
+    }
 
     CProcessWorld w{Target::Drive2OverCanOpen, "ZUNA2"};
     // A file of the drive's firmware: its version object, then the parameters.
@@ -444,37 +460,20 @@ TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
 // a file error that names the file, its code, and the drive untouched.
 TEST_F(DcfParameterImportTest, AnUnreportedBrokenStructureFailsAsABadFile)
 {
-    std::string broken = DcfText(table);
-    const size_t at = broken.find("[OptionalObjects]"); // an object list missing
-    ASSERT_NE(at, std::string::npos);
-    broken.replace(at, std::string("[OptionalObjects]").size(), "[Optional]");
-    WriteDisk(path, broken);
-    const auto result = w.Import(path);
-    ASSERT_TRUE(result.started);
+    const auto result = ImportBroken("[OptionalObjects]", "[Optional]"); // an object list missing
     EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
     EXPECT_EQ(result.code, 0x1000000Cu);
     EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
-    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
-    EXPECT_FALSE(Restarted(w.world));
 }
 
 // A listed object without its section is reported by the file layer: the run fails with the
 // report's line for that object, and the drive stays untouched.
 TEST_F(DcfParameterImportTest, AListedObjectWithoutItsSectionFailsWithItsReportLine)
 {
-    std::string broken = DcfText(table);
-    const size_t at = broken.find("[3001]");
-    ASSERT_NE(at, std::string::npos);
-    broken.replace(at, std::string("[3001]").size(), "[3101]");
-    WriteDisk(path, broken);
-    const auto result = w.Import(path);
-    ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(ImportBroken("[3001]", "[3101]").state, PROCESS_STATE_FAILED);
     const auto reported = w.Reported();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("object 4 3001:", 0), 0u) << reported[0];
-    EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
-    EXPECT_FALSE(Restarted(w.world));
 }
 
 // A ZPF file of the drive's objects, with the values as text.
