@@ -1,13 +1,16 @@
 // The parameter files on generated data: a DCF template of 2,000 objects (plain objects, records
 // with four sub-objects and compact arrays) read into a dictionary; the dictionary's values
-// written back into the template, which expands the compact arrays first; a whole DCF built from
-// the dictionary and stored; and a ZPF file of 10,000 records loaded and copied into a
-// dictionary.
+// written back into the template, which expands the compact arrays first (also at 20,000
+// objects, in the template's order and shuffled, where each section is found elsewhere than
+// after the last one); a whole DCF built from the dictionary and stored; and a ZPF file of
+// 10,000 records loaded and copied into a dictionary.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "bench/DictionaryOrder.h"
 #include "parameters/DcfParameterFile.h"
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
@@ -89,33 +92,50 @@ void DcfReadObjectDictionary(benchmark::State& state)
 }
 BENCHMARK(DcfReadObjectDictionary)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void DcfWriteValuesIntoTemplate(benchmark::State& state)
+void WriteValuesIntoTemplate(benchmark::State& state, bool shuffled)
 {
     const std::string text = GenerateDcf(static_cast<int>(state.range(0)));
     CDcfParameterFile source;
-    CObjectDictionary dictionary;
-    if (!ReadDcf(text, source, dictionary))
+    CObjectDictionary read;
+    if (!ReadDcf(text, source, read))
     {
         state.SkipWithError("the template did not read");
         return;
     }
+    CObjectDictionary dictionary;
+    CopyObjects(read, shuffled, &dictionary);
     CMemFile memory;
     Fill(memory, text);
     for (auto _ : state)
     {
         // Each write goes into a fresh template: the first write expands its compact arrays.
+        // Loading the template and freeing it afterwards are not timed.
         state.PauseTiming();
-        CDcfParameterFile file;
-        const bool loaded = file.LoadFromMemFile(nullptr, memory, &k_Running);
+        auto file = std::make_unique<CDcfParameterFile>();
+        const bool loaded = file->LoadFromMemFile(nullptr, memory, &k_Running);
         state.ResumeTiming();
-        if (!loaded || !file.WriteObjectDictionary(nullptr, dictionary, &k_Running))
+        const bool written = loaded && file->WriteObjectDictionary(nullptr, dictionary, &k_Running);
+        state.PauseTiming();
+        file.reset();
+        state.ResumeTiming();
+        if (!written)
         {
             state.SkipWithError("the values were not written");
             break;
         }
     }
 }
-BENCHMARK(DcfWriteValuesIntoTemplate)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void DcfWriteValuesIntoTemplate(benchmark::State& state)
+{
+    WriteValuesIntoTemplate(state, false);
+}
+BENCHMARK(DcfWriteValuesIntoTemplate)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DcfWriteValuesIntoTemplateShuffled(benchmark::State& state)
+{
+    WriteValuesIntoTemplate(state, true);
+}
+BENCHMARK(DcfWriteValuesIntoTemplateShuffled)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DcfBuildAndStore(benchmark::State& state)
 {

@@ -5,11 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
-#include <vector>
 
+#include "bench/DictionaryOrder.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/XdcParameterFile.h"
 #include "platform/File.h"
@@ -73,14 +71,7 @@ void WriteValues(benchmark::State& state, bool shuffled)
         return;
     }
     CObjectDictionary dictionary;
-    std::vector<const CObjectEntryBase*> entries;
-    const auto cursor = read.CreateListCursor();
-    for (cursor->MoveFirst(); !cursor->IsEnd(); cursor->MoveNext())
-        entries.push_back(cursor->GetCurrent());
-    if (shuffled)
-        std::shuffle(entries.begin(), entries.end(), std::mt19937(45));
-    for (const CObjectEntryBase* entry : entries)
-        dictionary.AddEntry(entry);
+    CopyObjects(read, shuffled, &dictionary);
 
     for (auto _ : state)
     {

@@ -226,6 +226,8 @@ done
 echo "Parameter files (DCF and XDC of 2,000 objects, ZPF of 10,000 records)"
 for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
            "DcfWriteValuesIntoTemplate/2000:DCF values written into its template" \
+           "DcfWriteValuesIntoTemplate/20000:the same at 20,000 objects, in order" \
+           "DcfWriteValuesIntoTemplateShuffled/20000:the same at 20,000 objects, shuffled" \
            "DcfBuildAndStore/2000:DCF built from the dictionary and stored" \
            "ZpfLoad/10000:ZPF loaded and copied into a dictionary" \
            "XdcWriteValuesInOrder/2000:XDC values written into its template, in order" \
@@ -233,6 +235,14 @@ for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done
+aim "DCF values per object, 20,000 over 2,000 objects" \
+    "$(awk -v a="$(micros DcfWriteValuesIntoTemplate/20000/real_time)" \
+           -v b="$(micros DcfWriteValuesIntoTemplate/2000/real_time)" \
+       'BEGIN { print (b > 0 ? (a / 20000) / (b / 2000) : "nan") }')" "%9.2f x" "<= 1.5 x" "v <= 1.5"
+aim "DCF values at 20,000 objects, shuffled over in order" \
+    "$(awk -v a="$(micros DcfWriteValuesIntoTemplateShuffled/20000/real_time)" \
+           -v b="$(micros DcfWriteValuesIntoTemplate/20000/real_time)" \
+       'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
 aim "XDC shuffled over in order" \
     "$(awk -v a="$(micros XdcWriteValuesShuffled/2000/real_time)" -v b="$(micros XdcWriteValuesInOrder/2000/real_time)" \
        'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"

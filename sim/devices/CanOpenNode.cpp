@@ -434,10 +434,11 @@ std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* 
         const bool toggle = in[0] & 0x10;
         if(toggle != m_toggle)
             return SdoAbort(m_index, m_subIndex, k_SdoAbort_ToggleNotAlternated);
-        const size_t count = std::min<size_t>(7, m_buffer.size() - m_position);
+        const size_t end = std::min(m_buffer.size(), m_uploadEndsAfter.value_or(m_buffer.size()));
+        const size_t count = std::min<size_t>(7, end - std::min(m_position, end));
         std::copy_n(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_position), count, &out[1]);
         m_position += count;
-        const bool last = m_position >= m_buffer.size();
+        const bool last = m_position >= end;
         out[0] = static_cast<uint8_t>((toggle != m_wrongToggle ? 0x10 : 0) | ((7 - count) << 1) |
                                       (last ? 1 : 0));
         m_toggle = !m_toggle;

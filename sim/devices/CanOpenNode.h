@@ -118,6 +118,9 @@ public:
     // indicate no size.
     void SetWrongToggle(bool wrong) { m_wrongToggle = wrong; }
     void SetUploadSizeIndicated(bool indicated) { m_uploadSizeIndicated = indicated; }
+    // A segmented upload ends (its last segment says so) once this many bytes went, whatever
+    // size its initiate answer indicated; nullopt: at the object's end.
+    void SetUploadEndsAfter(std::optional<size_t> bytes) { m_uploadEndsAfter = bytes; }
 
     // A controller with networks behind it: a network indication naming this network and node
     // is accepted, and the SDO transfer that follows goes to that node's dictionary. Any other
@@ -167,5 +170,6 @@ private:
     uint32_t m_forcedAbort = 0;
     bool m_wrongToggle = false;
     bool m_uploadSizeIndicated = true;
+    std::optional<size_t> m_uploadEndsAfter;
 };
 } // namespace zunasim

@@ -76,13 +76,14 @@ constexpr DeviceCommandDefinition s_deviceCommands[] = {
          {"data", OCTET_STRING}},
         {{"errorCode", UNSIGNED32}}}},
 
-    // SDO object access, segmented
+    // SDO object access, segmented. A node over CANopen may answer the initiate of a read
+    // expedited: "data" then holds the whole object and no transfer is open; otherwise it is empty.
     {ZUNA | ZUNA2, {0x12, "InitiateSegmentedRead",
         {{"index", UNSIGNED16}, {"subIndex", UNSIGNED8}, {"nodeId", UNSIGNED8, 1}},
-        {{"errorCode", UNSIGNED32}}}},
+        {{"errorCode", UNSIGNED32}, {"data", OCTET_STRING}}}},
     {ORIM, {0x12, "InitiateSegmentedRead",
         {{"portNumber", UNSIGNED8}, {"index", UNSIGNED16}, {"subIndex", UNSIGNED8}, {"nodeId", UNSIGNED8, 1}},
-        {{"errorCode", UNSIGNED32}, {"objectLength", UNSIGNED32}}}},
+        {{"errorCode", UNSIGNED32}, {"objectLength", UNSIGNED32}, {"data", OCTET_STRING}}}},
     {ORIM2, {0x12, "InitiateSegmentedRead",
         {{"networkId", UNSIGNED16}, {"nodeId", UNSIGNED8, 1}, {"index", UNSIGNED16}, {"subIndex", UNSIGNED8}},
         {{"errorCode", UNSIGNED32}, {"objectLength", UNSIGNED32}}}},

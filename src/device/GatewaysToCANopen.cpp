@@ -275,6 +275,39 @@ BOOL CGatewayDCStoCANopen::SdoDownloadSegment(const Call& call, BYTE node, BOOL 
         *pAbortCode, pError);
 }
 
+size_t CGatewayDCStoCANopen::ExpeditedLength(const UploadAnswer& answer)
+{
+    return answer.sizeIndicated ? 4u - (answer.nonValidNbOfBytes & 3) : 4u;
+}
+
+void CGatewayDCStoCANopen::ExpectUpload(const UploadAnswer& answer)
+{
+    m_uploaded = 0;
+    m_uploadSize.reset();
+    const DWORD size = static_cast<DWORD>(answer.data[0]) | (static_cast<DWORD>(answer.data[1]) << 8) |
+                       (static_cast<DWORD>(answer.data[2]) << 16) |
+                       (static_cast<DWORD>(answer.data[3]) << 24);
+    // A size of 0 says nothing of the object, as the readers above take it: the caller's buffer
+    // bounds such a read.
+    if(answer.sizeIndicated && size != 0)
+        m_uploadSize = size;
+}
+
+BOOL CGatewayDCStoCANopen::CountUploaded(const Call& call, BYTE node, SegmentAnswer* pAnswer,
+                                         CErrorInfo* pError)
+{
+    m_uploaded += 7u - pAnswer->nonValidNbOfBytes;
+    if(!m_uploadSize ||
+       (m_uploaded < *m_uploadSize && !pAnswer->noMoreSegments) || m_uploaded == *m_uploadSize)
+        return TRUE;
+    // After a last segment the node has ended the transfer already; it is told all the same.
+    CErrorInfo abortError;
+    AbortTransfer(call, node, m_transferIndex, m_transferSubIndex, k_AbortLengthMismatch,
+                  &abortError);
+    pAnswer->abortCode = k_AbortLengthMismatch;
+    return ApplyAbortCode(k_AbortLengthMismatch, pError);
+}
+
 BOOL CGatewayDCStoCANopen::AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex,
                                         DWORD abortCode, CErrorInfo* pError)
 {
@@ -341,10 +374,7 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& la
                               layout.readAbortCode, &error);
         errorCode = layout.readAbortCode;
     }
-    const size_t count = layout.readSizeIndicated && answer.sizeIndicated
-                             ? 4u - (answer.nonValidNbOfBytes & 3)
-                             : 4u;
-    SetReturnOctets(c, 1, answer.data, count);
+    SetReturnOctets(c, 1, answer.data, layout.readSizeIndicated ? ExpeditedLength(answer) : 4u);
     return Reply(c, result, error, errorCode);
 }
 
@@ -374,6 +404,7 @@ BOOL CGatewayDCStoCANopen::OpenTransfer(CCommandRoot* pCommand, const ObjectLayo
     m_transferSubIndex = target.subIndex;
     m_transferNode = target.node;
     m_transferToggle = FALSE;
+    m_uploadSize.reset();
     return TRUE;
 }
 
@@ -384,16 +415,19 @@ BOOL CGatewayDCStoCANopen::InitiateSegmentedReadOf(const Call& call, const Objec
         return FALSE;
     CErrorInfo error;
     UploadAnswer answer;
-    BOOL result =
+    const BOOL result =
         SdoUpload(call, m_transferNode, m_transferIndex, m_transferSubIndex, &answer, &error);
-    if(result && answer.expeditedTransfer)
-        result = layout.abortExpeditedInitiate
-                     ? AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0,
-                                    &error)
-                     : Raise(k_Error_Internal, &error);
+    // A node may answer expedited what fits into one answer, also where the segmented upload
+    // was asked for (CiA 301 leaves it the choice): its bytes are the object, and the transfer
+    // is over.
+    const bool expedited = result && answer.expeditedTransfer;
+    if(result && !expedited)
+        ExpectUpload(answer);
     if(layout.initiateReturnsData)
         SetReturnOctets(c, 1, answer.data, 4);
-    return Reply(c, result, error, answer.abortCode, !result);
+    SetReturnOctets(c, layout.initiateExpeditedData, answer.data,
+                    expedited ? ExpeditedLength(answer) : 0u);
+    return Reply(c, result, error, answer.abortCode, !result || expedited);
 }
 
 BOOL CGatewayDCStoCANopen::InitiateSegmentedWriteOf(const Call& call, const ObjectLayout& layout)

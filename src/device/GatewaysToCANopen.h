@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/ErrorInfo.h"
@@ -111,6 +112,15 @@ protected:
     BOOL SdoDownloadSegment(const Call& call, BYTE node, BOOL toggle, BYTE count, BOOL last,
                             const BYTE data[7], BOOL* pToggle, DWORD* pAbortCode,
                             CErrorInfo* pError);
+    // The bytes an expedited upload answer carries: as many as it indicates, else 4.
+    static size_t ExpeditedLength(const UploadAnswer& answer);
+    // The segmented upload an initiate answer opened: its segments are counted against the size
+    // the answer indicated, if it indicated one other than 0.
+    void ExpectUpload(const UploadAnswer& answer);
+    // One read segment counted: a transfer that goes past the indicated size, or ends short of
+    // it, is aborted at the node with the code CiA 301 gives a length that does not match and
+    // fails with that code, which *pAnswer then carries as its abort code.
+    BOOL CountUploaded(const Call& call, BYTE node, SegmentAnswer* pAnswer, CErrorInfo* pError);
     // Ends the node's transfer with an abort request (a failure of the request itself is not
     // reported) and raises "Internal Error": FALSE.
     BOOL AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex, DWORD abortCode,
@@ -137,6 +147,7 @@ protected:
 
     static constexpr DWORD k_AbortGeneralError = 0x08000000;
     static constexpr DWORD k_AbortToggleNotAlternated = 0x05030000;
+    static constexpr DWORD k_AbortLengthMismatch = 0x06070010;
 
     // Where a family that names the node in each object command keeps the object's parameters,
     // and the few rules in which its object commands differ from the others'.
@@ -153,11 +164,10 @@ protected:
         DWORD readAbortCode;
         // ReadObject returns as many bytes as the node indicated (otherwise always 4).
         bool readSizeIndicated;
-        // InitiateSegmentedRead answered expedited: the node's transfer is aborted (otherwise
-        // the gateway's error alone).
-        bool abortExpeditedInitiate;
         // InitiateSegmentedRead returns the answer's 4 bytes.
         bool initiateReturnsData;
+        // InitiateSegmentedRead: the return parameter "data" of an expedited answer's bytes.
+        int initiateExpeditedData;
     };
     static const ObjectLayout k_DriveObjects;
     // The object and node that an object command names.
@@ -202,6 +212,10 @@ protected:
     BYTE m_transferSubIndex = 0;
     BYTE m_transferNode = 0;
     BOOL m_transferToggle = FALSE;
+    // Of an open upload: the size its initiate answer indicated, and the bytes its segments
+    // brought so far.
+    std::optional<DWORD> m_uploadSize;
+    DWORD m_uploaded = 0;
 
 private:
     // The lower command of the id; null when the family does not use the service.

@@ -70,7 +70,7 @@ BOOL CGatewayDCStoCANopen::DriveSendNmtService(const Call& call)
 // "objectLength" (WriteObject; ReadObject's "objectLength" is not used) or "objectLength"
 // (InitiateSegmentedWrite).
 const CGatewayDCStoCANopen::ObjectLayout CGatewayDCStoCANopen::k_DriveObjects = {
-    0, 1, 2, 3, 4, 3, k_AbortGeneralError, true, false, false};
+    0, 1, 2, 3, 4, 3, k_AbortGeneralError, true, false, 1};
 
 // Parameters: 0 "nodeId", 1 "controlByte" (bit 6: the toggle to request), 2 "dummyByte".
 BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
@@ -96,6 +96,8 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
                      : AbortAndFail(call, node, m_transferIndex, m_transferSubIndex,
                                     k_AbortToggleNotAlternated, &error);
     }
+    else if(result)
+        result = CountUploaded(call, node, &answer, &error);
     SetReturn<BYTE>(c, 1, controlByte);
     SetReturnOctets(c, 2, answer.data, count);
     return Reply(c, result, error, answer.abortCode, !result || answer.noMoreSegments);
@@ -369,6 +371,7 @@ BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
             // The upload stays open for "SegmentRead"; the data carries the object's size.
             m_transferIndex = index;
             m_transferSubIndex = subIndex;
+            ExpectUpload(answer);
             error.Reset();
             error.SetErrorCode(k_Error_Device_SegmentedTransferRequired);
             errorCode = k_Error_Device_SegmentedTransferRequired;
@@ -428,6 +431,8 @@ BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
         result = SdoUpload(call, ownNode, m_transferIndex, m_transferSubIndex, &answer, &error);
     if(result && answer.expeditedTransfer)
         result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
+    else if(result)
+        ExpectUpload(answer);
     SetReturnOctets(c, 1, answer.data, 4);
     return Reply(c, result, error,
                  ReturnedCode(result, answer.abortCode, error), !result);
@@ -466,6 +471,8 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
         result = SdoUploadSegment(call, ownNode, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
         result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
+    else if(result)
+        result = CountUploaded(call, ownNode, &answer, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
     SetReturn<BYTE>(c, 1, count);
     SetReturn<BYTE>(c, 2,
@@ -547,7 +554,7 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
 // "ZUNA P"'s object commands: 0 "portNumber" (not used), 1 "index", 2 "subIndex", 3 "nodeId",
 // then 4 "data" (WriteObject, 4 bytes) or 4 "objectLength" (InitiateSegmentedWrite).
 const CGatewayDCStoCANopen::ObjectLayout CGatewayOrimToCANopen::k_Objects = {
-    1, 2, 3, 4, -1, 4, 0, false, true, true};
+    1, 2, 3, 4, -1, 4, 0, false, true, 2};
 
 CGatewayOrimToCANopen::CGatewayOrimToCANopen() : CGatewayDCStoCANopen(0) { InitErrorHandling(); }
 
@@ -606,6 +613,8 @@ BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
     BOOL result = SdoUploadSegment(call, m_transferNode, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
         result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error);
+    else if(result)
+        result = CountUploaded(call, m_transferNode, &answer, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
     SetReturn<BYTE>(c, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0)));
     SetReturnOctets(c, 2, answer.data, count);

@@ -3,7 +3,6 @@
 // written into them.
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "parameters/DcfFileLayout.h"
@@ -130,13 +129,22 @@ BOOL CDcfParameterFile::ReadCompactObject(CSection* section, WORD index, BYTE co
     return TRUE;
 }
 
+void CDcfParameterFile::MarkSubObjectSections(const CStringArray& names)
+{
+    m_subObjectSections.assign(0x10000, false);
+    WORD index = 0;
+    for (const std::string& name : names)
+        if (IsSubObjectSectionName(name, &index))
+            m_subObjectSections[index] = true;
+}
+
 BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
 {
     if (!m_pModel)
         return FALSE;
     CStringArray names;
     m_pModel->GetSectionNames(std::string(), &names);
-    const std::unordered_map<std::string, unsigned> counts = SectionCounts(*m_pModel);
+    MarkSubObjectSections(names);
     for (const std::string& name : names)
     {
         if (!IsRunning(pRunning))
@@ -154,11 +162,13 @@ BOOL CDcfParameterFile::ExpandCompactObjects(const ParameterRunFlag* pRunning)
             continue;
         // A compact section given twice, or beside sub-object sections of its own, would leave
         // two sections of one sub-object.
-        bool taken = counts.at(LowerCase(name)) > 1;
-        for (unsigned subIndex = 0; subIndex < count || subIndex == 0; ++subIndex)
-            taken = taken || counts.count(LowerCase(FormatString("%ssub%X", name.c_str(), subIndex))) != 0;
+        const WORD index = static_cast<WORD>(std::stoul(name, nullptr, 16));
+        bool taken = m_pModel->CountSections(name) > 1;
+        for (unsigned subIndex = 0; m_subObjectSections[index] && (subIndex < count || subIndex == 0); ++subIndex)
+            taken = taken || m_pModel->CountSections(FormatString("%ssub%X", name.c_str(), subIndex)) != 0;
         if (taken || !ExpandCompactObject(name, count, pRunning))
             return FALSE;
+        m_subObjectSections[index] = true;
     }
     return TRUE;
 }

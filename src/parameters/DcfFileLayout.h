@@ -3,7 +3,6 @@
 // sections are named and looked up, and the texts of what is left unwritten.
 
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,12 +42,11 @@ int ObjectListOf(WORD index);
 
 std::string ObjectSectionName(WORD index);
 std::string SubObjectSectionName(WORD index, unsigned subIndex);
-// Section names compare without the case of ASCII letters.
-std::string LowerCase(std::string text);
 // Whether the name is one an object's section has: four hexadecimal digits.
 bool IsObjectSectionName(const std::string& name);
-// How often each section name (without case) stands in the model.
-std::unordered_map<std::string, unsigned> SectionCounts(const CIniFileParser& model);
+// Whether the name begins as a sub-object's section of some index does: four hexadecimal digits
+// and "sub" (without case); the index is given when it does.
+bool IsSubObjectSectionName(const std::string& name, WORD* index);
 
 // Whether the entry's value, written as this text, reads back as the same value: the key line
 // keeps the text, and the text converts back to the value (the stand-in texts of a write-only or

@@ -1,7 +1,6 @@
 // The object dictionary of a DCF: read from the object lists and the object sections, and the
 // values written back into the sections.
 #include <functional>
-#include <unordered_set>
 
 #include "core/DataConversion.h"
 #include "parameters/DcfFileLayout.h"
@@ -20,7 +19,6 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
     if (!m_pModel)
         return FALSE;
     StartReadingObjects(process, dictionary);
-    m_sectionCounts = SectionCounts(*m_pModel);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;
     for (const char* list : k_ObjectLists)
@@ -62,7 +60,7 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
             return FALSE;
         WORD index = 0;
         if (m_pModel->GetKeyUInt16(section, FormatString("%u", static_cast<unsigned>(n)), &index) &&
-            !ReadObject(index, dictionary, pRunning))
+            !ReadObject(listName, index, dictionary, pRunning))
             failed = true;
         SetProgress(process, ++*progress);
     }
@@ -78,8 +76,7 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
 
 bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section)
 {
-    const auto found = m_sectionCounts.find(LowerCase(sectionName));
-    if (found == m_sectionCounts.end() || found->second < 2)
+    if (m_pModel->CountSections(sectionName) < 2)
         return false;
     // Which of the two a lookup finds depends on the lookups before it, and a value written
     // back would reach one of them only.
@@ -94,11 +91,20 @@ bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD inde
     return true;
 }
 
-BOOL CDcfParameterFile::ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning)
+BOOL CDcfParameterFile::ReadObject(const char* listName, WORD index, CObjectDictionary& dictionary,
+                                   const ParameterRunFlag* pRunning)
 {
     CSection* section = nullptr;
     if (!m_pModel->FindSection(ObjectSectionName(index), &section))
+    {
+        // The list fails with it: the report says which object and which list.
+        m_structuredEntry.Reset();
+        m_structuredEntry.SetIndex(index);
+        ReportObjectError(OBJECT_ERROR_READING_FILE, &m_structuredEntry,
+                          FormatString("Object 0x%.4X listed in [%s] has no section", static_cast<unsigned>(index),
+                                       listName));
         return FALSE;
+    }
     if (IsDefinedTwice(ObjectSectionName(index), index, 0, section))
         return FALSE;
     BYTE subNumber = 0;
@@ -259,18 +265,12 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
                                               const ParameterRunFlag* pRunning)
 {
     SetStatusText(process, "Writing ObjectDictionary to File");
+    m_subObjectSections.clear();
     if (!m_pModel || (IsRunning(pRunning) && !ExpandCompactObjects(pRunning)))
     {
         ReportObjectError(OBJECT_ERROR_WRITING_FILE, "Failed Extracting Compact Objects!");
         return FALSE;
     }
-    // The names held, so that the sub-object section that a plain object does not have is known
-    // missing without a search through the whole model.
-    CStringArray names;
-    m_pModel->GetSectionNames(std::string(), &names);
-    std::unordered_set<std::string> sections;
-    for (const std::string& name : names)
-        sections.insert(LowerCase(name));
     const std::unique_ptr<CObjectEntryIterator> entries = dictionary.CreateEntryIterator();
     bool failed = false;
     for (entries->MoveFirst(); !entries->IsEnd(); entries->MoveNext())
@@ -278,7 +278,7 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
         if (failed || !IsRunning(pRunning))
             return FALSE;
         const CObjectEntry* entry = entries->GetCurrent();
-        if (entry && !WriteEntryValue(*entry, sections))
+        if (entry && !WriteEntryValue(*entry))
         {
             ReportObjectError(OBJECT_ERROR_WRITING_FILE, entry, k_InternalError);
             failed = true;
@@ -287,14 +287,15 @@ BOOL CDcfParameterFile::WriteObjectDictionary(IParameterFileJob* process, const 
     return failed ? FALSE : TRUE;
 }
 
-BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections)
+BOOL CDcfParameterFile::WriteEntryValue(const CObjectEntry& entry)
 {
-    const auto find = [&](const std::string& name, CSection** section) {
-        return sections.count(LowerCase(name)) != 0 && m_pModel->FindSection(name, section);
-    };
     CSection* section = nullptr;
-    if (!find(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section) &&
-        (entry.GetSubIndex() != 0 || !find(ObjectSectionName(entry.GetIndex()), &section)))
+    // The sub-object's section first; for sub-index 0 the object's section without it.
+    const bool subSection =
+        entry.GetSubIndex() != 0 || m_subObjectSections.empty() || m_subObjectSections[entry.GetIndex()];
+    if (!(subSection &&
+          m_pModel->FindSection(SubObjectSectionName(entry.GetIndex(), entry.GetSubIndex()), &section)) &&
+        (entry.GetSubIndex() != 0 || !m_pModel->FindSection(ObjectSectionName(entry.GetIndex()), &section)))
         return FALSE;
     std::string value;
     if (!entry.GetValueText(&value))

@@ -7,6 +7,7 @@
 #include "parameters/DcfHeaderKeys.h"
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ParameterFileRecords.h"
+#include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/StringFormat.h"
 
@@ -33,14 +34,6 @@ std::string SubObjectSectionName(WORD index, unsigned subIndex)
     return FormatString("%.4Xsub%X", static_cast<unsigned>(index), subIndex);
 }
 
-std::string LowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsObjectSectionName(const std::string& name)
 {
     if (name.size() != 4)
@@ -51,14 +44,15 @@ bool IsObjectSectionName(const std::string& name)
     return true;
 }
 
-std::unordered_map<std::string, unsigned> SectionCounts(const CIniFileParser& model)
+bool IsSubObjectSectionName(const std::string& name, WORD* index)
 {
-    CStringArray names;
-    model.GetSectionNames(std::string(), &names);
-    std::unordered_map<std::string, unsigned> counts;
-    for (const std::string& name : names)
-        ++counts[LowerCase(name)];
-    return counts;
+    if (name.size() < 8 || !IsObjectSectionName(name.substr(0, 4)))
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (LowerAscii(name[4 + i]) != "sub"[i])
+            return false;
+    *index = static_cast<WORD>(std::stoul(name.substr(0, 4), nullptr, 16));
+    return true;
 }
 
 bool ValueReadsBack(const CObjectEntry& entry, const std::string& text)

@@ -22,12 +22,11 @@
 // ParameterName, the comment lines) the operation fails. A value is written only when its text
 // also converts back to the same value. An object or sub-object whose section stands twice in
 // the file is refused as it is read ("Object Defined Twice!"): which one a lookup finds depends
-// on the lookups before it.
+// on the lookups before it. A listed object without its section fails its list as well, with a
+// report line that names the object and the list.
 
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -118,7 +117,9 @@ private:
 
     BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
                         DWORD* progress, const ParameterRunFlag* pRunning);
-    BOOL ReadObject(WORD index, CObjectDictionary& dictionary, const ParameterRunFlag* pRunning);
+    // A listed object whose section is missing is reported with its list.
+    BOOL ReadObject(const char* listName, WORD index, CObjectDictionary& dictionary,
+                    const ParameterRunFlag* pRunning);
     // TRUE, with "Object Defined Twice!" reported, when the model holds two sections of the name.
     bool IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section);
     BOOL ReadRecord(CSection* section, WORD index, BYTE subNumber, CObjectDictionary& dictionary,
@@ -139,7 +140,11 @@ private:
     BOOL AddReadObject(CObjectDictionary& dictionary, const Entry& object, const ParameterRunFlag* pRunning);
 
     // A value that would read back changed is not written but reported, and the entry succeeds.
-    BOOL WriteEntryValue(const CObjectEntry& entry, const std::unordered_set<std::string>& sections);
+    BOOL WriteEntryValue(const CObjectEntry& entry);
+    // Marks each index for which one of the section names begins as the sections of its
+    // sub-objects do; an entry of sub-index 0 of an unmarked index goes into the object's
+    // section without a lookup of the sub-object's.
+    void MarkSubObjectSections(const CStringArray& names);
     // Header texts left unwritten (key, text), each reported as not exported; FALSE when there
     // are any, as the header keys are required.
     using RefusedTexts = std::vector<std::pair<std::string, std::string>>;
@@ -180,8 +185,9 @@ private:
     CSection* FindOrInsertSection(const std::string& name, const std::string& previousSectionName);
 
     std::unique_ptr<CIniFileParser> m_pModel;
-    // How often each section name stands in the model, taken as the dictionary's reading starts.
-    std::unordered_map<std::string, unsigned> m_sectionCounts;
+    // By index, whether a sub-object section of it may stand in the model; marked as the compact
+    // objects are expanded, kept while values are written, empty before.
+    std::vector<bool> m_subObjectSections;
     // Scratch entries of the object reader.
     CObjectEntry m_entry;
     CStructuredObjectEntry m_structuredEntry;

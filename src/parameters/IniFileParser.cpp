@@ -1,10 +1,12 @@
 #include "parameters/IniFileParser.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "core/AsciiDataConversion.h"
 #include "core/TextMatch.h"
+#include "platform/AsciiCase.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/MessageService.h"
@@ -32,18 +34,31 @@ BOOL WriteText(CFile* file, const std::string& text)
     return file->Write(text.data(), static_cast<UINT>(text.size())) ? TRUE : FALSE;
 }
 
-// A comment joins a lone CR and a lone LF when only blanks stood between them; written side by
-// side they would end the line. A blank between them reads back as the same comment.
 std::string CommentLine(const std::string& text)
 {
-    std::string line = ";";
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        line.push_back(text[i]);
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            line.push_back(' ');
-    }
-    return line + k_LineEnd;
+    return ";" + text + k_LineEnd;
+}
+
+// How many elements a lookup in file order looks at from the cursor on before it asks the index
+// of the sections: the cursor's own and the next section behind a few comments or empty lines.
+constexpr int k_FileOrderSteps = 8;
+
+// The bit of a key among a section's key marks: a hash of its letters with ASCII case folded.
+uint64_t KeyMark(const std::string& key)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : key)
+        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
+    return uint64_t{1} << (hash % 64);
+}
+
+// The key of a section name in the index: ASCII letters folded, as names are compared.
+std::string FoldedName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = LowerAscii(c);
+    return folded;
 }
 
 // From the cursor on, the first element that matches, wrapping to the head once; the cursor
@@ -144,6 +159,7 @@ CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::strin
 {
     auto line = std::make_unique<CSectionLine>(key, value);
     CSectionLine* added = line.get();
+    m_keyMarks |= KeyMark(key);
     if (afterLastLine)
     {
         for (auto it = m_elements.end(); it != m_elements.begin();)
@@ -172,6 +188,8 @@ CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
 
 BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
 {
+    if ((m_keyMarks & KeyMark(key)) == 0)
+        return FALSE;
     return FindNamed<CSectionLine, &CElement::IsLine>(m_elements, m_lineCursor, key, line);
 }
 
@@ -238,6 +256,8 @@ BOOL CIniFileParser::Restart()
     if (!m_fileAttached || !m_file)
         return FALSE;
     m_elements.clear();
+    m_sectionIndex.clear();
+    m_sectionIndexBuilt = false;
     m_errorText.clear();
     m_searchCursor = m_elements.end();
     m_lastReported = 0;
@@ -355,10 +375,7 @@ void CIniFileParser::ReadToken(TokenKind* kind, std::string* text, bool skipBlan
             if (next == '\n')
             {
                 text->push_back(next);
-                ++m_line;
-                m_column = 1;
-                *kind = TOKEN_NEW_LINE;
-                ReportProgress();
+                EndLine(kind);
                 return;
             }
             PushBackChars(1);
@@ -367,7 +384,8 @@ void CIniFileParser::ReadToken(TokenKind* kind, std::string* text, bool skipBlan
         return;
     }
     case '\n':
-        *kind = TOKEN_LINE_FEED;
+        // Files written on Linux end their lines in LF alone.
+        EndLine(kind);
         return;
     case ';':
         *kind = TOKEN_COMMENT;
@@ -399,13 +417,19 @@ void CIniFileParser::ReadToken(TokenKind* kind, std::string* text, bool skipBlan
     *kind = TOKEN_TEXT;
 }
 
+void CIniFileParser::EndLine(TokenKind* kind)
+{
+    ++m_line;
+    m_column = 1;
+    *kind = TOKEN_NEW_LINE;
+    ReportProgress();
+}
+
 void CIniFileParser::PushBackToken(TokenKind kind, const std::string& text)
 {
     DWORD count = 1;
-    if (kind == TOKEN_TEXT)
+    if (kind == TOKEN_TEXT || kind == TOKEN_NEW_LINE)
         count = static_cast<DWORD>(text.size());
-    else if (kind == TOKEN_NEW_LINE)
-        count = 2;
     else if (kind == TOKEN_END)
         count = 0;
     PushBackChars(count);
@@ -419,7 +443,6 @@ void CIniFileParser::ReportParseError(TokenKind kind, const std::string& text)
     {
     case TOKEN_NEW_LINE: what = "New Line"; break;
     case TOKEN_CARRIAGE_RETURN: what = "CarriageReturn"; break;
-    case TOKEN_LINE_FEED: what = "LineFeed"; break;
     case TOKEN_END: what = "End of file"; break;
     default: break;
     }
@@ -461,7 +484,7 @@ BOOL CIniFileParser::ParseFile()
         case TOKEN_END:
             return TRUE;
         default:
-            // Text before the first section and stray line ends stop the parse without a text.
+            // Text before the first section and a CR alone stop the parse without a text.
             return FALSE;
         }
     }
@@ -486,18 +509,11 @@ CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection
         return Rule::failed;
     }
     *section = AddSection(name);
-    // Whatever follows the "]" on its line is dropped; the line has to end.
-    for (;;)
-    {
+    // Whatever follows the "]" on its line is dropped; the end of the file ends the line too.
+    do
         ReadToken(&kind, &text, true);
-        if (kind == TOKEN_NEW_LINE)
-            return Rule::done;
-        if (kind == TOKEN_END)
-        {
-            ReportParseError(kind, text);
-            return Rule::failed;
-        }
-    }
+    while (kind != TOKEN_NEW_LINE && kind != TOKEN_END);
+    return Rule::done;
 }
 
 BOOL CIniFileParser::ParseSectionBody(CSection* section)
@@ -566,7 +582,7 @@ CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std
         while (kind != TOKEN_NEW_LINE && kind != TOKEN_END);
         return Rule::done;
     }
-    if (kind == TOKEN_NEW_LINE)
+    if (kind == TOKEN_NEW_LINE || kind == TOKEN_END)
     {
         section->AddLine(key, std::string(), FALSE);
         return Rule::done;
@@ -593,7 +609,9 @@ std::string CIniFileParser::ReadCommentText()
 
 CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
 {
-    return AppendElement<CSection>(m_elements, name);
+    CSection* added = AppendElement<CSection>(m_elements, name);
+    Indexed(std::prev(m_elements.end()));
+    return added;
 }
 
 CIniFileParser::CComment* CIniFileParser::AddComment(const std::string& text)
@@ -610,33 +628,61 @@ CIniFileParser::CSection* CIniFileParser::InsertSection(const std::string& name,
                                                         const std::string& previousSectionName)
 {
     CSection* previous = nullptr;
-    FindSection(previousSectionName, &previous);
-    return AddSectionAfter(name, previous);
+    if (!FindSection(previousSectionName, &previous))
+        return AddSectionAt(name, m_elements.end());
+    return AddSectionAt(name, FirstSectionNamed(previous->GetName()));
 }
 
 CIniFileParser::CSection* CIniFileParser::AddSectionAfter(const std::string& name, const CSection* section)
 {
-    auto created = std::make_unique<CSection>(name);
-    CSection* added = created.get();
     if (!section)
-    {
-        m_elements.push_front(std::move(created));
-        return added;
-    }
-    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
-    {
-        if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), section->GetName()))
-        {
-            m_elements.insert(std::next(it), std::move(created));
-            return added;
-        }
-    }
-    return nullptr;
+        return AddSectionAt(name, m_elements.end());
+    const auto after = FirstSectionNamed(section->GetName());
+    return after == m_elements.end() ? nullptr : AddSectionAt(name, after);
+}
+
+CIniFileParser::CSection* CIniFileParser::AddSectionAt(const std::string& name, Elements::iterator after)
+{
+    const auto at = after == m_elements.end() ? m_elements.begin() : std::next(after);
+    const auto added = m_elements.insert(at, std::make_unique<CSection>(name));
+    Indexed(added);
+    return static_cast<CSection*>(added->get());
 }
 
 BOOL CIniFileParser::FindSection(const std::string& name, CSection** section)
 {
-    return FindNamed<CSection, &CElement::IsSection>(m_elements, m_searchCursor, name, section);
+    if (m_elements.empty())
+        return FALSE;
+    if (m_searchCursor == m_elements.end())
+        m_searchCursor = m_elements.begin();
+    // In file order the section is the cursor's or the next one after it.
+    auto it = m_searchCursor;
+    int sections = 0;
+    for (int step = 0; step < k_FileOrderSteps && sections < 2 && it != m_elements.end(); ++step, ++it)
+    {
+        if (!(*it)->IsSection())
+            continue;
+        ++sections;
+        if (EqualNoCase((*it)->GetText(), name))
+        {
+            m_searchCursor = it;
+            if (section)
+                *section = static_cast<CSection*>(it->get());
+            return TRUE;
+        }
+    }
+    // Elsewhere: a name held once is found through the index; one held twice or more is searched
+    // for from the cursor on, so that the lookups before decide which of them it finds.
+    IndexSections();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
+    if (indexed == m_sectionIndex.end())
+        return FALSE;
+    if (indexed->second.count > 1)
+        return FindNamed<CSection, &CElement::IsSection>(m_elements, m_searchCursor, name, section);
+    m_searchCursor = indexed->second.section;
+    if (section)
+        *section = static_cast<CSection*>(m_searchCursor->get());
+    return TRUE;
 }
 
 BOOL CIniFileParser::GetPreviousSectionName(std::string* name)
@@ -667,17 +713,75 @@ BOOL CIniFileParser::GetPreviousSectionName(std::string* name)
 
 BOOL CIniFileParser::DeleteSection(const std::string& name)
 {
+    const auto it = FirstSectionNamed(name);
+    if (it == m_elements.end())
+        return FALSE;
+    if (m_searchCursor == it)
+        m_searchCursor = m_elements.end();
+    Unindexed(it);
+    m_elements.erase(it);
+    return TRUE;
+}
+
+size_t CIniFileParser::CountSections(const std::string& name)
+{
+    IndexSections();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
+    return indexed == m_sectionIndex.end() ? 0 : indexed->second.count;
+}
+
+void CIniFileParser::IndexSections()
+{
+    if (m_sectionIndexBuilt)
+        return;
+    m_sectionIndex.clear();
+    // Room for a section of every few lines, so that the table need not grow as it fills.
+    m_sectionIndex.reserve(m_elements.size() / 4);
+    m_sectionIndexBuilt = true;
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
-    {
-        if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), name))
-        {
-            if (m_searchCursor == it)
-                m_searchCursor = m_elements.end();
-            m_elements.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
+        if ((*it)->IsSection())
+            Indexed(it);
+}
+
+void CIniFileParser::Indexed(Elements::iterator section)
+{
+    if (!m_sectionIndexBuilt)
+        return;
+    SSectionPlace& place = m_sectionIndex[FoldedName((*section)->GetText())];
+    if (place.count++ == 0)
+        place.section = section;
+}
+
+void CIniFileParser::Unindexed(Elements::iterator section)
+{
+    if (!m_sectionIndexBuilt)
+        return;
+    const std::string& name = (*section)->GetText();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
+    if (indexed == m_sectionIndex.end())
+        return;
+    SSectionPlace& place = indexed->second;
+    if (--place.count == 0)
+        m_sectionIndex.erase(indexed);
+    else if (place.count == 1)
+        place.section =
+            std::find_if(m_elements.begin(), m_elements.end(), [&](const std::unique_ptr<CElement>& element) {
+                return element.get() != section->get() && element->IsSection() &&
+                       EqualNoCase(element->GetText(), name);
+            });
+}
+
+CIniFileParser::Elements::iterator CIniFileParser::FirstSectionNamed(const std::string& name)
+{
+    IndexSections();
+    const auto indexed = m_sectionIndex.find(FoldedName(name));
+    if (indexed == m_sectionIndex.end())
+        return m_elements.end();
+    if (indexed->second.count == 1)
+        return indexed->second.section;
+    return std::find_if(m_elements.begin(), m_elements.end(), [&name](const std::unique_ptr<CElement>& element) {
+        return element->IsSection() && EqualNoCase(element->GetText(), name);
+    });
 }
 
 BOOL CIniFileParser::GetSectionNames(const std::string& pattern, CStringArray* names) const

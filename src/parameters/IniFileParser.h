@@ -2,7 +2,9 @@
 // CIniFileParser reads a file in INI syntax into an editable model of sections, key lines,
 // comments and empty lines, gives typed access to the keys, and writes the model back in the
 // same order, so that a file read and written again keeps its layout (lines end in CR LF; text
-// runs lose their trailing blanks; what follows a value or a section's "]" is dropped).
+// runs lose their trailing blanks; what follows a value or a section's "]" is dropped). Lines
+// read end in CR LF or in LF alone, and the last one may have no end; both line ends count the
+// same lines and columns. A CR alone ends no line.
 //
 // The file is read through a buffer of 10,000 bytes and never held whole. The grammar runs in
 // loops, so neither the number of sections nor the number of lines deepens the stack. The first
@@ -11,11 +13,17 @@
 // messages, so the target's thread never blocks the parse.
 //
 // Section and key lookups go on from where the last one stopped and wrap around once, so that
-// reading a file's keys in file order costs one step per lookup. One parser serves one thread.
+// reading a file's keys in file order costs one step per lookup. A section looked up elsewhere
+// is found through an index of the sections by name, made at the first such lookup and kept
+// with every section added or deleted after it, as are the sections that an insertion or a
+// deletion names; a name that stands twice is still searched for from the last one found on.
+// One parser serves one thread.
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Collections.h"
 #include "platform/LocalTime.h"
@@ -44,9 +52,8 @@ public:
         TOKEN_SECTION_CLOSE = 3,   // "]"
         TOKEN_EQUALS = 4,          // "="
         TOKEN_TEXT = 5,            // a run of other characters, trailing white space cut off
-        TOKEN_NEW_LINE = 6,        // CR LF
+        TOKEN_NEW_LINE = 6,        // CR LF, or LF alone
         TOKEN_CARRIAGE_RETURN = 7, // CR without LF
-        TOKEN_LINE_FEED = 8,       // LF without CR
         TOKEN_END = 9,
     };
 
@@ -128,6 +135,9 @@ public:
     private:
         SectionElements m_elements;
         SectionElements::iterator m_lineCursor = m_elements.end();
+        // One bit for each key held, chosen by the key's letters without case: a key whose bit is
+        // clear is not held, and its lookup walks no lines.
+        uint64_t m_keyMarks = 0;
     };
 
     CIniFileParser();
@@ -159,6 +169,8 @@ public:
     // The name of the section before the last one found, wrapping to the last section.
     BOOL GetPreviousSectionName(std::string* name);
     BOOL DeleteSection(const std::string& name);
+    // How many sections have that name (compared without case).
+    size_t CountSections(const std::string& name);
     // The names of all sections in file order; with a pattern only those it matches.
     BOOL GetSectionNames(const std::string& pattern, CStringArray* names) const;
     const Elements& GetElements() const { return m_elements; }
@@ -212,6 +224,8 @@ private:
     bool ReadChar(char* c);
     void PushBackChars(DWORD count);
     void ReadToken(TokenKind* kind, std::string* text, bool skipBlanks);
+    // The line end just read: the next line begins.
+    void EndLine(TokenKind* kind);
     void PushBackToken(TokenKind kind, const std::string& text);
     void ReportParseError(TokenKind kind, const std::string& text);
 
@@ -221,6 +235,15 @@ private:
     Rule ParseKeyValueLine(TokenKind kind, const std::string& text, CSection* section);
     // The rest of a comment line after its ";", text runs joined as read.
     std::string ReadCommentText();
+
+    // A new section after the element, at the head for the list's end.
+    CSection* AddSectionAt(const std::string& name, Elements::iterator after);
+    // The first section of the name from the head; the list's end when there is none.
+    Elements::iterator FirstSectionNamed(const std::string& name);
+    // The index of the sections by name, made once; Indexed and Unindexed keep it.
+    void IndexSections();
+    void Indexed(Elements::iterator section);
+    void Unindexed(Elements::iterator section);
 
     bool FindLineValue(CSection* section, const std::string& key, const std::string** value);
     template <class T>
@@ -239,6 +262,15 @@ private:
     DWORD m_lastReported = 0;
     Elements m_elements;
     Elements::iterator m_searchCursor = m_elements.end();
+    // How many sections have a name, and the section when there is just one.
+    struct SSectionPlace
+    {
+        Elements::iterator section;
+        size_t count = 0;
+    };
+    // The sections by name, letter case folded; valid once built.
+    std::unordered_map<std::string, SSectionPlace> m_sectionIndex;
+    bool m_sectionIndexBuilt = false;
     std::unique_ptr<char[]> m_buffer;
     DWORD m_bufferCapacity = k_BufferCapacity;
     DWORD m_fillSize = 0;

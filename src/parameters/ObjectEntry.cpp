@@ -779,9 +779,20 @@ BOOL CObjectEntry::SetValueFromText(const std::string& text, BOOL showMessage)
     switch (type->kind)
     {
     case ValueKind::boolean:
+    {
         AllocateValue(1);
-        m_value[0] = EqualNoCase(text, "TRUE") ? 1 : 0;
+        if (EqualNoCase(text, "TRUE") || EqualNoCase(text, "FALSE"))
+        {
+            m_value[0] = EqualNoCase(text, "TRUE") ? 1 : 0;
+            return TRUE;
+        }
+        // Other tools write the byte itself.
+        UINT64 number = 0;
+        if (!CDataConversionHelper().StringToUInt64(text, &number, FALSE) || number > 1)
+            return FALSE;
+        m_value[0] = static_cast<BYTE>(number);
         return TRUE;
+    }
     case ValueKind::text:
         return SetValue(text.data(), static_cast<DWORD>(text.size()));
     case ValueKind::signedInteger:

@@ -223,7 +223,8 @@ public:
     BOOL HasSameValue(const CObjectEntry& other) const;
     // The value of the data type from its text (hexadecimal after "0x", else decimal). A rejected
     // number leaves a zero value of the type's size and fails; only an UNSIGNED16 entry explains
-    // the refusal in a message box, and only with showMessage set.
+    // the refusal in a message box, and only with showMessage set. A BOOLEAN takes "TRUE" or
+    // "FALSE" in any letter case, or the number 1 or 0; any other text is rejected.
     BOOL SetValueFromText(const std::string& text, BOOL showMessage = TRUE);
     BOOL GetValueText(std::string* text, INT32 format = FORMAT_ENTRY) const;
     // Chooses decimal or hexadecimal display from a value text such as "0x0064".

@@ -16,19 +16,20 @@ struct SLine
     size_t next = 0; // where the following line begins
 };
 
-// The line that begins at the position: up to a CR that an LF must follow, or to the end.
+// The line that begins at the position: up to a CR that an LF must follow, up to an LF alone (as
+// files written on Linux end their lines), or to the end.
 std::optional<SLine> ReadLine(std::string_view text, size_t at)
 {
     if (at >= text.size())
         return std::nullopt;
-    const size_t cr = text.find('\r', at);
+    const size_t stop = text.find_first_of("\r\n", at);
     size_t end = text.size(), next = text.size();
-    if (cr != std::string_view::npos)
+    if (stop != std::string_view::npos)
     {
-        if (cr + 1 >= text.size() || text[cr + 1] != '\n')
+        if (text[stop] == '\r' && (stop + 1 >= text.size() || text[stop + 1] != '\n'))
             return std::nullopt;
-        end = cr;
-        next = cr + 2;
+        end = stop;
+        next = stop + (text[stop] == '\r' ? 2 : 1);
     }
     const std::string_view line = text.substr(at, end - at);
     SLine result;
@@ -82,11 +83,11 @@ CIniFile::SLookup CIniFile::Lookup(const std::string& sectionPattern, const std:
     if (n == 0)
         return lookup;
 
-    // Where each header name would end: the next ']' or CR at or after each position, found in
-    // one pass, so that a text full of '[' costs no more than its length.
+    // Where each header name would end: the next ']' or line end at or after each position, found
+    // in one pass, so that a text full of '[' costs no more than its length.
     std::vector<size_t> stop(n + 1, n);
     for (size_t i = n; i-- > 0;)
-        stop[i] = text[i] == ']' || text[i] == '\r' ? i : stop[i + 1];
+        stop[i] = text[i] == ']' || text[i] == '\r' || text[i] == '\n' ? i : stop[i + 1];
 
     // Every '[' once, beginning just behind the current position and wrapping around.
     std::optional<size_t> section;

@@ -1,8 +1,9 @@
 #pragma once
 // Values out of INI-style text held in a file object (a firmware package's summary): a section
 // found by a name pattern, a key in it, the value as text, a 16-bit number or a date and time.
-// Lines end with CR LF; nothing is trimmed, so blanks around '=' belong to the key or the value;
-// the key ends at the first '=' and the value leaves out every further '='.
+// Lines end with CR LF or LF alone (a CR without LF ends the lookup); nothing is trimmed, so
+// blanks around '=' belong to the key or the value; the key ends at the first '=' and the value
+// leaves out every further '='.
 //
 // Each lookup starts its search for the section just behind where the last one left the file,
 // wrapping around at the end, and ends at the next line that begins a section: a key missing

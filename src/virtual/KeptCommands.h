@@ -74,6 +74,20 @@ public:
     {
         return KeptCommand::CopyReturned(Command(role), index, pBuffer, capacity);
     }
+    // After "InitiateSegmentedRead": a node over CANopen may answer expedited what fits into one
+    // answer, and then the bytes of the return parameter at dataIndex are the object (at most
+    // capacity of them go to the buffer, *pCount tells how many) and no transfer is open. False
+    // when the device opened the transfer.
+    bool TakeExpeditedRead(int dataIndex, void* pBuffer, DWORD capacity, DWORD* pCount) const
+    {
+        CCommandRoot* pInitiate = Command(k_InitiateSegmentedRead);
+        if (!pInitiate || pInitiate->GetReturnParameterLength(dataIndex) == 0)
+            return false;
+        const DWORD count = CopyReturned(k_InitiateSegmentedRead, dataIndex, pBuffer, capacity);
+        if (pCount)
+            *pCount = count;
+        return true;
+    }
 
 private:
     Commands m_commands;

@@ -113,6 +113,8 @@ BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD inde
     if (segments.AbortedBeforeStart(pErrorInfo) ||
         !DCS_InitiateSegmentedRead(call, nodeId, index, subIndex, pErrorInfo))
         return FALSE;
+    if (m_kept.TakeExpeditedRead(1, pBuffer, length, pCount))
+        return TRUE;
     return segments.Read(static_cast<BYTE*>(pBuffer), length, pCount, pErrorInfo);
 }
 

@@ -570,6 +570,45 @@ TEST_F(DriveApiTest, AFaultEntersTheErrorHistory)
     EXPECT_EQ(code, kNoData) << "no stale entry";
 }
 
+// The texts of the identity objects, read with a generous buffer as hosts read them: a text
+// that fits into one answer comes expedited, though the library began a segmented upload, and
+// is taken from that answer; a longer one comes in segments. The count is the text's length,
+// and the buffer behind it stays as it was.
+TEST_F(DriveApiTest, TextObjectsReadWithAGenerousBufferComeWhicheverWayTheDriveAnswers)
+{
+    drive.Objects().AddString(0x100A, 0, zsim::OdAccess::Const, "1.0", "Software version");
+    const struct
+    {
+        WORD index;
+        const char* text;
+    } cases[] = {{0x100A, "1.0"}, {0x1008, "ZUNA2"}, {0x100A, "1.0"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto bus = apitest::Bus().GetBus(0, 0);
+        bus->ClearTrace();
+        BYTE data[32];
+        std::memset(data, 0xEE, sizeof data);
+        DWORD read = 0;
+        DWORD code = kUntouched;
+        ASSERT_TRUE(VCM_GetObject(hDrive, c.index, 0, data, sizeof data, &read, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        const size_t length = std::strlen(c.text);
+        ASSERT_EQ(read, length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), c.text);
+        EXPECT_EQ(Bytes(data + length, data + sizeof data), Bytes(sizeof data - length, 0xEE));
+        if (length > 4)
+            continue;
+        // The upload's initiate and its expedited answer, and nothing after them.
+        std::vector<Bytes> frames;
+        for (const zsim::TraceEntry& entry : bus->Trace())
+            if (entry.frame.id == 0x600u + apitest::kDriveNode || entry.frame.id == 0x580u + apitest::kDriveNode)
+                frames.emplace_back(entry.frame.data.begin(), entry.frame.data.begin() + entry.frame.dlc);
+        EXPECT_EQ(frames, (std::vector<Bytes>{{0x40, 0x0A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00},
+                                              {0x47, 0x0A, 0x10, 0x00, '1', '.', '0', 0x00}}));
+    }
+}
+
 using NothingOpenTest = ApiTest;
 
 TEST_F(NothingOpenTest, DeviceCommandsBeforeAnyOpenLeaveTheCodeAsItWas)

@@ -96,6 +96,28 @@ protected:
         command.SetTimeout(300);
         return m_manager.ExecuteCommand(&command, handle, nullptr);
     }
+    // The family's device opened and the segmented read of the object initiated; null, with the
+    // failure noted, when either fails.
+    template <class Family> HANDLE OpenWithReadInitiated(const Family& family, WORD index)
+    {
+        const HANDLE handle = Open(family.device);
+        if(!handle)
+            return nullptr;
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(index);
+        if(!Run(*pInitiate, handle))
+        {
+            ADD_FAILURE() << "initiate: " << std::hex << ErrorOf(*pInitiate);
+            return nullptr;
+        }
+        return handle;
+    }
+    // The command run on another thread, which a lock left with this one would hold up.
+    BOOL RunOnAnotherThread(CCommandRoot& command, HANDLE handle)
+    {
+        auto other = std::async(std::launch::async, [&] { return Run(command, handle); });
+        EXPECT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        return other.get();
+    }
     std::vector<CanFrame> Sent() const { return CanOpenNetwork::Instance().GetSentFrames(0, 0); }
     std::vector<CanFrame> SentTo(uint32_t cobId) const
     {
@@ -567,11 +589,8 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
     for(const SSegmentedFamily& family : k_SegmentedFamilies)
     {
         SCOPED_TRACE(family.device);
-        const HANDLE handle = Open(family.device);
+        const HANDLE handle = OpenWithReadInitiated(family, 0x1008);
         ASSERT_NE(handle, nullptr);
-
-        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1008);
-        ASSERT_TRUE(Run(*pInitiate, handle)) << std::hex << ErrorOf(*pInitiate);
         std::string text;
         BYTE toggle = 0;
         for(int i = 0; i < 10; ++i, toggle ^= 1)
@@ -591,7 +610,7 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
             return Run(*pNext, handle);
         });
         ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        EXPECT_FALSE(other.get()) << "0x1000 is expedited: the segmented initiate refuses it";
+        EXPECT_TRUE(other.get()) << "0x1000 is answered expedited: the initiate takes it";
 
         // A node that answers with the wrong toggle is told so about the transfer's object.
         std::unique_ptr<CCommandRoot> pOpen = family.initiate(0x1008);
@@ -616,6 +635,54 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
     }
 }
 
+// A segmented upload whose last segment comes before the size its initiate answer indicated
+// fails: the node is told with the abort code of a length that does not match, which the
+// segment's command fails with and returns, and the locks are free.
+TEST_F(CanOpenTranslation, ASegmentedUploadEndingShortOfItsSizeFailsWithTheLengthAbort)
+{
+    const Bytes lengthAbort = {0x80, 0x08, 0x10, 0x00, 0x10, 0x00, 0x07, 0x06};
+    m_pDrive->SetUploadEndsAfter(14);
+    for(const SSegmentedFamily& family : k_SegmentedFamilies)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = OpenWithReadInitiated(family, 0x1008);
+        ASSERT_NE(handle, nullptr);
+        std::unique_ptr<CCommandRoot> pFirst = family.segment(0);
+        ASSERT_TRUE(Run(*pFirst, handle)) << std::hex << ErrorOf(*pFirst);
+        std::unique_ptr<CCommandRoot> pLast = family.segment(1);
+        EXPECT_FALSE(Run(*pLast, handle));
+        EXPECT_EQ(ErrorOf(*pLast), 0x06070010u);
+        EXPECT_EQ(Returned<DWORD>(*pLast, 0), 0x06070010u);
+        EXPECT_EQ(Data(SentTo(0x601).back()), lengthAbort);
+        EXPECT_TRUE(RunOnAnotherThread(*family.initiate(0x1000), handle));
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
+
+    // The controller's read that keeps the upload open counts its segments the same way.
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+    m_pController->SetUploadEndsAfter(14);
+    CCommand_DCS_Orim2 read(0x30010);
+    Set<WORD>(read, 0, 0);
+    Set<WORD>(read, 2, 0x1008);
+    Set<BYTE>(read, 3, 0);
+    EXPECT_FALSE(Run(read, handle));
+    ASSERT_EQ(Returned<DWORD>(read, 0), k_Error_Device_SegmentedTransferRequired);
+    for(const BYTE toggle : {0, 1})
+    {
+        CCommand_DCS_Orim2 segment(0x30014);
+        Set<BYTE>(segment, 0, toggle);
+        EXPECT_EQ(Run(segment, handle), toggle == 0) << std::hex << ErrorOf(segment);
+        if(toggle == 1)
+        {
+            EXPECT_EQ(Returned<DWORD>(segment, 0), 0x06070010u);
+        }
+    }
+    EXPECT_EQ(Data(SentTo(0x602).back()), lengthAbort);
+}
+
 namespace
 {
 // An object the node answers otherwise than the command asks for, in each family that names
@@ -626,16 +693,26 @@ struct SAnsweredOtherwise
     std::unique_ptr<CCommandRoot> (*read)(WORD index);     // "ReadObject"
     std::unique_ptr<CCommandRoot> (*initiate)(WORD index); // "InitiateSegmentedRead"
     DWORD readAbortCode; // told the node of a segmented answer to a read, and returned
-    bool initiateAborts; // an expedited answer to the initiate is aborted at the node
+    int initiateData;    // the initiate's return parameter "data"
 };
 
 const SAnsweredOtherwise k_AnsweredOtherwise[] = {
     {"ZUNA2", &DriveInitiate<CCommand_DCS_Zuna2, 0x20010>,
-     &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, false},
+     &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, 1},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x10>, &DriveInitiate<CCommand_DCS_Zuna, 0x12>,
-     0x08000000, false},
-    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, true},
+     0x08000000, 1},
+    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, 2},
 };
+
+// The frames of the bus with the identifier, both ways, as their bytes.
+std::vector<Bytes> TracedFrames(uint32_t cobId)
+{
+    std::vector<Bytes> frames;
+    for(const zsim::TraceEntry& entry : CanOpenNetwork::Instance().GetBus(0, 0)->Trace())
+        if(entry.frame.id == cobId)
+            frames.emplace_back(entry.frame.data.begin(), entry.frame.data.begin() + entry.frame.dlc);
+    return frames;
+}
 } // namespace
 
 TEST_F(CanOpenTranslation, EachFamilyEndsAnObjectAnsweredOtherwiseByItsOwnRule)
@@ -657,19 +734,31 @@ TEST_F(CanOpenTranslation, EachFamilyEndsAnObjectAnsweredOtherwiseByItsOwnRule)
                          BYTE(code >> 24)}));
         EXPECT_FALSE(m_pDrive->IsTransferOpen());
 
-        // 0x1000 is answered expedited: the segmented initiate refuses it.
-        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x1000);
-        EXPECT_FALSE(Run(*pInitiate, handle));
-        EXPECT_EQ(ErrorOf(*pInitiate), k_Error_Internal);
-        const Bytes last = Data(SentTo(0x601).back());
-        if(family.initiateAborts)
-        {
-            EXPECT_EQ(last, (Bytes{0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
-        }
-        else
-        {
-            EXPECT_EQ(last, (Bytes{0x40, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
-        }
+        m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
+    }
+}
+
+// CiA 301 lets a node answer expedited what fits into one answer, also where the client began
+// a segmented upload: the initiate of a segmented read then gives the object's bytes, as many
+// as the answer indicates, and ends the transfer (no abort, no lock left).
+TEST_F(CanOpenTranslation, AnInitiatedReadAnsweredExpeditedGivesTheObject)
+{
+    ASSERT_TRUE(DriveObjects().Poke(0x100A, 0, {'1', '.', '0'}));
+    for(const SAnsweredOtherwise& family : k_AnsweredOtherwise)
+    {
+        SCOPED_TRACE(family.device);
+        const HANDLE handle = Open(family.device);
+        ASSERT_NE(handle, nullptr);
+        CanOpenNetwork::Instance().GetBus(0, 0)->ClearTrace();
+
+        std::unique_ptr<CCommandRoot> pInitiate = family.initiate(0x100A);
+        ASSERT_TRUE(Run(*pInitiate, handle)) << std::hex << ErrorOf(*pInitiate);
+        EXPECT_EQ(Returned<DWORD>(*pInitiate, 0), 0u);
+        EXPECT_EQ(ReturnedOctets(*pInitiate, family.initiateData), (Bytes{'1', '.', '0'}));
+        EXPECT_EQ(TracedFrames(0x601), (std::vector<Bytes>{{0x40, 0x0A, 0x10, 0x00, 0, 0, 0, 0}}));
+        EXPECT_EQ(TracedFrames(0x581), (std::vector<Bytes>{{0x47, 0x0A, 0x10, 0x00, '1', '.', '0', 0}}));
+        EXPECT_FALSE(m_pDrive->IsTransferOpen());
+        EXPECT_TRUE(RunOnAnotherThread(*family.read(0x1000), handle));
         m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
     }
 }

@@ -390,6 +390,22 @@ protected:
         ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
         ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
     }
+    // The file's text with its first "from" turned into "to", imported; the run has started and
+    // leaves the drive untouched.
+    auto ImportBroken(const std::string& from, const std::string& to)
+    {
+        std::string broken = DcfText(table);
+        const size_t at = broken.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            broken.replace(at, from.size(), to);
+        WriteDisk(path, broken);
+        const auto result = w.Import(path);
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
+        EXPECT_FALSE(Restarted(w.world));
+        return result;
+    }
 
     CProcessWorld w{Target::Drive2OverCanOpen, "ZUNA2"};
     // A file of the drive's firmware: its version object, then the parameters.
@@ -447,31 +463,25 @@ TEST_F(DcfParameterImportTest, AMissingFileLeavesTheDriveAlone)
 // a file error that names the file, its code, and the drive untouched.
 TEST_F(DcfParameterImportTest, AnUnreportedBrokenStructureFailsAsABadFile)
 {
-    const std::string text = DcfText(table);
-    const std::pair<const char*, const char*> breaks[] = {
-        {"[OptionalObjects]", "[Optional]"}, // an object list missing
-        {"[3001]", "[3101]"},                // a listed object without its section
-    };
-    for (const auto& [from, to] : breaks)
-    {
-        SCOPED_TRACE(from);
-        std::string broken = text;
-        const size_t at = broken.find(from);
-        ASSERT_NE(at, std::string::npos);
-        broken.replace(at, std::string(from).size(), to);
-        WriteDisk(path, broken);
-        w.world.ClearJournals();
-        CLogLines log;
-        const auto result = w.Import(path);
-        ASSERT_TRUE(result.started);
-        EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-        EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
-        EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
-        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Parameter Import Report (" + path +
-                                                         "): Error Loading File: Failed Reading File"}));
-        EXPECT_TRUE(zuna2test::EntriesOf(w.world.Objects().Journal(), Kind::Write).empty());
-        EXPECT_FALSE(Restarted(w.world));
-    }
+    CLogLines log;
+    const auto result = ImportBroken("[OptionalObjects]", "[Optional]"); // an object list missing
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 1 " + path + " Failed Reading File"}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Parameter Import Report (" + path +
+                                                     "): Error Loading File: Failed Reading File"}));
+}
+
+// A listed object without its section is reported by the file layer: the run fails with the
+// report's line for that object as a bad file, and the drive stays untouched.
+TEST_F(DcfParameterImportTest, AListedObjectWithoutItsSectionFailsWithItsReportLine)
+{
+    const auto result = ImportBroken("[3001]", "[3101]");
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x10000021u); // "Bad File Content"
+    const auto reported = w.Reported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("object 4 3001:", 0), 0u) << reported[0];
 }
 
 // A ZPF file of the drive's objects, with the values as text.

@@ -239,7 +239,9 @@ TEST(DcfParameterFile, TextsThatDoNotParseReportTheParserAndThePath)
     const Case cases[] = {
         {"a syntax error", "[1000]\r\nParameterName=Device Type\r\n  broken line\r\n",
          "New Line detected! (Line 3/Column 14)"},
-        {"an LF-only file", "[1000]\nParameterName=Device Type\n", "End of file detected! (Line 1/Column 33)"},
+        // Lines ending in LF alone are counted as those ending in CR LF.
+        {"a syntax error in an LF-only file", "[1000]\nParameterName=Device Type\n  broken line\n",
+         "New Line detected! (Line 3/Column 14)"},
         {"text before the first section", "key=1\r\n[1000]\r\n", "Failed Parsing File"},
     };
     CTemporaryFolder folder;
@@ -439,6 +441,7 @@ TEST(DcfParameterFile, ObjectListsTheirKeysAndTheirFailures)
         std::vector<std::string> lists;
         bool ok;
         std::vector<std::string> indexes;
+        std::vector<std::string> reported;
     };
     const Case cases[] = {
         // Every index is read where it is listed, twice when listed twice; a gap in the keys is
@@ -446,20 +449,20 @@ TEST(DcfParameterFile, ObjectListsTheirKeysAndTheirFailures)
         {"lists in any order",
          {"[ManufacturerObjects]", "SupportedObjects=2", "1=0x1001", "[OptionalObjects]", "SupportedObjects=3",
           "1=0x2000", "3=0x2000", "[MandatoryObjects]", "SupportedObjects=1", "1=0x1000"},
-         true, {"1000", "2000", "2000", "1001"}},
+         true, {"1000", "2000", "2000", "1001"}, {}},
         {"a count far beyond the keys",
          {"[MandatoryObjects]", "SupportedObjects=4294967295", "1=0x1000", "[OptionalObjects]", "SupportedObjects=0",
           "[ManufacturerObjects]", "SupportedObjects=0"},
-         true, {"1000"}},
+         true, {"1000"}, {}},
         {"a listed object without its section",
          {"[MandatoryObjects]", "SupportedObjects=2", "1=0x1000", "2=0x1018", "[OptionalObjects]",
           "SupportedObjects=1", "1=0x1001", "[ManufacturerObjects]", "SupportedObjects=0"},
-         false, {"1000"}},
+         false, {"1000"}, {"object 4 0x1018   []  Object 0x1018 listed in [MandatoryObjects] has no section"}},
         {"a list without SupportedObjects",
          {"[MandatoryObjects]", "SupportedObjects=1", "1=0x1000", "[OptionalObjects]", "1=0x1001",
           "[ManufacturerObjects]", "SupportedObjects=0"},
-         false, {"1000"}},
-        {"a missing list", {"[MandatoryObjects]", "SupportedObjects=1", "1=0x1000"}, false, {"1000"}},
+         false, {"1000"}, {}},
+        {"a missing list", {"[MandatoryObjects]", "SupportedObjects=1", "1=0x1000"}, false, {"1000"}, {}},
     };
     for (const Case& c : cases)
     {
@@ -470,8 +473,69 @@ TEST(DcfParameterFile, ObjectListsTheirKeysAndTheirFailures)
         for (const std::string& object : read.objects)
             indexes.push_back(object.substr(0, 4));
         EXPECT_EQ(indexes, c.indexes);
-        EXPECT_TRUE(read.reported.empty());
+        EXPECT_EQ(read.reported, c.reported);
     }
+}
+
+// Small files as other tools write them: lines ending in LF alone, a last line without end,
+// BOOLEAN values as numbers; and a listed object without a section, which fails the list with a
+// report line that names it and its list.
+TEST(DcfParameterFile, FilesOfOtherToolsTheirLineEndsAndBooleanValues)
+{
+    const std::string lists =
+        "[MandatoryObjects]\nSupportedObjects=0\n[OptionalObjects]\nSupportedObjects=0\n"
+        "[ManufacturerObjects]\nSupportedObjects=1\n1=0x2000\n";
+    const auto boolean = [&](const char* value) {
+        return lists + "[2000]\nParameterName=Flag\nDataType=0x0001\nParameterValue=" + value + "\n";
+    };
+    const char* name = "2000sub0 Name|9|ro||0|0|ZUNA2";
+    const std::string nameObject = "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=ZUNA2\n";
+    const std::string failedFlag = "object 4 0x2000 0x00 Flag [] 0x00000000 Failed Reading Parameter!";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::vector<std::string> objects;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {"LF line ends, beginning with a section", lists + nameObject, true, {name}, {}},
+        {"LF line ends, beginning with a comment", ";written elsewhere\n" + lists + nameObject, true, {name}, {}},
+        {"LF line ends, beginning with an empty line", "\n" + lists + nameObject, true, {name}, {}},
+        {"a last line without end", lists + "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=ZUNA2",
+         true, {name}, {}},
+        {"BOOLEAN 1", boolean("1"), true, {"2000sub0 Flag|1|ro||0|0|TRUE"}, {}},
+        {"BOOLEAN 0", boolean("0"), true, {"2000sub0 Flag|1|ro||0|0|FALSE"}, {}},
+        {"BOOLEAN 0x01", boolean("0x01"), true, {"2000sub0 Flag|1|ro||0|0|TRUE"}, {}},
+        {"BOOLEAN true", boolean("true"), true, {"2000sub0 Flag|1|ro||0|0|TRUE"}, {}},
+        {"BOOLEAN 2", boolean("2"), false, {}, {failedFlag}},
+        {"BOOLEAN yes", boolean("yes"), false, {}, {failedFlag}},
+        // The objects listed after it are not read.
+        {"a listed object without its section",
+         "[MandatoryObjects]\nSupportedObjects=0\n[OptionalObjects]\nSupportedObjects=2\n1=0x6505\n2=0x2000\n"
+         "[ManufacturerObjects]\nSupportedObjects=0\n" + nameObject,
+         false, {}, {"object 4 0x6505   []  Object 0x6505 listed in [OptionalObjects] has no section"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SReadResult read = ReadObjects(c.text);
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.objects, c.objects);
+        EXPECT_EQ(read.reported, c.reported);
+    }
+
+    // Written back, a BOOLEAN is "TRUE" or "FALSE", and every line ends in CR LF.
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadDcf(file, boolean("1")));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, &k_Running));
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, &k_Running));
+    std::string expected = boolean("TRUE");
+    for (size_t at = expected.find('\n'); at != std::string::npos; at = expected.find('\n', at + 2))
+        expected.insert(at, "\r");
+    EXPECT_EQ(DcfBytes(file), expected);
 }
 
 TEST(DcfParameterFile, ReadingReportsItsProgressAndStopsWhereTheRunFlagIsCleared)
@@ -569,6 +633,37 @@ TEST(DcfParameterFile, WritingValuesExpandsCompactObjectsInPlace)
     EXPECT_EQ(DcfBytes(file), expanded);
     EXPECT_EQ(job.StatusTexts(),
               (std::vector<std::string>{"Writing ObjectDictionary to File", "Writing ObjectDictionary to File"}));
+}
+
+// A value of sub-index 0 goes into the section of that sub-object when the template has one,
+// whatever the case of its name and wherever it stands (also one just made from a compact
+// array), and into the object's section otherwise.
+TEST(DcfParameterFile, SubIndexZeroValuesGoIntoTheirSubObjectSectionWhereThereIsOne)
+{
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadDcf(file, DcfLines({"[2000]", "ParameterName=Plain", "DataType=0x0006", "[2001]", "SubNumber=1",
+                                        "[2001SUB0]", "ParameterName=Upper", "DataType=0x0005", "[2002]",
+                                        "ParameterName=Far", "DataType=0x0006", "[2003]", "CompactSubObj=1",
+                                        "ParameterName=C", "ObjectType=0x8", "DataType=0x0005", "[Z]",
+                                        "[2002sub0]", "ParameterName=Far", "DataType=0x0006"})));
+    CObjectDictionary dictionary;
+    const WORD types[] = {CObjectEntry::DT_UNSIGNED16, CObjectEntry::DT_UNSIGNED8, CObjectEntry::DT_UNSIGNED16,
+                          CObjectEntry::DT_UNSIGNED8};
+    for (WORD i = 0; i < 4; ++i)
+    {
+        CObjectEntry entry =
+            Entry(static_cast<WORD>(0x2000 + i), 0, "V", types[i], "rw", "", std::to_string(11 + i).c_str());
+        dictionary.AddEntry(&entry);
+    }
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_EQ(DcfBytes(file),
+              DcfLines({"[2000]", "ParameterName=Plain", "DataType=0x0006", "ParameterValue=0x000B", "[2001]",
+                        "SubNumber=1", "[2001SUB0]", "ParameterName=Upper", "DataType=0x0005", "ParameterValue=0x0C",
+                        "[2002]", "ParameterName=Far", "DataType=0x0006", "[2003]", "SubNumber=1",
+                        "ParameterName=C", "ObjectType=8", "", "[2003sub0]",
+                        "ParameterName=Internal Object Number of Entries", "ObjectType=7", "DataType=0x0005",
+                        "AccessType=ro", "DefaultValue=0", "PDOMapping=0", "ParameterValue=0x0E", "", "[Z]",
+                        "[2002sub0]", "ParameterName=Far", "DataType=0x0006", "ParameterValue=0x000D"}));
 }
 
 TEST(DcfParameterFile, ValuesWithoutTheirSectionAndCompactObjectsThatCannotExpand)

@@ -93,19 +93,20 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
         {"CR alone after a value", "[S]\r\nk=v\rw\r\n", true, "[S]\r\nk=v\r\n", ""},
         {"comment runs lose their trailing blanks", ";  a = b \r\n[S]\r\n;[x] ; y\r\n", true,
          ";  a= b\r\n[S]\r\n;[x]; y\r\n", ""},
-        {"LF-only file opening with a comment is one comment", ";c\n[A]\nx=1\n", true, ";c\n[A]\nx=1\n\r\n", ""},
-        {"LF-only file opening with a section", "[A]\nx=1\n", false, "[A]\r\n",
-         "End of file detected! (Line 1/Column 8)"},
-        {"LF-only file opening with an empty line", "\n[A]\n", false, "", ""},
-        {"last section header without line end", "[S]", false, "[S]\r\n", "End of file detected! (Line 1/Column 3)"},
+        // Files written on Linux: LF alone ends a line as CR LF does; the writer keeps CR LF.
+        {"LF-only file opening with a comment", ";c\n[A]\nx=1\n", true, ";c\r\n[A]\r\nx=1\r\n", ""},
+        {"LF-only file opening with a section", "[A]\nx=1\n", true, "[A]\r\nx=1\r\n", ""},
+        {"LF-only file opening with an empty line", "\n[A]\n", true, "\r\n[A]\r\n", ""},
+        {"line ends of both kinds", "[A]\r\nx=1\n\n;c\r\n[B]\ny=2", true, "[A]\r\nx=1\r\n\r\n;c\r\n[B]\r\ny=2\r\n", ""},
+        {"last section header without line end", "[S]", true, "[S]\r\n", ""},
         {"header line not closed", "[S\r\n", false, "", "New Line detected! (Line 1/Column 3)"},
         {"header without name", "[]\r\n", false, "", "Bad Symbol detected! (Line 1/Column 2): ']'"},
         // White space other than blanks and tabs trims to nothing: no name, no key.
         {"header named by vertical tabs", "[\v\v]\r\n", false, "", "Bad Symbol detected! (Line 1/Column 2): ''"},
         {"key of vertical tabs", "[A]\r\n\v\t\v=r\r\n", false, "[A]\r\n",
          "Bad Symbol detected! (Line 2/Column 1): ''"},
-        {"stray LF inside a section", "[A]\r\n\nx=1\r\n", false, "[A]\r\n", "LineFeed detected! (Line 2/Column 1)"},
-        {"stray LF at the top level", "\r\n\n[A]\r\n", false, "\r\n", ""},
+        {"LF after CR LF inside a section", "[A]\r\n\nx=1\r\n", true, "[A]\r\n\r\nx=1\r\n", ""},
+        {"LF after CR LF at the top level", "\r\n\n[A]\r\n", true, "\r\n\r\n[A]\r\n", ""},
         {"CR alone inside a section", "[A]\r\n\rx=1\r\n", false, "[A]\r\n",
          "CarriageReturn detected! (Line 2/Column 1)"},
         {"key line without =", "[A]\r\nx=1\r\n  key\r\n[B]\r\n", false, "[A]\r\nx=1\r\n",
@@ -113,12 +114,12 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
         {"key line followed by ]", "[A]\r\nkey]\r\n", false, "[A]\r\n",
          "Bad Symbol detected! (Line 2/Column 4): ']'"},
         {"key line with ==", "[A]\r\nkey==1\r\n", false, "[A]\r\n", "Bad Symbol detected! (Line 2/Column 5): '='"},
-        {"key line ending at =", "[A]\r\nkey=", false, "[A]\r\n", "End of file detected! (Line 2/Column 4)"},
+        {"key line ending at =", "[A]\r\nkey=", true, "[A]\r\nkey=\r\n", ""},
+        {"last key line without =", "[A]\r\nkey", false, "[A]\r\n", "End of file detected! (Line 2/Column 1)"},
         {"text before the first section", "x=1\r\n[A]\r\n", false, "", ""},
         {"] at the top level", "]\r\n", false, "", ""},
-        // Joined, the CR and the LF would end the comment's line: a blank keeps them apart.
-        {"comment joining a lone CR and a lone LF", ";a\r \n\r\n[S]\r\n;\r\t\nb\r\n", true,
-         ";a\r \n\r\n[S]\r\n;\r \nb\r\n", ""},
+        // A CR alone ends no line: a comment keeps it.
+        {"comment holding a lone CR", ";a\r b\r\n[S]\r\n;\r\n", true, ";a\r b\r\n[S]\r\n;\r\n", ""},
     };
     for (const Case& c : cases)
     {
@@ -137,6 +138,34 @@ TEST(IniFileParser, TextsTheirModelAndTheirErrors)
     }
 }
 
+// A file whose lines end in LF alone reads as the same file with CR LF: the same model, or the
+// same error at the same line and column.
+TEST(IniFileParser, LineEndsOfEitherKindCountTheSameLinesAndColumns)
+{
+    const char* texts[] = {
+        ";top\r\n\r\n[A]\r\nx = 1 ; c\r\n\r\n[B]\r\ny=2\r\n",
+        "[A]\r\nx=1\r\n  key\r\n[B]\r\n",
+        "[A]\r\nx=1\r\n\r\nkey]\r\n",
+        "[A]\r\n;c\r\nkey==1\r\n",
+        "[A]\r\nx=1\r\n[B\r\n",
+        "[A]\r\nx=1\r\n\rx=1\r\n",
+    };
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        std::string lf = text;
+        for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+            lf.erase(at, 1);
+        ParsedFile crlf(text);
+        ParsedFile alone(lf);
+        // All but the first hold an error.
+        EXPECT_EQ(crlf.ok, text == texts[0]);
+        EXPECT_EQ(alone.ok, crlf.ok);
+        EXPECT_EQ(alone.error, crlf.error);
+        EXPECT_EQ(alone.Written(), crlf.Written());
+    }
+}
+
 // The writers' test of a value against what the reader makes of the key line holding it.
 TEST(IniFileParser, ValuesThatReadBackUnchanged)
 {
@@ -147,7 +176,7 @@ TEST(IniFileParser, ValuesThatReadBackUnchanged)
     } cases[] = {
         {"gain 5", true},     {"", true},         {"\vlead", true},   {"a=b", false},      {"gain; tuned", false},
         {" lead blank", false}, {"\tlead", false}, {"trail ", false}, {"trail\f", false}, {"x[1]", false},
-        {"a]b", false},       {"a\rb", false},    {"a\nb", false},
+        {"a]b", false},       {"a\rb", false},    {"a\nb=1", false},
     };
     for (const auto& c : cases)
     {
@@ -261,6 +290,54 @@ TEST(IniFileParser, SectionLookupsInAnyOrderAndEdits)
     parser.AddEmptyLine();
     EXPECT_EQ(parsed.Written(),
               "[Zero]\r\n;head\r\n[One]\r\n[Three]\r\n[Two and a half]\r\n[Four]\r\n;tail\r\n\r\n");
+}
+
+// Sections looked up out of order are found through an index by name, which every insertion
+// and deletion keeps; a name that stands twice is still found from the last lookup on, and an
+// insertion or a deletion still takes the first of them from the head.
+TEST(IniFileParser, LookupsOutOfOrderFollowEveryEdit)
+{
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+    {
+        text += FormatString("[S%d]\r\nn=%d\r\n", i, i);
+        if (i == 0 || i == 8)
+            text += FormatString("[Dup]\r\nafter=S%d\r\n", i);
+    }
+    ParsedFile parsed(text);
+    ASSERT_TRUE(parsed.ok);
+    CIniFileParser& parser = parsed.parser;
+    const auto valueIn = [&](const char* section, const char* key) {
+        std::string value;
+        return parser.GetKeyValue(section, key, &value) ? value : std::string("-");
+    };
+    EXPECT_EQ(valueIn("s7", "n"), "7");
+    EXPECT_EQ(valueIn("S2", "n"), "2");
+    EXPECT_EQ(valueIn("Dup", "after"), "S8");
+    EXPECT_EQ(valueIn("S0", "n"), "0");
+    EXPECT_EQ(valueIn("Dup", "after"), "S0");
+
+    ASSERT_NE(parser.InsertSection("New", "S3"), nullptr);
+    EXPECT_TRUE(parser.DeleteSection("S5"));
+    EXPECT_TRUE(parser.DeleteSection("dup"));
+    CIniFileParser::CSection* seven = nullptr;
+    ASSERT_TRUE(parser.FindSection("S7", &seven));
+    ASSERT_NE(parser.AddSectionAfter("After7", seven), nullptr);
+    parser.AddSection("Tail");
+    for (const char* name : {"Tail", "After7", "S9", "New", "S0", "Dup", "S1"})
+    {
+        SCOPED_TRACE(name);
+        CIniFileParser::CSection* section = nullptr;
+        ASSERT_TRUE(parser.FindSection(name, &section));
+        EXPECT_TRUE(EqualNoCase(section->GetName(), name));
+    }
+    EXPECT_EQ(valueIn("Dup", "after"), "S8");
+    EXPECT_FALSE(parser.FindSection("S5", nullptr));
+    EXPECT_TRUE(parser.DeleteSection("New"));
+    EXPECT_FALSE(parser.FindSection("New", nullptr));
+    CStringArray names;
+    parser.GetSectionNames("", &names);
+    EXPECT_EQ(names, (CStringArray{"S0", "S1", "S2", "S3", "S4", "S6", "S7", "After7", "S8", "Dup", "S9", "Tail"}));
 }
 
 TEST(IniFileParser, SettersKeepLinesInPlaceAndAddAfterTheLastKey)

@@ -81,7 +81,12 @@ TEST(ObjectEntry, ValueTextsPerTypeAndFormat)
         {CObjectEntry::DT_INTEGER32, "-100000", true, {0x60, 0x79, 0xFE, 0xFF}, "-100000", "0xFFFE7960"},
         {CObjectEntry::DT_UNSIGNED32, "4294967295", true, {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295", "0xFFFFFFFF"},
         {CObjectEntry::DT_BOOLEAN, "true", true, {0x01}, "TRUE", "TRUE"},
-        {CObjectEntry::DT_BOOLEAN, "yes", true, {0x00}, "FALSE", "FALSE"},
+        {CObjectEntry::DT_BOOLEAN, "False", true, {0x00}, "FALSE", "FALSE"},
+        // A number 0 or 1, as other tools write the byte; any other text is refused.
+        {CObjectEntry::DT_BOOLEAN, "1", true, {0x01}, "TRUE", "TRUE"},
+        {CObjectEntry::DT_BOOLEAN, "0x00", true, {0x00}, "FALSE", "FALSE"},
+        {CObjectEntry::DT_BOOLEAN, "yes", false, {0x00}, "FALSE", "FALSE"},
+        {CObjectEntry::DT_BOOLEAN, "2", false, {0x00}, "FALSE", "FALSE"},
         {CObjectEntry::DT_VISIBLE_STRING, "ZUNA2 \xB5s", true, {'Z', 'U', 'N', 'A', '2', ' ', 0xB5, 's'},
          "ZUNA2 \xB5s", "ZUNA2 \xB5s"},
         // A number the converter refuses leaves a zero value of the type's size.

@@ -82,6 +82,12 @@ TEST(IniFile, KeysValuesAndSectionPatterns)
         // ... but a '[' inside a line ends nothing.
         {"[Files]\r\nFile0=a[1].bin\r\nFile1=b\r\n", "Files", "File1", "b"},
         {"", "S", "k", std::nullopt},
+        // Summaries written on Linux end their lines in LF alone, also mixed with CR LF.
+        {"[Header]\nDate=01.02.2010 10.20\n[Version]\nSoftwareVersion=0x2126\n", "Version", "SoftwareVersion",
+         "0x2126"},
+        {"[Version]\nSoftwareVersion=1\n[Other]\nHardwareVersion=2\n", "Version", "HardwareVersion", std::nullopt},
+        {"[S]\na=1\r\nb=2\n", "S", "b", "2"},
+        {"[S\n]\nk=1\n", "S", "k", std::nullopt},
     };
     for (const Case& c : cases)
     {

@@ -152,18 +152,21 @@ TEST_P(Zuna2ObjectAccessTest, FourBytesGoExpeditedFiveSegmentedWhateverTheObject
 
     world->Objects().ClearJournal();
     auto segmented = GetObject(0x1000, 0, 5);
-    if (OverCanOpen())
-    {
-        // The SDO server answers a 4-byte object expedited where a segmented upload was begun.
-        EXPECT_FALSE(world->Run(segmented));
-        EXPECT_EQ(ErrorOf(segmented), k_Error_Internal);
-        ExpectHandleFree();
-        return;
-    }
     ASSERT_TRUE(world->Run(segmented)) << std::hex << ErrorOf(segmented);
     EXPECT_EQ(Returned<DWORD>(segmented, 1), 4u);
     EXPECT_EQ(ReturnedBytes(segmented, 0), (Bytes{0x92, 0x01, 0x02, 0x00, 0x00}));
-    EXPECT_EQ(SegmentSizes(world->DriveJournal(), Kind::ReadSegment), (std::vector<size_t>{4}));
+    // The SDO server answers a 4-byte object expedited where a segmented upload was begun: the
+    // answer is the object, and no transfer is left open.
+    EXPECT_EQ(SegmentSizes(world->DriveJournal(), Kind::ReadSegment),
+              OverCanOpen() ? std::vector<size_t>{} : std::vector<size_t>{4});
+    EXPECT_TRUE(EntriesOf(world->DriveJournal(), Kind::Abort).empty());
+    ExpectHandleFree();
+
+    // The next long read of a longer object comes in segments again.
+    auto whole = GetObject(k_LongObject, 0, 300);
+    ASSERT_TRUE(world->Run(whole)) << std::hex << ErrorOf(whole);
+    EXPECT_EQ(ReturnedBytes(whole, 0), Pattern(300));
+    EXPECT_EQ(Returned<DWORD>(whole, 1), 300u);
 }
 
 TEST_P(Zuna2ObjectAccessTest, TheAbortFlagStopsASegmentedTransfer)

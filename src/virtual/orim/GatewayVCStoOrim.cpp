@@ -167,6 +167,8 @@ BOOL CGatewayVCStoOrim::ReadObject(const SDeviceCall& call, const SObjectAddress
               {3, &address.nodeId, 1}},
              pErrorInfo))
         return FALSE;
+    if (m_kept.TakeExpeditedRead(2, pBuffer, length, pCount))
+        return TRUE;
     DWORD declared = 0;
     m_kept.CopyReturned(k_InitiateSegmentedRead, 1, &declared, sizeof(declared));
     return segments.Read(static_cast<BYTE*>(pBuffer), std::min(declared, length), pCount,
