@@ -38,8 +38,7 @@ public:
     bool GetAttribute(LPCSTR name, std::string& text);
     bool GetAttributeBool(LPCSTR name, BOOL& value);
     // A number in the width of the output's integer type: the body of the readers of fixed
-    // widths below (GetAttributeInt16, which no reader here needs, is GetAttributeDecimal of a
-    // WORD).
+    // widths below (GetAttributeInt16, which nothing calls, is GetAttributeDecimal of a WORD).
     template <class T>
     bool GetAttributeDecimal(LPCSTR name, T& value)
     {
