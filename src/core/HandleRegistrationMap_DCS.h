@@ -30,6 +30,8 @@ private:
     friend class CHandleRegistrationMap_DCS;
 };
 
+// The key table's GetHandleRegistrationMap and ReleaseHandleRegistrationMap are this map's GetMap
+// and ReleaseMap.
 class CHandleRegistrationMap_DCS
     : public THandleRegistrationMapOfObject<CHandleRegistration_DCS, CDeviceBase,
                                             CProtocolStackManagerBase>,

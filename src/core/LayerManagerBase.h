@@ -391,6 +391,12 @@ public:
                               CErrorInfo* pErrorInfo);
     virtual BOOL CloseDevice(HANDLE handle, HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo);
+    // The same as the virtual command set layer calls it: the protocol stack handle, and the
+    // interface port below it, close with the device handle when nothing else uses them.
+    BOOL CloseDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo)
+    {
+        return CloseDeviceAndProtocolStack(handle, pErrorInfo);
+    }
     // Whether a device handle runs over the protocol-stack handle; FALSE in the base.
     virtual BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle);
     virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);

@@ -57,28 +57,36 @@ public:
     using CLayerManagerBaseOfMap<TLayerBase, TMap>::CLayerManagerBaseOfMap;
 
 protected:
-    // The course of the Init forms: the prototype that find(name) gives, or the new one that
-    // make(name) gives (null: unknownName, a name no class has); then init(prototype). A new
-    // prototype is handed to keep only when init went well. An empty name fails, reporting
-    // nothing.
-    template <class Find, class Make, class Init, class Keep>
-    BOOL InitPrototypeOfName(const std::string& name, DWORD unknownName, CErrorInfo* pErrorInfo,
-                             Find&& find, Make&& make, Init&& init, Keep&& keep)
+    // Find-or-create of a prototype by name, the body of the managers' CreateDeviceByName,
+    // CreateProtocolStackByName and CreateVirtualDeviceByName: the prototype that find(name)
+    // gives, else the new one that make(name) gives (null: unknownName, a name no class has),
+    // handed out in *pCreated for the caller to keep. Null, reporting nothing, for an empty
+    // name.
+    template <class TPrototype, class Find, class Make>
+    TPrototype* FindOrMakePrototype(const std::string& name, DWORD unknownName,
+                                    std::unique_ptr<TPrototype>* pCreated, CErrorInfo* pErrorInfo,
+                                    Find&& find, Make&& make)
     {
         if (name.empty())
-            return FALSE;
-        auto* pPrototype = find(name);
-        decltype(make(name)) pNew;
+            return nullptr;
+        if (TPrototype* pFound = find(name))
+            return pFound;
+        *pCreated = make(name);
+        if (!*pCreated)
+            this->SetError(unknownName, pErrorInfo);
+        return pCreated->get();
+    }
+
+    // The course of the Init forms: the prototype that create(name, &created) gives (one of the
+    // find-or-creates above; a new one in created), then init(prototype). A new prototype is
+    // handed to keep only when init went well. Without a prototype it fails.
+    template <class TPrototype, class Create, class Init, class Keep>
+    BOOL InitPrototypeOfName(const std::string& name, Create&& create, Init&& init, Keep&& keep)
+    {
+        std::unique_ptr<TPrototype> pNew;
+        TPrototype* pPrototype = create(name, &pNew);
         if (!pPrototype)
-        {
-            pNew = make(name);
-            if (!pNew)
-            {
-                this->SetError(unknownName, pErrorInfo);
-                return FALSE;
-            }
-            pPrototype = pNew.get();
-        }
+            return FALSE;
         const BOOL result = init(*pPrototype);
         if (result && pNew)
             keep(std::move(pNew));

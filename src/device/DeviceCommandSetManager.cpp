@@ -72,18 +72,29 @@ CDeviceBase_DCS* CDeviceCommandSetManager::FindDevice(const std::string& deviceN
     return nullptr;
 }
 
+CDeviceBase_DCS* CDeviceCommandSetManager::CreateDeviceByName(
+    const std::string& deviceName, std::unique_ptr<CDeviceBase_DCS>* pCreated,
+    CErrorInfo* pErrorInfo)
+{
+    CDeviceBase_DCS* pDevice = FindOrMakePrototype(
+        deviceName, k_Error_BadDeviceName, pCreated, pErrorInfo,
+        [&](const std::string& name) { return FindDevice(name); },
+        [](const std::string& name) { return NewOfExactName(k_DeviceClasses, name); });
+    if (pDevice)
+        pDevice->SetId(m_instanceKey);
+    return pDevice;
+}
+
 template <class Init>
 BOOL CDeviceCommandSetManager::InitDeviceWith(const std::string& deviceName,
                                               CErrorInfo* pErrorInfo, Init&& init)
 {
-    return InitPrototypeOfName(
-        deviceName, k_Error_BadDeviceName, pErrorInfo,
-        [&](const std::string& name) { return FindDevice(name); },
-        [](const std::string& name) { return NewOfExactName(k_DeviceClasses, name); },
-        [&](CDeviceBase_DCS& device) {
-            device.SetId(m_instanceKey);
-            return init(device);
+    return InitPrototypeOfName<CDeviceBase_DCS>(
+        deviceName,
+        [&](const std::string& name, std::unique_ptr<CDeviceBase_DCS>* pCreated) {
+            return CreateDeviceByName(name, pCreated, pErrorInfo);
         },
+        init,
         [&](std::unique_ptr<CDeviceBase_DCS> pNew) {
             std::lock_guard<CCriticalSection> guard(m_managerLock);
             m_devices.push_back(std::move(pNew));

@@ -125,6 +125,12 @@ private:
     // prototype), FALSE when it reported no prototype.
     template <class Select>
     BOOL SelectOnDevice(const std::string& deviceName, CErrorInfo* pErrorInfo, Select&& select);
+    // The prototype of that name, else a new one in *pCreated (not yet in the list), either
+    // given the manager's instance key; null for an empty name (nothing reported) or a name no
+    // device has (0x10000005).
+    CDeviceBase_DCS* CreateDeviceByName(const std::string& deviceName,
+                                        std::unique_ptr<CDeviceBase_DCS>* pCreated,
+                                        CErrorInfo* pErrorInfo);
     // The shared steps of the four InitDevice forms.
     template <class Init>
     BOOL InitDeviceWith(const std::string& deviceName, CErrorInfo* pErrorInfo, Init&& init);

@@ -94,7 +94,9 @@ protected:
     using NamePath = std::vector<std::string>;
     // Walks the selections depth first, in candidate order: SelectNames lists the names of the
     // level below the path chosen so far (FALSE leaves that branch out), PreferredName names the
-    // one tried first there, and each path of NameLevels() names goes to AddCandidatesAt.
+    // one tried first there, and each path of NameLevels() names goes to AddCandidatesAt. The
+    // searches' EnumDevices, EnumProtocolStacks, EnumInterfaces and EnumPorts are its levels;
+    // EnumBaudrates is AddPortCandidates.
     void WalkNames();
     virtual size_t NameLevels() const = 0;
     virtual BOOL SelectNames(const NamePath& path, CStringArray* pNames) const = 0;

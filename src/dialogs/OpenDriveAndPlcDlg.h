@@ -30,7 +30,8 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM w, LPARAM l, LRESULT* result) override;
 
 private:
-    // FALSE when the list has no current item, which leaves the choice as it was.
+    // FALSE when the list has no current item, which leaves the choice as it was. The name
+    // list's handler of both twins: OnSelEndOkDriveName and OnSelEndOkPlcName.
     BOOL OnSelEndOkName();
     BOOL OnSelEndOkNodeId();
 

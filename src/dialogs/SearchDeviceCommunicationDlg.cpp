@@ -157,7 +157,7 @@ void CSearchDeviceCommunicationDlg::AddGatewayCandidate(const std::string& virtu
     pCandidate->SetDevice(nullptr, virtualDevice, device, 0);
     pCandidate->SetGateway(hGateway, stack, gateway);
     pCandidate->SetGatewayBaudrateAndTimeout(baudrate, timeout);
-    if (!IsExcludedCandidate(*pCandidate))
+    if (!IsExcludedGatewayCandidate(*pCandidate))
         m_candidates.push_back(std::move(pCandidate));
 }
 

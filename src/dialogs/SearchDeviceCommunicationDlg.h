@@ -47,6 +47,12 @@ private:
     // The one candidate behind the wanted gateway, when these names lead to it.
     void AddGatewayCandidate(const std::string& virtualDevice, const std::string& device, const std::string& stack,
                              const std::string& gateway);
+    // The gateway candidate's filter: the comparison of every candidate, which takes in its
+    // gateway names.
+    bool IsExcludedGatewayCandidate(const CDriveCommunicationSetting& candidate) const
+    {
+        return IsExcludedCandidate(candidate);
+    }
 
     BOOL m_gatewayProtocolStackRow = TRUE;
     BOOL m_gatewayDeviceRow = TRUE;

@@ -8,14 +8,15 @@
 
 namespace
 {
-// The levels of the tree below the virtual device, down to the port.
+// The levels of the tree below the virtual device, down to the port: each the level of one of
+// the tree builders, which InitSettings carries out.
 enum ETreeLevel
 {
-    treeVirtualDevice,
-    treeDevice,
-    treeProtocolStack,
-    treeInterface,
-    treePort,
+    treeVirtualDevice, // InitVirtualDeviceSettings: the devices of the virtual device
+    treeDevice,        // InitDeviceSettings: the protocol stacks of the device
+    treeProtocolStack, // InitProtocolStackSettings: the interfaces of the stack
+    treeInterface,     // InitInterfaceSettings: the ports of the interface
+    treePort,          // InitPortSettings: the port's record with its baud rates
     treeLevelCount
 };
 using TreeNames = std::string[treeLevelCount];
@@ -45,6 +46,14 @@ CStringArray NamesBelow(CVirtualCommandSet_Manager& manager, const TreeNames& na
 
 // The selection queries get no error information and their results are not read: a failed
 // query offers nothing, like an empty one.
+void CVirtualCommandSet_DialogManager::InitVirtualDeviceSettings(CVirtualCommandSet_Manager& manager,
+                                                                 CDeviceSettingsList& tree,
+                                                                 const std::string& virtualDeviceName) const
+{
+    TreeNames names = {virtualDeviceName};
+    InitSettings(manager, tree, names, treeVirtualDevice);
+}
+
 void CVirtualCommandSet_DialogManager::InitSettings(CVirtualCommandSet_Manager& manager, CDeviceSettingsList& tree,
                                                     TreeNames& names, int level) const
 {
@@ -78,10 +87,7 @@ HANDLE CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Manage
         return nullptr;
     CDeviceSettingsList tree;
     for (const std::string& virtualDeviceName : virtualDeviceNames)
-    {
-        TreeNames names = {virtualDeviceName};
-        InitSettings(*pManager, tree, names, treeVirtualDevice);
-    }
+        InitVirtualDeviceSettings(*pManager, tree, virtualDeviceName);
     std::string virtualDeviceName, deviceName, protocolStackName, interfaceName, portName;
     ULONGLONG baudrate = 0, timeout = m_timeout;
     {

@@ -39,6 +39,9 @@ private:
                           const std::string& virtualDeviceName, const CStringArray& deviceNames,
                           HANDLE hCommunication, CErrorInfo* pErrorInfo);
 
+    // The records of the virtual device and everything the manager offers below it.
+    void InitVirtualDeviceSettings(CVirtualCommandSet_Manager& manager, CDeviceSettingsList& tree,
+                                   const std::string& virtualDeviceName) const;
     // The tree builder: appends the records below the names down to this level (the virtual
     // device first), or one of these names alone where the level offers nothing below it; a
     // port's record gets its baud rates. The names below the level are overwritten.

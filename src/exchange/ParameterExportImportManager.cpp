@@ -206,27 +206,42 @@ DWORD CParameterExportImportManager::CheckFiles(EProcessKind kind, const std::st
     return 0;
 }
 
-BOOL CParameterExportImportManager::StartFromDialog(EProcessKind kind, CParameterExportImportProgressDlg* pDialog,
-                                                    const std::string& fileName, const std::string& targetFileName,
-                                                    BOOL showMessages)
+BOOL CParameterExportImportManager::StartExport(const std::string& fileName, BOOL showMessages)
+{
+    return StartProcess(EXPORT, fileName, {}, showMessages);
+}
+
+BOOL CParameterExportImportManager::StartImport(const std::string& fileName, BOOL showMessages)
+{
+    return StartProcess(IMPORT, fileName, {}, showMessages);
+}
+
+BOOL CParameterExportImportManager::StartConversion(const std::string& sourceFileName,
+                                                    const std::string& targetFileName, BOOL showMessages)
+{
+    return StartProcess(CONVERSION, sourceFileName, targetFileName, showMessages);
+}
+
+void CParameterExportImportManager::ReportToDialog(CParameterExportImportProgressDlg* pDialog)
 {
     m_pProgressWindow = pDialog;
     m_pProgressSink.reset();
-    return StartProcess(kind, fileName, targetFileName, showMessages);
 }
 
 BOOL CParameterExportImportManager::StartExportFromDialog(const std::string& fileName,
                                                           CParameterExportImportProgressDlg* pDialog,
                                                           BOOL showMessages)
 {
-    return StartFromDialog(EXPORT, pDialog, fileName, {}, showMessages);
+    ReportToDialog(pDialog);
+    return StartExport(fileName, showMessages);
 }
 
 BOOL CParameterExportImportManager::StartImportFromDialog(const std::string& fileName,
                                                           CParameterExportImportProgressDlg* pDialog,
                                                           BOOL showMessages)
 {
-    return StartFromDialog(IMPORT, pDialog, fileName, {}, showMessages);
+    ReportToDialog(pDialog);
+    return StartImport(fileName, showMessages);
 }
 
 BOOL CParameterExportImportManager::StartConversionFromDialog(const std::string& sourceFileName,
@@ -234,7 +249,8 @@ BOOL CParameterExportImportManager::StartConversionFromDialog(const std::string&
                                                               CParameterExportImportProgressDlg* pDialog,
                                                               BOOL showMessages)
 {
-    return StartFromDialog(CONVERSION, pDialog, sourceFileName, targetFileName, showMessages);
+    ReportToDialog(pDialog);
+    return StartConversion(sourceFileName, targetFileName, showMessages);
 }
 
 BOOL CParameterExportImportManager::StopProcess(CParameterProcessBase* pProcess)
@@ -299,7 +315,7 @@ BOOL CParameterExportImportManager::Export(const std::string& fileName, BOOL sho
                                            BOOL showInformationDialog, BOOL descriptionEditable, BOOL showMessages)
 {
     if (!showProgressDialog)
-        return StartProcess(EXPORT, fileName, {}, showMessages) && WaitForProcess();
+        return StartExport(fileName, showMessages) && WaitForProcess();
 
     if (showInformationDialog)
     {
@@ -338,7 +354,7 @@ BOOL CParameterExportImportManager::Import(const std::string& fileName, BOOL sho
     }
     if (showProgressDialog)
         return RunWithProgressDialog(CParameterExportImportProgressDlg::KIND_IMPORT, fileName, showMessages);
-    return StartProcess(IMPORT, fileName, {}, showMessages) && WaitForProcess();
+    return StartImport(fileName, showMessages) && WaitForProcess();
 }
 
 BOOL CParameterExportImportManager::ShowReport()

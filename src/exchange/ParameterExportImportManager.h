@@ -88,11 +88,15 @@ private:
         IMPORT,
         CONVERSION
     };
+    // The start of StartExport, StartImport and StartConversion: refused while a process runs,
+    // for a file format without a process, or when the process cannot start.
     BOOL StartProcess(EProcessKind kind, const std::string& fileName, const std::string& targetFileName,
                       BOOL showMessages);
-    // A start whose process reports to the progress dialog, without a sink.
-    BOOL StartFromDialog(EProcessKind kind, CParameterExportImportProgressDlg* pDialog, const std::string& fileName,
-                         const std::string& targetFileName, BOOL showMessages);
+    BOOL StartExport(const std::string& fileName, BOOL showMessages);
+    BOOL StartImport(const std::string& fileName, BOOL showMessages);
+    BOOL StartConversion(const std::string& sourceFileName, const std::string& targetFileName, BOOL showMessages);
+    // The next start's process reports to the progress dialog, without a sink.
+    void ReportToDialog(CParameterExportImportProgressDlg* pDialog);
     BOOL StopProcess(CParameterProcessBase* pProcess);
     BOOL RunWithProgressDialog(LONG dialogKind, const std::string& fileName, BOOL showMessages);
     // Blocks until the factory no longer reports state 1; TRUE when it ended in state 4.

@@ -81,6 +81,11 @@ void CGatewayCanDriver::ReleaseDriverLibrary()
 void CGatewayCanDriver::OfferRates(std::span<const DWORD> rates)
 {
     InitBaudrateSelection(CDWordArray(rates.begin(), rates.end()));
+    ResetDefaultPortSettings();
+}
+
+void CGatewayCanDriver::ResetDefaultPortSettings()
+{
     InitDefaultPortSettings(m_baudrateSelection.empty() ? 1000000 : m_baudrateSelection.front(),
                             k_DefaultTimeoutMs);
 }

@@ -84,6 +84,8 @@ protected:
     // its transmit queue bounds the wait by CommandTimeout().
     virtual BOOL TransmitFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData,
                                DWORD dataLength, bool extended, CErrorInfo* pErrorInfo) = 0;
+    // The leaf's ReceiveFrame and ReceiveFilteredFrame in one: a filtered request (its
+    // COB-ID and RTR filter set) is the filtered receive, which ReceiveLoop applies.
     virtual BOOL ReceiveFrame(const SReceiveRequest& request, SCanFrame* pFrame,
                               CErrorInfo* pErrorInfo) = 0;
 
@@ -142,9 +144,11 @@ protected:
     // Lets the library go; the entry points are to be cleared.
     void ReleaseDriverLibrary();
 
-    // Offers the rates; the first becomes the default and current rate, with the default
-    // time-out.
+    // Offers the rates, then ResetDefaultPortSettings.
     void OfferRates(std::span<const DWORD> rates);
+    // The first rate offered becomes the default and current rate (1000000 bit/s when none is
+    // offered), with the default time-out.
+    void ResetDefaultPortSettings();
     static constexpr DWORD k_DefaultTimeoutMs = 500;
 
     // Port-name rules: "CAN<n>" or "<n>" gives n.
@@ -233,6 +237,8 @@ protected:
     ~TCanDriverGateway() override { ReleaseEntryPoints(); }
 
 private:
+    // The leaves' loaders, each over its row: LoadVciV3Driver, LoadVciV2Driver, LoadXLDriver,
+    // LoadNiXnetDriver, LoadNiCanDriver and LoadCanLibDriver.
     void LoadEntryPoints(const char* libraryName, const SEntryPointRule& rule)
     {
         if(!LoadDriverLibrary(libraryName))

@@ -35,8 +35,9 @@ struct SBoard
     DWORD deviceNumber = 0;
 };
 
-// A value as text: strings unchanged, 32-bit numbers as "0x%.8X".
-bool ReadValueText(const CRegistryKey& key, const std::string& name, std::string* pText)
+// A value of a board's key as text: strings unchanged, 32-bit numbers as "0x%.8X". The key is
+// opened once for all values of the board.
+bool ReadRegistryValue(const CRegistryKey& key, const std::string& name, std::string* pText)
 {
     DWORD type = 0;
     std::vector<BYTE> data;
@@ -83,12 +84,12 @@ bool ReadBoards(std::vector<SBoard>* pBoards)
            ERegistryResult::Success)
         {
             std::string text;
-            board.typeRead = ReadValueText(boardKey, "", &board.type);
-            if(ReadValueText(boardKey, "ENABLED", &text))
+            board.typeRead = ReadRegistryValue(boardKey, "", &board.type);
+            if(ReadRegistryValue(boardKey, "ENABLED", &text))
             {
                 board.enabled = HexValue(text, &board.enabledRead);
             }
-            if(ReadValueText(boardKey, "DEVICE_NUMBER", &text))
+            if(ReadRegistryValue(boardKey, "DEVICE_NUMBER", &text))
                 board.deviceNumber = HexValue(text);
         }
         pBoards->push_back(board);
@@ -115,6 +116,20 @@ bool BoardIndex(const std::string& subkey, WORD* pIndex)
         return false;
     *pIndex = static_cast<WORD>(value);
     return true;
+}
+
+// The board index of the first enabled board of that name.
+bool FindRegisteredBoard(const std::string& interfaceName, WORD* pIndex)
+{
+    std::vector<SBoard> boards;
+    ReadBoards(&boards);
+    for(const SBoard& board : boards)
+    {
+        if(board.enabledRead && board.enabled && BoardName(board) == interfaceName &&
+           BoardIndex(board.subkey, pIndex))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -196,25 +211,17 @@ BOOL CGatewayIXXATtoVCIV2::OpenInterface(const std::string& interfaceName, CErro
     if(!ParsePrefixedName(interfaceName, "IXXAT_", k_MaxBoardTypeLength, &typeText, &number))
         return Raise(k_Error_BadInterfaceName, pErrorInfo);
 
-    std::vector<SBoard> boards;
-    ReadBoards(&boards);
-    for(const SBoard& board : boards)
-    {
-        WORD index = 0;
-        if(!board.enabledRead || !board.enabled || BoardName(board) != interfaceName ||
-           !BoardIndex(board.subkey, &index))
-            continue;
-        // The board type reaches the driver as the number its text stands for, as when the
-        // names were listed, so that both calls prepare the same board.
-        const VciV2Result handle = m_p_VCI2_PrepareBoard(static_cast<WORD>(HexValue(typeText)),
-                                                         index, nullptr, 0, nullptr, nullptr,
-                                                         nullptr);
-        if(handle < 0)
-            return Raise(k_Error_OpeningInterface, pErrorInfo);
-        m_board = static_cast<SHORT>(handle);
-        return TRUE;
-    }
-    return Raise(k_Error_BadInterfaceName, pErrorInfo);
+    WORD index = 0;
+    if(!FindRegisteredBoard(interfaceName, &index))
+        return Raise(k_Error_BadInterfaceName, pErrorInfo);
+    // The board type reaches the driver as the number its text stands for, as when the names
+    // were listed, so that both calls prepare the same board.
+    const VciV2Result handle = m_p_VCI2_PrepareBoard(static_cast<WORD>(HexValue(typeText)), index,
+                                                     nullptr, 0, nullptr, nullptr, nullptr);
+    if(handle < 0)
+        return Raise(k_Error_OpeningInterface, pErrorInfo);
+    m_board = static_cast<SHORT>(handle);
+    return TRUE;
 }
 
 BOOL CGatewayIXXATtoVCIV2::CloseInterface(CErrorInfo* pErrorInfo)

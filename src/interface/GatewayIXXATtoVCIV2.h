@@ -24,6 +24,8 @@ class CGatewayIXXATtoVCIV2 : public TCanDriverGateway<CGatewayIXXATtoVCIV2, SVci
 public:
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
 
+    // The gateway's row: its library and the entry-point rule of its load (LoadVciV2Driver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV2,
                                           .libraryName = "Vci11un6.dll",
                                           .rates = k_CanStandardBitRates,

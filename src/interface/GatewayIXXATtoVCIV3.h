@@ -25,6 +25,8 @@ class CGatewayIXXATtoVCIV3 : public TCanDriverGateway<CGatewayIXXATtoVCIV3, SVci
     DECLARE_DYNCREATE(CGatewayIXXATtoVCIV3)
 
 public:
+    // The gateway's row: its library and the entry-point rule of its load (LoadVciV3Driver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayIXXATtoVCIV3,
                                           .libraryName = "vcinpl.dll",  // as the system names it
                                           .rates = k_CanStandardBitRates,

@@ -25,6 +25,8 @@ class CGatewayKvaserToKvaserCanLib : public TCanDriverGateway<CGatewayKvaserToKv
     DECLARE_DYNCREATE(CGatewayKvaserToKvaserCanLib)
 
 public:
+    // The gateway's row: its library and the entry-point rule of its load (LoadCanLibDriver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayKvaserToKvaserCanLib,
                                           .libraryName = "canlib32.dll",
                                           .rates = k_CanStandardBitRates,

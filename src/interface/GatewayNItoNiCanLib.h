@@ -21,6 +21,8 @@ class CGatewayNItoNiCanLib : public TCanDriverGateway<CGatewayNItoNiCanLib, SNiC
     DECLARE_DYNCREATE(CGatewayNItoNiCanLib)
 
 public:
+    // The gateway's row: its library and the entry-point rule of its load (LoadNiCanDriver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiCanLib,
                                           .libraryName = "NiCan.dll",
                                           .rates = k_CanHighSpeedBitRates,

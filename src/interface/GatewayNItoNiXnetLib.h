@@ -23,6 +23,8 @@ class CGatewayNItoNiXnetLib : public TCanDriverGateway<CGatewayNItoNiXnetLib, SN
     DECLARE_DYNCREATE(CGatewayNItoNiXnetLib)
 
 public:
+    // The gateway's row: its library and the entry-point rule of its load (LoadNiXnetDriver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayNItoNiXnetLib,
                                           .libraryName = "nixnet.dll",
                                           .rates = k_CanHighSpeedBitRates,

@@ -25,6 +25,8 @@ class CGatewayVectorToXLDrvLib : public TCanDriverGateway<CGatewayVectorToXLDrvL
 public:
     // The library and the name the driver sees this library under follow the build's width.
     static constexpr bool k_Is64Bit = sizeof(void*) == 8;
+    // The gateway's row: its library and the entry-point rule of its load (LoadXLDriver),
+    // the rates it offers.
     static constexpr SCanDriverRow k_Row{.producerName = k_Producer_GatewayVectorToXLDrvLib,
                                           .libraryName = k_Is64Bit ? "vxlapi64.dll" : "vxlapi.dll",
                                           .rates = k_CanStandardBitRates,

@@ -355,6 +355,26 @@ WORD CInterfaceManager::CountBoards(WORD selector)
     return counter.CountBoards();
 }
 
+WORD CInterfaceManager::CountIxxatBoards(WORD selector)
+{
+    return CountBoards<CInterface_IXXAT>(selector);
+}
+
+WORD CInterfaceManager::CountVectorBoards()
+{
+    return CountBoards<CInterface_Vector>(0);
+}
+
+WORD CInterfaceManager::CountNiBoards(WORD selector)
+{
+    return CountBoards<CInterface_NI>(selector);
+}
+
+WORD CInterfaceManager::CountKvaserBoards()
+{
+    return CountBoards<CInterface_Kvaser>(0);
+}
+
 BOOL CInterfaceManager::AddInterface(std::unique_ptr<CInterface> pInterface, WORD boardNumber,
                                      WORD nameOffset)
 {
@@ -387,15 +407,17 @@ BOOL CInterfaceManager::InitInterface(const std::string& interfaceName, CErrorIn
             return TRUE;
         return AddInterface(std::move(pNew), 0, 0);
     };
-    // One object per board; a second driver's boards are numbered after the first's.
-    auto initBoards = [&](auto tag, const std::initializer_list<WORD>& selectors) -> BOOL {
+    // One object per board, as many as countBoards(selector) gives; a second driver's boards are
+    // numbered after the first's.
+    auto initBoards = [&](auto tag, WORD (*countBoards)(WORD),
+                          const std::initializer_list<WORD>& selectors) -> BOOL {
         using TInterface = typename decltype(tag)::type;
         if (HoldsInterfaceOfClass<TInterface>())
             return TRUE;
         WORD nameOffset = 0;
         for (const WORD selector : selectors)
         {
-            const WORD count = CountBoards<TInterface>(selector);
+            const WORD count = countBoards(selector);
             WORD added = 0;
             for (WORD board = 0; board < count; ++board)
             {
@@ -415,13 +437,16 @@ BOOL CInterfaceManager::InitInterface(const std::string& interfaceName, CErrorIn
     if (interfaceName == "HID")
         return initSingle(std::make_unique<CInterface_HID>());
     if (interfaceName == "IXXAT")
-        return initBoards(std::type_identity<CInterface_IXXAT>{}, {k_IxxatVciV2, k_IxxatVciV3});
+        return initBoards(std::type_identity<CInterface_IXXAT>{}, &CountIxxatBoards,
+                          {k_IxxatVciV2, k_IxxatVciV3});
     if (interfaceName == "Vector")
-        return initBoards(std::type_identity<CInterface_Vector>{}, {0});
+        return initBoards(std::type_identity<CInterface_Vector>{},
+                          [](WORD) { return CountVectorBoards(); }, {0});
     if (interfaceName == "NI")
-        return initBoards(std::type_identity<CInterface_NI>{}, {k_NiCan, k_NiXnet});
+        return initBoards(std::type_identity<CInterface_NI>{}, &CountNiBoards, {k_NiCan, k_NiXnet});
     if (interfaceName == "Kvaser")
-        return initBoards(std::type_identity<CInterface_Kvaser>{}, {0});
+        return initBoards(std::type_identity<CInterface_Kvaser>{},
+                          [](WORD) { return CountKvaserBoards(); }, {0});
     return FALSE;
 }
 

@@ -143,9 +143,14 @@ private:
     BOOL AddInterface(std::unique_ptr<CInterface> pInterface, WORD boardNumber, WORD nameOffset);
     template <class TInterface>
     bool HoldsInterfaceOfClass() const;
-    // The boards of a CAN kind its driver sees (by the driver selector where the kind has two).
+    // The boards of a CAN kind its driver sees (by the driver selector where the kind has two):
+    // the body of the four counts below.
     template <class TInterface>
     static WORD CountBoards(WORD selector);
+    static WORD CountIxxatBoards(WORD selector);
+    static WORD CountVectorBoards();
+    static WORD CountNiBoards(WORD selector);
+    static WORD CountKvaserBoards();
 
     // Closes the handle for all its users: the port, and the driver with the last port of the
     // interface. Called under the manager lock.

@@ -68,7 +68,7 @@ BOOL CVariableInfoFile::Load(const std::string& projectFolder)
         if (document.GetAttribute("Type", text))
             pVariable->SetType(text);
         UINT64 selectionAddress = 0;
-        document.GetAttributeHex("SelectionAddress", selectionAddress);
+        document.GetAttributeHex64("SelectionAddress", selectionAddress);
         pVariable->SetSelectionAddress(selectionAddress);
         m_variables.push_back(std::move(pVariable));
     }

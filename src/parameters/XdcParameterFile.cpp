@@ -56,7 +56,7 @@ bool ReadAttribute(CXmlDocumentHelper& reader, const char* name, EXdcForm form, 
     case EXdcForm::number8:
     case EXdcForm::number16:
     case EXdcForm::number32:
-        reader.GetAttributeDecimal(name, number);
+        reader.GetAttributeInt32(name, number);
         value.number = static_cast<DWORD>(number);
         if (form == EXdcForm::number8)
             value.number &= 0xFF;

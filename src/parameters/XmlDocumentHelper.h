@@ -37,7 +37,8 @@ public:
 
     bool GetAttribute(LPCSTR name, std::string& text);
     bool GetAttributeBool(LPCSTR name, BOOL& value);
-    // A number in the width of the output's integer type.
+    // A number in the width of the output's integer type: the body of the readers of fixed
+    // widths below (GetAttributeInt16, which nothing calls, is GetAttributeDecimal of a WORD).
     template <class T>
     bool GetAttributeDecimal(LPCSTR name, T& value)
     {
@@ -48,6 +49,12 @@ public:
     {
         return ReadAttributeNumber(name, true, value);
     }
+    bool GetAttributeInt8(LPCSTR name, BYTE& value) { return GetAttributeDecimal(name, value); }
+    bool GetAttributeInt32(LPCSTR name, INT32& value) { return GetAttributeDecimal(name, value); }
+    bool GetAttributeHex8(LPCSTR name, BYTE& value) { return GetAttributeHex(name, value); }
+    bool GetAttributeHex16(LPCSTR name, WORD& value) { return GetAttributeHex(name, value); }
+    bool GetAttributeHex32(LPCSTR name, DWORD& value) { return GetAttributeHex(name, value); }
+    bool GetAttributeHex64(LPCSTR name, UINT64& value) { return GetAttributeHex(name, value); }
     // "HH:MM:SS" as that local time on 1970-01-01.
     bool GetAttributeTime(LPCSTR name, TIME64& time);
     // "YYYY-MM-DD" as 01:00:00 local time of that day.

@@ -135,7 +135,8 @@ private:
     bool Reset_Indent(_xmlNode* text, int level);
     // A new indentation of the level linked at the element (before it, or as its last child), for
     // a level of 1 or more; false when the element, or the parent that takes the indentation, is
-    // no element.
+    // no element. Carries out Insert_Indent (before the element) and Append_Indent (as the
+    // parent's last child).
     bool Link_Indent(_xmlNode* element, _xmlNode* parent, int level, void (*link)(_xmlNode*, _xmlNode*));
     bool Is_Indent_Text(const _xmlNode* node) const;
     _xmlNode* New_Indent(int level);

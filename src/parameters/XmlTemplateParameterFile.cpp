@@ -64,7 +64,7 @@ bool CXmlTemplateParameterFile::EnterLeaf(const SObjectListFormat& format, SLeaf
     if (document.GetName() == format.object)
     {
         WORD index = 0;
-        if (m_reader.GetAttributeHex("index", index))
+        if (m_reader.GetAttributeHex16("index", index))
         {
             cursor.objectIndex = index;
             document.Move_To_Child(format.subObject);
@@ -97,12 +97,12 @@ bool CXmlTemplateParameterFile::LeafIdentity(const SObjectListFormat& format, co
     if (document.GetName() == format.object)
     {
         *subIndex = 0;
-        return m_reader.GetAttributeHex("index", *index);
+        return m_reader.GetAttributeHex16("index", *index);
     }
     if (document.GetName() == format.subObject)
     {
         *index = cursor.objectIndex;
-        return m_reader.GetAttributeHex("subIndex", *subIndex);
+        return m_reader.GetAttributeHex8("subIndex", *subIndex);
     }
     return false;
 }
@@ -249,8 +249,8 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
     WORD index = 0;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttributeHex("index", index) || !reader.GetAttribute("name", name) ||
-        !reader.GetAttributeDecimal("objectType", objectType))
+    if (!reader.GetAttributeHex16("index", index) || !reader.GetAttribute("name", name) ||
+        !reader.GetAttributeInt8("objectType", objectType))
         return EReadResult::failed;
 
     if (!document.Move_To_Child(format.subObject))
@@ -290,7 +290,7 @@ CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(con
         CObjectEntry entry;
         entry.SetIndex(index);
         BYTE subIndex = 0;
-        const bool read = reader.GetAttributeHex("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
+        const bool read = reader.GetAttributeHex8("subIndex", subIndex) && entry.SetSubIndex(subIndex) &&
                           ReadEntryAttributes(format, entry);
         if (!read)
         {
@@ -336,7 +336,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     CXmlDocumentHelper& reader = m_reader;
     std::string name;
     BYTE objectType = 0;
-    if (!reader.GetAttribute("name", name) || !reader.GetAttributeDecimal("objectType", objectType))
+    if (!reader.GetAttribute("name", name) || !reader.GetAttributeInt8("objectType", objectType))
         return false;
     entry.SetParameterName(name);
     entry.SetObjectType(objectType);
@@ -346,7 +346,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD dataType = 0;
-        reader.GetAttributeHex("dataType", dataType);
+        reader.GetAttributeHex32("dataType", dataType);
         entry.SetDataType(static_cast<INT32>(dataType));
     }
     else
@@ -379,7 +379,7 @@ bool CXmlTemplateParameterFile::ReadEntryAttributes(const SObjectListFormat& for
     if (format.canOpenAttributes)
     {
         DWORD flags = 0;
-        reader.GetAttributeHex("objFlags", flags);
+        reader.GetAttributeHex32("objFlags", flags);
         entry.SetObjFlags(static_cast<INT32>(flags));
     }
 

@@ -88,11 +88,7 @@ CProtocolStackFamily::CProtocolStackFamily(const SProtocolStackTraits& traits) :
     CreateCommandSet();
     CProtocolStackFamily::InitErrorHandling();
     if (traits.plugInUpdateDelay)
-    {
-        m_pPlugInWatch = std::make_unique<CInterfacePlugInWatch>();
-        m_pPlugInWatch->SetProtocolStack(this);
-        m_pPlugInWatch->SetUpdateDelay(traits.plugInUpdateDelay);
-    }
+        CreatePlugInWatch();
 }
 
 CProtocolStackFamily::CProtocolStackFamily(const CProtocolStackFamily& other)
@@ -107,6 +103,14 @@ CProtocolStackFamily::~CProtocolStackFamily()
 {
     DeletePlugInWatch();
     m_commands.clear();
+}
+
+void CProtocolStackFamily::CreatePlugInWatch()
+{
+    DeletePlugInWatch();
+    m_pPlugInWatch = std::make_unique<CInterfacePlugInWatch>();
+    m_pPlugInWatch->SetProtocolStack(this);
+    m_pPlugInWatch->SetUpdateDelay(m_traits.plugInUpdateDelay);
 }
 
 void CProtocolStackFamily::DeletePlugInWatch()

@@ -87,6 +87,9 @@ protected:
     void DeletePlugInWatch();
 
 private:
+    // A new watch of the stack's interfaces with the family's update delay, watching no name
+    // yet, in place of any watch before it.
+    void CreatePlugInWatch();
     // The interface registration shared by both InitInterface forms.
     BOOL RegisterInterface(const std::string& interfaceName, const std::string* pDeviceFilter,
                            CErrorInfo* pErrorInfo);

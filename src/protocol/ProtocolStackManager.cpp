@@ -247,18 +247,29 @@ CProtocolStackBase* CProtocolStackManager::RequireStack(const StackList& list,
     return pStack;
 }
 
-template <class Registration>
-BOOL CProtocolStackManager::RegisterStack(StackList& list, const std::string& name,
-                                          CErrorInfo* pErrorInfo, Registration&& registration)
+CProtocolStackBase* CProtocolStackManager::CreateProtocolStackByName(
+    const StackList& list, const std::string& name, std::unique_ptr<CProtocolStackBase>* pCreated,
+    CErrorInfo* pErrorInfo)
 {
-    return InitPrototypeOfName(
-        name, k_Error_BadProtocolStackName, pErrorInfo,
+    return FindOrMakePrototype(
+        name, k_Error_BadProtocolStackName, pCreated, pErrorInfo,
         [&](const std::string& stackName) { return FindIn(list, stackName); },
         [&](const std::string& stackName) {
             std::unique_ptr<CProtocolStackBase> pNew = CreateProtocolStack(stackName);
             if (pNew)
                 pNew->SetInstanceKey(m_instanceKey);
             return pNew;
+        });
+}
+
+template <class Registration>
+BOOL CProtocolStackManager::RegisterStack(StackList& list, const std::string& name,
+                                          CErrorInfo* pErrorInfo, Registration&& registration)
+{
+    return InitPrototypeOfName<CProtocolStackBase>(
+        name,
+        [&](const std::string& stackName, std::unique_ptr<CProtocolStackBase>* pCreated) {
+            return CreateProtocolStackByName(list, stackName, pCreated, pErrorInfo);
         },
         [&](CProtocolStackBase& stack) { return registration(stack) ? TRUE : FALSE; },
         [&](std::unique_ptr<CProtocolStackBase> pNew) { list.push_back(std::move(pNew)); });

@@ -157,6 +157,13 @@ public:
 private:
     using StackList = std::vector<std::unique_ptr<CProtocolStackBase>>;
 
+    // The stack of that name in the list, else a new one in *pCreated (not yet in the list)
+    // with the manager's instance key; null for an empty name (nothing reported) or a name none
+    // of the four stacks has (0x10000006). Over the gateway-stack list it is the gateway
+    // stacks' CreateGatewayProtocolStackByName.
+    CProtocolStackBase* CreateProtocolStackByName(const StackList& list, const std::string& name,
+                                                  std::unique_ptr<CProtocolStackBase>* pCreated,
+                                                  CErrorInfo* pErrorInfo);
     // Find-or-create, run the registration on the stack, keep a new stack only on success; an
     // empty name fails, one that is none of the four with 0x10000006.
     template <class Registration>

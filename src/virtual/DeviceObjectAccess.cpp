@@ -248,7 +248,7 @@ BOOL CDeviceObjectAccess::ReadDeviceState(const SDeviceCall& call, const SObject
                                           WORD* pState, CErrorInfo* pErrorInfo)
 {
     WORD statusword = 0;
-    if (!ReadFixed<WORD>(call, address, k_StatuswordIndex, 0, &statusword, pErrorInfo))
+    if (!ReadUInt16(call, address, k_StatuswordIndex, 0, &statusword, pErrorInfo))
         return FALSE;
     if (pState)
         *pState = DeviceStateCode(statusword);
@@ -293,8 +293,8 @@ BOOL CDeviceObjectAccess::SwitchToDisableState(const SDeviceCall& call,
     case k_DeviceState_ReadyToSwitchOn:
     case k_DeviceState_SwitchedOn:
     case k_DeviceState_OperationEnabled:
-        if (!WriteFixed<WORD>(call, address, k_ControlwordIndex, 0, k_ControlwordDisableVoltage,
-                              pErrorInfo))
+        if (!WriteUInt16(call, address, k_ControlwordIndex, 0, k_ControlwordDisableVoltage,
+                         pErrorInfo))
             return FALSE;
         return WaitForDeviceState(call, address, k_DeviceState_SwitchOnDisabled, pErrorInfo);
     case k_DeviceState_Fault:

@@ -160,9 +160,12 @@ public:
                     BYTE subIndex, UINT64 value, DWORD width, BOOL isSigned,
                     CErrorInfo* pErrorInfo);
 
-    // A fixed-width value of the type's own width, named at the call (ReadFixed<WORD>); a read
-    // leaves *pValue alone on failure, a signed write hands the value's own bytes on (two's
-    // complement, cut to the width).
+    // A fixed-width value of the type's own width: the body of the accesses of fixed widths
+    // below. A read leaves *pValue alone on failure, a signed write hands the value's own bytes
+    // on (two's complement, cut to the width). ReadUInt64 and the signed writes WriteInt8,
+    // WriteInt16 and WriteInt32 are ReadFixed<UINT64> and WriteFixed of INT8, INT16 and INT32,
+    // which nothing calls by name: the handlers make such accesses as steps of their course
+    // (CHandlerCourse::Read and Write, over ReadValue and WriteValue).
     template <class T>
     BOOL ReadFixed(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                    BYTE subIndex, T* pValue, CErrorInfo* pErrorInfo)
@@ -180,6 +183,41 @@ public:
     {
         return WriteValue(call, address, index, subIndex, static_cast<UINT64>(value), sizeof(T),
                           std::is_signed_v<T> ? TRUE : FALSE, pErrorInfo);
+    }
+    BOOL ReadUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                   BYTE subIndex, BYTE* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
+    BOOL ReadUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, WORD* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
+    BOOL ReadUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, DWORD* pValue, CErrorInfo* pErrorInfo)
+    {
+        return ReadFixed(call, address, index, subIndex, pValue, pErrorInfo);
+    }
+    BOOL WriteUInt8(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                    BYTE subIndex, BYTE value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
+    BOOL WriteUInt16(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, WORD value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
+    BOOL WriteUInt32(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, DWORD value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
+    }
+    BOOL WriteUInt64(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                     BYTE subIndex, UINT64 value, CErrorInfo* pErrorInfo)
+    {
+        return WriteFixed(call, address, index, subIndex, value, pErrorInfo);
     }
 
     // ReadObject into the caller's buffer (0x10000001 without one); the count is stored also

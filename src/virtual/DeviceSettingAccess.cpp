@@ -31,21 +31,21 @@ Setting SettingOf(const SDeviceCall& call)
     return interfaceName == k_Rs232Interface ? Setting::Rs232 : Setting::None;
 }
 
-BOOL ProbeCanTable(CDeviceObjectAccess& access, const SDeviceCall& call, BYTE nodeId,
-                   BOOL* pAccepted, CErrorInfo* pErrorInfo)
+BOOL ProbeCanBitrateTable(CDeviceObjectAccess& access, const SDeviceCall& call, BYTE nodeId,
+                          BOOL* pAccepted, CErrorInfo* pErrorInfo)
 {
     const SObjectAddress address{.nodeId = nodeId};
     BOOL accepted = FALSE;
     WORD held = 0;
-    if (access.ReadFixed<WORD>(call, address, k_CanBitrateIndex, 0, &held, nullptr))
+    if (access.ReadUInt16(call, address, k_CanBitrateIndex, 0, &held, nullptr))
     {
-        accepted = access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, k_ProbeBitrateIndex,
-                                           nullptr);
+        accepted = access.WriteUInt16(call, address, k_CanBitrateIndex, 0, k_ProbeBitrateIndex,
+                                      nullptr);
         // The device must not be left at the probe's index: that would change its bit rate at
         // its next start.
         CErrorInfo restoreError;
-        if (!access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, held, &restoreError) &&
-            !access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, held, &restoreError))
+        if (!access.WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError) &&
+            !access.WriteUInt16(call, address, k_CanBitrateIndex, 0, held, &restoreError))
         {
             if (pErrorInfo)
                 *pErrorInfo = restoreError;
@@ -66,17 +66,17 @@ BOOL Read(CDeviceObjectAccess& access, const SDeviceCall& call, const SObjectAdd
     switch (SettingOf(call))
     {
     case Setting::Rs232:
-        if (!access.ReadFixed<WORD>(call, address, k_Rs232BaudrateIndex, 0, &index, pErrorInfo))
+        if (!access.ReadUInt16(call, address, k_Rs232BaudrateIndex, 0, &index, pErrorInfo))
             return FALSE;
         *pBitrate = Rs232IndexToBaudrate(index);
         return TRUE;
     case Setting::Can:
     {
-        if (!access.ReadFixed<WORD>(call, address, k_CanBitrateIndex, 0, &index, pErrorInfo))
+        if (!access.ReadUInt16(call, address, k_CanBitrateIndex, 0, &index, pErrorInfo))
             return FALSE;
         BOOL fullTable = TRUE;
         if (index >= k_FirstCompactIndex &&
-            !ProbeCanTable(access, call, address.nodeId, &fullTable, pErrorInfo))
+            !ProbeCanBitrateTable(access, call, address.nodeId, &fullTable, pErrorInfo))
             return FALSE;
         *pBitrate = fullTable ? CanIndexToBitrate(index) : CanIndexToBitrateCompact(index);
         return TRUE;
@@ -105,13 +105,13 @@ BOOL Write(CDeviceObjectAccess& access, const SDeviceCall& call, const SObjectAd
         return FALSE;
     }
     if (setting == Setting::Rs232)
-        return access.WriteFixed<WORD>(call, address, k_Rs232BaudrateIndex, 0,
-                                       Rs232BaudrateToIndex(bitrate), pErrorInfo);
+        return access.WriteUInt16(call, address, k_Rs232BaudrateIndex, 0,
+                                  Rs232BaudrateToIndex(bitrate), pErrorInfo);
     BOOL fullTable = TRUE;
     if (bitrate < k_CompactTablesFrom &&
-        !ProbeCanTable(access, call, address.nodeId, &fullTable, pErrorInfo))
+        !ProbeCanBitrateTable(access, call, address.nodeId, &fullTable, pErrorInfo))
         return FALSE;
     const WORD index = fullTable ? CanBitrateToIndex(bitrate) : CanBitrateToIndexCompact(bitrate);
-    return access.WriteFixed<WORD>(call, address, k_CanBitrateIndex, 0, index, pErrorInfo);
+    return access.WriteUInt16(call, address, k_CanBitrateIndex, 0, index, pErrorInfo);
 }
 } // namespace DeviceBitrate

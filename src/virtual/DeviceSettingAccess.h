@@ -22,8 +22,8 @@ Setting SettingOf(const SDeviceCall& call);
 // Whether the device takes the index 7 in 0x2001:00 (the full CAN table) or refuses it (the
 // compact one). The index it held is written back, once more when that fails; FALSE, with that
 // write's error, when it cannot be.
-BOOL ProbeCanTable(CDeviceObjectAccess& access, const SDeviceCall& call, BYTE nodeId,
-                   BOOL* pAccepted, CErrorInfo* pErrorInfo);
+BOOL ProbeCanBitrateTable(CDeviceObjectAccess& access, const SDeviceCall& call, BYTE nodeId,
+                          BOOL* pAccepted, CErrorInfo* pErrorInfo);
 
 // The device's rate in bits per second; FALSE without an error over a pairing with no setting.
 BOOL Read(CDeviceObjectAccess& access, const SDeviceCall& call, const SObjectAddress& address,

@@ -34,8 +34,8 @@ BOOL Release(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceC
     for (int value = k_ReleasedFunctionality; value >= 0; --value)
     {
         CErrorInfo attempt;
-        if (access.WriteFixed<WORD>(call, course.Address(), index, subIndex,
-                                    static_cast<WORD>(value), &attempt))
+        if (access.WriteUInt16(call, course.Address(), index, subIndex,
+                               static_cast<WORD>(value), &attempt))
         {
             course.Error()->Reset();
             return TRUE;

@@ -60,8 +60,8 @@ BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCours
 BOOL WriteHomePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
                        CHandlerCourse& course, const SDeviceCall& call, DWORD position)
 {
-    const BOOL result = access.WriteFixed<DWORD>(call, course.Address(), k_HomePositionIndex, 0,
-                                                 position, course.Error());
+    const BOOL result = access.WriteUInt32(call, course.Address(), k_HomePositionIndex, 0,
+                                           position, course.Error());
     return course.Step(HomePositionOutcome(traits, result, course));
 }
 
@@ -137,10 +137,10 @@ BOOL RunGetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
         if (course.Resolve() && course.ReadValues(k_HomingObjects, values.data()))
         {
             // A drive without the threshold still tells the rest.
-            access.ReadFixed<WORD>(call, course.Address(), k_CurrentThresholdIndex, 0, &threshold,
-                                   nullptr);
-            const BOOL result = access.ReadFixed<DWORD>(call, course.Address(), k_HomePositionIndex,
-                                                        0, &home, course.Error());
+            access.ReadUInt16(call, course.Address(), k_CurrentThresholdIndex, 0, &threshold,
+                              nullptr);
+            const BOOL result = access.ReadUInt32(call, course.Address(), k_HomePositionIndex,
+                                                  0, &home, course.Error());
             course.Step(HomePositionOutcome(traits, result, course));
         }
         return course.Finish([&] {
@@ -256,8 +256,8 @@ BOOL SetMasterEncoderParameter(CDeviceObjectAccess& access, CCommandRoot* pComma
         {
             BYTE held = 0;
             // A polarity that cannot be read is left as it is, and the command goes on.
-            if (access.ReadFixed<BYTE>(call, course.Address(), polarity.index, polarity.subIndex,
-                                       &held, nullptr) &&
+            if (access.ReadUInt8(call, course.Address(), polarity.index, polarity.subIndex,
+                                 &held, nullptr) &&
                 held != polarity.value)
                 course.WriteConstants(all.subspan(k_EncoderPolarityRow, 1));
             if (course.Ok())

@@ -101,19 +101,30 @@ CVirtualCommandSet_Manager::RequirePrototype(const std::string& virtualDeviceNam
     return pVirtualDevice;
 }
 
+CVirtualDeviceBase_VCS* CVirtualCommandSet_Manager::CreateVirtualDeviceByName(
+    const std::string& virtualDeviceName, std::unique_ptr<CVirtualDeviceBase_VCS>* pCreated,
+    CErrorInfo* pErrorInfo)
+{
+    CVirtualDeviceBase_VCS* pVirtualDevice = FindOrMakePrototype(
+        virtualDeviceName, k_Error_BadVirtualDeviceName, pCreated, pErrorInfo,
+        [&](const std::string& name) { return FindVirtualDevice(name); },
+        [](const std::string& name) { return NewOfExactName(k_VirtualDeviceClasses, name); });
+    if (pVirtualDevice)
+        pVirtualDevice->SetId(m_instanceKey);
+    return pVirtualDevice;
+}
+
 template <class Init>
 BOOL CVirtualCommandSet_Manager::InitVirtualDeviceWith(const std::string& virtualDeviceName,
                                                        CErrorInfo* pErrorInfo, Init&& init)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);
-    return InitPrototypeOfName(
-        virtualDeviceName, k_Error_BadVirtualDeviceName, pErrorInfo,
-        [&](const std::string& name) { return FindVirtualDevice(name); },
-        [](const std::string& name) { return NewOfExactName(k_VirtualDeviceClasses, name); },
-        [&](CVirtualDeviceBase_VCS& virtualDevice) {
-            virtualDevice.SetId(m_instanceKey);
-            return init(virtualDevice) ? TRUE : FALSE;
+    return InitPrototypeOfName<CVirtualDeviceBase_VCS>(
+        virtualDeviceName,
+        [&](const std::string& name, std::unique_ptr<CVirtualDeviceBase_VCS>* pCreated) {
+            return CreateVirtualDeviceByName(name, pCreated, pErrorInfo);
         },
+        [&](CVirtualDeviceBase_VCS& virtualDevice) { return init(virtualDevice) ? TRUE : FALSE; },
         [&](std::unique_ptr<CVirtualDeviceBase_VCS> pNew) {
             m_virtualDevices.push_back(std::move(pNew));
         });
@@ -629,7 +640,7 @@ HANDLE CVirtualCommandSet_Manager::OpenVirtualDevice(const std::string& virtualD
                                       pErrorInfo);
         },
         [&](CDeviceCommandSetManagerBase& manager, HANDLE hDeviceHandle) {
-            manager.CloseDeviceAndProtocolStack(hDeviceHandle, nullptr);
+            manager.CloseDeviceAndLowerLayers(hDeviceHandle, nullptr);
         });
 }
 
@@ -677,7 +688,7 @@ BOOL CVirtualCommandSet_Manager::CloseVirtualDeviceAndLowerLayers(HANDLE handle,
                            // A device handle that another record still uses stays open.
                            if (!m_pHandleMap->IsLowerHandleUnshared(handle, hDeviceHandle))
                                return TRUE;
-                           return manager.CloseDeviceAndProtocolStack(hDeviceHandle, pErrorInfo);
+                           return manager.CloseDeviceAndLowerLayers(hDeviceHandle, pErrorInfo);
                        });
 }
 

@@ -164,6 +164,12 @@ private:
     template <class Select>
     BOOL SelectOnPrototype(const std::string& virtualDeviceName, CErrorInfo* pErrorInfo,
                            Select&& select);
+    // The prototype of that name, else a new one in *pCreated (not yet in the list), either
+    // given the manager's instance key; null for an empty name (nothing reported) or a name no
+    // virtual device has (0x10000004).
+    CVirtualDeviceBase_VCS* CreateVirtualDeviceByName(
+        const std::string& virtualDeviceName, std::unique_ptr<CVirtualDeviceBase_VCS>* pCreated,
+        CErrorInfo* pErrorInfo);
     // The steps that the two InitVirtualDevice forms share.
     template <class Init>
     BOOL InitVirtualDeviceWith(const std::string& virtualDeviceName, CErrorInfo* pErrorInfo,

@@ -58,7 +58,7 @@ BOOL CInfoteamSerialSendingFrame::BuildFrame(DWORD packageSize, WORD chunkSize,
     m_buffer.clear();
     if (!pPayload || payloadSize == 0 || payloadSize > k_MaxChunkSize)
         return FALSE;
-    const WORD crc = ComputeInfoteamCrc16(pPayload, payloadSize);
+    const WORD crc = ComputeCrc16(pPayload, payloadSize);
     m_buffer.resize(k_HeaderSize + payloadSize);
     PutLittleEndian(&m_buffer[0], packageSize, 4);
     PutLittleEndian(&m_buffer[4], chunkSize, 2);
@@ -97,8 +97,8 @@ BOOL CInfoteamSerialReceivingFrame::CheckCrc() const
     if (m_buffer.size() < k_HeaderSize)
         return FALSE;
     const DWORD received = GetLittleEndian32(&m_buffer[4]);
-    const DWORD computed =
-        ComputeInfoteamCrc16(m_buffer.data() + k_HeaderSize, GetFrameLength() - k_HeaderSize);
+    const DWORD computed = CInfoteamSerialSendingFrame::ComputeCrc16(
+        m_buffer.data() + k_HeaderSize, GetFrameLength() - k_HeaderSize);
     return received == computed;
 }
 

@@ -28,6 +28,11 @@ public:
     // larger than a chunk. Reports the payload's CRC as the checksum.
     BOOL BuildFrame(DWORD packageSize, WORD chunkSize, BYTE lastChunkFlag, DWORD* pChecksum,
                     const BYTE* pPayload, DWORD payloadSize);
+    // The CRC of both frames' payloads (ComputeInfoteamCrc16).
+    static WORD ComputeCrc16(const BYTE* pBytes, DWORD count)
+    {
+        return ComputeInfoteamCrc16(pBytes, count);
+    }
     const BYTE* GetBuffer() const { return m_buffer.data(); }
     DWORD GetFrameLength() const { return static_cast<DWORD>(m_buffer.size()); }
     void Clear() { m_buffer.clear(); }

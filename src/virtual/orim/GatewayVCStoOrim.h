@@ -39,7 +39,8 @@ public:
 protected:
     // The layer-3 "NodeId" and "PortNumber" of the command, else of the device handle. Without
     // a "PortNumber": port 1 for a nonzero node, else 0, when the pair gateway allows it;
-    // otherwise the lookup's failure.
+    // otherwise the lookup's failure. For the PLC this is GetNodeIdAndPortNumber; the DRIVE
+    // takes the same two lookups without the default port.
     BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
                        CErrorInfo* pErrorInfo) override;
     // The layer-3 "PortNumber" of the command, else of the device handle; no node, no default.

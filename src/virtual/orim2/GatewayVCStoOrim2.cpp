@@ -85,6 +85,13 @@ CGatewayVCStoOrim2::~CGatewayVCStoOrim2() = default;
 BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call,
                                        SObjectAddress& address, CErrorInfo* pErrorInfo)
 {
+    return GetNetworkAndNodeId(pCommand, call, &address.networkId, &address.nodeId, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::GetNetworkAndNodeId(CCommandRoot* pCommand, const SDeviceCall& call,
+                                             WORD* pNetworkId, BYTE* pNodeId,
+                                             CErrorInfo* pErrorInfo)
+{
     if (!pCommand || !call.pManager)
     {
         RaiseError(k_Error_BadParameter, pErrorInfo);
@@ -118,13 +125,19 @@ BOOL CGatewayVCStoOrim2::LookUpAddress(CCommandRoot* pCommand, const SDeviceCall
         RaiseError(k_Error_BadParameter, pErrorInfo);
         return FALSE;
     }
-    address.networkId = network;
-    address.nodeId = node;
+    *pNetworkId = network;
+    *pNodeId = node;
     return TRUE;
 }
 
 BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call,
                                    SObjectAddress& bus, CErrorInfo* pErrorInfo)
+{
+    return GetNetworkId(pCommand, call, &bus.networkId, pErrorInfo);
+}
+
+BOOL CGatewayVCStoOrim2::GetNetworkId(CCommandRoot* pCommand, const SDeviceCall& call,
+                                      WORD* pNetworkId, CErrorInfo* pErrorInfo)
 {
     if (!pCommand || !call.pManager)
     {
@@ -137,7 +150,7 @@ BOOL CGatewayVCStoOrim2::LookUpBus(CCommandRoot* pCommand, const SDeviceCall& ca
         !call.pManager->GetParameter(DEVICE_COMMAND_SET_LAYER, call.hDevice, "RemoteNetworkId",
                                      &network, 2, nullptr))
         network = 0;
-    bus.networkId = network;
+    *pNetworkId = network;
     return TRUE;
 }
 
@@ -443,7 +456,7 @@ BOOL CGatewayVCStoOrim2::ReadCommunicationTimeout(const SDeviceCall& call,
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
     WORD value = 0;
-    if (index == 0 || !pValue || !ReadFixed<WORD>(call, address, index, 0, &value, nullptr))
+    if (index == 0 || !pValue || !ReadUInt16(call, address, index, 0, &value, nullptr))
         return FALSE;
     *pValue = value;
     return TRUE;
@@ -453,7 +466,7 @@ BOOL CGatewayVCStoOrim2::WriteCommunicationTimeout(const SDeviceCall& call,
                                                    const SObjectAddress& address, WORD value)
 {
     const WORD index = ProtocolObjectsOf(call).communicationTimeout;
-    return index != 0 && WriteFixed<WORD>(call, address, index, 0, value, nullptr);
+    return index != 0 && WriteUInt16(call, address, index, 0, value, nullptr);
 }
 
 BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObjectAddress& address,
@@ -462,7 +475,7 @@ BOOL CGatewayVCStoOrim2::GetDeviceBitrate(const SDeviceCall& call, const SObject
     const SProtocolObjects objects = ProtocolObjectsOf(call);
     WORD index = 0;
     if (objects.bitrate == 0 || !pBitrate ||
-        !ReadFixed<WORD>(call, address, objects.bitrate, 0, &index, pErrorInfo))
+        !ReadUInt16(call, address, objects.bitrate, 0, &index, pErrorInfo))
         return FALSE;
     *pBitrate = objects.canTable ? CanIndexToBitrate(index) : Rs232IndexToBaudrate(index);
     return TRUE;
@@ -485,7 +498,7 @@ BOOL CGatewayVCStoOrim2::SetDeviceBitrate(const SDeviceCall& call, const SObject
     }
     const WORD index =
         objects.canTable ? CanBitrateToIndex(bitrate) : Rs232BaudrateToIndex(bitrate);
-    return WriteFixed<WORD>(call, address, objects.bitrate, 0, index, pErrorInfo);
+    return WriteUInt16(call, address, objects.bitrate, 0, index, pErrorInfo);
 }
 
 // ---- The wrappers ---------------------------------------------------------------------------

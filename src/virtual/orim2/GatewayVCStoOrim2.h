@@ -82,17 +82,22 @@ public:
                                    WORD value);
 
 protected:
-    // From the command's layer-3 "RemoteNodeId" with "RemoteNetworkId", else its "NodeId" on
-    // network 0, else the same names of the device handle. No error is left on success;
-    // 0x1000000C when none gives a node.
+    // The address of a command's objects: GetNetworkAndNodeId.
     BOOL LookUpAddress(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& address,
                        CErrorInfo* pErrorInfo) override;
-    // The network of CAN frames, NMT and LSS: "RemoteNetworkId" of the command, else of the
-    // device handle, else 0.
+    // The network of CAN frames, NMT and LSS: GetNetworkId.
     BOOL LookUpBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress& bus,
                    CErrorInfo* pErrorInfo) override;
 
 private:
+    // From the command's layer-3 "RemoteNodeId" with "RemoteNetworkId", else its "NodeId" on
+    // network 0, else the same names of the device handle. No error is left on success;
+    // 0x1000000C, the outputs untouched, when none gives a node.
+    BOOL GetNetworkAndNodeId(CCommandRoot* pCommand, const SDeviceCall& call, WORD* pNetworkId,
+                             BYTE* pNodeId, CErrorInfo* pErrorInfo);
+    // "RemoteNetworkId" of the command, else of the device handle, else 0.
+    BOOL GetNetworkId(CCommandRoot* pCommand, const SDeviceCall& call, WORD* pNetworkId,
+                      CErrorInfo* pErrorInfo);
     // The controller's object address, as its device commands take it.
     using SAddress = Orim2Commands::SAddress;
 

@@ -128,9 +128,9 @@ template <const SProgramControl& Row>
 BOOL ControlProgram(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDeviceCall& call)
 {
     if (course.Resolve() &&
-        course.Step(gateway.WriteFixed<BYTE>(call, course.Address(), k_ProgramControlIndex,
-                                             k_ProgramControlSubIndex, Row.command,
-                                             course.Error())))
+        course.Step(gateway.WriteUInt8(call, course.Address(), k_ProgramControlIndex,
+                                       k_ProgramControlSubIndex, Row.command,
+                                       course.Error())))
         course.Step(
             gateway.WaitForDeviceResponse(call, course.Address(), Row.timeoutMs, course.Error()));
     return course.Finish();
@@ -143,8 +143,8 @@ BOOL GetPlcStatus(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SD
     constexpr BYTE k_LastWithProgram = 2;
     BYTE state = 0;
     if (course.Resolve())
-        course.Step(gateway.ReadFixed<BYTE>(call, course.Address(), k_ProgramControlIndex,
-                                            k_ProgramControlSubIndex, &state, course.Error()));
+        course.Step(gateway.ReadUInt8(call, course.Address(), k_ProgramControlIndex,
+                                      k_ProgramControlSubIndex, &state, course.Error()));
     const BOOL result = course.Finish();
     course.Return<BOOL>(0, result && state == k_Running);
     course.Return<BOOL>(1, result && state <= k_LastWithProgram);
@@ -198,8 +198,8 @@ void ReadNameAndResolve(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, BO
 BOOL SelectVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                     const SDeviceCall& call, UINT64 selection)
 {
-    return course.Step(gateway.WriteFixed<UINT64>(call, course.Address(), k_VariableIndex,
-                                                  k_VariableSelection, selection, course.Error()));
+    return course.Step(gateway.WriteUInt64(call, course.Address(), k_VariableIndex,
+                                           k_VariableSelection, selection, course.Error()));
 }
 
 // "SetVariable": 0 nameLength, 1 variableName, 2 nbOfBytesToWrite, 3 data.
@@ -419,8 +419,8 @@ BOOL SelectImage(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
         Refuse(gateway, course, k_Error_BadParameter);
         return FALSE;
     }
-    return course.Step(gateway.WriteFixed<DWORD>(call, course.Address(), k_ImageIndex, selection,
-                                                 length - start, course.Error()));
+    return course.Step(gateway.WriteUInt32(call, course.Address(), k_ImageIndex, selection,
+                                           length - start, course.Error()));
 }
 
 // "SetProcessInputImage": 0 selectionStart, 1 selectionLength, 2 data.

@@ -83,7 +83,7 @@ BOOL CGatewayVCStoZuna::ReadObject(const SDeviceCall& call, const SObjectAddress
                             return mode == k_OdTransfer
                                        ? ReadODObjectTransfer(c, address.nodeId, index, subIndex,
                                                               pBuffer, length, pN, pError)
-                                       : ObjectTransfer().ReadObject(c, address.nodeId, index, subIndex,
+                                       : ReadObjectTransfer(c, address.nodeId, index, subIndex,
                                                             pBuffer, length, pN, pError);
                         });
 }
@@ -104,7 +104,7 @@ BOOL CGatewayVCStoZuna::WriteObject(const SDeviceCall& call, const SObjectAddres
                             return mode == k_OdTransfer
                                        ? WriteODObjectTransfer(c, address.nodeId, index, subIndex,
                                                                pData, length, isSigned, pN, pError)
-                                       : ObjectTransfer().WriteObject(c, address.nodeId, index, subIndex,
+                                       : WriteObjectTransfer(c, address.nodeId, index, subIndex,
                                                              pData, length, pN, pError);
                         });
 }
@@ -232,8 +232,8 @@ BOOL WriteSignature(CGatewayVCStoZuna& gateway, const SDeviceCall& call,
     if (!call.pManager)
         return FALSE;
     CProtocolTimeout timeout(DeviceManagerOf(call), call.hDevice, timeoutMs);
-    return gateway.WriteFixed<DWORD>(call, address, index, NodeServiceObjects::k_AllSubIndex,
-                                     signature, pErrorInfo);
+    return gateway.WriteUInt32(call, address, index, NodeServiceObjects::k_AllSubIndex,
+                               signature, pErrorInfo);
 }
 } // namespace
 

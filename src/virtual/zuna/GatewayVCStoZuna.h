@@ -74,6 +74,20 @@ public:
     BOOL WriteODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
                                const void* pData, DWORD length, BOOL isSigned, DWORD* pCount,
                                CErrorInfo* pErrorInfo);
+    // The object transfer, the one that the ZUNA2 uses as well, without fallback.
+    BOOL ReadObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                            void* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo)
+    {
+        return ObjectTransfer().ReadObject(call, nodeId, index, subIndex, pBuffer, length,
+                                           pCount, pErrorInfo);
+    }
+    BOOL WriteObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
+                             const void* pData, DWORD length, DWORD* pCount,
+                             CErrorInfo* pErrorInfo)
+    {
+        return ObjectTransfer().WriteObject(call, nodeId, index, subIndex, pData, length,
+                                            pCount, pErrorInfo);
+    }
 
     // ---- The wrappers of the OD-transfer commands ----------------------------------------
     // As those of CObjectTransfer. *pWritten: the bytes the device took, *pStored: the bytes

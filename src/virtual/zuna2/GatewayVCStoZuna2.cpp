@@ -100,8 +100,8 @@ BOOL CGatewayVCStoZuna2::Restore(const SDeviceCall& call, const SObjectAddress& 
     {
         CProtocolTimeout slow(DeviceManagerOf(call), call.hDevice, k_StoreTimeoutMs);
         WriteSerialTimeout(call, address.nodeId, k_RestoreSerialTimeoutMs);
-        result = WriteFixed<DWORD>(call, address, NodeServiceObjects::k_RestoreIndex, subIndex,
-                                   k_LoadSignature, pErrorInfo);
+        result = WriteUInt32(call, address, NodeServiceObjects::k_RestoreIndex, subIndex,
+                             k_LoadSignature, pErrorInfo);
     }
     if (writeSerialTimeoutBack && serialTimeoutRead)
         WriteSerialTimeout(call, address.nodeId, static_cast<WORD>(savedSerialTimeout));
@@ -130,7 +130,7 @@ BOOL CGatewayVCStoZuna2::ReadSerialTimeout(const SDeviceCall& call, BYTE nodeId,
     const WORD index = SerialTimeoutObjectOf(call);
     WORD value = 0;
     if (index == 0 || !pValue ||
-        !ReadFixed<WORD>(call, SObjectAddress{.nodeId = nodeId}, index, 0, &value, nullptr))
+        !ReadUInt16(call, SObjectAddress{.nodeId = nodeId}, index, 0, &value, nullptr))
         return FALSE;
     *pValue = value;
     return TRUE;
@@ -140,5 +140,5 @@ BOOL CGatewayVCStoZuna2::WriteSerialTimeout(const SDeviceCall& call, BYTE nodeId
 {
     const WORD index = SerialTimeoutObjectOf(call);
     return index != 0 &&
-           WriteFixed<WORD>(call, SObjectAddress{.nodeId = nodeId}, index, 0, value, nullptr);
+           WriteUInt16(call, SObjectAddress{.nodeId = nodeId}, index, 0, value, nullptr);
 }
