@@ -124,10 +124,11 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
     Step("read the enable state", VCM_GetEnableState(hDrive, &enabled, &code), code);
     Expect("the drive is enabled", enabled != FALSE);
 
-    // The recorder: position and velocity every 10 ms, from shortly before the first move
-    // starts until after the second has ended.
-    Step("recorder: 10 ms sampling period, 8 samples before the trigger",
-         VCM_SetRecorderParameter(hDrive, 100, 8, &code), code);
+    // The recorder: position and velocity every 40 ms, from shortly before the first move
+    // starts: its 128 samples span five seconds, so that the second move ends within them
+    // however long a busy machine makes the calls between the moves.
+    Step("recorder: 40 ms sampling period, 8 samples before the trigger",
+         VCM_SetRecorderParameter(hDrive, 400, 8, &code), code);
     Step("recorder: no triggers", VCM_DisableAllTriggers(hDrive, &code), code);
     Step("recorder: trigger on movement", VCM_EnableTrigger(hDrive, ZUNAPCMD_TRIGGER_MOVEMENT, &code), code);
     Step("recorder: no channels", VCM_DeactivateAllChannels(hDrive, &code), code);
@@ -141,7 +142,7 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
          code);
     Step("start the recorder", VCM_StartRecorder(hDrive, &code), code);
     // Time for the samples before the trigger.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     // Two moves in a row, each with its one controlword: out to 50000, a pause, back by 20000.
     const int32_t first = 50000;
     const int32_t back = -20000;
@@ -161,7 +162,7 @@ void DriveOverCanOpen(const std::string& data, const std::string& output)
     Expect("at the second target, standing still", position == target && velocity == 0);
 
     BOOL running = TRUE;
-    for (int waited = 0; running && waited < 3000; waited += 10)
+    for (int waited = 0; running && waited < 10000; waited += 10)
     {
         if (!VCM_IsRecorderRunning(hDrive, &running, &code))
             break;

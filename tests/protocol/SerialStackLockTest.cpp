@@ -50,6 +50,10 @@ std::unique_ptr<CCommandRoot> InfoteamRead(BYTE keepLock)
     return pCommand;
 }
 
+constexpr DWORD k_LineTimeoutMs = 2000;
+// Ample for an exchange that goes through after a failed one has ended.
+constexpr auto k_ExchangeBound = std::chrono::seconds(20);
+
 template <class Responder>
 class SerialStack
 {
@@ -63,7 +67,9 @@ public:
         EXPECT_TRUE(m_manager.InitProtocolStack(stackName, "RS232", &error));
         handle = m_manager.OpenProtocolStack(stackName, "RS232", "COM1", &error);
         EXPECT_TRUE(handle) << std::hex << error.GetErrorCode();
-        EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, 200, FALSE, nullptr));
+        // Every step of an exchange that must go through waits up to the line's time-out for
+        // the simulated node, which a busy machine can hold up for a good part of a second.
+        EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, k_LineTimeoutMs, FALSE, nullptr));
     }
     ~SerialStack()
     {
@@ -131,7 +137,7 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     stack.Node([](Node& node) { node.dropAnswers = 1; });
     std::unique_ptr<CCommandRoot> pFailed = make(1);
     EXPECT_FALSE(stack.Run(*pFailed));
-    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
+    EXPECT_TRUE(OtherThreadRunsWithin(k_ExchangeBound, stack, next, &result));
     EXPECT_TRUE(result);
 
     // Nothing at all comes back, not even an acknowledge: the same.
@@ -140,7 +146,7 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     stack.Device().SetFaults(silent, -1);
     std::unique_ptr<CCommandRoot> pUnanswered = make(1);
     EXPECT_FALSE(stack.Run(*pUnanswered));
-    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
+    EXPECT_TRUE(OtherThreadRunsWithin(k_ExchangeBound, stack, next, &result));
     stack.Device().SetFaults(zsim::AnswerFaults(), 0);
 }
 

@@ -275,7 +275,9 @@ TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
         EXPECT_EQ(boxes[i].type, c.type) << c.name;
         EXPECT_EQ(boxes[i].caption, "Data Recorder");
         if (c.written)
+        {
             EXPECT_TRUE(CTemporaryFolder::ReadBytes(folder.File(c.name)).empty()) << c.name << " without extension";
+        }
         const std::vector<BYTE> bytes = CTemporaryFolder::ReadBytes(folder.File(c.written ? c.written : c.name));
         if (!c.head)
         {
