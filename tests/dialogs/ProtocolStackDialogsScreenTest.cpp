@@ -193,57 +193,65 @@ CPoint FieldCentre(const CDialog& dialog, int id)
 } // namespace
 
 // An invalid time-out, then a click on Open: the check on leaving the box refuses the move, and
-// that one click shows its warning once; Open does not run its own check after it.
+// that one click shows its warning once; Open does not run its own check after it, whether the
+// user lets the button go at once or only once the warning is up.
 TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerClickOnOpen)
 {
     ZUNA_ON_SCREEN();
-    screen_test::CScreenScope scope;
-    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
-    CDeviceSettingsList tree;
-    AddRecord(tree, "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {500000});
-    const CStringArray stacks = {"CANopen"};
-    COpenCommunicationDlg dialog;
-    dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
-    std::unique_ptr<screen_test::CBoxCount> boxes;
-    screen_test::CProbe probe;
-    int step = 0, rounds = 0;
-    bool focusBack = false;
-    probe.step = [&] {
-        if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
-            return false;
-        CWnd* timeout = dialog.GetDlgItem(COpenCommunicationDlg::IDC_TIMEOUT);
-        if (step == 0)
-        {
-            timeout->SetWindowText("12x");
-            dialog.GotoDlgCtrl(timeout);
-            step = 1;
-            rounds = 0;
-            return false;
-        }
-        if (step == 1)
-        {
-            boxes = std::make_unique<screen_test::CBoxCount>(ApplicationTitle(), 4000);
-            const CRect open = dialog.GetDlgItem(IDOK)->GetWindowRect();
-            const CPoint at((open.left + open.right) / 2, (open.top + open.bottom) / 2);
-            screen_test::SendMouseButton(dialog, at, true);
-            screen_test::SendMouseButton(dialog, at, false);
-            step = 2;
-            rounds = 0;
-            return false;
-        }
-        // Long enough for a second box to show, had the click brought one.
-        if (rounds < 40)
-            return false;
-        focusBack = CWnd::GetFocus() == timeout;
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
-        return true;
-    };
-    probe.dialog = &dialog;
-    probe.Start(20000);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "the refused time-out keeps the dialog open";
-    ASSERT_TRUE(boxes);
-    EXPECT_EQ(boxes->Result(), 1) << "\"Enter a positive integer.\" boxes for one click";
-    EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
+    for (const bool releaseWhileBoxShown : {false, true})
+    {
+        SCOPED_TRACE(releaseWhileBoxShown ? "let go while the box shows" : "a quick click");
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CDeviceSettingsList tree;
+        AddRecord(tree, "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {500000});
+        const CStringArray stacks = {"CANopen"};
+        COpenCommunicationDlg dialog;
+        dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
+        std::unique_ptr<screen_test::CBoxCount> boxes;
+        screen_test::CProbe probe;
+        int step = 0, rounds = 0;
+        bool focusBack = false;
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+                return false;
+            CWnd* timeout = dialog.GetDlgItem(COpenCommunicationDlg::IDC_TIMEOUT);
+            if (step == 0)
+            {
+                timeout->SetWindowText("12x");
+                dialog.GotoDlgCtrl(timeout);
+                step = 1;
+                rounds = 0;
+                return false;
+            }
+            if (step == 1)
+            {
+                const CRect open = dialog.GetDlgItem(IDOK)->GetWindowRect();
+                const CPoint at((open.left + open.right) / 2, (open.top + open.bottom) / 2);
+                boxes = std::make_unique<screen_test::CBoxCount>(
+                    ApplicationTitle(), 4000,
+                    releaseWhileBoxShown ? screen_test::ButtonReleaseAt(dialog, at) : screen_test::SButtonRelease{});
+                screen_test::SendMouseButton(dialog, at, true);
+                if (!releaseWhileBoxShown)
+                    screen_test::SendMouseButton(dialog, at, false);
+                step = 2;
+                rounds = 0;
+                return false;
+            }
+            // Long enough for a second box to show, had the click brought one.
+            if (rounds < 40)
+                return false;
+            focusBack = CWnd::GetFocus() == timeout;
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return true;
+        };
+        probe.dialog = &dialog;
+        probe.Start(20000);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "the refused time-out keeps the dialog open";
+        ASSERT_TRUE(boxes);
+        EXPECT_EQ(boxes->Result(), 1) << "\"Enter a positive integer.\" boxes for one click";
+        EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
+    }
 }
 
 // Node ids 1 to 127 drop within the screen as a list that scrolls. The last one is picked there

@@ -173,6 +173,9 @@ struct CDisplayModuleBackend::SOpenDialog
     bool failed = false;
     // Events that came in while the screen was only brought up to date.
     std::vector<SEvent> pending;
+    // The button whose press a refused focus move cut short; its release, which the display
+    // hands on once the message box has gone, belongs to that press.
+    int32_t refusedClick = 0;
 };
 
 CDisplayModuleBackend::CDisplayModuleBackend() = default;
@@ -293,19 +296,30 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
     }
     // A control whose check on losing the focus refused the user's move (its message box shown,
     // the focus sent back) keeps it: the click that moved it is lost, as on the system, where
-    // the box takes the mouse from the button being pressed. One warning for one action.
-    int refusedFocus = 0;
+    // the box takes the mouse from the button being pressed. One warning for one action. The
+    // button's release comes in this round or, when the user let go while the box was shown,
+    // in the next one; a round later a click on it is the user's next action.
+    int32_t refusedFocus = open->refusedClick;
+    open->refusedClick = 0;
     for (const SEvent& e : events)
     {
         if (dialog.IsEnded())
             break;
-        if (refusedFocus != 0 && e.event.id == refusedFocus)
+        if (refusedFocus != 0 && e.event.id == refusedFocus && e.event.type == ZUNA_UI_EVENT_CLICK)
+        {
+            refusedFocus = 0;
             continue;
+        }
         ApplyEvent(dialog, e);
         if (e.event.type == ZUNA_UI_EVENT_FOCUS && e.event.id != 0)
             if (CWnd* control = dialog.GetDlgItem(e.event.id); control && CWnd::GetFocus() != control)
+            {
                 refusedFocus = e.event.id;
+                open->refusedClick = e.event.id;
+            }
     }
+    if (refusedFocus == 0)
+        open->refusedClick = 0;
 }
 
 void CDisplayModuleBackend::ShowNow(CDialog& dialog)

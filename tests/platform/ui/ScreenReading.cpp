@@ -258,6 +258,14 @@ void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
     XFlush(fl_display);
 }
 
+SButtonRelease ButtonReleaseAt(const CDialog& dialog, CPoint at)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    if (!window || !fl_xid(window))
+        return {};
+    return {fl_xid(window), at, CPoint(window->x() + at.x, window->y() + at.y)};
+}
+
 void ResizeFromOutside(const CDialog& dialog, CSize client)
 {
     Fl_Window* window = ShownWindow(dialog);
@@ -550,9 +558,10 @@ struct CBoxCount::SState
     int boxes = 0;
 };
 
-CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds) : m_state(std::make_unique<SState>())
+CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds, SButtonRelease releaseWhileShown)
+    : m_state(std::make_unique<SState>())
 {
-    m_state->thread = std::thread([this, boxCaption, milliseconds] {
+    m_state->thread = std::thread([this, boxCaption, milliseconds, releaseWhileShown] {
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
@@ -565,6 +574,12 @@ CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds) : m_state(
                 {
                     counted.push_back(window);
                     ++m_state->boxes;
+                    if (m_state->boxes == 1 && releaseWhileShown.window != 0)
+                    {
+                        SendLeftButton(display, releaseWhileShown.window, releaseWhileShown.at,
+                                       releaseWhileShown.onScreen, false);
+                        XFlush(display);
+                    }
                     // Seen before it is answered: the user reads it a moment.
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     CloseAsItsCloseBoxWould(display, window);
@@ -795,7 +810,11 @@ SPopupSeen CPopupWatch::Result()
 struct CBoxCount::SState
 {
 };
-CBoxCount::CBoxCount(const std::string&, int) {}
+SButtonRelease ButtonReleaseAt(const CDialog&, CPoint)
+{
+    return {};
+}
+CBoxCount::CBoxCount(const std::string&, int, SButtonRelease) {}
 CBoxCount::~CBoxCount() = default;
 int CBoxCount::Result()
 {

@@ -114,12 +114,24 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// A release of the left mouse button at a point of a dialog, taken down while the dialog is
+// shown so that another thread can send it later over its own connection to the server.
+struct SButtonRelease
+{
+    unsigned long window = 0; // the dialog's X window; 0 when it was not shown
+    CPoint at;
+    CPoint onScreen;
+};
+SButtonRelease ButtonReleaseAt(const CDialog& dialog, CPoint at);
+
 // The message boxes of a caption that the X server shows within the time: a thread of its own
-// counts each that appears and closes it as its close box would, a moment after it showed.
+// counts each that appears and closes it as its close box would, a moment after it showed. With
+// a release given, it sends it to its window while the first box is shown: a user who lets the
+// mouse button go only once the box is up.
 class CBoxCount
 {
 public:
-    CBoxCount(const std::string& boxCaption, int milliseconds);
+    CBoxCount(const std::string& boxCaption, int milliseconds, SButtonRelease releaseWhileShown = {});
     ~CBoxCount();
     // Waits for the time to end.
     int Result();
