@@ -23,6 +23,7 @@
 #include "interface/SerialWorld.h"
 #include "interface/UsbHidWorld.h"
 #include "platform/Clock.h"
+#include "platform/SleptTimeClock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedUiBackend.h"
 #include "plc/ProgramDownload.h"
@@ -53,33 +54,6 @@ inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
     }
     return "";
 }
-
-// Time moves only by what is slept, at once; every sleep is written down.
-class CSteppingClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_now;
-    }
-    void Sleep(DWORD milliseconds) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sleeps.push_back(milliseconds);
-        m_now += UINT64{milliseconds} * 1000;
-    }
-    std::vector<DWORD> Sleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sleeps;
-    }
-
-private:
-    std::mutex m_mutex;
-    UINT64 m_now = 0;
-    std::vector<DWORD> m_sleeps;
-};
 
 // The scripted user, who also notes the status text a dialog shows when it closes.
 class CDownloadUser : public CScriptedUiBackend
@@ -248,7 +222,7 @@ protected:
     zsim::PtyDevice* device = nullptr;
     HANDLE hCommunication = nullptr;
     HANDLE hPlc = nullptr;
-    CSteppingClock clock;
+    CSleptTimeClock clock;
     std::shared_ptr<CDownloadUser> user;
     std::shared_ptr<IUiBackend> previousBackend;
     std::string folder;
