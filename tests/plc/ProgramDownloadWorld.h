@@ -106,6 +106,7 @@ class ProgramDownloadTest : public ::testing::TestWithParam<Link>
 protected:
     static constexpr BYTE kNode = 1;
     static constexpr DWORD kUntouched = 0xC0FFEE;
+    static constexpr DWORD kLinkTimeoutMs = 10000;
 
     void SetUp() override
     {
@@ -139,6 +140,15 @@ protected:
             }
         }
         ASSERT_NE(hCommunication, nullptr) << std::hex << code;
+        // The link's default time-out is shorter than a busy machine can delay an answer (the
+        // start's version check then fails); no test here waits for an answer that never comes.
+        // The controller's own time-out object holds the same, as a download puts the link's
+        // time-out back there when it ends.
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        ASSERT_TRUE(VCM_GetProtocolStackSettings(hCommunication, &baudrate, &timeout, &code)) << std::hex << code;
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hCommunication, baudrate, kLinkTimeoutMs, &code)) << std::hex << code;
+        Objects().SetUnsigned(TimeoutObject(), 0, kLinkTimeoutMs);
         hPlc = VCM_OpenPlc("ZUNA2 P", hCommunication, &code);
         ASSERT_NE(hPlc, nullptr) << std::hex << code;
         ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kNode, &code)) << std::hex << code;
