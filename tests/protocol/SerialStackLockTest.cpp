@@ -49,6 +49,14 @@ std::unique_ptr<CCommandRoot> InfoteamRead(BYTE keepLock)
     return pCommand;
 }
 
+// An exchange that must go through: its command waits seconds for the answer, not the port's
+// short time-out that keeps the failing ones quick.
+std::unique_ptr<CCommandRoot> Patient(std::unique_ptr<CCommandRoot> pCommand)
+{
+    pCommand->SetTimeout(5000);
+    return pCommand;
+}
+
 template <class Responder>
 class SerialStack
 {
@@ -117,20 +125,21 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     ASSERT_TRUE(stack.handle);
 
     // Kept after an exchange that went through: another thread waits until the abort flag.
-    std::unique_ptr<CCommandRoot> pKept = make(1);
+    std::unique_ptr<CCommandRoot> pKept = Patient(make(1));
     ASSERT_TRUE(stack.Run(*pKept));
     BOOL result = TRUE;
     const auto next = [&] { return make(0); };
     EXPECT_FALSE(OtherThreadRunsWithin(std::chrono::milliseconds(400), stack, next, &result));
     EXPECT_FALSE(result);
-    std::unique_ptr<CCommandRoot> pRelease = make(0);
+    std::unique_ptr<CCommandRoot> pRelease = Patient(make(0));
     ASSERT_TRUE(stack.Run(*pRelease));
 
     // The node takes the request and never answers: the failed exchange keeps nothing.
     stack.Node([](Node& node) { node.dropAnswers = 1; });
     std::unique_ptr<CCommandRoot> pFailed = make(1);
     EXPECT_FALSE(stack.Run(*pFailed));
-    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
+    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(10), stack,
+                                      [&] { return Patient(make(0)); }, &result));
     EXPECT_TRUE(result);
 
     // Nothing at all comes back, not even an acknowledge: the same.
