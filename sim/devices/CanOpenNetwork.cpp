@@ -105,6 +105,7 @@ void CanOpenNetwork::Reset()
         m_callLog.Clear();
     }
     m_lostAnswers = 0;
+    m_longestReceiveWaitMs = 0;
     m_transmitQueueDrained.notify_all();
     // Outside the lock: a channel a driver still holds stops receiving, and frames still due on a
     // timed bus reach nobody.
@@ -493,6 +494,10 @@ bool CanOpenNetwork::Transmit(int channel, const CanFrame& frame, uint32_t waitM
 
 std::optional<CanFrame> CanOpenNetwork::Receive(int channel, uint32_t waitMs)
 {
+    uint32_t longest = m_longestReceiveWaitMs.load();
+    while(waitMs > longest && !m_longestReceiveWaitMs.compare_exchange_weak(longest, waitMs))
+    {
+    }
     const auto endpoint = FindChannel(channel);
     if(!endpoint)
         return std::nullopt;
@@ -501,6 +506,8 @@ std::optional<CanFrame> CanOpenNetwork::Receive(int channel, uint32_t waitMs)
         return std::nullopt;
     return FromWire(*frame);
 }
+
+uint32_t CanOpenNetwork::TakeLongestReceiveWait() { return m_longestReceiveWaitMs.exchange(0); }
 
 size_t CanOpenNetwork::GetPending(int channel) const
 {

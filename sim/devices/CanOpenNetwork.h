@@ -120,6 +120,9 @@ public:
     bool Transmit(int channel, const CanFrame& frame, uint32_t waitMs);
     // Waits up to waitMs for a frame.
     std::optional<CanFrame> Receive(int channel, uint32_t waitMs);
+    // The longest wait a receive was asked for since the last reset or the last look, which
+    // starts the next count: a gateway whose receive must end with its time-out asks no longer.
+    uint32_t TakeLongestReceiveWait();
     std::optional<CanFrame> Peek(int channel);
     // Frames waiting on the channel.
     size_t GetPending(int channel) const;
@@ -168,6 +171,7 @@ private:
     std::map<int, Channel> m_channels;
     int m_nextChannel = 1;
     std::atomic<int> m_lostAnswers{0};
+    std::atomic<uint32_t> m_longestReceiveWaitMs{0};
     bool m_transmitQueueFull = false;
     std::map<std::string, int> m_callFailures;
     std::map<std::string, int> m_callCounts;

@@ -33,6 +33,7 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
             // Counted before the look at the owner, so that a release that frees the lock after
             // this look sees the waiter and wakes it.
             m_waiters.fetch_add(1);
+            m_waitSteps.fetch_add(1, std::memory_order_relaxed);
             acquired = m_released.wait_for(guard, std::chrono::milliseconds(kWaitStepMs),
                                            [&] { return TryAcquire(self); });
             m_waiters.fetch_sub(1);

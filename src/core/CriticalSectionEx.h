@@ -52,6 +52,9 @@ public:
     // The threads now in a wait for the lock (a moment's view), for tests that must know that a
     // waiter is there before they go on.
     int GetWaiterCount() const { return m_waiters.load(); }
+    // The wait steps begun on the lock so far, by all threads: for tests that must tell a call
+    // that waited from one that did not, however slow the machine.
+    DWORD GetWaitStepCount() const { return m_waitSteps.load(); }
     // Nonzero makes every waiting acquisition give up after its current step; 0 clears it.
     BOOL SetAbort(LONG value);
     // Ends the waiting acquisitions as an abort does, but apart from the abort value, which
@@ -95,6 +98,7 @@ private:
     std::atomic<UINT64> m_owner{0};
     // Threads in a wait step; a release that finds none wakes no one.
     std::atomic<int> m_waiters{0};
+    std::atomic<DWORD> m_waitSteps{0};
     std::atomic<LONG> m_abort{0};
     std::atomic<LONG> m_breakingWaits{0};
 };

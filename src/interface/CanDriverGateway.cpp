@@ -6,7 +6,7 @@
 #include "commands/CommandIds.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorInfo.h"
-#include "platform/Clock.h"
+#include "platform/ClockOverride.h"
 #include "platform/DriverLibrary.h"
 
 IMPLEMENT_DYNAMIC(CGatewayCanDriver, CGatewayIToDrv)
@@ -20,6 +20,8 @@ using CommandIds::I::k_TransmitCanFrameEx;
 using CommandIds::I::k_ReceiveCanFrameEx;
 using CommandIds::I::k_ReceiveCanFrameFilteredEx;
 constexpr DWORD k_StandardIdentifierMask = 0x7FF;
+
+CClockOverride s_clock;
 
 bool AllDigits(const std::string& text)
 {
@@ -59,7 +61,11 @@ BOOL CGatewayCanDriver::ResetError(CErrorInfo* pErrorInfo)
     return TRUE;
 }
 
-UINT64 CGatewayCanDriver::NowMicroseconds() { return MonotonicMicroseconds(); }
+UINT64 CGatewayCanDriver::NowMicroseconds() { return s_clock.NowMicroseconds(); }
+
+void CGatewayCanDriver::SetClock(CClock* pClock) { s_clock.Set(pClock); }
+
+CClock& CGatewayCanDriver::Clock() { return s_clock.Get(); }
 
 BOOL CGatewayCanDriver::LoadDriverLibrary(const char* libraryName)
 {

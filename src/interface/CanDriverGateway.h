@@ -11,6 +11,7 @@
 
 #include "core/ErrorCodes.h"
 #include "interface/DriverGateways.h"
+#include "platform/Clock.h"
 #include "platform/DriverLibrary.h"
 
 // How a library's entry points are fetched, in the order of its list.
@@ -58,6 +59,11 @@ public:
     BOOL IsPortNameValid(const std::string& portName) override;
     // The port interface name of that board, kept as the interface's name as well.
     BOOL GetInterfaceName(std::string* pName, WORD boardNumber, WORD nameOffset) override;
+
+    // The clock of the receive time-outs and of the pauses between looks at a driver that
+    // cannot wait: the system's unless a test sets its own (null gives the system's back).
+    static void SetClock(CClock* pClock);
+    static CClock& Clock();
 
     // A received frame as the commands return it.
     struct SCanFrame
@@ -160,6 +166,7 @@ protected:
     // than headLimit.
     static bool ParsePrefixedName(const std::string& name, const std::string& prefix,
                                   size_t headLimit, std::string* pHead, long* pNumber);
+    // The clock's reading; the receive loop's time-out runs on it.
     static UINT64 NowMicroseconds();
 
 private:

@@ -371,7 +371,7 @@ BOOL CGatewayIXXATtoVCIV2::ReceiveFrame(const SReceiveRequest& request, SCanFram
         VciV2CanObject object{};
         if(!take(&object))
         {
-            SleepMilliseconds(1);
+            Clock().Sleep(1);
             if(!take(&object))
                 return false;
         }

@@ -174,13 +174,16 @@ BOOL CGatewayNItoNiCanLib::ResetPort(CErrorInfo* pErrorInfo)
     NiCanReceivedFrame frames[k_DrainFrames] = {};
     for(;;)
     {
+        // Judged by when the read began: frames that a read begun after the limit still finds
+        // are still arriving; a slow read that took the frames queued before is no such sign.
+        const bool late = MonotonicMilliseconds() - start >= k_DrainLimitMs;
         DWORD actual = 0;
         if(m_p_ncReadMult(m_object, sizeof(frames), frames, &actual) < 0)
             return Raise(k_Error_ResettingPort, pErrorInfo);
         if(actual < sizeof(NiCanReceivedFrame))
             return TRUE;
         // A bus that never falls silent cannot be emptied.
-        if(MonotonicMilliseconds() - start >= k_DrainLimitMs)
+        if(late)
             return Raise(k_Error_ResettingPort, pErrorInfo);
     }
 }

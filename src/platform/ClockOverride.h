@@ -15,6 +15,13 @@ public:
         CClock* pClock = m_pClock.load();
         return pClock ? *pClock : SystemClock();
     }
+    // The time of Get(), without the system clock's call through its interface: for readings on
+    // a path that runs with every frame.
+    UINT64 NowMicroseconds() const
+    {
+        CClock* pClock = m_pClock.load();
+        return pClock ? pClock->NowMicroseconds() : MonotonicMicroseconds();
+    }
 
 private:
     std::atomic<CClock*> m_pClock{nullptr};

@@ -65,10 +65,9 @@ TEST(CriticalSectionEx, HolderReentersAtOnceAndOneUnlockFreesIt)
     CCriticalSectionEx lock;
     EXPECT_FALSE(lock.IsLocked("test"));
     ASSERT_TRUE(lock.LockTimed(1000, "test"));
-    const UINT64 start = MonotonicMilliseconds();
     EXPECT_TRUE(lock.LockTimed(0, "test"));
     EXPECT_TRUE(lock.LockTimed(0xFFFFFFFF, "test"));
-    EXPECT_LT(ElapsedMs(start), 50u);
+    EXPECT_EQ(lock.GetWaitStepCount(), 0u) << "neither the take nor the re-entries waited";
     EXPECT_TRUE(lock.IsLocked("test"));
 
     EXPECT_TRUE(lock.Unlock("test")); // re-entry is not counted
@@ -88,9 +87,8 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
     CCriticalSectionEx lock;
     ForeignHolder holder(lock);
 
-    UINT64 start = MonotonicMilliseconds();
     EXPECT_FALSE(lock.LockTimed(0, "zero"));
-    EXPECT_LT(ElapsedMs(start), 50u);
+    EXPECT_EQ(lock.GetWaitStepCount(), 0u) << "a time-out of 0 makes no attempt";
 
     // Used up in 100 ms steps: a time-out of 1 ms still waits one step, and 250 ms ends after the
     // step in which the time is up, not before it (about 300 ms when each wait takes its whole
@@ -101,15 +99,21 @@ TEST(CriticalSectionEx, TimeoutsWhileAnotherThreadHoldsIt)
         DWORD timeout;
         UINT64 atLeast;
         UINT64 atMost;
+        DWORD mostSteps;
     };
-    for (const Case& c : {Case{1, 90, 950}, Case{250, 250, 950}})
+    UINT64 start = 0;
+    for (const Case& c : {Case{1, 90, 950, 1}, Case{250, 250, 950, 3}})
     {
         SCOPED_TRACE(c.timeout);
+        const DWORD stepsBefore = lock.GetWaitStepCount();
         start = MonotonicMilliseconds();
         EXPECT_FALSE(lock.LockTimed(c.timeout, "timed"));
         const UINT64 spent = ElapsedMs(start);
+        const DWORD steps = lock.GetWaitStepCount() - stepsBefore;
         EXPECT_GE(spent, c.atLeast);
         EXPECT_LE(spent, c.atMost);
+        EXPECT_GE(steps, 1u);
+        EXPECT_LE(steps, c.mostSteps);
         EXPECT_FALSE(lock.IsLocked("timed"));
     }
 
@@ -132,17 +136,16 @@ TEST(CriticalSectionEx, AbortEndsWaitersUntilCleared)
     CCriticalSectionEx lock;
     ForeignHolder holder(lock);
 
-    std::atomic<UINT64> abortedAt{0};
-    auto waiter = std::async(std::launch::async, [&] {
-        const BOOL got = lock.LockTimed(0xFFFFFFFF, "waiter");
-        return std::make_pair(got, MonotonicMilliseconds() - abortedAt.load());
-    });
-    SleepMilliseconds(150);
-    abortedAt = MonotonicMilliseconds();
+    auto waiter = std::async(std::launch::async, [&] { return lock.LockTimed(0xFFFFFFFF, "waiter"); });
+    const UINT64 waitingBy = MonotonicMilliseconds() + 5000;
+    while (lock.GetWaiterCount() == 0 && MonotonicMilliseconds() < waitingBy)
+        SleepMilliseconds(1);
+    EXPECT_EQ(lock.GetWaiterCount(), 1) << "the waiter is in a wait step";
+    // Within the step it is in, or the next if that one had just ended when the abort came.
+    const DWORD stepsAtTheAbort = lock.GetWaitStepCount();
     EXPECT_TRUE(lock.SetAbort(1));
-    const auto [got, afterAbort] = Await(waiter, "the aborted waiter", std::chrono::seconds(2));
-    EXPECT_FALSE(got);
-    EXPECT_LE(afterAbort, 400u); // within one 100 ms step, with slack for a busy machine
+    EXPECT_FALSE(Await(waiter, "the aborted waiter"));
+    EXPECT_LE(lock.GetWaitStepCount(), stepsAtTheAbort + 1);
 
     // A call made while the flag is set still waits once and takes a lock freed in that wait.
     holder.ReleaseSoon();

@@ -462,7 +462,8 @@ TEST_F(CanOpenTranslation, Orim2RemoteNmtWritesTheRequestObjectOfTheRemoteMaster
     const BYTE remote = 0x7F;
     ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "RemoteNodeId", &remote,
                                        1, nullptr));
-    ASSERT_TRUE(m_manager.SetProtocolStackSettings(handle, 1000000, 200, FALSE, nullptr));
+    // Long enough for the answers that must come, however busy the machine.
+    ASSERT_TRUE(m_manager.SetProtocolStackSettings(handle, 1000000, 2000, FALSE, nullptr));
 
     struct SCase
     {
@@ -491,13 +492,15 @@ TEST_F(CanOpenTranslation, Orim2RemoteNmtWritesTheRequestObjectOfTheRemoteMaster
     EXPECT_EQ(Data(SentTo(0x602).front()), (Bytes{0xE0, 0x02, 0x00, 0x7F, 0, 0, 0, 0}));
     EXPECT_EQ(CanOpenNetwork::Instance().GetDictionary(0, 0, 2)->Peek(0x1F82, 0x80), (Bytes{0}));
 
-    // An answer 400 ms late: in time for a reset, too late for a start.
+    // An answer 320 ms late: in time for a reset, whose requests get 600 ms, and far too late for
+    // a start's 20 ms, that a busy machine's late look at the frames does not take it.
+    ASSERT_TRUE(m_manager.SetProtocolStackSettings(handle, 1000000, 20, FALSE, nullptr));
     auto lateAnswer = [] {
         zsim::FrameFault fault;
         fault.kind = zsim::FrameFault::Kind::Delay;
         fault.id = 0x582;
         fault.skip = 1;  // the indication's answer
-        fault.delayUs = 400000;
+        fault.delayUs = 320000;
         CanOpenNetwork::Instance().GetBus(0, 0)->AddFault(fault);
     };
     for(const BYTE commandSpecifier : {129, 1})
@@ -515,7 +518,7 @@ TEST_F(CanOpenTranslation, Orim2RemoteNmtWritesTheRequestObjectOfTheRemoteMaster
         DWORD timeout = 0;
         ASSERT_TRUE(m_manager.GetProtocolStackSettings(handle, &baudrate, &timeout, nullptr));
         EXPECT_EQ(baudrate, 1000000u);
-        EXPECT_EQ(timeout, 200u);
+        EXPECT_EQ(timeout, 20u);
         CanOpenNetwork::Instance().GetBus(0, 0)->ClearFaults();
     }
 }

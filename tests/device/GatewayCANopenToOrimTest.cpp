@@ -371,6 +371,15 @@ TEST(RoutingThroughOrimTest, DriveBehindZunaPReadsAndWritesObjects)
         << std::hex << error.GetErrorCode();
     HANDLE hSerial = stacks.OpenProtocolStack("INFOTEAM SERIAL", "RS232", "COM1", &error);
     ASSERT_TRUE(hSerial) << std::hex << error.GetErrorCode();
+    // The controller's acknowledge of each request is awaited for the line's time-out (500 ms by
+    // default), which a busy machine can make the simulated controller miss: the request then
+    // fails with the line's read error, and the routed transfer it was part of with it. A
+    // time-out of seconds leaves the controller all the time it needs.
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    ASSERT_TRUE(stacks.GetProtocolStackSettings(hSerial, &baudrate, &timeout, &error));
+    ASSERT_TRUE(stacks.SetProtocolStackSettings(hSerial, baudrate, 10000, FALSE, &error))
+        << std::hex << error.GetErrorCode();
     ASSERT_TRUE(stacks.InitGatewayProtocolStack("CANopen", "ZUNA P", "INFOTEAM SERIAL", &error))
         << std::hex << error.GetErrorCode();
     HANDLE hRouted = stacks.OpenGateway("CANopen", "ZUNA P", hSerial, &error);

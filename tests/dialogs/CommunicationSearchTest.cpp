@@ -3,6 +3,7 @@
 // pseudo-terminals, and the search dialog on the scripted backend.
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -380,9 +381,16 @@ TEST_F(CommunicationSearchTest, AFoundSettingReplacesTheCallersHandlesWhichAreCl
 TEST_F(CommunicationSearchTest, EscapeAfterTheHandOverStillReportsAndCopiesTheFoundSetting)
 {
     const HANDLE hCurrent = OpenChannel("CAN1", kSearchedRate);
-    // The worker finds node 9 at once; Escape ends the dialog before its end message is read.
+    // The worker finds node 9 at once; once it has handed the setting over, Escape ends the
+    // dialog before its end message is read (the script runs in the dialog's modal loop, which
+    // reads no message meanwhile).
     ui->Do([](CDialog& dialog) {
-        SleepMilliseconds(1000);
+        auto* pSearch = dynamic_cast<CCommunicationSearchDlg*>(&dialog);
+        ASSERT_NE(pSearch, nullptr);
+        const auto handedOverBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pSearch->GetFoundSetting() && std::chrono::steady_clock::now() < handedOverBy)
+            SleepMilliseconds(1);
+        EXPECT_NE(pSearch->GetFoundSetting(), nullptr) << "the worker handed the setting over";
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
     });
     HANDLE hDrive = nullptr;

@@ -270,14 +270,16 @@ TEST(HidrawService, TheGatewayListsTheControllerWithItsSerialNumberAndReadsWithi
     ASSERT_TRUE(Read(manager, handle, 4, &data, &code));
     EXPECT_EQ(data, (Bytes{0xA0, 0xA1, 0xA2, 0xA3}));
 
-    // The device end closes during a read: it fails with the gateway's code within its time-out.
+    // The device end closes during a read: it fails with the gateway's code at once, not at the
+    // end of a time-out far longer than a busy machine can delay it.
+    ASSERT_TRUE(manager.SetPortSettings(handle, 1000000, 30000, FALSE, nullptr));
     auto pending = std::async(std::launch::async, [&] { return Read(manager, handle, 4, &data, &code); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
     world.UnplugHidNode("hidraw1");
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(pending.get());
-    EXPECT_LT(MillisecondsSince(start), 900);
+    EXPECT_LT(MillisecondsSince(start), 10000);
     EXPECT_EQ(code, k_Error_ReadingUsbData);
     EXPECT_TRUE(data.empty());
     EXPECT_TRUE(manager.CloseInterfacePort(handle, nullptr));

@@ -380,7 +380,8 @@ TEST_F(InterfaceManagerTest, DefaultsAndUpdateKeepOpenHandlesWorking)
 {
     m_world.AddDevice("COM6", std::make_shared<zsim::EchoResponder>());
     auto pManager = MakeManager();
-    ASSERT_TRUE(pManager->InitDefaultPortSettings("RS232", 38400, 200, nullptr));
+    // A time-out far longer than a busy machine can delay the echo: the read below waits for it.
+    ASSERT_TRUE(pManager->InitDefaultPortSettings("RS232", 38400, 5000, nullptr));
     ASSERT_TRUE(pManager->InitBaudrateSelection("RS232", {9600, 38400}, nullptr));
     // Interfaces the manager does not hold are no failure here.
     EXPECT_TRUE(pManager->InitDefaultPortSettings("USB", 1, 1, nullptr));
@@ -391,12 +392,12 @@ TEST_F(InterfaceManagerTest, DefaultsAndUpdateKeepOpenHandlesWorking)
     DWORD timeout = 0;
     pManager->GetPortSettings(handle, &baudrate, &timeout, nullptr);
     EXPECT_EQ(baudrate, 38400u);
-    EXPECT_EQ(timeout, 200u);
+    EXPECT_EQ(timeout, 5000u);
 
     ASSERT_TRUE(pManager->UpdateInterface("RS232"));
     ASSERT_TRUE(pManager->GetDefaultPortSettings("RS232", &baudrate, &timeout, nullptr));
     EXPECT_EQ(baudrate, 38400u);
-    EXPECT_EQ(timeout, 200u);
+    EXPECT_EQ(timeout, 5000u);
     CCommand_I_RS232 write;
     EXPECT_TRUE(Write(*pManager, handle, {1, 2}, write));
     CCommand_I_RS232 read;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "interface/CanAdapterTestSupport.h"
 #include "interface/GatewayIXXATtoVCIV2.h"
 #include "platform/Registry.h"
+#include "platform/SleptTimeClock.h"
 
 namespace IxxatVciV2GatewayTestLocal
 {
@@ -182,20 +182,28 @@ TEST_F(IxxatVciV2Gateway, FramesBothWays)
 }
 
 // The driver has no blocking read; frames queued already are taken without the millisecond's
-// wait between looks, those that do not pass the filter as well.
+// wait between looks, those that do not pass the filter as well. Only an empty queue is looked at
+// again after a pause, until the time-out has run out on the gateway's clock.
 TEST_F(IxxatVciV2Gateway, QueuedFramesAreTakenWithoutWaiting)
 {
     auto pPort = OpenPort();
+    CSleptTimeClock clock;
+    CGatewayCanDriver::SetClock(&clock);
     constexpr int k_Passed = 40;
     for (int i = 0; i < k_Passed; ++i)
         Net().Inject(m_board, 0, Frame(0x181, {BYTE(i)}));
     Net().Inject(m_board, 0, Frame(0x581, {0x43}));
-    const auto start = std::chrono::steady_clock::now();
     const Received answer = Receive(*pPort, 1000, true, 0x581, FALSE);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const std::vector<DWORD> whileQueued = clock.Sleeps();
+    const Received none = Receive(*pPort, 5, true, 0x581, FALSE);
+    const std::vector<DWORD> whileEmpty = clock.Sleeps();
+    CGatewayCanDriver::SetClock(nullptr);
     ASSERT_TRUE(answer.result);
     EXPECT_EQ(answer.data, (Bytes{0x43}));
-    EXPECT_LT(took, std::chrono::milliseconds(k_Passed)) << "a wait for each frame in the queue";
+    EXPECT_TRUE(whileQueued.empty()) << whileQueued.size() << " waits for the frames in the queue";
+    EXPECT_FALSE(none.result);
+    EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
+    EXPECT_EQ(whileEmpty, (std::vector<DWORD>{1, 1, 1, 1, 1})) << "a 1 ms pause per look until 5 ms are up";
 }
 
 TEST_F(IxxatVciV2Gateway, Zuna2AnswersOverCanOpen)

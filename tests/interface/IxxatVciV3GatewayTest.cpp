@@ -329,15 +329,19 @@ TEST_F(IxxatVciV3Gateway, ZeroTimeoutFailsAtOnceWithoutReading)
 TEST_F(IxxatVciV3Gateway, AShortTimeoutEndsBeforeOneWholeReadWait)
 {
     auto pPort = OpenPort();
-    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms: a
-    // search over every node id waits for 127 of them.
+    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms (a
+    // search over every node id waits for 127 of them): the driver is asked to wait no longer
+    // than the time-out.
+    CanOpenNetwork::Instance().TakeLongestReceiveWait();
     const auto start = std::chrono::steady_clock::now();
     const Received none = Receive(*pPort, 5);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(none.result);
     EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
+    EXPECT_EQ(CanOpenNetwork::Instance().TakeLongestReceiveWait(), 5u);
     EXPECT_GE(waited, std::chrono::milliseconds(5));
-    EXPECT_LT(waited, std::chrono::milliseconds(80));
+    // Ended with the time-out, not a thousand times later (a time-out counted in the wrong unit).
+    EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 TEST_F(IxxatVciV3Gateway, ResetRestartsAFaultedControllerAndFlushesTheQueue)

@@ -184,14 +184,18 @@ TEST_F(KvaserGateway, FramesBothWaysAndTheFilter)
 TEST_F(KvaserGateway, AShortTimeoutEndsBeforeOneWholeReadWait)
 {
     auto pPort = OpenPort("Kvaser_Leaf Pro HS v2 0", "CAN0");
-    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms.
+    // A node that does not answer costs its time-out, not the driver's read wait of 100 ms: the
+    // driver is asked to wait no longer than the time-out.
+    Net().TakeLongestReceiveWait();
     const auto start = std::chrono::steady_clock::now();
     const Received none = Receive(*pPort, 5);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(none.result);
     EXPECT_EQ(none.error, k_Error_ReceivingCanFrame);
+    EXPECT_EQ(Net().TakeLongestReceiveWait(), 5u);
     EXPECT_GE(waited, std::chrono::milliseconds(5));
-    EXPECT_LT(waited, std::chrono::milliseconds(80));
+    // Ended with the time-out, not a thousand times later (a time-out counted in the wrong unit).
+    EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 TEST_F(KvaserGateway, Zuna2AnswersOverCanOpen)

@@ -40,6 +40,16 @@ bool ListsSerialPort(CProtocolStackBase& stack, const std::string& portName)
 }
 
 // Writes the bytes to the echoing device and reads them back.
+// A read time-out far longer than a busy machine can delay the echo: a trip that timed out
+// would leave its late echo to the next one.
+bool PatientPort(CInterfaceManagerBase& manager, HANDLE handle)
+{
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    return handle && manager.GetPortSettings(handle, &baudrate, &timeout, nullptr) &&
+           manager.SetPortSettings(handle, baudrate, 10000, FALSE, nullptr);
+}
+
 bool RoundTrip(CInterfaceManagerBase& manager, HANDLE handle, const std::vector<BYTE>& bytes)
 {
     CCommand_I_RS232 write;
@@ -131,7 +141,7 @@ TEST(PlugInWatchStackTest, ARefreshWhileAPortIsOpenLeavesThatHandleWorking)
     CInterfaceManagerBase* pManager = stack.GetFirstInterfaceManager();
     ASSERT_NE(pManager, nullptr);
     const HANDLE handle = pManager->OpenInterfacePort("RS232", "COM6", nullptr);
-    ASSERT_TRUE(handle);
+    ASSERT_TRUE(PatientPort(*pManager, handle));
     ASSERT_TRUE(RoundTrip(*pManager, handle, {0x10, 0x20, 0x30}));
 
     // A port comes; until the watch has refreshed, the interface does not know it.
@@ -172,7 +182,7 @@ TEST(PlugInWatchStackTest, ARefreshWhileAPortIsOpenLeavesThatHandleWorking)
     EXPECT_GT(trips.load(), 0);
     EXPECT_TRUE(RoundTrip(*pManager, handle, {0x7E, 0x7F}));
     const HANDLE other = pManager->OpenInterfacePort("RS232", "COM9", nullptr);
-    ASSERT_TRUE(other);
+    ASSERT_TRUE(PatientPort(*pManager, other));
     EXPECT_TRUE(RoundTrip(*pManager, other, {1}));
     EXPECT_TRUE(pManager->CloseInterfacePort(other, nullptr));
     EXPECT_TRUE(pManager->CloseInterfacePort(handle, nullptr));

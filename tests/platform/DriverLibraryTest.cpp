@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,27 +124,33 @@ TEST(DriverLibrary, MissingOrBrokenLibrariesAreReported)
     const std::string folder = mkdtemp(pattern) ? pattern : "";
     std::ofstream(folder + "/libbroken.so") << "not a shared object";
     CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", folder.c_str());
+    // The log names a library once per process: names of this run's own are logged here
+    // whatever ran before (in lower case, as the names map to shared objects).
+    std::string own = folder.substr(folder.rfind('-') + 1);
+    std::transform(own.begin(), own.end(), own.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string missing = "nosuchdriver" + own;
+    const std::string outside = "../broken" + own + ".dll";
 
     std::vector<std::string> log;
     const LogSink previous = SetLogSink([&log](const std::string& line) { log.push_back(line); });
     CDriverLibrary library;
-    EXPECT_FALSE(library.Load("nosuchdriver.dll"));
-    EXPECT_NE(library.GetLastError().find("libnosuchdriver.so"), std::string::npos);
+    EXPECT_FALSE(library.Load(missing + ".dll"));
+    EXPECT_NE(library.GetLastError().find("lib" + missing + ".so"), std::string::npos);
     const std::string firstMiss = library.GetLastError();
     EXPECT_FALSE(library.Load("broken.dll"));
     EXPECT_NE(library.GetLastError().find("libbroken.so"), std::string::npos);
     EXPECT_FALSE(library.IsLoaded());
-    EXPECT_FALSE(library.Load("../broken.dll"));
+    EXPECT_FALSE(library.Load(outside));
     // The log names each library with the loader's reason, once however often it is tried; a
     // second try at once gives the same reason.
-    EXPECT_FALSE(library.Load("nosuchdriver.dll"));
+    EXPECT_FALSE(library.Load(missing + ".dll"));
     EXPECT_EQ(library.GetLastError(), firstMiss);
     SetLogSink(previous);
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[0].find("libnosuchdriver.so"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("lib" + missing + ".so"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("cannot open shared object file"), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(folder + "/libbroken.so: "), std::string::npos) << log[1];
-    EXPECT_NE(log[2].find("../broken.dll"), std::string::npos) << log[2];
+    EXPECT_NE(log[2].find(outside), std::string::npos) << log[2];
     std::filesystem::remove_all(folder);
 }
 

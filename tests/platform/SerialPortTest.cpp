@@ -157,7 +157,10 @@ TEST_F(SerialPortOverPty, TotalTimeoutGrowsWithTheMultiplier)
 
 TEST_F(SerialPortOverPty, ReadReturnsAsSoonAsAllBytesAreThere)
 {
-    SetTimeouts(200, 5000);
+    // Time-outs far longer than a busy machine can delay the bytes: a read that waited for one
+    // of them would be unmistakable.
+    SetTimeouts(10000, 30000);
+    const auto start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_pty.Send({0x10, 0x20});
@@ -166,54 +169,51 @@ TEST_F(SerialPortOverPty, ReadReturnsAsSoonAsAllBytesAreThere)
     });
     BYTE buffer[4] = {};
     DWORD got = 0;
-    const auto start = Clock::now();
     EXPECT_TRUE(m_port.Read(buffer, 4, got));
+    const long spent = MillisecondsSince(start);
     device.join();
     EXPECT_EQ(got, 4u);
     EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 4), (std::vector<BYTE>{0x10, 0x20, 0x30, 0x40}));
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_LT(spent, 5000);
 }
 
 TEST_F(SerialPortOverPty, IntervalTimeoutEndsTheReadAtAGapAfterTheFirstByte)
 {
-    SetTimeouts(100, 5000);
-    std::thread device([&] {
-        m_pty.Send({1, 2, 3});
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        m_pty.Send({4, 5, 6});
-    });
+    // The total time-out is far longer than a busy machine can delay the end of the gap; the
+    // bytes after the gap come only once the read has ended, and are the next read's.
+    SetTimeouts(100, 30000);
+    const auto start = Clock::now();
+    m_pty.Send({1, 2, 3});
     BYTE buffer[10] = {};
     DWORD got = 0;
-    const auto start = Clock::now();
     EXPECT_TRUE(m_port.Read(buffer, 10, got));
     const long spent = MillisecondsSince(start);
-    device.join();
     EXPECT_EQ(got, 3u);
     EXPECT_GE(spent, 90);
-    EXPECT_LT(spent, 700);
+    EXPECT_LT(spent, 10000);
+    m_pty.Send({4, 5, 6});
+    EXPECT_TRUE(m_port.Read(buffer, 10, got));
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + got), (std::vector<BYTE>{4, 5, 6}));
 }
 
 TEST_F(SerialPortOverPty, IntervalTimeoutDoesNotRunBeforeTheFirstByte)
 {
-    SetTimeouts(50, 3000);
+    // The first byte comes six intervals after the read began, the others with it; the total
+    // time-out is far longer than a busy machine can delay them.
+    SetTimeouts(50, 30000);
+    const auto start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // Gaps well below the interval keep the read going.
-        for (BYTE b = 1; b <= 4; ++b)
-        {
-            m_pty.Send({b});
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        m_pty.Send({1, 2, 3, 4});
     });
     BYTE buffer[4] = {};
     DWORD got = 0;
-    const auto start = Clock::now();
     EXPECT_TRUE(m_port.Read(buffer, 4, got));
     const long spent = MillisecondsSince(start);
     device.join();
     EXPECT_EQ(got, 4u);
     EXPECT_GE(spent, 290);
-    EXPECT_LT(spent, 2500);
+    EXPECT_LT(spent, 10000);
 }
 
 TEST_F(SerialPortOverPty, WithOnlyAnIntervalTheReadWaitsForTheFirstByte)
@@ -221,13 +221,13 @@ TEST_F(SerialPortOverPty, WithOnlyAnIntervalTheReadWaitsForTheFirstByte)
     // With an interval time-out only, a read waits for its first byte without limit; the bytes
     // here end it, and the gap after them ends it short.
     SetTimeouts(60, 0);
+    const auto start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         m_pty.Send({7, 8});
     });
     BYTE buffer[5] = {};
     DWORD got = 0;
-    const auto start = Clock::now();
     EXPECT_TRUE(m_port.Read(buffer, 5, got));
     device.join();
     EXPECT_EQ(got, 2u);
@@ -239,16 +239,24 @@ TEST_F(SerialPortOverPty, SpecialTimeoutModes)
     BYTE buffer[8] = {};
     DWORD got = 99;
 
-    // Interval "no limit" with no totals: what is there, at once.
+    // Interval "no limit" with no totals: what is there, at once; no read waits for a byte
+    // (one that did would wait without end), so the bytes sent are collected over as many reads
+    // as the terminal takes to pass them on.
     SetTimeouts(0xFFFFFFFF, 0);
     auto start = Clock::now();
     EXPECT_TRUE(m_port.Read(buffer, 8, got));
     EXPECT_EQ(got, 0u);
-    EXPECT_LT(MillisecondsSince(start), 100);
+    EXPECT_LT(MillisecondsSince(start), 5000);
     m_pty.Send({1, 2, 3});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(m_port.Read(buffer, 8, got));
-    EXPECT_EQ(got, 3u);
+    std::vector<BYTE> collected;
+    start = Clock::now();
+    while (collected.size() < 3 && MillisecondsSince(start) < 10000)
+    {
+        ASSERT_TRUE(m_port.Read(buffer, 8, got));
+        collected.insert(collected.end(), buffer, buffer + got);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(collected, (std::vector<BYTE>{1, 2, 3}));
 
     // Interval and multiplier "no limit": the first byte within the constant ends the read.
     SetTimeouts(0xFFFFFFFF, 200, 0xFFFFFFFF);
@@ -256,14 +264,16 @@ TEST_F(SerialPortOverPty, SpecialTimeoutModes)
     EXPECT_TRUE(m_port.Read(buffer, 8, got));
     EXPECT_EQ(got, 0u);
     EXPECT_GE(MillisecondsSince(start), 190);
+    // At once with that byte, not at the end of a constant far longer than a busy machine can
+    // delay it.
+    SetTimeouts(0xFFFFFFFF, 30000, 0xFFFFFFFF);
     start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_pty.Send({9});
     });
     EXPECT_TRUE(m_port.Read(buffer, 8, got));
-    // At once with that byte, not at the end of the constant.
-    EXPECT_LT(MillisecondsSince(start), 180);
+    EXPECT_LT(MillisecondsSince(start), 10000);
     device.join();
     EXPECT_EQ(got, 1u);
     EXPECT_EQ(buffer[0], 9);
@@ -400,12 +410,16 @@ TEST_F(SerialPortOverPty, SettingsTheLineCannotCarryAreRefused)
 
 TEST_F(SerialPortOverPty, PurgeDiscardsReceivedBytes)
 {
-    m_pty.Send({1, 2, 3, 4});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(m_port.Purge(true, true));
-    SetTimeouts(0, 100);
+    // The terminal passes the bytes of one write on together: once the first has been read, the
+    // others wait in the port's queue.
+    m_pty.Send({1, 2, 3, 4, 5});
+    SetTimeouts(0, 30000);
     BYTE buffer[4] = {};
     DWORD got = 0;
+    ASSERT_TRUE(m_port.Read(buffer, 1, got));
+    ASSERT_EQ(got, 1u);
+    EXPECT_TRUE(m_port.Purge(true, true));
+    SetTimeouts(0, 100);
     EXPECT_TRUE(m_port.Read(buffer, 4, got));
     EXPECT_EQ(got, 0u);
     EXPECT_TRUE(m_port.SetBufferSizes(1200, 1200));
@@ -414,13 +428,14 @@ TEST_F(SerialPortOverPty, PurgeDiscardsReceivedBytes)
 
 TEST_F(SerialPortOverPty, ReadFailsWhenTheDeviceHangsUp)
 {
-    SetTimeouts(0, 2000);
+    // At the hang-up, not at the end of a total time-out far longer than a busy machine adds.
+    SetTimeouts(0, 30000);
     m_pty.CloseMaster();
     BYTE buffer[4] = {};
     DWORD got = 0;
     const auto start = Clock::now();
     EXPECT_FALSE(m_port.Read(buffer, 4, got));
-    EXPECT_LT(MillisecondsSince(start), 1500);
+    EXPECT_LT(MillisecondsSince(start), 10000);
     EXPECT_NE(m_port.GetLastError(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/LogLines.h"
 
 #include <algorithm>
+#include <future>
 
 #include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
@@ -535,42 +536,40 @@ TEST_P(DownloadTest, StopAndEraseSendOnlyWhatTheProgramStateNeeds)
 
 TEST_P(DownloadTest, ASecondStartWhileTheFirstRunsIsRefused)
 {
-    SetProgramState(3);
-    // Long enough to be still under way when the second start's checks are done, even on a busy
-    // machine where they are slow; over CAN the frames take their bit time, so the first download
-    // cannot outrun the second start however fast the layers become.
-    const std::string project = Project(ProgramFile(600000));
-    struct STimedBus
-    {
-        bool on;
-        explicit STimedBus(bool timed) : on(timed)
-        {
-            if (on)
-                zunasim::CanOpenNetwork::Instance().SetTimedDelivery(0, 0, true);
-        }
-        ~STimedBus()
-        {
-            if (on)
-                zunasim::CanOpenNetwork::Instance().SetTimedDelivery(0, 0, false);
-        }
-    } timedBus(GetParam() == Link::CanOpen);
+    // The first download clears the stopped program and is then held in its pause after that
+    // step, on a clock only the test moves: it is under way, holding no link, however long the
+    // second start's checks take on a busy machine.
+    SetProgramState(0);
+    const std::string project = Project(ProgramFile(1000));
+    CManualClock pauses(0, 60000);
+    Orim2::CProgramDownload::SetClock(&pauses);
     CProgramDownloadHandler handler;
     handler.SetDeviceModel(WinDevices().CurrentModel().get());
     ASSERT_TRUE(handler.SetDeviceHandle(hPlc, CLayerParameterStack()));
+    Orim2::CProgramDownload* pWorker = handler.GetWorker();
     ASSERT_TRUE(handler.StartDownload(project, nullptr, TRUE));
+    ASSERT_TRUE(pauses.WaitForSleepers(1, 20000)) << "the first download pauses after clearing";
     EXPECT_FALSE(handler.StartDownload(project, nullptr, TRUE));
     const auto boxes = user->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Failed starting Program Download!");
     EXPECT_EQ(boxes[0].type, 0x30u);
-    // The first download goes on untouched until it is stopped.
-    EXPECT_EQ(handler.GetWorker()->GetState(), Orim2::DOWNLOAD_RUNNING);
-    handler.GetWorker()->StopThread();
+    // The first download goes on untouched until it is stopped: stopped in its pause, it ends
+    // failed without sending any program data.
+    EXPECT_EQ(pWorker->GetState(), Orim2::DOWNLOAD_RUNNING);
+    auto stopped = std::async(std::launch::async, [pWorker] { return pWorker->StopThread(); });
+    EXPECT_TRUE(WaitFor([pWorker] { return pWorker->GetRunFlag()->load() == 0; }));
+    pauses.AdvanceMilliseconds(Orim2::CProgramDownload::k_StepPauseMs);
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    Orim2::CProgramDownload::SetClock(&clock);
+    EXPECT_EQ(pauses.WatchdogExpiries(), 0u);
     BOOL succeeded = TRUE;
     DWORD code = kUntouched;
     ASSERT_TRUE(handler.GetResult(&succeeded, &code));
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Segments(), 0u);
+    EXPECT_TRUE(Kept().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadTest, ::testing::Values(Link::CanOpen, Link::SerialV2), LinkName);

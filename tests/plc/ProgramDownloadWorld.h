@@ -23,6 +23,7 @@
 #include "interface/SerialWorld.h"
 #include "interface/UsbHidWorld.h"
 #include "platform/Clock.h"
+#include "platform/SleptTimeClock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptedUiBackend.h"
 #include "plc/ProgramDownload.h"
@@ -54,33 +55,6 @@ inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
     }
     return "";
 }
-
-// Time moves only by what is slept, at once; every sleep is written down.
-class CSteppingClock : public CClock
-{
-public:
-    UINT64 NowMicroseconds() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_now;
-    }
-    void Sleep(DWORD milliseconds) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sleeps.push_back(milliseconds);
-        m_now += UINT64{milliseconds} * 1000;
-    }
-    std::vector<DWORD> Sleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sleeps;
-    }
-
-private:
-    std::mutex m_mutex;
-    UINT64 m_now = 0;
-    std::vector<DWORD> m_sleeps;
-};
 
 // The scripted user, who also notes the status text a dialog shows when it closes.
 class CDownloadUser : public CScriptedUiBackend
@@ -175,6 +149,7 @@ class ProgramDownloadTest : public ::testing::TestWithParam<Link>
 protected:
     static constexpr BYTE kNode = 1;
     static constexpr DWORD kUntouched = 0xC0FFEE;
+    static constexpr DWORD kLinkTimeoutMs = 10000;
 
     void SetUp() override
     {
@@ -208,6 +183,15 @@ protected:
             }
         }
         ASSERT_NE(hCommunication, nullptr) << std::hex << code;
+        // The link's default time-out is shorter than a busy machine can delay an answer (the
+        // start's version check then fails); no test here waits for an answer that never comes.
+        // The controller's own time-out object holds the same, as a download puts the link's
+        // time-out back there when it ends.
+        DWORD baudrate = 0;
+        DWORD timeout = 0;
+        ASSERT_TRUE(VCM_GetProtocolStackSettings(hCommunication, &baudrate, &timeout, &code)) << std::hex << code;
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hCommunication, baudrate, kLinkTimeoutMs, &code)) << std::hex << code;
+        Objects().SetUnsigned(TimeoutObject(), 0, kLinkTimeoutMs);
         hPlc = VCM_OpenPlc("ZUNA2 P", hCommunication, &code);
         ASSERT_NE(hPlc, nullptr) << std::hex << code;
         ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kNode, &code)) << std::hex << code;
@@ -291,7 +275,7 @@ protected:
     zsim::PtyDevice* device = nullptr;
     HANDLE hCommunication = nullptr;
     HANDLE hPlc = nullptr;
-    CSteppingClock clock;
+    CSleptTimeClock clock;
     std::shared_ptr<CDownloadUser> user;
     std::shared_ptr<IUiBackend> previousBackend;
     std::string folder;

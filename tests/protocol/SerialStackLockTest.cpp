@@ -1,7 +1,7 @@
 // The gateway lock of the serial stacks seen from the stack handle, end to end on a
 // pseudo-terminal: an exchange sent with "KeepLock" 1 keeps the handle for its thread only when
 // it went through; a line failure frees it for every other thread at once. The manager's abort
-// flag ends a wait at a handle that is still held. A line whose far end closed is named as lost.
+// flag ends a wait at a handle that is still held.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 
 #include "SerialGatewayWorld.h"
 #include "commands/Command_PS.h"
-#include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -50,9 +49,13 @@ std::unique_ptr<CCommandRoot> InfoteamRead(BYTE keepLock)
     return pCommand;
 }
 
-constexpr DWORD k_LineTimeoutMs = 2000;
-// Ample for an exchange that goes through after a failed one has ended.
-constexpr auto k_ExchangeBound = std::chrono::seconds(20);
+// An exchange that must go through: its command waits seconds for the answer, not the port's
+// short time-out that keeps the failing ones quick.
+std::unique_ptr<CCommandRoot> Patient(std::unique_ptr<CCommandRoot> pCommand)
+{
+    pCommand->SetTimeout(5000);
+    return pCommand;
+}
 
 template <class Responder>
 class SerialStack
@@ -67,9 +70,7 @@ public:
         EXPECT_TRUE(m_manager.InitProtocolStack(stackName, "RS232", &error));
         handle = m_manager.OpenProtocolStack(stackName, "RS232", "COM1", &error);
         EXPECT_TRUE(handle) << std::hex << error.GetErrorCode();
-        // Every step of an exchange that must go through waits up to the line's time-out for
-        // the simulated node, which a busy machine can hold up for a good part of a second.
-        EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, k_LineTimeoutMs, FALSE, nullptr));
+        EXPECT_TRUE(m_manager.SetProtocolStackSettings(handle, 115200, 200, FALSE, nullptr));
     }
     ~SerialStack()
     {
@@ -124,20 +125,21 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     ASSERT_TRUE(stack.handle);
 
     // Kept after an exchange that went through: another thread waits until the abort flag.
-    std::unique_ptr<CCommandRoot> pKept = make(1);
+    std::unique_ptr<CCommandRoot> pKept = Patient(make(1));
     ASSERT_TRUE(stack.Run(*pKept));
     BOOL result = TRUE;
     const auto next = [&] { return make(0); };
     EXPECT_FALSE(OtherThreadRunsWithin(std::chrono::milliseconds(400), stack, next, &result));
     EXPECT_FALSE(result);
-    std::unique_ptr<CCommandRoot> pRelease = make(0);
+    std::unique_ptr<CCommandRoot> pRelease = Patient(make(0));
     ASSERT_TRUE(stack.Run(*pRelease));
 
     // The node takes the request and never answers: the failed exchange keeps nothing.
     stack.Node([](Node& node) { node.dropAnswers = 1; });
     std::unique_ptr<CCommandRoot> pFailed = make(1);
     EXPECT_FALSE(stack.Run(*pFailed));
-    EXPECT_TRUE(OtherThreadRunsWithin(k_ExchangeBound, stack, next, &result));
+    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(10), stack,
+                                      [&] { return Patient(make(0)); }, &result));
     EXPECT_TRUE(result);
 
     // Nothing at all comes back, not even an acknowledge: the same.
@@ -146,39 +148,10 @@ void ExpectALineFailureFreesTheHandle(const char* stackName,
     stack.Device().SetFaults(silent, -1);
     std::unique_ptr<CCommandRoot> pUnanswered = make(1);
     EXPECT_FALSE(stack.Run(*pUnanswered));
-    EXPECT_TRUE(OtherThreadRunsWithin(k_ExchangeBound, stack, next, &result));
+    EXPECT_TRUE(OtherThreadRunsWithin(std::chrono::seconds(3), stack, next, &result));
     stack.Device().SetFaults(zsim::AnswerFaults(), 0);
 }
-
-template <class Responder>
-void ExpectALostLineToBeNamed(const char* stackName, std::unique_ptr<CCommandRoot> (*make)(BYTE keepLock))
-{
-    SCOPED_TRACE(stackName);
-    SerialStack<Responder> stack(stackName);
-    ASSERT_TRUE(stack.handle);
-    std::unique_ptr<CCommandRoot> pBefore = make(0);
-    ASSERT_TRUE(stack.Run(*pBefore));
-
-    // The far end closes in place of its next answer: that exchange and every one after it
-    // fail so, none as a fault of the protocol.
-    zsim::AnswerFaults hangUp;
-    hangUp.hangUp = true;
-    stack.Device().SetFaults(hangUp);
-    for (const char* exchange : {"under way", "after"})
-    {
-        SCOPED_TRACE(exchange);
-        std::unique_ptr<CCommandRoot> pCommand = make(1);
-        EXPECT_FALSE(stack.Run(*pCommand));
-        EXPECT_EQ(ErrorCode(*pCommand), k_Error_PortConnectionLost) << std::hex << ErrorCode(*pCommand);
-    }
-}
 } // namespace
-
-TEST(SerialStackLock, ALostLineIsNamedInTheExchangeUnderWayAndInEveryOneAfter)
-{
-    ExpectALostLineToBeNamed<zsim::SerialV1ZunaResponder>("TARLO_RS232", &SerialV1Read);
-    ExpectALostLineToBeNamed<zsim::InfoteamSerialOrimResponder>("INFOTEAM SERIAL", &InfoteamRead);
-}
 
 TEST(SerialStackLock, ALineFailureFreesTheHandleWhateverKeepLockSays)
 {

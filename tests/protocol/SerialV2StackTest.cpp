@@ -250,6 +250,7 @@ TEST_F(SerialV2Stack, AnObjectReadReachesTheDeviceAndComesBackWithItsValue)
     ASSERT_NE(handle, nullptr);
 
     CCommand_PS_TarloSerialV2 command(0x30001);
+    command.SetTimeout(3000);
     const SAnswer answer =
         Exchange(handle, k_ReadObject, {0x00, 0x10, 0x00, 0x01}, 8, 0, &command);
     ASSERT_TRUE(answer.ok) << std::hex << answer.error;
@@ -270,7 +271,7 @@ TEST_F(SerialV2Stack, AnObjectReadReachesTheDeviceAndComesBackWithItsValue)
 TEST_F(SerialV2Stack, TheExampleRequestGoesOnTheLineAsGiven)
 {
     const HANDLE handle = Open();
-    const SAnswer answer = Exchange(handle, 0x10, {0x61, 0x62, 0x63}, 4);
+    const SAnswer answer = PatientExchange(handle, 0x10, {0x61, 0x62, 0x63}, 4);
     ASSERT_TRUE(answer.ok) << std::hex << answer.error;
     EXPECT_EQ(answer.data, (Bytes{0x61, 0x62, 0x63, 0x00}));
     const Bytes onTheLine = m_pDevice->Received();
@@ -280,7 +281,7 @@ TEST_F(SerialV2Stack, TheExampleRequestGoesOnTheLineAsGiven)
 TEST_F(SerialV2Stack, AStuffedDleSurvivesBothWays)
 {
     const HANDLE handle = Open();
-    const SAnswer answer = Exchange(handle, 0x90, {0x90, 0x01, 0x90, 0x90}, 4);
+    const SAnswer answer = PatientExchange(handle, 0x90, {0x90, 0x01, 0x90, 0x90}, 4);
     ASSERT_TRUE(answer.ok) << std::hex << answer.error;
     EXPECT_EQ(answer.opCode, 0x90);
     EXPECT_EQ(answer.data, (Bytes{0x90, 0x01, 0x90, 0x90}));
@@ -296,7 +297,7 @@ TEST_F(SerialV2Stack, AnswersAfterStrayBytesAndInChunksAreFound)
     faults.chunkSize = 3;
     faults.chunkGapMs = 5;
     m_pDevice->SetFaults(faults, 1);
-    const SAnswer answer = Exchange(handle, 0x11, {1, 2, 3, 4}, 4);
+    const SAnswer answer = PatientExchange(handle, 0x11, {1, 2, 3, 4}, 4);
     ASSERT_TRUE(answer.ok) << std::hex << answer.error;
     EXPECT_EQ(answer.data, (Bytes{1, 2, 3, 4}));
 }
@@ -309,41 +310,45 @@ TEST_F(SerialV2Stack, BrokenAnswersGiveTheirCodesAndLeaveNothingBehind)
         const char* what;
         std::function<void()> arrange;
         DWORD error;
+        // The whole answer comes, and its fault is found once it is there; the others fail at
+        // the short port time-out.
+        bool answered;
     };
     const SCase cases[] = {
-        {"bad CRC", [&] { m_pResponder->SetBadCrc(1); }, k_Error_SerialV2_BadCrc},
+        {"bad CRC", [&] { m_pResponder->SetBadCrc(1); }, k_Error_SerialV2_BadCrc, true},
         {"silence",
          [&] {
              zsim::AnswerFaults faults;
              faults.silent = true;
              m_pDevice->SetFaults(faults, 1);
          },
-         k_Error_SerialV2_FailedReadingData},
+         k_Error_SerialV2_FailedReadingData, false},
         {"DLE then a byte other than STX or DLE",
          [&] {
              zsim::AnswerFaults faults;
              faults.corruptIndex = 1; // STX 0x02 becomes 0xFD
              m_pDevice->SetFaults(faults, 1);
          },
-         k_Error_SerialV2_FailedDestuffing},
+         k_Error_SerialV2_FailedDestuffing, true},
         {"cut short inside the frame",
          [&] {
              zsim::AnswerFaults faults;
              faults.truncateTo = 6;
              m_pDevice->SetFaults(faults, 1);
          },
-         k_Error_SerialV2_FailedReadingData},
+         k_Error_SerialV2_FailedReadingData, false},
     };
     for (const SCase& c : cases)
     {
         c.arrange();
-        const SAnswer failed = Exchange(handle, 0x12, {5, 6, 7, 8}, 4);
+        const SAnswer failed = c.answered ? PatientExchange(handle, 0x12, {5, 6, 7, 8}, 4)
+                                          : Exchange(handle, 0x12, {5, 6, 7, 8}, 4);
         EXPECT_FALSE(failed.ok) << c.what;
         EXPECT_EQ(failed.error, c.error) << c.what;
         EXPECT_EQ(failed.opCode, 0) << c.what;
         EXPECT_EQ(failed.data, (Bytes{0, 0, 0, 0})) << c.what;
         // Whatever the broken answer left on the line, the next exchange starts clean.
-        const SAnswer next = Exchange(handle, 0x13, {9, 9}, 2);
+        const SAnswer next = PatientExchange(handle, 0x13, {9, 9}, 2);
         EXPECT_TRUE(next.ok) << c.what << std::hex << " then " << next.error;
     }
 }
@@ -364,12 +369,12 @@ TEST_F(SerialV2Stack, LongAnswersWithLenZeroAreReadWhole)
             *pReply = reply;
             return true;
         });
-        const SAnswer answer = Exchange(handle, 0x40, {1, 2}, size);
+        const SAnswer answer = PatientExchange(handle, 0x40, {1, 2}, size);
         ASSERT_TRUE(answer.ok) << size << std::hex << " " << answer.error;
         EXPECT_EQ(answer.data, reply) << size;
 
         m_pResponder->SetBadCrc(1);
-        const SAnswer damaged = Exchange(handle, 0x40, {1, 2}, size);
+        const SAnswer damaged = PatientExchange(handle, 0x40, {1, 2}, size);
         EXPECT_FALSE(damaged.ok) << size;
         EXPECT_EQ(damaged.error, k_Error_SerialV2_BadCrc) << size;
     }
@@ -383,18 +388,18 @@ TEST_F(SerialV2Stack, DataThatLenCannotCarryIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(answer.error, k_Error_Internal);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(m_pDevice->Received().empty());
-    EXPECT_TRUE(Exchange(handle, 0x14, Bytes(510, 0x22), 510).ok);
+    EXPECT_TRUE(PatientExchange(handle, 0x14, Bytes(510, 0x22), 510).ok);
 }
 
 TEST_F(SerialV2Stack, KeepLockHoldsTheHandleForTheThreadUntilAnExchangeEndsIt)
 {
     const HANDLE handle = Open();
-    ASSERT_TRUE(Exchange(handle, 0x15, {1, 1}, 2, 1).ok);
+    ASSERT_TRUE(PatientExchange(handle, 0x15, {1, 1}, 2, 1).ok);
 
     // Another thread waits at the handle while the exchange is kept open.
     std::atomic<bool> done{false};
     auto other = std::async(std::launch::async, [&] {
-        const SAnswer answer = Exchange(handle, 0x16, {2, 2}, 2);
+        const SAnswer answer = PatientExchange(handle, 0x16, {2, 2}, 2);
         done = true;
         return answer.ok;
     });
@@ -402,8 +407,8 @@ TEST_F(SerialV2Stack, KeepLockHoldsTheHandleForTheThreadUntilAnExchangeEndsIt)
     EXPECT_FALSE(done.load());
 
     // The same thread goes on without waiting; KeepLock 0 ends the hold.
-    EXPECT_TRUE(Exchange(handle, 0x17, {3, 3}, 2, 1).ok);
-    EXPECT_TRUE(Exchange(handle, 0x18, {4, 4}, 2, 0).ok);
+    EXPECT_TRUE(PatientExchange(handle, 0x17, {3, 3}, 2, 1).ok);
+    EXPECT_TRUE(PatientExchange(handle, 0x18, {4, 4}, 2, 0).ok);
     EXPECT_TRUE(ResultOf(other, handle));
 }
 
@@ -416,7 +421,7 @@ TEST_F(SerialV2Stack, AFailedExchangeReleasesTheLockWhateverKeepLockSays)
     EXPECT_FALSE(Exchange(handle, 0x19, {1, 1}, 2, 1).ok);
 
     auto other =
-        std::async(std::launch::async, [&] { return Exchange(handle, 0x1A, {2, 2}, 2).ok; });
+        std::async(std::launch::async, [&] { return PatientExchange(handle, 0x1A, {2, 2}, 2).ok; });
     EXPECT_TRUE(ResultOf(other, handle));
 }
 

@@ -131,6 +131,10 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
     net.InitializeController(0, 0, 0x00, 0x14);
     EXPECT_EQ(net.GetBitRate(0, 0), 1000000u);
     net.SetTimedDelivery(0, 0, true);
+    // A receiver that missed the wake-up of a frame's arrival would wait out the whole of a wait
+    // far longer than anything a busy machine or an emulated 32-bit run adds to the bit times.
+    constexpr uint32_t k_WholeWaitMs = 30000;
+    constexpr int64_t k_FarBelowTheWholeWaitUs = 10000000;
     constexpr int k_Frames = 8;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < k_Frames; ++i)
@@ -138,14 +142,13 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
     int64_t lastUs = 0;
     for (int i = 0; i < k_Frames; ++i)
     {
-        const auto frame = net.Receive(other, 1000);
+        const auto frame = net.Receive(other, k_WholeWaitMs);
         ASSERT_TRUE(frame) << i;
         EXPECT_EQ(frame->data[0], i);
         lastUs = Since(start);
         EXPECT_GE(lastUs, (i + 1) * 135) << i;
     }
-    // Loose (shared machines, emulated 32-bit runs): a missed wake-up would cost the whole wait.
-    EXPECT_LT(lastUs, k_Frames * 135 + 200000);
+    EXPECT_LT(lastUs, k_Frames * 135 + k_FarBelowTheWholeWaitUs);
 
     // A node's answer follows its request: one exchange takes two frame times.
     net.AddNode(0, 0, zunasim::NodeFamily::Zuna2, 5);
@@ -155,12 +158,12 @@ TEST_F(CanOpenNetworkOnBus, TimedFramesArriveAfterTheirBitTimesOneAfterTheOther)
     }
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(net.Transmit(host, Frame(0x605, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}), 100));
-    const auto answer = net.Receive(host, 1000);
+    const auto answer = net.Receive(host, k_WholeWaitMs);
     const int64_t exchangeUs = Since(asked);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->id, 0x585u);
     EXPECT_GE(exchangeUs, 2 * 1080);
-    EXPECT_LT(exchangeUs, 2 * 1080 + 200000);
+    EXPECT_LT(exchangeUs, 2 * 1080 + k_FarBelowTheWholeWaitUs);
 }
 
 }  // namespace

@@ -228,23 +228,25 @@ TEST(PtyDevice, DelayAndChunkGapsTakeTheirTime)
     device.Start();
     Slave slave(device.SlavePath());
 
+    // The delay and the gap are far longer than the short reads that must find nothing, and than
+    // a busy machine can make those late.
     zsim::AnswerFaults delayed;
-    delayed.delayMs = 150;
+    delayed.delayMs = 1000;
     device.SetFaults(delayed, 1);
     auto t0 = SteadyClock::now();
     slave.Write({1});
     EXPECT_TRUE(slave.Read(1, 80).empty()); // still waiting
-    EXPECT_EQ(slave.Read(1, 2000), Bytes{1});
-    EXPECT_GE(MsSince(t0), 140);
+    EXPECT_EQ(slave.Read(1, 10000), Bytes{1});
+    EXPECT_GE(MsSince(t0), 990);
 
     zsim::AnswerFaults chunked;
     chunked.chunkSize = 2;
-    chunked.chunkGapMs = 300;
+    chunked.chunkGapMs = 1000;
     device.SetFaults(chunked, 1);
     slave.Write({1, 2, 3, 4, 5});
-    EXPECT_EQ(slave.Read(2, 2000), (Bytes{1, 2}));
+    EXPECT_EQ(slave.Read(2, 10000), (Bytes{1, 2}));
     EXPECT_TRUE(slave.Read(3, 100).empty()); // the gap holds the rest back
-    EXPECT_EQ(slave.Read(3, 2000), (Bytes{3, 4, 5}));
+    EXPECT_EQ(slave.Read(3, 10000), (Bytes{3, 4, 5}));
 
     // The counted faults are used up: the next answer is whole and immediate.
     ASSERT_TRUE(device.WaitAnswers(2, 2000));

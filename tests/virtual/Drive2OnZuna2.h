@@ -189,6 +189,17 @@ private:
     CSteppingClock m_clock;
 };
 
+// The serial links' own time-outs are shorter than a busy machine can delay an answer: a world
+// over a serial line gives its link seconds, and a test that wants a failure at a time-out sets
+// the time-out it wants.
+inline void GiveTheSerialLinkSeconds(CVirtualCommandSet_Manager& manager, HANDLE handle)
+{
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    EXPECT_TRUE(handle && manager.GetVirtualDeviceSettings(handle, &baudrate, &timeout, nullptr) &&
+                manager.SetVirtualDeviceSettings(handle, baudrate, 5000, FALSE, nullptr));
+}
+
 // ---- The world of one test --------------------------------------------------------------------
 
 class CZuna2World
@@ -235,6 +246,8 @@ public:
         m_handle =
             m_manager.OpenVirtualDevice("DRIVE 2", "ZUNA2", stack, interfaceName, port, &error);
         EXPECT_NE(m_handle, nullptr) << std::hex << error.GetErrorCode();
+        if (link != Zuna2Link::CanOpen)
+            GiveTheSerialLinkSeconds(m_manager, m_handle);
         m_drive.Objects().ClearJournal();
     }
     ~CZuna2World()

@@ -78,6 +78,8 @@ public:
                                                can ? k_CanInterface : "RS232",
                                                can ? "CAN0" : "COM1", &error);
         EXPECT_NE(m_handle, nullptr) << std::hex << error.GetErrorCode();
+        if (!can)
+            GiveTheSerialLinkSeconds(m_manager, m_handle);
         m_drive.Objects().ClearJournal();
     }
     ~CZunaWorld()

@@ -69,6 +69,7 @@ public:
         m_handle = m_manager.OpenVirtualDevice(virtualDevice, "ZUNA P", "INFOTEAM SERIAL",
                                                "RS232", "COM1", &error);
         EXPECT_NE(m_handle, nullptr) << std::hex << error.GetErrorCode();
+        zuna2test::GiveTheSerialLinkSeconds(m_manager, m_handle);
         ClearJournals();
     }
     ~CZunaPWorld()

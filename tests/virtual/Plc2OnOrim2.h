@@ -166,6 +166,8 @@ public:
         m_handle =
             m_manager.OpenVirtualDevice("PLC 2", "ZUNA2 P", stack, interfaceName, port, &error);
         EXPECT_NE(m_handle, nullptr) << std::hex << error.GetErrorCode();
+        if (link != Orim2Link::CanOpen)
+            zuna2test::GiveTheSerialLinkSeconds(m_manager, m_handle);
         ClearJournals();
     }
     ~COrim2World()

@@ -314,7 +314,9 @@ TEST_F(VirtualCommandSetManagerTest, TheRecordStaysWithItsThreadWhileATransferIs
     ASSERT_TRUE(manager.ExecuteCommand(&initiate, handle, nullptr))
         << std::hex << ErrorOf(initiate);
 
-    // Another thread waits for the record until the abort ends its wait after one step.
+    // Another thread waits for the record, which it would do for ever, until the abort ends its
+    // wait (within the lock's wait step, which the lock's own tests count; here within seconds,
+    // however busy the machine).
     auto other = std::async(std::launch::async, [&] {
         CCommand_DCS_Zuna2 read = Zuna2(0x20010, 0x6041, 0);
         const BOOL result = manager.ExecuteCommand(&read, handle, nullptr);
@@ -325,7 +327,7 @@ TEST_F(VirtualCommandSetManagerTest, TheRecordStaysWithItsThreadWhileATransferIs
     ASSERT_TRUE(manager.SetAbort(handle, 1));
     const auto [result, status, code] = Await(other, "the waiting command");
     const auto waited = std::chrono::steady_clock::now() - aborted;
-    EXPECT_LT(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(3));
     EXPECT_FALSE(result);
     EXPECT_EQ(status, COMMAND_IDLE);
     EXPECT_EQ(code, 0u);
