@@ -84,6 +84,25 @@ private:
     std::vector<std::string> m_path;
 };
 
+// Within its life on the thread that made it, that thread's reads of the store are answered from
+// one reading of the file, made by the first of them, instead of each reading it afresh: for a
+// run of reads that asks one question of the store (the ports an interface offers), so that it
+// reads the file once and sees one state of it. The thread's own changes go to the file as
+// always, and its later reads see the store as the change left it; a change of another thread
+// or process made meanwhile is seen only after the scope ends or through the thread's next
+// change. A scope made while another is alive on the thread adds nothing.
+class CRegistryReadScope
+{
+public:
+    CRegistryReadScope();
+    ~CRegistryReadScope();
+    CRegistryReadScope(const CRegistryReadScope&) = delete;
+    CRegistryReadScope& operator=(const CRegistryReadScope&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 // For tests: called on the enumerating thread before each value enumeration, with the key's
 // path below its root (parts joined by backslashes) and the index asked for, so that a test can
 // change the store in the middle of a walk. An empty function removes it.
