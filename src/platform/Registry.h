@@ -4,8 +4,9 @@
 //
 // The file is $ZUNAPCMD_REGISTRY_DIR/registry when that variable is set, else
 // $XDG_CONFIG_HOME/ZunaPCmd/registry (XDG_CONFIG_HOME defaults to ~/.config). Every operation
-// reads the file afresh, so a write of another process is seen at once; a write replaces the
-// file atomically (temporary file and rename) under a lock that all processes of the user take.
+// outside a CRegistryReadScope reads the file afresh, so a write of another process is seen at
+// once; a write replaces the file atomically (temporary file and rename) under a lock that all
+// processes of the user take.
 //
 // Key paths are split at backslashes ("Software\tarlo systems"); key and value names compare
 // without regard to case and keep the case they were created with. The empty value name is the
