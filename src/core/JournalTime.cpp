@@ -172,7 +172,8 @@ CJournalTimeHandler::CJournalTimeHandler()
 
 CJournalTimeHandler::CJournalTimeHandler(CounterSource counter, LONGLONG frequency)
     : m_counter(std::move(counter)), m_frequency(frequency),
-      m_microsecondsPerTick(frequency > 0 && 1000000 % frequency == 0 ? static_cast<DWORD>(1000000 / frequency) : 0)
+      m_microsecondsPerTick(frequency > 0 && 1000000 % frequency == 0 ? static_cast<DWORD>(1000000 / frequency)
+                                                                       : 0)
 {
 }
 
@@ -204,7 +205,8 @@ BOOL CJournalTimeHandler::SetCommandStart(CJournalTime* pTime) const
         // ticks * m modulo 2^32 depends on the ticks' low 32 bits alone.
         const DWORD low = static_cast<DWORD>(now);
         pTime->SetStartTime(low * m_microsecondsPerTick);
-        pTime->SetJournalRunTime((low - m_startCounterLow.load(std::memory_order_relaxed)) * m_microsecondsPerTick);
+        const DWORD startLow = m_startCounterLow.load(std::memory_order_relaxed);
+        pTime->SetJournalRunTime((low - startLow) * m_microsecondsPerTick);
         return TRUE;
     }
     const LONGLONG start = m_startCounter.load(std::memory_order_relaxed);
@@ -218,7 +220,8 @@ BOOL CJournalTimeHandler::SetCommandDuration(CJournalTime* pTime) const
     if (!pTime || !m_started.load(std::memory_order_acquire) || !m_counter || m_frequency <= 0)
         return FALSE;
     const LONGLONG now = m_counter();
-    const DWORD end = m_microsecondsPerTick != 0 ? static_cast<DWORD>(now) * m_microsecondsPerTick : ToMicroseconds(now);
+    const DWORD end =
+        m_microsecondsPerTick != 0 ? static_cast<DWORD>(now) * m_microsecondsPerTick : ToMicroseconds(now);
     pTime->SetCommandDuration(end - pTime->GetStartTime());
     return TRUE;
 }

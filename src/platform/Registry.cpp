@@ -416,7 +416,8 @@ struct SReadScope
             return false;
         if (stat(StoreFile().c_str(), &now) != 0)
             return errno == ENOENT && fd < 0;
-        return fd >= 0 && fstat(fd, &read) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino;
+        return fd >= 0 && fstat(fd, &read) == 0 && now.st_dev == read.st_dev &&
+               now.st_ino == read.st_ino;
     }
 };
 thread_local SReadScope* t_readScope = nullptr;
@@ -525,7 +526,8 @@ ERegistryResult ChangeStore(Operation&& operation)
     // rewritten nor replaced.
     const bool unchanged = Serialize(store) == before;
     int savedFd = -1;
-    const bool good = unchanged || (result == ERegistryResult::Success && Save(store, pScope ? &savedFd : nullptr));
+    const bool good =
+        unchanged || (result == ERegistryResult::Success && Save(store, pScope ? &savedFd : nullptr));
     if (pScope)
     {
         if (!good)
