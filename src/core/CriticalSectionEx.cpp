@@ -12,8 +12,8 @@ CCriticalSectionEx::~CCriticalSectionEx() = default;
 
 BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
 {
-    const UINT64 self = CurrentThreadIdentity();
-    UINT64 owner = m_owner.load(std::memory_order_relaxed);
+    const TThreadIdentity self = CurrentThreadIdentity();
+    TThreadIdentity owner = m_owner.load(std::memory_order_relaxed);
     if (owner == self)
         return TRUE;
     // A free lock is taken without the mutex and without reading the clock: it has kept no one
@@ -51,13 +51,13 @@ BOOL CCriticalSectionEx::LockTimed(DWORD timeoutMs, std::string_view)
 
 BOOL CCriticalSectionEx::TryLock()
 {
-    const UINT64 self = CurrentThreadIdentity();
+    const TThreadIdentity self = CurrentThreadIdentity();
     return m_owner.load(std::memory_order_relaxed) == self || TryAcquire(self) ? TRUE : FALSE;
 }
 
-bool CCriticalSectionEx::TryAcquire(UINT64 self)
+bool CCriticalSectionEx::TryAcquire(TThreadIdentity self)
 {
-    UINT64 expected = 0;
+    TThreadIdentity expected = 0;
     return m_owner.compare_exchange_strong(expected, self);
 }
 
@@ -86,16 +86,16 @@ void CCriticalSectionEx::EndBreakingWaits()
     m_breakingWaits.fetch_sub(1, std::memory_order_relaxed);
 }
 
-UINT64 CCriticalSectionEx::TakeOver()
+TThreadIdentity CCriticalSectionEx::TakeOver()
 {
-    const UINT64 self = CurrentThreadIdentity();
-    const UINT64 former = m_owner.exchange(self);
+    const TThreadIdentity self = CurrentThreadIdentity();
+    const TThreadIdentity former = m_owner.exchange(self);
     return former == self ? 0 : former;
 }
 
-BOOL CCriticalSectionEx::HandOver(UINT64 holder)
+BOOL CCriticalSectionEx::HandOver(TThreadIdentity holder)
 {
-    UINT64 self = CurrentThreadIdentity();
+    TThreadIdentity self = CurrentThreadIdentity();
     if (!m_owner.compare_exchange_strong(self, holder))
         return FALSE;
     if (holder == 0)

@@ -35,7 +35,7 @@ public:
     {
         // Checked and released in one step: a take-over may come at any moment, and the lock is
         // then the new holder's, not this thread's to free.
-        UINT64 self = CurrentThreadIdentity();
+        TThreadIdentity self = CurrentThreadIdentity();
         if (m_owner.load(std::memory_order_relaxed) != self || !m_owner.compare_exchange_strong(self, 0))
             return FALSE;
         WakeWaiter();
@@ -70,16 +70,16 @@ public:
     // holds the lock between the commands of an exchange): makes the calling thread the holder
     // at once, free or not, and returns the identity of the thread that held it (0 when free).
     // The former holder then no longer holds it; its Unlock returns FALSE.
-    UINT64 TakeOver();
+    TThreadIdentity TakeOver();
     // Passes the calling thread's hold to the thread of the given identity (0 frees the lock);
     // FALSE, changing nothing, when the calling thread does not hold it.
-    BOOL HandOver(UINT64 holder);
+    BOOL HandOver(TThreadIdentity holder);
 
 private:
     static constexpr DWORD kWaitStepMs = 100;
 
     // Takes the lock when it is free.
-    bool TryAcquire(UINT64 self);
+    bool TryAcquire(TThreadIdentity self);
     // Wakes one waiter after a release, when any waits.
     void WakeWaiter()
     {
@@ -95,7 +95,7 @@ private:
     // Identity of the holding thread, 0 when free. A thread compares it with its own identity
     // without further ado: only it can make that comparison come true. A take-over can make it
     // false at any moment, so a release exchanges it only from its own identity.
-    std::atomic<UINT64> m_owner{0};
+    std::atomic<TThreadIdentity> m_owner{0};
     // Threads in a wait step; a release that finds none wakes no one.
     std::atomic<int> m_waiters{0};
     std::atomic<DWORD> m_waitSteps{0};

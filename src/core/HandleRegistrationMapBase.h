@@ -139,7 +139,7 @@ private:
     // The generation a close is under way for, and the closing thread; operations of other
     // threads that have to wait wait for the close's outcome.
     UINT64 m_closingGeneration = 0;
-    UINT64 m_closingThread = 0;
+    TThreadIdentity m_closingThread = 0;
     // Operations running on the record under its lock (only its holder runs them); counted up
     // under the field guard.
     std::atomic<int> m_operations{0};
@@ -411,7 +411,7 @@ private:
             LOCKED,      // the closing thread locked it
             TAKEN_OVER,  // taken from a thread that held it between commands
         } how = HELD_BEFORE;
-        UINT64 formerHolder = 0;  // TAKEN_OVER
+        TThreadIdentity formerHolder = 0;  // TAKEN_OVER
         bool abortedLayerObject = false;
     };
     // Marks the close, waits for an operation running on the record and takes the record;
@@ -424,8 +424,8 @@ private:
     // A close that took a record over from a thread's hold notes (handle, thread), so that
     // the thread's next operation on the handle learns that it is gone; consumed by that
     // operation, dropped when the number is registered again.
-    void NoteTakenFrom(UINT_PTR handle, UINT64 thread);
-    bool ConsumeTakenFrom(UINT_PTR handle, UINT64 thread) const;
+    void NoteTakenFrom(UINT_PTR handle, TThreadIdentity thread);
+    bool ConsumeTakenFrom(UINT_PTR handle, TThreadIdentity thread) const;
 
     const UINT_PTR m_handleBase;
     std::unique_ptr<CErrorHandling> m_pErrorHandling;
@@ -433,7 +433,7 @@ private:
     std::vector<RecordPtr> m_records;
     bool m_marksUnknownHandles = true;
     mutable std::mutex m_takenGuard;
-    mutable std::set<std::pair<UINT_PTR, UINT64>> m_takenFrom;
+    mutable std::set<std::pair<UINT_PTR, TThreadIdentity>> m_takenFrom;
 };
 
 // ---- CHandleRegistrationMapBase -------------------------------------------------------------
@@ -523,14 +523,14 @@ BOOL CHandleRegistrationMapBase<TRecord>::Pin(HANDLE handle, SPinned* pPinned) c
 }
 
 template <class TRecord>
-void CHandleRegistrationMapBase<TRecord>::NoteTakenFrom(UINT_PTR handle, UINT64 thread)
+void CHandleRegistrationMapBase<TRecord>::NoteTakenFrom(UINT_PTR handle, TThreadIdentity thread)
 {
     std::lock_guard<std::mutex> guard(m_takenGuard);
     m_takenFrom.insert({handle, thread});
 }
 
 template <class TRecord>
-bool CHandleRegistrationMapBase<TRecord>::ConsumeTakenFrom(UINT_PTR handle, UINT64 thread) const
+bool CHandleRegistrationMapBase<TRecord>::ConsumeTakenFrom(UINT_PTR handle, TThreadIdentity thread) const
 {
     std::lock_guard<std::mutex> guard(m_takenGuard);
     return m_takenFrom.erase({handle, thread}) != 0;
@@ -602,7 +602,7 @@ CHandleRegistrationMapBase<TRecord>::Take(HANDLE handle, SPinned* pPinned, BOOL*
     *pTaken = FALSE;
     *pNoRecord = false;
     const UINT_PTR value = reinterpret_cast<UINT_PTR>(handle);
-    const UINT64 self = CurrentThreadIdentity();
+    const TThreadIdentity self = CurrentThreadIdentity();
     pPinned->record = value ? RecordAt(value) : nullptr;
     bool found = pPinned->record != nullptr;
     if (found)
@@ -742,7 +742,7 @@ template <class TRecord>
 bool CHandleRegistrationMapBase<TRecord>::TakeForClose(const SPinned& pinned, SCloseHold* pHold)
 {
     TRecord& record = *pinned.record;
-    const UINT64 self = CurrentThreadIdentity();
+    const TThreadIdentity self = CurrentThreadIdentity();
     *pHold = SCloseHold();
     {
         std::unique_lock<std::mutex> guard(record.m_fieldGuard);

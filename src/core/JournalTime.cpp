@@ -171,7 +171,9 @@ CJournalTimeHandler::CJournalTimeHandler()
 }
 
 CJournalTimeHandler::CJournalTimeHandler(CounterSource counter, LONGLONG frequency)
-    : m_counter(std::move(counter)), m_frequency(frequency)
+    : m_counter(std::move(counter)), m_frequency(frequency),
+      m_microsecondsPerTick(frequency > 0 && 1000000 % frequency == 0 ? static_cast<DWORD>(1000000 / frequency)
+                                                                       : 0)
 {
 }
 
@@ -179,7 +181,9 @@ void CJournalTimeHandler::StartTimer()
 {
     if (m_started.load(std::memory_order_acquire))
         return;
-    m_startCounter.store(m_counter ? m_counter() : 0, std::memory_order_relaxed);
+    const LONGLONG start = m_counter ? m_counter() : 0;
+    m_startCounter.store(start, std::memory_order_relaxed);
+    m_startCounterLow.store(static_cast<DWORD>(start), std::memory_order_relaxed);
     m_started.store(TRUE, std::memory_order_release);
 }
 
@@ -187,15 +191,25 @@ void CJournalTimeHandler::ResetTimer()
 {
     m_started.store(FALSE, std::memory_order_release);
     m_startCounter.store(0, std::memory_order_relaxed);
+    m_startCounterLow.store(0, std::memory_order_relaxed);
 }
 
 BOOL CJournalTimeHandler::SetCommandStart(CJournalTime* pTime) const
 {
     if (!pTime || !m_started.load(std::memory_order_acquire) || !m_counter || m_frequency <= 0)
         return FALSE;
-    const LONGLONG start = m_startCounter.load(std::memory_order_relaxed);
     const LONGLONG now = m_counter();
     pTime->Init();
+    if (m_microsecondsPerTick != 0)
+    {
+        // ticks * m modulo 2^32 depends on the ticks' low 32 bits alone.
+        const DWORD low = static_cast<DWORD>(now);
+        pTime->SetStartTime(low * m_microsecondsPerTick);
+        const DWORD startLow = m_startCounterLow.load(std::memory_order_relaxed);
+        pTime->SetJournalRunTime((low - startLow) * m_microsecondsPerTick);
+        return TRUE;
+    }
+    const LONGLONG start = m_startCounter.load(std::memory_order_relaxed);
     pTime->SetStartTime(ToMicroseconds(now));
     pTime->SetJournalRunTime(ToMicroseconds(now - start));
     return TRUE;
@@ -205,7 +219,9 @@ BOOL CJournalTimeHandler::SetCommandDuration(CJournalTime* pTime) const
 {
     if (!pTime || !m_started.load(std::memory_order_acquire) || !m_counter || m_frequency <= 0)
         return FALSE;
-    const DWORD end = ToMicroseconds(m_counter());
+    const LONGLONG now = m_counter();
+    const DWORD end =
+        m_microsecondsPerTick != 0 ? static_cast<DWORD>(now) * m_microsecondsPerTick : ToMicroseconds(now);
     pTime->SetCommandDuration(end - pTime->GetStartTime());
     return TRUE;
 }

@@ -90,8 +90,15 @@ private:
 
     CounterSource m_counter;
     LONGLONG m_frequency = 0;
+    // Microseconds per tick when that is a whole number (the monotonic clock's 1): a count then
+    // becomes microseconds by one 32-bit multiplication, modulo 2^32 as the stamps are, with no
+    // 64-bit division; 0 otherwise.
+    DWORD m_microsecondsPerTick = 0;
     // Started and reset by the journal's owner while other threads stamp their commands: the
     // counter is published before the flag, and read after it.
     std::atomic<LONGLONG> m_startCounter{0};
+    // Its low 32 bits, all that a whole number of microseconds per tick needs: one word to load
+    // where the 32-bit build loads a 64-bit atomic in several steps.
+    std::atomic<DWORD> m_startCounterLow{0};
     std::atomic<BOOL> m_started{FALSE};
 };

@@ -12,6 +12,7 @@
 #include "interface/HidDeviceRegistry.h"
 #include "interface/Interfaces.h"
 #include "interface/UsbDeviceRegistry.h"
+#include "platform/Registry.h"
 
 template class CLayerManagerBaseOfMap<CInterfaceManagerBase, CHandleRegistrationMap_I>;
 
@@ -304,6 +305,9 @@ BOOL CInterfaceManager::CheckInterfacePort(const std::string& kind, const std::s
                                            const std::string& interfaceName,
                                            const std::string& portName, CErrorInfo* pErrorInfo)
 {
+    // Setting up the kind asks the registry store for its port and device lists several times:
+    // the probe reads the file once and answers from that one state.
+    CRegistryReadScope oneReading;
     CInterfaceManager probe;
     if (!IsNameOfKind(kind, interfaceName))
     {

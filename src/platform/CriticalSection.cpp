@@ -4,7 +4,7 @@
 
 BOOL CCriticalSection::Lock()
 {
-    const UINT64 self = CurrentThreadIdentity();
+    const TThreadIdentity self = CurrentThreadIdentity();
     std::unique_lock<std::mutex> guard(m_state);
     if (m_owner != self)
     {
@@ -17,7 +17,7 @@ BOOL CCriticalSection::Lock()
 
 BOOL CCriticalSection::Unlock()
 {
-    const UINT64 self = CurrentThreadIdentity();
+    const TThreadIdentity self = CurrentThreadIdentity();
     {
         std::lock_guard<std::mutex> guard(m_state);
         if (m_owner != self || m_count == 0)

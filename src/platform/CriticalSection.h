@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/ThreadIdentity.h"
 #include "platform/Types.h"
 
 class CCriticalSection
@@ -32,6 +33,6 @@ public:
 private:
     mutable std::mutex m_state;
     std::condition_variable m_released;
-    UINT64 m_owner = 0; // thread identity of the holder, 0 when free
+    TThreadIdentity m_owner = 0; // thread identity of the holder, 0 when free
     DWORD m_count = 0;
 };

@@ -181,7 +181,17 @@ EFileAccess CheckFileReadable(const std::string& path)
 
 bool ReadFileBytes(const std::string& path, size_t limit, std::string* pBytes)
 {
+    int fd = -1;
+    if (!ReadFileBytesKeepingOpen(path, limit, pBytes, &fd))
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool ReadFileBytesKeepingOpen(const std::string& path, size_t limit, std::string* pBytes, int* pFd)
+{
     pBytes->clear();
+    *pFd = -1;
     struct stat info{};
     const int fd = OpenRegularFileToRead(path, 0, &info);
     if (fd < 0)
@@ -200,14 +210,16 @@ bool ReadFileBytes(const std::string& path, size_t limit, std::string* pBytes)
         }
         pBytes->append(chunk, static_cast<size_t>(got));
     }
+    if (good)
+    {
+        *pFd = fd;
+        return true;
+    }
     const int error = errno;
     ::close(fd);
-    if (!good)
-    {
-        pBytes->clear();
-        errno = error;
-    }
-    return good;
+    pBytes->clear();
+    errno = error;
+    return false;
 }
 
 EFileAccess CheckFileCreatable(const std::string& path)

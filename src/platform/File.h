@@ -98,6 +98,9 @@ EFileAccess CheckFileReadable(const std::string& path);
 // reading (a regular file only, without waiting); false, and no bytes, when it cannot be opened
 // or read (errno then says why).
 bool ReadFileBytes(const std::string& path, size_t limit, std::string* pBytes);
+// The same, leaving the file open on success: *pFd is its descriptor then, for the caller to
+// close (-1 on failure). Holds on to the file that was read when another takes its path.
+bool ReadFileBytesKeepingOpen(const std::string& path, size_t limit, std::string* pBytes, int* pFd);
 // Whether a file of that path can be created, or replaced, by a store beside it and a rename:
 // its folder (the part before the last '/', else the current one) exists and may be written
 // into, and the path names no folder and no write-protected file (as OpenTemporaryBeside

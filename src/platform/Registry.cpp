@@ -381,18 +381,69 @@ private:
     bool m_noStore = false;
 };
 
-bool Load(SStore& store)
+// The store of the thread's read scope: null without a scope; loaded once its first read (or
+// change) has read the file. It holds the file it read open (fd, -1 while there was none): every
+// writer replaces the file whole by a rename, so while the store's path names that same file, no
+// one has changed it since.
+struct SReadScope
+{
+    bool loaded = false;
+    SStore store;
+    int fd = -1;
+
+    ~SReadScope() { Forget(); }
+    void Forget()
+    {
+        loaded = false;
+        store = SStore();
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    void Keep(SStore&& changed, int changedFd)
+    {
+        Forget();
+        store = std::move(changed);
+        fd = changedFd;
+        loaded = true;
+    }
+    // Under the store's lock: the file is the one read, or there is still none.
+    bool IsCurrent() const
+    {
+        struct stat now{};
+        struct stat read{};
+        if (!loaded)
+            return false;
+        if (stat(StoreFile().c_str(), &now) != 0)
+            return errno == ENOENT && fd < 0;
+        return fd >= 0 && fstat(fd, &read) == 0 && now.st_dev == read.st_dev &&
+               now.st_ino == read.st_ino;
+    }
+};
+thread_local SReadScope* t_readScope = nullptr;
+
+// Reads the file into the store; with pFd, keeps it open there (-1 when there is none).
+bool Load(SStore& store, int* pFd = nullptr)
 {
     std::string text;
-    if (!ReadFileBytes(StoreFile(), kMaxFileSize + 1, &text))
+    int fd = -1;
+    if (!ReadFileBytesKeepingOpen(StoreFile(), kMaxFileSize + 1, &text, &fd))
         return errno == ENOENT;
     if (text.size() > kMaxFileSize)
+    {
+        close(fd);
         return false;
+    }
+    if (pFd)
+        *pFd = fd;
+    else
+        close(fd);
     Parse(text, store);
     return true;
 }
 
-bool Save(const SStore& store)
+// Replaces the file with the store; with pFd, keeps the new file open there.
+bool Save(const SStore& store, int* pFd = nullptr)
 {
     const std::string text = Serialize(store);
     const std::string file = StoreFile();
@@ -416,9 +467,16 @@ bool Save(const SStore& store)
     }
     // No flush to the disk: the rename already makes every reader see the old or the new file
     // whole, and a flush per value would make the device registries' rewrites crawl.
-    good = close(fd) == 0 && good;
+    if (!pFd)
+        good = close(fd) == 0 && good;
     if (good && rename(temporary.c_str(), file.c_str()) == 0)
+    {
+        if (pFd)
+            *pFd = fd;
         return true;
+    }
+    if (pFd)
+        close(fd);
     unlink(temporary.c_str());
     return false;
 }
@@ -426,29 +484,66 @@ bool Save(const SStore& store)
 template <typename Operation>
 ERegistryResult ReadStore(Operation&& operation)
 {
+    if (t_readScope && t_readScope->loaded)
+        return operation(t_readScope->store);
     CStoreLock lock(false);
     SStore store;
-    if (!lock.NoStore() && (!lock.IsLocked() || !Load(store)))
+    int fd = -1;
+    if (!lock.NoStore() && (!lock.IsLocked() || !Load(store, t_readScope ? &fd : nullptr)))
         return ERegistryResult::Failed;
-    return operation(store);
+    if (!t_readScope)
+        return operation(store);
+    t_readScope->Keep(std::move(store), fd);
+    return operation(t_readScope->store);
 }
 
 template <typename Operation>
 ERegistryResult ChangeStore(Operation&& operation)
 {
     CStoreLock lock(true);
-    SStore store;
-    if (!lock.IsLocked() || !Load(store))
+    if (!lock.IsLocked())
         return ERegistryResult::Failed;
+    // In a read scope whose file is still the store's, the change starts from what the scope
+    // read; the scope then holds the store as changed.
+    SReadScope* const pScope = t_readScope;
+    SStore store;
+    int fd = -1;
+    if (pScope && pScope->IsCurrent())
+    {
+        store = std::move(pScope->store);
+        std::swap(fd, pScope->fd);
+    }
+    else if (!Load(store, pScope ? &fd : nullptr))
+    {
+        if (pScope)
+            pScope->Forget();
+        return ERegistryResult::Failed;
+    }
     const std::string before = Serialize(store);
     const ERegistryResult result = operation(store);
+    // An operation that refuses has changed nothing; nor has a change that leaves the text as
+    // it was (a device list stored again unchanged), and the file stays as it is: neither
+    // rewritten nor replaced.
+    const bool unchanged = Serialize(store) == before;
+    int savedFd = -1;
+    const bool good =
+        unchanged || (result == ERegistryResult::Success && Save(store, pScope ? &savedFd : nullptr));
+    if (pScope)
+    {
+        if (!good)
+            pScope->Forget();
+        else
+        {
+            pScope->Keep(std::move(store), unchanged ? fd : savedFd);
+            if (unchanged)
+                fd = -1;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
     if (result != ERegistryResult::Success)
         return result;
-    // A change that changes nothing (a device list stored again as it was) leaves the file as it
-    // is: neither rewritten nor replaced.
-    if (Serialize(store) == before)
-        return ERegistryResult::Success;
-    return Save(store) ? ERegistryResult::Success : ERegistryResult::Failed;
+    return good ? ERegistryResult::Success : ERegistryResult::Failed;
 }
 
 // step(node) on the node of an open key's path, in the store as read or, with change, as
@@ -482,6 +577,20 @@ ERegistryResult FindKey(ERegistryRoot root, const std::vector<std::string>& part
     });
 }
 } // namespace
+
+CRegistryReadScope::CRegistryReadScope() : m_outermost(t_readScope == nullptr)
+{
+    if (m_outermost)
+        t_readScope = new SReadScope;
+}
+
+CRegistryReadScope::~CRegistryReadScope()
+{
+    if (!m_outermost)
+        return;
+    delete t_readScope;
+    t_readScope = nullptr;
+}
 
 std::string GetRegistryFolder()
 {

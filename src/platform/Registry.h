@@ -4,8 +4,9 @@
 //
 // The file is $ZUNAPCMD_REGISTRY_DIR/registry when that variable is set, else
 // $XDG_CONFIG_HOME/ZunaPCmd/registry (XDG_CONFIG_HOME defaults to ~/.config). Every operation
-// reads the file afresh, so a write of another process is seen at once; a write replaces the
-// file atomically (temporary file and rename) under a lock that all processes of the user take.
+// outside a CRegistryReadScope reads the file afresh, so a write of another process is seen at
+// once; a write replaces the file atomically (temporary file and rename) under a lock that all
+// processes of the user take.
 //
 // Key paths are split at backslashes ("Software\tarlo systems"); key and value names compare
 // without regard to case and keep the case they were created with. The empty value name is the
@@ -82,6 +83,25 @@ private:
     bool m_open = false;
     ERegistryRoot m_root = ERegistryRoot::CurrentUser;
     std::vector<std::string> m_path;
+};
+
+// Within its life on the thread that made it, that thread's reads of the store are answered from
+// one reading of the file, made by the first of them, instead of each reading it afresh: for a
+// run of reads that asks one question of the store (the ports an interface offers), so that it
+// reads the file once and sees one state of it. The thread's own changes go to the file as
+// always, and its later reads see the store as the change left it; a change of another thread
+// or process made meanwhile is seen only after the scope ends or through the thread's next
+// change. A scope made while another is alive on the thread adds nothing.
+class CRegistryReadScope
+{
+public:
+    CRegistryReadScope();
+    ~CRegistryReadScope();
+    CRegistryReadScope(const CRegistryReadScope&) = delete;
+    CRegistryReadScope& operator=(const CRegistryReadScope&) = delete;
+
+private:
+    bool m_outermost;
 };
 
 // For tests: called on the enumerating thread before each value enumeration, with the key's

@@ -4,12 +4,15 @@
 
 namespace
 {
-std::atomic<UINT64> nextIdentity{1};
+std::atomic<TThreadIdentity> nextIdentity{1};
 }
 
-UINT64 thread_identity_detail::AssignIdentity()
+TThreadIdentity thread_identity_detail::AssignIdentity()
 {
-    t_identity = nextIdentity.fetch_add(1, std::memory_order_relaxed);
+    // 0 means "no thread": a count that came round to it takes the next.
+    do
+        t_identity = nextIdentity.fetch_add(1, std::memory_order_relaxed);
+    while (t_identity == 0);
     return t_identity;
 }
 

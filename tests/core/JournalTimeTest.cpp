@@ -226,6 +226,40 @@ TEST(JournalTimeHandler, ConvertsLargeCountsOfAnyFrequencyWithoutOverflow)
     EXPECT_EQ(time.GetJournalRunTime(), static_cast<DWORD>(exactUs)); // 1234567.5 µs truncated
 }
 
+TEST(JournalTimeHandler, CountersOfWholeMicrosecondsPerTickStampModuloTheWrap)
+{
+    // Counters whose ticks are whole microseconds, as the monotonic clock's are: each stamp is
+    // the exact count of microseconds modulo 2^32, also far past the wrap and for a counter
+    // that went back.
+    struct SCase
+    {
+        LONGLONG frequency, start, now;
+        DWORD startTime, runTime;
+    };
+    const SCase cases[] = {
+        {1000, 3, 5000000000123LL, 937582712u, 937579712u},  // ms for 158 years
+        {1, 0, 4295, 32704u, 32704u},                         // s, just past the wrap
+        {1000000, 10, 3, 3u, 4294967289u},                    // back by 7 us
+        {1000000, 0, (1LL << 40) + 5, 5u, 5u},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        DrivenCounter counter;
+        CJournalTimeHandler handler(counter.Source(), c.frequency);
+        counter.ticks = c.start;
+        handler.StartTimer();
+        counter.ticks = c.now;
+        CJournalTime time;
+        ASSERT_TRUE(handler.SetCommandStart(&time));
+        EXPECT_EQ(time.GetStartTime(), c.startTime);
+        EXPECT_EQ(time.GetJournalRunTime(), c.runTime);
+        counter.ticks = c.now + 2;
+        ASSERT_TRUE(handler.SetCommandDuration(&time));
+        EXPECT_EQ(time.GetCommandDuration(), static_cast<DWORD>(2000000 / c.frequency));
+    }
+}
+
 TEST(JournalTimeHandler, RunsOnTheMonotonicClock)
 {
     CJournalTimeHandler handler;

@@ -17,6 +17,8 @@
 #include "core/ErrorInfo.h"
 #include "interface/DriverGateways.h"
 #include "interface/InterfaceManager.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
 #include "InterfaceTestHelpers.h"
 #include "sim/devices/EchoResponder.h"
 #include "SerialWorld.h"
@@ -320,6 +322,37 @@ TEST_F(InterfaceManagerTest, OpeningChecksNamesExactlyButPortsWithoutRegardToCas
     EXPECT_EQ(CodeOf(error), k_Error_BadPortName);
     EXPECT_FALSE(pManager->GetHandle("USB", "COM3", &found, &error));
     EXPECT_EQ(CodeOf(error), k_Error_BadInterfaceName);
+}
+
+TEST_F(InterfaceManagerTest, TheCheckBeforeAnOpenAnswersFromOneReadingOfTheStore)
+{
+    m_world.AddLink("COM3");
+    // The list as the devices present make it, so that the check itself has nothing to write.
+    ASSERT_TRUE(RefreshSerialPortList());
+    // Another writer maps COM4 while the check walks the port list; the thread stands in for
+    // another process (the check holds the list's lock, a plain value write does not take it).
+    zsim::PtyLink late;
+    std::atomic<int> mapped{0};
+    SetRegistryValueEnumerationHook([&](const std::string& keyPath, DWORD) {
+        int unmapped = 0;
+        if (keyPath != kSerialPortListKey || !mapped.compare_exchange_strong(unmapped, 1))
+            return;
+        std::thread([&] {
+            CRegistryKey key;
+            if (key.Open(ERegistryRoot::LocalMachine, kSerialPortListKey) == ERegistryResult::Success &&
+                key.SetString(late.SlavePath(), "COM4") == ERegistryResult::Success)
+                mapped = 2;
+        }).join();
+    });
+    CErrorInfo error;
+    const BOOL seenAtOnce = CInterfaceManager::CheckInterfacePort("RS232", "", "RS232", "COM4", &error);
+    SetRegistryValueEnumerationHook({});
+    ASSERT_EQ(mapped, 2);
+    // The check read the store before the mapping came, and only then.
+    EXPECT_FALSE(seenAtOnce);
+    EXPECT_EQ(CodeOf(error), k_Error_BadPortName);
+    EXPECT_TRUE(CInterfaceManager::CheckInterfacePort("RS232", "", "RS232", "COM4", nullptr));
+    EXPECT_TRUE(CInterfaceManager::CheckInterfacePort("RS232", "", "RS232", "COM3", nullptr));
 }
 
 TEST_F(InterfaceManagerTest, ManagersOfOneKeyShareTheirHandles)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -295,6 +296,66 @@ TEST_F(RegistryStore, AValueWrittenByOneProcessIsReadByAnother)
     }));
     EXPECT_EQ(key.QueryString("Writer", text), R::Success);
     EXPECT_EQ(text, "again");
+}
+
+TEST_F(RegistryStore, AReadScopeReadsTheFileOnceAndLosesNoWriteOfAnother)
+{
+    CRegistryKey key;
+    ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser, "Software\\Scoped"), R::Success);
+    ASSERT_EQ(key.SetString("Value", "before"), R::Success);
+    const auto otherProcessSets = [](const char* name, const char* text) {
+        return InChild([=] {
+            CRegistryKey other;
+            return other.Open(ERegistryRoot::CurrentUser, "Software\\Scoped") == R::Success &&
+                   other.SetString(name, text) == R::Success;
+        });
+    };
+    const auto valueOf = [&](const char* name) {
+        std::string text;
+        return key.QueryString(name, text) == R::Success ? text : "(none)";
+    };
+    {
+        CRegistryReadScope scope;
+        EXPECT_EQ(valueOf("Value"), "before");
+        ASSERT_TRUE(otherProcessSets("Value", "other"));
+        // Answered from the first reading, also after an inner scope has come and gone.
+        EXPECT_EQ(valueOf("Value"), "before");
+        {
+            CRegistryReadScope inner;
+            EXPECT_EQ(valueOf("Value"), "before");
+        }
+        EXPECT_EQ(valueOf("Value"), "before");
+        // A change starts from the file as the other process left it, and the scope reads on
+        // from the store as changed.
+        ASSERT_EQ(key.SetString("Own", "first"), R::Success);
+        EXPECT_EQ(valueOf("Value"), "other");
+        EXPECT_EQ(valueOf("Own"), "first");
+        ASSERT_TRUE(otherProcessSets("Late", "x"));
+        ASSERT_EQ(key.SetString("Own", "second"), R::Success);
+        EXPECT_EQ(valueOf("Late"), "x");
+        // A change that changes nothing, and one refused, leave the scope's state as it is.
+        ASSERT_EQ(key.SetString("Own", "second"), R::Success);
+        EXPECT_EQ(key.DeleteValue("Missing"), R::NotFound);
+        ASSERT_TRUE(otherProcessSets("Value", "third"));
+        EXPECT_EQ(valueOf("Value"), "other");
+    }
+    // The file holds every write; reads outside a scope read it afresh.
+    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"Late", "Own", "Value"}));
+    EXPECT_EQ(valueOf("Value"), "third");
+    EXPECT_EQ(valueOf("Own"), "second");
+    // In a scope begun before the store exists, a first change makes it.
+    std::filesystem::remove(GetRegistryFolder() + "/registry");
+    {
+        CRegistryReadScope scope;
+        CRegistryKey fresh;
+        EXPECT_EQ(fresh.Open(ERegistryRoot::CurrentUser, "Software"), R::NotFound);
+        ASSERT_EQ(fresh.Create(ERegistryRoot::CurrentUser, "Software\\New"), R::Success);
+        ASSERT_EQ(fresh.SetDword("n", 7), R::Success);
+        DWORD number = 0;
+        EXPECT_EQ(fresh.QueryDword("n", number), R::Success);
+        EXPECT_EQ(number, 7u);
+    }
+    EXPECT_NE(ReadFile(GetRegistryFolder() + "/registry").find("\"n\"=dword:00000007"), std::string::npos);
 }
 
 TEST_F(RegistryStore, ConcurrentWritersLoseNoValue)

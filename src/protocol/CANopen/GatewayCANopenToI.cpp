@@ -241,7 +241,7 @@ BOOL CGatewayCANopenToI::KeepTransfer(Exchange& x)
 void CGatewayCANopenToI::EndTransfer()
 {
     // Only the thread that owns the transfer clears it; an abort from another thread leaves it.
-    UINT64 self = CurrentThreadIdentity();
+    TThreadIdentity self = CurrentThreadIdentity();
     m_transferThread.compare_exchange_strong(self, 0);
     Unlock();
 }

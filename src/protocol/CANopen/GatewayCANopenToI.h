@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/ThreadIdentity.h"
 #include "protocol/GatewayPStoI.h"
 #include "protocol/CANopen/CANopenFrame.h"
 
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<CCommand_I_CAN> m_pTransmitCommand;
     std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand;
     // The thread for which a network indication keeps the lock; 0 when none.
-    std::atomic<UINT64> m_transferThread{0};
+    std::atomic<TThreadIdentity> m_transferThread{0};
 };
 
 // The leaves, one per kind of CAN board: each the gateway under a producer name of its own.
