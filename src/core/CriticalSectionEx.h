@@ -24,11 +24,12 @@ public:
     virtual ~CCriticalSectionEx();
 
     // TRUE when the calling thread holds the lock afterwards. 0 makes no attempt;
-    // 0xFFFFFFFF waits until the lock is free or an abort is set.
-    BOOL LockTimed(DWORD timeoutMs, std::string_view callerName = {});
+    // 0xFFFFFFFF waits until the lock is free or an abort is set. The two takes stay calls of
+    // their own wherever the compiler could inline them, so that a profile counts every take.
+    [[gnu::noinline]] BOOL LockTimed(DWORD timeoutMs, std::string_view callerName = {});
     // Takes the lock at once when it is free (TRUE also when the calling thread holds it);
     // FALSE, without waiting, when another thread holds it.
-    BOOL TryLock();
+    [[gnu::noinline]] BOOL TryLock();
     // TRUE when the calling thread held the lock and has released it; FALSE, with the
     // holder undisturbed, when it did not hold it.
     BOOL Unlock(std::string_view callerName = {})
