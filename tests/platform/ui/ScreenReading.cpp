@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #ifdef ZUNA_SCREEN_FLTK
@@ -415,9 +416,22 @@ CSize WindowIconSize(const CDialog& dialog)
 
 namespace
 {
+// A window listed a moment ago may be gone when it is asked about (a box just closed): the
+// watchers' questions about it then fail quietly, as a look at nothing. Every other error goes
+// to the handler that was there before.
+XErrorHandler s_earlierErrorHandler = nullptr;
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
+}
+
 // The top-level windows of the screen, bottom first, with their names.
 std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
     std::vector<std::pair<Window, std::string>> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
