@@ -572,15 +572,15 @@ struct CBoxCount::SState
     int boxes = 0;
 };
 
-CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds, SButtonRelease releaseWhileShown)
+CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SButtonRelease releaseWhileShown)
     : m_state(std::make_unique<SState>())
 {
-    m_state->thread = std::thread([this, boxCaption, milliseconds, releaseWhileShown] {
+    m_state->thread = std::thread([this, boxCaption, quietMilliseconds, releaseWhileShown] {
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
         std::vector<Window> counted;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end)
         {
             for (const auto& [window, name] : TopLevelWindows(display))
@@ -597,6 +597,7 @@ CBoxCount::CBoxCount(const std::string& boxCaption, int milliseconds, SButtonRel
                     // Seen before it is answered: the user reads it a moment.
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     CloseAsItsCloseBoxWould(display, window);
+                    end = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMilliseconds);
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -124,16 +124,18 @@ struct SButtonRelease
 };
 SButtonRelease ButtonReleaseAt(const CDialog& dialog, CPoint at);
 
-// The message boxes of a caption that the X server shows within the time: a thread of its own
-// counts each that appears and closes it as its close box would, a moment after it showed. With
+// The message boxes of a caption that the X server shows: a thread of its own counts each that
+// appears and closes it as its close box would, a moment after it showed. It waits up to 30 s
+// for the first box, which must come however busy the machine, and ends once no further box
+// came for the time given after the last one (which is what it looks for). With
 // a release given, it sends it to its window while the first box is shown: a user who lets the
 // mouse button go only once the box is up.
 class CBoxCount
 {
 public:
-    CBoxCount(const std::string& boxCaption, int milliseconds, SButtonRelease releaseWhileShown = {});
+    CBoxCount(const std::string& boxCaption, int quietMilliseconds, SButtonRelease releaseWhileShown = {});
     ~CBoxCount();
-    // Waits for the time to end.
+    // Waits for the count to end.
     int Result();
 
 private:
