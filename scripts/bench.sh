@@ -46,10 +46,13 @@ done
 field() { awk -F'\t' -v name="$1" -v col="$2" '$1 == name { print $col; exit }' "$results"; }
 # counter NAME KEY: one named figure of the named benchmark.
 counter() { awk -F'\t' -v name="$1" -v key="$2" '$1 == name && $2 == key { print $3; exit }' "$counters"; }
-# Times in microseconds whatever unit the benchmark reported.
+# Times in microseconds whatever unit the benchmark reported: micros NAME gives the wall time,
+# micros NAME cpu_time the processor time (all threads of the process), for work that waits for
+# nothing, which the machine's load leaves as it is where the wall time takes every preemption.
 micros() {
   local value unit
-  value=$(field "$1" 2); unit=$(field "$1" 3)
+  if [ -n "${2:-}" ]; then value=$(counter "$1" "$2"); else value=$(field "$1" 2); fi
+  unit=$(field "$1" 3)
   awk -v v="${value:-nan}" -v u="$unit" 'BEGIN {
     f = (u == "ns") ? 0.001 : (u == "ms") ? 1000 : (u == "s") ? 1e6 : 1; printf "%.3f", v * f }'
 }
@@ -237,16 +240,19 @@ for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done
+# The ratios of single-threaded work in memory, of processor time: one preempted run would
+# sway a ratio of wall times.
+echo "  the ratios, of processor time:"
 aim "DCF values per object, 20,000 over 2,000 objects" \
-    "$(awk -v a="$(micros DcfWriteValuesIntoTemplate/20000/real_time)" \
-           -v b="$(micros DcfWriteValuesIntoTemplate/2000/real_time)" \
+    "$(awk -v a="$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)" \
+           -v b="$(micros DcfWriteValuesIntoTemplate/2000/real_time cpu_time)" \
        'BEGIN { print (b > 0 ? (a / 20000) / (b / 2000) : "nan") }')" "%9.2f x" "<= 1.5 x" "v <= 1.5"
 aim "DCF values at 20,000 objects, shuffled over in order" \
-    "$(awk -v a="$(micros DcfWriteValuesIntoTemplateShuffled/20000/real_time)" \
-           -v b="$(micros DcfWriteValuesIntoTemplate/20000/real_time)" \
+    "$(awk -v a="$(micros DcfWriteValuesIntoTemplateShuffled/20000/real_time cpu_time)" \
+           -v b="$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)" \
        'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
 aim "XDC shuffled over in order" \
-    "$(awk -v a="$(micros XdcWriteValuesShuffled/2000/real_time)" -v b="$(micros XdcWriteValuesInOrder/2000/real_time)" \
+    "$(awk -v a="$(micros XdcWriteValuesShuffled/2000/real_time cpu_time)" -v b="$(micros XdcWriteValuesInOrder/2000/real_time cpu_time)" \
        'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
 echo "Export read walk (1,000 UNSIGNED32 entries from a ZUNA2, bus-timed at 1 Mbit/s)"
 walk=ReadDictionaryFromDevice/iterations:3/manual_time
@@ -283,6 +289,5 @@ echo "PLC variable table (VariableInfo.xml of 10,000 variables)"
 awk -v t="$(micros VariableTableLoad/real_time)" 'BEGIN {
   printf "  %-56s %9.1f ms\n", "found, parsed and read into the table, wall time", t / 1000 }'
 aim "the same, processor time" \
-    "$(awk -v t="$(counter VariableTableLoad/real_time cpu_time)" -v u="$(field VariableTableLoad/real_time 3)" 'BEGIN {
-       print t * ((u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1000 : 1) }')" \
+    "$(awk -v t="$(micros VariableTableLoad/real_time cpu_time)" 'BEGIN { print t / 1000 }')" \
     "%9.1f ms" "well under 100 ms" "v < 100"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every tree and runs all tests, and the fuzz targets for a
-# bounded time after the asan tests; exits non-zero on any failure.
+# bounded time beside the tsan tests; exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -65,34 +65,48 @@ awaitBuild
 startBuild tsan
 testTree asan
 awaitBuild
-# The fuzz targets are built in the asan tree; they run before it may be removed, on their own,
-# since each runs for a time rather than for an amount of work.
-scripts/fuzz.sh || status=1
-step "fuzzing"
-prune asan
 
-# The release tree (the 64-bit library, the simulation and the benchmarks) is needed only from
-# here on.
+# The fuzz targets (built in the asan tree) run beside the tsan tests and the release build:
+# each runs for a time rather than for an amount of work, and the tests, waiting on simulated
+# devices, leave the processor to them for much of it. Their output is shown when they are done.
+scripts/fuzz.sh >build/fuzz.log 2>&1 &
+fuzzer=$!
 startBuild release
 testTree tsan
 prune tsan
+fuzzResult=0
+wait "$fuzzer" || fuzzResult=$?
+cat build/fuzz.log
+rm -f build/fuzz.log
+step "fuzzing (beside the tests before)"
+[ "$fuzzResult" = 0 ] || status=1
+prune asan
 awaitBuild
 
 scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
 prune x86
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
-# an error fails CI; their figures are never judged here (shared machines are too noisy).
+# an error fails CI; their figures are never judged here (shared machines are too noisy). They run
+# side by side, as most of their time is the simulated buses' bit times.
 echo "== benchmark smoke run"
 benchmarks=(build/release/bench/bench_*)
 [ -e "${benchmarks[0]}" ] || { echo "no benchmarks in build/release/bench" >&2; status=1; }
+smoke() {
+  local output
+  if ! output=$("$1" --benchmark_min_time=0.01 2>&1) || grep -q "ERROR OCCURRED" <<<"$output"; then
+    printf '%s\nbenchmark %s failed to run\n' "$output" "$1" >&2
+    return 1
+  fi
+}
+smokers=()
 for program in "${benchmarks[@]}"; do
   [ -e "$program" ] || continue
-  if ! output=$("$program" --benchmark_min_time=0.01 2>&1) || grep -q "ERROR OCCURRED" <<<"$output"; then
-    echo "$output" >&2
-    echo "benchmark $program failed to run" >&2
-    status=1
-  fi
+  smoke "$program" &
+  smokers+=($!)
+done
+for smoker in "${smokers[@]}"; do
+  wait "$smoker" || status=1
 done
 step "benchmark smoke run"
 
