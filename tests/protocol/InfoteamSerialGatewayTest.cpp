@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <future>
+#include <thread>
 
 #include "SerialGatewayWorld.h"
 #include "commands/Command_PS.h"
@@ -196,26 +199,45 @@ TEST_F(InfoteamSerialGateway, OperationAnswersAreLimitedTo256Bytes)
     }
 }
 
-// Each try at the answer has the command's whole time-out: the repeat after an answer cut short
-// is read although it comes later than the first try's start plus the time-out. It comes about
-// 100 ms after the first try's time-out would have ended and 120 ms before the second try's ends,
-// so late wake-ups on a loaded machine do not decide the outcome.
+// Each try at the answer has the command's whole time-out (3 s here): the repeat after an answer
+// cut short is read although it comes later than the first try's start plus the time-out. The
+// test sends the controller's answers itself, timed from what it sees on the line, with margins
+// of a second: the first try begins as the request's acknowledge goes out; the answer cut short
+// comes 2 s later, the PC waits one port time-out (200 ms) for its missing byte and asks for a
+// repeat, so the second try ends no earlier than 5.2 s after the first began; the repeat comes
+// at 4 s, 1 s after the first try's time-out.
 TEST_F(InfoteamSerialGateway, EachTryAtTheAnswerHasItsOwnTimeOut)
 {
+    using std::chrono::milliseconds;
+    constexpr int k_TimeoutMs = 3000;
     ASSERT_TRUE(world.Manager().SetPortSettings(world.Handle(), 115200, 200, FALSE, nullptr));
-    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.truncateAnswers = 1; });
+    // The controller acknowledges the request and leaves its answer to the test.
+    world.Node([](zsim::InfoteamSerialOrimNode& node) { node.dropAnswers = 1; });
+    const Bytes payload{0xF1, 0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00};
+    const uint16_t crc = zsim::InfoteamCrc(payload.data(), payload.size());
+    Bytes answer{static_cast<BYTE>(payload.size()), 0, 0, 0, static_cast<BYTE>(crc),
+                 static_cast<BYTE>(crc >> 8), 0, 0};
+    answer.insert(answer.end(), payload.begin(), payload.end());
+    const Bytes cutShort(answer.begin(), answer.end() - 1);
+    constexpr size_t k_RequestBytes = 11 + 7;
+
     CCommand_PS_InfoteamSerial command = Operation(0x10, {0x00, 0x00, 0x10, 0x00, 0x01});
-    command.SetTimeout(600);
+    command.SetTimeout(k_TimeoutMs);
     auto run = std::async(std::launch::async, [&] { return Run(command); });
-    // The first answer is out; the PC waits for its missing byte for one port time-out (200 ms),
-    // then asks again, and the repeat comes 480 ms after that: about 700 ms after the first try
-    // began, 120 ms before the second try's time-out ends.
-    ASSERT_TRUE(world.Device().WaitAnswers(1, 2000));
-    zsim::AnswerFaults late;
-    late.delayMs = 480;
-    world.Device().SetFaults(late, 1);
+    // The request's acknowledge is out: the first try begins.
+    ASSERT_TRUE(world.Device().WaitAnswers(1, 10000));
+    const auto firstTry = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(firstTry + milliseconds(2000));
+    ASSERT_TRUE(world.Device().Inject(cutShort));
+    ASSERT_TRUE(world.Device().WaitReceived(k_RequestBytes + 1, 10000));
+    EXPECT_EQ(world.Device().Received().back(), 0x0F) << "the PC asks for a repeat";
+    std::this_thread::sleep_until(firstTry + milliseconds(k_TimeoutMs + 1000));
+    ASSERT_TRUE(world.Device().Inject(answer));
+
     ASSERT_TRUE(run.get()) << std::hex << ErrorCode(command);
     EXPECT_EQ(ReturnedOctets(command, 3), (Bytes{0, 0, 0, 0, 0x91, 0x01, 0x00, 0x00}));
+    ASSERT_TRUE(world.Device().WaitReceived(k_RequestBytes + 2, 10000));
+    EXPECT_EQ(world.Device().Received().back(), 0xF0) << "the repeat is accepted";
 }
 
 }  // namespace
