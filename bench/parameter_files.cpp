@@ -92,6 +92,12 @@ void DcfReadObjectDictionary(benchmark::State& state)
 }
 BENCHMARK(DcfReadObjectDictionary)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The timed write on its own, for the instruction counts of scripts/bench.sh.
+[[gnu::noinline]] bool WriteDcfValues(CDcfParameterFile& file, const CObjectDictionary& dictionary)
+{
+    return file.WriteObjectDictionary(nullptr, dictionary, &k_Running) != FALSE;
+}
+
 void WriteValuesIntoTemplate(benchmark::State& state, bool shuffled)
 {
     const std::string text = GenerateDcf(static_cast<int>(state.range(0)));
@@ -114,7 +120,7 @@ void WriteValuesIntoTemplate(benchmark::State& state, bool shuffled)
         auto file = std::make_unique<CDcfParameterFile>();
         const bool loaded = file->LoadFromMemFile(nullptr, memory, &k_Running);
         state.ResumeTiming();
-        const bool written = loaded && file->WriteObjectDictionary(nullptr, dictionary, &k_Running);
+        const bool written = loaded && WriteDcfValues(*file, dictionary);
         state.PauseTiming();
         file.reset();
         state.ResumeTiming();

@@ -58,6 +58,12 @@ bool LoadTemplate(CXdcParameterFile& file, CMemFile& memory)
     return file.LoadFromMemFile(nullptr, memory, &k_Running) != FALSE;
 }
 
+// The timed write on its own, for the instruction counts of scripts/bench.sh.
+[[gnu::noinline]] bool WriteXdcValues(CXdcParameterFile& file, const CObjectDictionary& dictionary)
+{
+    return file.WriteObjectDictionary(nullptr, dictionary, &k_Running) != FALSE;
+}
+
 void WriteValues(benchmark::State& state, bool shuffled)
 {
     const std::string text = GenerateXdc(static_cast<int>(state.range(0)));
@@ -79,7 +85,7 @@ void WriteValues(benchmark::State& state, bool shuffled)
         CXdcParameterFile file;
         const bool loaded = LoadTemplate(file, memory);
         state.ResumeTiming();
-        if (!loaded || !file.WriteObjectDictionary(nullptr, dictionary, &k_Running))
+        if (!loaded || !WriteXdcValues(file, dictionary))
         {
             state.SkipWithError("the values were not written");
             break;

@@ -240,20 +240,43 @@ for row in "DcfReadObjectDictionary/2000:DCF read into an object dictionary" \
   awk -v t="$(micros "${row%%:*}/real_time")" -v label="${row#*:}" 'BEGIN {
     printf "  %-56s %9.1f ms\n", label, t / 1000 }'
 done
-# The ratios of single-threaded work in memory, of processor time: one preempted run would
-# sway a ratio of wall times.
-echo "  the ratios, of processor time:"
-aim "DCF values per object, 20,000 over 2,000 objects" \
-    "$(awk -v a="$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)" \
-           -v b="$(micros DcfWriteValuesIntoTemplate/2000/real_time cpu_time)" \
-       'BEGIN { print (b > 0 ? (a / 20000) / (b / 2000) : "nan") }')" "%9.2f x" "<= 1.5 x" "v <= 1.5"
-aim "DCF values at 20,000 objects, shuffled over in order" \
-    "$(awk -v a="$(micros DcfWriteValuesIntoTemplateShuffled/20000/real_time cpu_time)" \
-           -v b="$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)" \
-       'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
-aim "XDC shuffled over in order" \
-    "$(awk -v a="$(micros XdcWriteValuesShuffled/2000/real_time cpu_time)" -v b="$(micros XdcWriteValuesInOrder/2000/real_time cpu_time)" \
-       'BEGIN { print (b > 0 ? a / b : "nan") }')" "%9.2f x" "<= 2 x" "v <= 2"
+# The aims are on the ratios of instructions (callgrind, over the write alone): they show the
+# work growing with the objects and with their order, which no load sways. The ratios of
+# processor time stand beside them; a busy machine's caches sway those too.
+# write_instructions PROGRAM BENCHMARK FUNCTION: the instructions of one write.
+write_instructions() {
+  local calls own runtime simulation
+  read -r calls _ _ own runtime simulation _ _ < <(count_instructions "$1" "^$2/" "$3") &&
+    [ "${calls:-0}" -ge 1 ] && echo $(( (own + runtime + simulation) / calls ))
+}
+# ratio_rows LABEL INSTRUCTIONS-RATIO PROCESSOR-RATIO GOAL PASSES
+ratio_rows() {
+  if [ -n "$2" ]; then
+    aim "$1" "$2" "%9.2f x" "$4" "$5"
+    printf "  %-56s %9.2f x\n" "  the same, of processor time" "$3"
+  else
+    printf "  %-56s %9.2f x   (in instructions: skipped, needs valgrind's callgrind)\n" "$1, of processor time" "$3"
+  fi
+}
+ratio() { awk -v a="$1" -v b="$2" -v n="${3:-1}" 'BEGIN { print (a > 0 && b > 0 ? a / b / n : "") }'; }
+echo "  the ratios, in instructions (callgrind):"
+dcf2k="" dcf20k="" dcf20kShuffled="" xdc="" xdcShuffled=""
+if command -v valgrind >/dev/null 2>&1; then
+  dcf2k=$(write_instructions bench_parameter_files DcfWriteValuesIntoTemplate/2000 WriteDcfValues || true)
+  dcf20k=$(write_instructions bench_parameter_files DcfWriteValuesIntoTemplate/20000 WriteDcfValues || true)
+  dcf20kShuffled=$(write_instructions bench_parameter_files DcfWriteValuesIntoTemplateShuffled/20000 WriteDcfValues || true)
+  xdc=$(write_instructions bench_xdc_object_list XdcWriteValuesInOrder/2000 WriteXdcValues || true)
+  xdcShuffled=$(write_instructions bench_xdc_object_list XdcWriteValuesShuffled/2000 WriteXdcValues || true)
+fi
+ratio_rows "DCF values per object, 20,000 over 2,000 objects" "$(ratio "$dcf20k" "$dcf2k" 10)" \
+    "$(ratio "$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)" \
+             "$(micros DcfWriteValuesIntoTemplate/2000/real_time cpu_time)" 10)" "<= 1.5 x" "v <= 1.5"
+ratio_rows "DCF values at 20,000 objects, shuffled over in order" "$(ratio "$dcf20kShuffled" "$dcf20k")" \
+    "$(ratio "$(micros DcfWriteValuesIntoTemplateShuffled/20000/real_time cpu_time)" \
+             "$(micros DcfWriteValuesIntoTemplate/20000/real_time cpu_time)")" "<= 2 x" "v <= 2"
+ratio_rows "XDC shuffled over in order" "$(ratio "$xdcShuffled" "$xdc")" \
+    "$(ratio "$(micros XdcWriteValuesShuffled/2000/real_time cpu_time)" \
+             "$(micros XdcWriteValuesInOrder/2000/real_time cpu_time)")" "<= 2 x" "v <= 2"
 echo "Export read walk (1,000 UNSIGNED32 entries from a ZUNA2, bus-timed at 1 Mbit/s)"
 walk=ReadDictionaryFromDevice/iterations:3/manual_time
 awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" -v b="$(counter "$walk" bare_floor_ms)" \
