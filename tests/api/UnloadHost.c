@@ -14,12 +14,15 @@
             their handles after the five numbers: a fresh library counts them from the start;
    exit:    as open, prints "open" and returns from main with the library loaded.
    The drive is a simulated ZUNA2 that the caller names in ZUNASIM_CAN_NODES. */
+#define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ZunaPCmd.h"
@@ -34,6 +37,47 @@ static int CountThreads(void)
         if (entry->d_name[0] != '.')
             ++count;
     closedir(tasks);
+    return count;
+}
+
+static pid_t ThreadId(void)
+{
+    return (pid_t)syscall(SYS_gettid);
+}
+
+/* A join may return while the joined thread is still leaving and listed (under qemu-user as a
+   rule): what must come after one is waited for in pauses of 1 ms, up to 10 s. */
+static const struct timespec k_Pause = {0, 1000000};
+enum { k_Pauses = 10000 };
+
+/* Joins a thread of the host and waits until the system no longer lists it (its id, which the
+   thread stored where pThreadId points, is read after the join); 0 on success. */
+static int JoinAndAwaitItsEnd(pthread_t thread, const pid_t* pThreadId)
+{
+    if (pthread_join(thread, NULL) != 0)
+        return 1;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d", (int)*pThreadId);
+    for (int pauses = 0; access(path, F_OK) == 0; ++pauses)
+    {
+        if (pauses == k_Pauses)
+            return 1;
+        nanosleep(&k_Pause, NULL);
+    }
+    return 0;
+}
+
+/* The threads of the process once they are at most limit, else as many as are left after the
+   wait. A thread that the unload left running would stay listed, or end the process as its code
+   went. */
+static int CountThreadsDownTo(int limit)
+{
+    int count = CountThreads();
+    for (int pauses = 0; count > limit && pauses < k_Pauses; ++pauses)
+    {
+        nanosleep(&k_Pause, NULL);
+        count = CountThreads();
+    }
     return count;
 }
 
@@ -72,9 +116,11 @@ static int UseDrive(void* library, int closeAll, HANDLE* phCommunication, HANDLE
     return 0;
 }
 
+/* Stores its thread's id where the argument points. */
 static void* Nothing(void* argument)
 {
-    return argument;
+    *(pid_t*)argument = ThreadId();
+    return NULL;
 }
 
 /* The drive used from a thread of the host: it reports on its first pipe and ends once its
@@ -104,7 +150,8 @@ int main(int argc, char** argv)
         return 2;
     // A first thread makes a sanitizer start its own helper threads now, not during the count.
     pthread_t first;
-    if (pthread_create(&first, NULL, Nothing, NULL) != 0 || pthread_join(first, NULL) != 0)
+    pid_t firstId = 0;
+    if (pthread_create(&first, NULL, Nothing, &firstId) != 0 || JoinAndAwaitItsEnd(first, &firstId) != 0)
         return 2;
     const int before = CountThreads();
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -157,7 +204,7 @@ int main(int argc, char** argv)
     }
     if (library && dlclose(library) != 0)
         return 4;
-    const int after = CountThreads();
+    const int after = CountThreadsDownTo(before);
     void* again = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
     void* driver = dlopen("libvcinpl.so", RTLD_NOW | RTLD_NOLOAD);
     printf("%d %d %d %d %d", before, during, after, again != NULL, driver != NULL);
