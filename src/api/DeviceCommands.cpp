@@ -10,6 +10,7 @@
 #include "commands/Command_VCS_InputsOutputs.h"
 #include "commands/Command_VCS_Plc2.h"
 #include "platform/Clock.h"
+#include "platform/ClockOverride.h"
 
 #define ZUNA_DEFINE_DEVICE_COMMAND(name, commandClass, id, code, signature, ...)                   \
     BOOL CWinDevices::name(HANDLE hDevice ZUNA_PARAMETERS(signature), DWORD* pErrorCode)          \
@@ -22,6 +23,9 @@ ZUNA_DEVICE_COMMANDS(ZUNA_DEFINE_DEVICE_COMMAND)
 
 namespace
 {
+// The clock of the waits for the target and for homing.
+CClockOverride s_waitClock;
+
 // Sets the drive's home position, the step of a homing that defines the position; no export
 // of its own.
 using CommandIds::Vcs::k_DefinePosition;
@@ -74,11 +78,16 @@ BOOL CWinDevices::GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode)
     return TRUE;
 }
 
+void CWinDevices::SetWaitClock(CClock* pClock)
+{
+    s_waitClock.Set(pClock);
+}
+
 BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode)
 {
     if (!CurrentModel())
         return FALSE;
-    const DWORD start = TickCountMilliseconds();
+    const DWORD start = s_waitClock.Get().TickCount();
     DWORD elapsed = 0;
     BOOL targetReached = FALSE;
     BOOL result = FALSE;
@@ -96,7 +105,7 @@ BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pEr
         }
         result = GetMovementState(hDevice, &targetReached, pErrorCode);
         lastReadFailed = !result;
-        elapsed = TickCountMilliseconds() - start;
+        elapsed = s_waitClock.Get().TickCount() - start;
     }
     return result;
 }
@@ -105,7 +114,7 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
 {
     if (!CurrentModel())
         return FALSE;
-    const DWORD start = TickCountMilliseconds();
+    const DWORD start = s_waitClock.Get().TickCount();
     // At least one read, also with no time at all.
     for (;;)
     {
@@ -113,7 +122,7 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
         BOOL homingError = FALSE;
         if (!GetHomingState(hDevice, &attained, &homingError, pErrorCode))
             return FALSE;
-        const bool timedOut = TickCountMilliseconds() - start > timeout;
+        const bool timedOut = s_waitClock.Get().TickCount() - start > timeout;
         if (attained)
             return TRUE;
         if (homingError || timedOut)

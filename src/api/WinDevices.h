@@ -24,6 +24,8 @@
 #include "api/ReusedCommand.h"
 #include "platform/Types.h"
 
+class CClock;
+
 class CCommunicationModelComm;
 class CFoundNames;
 class CCommunicationModelDevice;
@@ -98,6 +100,8 @@ public:
     // Poll without pause until the drive reports it or timeout ms have passed.
     BOOL WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
     BOOL WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
+    // The clock these waits read their time from: a test's, or null for the system's.
+    static void SetWaitClock(CClock* pClock);
     // Homes on the current position (method 35) with homePosition as its value, then returns to
     // the operation mode the drive was in. A drive that is not enabled fails with code 0.
     BOOL DefinePosition(HANDLE hDevice, LONG homePosition, DWORD* pErrorCode);

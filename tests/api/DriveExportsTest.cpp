@@ -347,27 +347,6 @@ TEST_F(DriveApiTest, TheHomingWaitEndsAtTheFirstHomingError)
     EXPECT_LT(TickCount() - start, 2000u) << "without waiting for the time-out";
 }
 
-// Time runs out only when more than the time-out has passed: with 0, a read that starts and ends
-// within the same millisecond is followed by another. The wait starts just after a tick, and a
-// read takes well under a millisecond; a few tries allow for a busy machine.
-TEST_F(DriveApiTest, TheHomingWaitOfNoTimeReadsUntilAMillisecondHasPassed)
-{
-    drive.SetState(zsim::Cia402State::OperationEnabled);
-    size_t mostReads = 0;
-    for (int attempt = 0; attempt < 5 && mostReads < 2; ++attempt)
-    {
-        drive.Objects().ClearJournal();
-        for (const DWORD tick = TickCount(); TickCount() == tick;)
-        {
-        }
-        DWORD code = kUntouched;
-        EXPECT_FALSE(VCM_WaitForHomingAttained(hDrive, 0, &code));
-        EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
-        mostReads = std::max(mostReads, Journaled().size());
-    }
-    EXPECT_GE(mostReads, 2u);
-}
-
 TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
 {
     DWORD code = kUntouched;
