@@ -2,6 +2,7 @@
 // has passed, however long a read takes on the machine.
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -58,9 +59,10 @@ TEST_F(DriveApiTest, AHomingWaitOfNoTimeReadsUntilAMillisecondHasPassed)
         {{5, 6}, 1},
         {{0xFFFFFFFFu, 0xFFFFFFFFu, 0x100000000u}, 2},
     };
-    for (const auto& c : cases)
+    for (size_t i = 0; i < std::size(cases); ++i)
     {
-        SCOPED_TRACE(c.readings.size());
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
         drive.Objects().ClearJournal();
         CReadingsClock clock(c.readings);
         const SWaitClock scope(&clock);
