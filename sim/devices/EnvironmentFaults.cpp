@@ -76,6 +76,18 @@ std::optional<SEnvironmentFault> ParseNodeFault(const std::vector<std::string>& 
     return at == words.size() ? std::optional<SEnvironmentFault>(fault) : std::nullopt;
 }
 
+// "noswitch NODE".
+std::optional<SEnvironmentFault> ParseNoSwitchFault(const std::vector<std::string>& words)
+{
+    const auto node = FaultNode(words, 1);
+    if (words.size() != 2 || !node)
+        return std::nullopt;
+    SEnvironmentFault fault;
+    fault.kind = SEnvironmentFault::Kind::NoSwitch;
+    fault.nodeId = *node;
+    return fault;
+}
+
 // "abort NODE INDEX:SUB CODE".
 std::optional<SEnvironmentFault> ParseAbortFault(const std::vector<std::string>& words)
 {
@@ -128,6 +140,8 @@ std::optional<SEnvironmentFault> ParseFault(const std::vector<std::string>& word
         return ParseFrameFault(words, Kind::Drop);
     if (words[0] == "corrupt")
         return ParseFrameFault(words, Kind::Corrupt);
+    if (words[0] == "noswitch")
+        return ParseNoSwitchFault(words);
     return std::nullopt;
 }
 } // namespace
@@ -158,7 +172,7 @@ std::vector<SEnvironmentFault> ParseEnvironmentFaults(const std::string& text, s
         understood = false;
         if (pErrors)
             pErrors->push_back("\"" + shown + "\" is not one of: silent NODE [after N], abort NODE INDEX:SUB CODE, drop every K, "
-                               "corrupt every K, fault NODE [code CODE] [after N]");
+                               "corrupt every K, fault NODE [code CODE] [after N], noswitch NODE");
     }
     if (!understood)
         faults.clear();

@@ -13,6 +13,9 @@
 //   fault NODE [code CODE] [after N]      the ZUNA2 enters the fault state with the error CODE
 //                                         (0x8611, a following error, by default) in its error
 //                                         history, at once or once it has sent N frames
+//   noswitch NODE                         the ZUNA2 never sees its limit switches, home switch and
+//                                         index pulse: a homing that seeks one runs on beyond
+//                                         the limit switch and ends with a homing error
 //
 //   ZUNASIM_FAULTS="silent 2 after 100, abort 1 0x6064:0 0x08000022, drop every 50"
 //
@@ -34,7 +37,8 @@ struct SEnvironmentFault
         Abort,
         Drop,
         Corrupt,
-        Fault
+        Fault,
+        NoSwitch
     };
     Kind kind = Kind::Silent;
     uint8_t nodeId = 0;

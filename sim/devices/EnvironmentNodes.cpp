@@ -67,6 +67,8 @@ void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zs
             errors.push_back("node " + std::to_string(fault.nodeId) + " is not one of " + k_Variable);
         else if (fault.kind == SEnvironmentFault::Kind::Fault && !target->second.pDrive)
             errors.push_back("node " + std::to_string(fault.nodeId) + " is no \"ZUNA2\": only a drive faults");
+        else if (fault.kind == SEnvironmentFault::Kind::NoSwitch && !target->second.pDrive)
+            errors.push_back("node " + std::to_string(fault.nodeId) + " is no \"ZUNA2\": only a drive homes");
     }
     if (!pBus)
         errors.push_back(std::string("it works on the nodes of ") + k_Variable + ", which is not set");
@@ -108,6 +110,9 @@ void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zs
             targets.at(fault.nodeId).node->AfterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
             break;
         }
+        case SEnvironmentFault::Kind::NoSwitch:
+            targets.at(fault.nodeId).pDrive->Motion().SetSwitchesMissing(true);
+            break;
         }
     }
 }

@@ -109,6 +109,16 @@ MotionProfile MotionProfile::ToVelocity(double start, State from, double velocit
     return profile;
 }
 
+void MotionProfile::Then(const MotionProfile& next)
+{
+    if (next.m_phases.empty())
+        return;
+    // The state held at the end gives way to the next profile's phases.
+    m_phases.pop_back();
+    m_phases.insert(m_phases.end(), next.m_phases.begin(), next.m_phases.end());
+    m_end = next.m_end;
+}
+
 MotionProfile::State MotionProfile::At(double time) const
 {
     if (m_phases.empty())

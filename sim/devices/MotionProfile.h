@@ -30,6 +30,10 @@ public:
     static MotionProfile ToVelocity(double start, State from, double velocity, double acceleration,
                                     double deceleration);
 
+    // Goes on from the end of this profile with `next`, which starts where and when this one
+    // ends (a profile made from this one's End() and Final()).
+    void Then(const MotionProfile& next);
+
     // The state at `time`; before the start, the state at the start.
     State At(double time) const;
     // When the last phase, the one held for ever, begins.

@@ -64,7 +64,8 @@ Zuna2Drive::Zuna2Drive()
     ObjectDictionary& od = m_objects;
     od.Add(0x1000, 0, A::ReadOnly, 4, 0x00020192, "Device type");
     od.Add(0x1001, 0, A::ReadOnly, 1, 0, "Error register");
-    AddErrorHistory(od, k_ErrorHistoryCapacity, {0x00008130, 0x00005530});
+    // A fresh drive has seen no error.
+    AddErrorHistory(od, k_ErrorHistoryCapacity, {});
     od.AddString(0x1008, 0, A::Const, "ZUNA2", "Device name");
     od.Add(0x1010, 1, A::ReadWrite, 4, 1, "Store all parameters");
     od.Add(0x1011, 1, A::ReadWrite, 4, 1, "Restore default parameters");
@@ -122,8 +123,18 @@ void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)
 
 Cia402State Zuna2Drive::State() const
 {
+    const int64_t now = World::Get().Clock().NowUs();
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_state;
+    return m_faultAtUs && now >= *m_faultAtUs ? Cia402State::Fault : m_state;
+}
+
+void Zuna2Drive::FollowFaultReaction()
+{
+    if (m_faultAtUs && World::Get().Clock().NowUs() >= *m_faultAtUs)
+    {
+        m_state = Cia402State::Fault;
+        m_faultAtUs.reset();
+    }
 }
 
 void Zuna2Drive::SetState(Cia402State state)
@@ -132,6 +143,7 @@ void Zuna2Drive::SetState(Cia402State state)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state = state;
         m_pending.reset();
+        m_faultAtUs.reset();
     }
     if (state != Cia402State::OperationEnabled)
         m_motion.Stop(World::Get().Clock().NowUs());
@@ -145,7 +157,16 @@ bool Zuna2Drive::Enabled() const
 
 void Zuna2Drive::InjectFault(uint16_t errorCode)
 {
-    SetState(Cia402State::Fault);
+    const int64_t now = World::Get().Clock().NowUs();
+    const int64_t standsAt = m_motion.FaultReaction(now);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.reset();
+        m_state = standsAt > now ? Cia402State::FaultReactionActive : Cia402State::Fault;
+        m_faultAtUs.reset();
+        if (standsAt > now)
+            m_faultAtUs = standsAt;
+    }
     AddError(m_objects, errorCode);
     m_objects.SetUnsigned(k_ErrorRegisterIndex, 0, k_GenericError);
 }
@@ -168,6 +189,7 @@ void Zuna2Drive::OnControlword(uint16_t controlword)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stuck)
         return;
+    FollowFaultReaction();
     using S = Cia402State;
     const S from = m_pending.value_or(m_state);
     std::optional<S> to;
@@ -226,6 +248,7 @@ void Zuna2Drive::Enter(Cia402State state)
 uint16_t Zuna2Drive::ReadStatusword()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    FollowFaultReaction();
     if (m_pending && --m_readsUntilPending <= 0)
     {
         m_state = *m_pending;
@@ -244,6 +267,7 @@ void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
         {
             m_state = Cia402State::SwitchOnDisabled;
             m_pending.reset();
+            m_faultAtUs.reset();
             m_silenceLeft = m_bootSilence;
         }
     }

@@ -2,9 +2,10 @@
 // A simulated ZUNA2 drive, written once and reached over every transport it speaks: its object
 // dictionary (whose journal records every access, and from the transports every segment and
 // abort), the CiA 402 device state machine behind the controlword and the statusword, the profile
-// moves it makes on the world's clock while operation enabled (Zuna2DriveMotion.h), its data
-// recorder sampling them (DriveRecorderAndConfigurationObjects.h), its NMT reset, the bit-rate and
-// serial time-out objects, store and restore, and the knobs of a drive that misbehaves.
+// moves and homings it makes on the world's clock while operation enabled (Zuna2DriveMotion.h,
+// Zuna2Homing.h), its fault reaction, its data recorder sampling them
+// (DriveRecorderAndConfigurationObjects.h), its NMT reset, the bit-rate and serial time-out
+// objects, store and restore, and the knobs of a drive that misbehaves.
 // Zuna2CanNode serves it over CANopen on a simulated CAN bus, Zuna2SerialV2Drive over
 // "TARLO SERIAL V2" on a byte stream (a pseudo-terminal).
 //
@@ -45,7 +46,8 @@ enum class Cia402State
     Fault,
 };
 
-// The statusword the drive shows in a state.
+// The statusword the drive shows in a state, without the bits of motion (10 target reached, 12
+// and 13), which Zuna2DriveMotion adds.
 uint16_t StatuswordOf(Cia402State state);
 
 class Zuna2Drive
@@ -63,9 +65,13 @@ public:
     Cia402State State() const;
     // Any state but operation enabled stops a move at once.
     void SetState(Cia402State state);
-    // A fault: the drive goes to Fault, which a fault reset (controlword bit 7) leaves, with the
-    // error in its error history (0x1003, ErrorHistory.h) and the error register 0x1001 set
-    // until the reset. 0x8611: a following error.
+    // A fault, with the error in the error history (0x1003, ErrorHistory.h; empty after
+    // construction) and the error register 0x1001 set until a fault reset (controlword bit 7).
+    // A drive at rest goes to Fault at once; a moving one reacts first: it is in fault reaction
+    // active while the axis slows to a standstill with the profile deceleration (target reached
+    // clear), and in Fault once it stands (target reached set, as a drive whose fault reaction
+    // has stopped the axis shows it). A move or homing under way ends. 0x8611: a following
+    // error.
     void InjectFault(uint16_t errorCode = 0x8611);
     // A commanded transition shows in the statusword only at the this-many-th statusword read
     // after the command (0: at once), as a drive that takes its time.
@@ -113,6 +119,8 @@ private:
     uint16_t ReadStatusword();
     // Operation enabled, or on the way there.
     bool Enabled() const;
+    // Fault once the fault reaction has stopped the axis; under m_mutex.
+    void FollowFaultReaction();
 
     ObjectDictionary m_objects;
     Zuna2DriveMotion m_motion{m_objects};
@@ -120,6 +128,8 @@ private:
     mutable std::mutex m_mutex;
     Cia402State m_state = Cia402State::SwitchOnDisabled;
     std::optional<Cia402State> m_pending;
+    // When a fault reaction under way has stopped the axis, in microseconds of the world's clock.
+    std::optional<int64_t> m_faultAtUs;
     int m_readsUntilPending = 0;
     int m_transitionLag = 0;
     bool m_stuck = false;

@@ -7,6 +7,7 @@
 
 #include "sim/core/World.h"
 #include "sim/devices/DeviceObjectSupport.h"
+#include "sim/devices/Zuna2Homing.h"
 
 namespace zsim
 {
@@ -18,7 +19,9 @@ constexpr uint16_t k_NewSetPointBit = 0x0010;
 constexpr uint16_t k_HaltBit = 0x0100;
 constexpr uint16_t k_Bit12 = 0x1000;
 constexpr uint16_t k_TargetReached = 0x0400;
-constexpr uint16_t k_HomingBits = 0x3000;
+constexpr uint16_t k_HomingAttained = 0x1000;
+constexpr uint16_t k_HomingError = 0x2000;
+constexpr uint16_t k_HomingBits = k_HomingAttained | k_HomingError;
 constexpr uint16_t k_ChangeImmediatelyBit = 0x0020;
 constexpr uint16_t k_RelativeBit = 0x0040;
 constexpr int8_t k_ProfilePositionMode = 1;
@@ -34,6 +37,13 @@ constexpr uint16_t k_ProfileVelocityIndex = 0x6081;
 constexpr uint16_t k_ProfileAccelerationIndex = 0x6083;
 constexpr uint16_t k_ProfileDecelerationIndex = 0x6084;
 constexpr uint16_t k_MaxProfileVelocityIndex = 0x607F;
+constexpr uint16_t k_HomeOffsetIndex = 0x607C;
+constexpr uint16_t k_HomingMethodIndex = 0x6098;
+constexpr uint16_t k_HomingSpeedsIndex = 0x6099;
+constexpr uint8_t k_SwitchSearchSpeed = 0x01;
+constexpr uint8_t k_ZeroSearchSpeed = 0x02;
+constexpr uint16_t k_HomingAccelerationIndex = 0x609A;
+constexpr uint16_t k_HomePositionIndex = 0x2081;
 constexpr uint16_t k_EncoderIndex = 0x2210;
 constexpr uint8_t k_EncoderResolution = 0x01;
 // Quadcounts per encoder pulse.
@@ -247,7 +257,9 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
         m_beforeChange(nowUs);
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint16_t rising = controlword & ~m_lastControlword;
+    const uint16_t falling = m_lastControlword & ~controlword;
     m_lastControlword = controlword;
+    const bool wasEnabled = m_enabled;
     m_enabled = enabled;
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
     const double now = Seconds(nowUs);
@@ -257,43 +269,113 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
         enabled && mode == k_ProfilePositionMode && (controlword & k_NewSetPointBit) && !(controlword & k_HaltBit);
     m_setPointAcknowledged = newSetPoint;
     if (!enabled)
-        Standstill(now);
-    else if (rising & k_HaltBit)
-        Halt(now);
-    else if (newSetPoint)
-        StartPositionMove(controlword, now);
-    else if (mode == k_ProfileVelocityMode)
-        StartVelocityMove(SignedValue(m_objects.Get(k_TargetVelocityIndex, 0).value_or(std::vector<uint8_t>{})),
-                          (controlword & k_HaltBit) != 0, now);
-
-    uint16_t cleared = 0;
-    uint16_t outcome = 0;
-    if (newSetPoint)
     {
-        cleared = k_TargetReached;
-        outcome = k_TargetReached;
-    }
-    else if ((rising & k_NewSetPointBit) && mode == k_HomingMode)
-    {
-        cleared = k_TargetReached | k_HomingBits;
-        outcome = k_TargetReached | m_homingOutcome;
-    }
-    else if (rising & k_HaltBit)
-    {
-        cleared = k_TargetReached;
-        outcome = k_TargetReached;
-    }
-    if (cleared == 0)
+        // Leaving operation enabled stops the axis at once; a fault reaction, which leaves it
+        // too, brings the axis to a standstill by itself.
+        if (wasEnabled)
+            Standstill(now);
         return;
+    }
+    const bool homing = mode == k_HomingMode;
+    if (rising & k_HaltBit)
+    {
+        InterruptHoming(nowUs);
+        Halt(now, Parameter(homing ? k_HomingAccelerationIndex : k_ProfileDecelerationIndex));
+        Expect(k_TargetReached, k_TargetReached, nowUs);
+    }
+    else if (newSetPoint)
+    {
+        StartPositionMove(controlword, now);
+        Expect(k_TargetReached, k_TargetReached, nowUs);
+    }
+    else if (homing && (rising & k_NewSetPointBit) && !(controlword & k_HaltBit))
+    {
+        StartHoming(nowUs);
+    }
+    else if (homing && (falling & k_NewSetPointBit) && m_homingUnderWay)
+    {
+        InterruptHoming(nowUs);
+        Halt(now, Parameter(k_HomingAccelerationIndex));
+    }
+    else if (mode == k_ProfileVelocityMode)
+    {
+        StartVelocityMove(SignedObject(k_TargetVelocityIndex), (controlword & k_HaltBit) != 0, now);
+    }
+}
+
+void Zuna2DriveMotion::CatchUp(int64_t nowUs)
+{
+    Settle(Seconds(nowUs));
+    if (m_pendingAtUs && nowUs >= *m_pendingAtUs)
+    {
+        m_statusBits |= m_pendingBits;
+        m_pendingAtUs.reset();
+        m_homingUnderWay = false;
+    }
+}
+
+void Zuna2DriveMotion::Expect(uint16_t cleared, uint16_t outcome, int64_t nowUs, double notBefore)
+{
+    CatchUp(nowUs);
     m_statusBits &= ~cleared;
-    if (m_lag == 0)
+    const int64_t at = std::max(nowUs + m_lagUs, static_cast<int64_t>(std::llround(notBefore * 1e6)));
+    if (at <= nowUs)
     {
         m_statusBits |= outcome;
-        m_readsUntilPending = -1;
+        m_pendingAtUs.reset();
+        m_homingUnderWay = false;
         return;
     }
     m_pendingBits = outcome;
-    m_readsUntilPending = m_lag;
+    m_pendingAtUs = at;
+}
+
+void Zuna2DriveMotion::InterruptHoming(int64_t nowUs)
+{
+    // A homing that has ended by now is not interrupted.
+    CatchUp(nowUs);
+    m_homePosition.reset();
+    if (!m_homingUnderWay)
+        return;
+    m_homingUnderWay = false;
+    Expect(k_TargetReached | k_HomingBits, k_TargetReached, nowUs);
+}
+
+void Zuna2DriveMotion::StartHoming(int64_t nowUs)
+{
+    const double now = Seconds(nowUs);
+    TakeOver(now);
+    CatchUp(nowUs);
+    m_queued.reset();
+    m_homePosition.reset();
+    m_countsPerTurn = CountsPerTurn();
+    m_homingUnderWay = true;
+    constexpr uint16_t k_Cleared = k_TargetReached | k_HomingBits;
+    if (m_homingOutcome != 0)
+    {
+        Expect(k_Cleared, k_TargetReached | m_homingOutcome, nowUs);
+        return;
+    }
+    SHomingSetup setup;
+    setup.switchSpeed = Parameter(k_HomingSpeedsIndex, k_SwitchSearchSpeed);
+    setup.zeroSpeed = Parameter(k_HomingSpeedsIndex, k_ZeroSearchSpeed);
+    setup.acceleration = Parameter(k_HomingAccelerationIndex);
+    setup.homeOffset = SignedObject(k_HomeOffsetIndex);
+    setup.countsPerTurn = m_countsPerTurn;
+    setup.shift = m_shift;
+    setup.switchesMissing = m_switchesMissing;
+    const auto method = static_cast<int8_t>(m_objects.GetUnsigned(k_HomingMethodIndex, 0).value_or(0));
+    const std::optional<SHomingWay> way = PlanHoming(method, now, m_profile.At(now), setup);
+    if (!way)
+    {
+        Expect(k_Cleared, k_TargetReached | k_HomingError, nowUs);
+        return;
+    }
+    m_profile = way->motion;
+    m_target = m_profile.Final().position;
+    if (way->found)
+        m_homePosition = SignedObject(k_HomePositionIndex);
+    Expect(k_Cleared, k_TargetReached | (way->found ? k_HomingAttained : k_HomingError), nowUs, m_profile.End());
 }
 
 void Zuna2DriveMotion::Stop(int64_t nowUs)
@@ -303,8 +385,30 @@ void Zuna2DriveMotion::Stop(int64_t nowUs)
     Standstill(Seconds(nowUs));
 }
 
+int64_t Zuna2DriveMotion::FaultReaction(int64_t nowUs)
+{
+    // The dictionary is asked before the lock is taken: its hooks take the lock under its own.
+    const double countsPerTurn = CountsPerTurn();
+    const auto deceleration = static_cast<double>(m_objects.GetUnsigned(k_ProfileDecelerationIndex, 0).value_or(0));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_enabled = false;
+    m_setPointAcknowledged = false;
+    const double now = Seconds(nowUs);
+    InterruptHoming(nowUs);
+    if (!m_moved)
+        return nowUs;
+    Settle(now);
+    m_queued.reset();
+    if (std::fabs(m_profile.At(now).velocity) < k_Resolution && Over(now))
+        return nowUs;
+    m_countsPerTurn = countsPerTurn;
+    Halt(now, deceleration * countsPerTurn / 60);
+    return std::max(nowUs, static_cast<int64_t>(std::llround(m_profile.End() * 1e6)));
+}
+
 void Zuna2DriveMotion::Standstill(double now)
 {
+    InterruptHoming(static_cast<int64_t>(std::llround(now * 1e6)));
     if (!m_moved)
         return;
     Settle(now);
@@ -317,19 +421,14 @@ uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 {
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_readsUntilPending > 0 && --m_readsUntilPending == 0)
-    {
-        m_statusBits |= m_pendingBits;
-        m_readsUntilPending = -1;
-    }
+    CatchUp(nowUs);
+    const bool reached = !m_moved || Reached(Seconds(nowUs));
     uint16_t bits = m_statusBits;
     // In profile position mode bit 12 acknowledges the set-point and bit 13 (following error)
     // stays clear.
     if (mode == k_ProfilePositionMode)
         bits = static_cast<uint16_t>((bits & ~k_HomingBits) | (m_setPointAcknowledged ? k_Bit12 : 0));
-    if (m_moved && !Reached(Seconds(nowUs)))
-        return bits & ~k_TargetReached;
-    return bits;
+    return reached ? bits : bits & ~k_TargetReached;
 }
 
 std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs)
@@ -354,6 +453,16 @@ bool Zuna2DriveMotion::MovingAt(int64_t timeUs)
     return m_moved && !Reached(Seconds(timeUs));
 }
 
+double Zuna2DriveMotion::MachinePositionAt(int64_t timeUs)
+{
+    const double rest = SignedObject(k_PositionActualIndex);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_moved)
+        return rest;
+    CatchUp(timeUs);
+    return m_profile.At(Seconds(timeUs)).position - m_shift;
+}
+
 void Zuna2DriveMotion::TakeOver(double now)
 {
     if (m_moved)
@@ -370,10 +479,15 @@ double Zuna2DriveMotion::CountsPerTurn() const
     return pulses > 0 ? k_CountsPerPulse * static_cast<double>(pulses) : 2000.0;
 }
 
-// A velocity (rpm) or acceleration (rpm/s) of the profile, in counts.
-double Zuna2DriveMotion::Parameter(uint16_t index) const
+// A velocity (rpm) or acceleration (rpm/s) of the profile or the homing, in counts.
+double Zuna2DriveMotion::Parameter(uint16_t index, uint8_t subIndex) const
 {
-    return static_cast<double>(m_objects.GetUnsigned(index, 0).value_or(0)) * m_countsPerTurn / 60;
+    return static_cast<double>(m_objects.GetUnsigned(index, subIndex).value_or(0)) * m_countsPerTurn / 60;
+}
+
+int32_t Zuna2DriveMotion::SignedObject(uint16_t index) const
+{
+    return SignedValue(m_objects.Get(index, 0).value_or(std::vector<uint8_t>{}));
 }
 
 void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
@@ -382,7 +496,7 @@ void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
     Settle(now);
     m_countsPerTurn = CountsPerTurn();
     const bool underWay = m_queued || !Over(now);
-    const double target = SignedValue(m_objects.Get(k_TargetPositionIndex, 0).value_or(std::vector<uint8_t>{}));
+    const double target = SignedObject(k_TargetPositionIndex);
     const double base = m_queued ? m_queued->target : underWay ? m_target : m_profile.At(now).position;
     const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : target,
                            std::min(Parameter(k_ProfileVelocityIndex), Parameter(k_MaxProfileVelocityIndex)),
@@ -412,20 +526,26 @@ void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, do
                                           Parameter(k_ProfileDecelerationIndex));
 }
 
-void Zuna2DriveMotion::Halt(double now)
+void Zuna2DriveMotion::Halt(double now, double deceleration)
 {
     if (!m_moved)
         return;
     Settle(now);
     m_queued.reset();
-    m_countsPerTurn = CountsPerTurn();
-    m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), 0, Parameter(k_ProfileAccelerationIndex),
-                                          Parameter(k_ProfileDecelerationIndex));
+    m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), 0, deceleration, deceleration);
     m_target = m_profile.Final().position;
 }
 
 void Zuna2DriveMotion::Settle(double time)
 {
+    if (m_homePosition && Over(time))
+    {
+        const double end = m_profile.End();
+        m_shift += *m_homePosition - m_profile.Final().position;
+        m_profile = MotionProfile::Rest(end, *m_homePosition);
+        m_target = *m_homePosition;
+        m_homePosition.reset();
+    }
     if (!m_queued || !Over(time))
         return;
     const SQueuedMove move = *m_queued;
@@ -447,16 +567,22 @@ bool Zuna2DriveMotion::Reached(double time)
     return !m_queued && Over(time);
 }
 
-void Zuna2DriveMotion::SetMotionLag(int statuswordReads)
+void Zuna2DriveMotion::SetMotionLagUs(int64_t microseconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lag = statuswordReads < 0 ? 0 : statuswordReads;
+    m_lagUs = std::max<int64_t>(microseconds, 0);
 }
 
 void Zuna2DriveMotion::SetHomingOutcome(uint16_t bits)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_homingOutcome = bits & k_HomingBits;
+}
+
+void Zuna2DriveMotion::SetSwitchesMissing(bool missing)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_switchesMissing = missing;
 }
 
 void Zuna2DriveMotion::HoldControlwordBit12(bool hold)

@@ -19,12 +19,23 @@
 // 0x2028:00) follow the move; until the first move they are what the dictionary holds (at rest at
 // -2000 after construction), which a test may set.
 //
+// In homing mode (6) a rising edge of bit 4 starts the homing method 0x6098:00 (Zuna2Homing.h:
+// the machine's switches and the way of each method), at the speeds 0x6099:01 (switch search)
+// and 0x6099:02 (zero search) with the homing acceleration 0x609A:00; where the home is found
+// the axis moves on by the home offset 0x607C:00 and its position becomes the home position
+// 0x2081:00. Methods 35 and 37 make the position where the axis stands the home position at once.
+// A halt, a falling edge of bit 4, another mode or leaving operation enabled interrupts a homing
+// (the axis stops with the homing acceleration, or at once), which then ends without bits 12 and
+// 13. A method the drive does not know ends with a homing error, the axis where it is.
+//
 // A new set-point (in profile position mode, operation enabled) or a halt clears bit 10, a homing
-// start (a rising edge of bit 4 in homing mode, 6) clears bits 10, 12 and 13; the bits of the
-// outcome then show at the lag-th statusword read after it, as a drive that takes its time, and
-// target reached not before the move has ended (a velocity move: once at its target velocity).
-// The drive (Zuna2Drive) hands it every controlword and asks it for the bits at every statusword
-// read.
+// start clears bits 10, 12 and 13, at once. What it comes to shows by the drive's clock: target
+// reached once the axis stands at the end of the move, the halt or the homing (a velocity move:
+// once at its target velocity), homing attained or homing error once the homing has ended; none
+// of it sooner than the lag after the command, the moment a drive takes to take a set-point up.
+// A fault (Zuna2Drive::InjectFault) brings a moving axis to a standstill with the profile
+// deceleration; target reached shows once it stands. The drive (Zuna2Drive) hands it every
+// controlword and asks it for the bits at every statusword read.
 //
 // Written from what a drive must do, apart from the library.
 
@@ -56,21 +67,32 @@ public:
     void OnControlword(uint16_t controlword, bool enabled, int64_t nowUs);
     // The drive left operation enabled: it stands still from now on.
     void Stop(int64_t nowUs);
-    // The motion bits of the statusword being read; counts the read towards a pending outcome.
+    // The drive faulted: a move or homing under way ends, and a moving axis slows to a
+    // standstill with the profile deceleration. Returns when it stands (now when it stood).
+    int64_t FaultReaction(int64_t nowUs);
+    // The motion bits of the statusword at that time.
     uint16_t NextStatusBits(int64_t nowUs);
     // The bytes of an actual value at a time (position, velocity, averaged velocity); nullopt for
     // other objects, and before the first move.
     std::optional<std::vector<uint8_t>> ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs);
     // A move is under way at that time (a velocity move: until it is at its target velocity).
     bool MovingAt(int64_t timeUs);
+    // Where the axis is on the machine at that time (Zuna2Homing.h): its position as no homing
+    // has redefined it.
+    double MachinePositionAt(int64_t timeUs);
 
     // ---- Knobs
-    // The outcome of a set-point or homing shows at this many-th statusword read after it
-    // (0: at once). 2 after construction.
-    void SetMotionLag(int statuswordReads);
-    // The bits (of 0x3000) that a homing ends with: 0x1000 attained (after construction), 0x2000
-    // failed. Target reached (0x0400) comes with either.
+    // The outcome of a set-point, a halt or a homing shows no sooner than this long after it, in
+    // microseconds of the world's clock (0: as soon as the motion allows). 1000 (1 ms) after
+    // construction.
+    void SetMotionLagUs(int64_t microseconds);
+    // Every homing ends, after the lag and without moving, with these bits (of 0x3000) in place
+    // of what the homing would find: 0x1000 attained, 0x2000 failed, 0x3000 both, as no homing of
+    // this drive ends. 0 (after construction): homings are carried out.
     void SetHomingOutcome(uint16_t bits);
+    // The machine's switches and index pulse are never seen: every search ends in a homing
+    // error (Zuna2Homing.h).
+    void SetSwitchesMissing(bool missing);
     // The controlword reads back with bit 12 set whatever was written.
     void HoldControlwordBit12(bool hold);
     // The configuration objects 0x2070 (digital inputs), 0x2079 (digital outputs) and 0x207B
@@ -95,10 +117,20 @@ private:
     // These run under m_mutex, the planning ones within a hook (they read the dictionary).
     void StartPositionMove(uint16_t controlword, double now);
     void StartVelocityMove(int32_t targetVelocity, bool halted, double now);
-    void Halt(double now);
+    void StartHoming(int64_t nowUs);
+    // Slows the axis to a standstill with `deceleration` (counts/s^2).
+    void Halt(double now, double deceleration);
     // The axis stands still where it is from now on.
     void Standstill(double now);
-    // The queued move starts when the one under way ends.
+    // A homing under way ends without an outcome.
+    void InterruptHoming(int64_t nowUs);
+    // What has come about by then: a homing's home position, the outcome due.
+    void CatchUp(int64_t nowUs);
+    // Clears `cleared` from the motion bits now and shows `outcome` once the lag has passed and
+    // not before `notBefore` (seconds).
+    void Expect(uint16_t cleared, uint16_t outcome, int64_t nowUs, double notBefore = 0);
+    // The queued move starts when the one under way ends; a homing's home position takes over
+    // where its way ends.
     void Settle(double time);
     bool Reached(double time);
     // The profile under way has ended by then.
@@ -107,7 +139,8 @@ private:
     // dictionary says.
     void TakeOver(double now);
     double CountsPerTurn() const;
-    double Parameter(uint16_t index) const;
+    double Parameter(uint16_t index, uint8_t subIndex = 0) const;
+    int32_t SignedObject(uint16_t index) const;
 
     ObjectDictionary& m_objects;
     std::function<void(int64_t)> m_beforeChange;
@@ -124,9 +157,17 @@ private:
     // Target reached: the drive stands still after construction.
     uint16_t m_statusBits = 0x0400;
     uint16_t m_pendingBits = 0;
-    int m_readsUntilPending = -1;
-    int m_lag = 2;
-    uint16_t m_homingOutcome = 0x1000;
+    // When the pending bits show, in microseconds of the world's clock.
+    std::optional<int64_t> m_pendingAtUs;
+    int64_t m_lagUs = 1000;
+    // A homing has started and not yet shown its outcome.
+    bool m_homingUnderWay = false;
+    // The position that the axis takes where the homing's way ends.
+    std::optional<double> m_homePosition;
+    // The drive's positions are the machine's plus this (Zuna2Homing.h).
+    double m_shift = 0;
+    bool m_switchesMissing = false;
+    uint16_t m_homingOutcome = 0;
     bool m_holdBit12 = false;
     std::map<uint16_t, uint16_t> m_highestFunctionality;
     uint32_t m_ipmCapacity = 32;

@@ -10,6 +10,7 @@
 
 #include "DriveWorld.h"
 #include "sim/core/World.h"
+#include "sim/devices/ErrorHistory.h"
 
 namespace
 {
@@ -35,6 +36,15 @@ Bytes Four(DWORD value)
 {
     return BytesOf(value);
 }
+
+// The world's clock in the test's hand, back to real time at the end, also when the test ends
+// early.
+struct SManualClock
+{
+    zsim::SimClock& clock = zsim::World::Get().Clock();
+    SManualClock() { clock.SetManual(true); }
+    ~SManualClock() { clock.SetManual(false); }
+};
 
 TEST_F(DriveApiTest, HomingParametersGoOutEachToItsObjectAndComeBack)
 {
@@ -308,11 +318,19 @@ TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
     ASSERT_TRUE(VCM_DefinePosition(hDrive, 1234, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
     // The enable-state read, the mode read, mode 6, the home position, method 35 and its start,
-    // the homing-state reads up to the attained one, mode 1 again.
-    EXPECT_EQ(Journaled(),
-              (Accesses{Rd(0x6041, 0), Rd(0x6061, 0), Wr(0x6060, 0, Four(6)), Wr(0x2081, 0, Four(1234)),
-                        Wr(0x6098, 0, Four(35)), Wr(0x6040, 0, Four(0x0F)), Rd(0x6040, 0),
-                        Wr(0x6040, 0, Four(0x1F)), Rd(0x6041, 0), Rd(0x6041, 0), Wr(0x6060, 0, Four(1))}));
+    // the homing-state reads up to the attained one (the drive takes a moment), mode 1 again.
+    const Accesses journal = Journaled();
+    const Accesses start = {Rd(0x6041, 0), Rd(0x6061, 0), Wr(0x6060, 0, Four(6)), Wr(0x2081, 0, Four(1234)),
+                            Wr(0x6098, 0, Four(35)), Wr(0x6040, 0, Four(0x0F)), Rd(0x6040, 0),
+                            Wr(0x6040, 0, Four(0x1F))};
+    ASSERT_GE(journal.size(), start.size() + 2);
+    EXPECT_EQ(Accesses(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
+    const Accesses reads(journal.begin() + static_cast<std::ptrdiff_t>(start.size()), journal.end() - 1);
+    EXPECT_EQ(reads, Accesses(reads.size(), Rd(0x6041, 0)));
+    EXPECT_EQ(journal.back(), Wr(0x6060, 0, Four(1)));
+    int32_t position = 0;
+    ASSERT_TRUE(VCM_GetPositionIs(hDrive, &position, &code)) << std::hex << code;
+    EXPECT_EQ(position, 1234) << "the position is the one defined";
 
     // Already homing: no activation, and homing is set again at the end.
     drive.Objects().SetUnsigned(0x6061, 0, 6);
@@ -322,6 +340,8 @@ TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), Wr(0x2081, 0, Four(5)));
     EXPECT_EQ(writes.back(), Wr(0x6060, 0, Four(6)));
+    ASSERT_TRUE(VCM_GetPositionIs(hDrive, &position, &code)) << std::hex << code;
+    EXPECT_EQ(position, 5);
 
     // A disabled drive: only the enable-state read, and FALSE with code 0.
     drive.SetState(zsim::Cia402State::SwitchOnDisabled);
@@ -334,16 +354,22 @@ TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
 
 TEST_F(DriveApiTest, TheHomingWaitEndsAtTheFirstHomingError)
 {
+    SManualClock manual;
     drive.SetState(zsim::Cia402State::OperationEnabled);
-    drive.Motion().SetHomingOutcome(0x2000);
     DWORD code = kUntouched;
     ASSERT_TRUE(VCM_ActivateHomingMode(hDrive, &code));
-    ASSERT_TRUE(VCM_FindHome(hDrive, 35, &code)) << std::hex << code;
+    // A method the drive does not know: a homing error, once the drive has taken the start up.
+    ASSERT_TRUE(VCM_FindHome(hDrive, 16, &code)) << std::hex << code;
+    BOOL attained = TRUE, error = TRUE;
+    ASSERT_TRUE(VCM_GetHomingState(hDrive, &attained, &error, &code)) << std::hex << code;
+    EXPECT_FALSE(attained);
+    EXPECT_FALSE(error);
+    manual.clock.Advance(1000);
     drive.Objects().ClearJournal();
     const DWORD start = TickCount();
     EXPECT_FALSE(VCM_WaitForHomingAttained(hDrive, 5000, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_HOMING);
-    EXPECT_EQ(Journaled(), Accesses(2, Rd(0x6041, 0))) << "the error shows at the second read";
+    EXPECT_EQ(Journaled(), Accesses(1, Rd(0x6041, 0))) << "the error shows at the first read";
     EXPECT_LT(TickCount() - start, 2000u) << "without waiting for the time-out";
 }
 
@@ -358,8 +384,8 @@ TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
     EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 1000, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
 
-    // A move that does not end within the time: the code of the time-out.
-    drive.Motion().SetMotionLag(1000000);
+    // A move that the drive does not report reached within the time: the code of the time-out.
+    drive.Motion().SetMotionLagUs(int64_t{3600} * 1000000);
     drive.SetState(zsim::Cia402State::OperationEnabled);
     ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code));
     ASSERT_TRUE(VCM_MoveToPosition(hDrive, 1000, TRUE, TRUE, &code)) << std::hex << code;
@@ -484,13 +510,7 @@ TEST_F(DriveApiTest, EveryMoveToPositionMovesTheDrive)
         {"relative", FALSE, FALSE, {1000, 4000, -8000}, {1000, 5000, -3000}},
         {"relative, immediately", FALSE, TRUE, {1000, 4000, -8000}, {1000, 5000, -3000}},
     };
-    // Back to real time at the end, also when the test ends early.
-    struct SManualClock
-    {
-        zsim::SimClock& clock = zsim::World::Get().Clock();
-        SManualClock() { clock.SetManual(true); }
-        ~SManualClock() { clock.SetManual(false); }
-    } manual;
+    SManualClock manual;
     zsim::SimClock& clock = manual.clock;
     DWORD code = 0;
     drive.SetState(zsim::Cia402State::OperationEnabled);
@@ -518,21 +538,28 @@ TEST_F(DriveApiTest, EveryMoveToPositionMovesTheDrive)
     }
 }
 
-// A fault goes into the drive's error history, newest first; what lies beyond the number of
-// errors is answered as a CiA 301 device answers it; clearing the fault (a fault reset, then the
-// count written to 0) empties the history.
+// A fresh drive has no error. A fault goes into the drive's error history, newest first; what
+// lies beyond the number of errors is answered as a CiA 301 device answers it; clearing the fault
+// (a fault reset, then the count written to 0) empties the history.
 TEST_F(DriveApiTest, AFaultEntersTheErrorHistory)
 {
     constexpr DWORD kNoData = 0x08000024;
-    drive.InjectFault(0x2310);
     DWORD code = 0;
+    BYTE errors = 0xFF;
+    DWORD deviceCode = 0;
+    ASSERT_TRUE(VCM_GetNbOfDeviceErrors(hDrive, &errors, &code)) << std::hex << code;
+    EXPECT_EQ(errors, 0) << "a fresh drive";
+    EXPECT_FALSE(VCM_GetDeviceErrorCode(hDrive, 1, &deviceCode, &code));
+    EXPECT_EQ(code, kNoData);
+
+    zsim::AddError(drive.Objects(), 0x5530);
+    zsim::AddError(drive.Objects(), 0x8130);
+    drive.InjectFault(0x2310);
     BOOL fault = FALSE;
     ASSERT_TRUE(VCM_GetFaultState(hDrive, &fault, &code)) << std::hex << code;
     EXPECT_TRUE(fault);
-    BYTE errors = 0;
     ASSERT_TRUE(VCM_GetNbOfDeviceErrors(hDrive, &errors, &code)) << std::hex << code;
     EXPECT_EQ(errors, 3) << "on the two the drive had";
-    DWORD deviceCode = 0;
     ASSERT_TRUE(VCM_GetDeviceErrorCode(hDrive, 1, &deviceCode, &code)) << std::hex << code;
     EXPECT_EQ(deviceCode, 0x2310u);
     ASSERT_TRUE(VCM_GetDeviceErrorCode(hDrive, 3, &deviceCode, &code)) << std::hex << code;

@@ -8,6 +8,9 @@
 //   fault     "fault 1" or "fault 0"
 //   errors    "errors N: E1 E2 ... (C)": the number of device errors, each error's code, and the
 //             code of the read of the error one past the number
+//   home M P  homes the enabled drive with method M and the home position P (fast homing
+//             speeds, waiting up to 10 s): "home M: attained, position X" or "home M: failed,
+//             code C"
 //   rss       "rss K": the resident size in KiB
 //
 // It exits with 0, with 3 when the communication or the drive did not open, and with 2 for an
@@ -51,6 +54,21 @@ void Reads(HANDLE hDrive, long count)
         }
     }
     std::printf("reads %ld: %ld failed, code 0x%08X\n", count, failed, static_cast<unsigned>(lastCode));
+}
+
+void Home(HANDLE hDrive, int method, int32_t homePosition)
+{
+    DWORD code = 0;
+    int32_t position = 0;
+    // 1000 rpm for the switch search, 100 rpm for zero, 10000 rpm/s, no home offset.
+    const BOOL homed = VCM_SetEnableState(hDrive, &code) && VCM_ActivateHomingMode(hDrive, &code) &&
+                       VCM_SetHomingParameter(hDrive, 10000, 1000, 100, 0, 500, homePosition, &code) &&
+                       VCM_FindHome(hDrive, static_cast<int8_t>(method), &code) &&
+                       VCM_WaitForHomingAttained(hDrive, 10000, &code) && VCM_GetPositionIs(hDrive, &position, &code);
+    if (homed)
+        std::printf("home %d: attained, position %d\n", method, static_cast<int>(position));
+    else
+        std::printf("home %d: failed, code 0x%08X\n", method, static_cast<unsigned>(code));
 }
 
 void Errors(HANDLE hDrive)
@@ -109,6 +127,12 @@ int main(int argc, char** argv)
         }
         else if (command == "errors")
             Errors(hDrive);
+        else if (command == "home" && i + 2 < argc)
+        {
+            const int method = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
+            Home(hDrive, method, static_cast<int32_t>(std::strtol(argv[i + 2], nullptr, 10)));
+            i += 2;
+        }
         else if (command == "rss")
             std::printf("rss %ld\n", ResidentKib());
         else

@@ -36,6 +36,17 @@ std::vector<std::string> RunEnvironmentHost(const std::string& faults, const std
     return lines;
 }
 
+// Each line begins as expected.
+void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    std::string shown;
+    for (const std::string& line : lines)
+        shown += line + "\n";
+    ASSERT_EQ(lines.size(), expected.size()) << shown;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << "line " << i << " is not \"" << expected[i] << "\"\n" << shown;
+}
+
 using EnvironmentHostTest = apitest::ApiTest;
 
 TEST_F(EnvironmentHostTest, FaultsAreSwitchedOnByTheEnvironment)
@@ -48,15 +59,15 @@ TEST_F(EnvironmentHostTest, FaultsAreSwitchedOnByTheEnvironment)
     };
     const std::string notUnderstood = "zunasim: ZUNASIM_FAULTS: \"silent one\" is not one of: silent NODE";
     const std::string ignored = "zunasim: ZUNASIM_FAULTS: ignored, no fault is switched on";
-    const std::vector<std::string> unharmed = {"fault 0", "reads 20: 0 failed", "fault 0",
-                                               "errors 2: 0x8130 0x5530 (0x08000024)"};
+    // A fresh drive has no error.
+    const std::vector<std::string> unharmed = {"fault 0", "reads 20: 0 failed", "fault 0", "errors 0: (0x08000024)"};
     const Case cases[] = {
         {"", unharmed},
         // The fault state's read is the first of the ten answers.
         {"silent 1 after 10", {"fault 0", "reads 20: 11 failed", "fault failed", "errors failed"}},
-        {"abort 1 0x6064:0 0x08000022", {"fault 0", "reads 20: 20 failed, code 0x08000022", "fault 0", "errors 2"}},
-        {"fault 1 code 0x2310", {"fault 1", "reads 20: 0 failed", "fault 1", "errors 3: 0x2310 0x8130 0x5530 (0x08000024)"}},
-        {"fault 1 after 5", {"fault 0", "reads 20: 0 failed", "fault 1", "errors 3: 0x8611 0x8130 0x5530"}},
+        {"abort 1 0x6064:0 0x08000022", {"fault 0", "reads 20: 20 failed, code 0x08000022", "fault 0", "errors 0"}},
+        {"fault 1 code 0x2310", {"fault 1", "reads 20: 0 failed", "fault 1", "errors 1: 0x2310 (0x08000024)"}},
+        {"fault 1 after 5", {"fault 0", "reads 20: 0 failed", "fault 1", "errors 1: 0x8611 (0x08000024)"}},
         // Every fourth frame: the answer to every other read.
         {"drop every 4", {"fault 0", "reads 20: 10 failed", "fault", "errors"}},
         // Every second frame: every answer.
@@ -68,14 +79,18 @@ TEST_F(EnvironmentHostTest, FaultsAreSwitchedOnByTheEnvironment)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.faults);
-        const std::vector<std::string> lines = RunEnvironmentHost(c.faults, "fault reads 20 fault errors");
-        std::string shown;
-        for (const std::string& line : lines)
-            shown += line + "\n";
-        ASSERT_EQ(lines.size(), c.lines.size()) << shown;
-        for (size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << "line " << i << " is not \"" << c.lines[i] << "\"\n"
-                                                        << shown;
+        ExpectLines(RunEnvironmentHost(c.faults, "fault reads 20 fault errors"), c.lines);
     }
+}
+
+// A homing that seeks a switch, with the machine's switches and without them ("noswitch"): a
+// host's homing error comes from the drive's homing error bit. Homing on the current position
+// needs no switch.
+TEST_F(EnvironmentHostTest, AHomingFaultIsSwitchedOnByTheEnvironment)
+{
+    ExpectLines(RunEnvironmentHost("", "home 17 1234 home 35 500"),
+                {"home 17: attained, position 1234", "home 35: attained, position 500"});
+    ExpectLines(RunEnvironmentHost("noswitch 1", "home 17 1234 home 35 500"),
+                {"home 17: failed, code 0x51000002", "home 35: attained, position 500"});
 }
 } // namespace

@@ -64,15 +64,16 @@ TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
          {Fault(Kind::Abort, 1, 0x08000022, 0, 0x6064, 0), Fault(Kind::Corrupt, 0, 0, 7)}, 0},
         {"fault 3", {Fault(Kind::Fault, 3, 0x8611, 0)}, 0},
         {"fault 3 code 0x2310 after 5", {Fault(Kind::Fault, 3, 0x2310, 5)}, 0},
+        {"noswitch 4", {Fault(Kind::NoSwitch, 4, 0, 0)}, 0},
         // One entry wrong: nothing is taken.
         {"silent 1, drop every 0", {}, 1},
         // Node ids out of range or not numbers, a missing or extra word, words out of order,
         // numbers out of range or signed, an unknown fault.
         {"silent 0, silent 128, silent one, silent, silent 1 after, silent 1 after 2 3, fault 1 after 2 code 3, "
          "abort 1 0x6064 0x08000022, abort 1 0x10000:0 1, abort 1 0x6064:0x100 1, abort 1 0x6064:0 0, "
-         "fault 1 code 0x10000, drop every -1, corrupt each 2, drop every 0x, freeze 1",
+         "fault 1 code 0x10000, drop every -1, corrupt each 2, drop every 0x, freeze 1, noswitch, noswitch 1 after 2",
          {},
-         16},
+         18},
     };
     for (const Case& c : cases)
     {

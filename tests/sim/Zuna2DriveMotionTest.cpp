@@ -1,11 +1,14 @@
-// The simulated ZUNA2's profile moves and its recorder over time, on the world's clock driven by
-// hand: the profile generator's arithmetic, the actual values and target reached of position and
-// velocity moves, and a recording of a move with its trigger, ring and buffer.
+// The simulated ZUNA2's profile moves, homing and recorder over time, on the world's clock driven
+// by hand: the profile generator's arithmetic, the actual values and target reached of position
+// and velocity moves, the homing methods on the machine's switches, the fault reaction, and a
+// recording of a move with its trigger, ring and buffer.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/core/World.h"
@@ -70,8 +73,15 @@ protected:
     {
         zsim::World::Get().Reset();
         zsim::World::Get().Clock().SetManual(true);
+        MakeDrive();
+    }
+    void TearDown() override { zsim::World::Get().Reset(); }
+
+    // A fresh drive, enabled, with the actual position `position`.
+    void MakeDrive(int32_t position = -2000)
+    {
         drive = std::make_unique<zsim::Zuna2Drive>();
-        drive->Motion().SetMotionLag(0);
+        drive->Objects().SetUnsigned(0x6064, 0, static_cast<uint32_t>(position));
         drive->SetState(zsim::Cia402State::OperationEnabled);
         // 600 rpm is 20000 counts/s; 6000 rpm/s is 200000 counts/s^2.
         Write(0x6081, 0, 600, 4);
@@ -79,7 +89,6 @@ protected:
         Write(0x6084, 0, 6000, 4);
         Write(0x6040, 0, 0x000F, 2);
     }
-    void TearDown() override { zsim::World::Get().Reset(); }
 
     void Write(uint16_t index, uint8_t subIndex, int64_t value, size_t width)
     {
@@ -103,6 +112,31 @@ protected:
     }
     static void Advance(int64_t ms) { zsim::World::Get().Clock().Advance(ms * 1000); }
     bool TargetReached() { return (Read(0x6041) & 0x0400) != 0; }
+    // Bits 10, 12 and 13 of the statusword.
+    int32_t HomingBits() { return Read(0x6041) & 0x3400; }
+    // Homing at 600 rpm (20000 counts/s) for the switches, 60 rpm for zero, 6000 rpm/s: the axis
+    // runs 1000 counts beyond an edge it sees at the speed for switch search.
+    void SetHomingParameters(int32_t offset, int32_t position)
+    {
+        Write(0x6099, 1, 600, 4);
+        Write(0x6099, 2, 60, 4);
+        Write(0x609A, 0, 6000, 4);
+        Write(0x607C, 0, offset, 4);
+        Write(0x2081, 0, position, 4);
+    }
+    // Homing mode, then the method's start.
+    void Home(int method)
+    {
+        Write(0x6060, 0, 6, 1);
+        Write(0x6098, 0, method, 1);
+        Write(0x6040, 0, 0x000F, 2);
+        Write(0x6040, 0, 0x001F, 2);
+    }
+    // Where the axis is on the machine.
+    int32_t Machine()
+    {
+        return static_cast<int32_t>(std::lround(drive->Motion().MachinePositionAt(zsim::World::Get().Clock().NowUs())));
+    }
     // Position, velocity and target reached.
     void ExpectMotion(int32_t position, int32_t velocity, bool reached)
     {
@@ -303,6 +337,234 @@ TEST_F(Zuna2DriveMotionTest, TheRecorderSamplesAMoveFromItsTriggerAndStops)
     Advance(1000);
     EXPECT_EQ(Read(0x2017), 0x0003);
     EXPECT_EQ(Read(0x2019), 5);
+}
+// The outcome of a set-point or a homing shows by the clock, not by how often the statusword is
+// read: a lag of 1 ms, however many reads come within it, and none after.
+TEST_F(Zuna2DriveMotionTest, OutcomesShowAfterTheLagOnTheClock)
+{
+    Write(0x6060, 0, 1, 1);
+    Move(-2000, 0x003F); // where the axis stands
+    for (int read = 0; read < 5; ++read)
+        EXPECT_FALSE(TargetReached()) << "read " << read;
+    zsim::World::Get().Clock().Advance(999);
+    EXPECT_FALSE(TargetReached());
+    zsim::World::Get().Clock().Advance(1);
+    EXPECT_TRUE(TargetReached());
+
+    // A move and then time without a read: one read says reached.
+    Move(-1000, 0x003F);
+    Advance(2000);
+    EXPECT_TRUE(TargetReached());
+
+    Home(35);
+    EXPECT_EQ(HomingBits(), 0);
+    EXPECT_EQ(HomingBits(), 0);
+    Advance(1);
+    EXPECT_EQ(HomingBits(), 0x1400);
+
+    drive->Motion().SetMotionLagUs(0);
+    Home(35);
+    EXPECT_EQ(HomingBits(), 0x1400) << "no lag";
+}
+
+// Every method from where the axis starts on the machine, to where it ends: at its home (the
+// position then the home position 0x2081) or, with a homing error, where it stopped. The
+// machine: the negative limit switch at -5000 and below, the home switch from -3000 to -1000,
+// the positive limit switch at 5000 and above, an index pulse at every 2000.
+TEST_F(Zuna2DriveMotionTest, EachHomingMethodEndsWhereTheMachinesSwitchesAre)
+{
+    struct Case
+    {
+        int method;
+        int32_t start;
+        int32_t ends;
+        bool found;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, -2000, -4000, true, "the negative limit switch, then the index pulse above it"},
+        {1, -5500, -4000, true, "on the limit switch already"},
+        {2, -2000, 4000, true, "the positive limit switch, then the index pulse below it"},
+        {3, -2000, -4000, true, "on the home switch: down off it, on to the index pulse below"},
+        {3, 0, 6000, false, "above the home switch, so up into the positive limit switch"},
+        {4, -2000, -2000, true, "down off the home switch, back up to the index pulse above its edge"},
+        {4, -4000, -2000, true, "up onto the home switch, on to the index pulse"},
+        {5, -2000, 0, true, "up off the home switch, on to the index pulse above"},
+        {5, -4000, -6000, false, "below the home switch, so down into the negative limit switch"},
+        {6, -2000, -2000, true, "up off the home switch, back down to the index pulse below its edge"},
+        {7, 2000, -4000, true, "up, back from the positive limit switch, through the home switch"},
+        {8, -4000, -2000, true, "up onto the home switch, on to the index pulse"},
+        {9, -2000, -2000, true, "up off the home switch, back to the index pulse below its upper edge"},
+        {10, -4000, 0, true, "up through the home switch, on to the index pulse above it"},
+        {11, -4000, 0, true, "down, back from the negative limit switch, through the home switch"},
+        {12, 0, -2000, true, "down onto the home switch, on to the index pulse"},
+        {13, -2000, -2000, true, "down off the home switch, back to the index pulse above its lower edge"},
+        {14, 2000, -4000, true, "down through the home switch, on to the index pulse below it"},
+        {17, -2000, -5000, true, "the edge of the negative limit switch"},
+        {17, -5500, -5000, true, "on the limit switch already"},
+        {18, -2000, 5000, true, "the edge of the positive limit switch"},
+        {19, -4000, -3000, true, "the lower edge of the home switch"},
+        {21, 2000, -1000, true, "the upper edge of the home switch"},
+        {23, 2000, -3000, true, "back from the positive limit switch to the lower edge"},
+        {30, -2000, -3000, true, "the lower edge, from on the home switch"},
+        {33, -2000, -4000, true, "the index pulse below"},
+        {33, -4500, -5010, false, "the negative limit switch comes before the index pulse"},
+        {34, -2000, 0, true, "the index pulse above"},
+        {35, 1500, 1500, true, "where the axis stands"},
+        {37, 1500, 1500, true, "where the axis stands"},
+        {0, -2000, -2000, false, "unknown"},
+        {15, -2000, -2000, false, "unknown"},
+        {16, -2000, -2000, false, "unknown"},
+        {31, -2000, -2000, false, "unknown"},
+        {32, -2000, -2000, false, "unknown"},
+        {36, -2000, -2000, false, "unknown"},
+        {38, -2000, -2000, false, "unknown"},
+        {-1, -2000, -2000, false, "unknown"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("method " + std::to_string(c.method) + " from " + std::to_string(c.start) + ": " + c.why);
+        MakeDrive(c.start);
+        SetHomingParameters(0, 1234);
+        Home(c.method);
+        EXPECT_EQ(HomingBits(), 0) << "under way";
+        Advance(5000);
+        EXPECT_EQ(HomingBits(), c.found ? 0x1400 : 0x2400);
+        EXPECT_EQ(Machine(), c.ends);
+        EXPECT_EQ(Read(0x6064), c.found ? 1234 : c.ends);
+    }
+}
+
+// The homing speeds and acceleration, the home offset after the edge, and the drive's positions
+// from then on.
+TEST_F(Zuna2DriveMotionTest, AHomingMovesAtTheHomingSpeedsAndTakesTheHomeOffset)
+{
+    SetHomingParameters(500, 1234);
+    Home(17);
+    Advance(50);
+    EXPECT_EQ(Read(0x606C), -300) << "speeding up with the homing acceleration";
+    Advance(100);
+    EXPECT_EQ(Read(0x606C), -600) << "the speed for switch search";
+    Advance(150);
+    EXPECT_EQ(Read(0x6064), -6000) << "stopped beyond the edge";
+    Advance(250);
+    EXPECT_EQ(Read(0x606C), 60) << "back at the speed for zero search";
+    EXPECT_EQ(HomingBits(), 0);
+    Advance(1000);
+    EXPECT_EQ(HomingBits(), 0x1400);
+    EXPECT_EQ(Read(0x6064), 1234);
+    EXPECT_EQ(Machine(), -5000 + 500) << "the home offset beyond the edge";
+
+    // Positions count from the home now.
+    Write(0x6060, 0, 1, 1);
+    Move(0, 0x003F);
+    Advance(1000);
+    EXPECT_EQ(Read(0x6064), 0);
+    EXPECT_EQ(Machine(), -4500 - 1234);
+
+    // Method 35 takes no offset: the position is the home position where the axis stands.
+    Home(35);
+    EXPECT_EQ(Read(0x6064), 1234) << "at once";
+    EXPECT_EQ(Machine(), -4500 - 1234);
+}
+
+TEST_F(Zuna2DriveMotionTest, AHomingInterruptedEndsWithoutAnOutcome)
+{
+    struct Case
+    {
+        const char* how;
+        uint16_t controlword;
+        // The axis stops with the homing acceleration, else at once.
+        bool slows;
+    };
+    const Case cases[] = {
+        {"a halt", 0x011F, true},
+        {"bit 4 cleared", 0x000F, true},
+        {"another mode", 0, false},
+        {"leaving operation enabled", 0x0006, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        MakeDrive();
+        SetHomingParameters(0, 1234);
+        Home(17);
+        Advance(150); // at the speed for switch search, 600 rpm, at -2000 - 1000 - 1000
+        if (c.controlword)
+            Write(0x6040, 0, c.controlword, 2);
+        else
+            Write(0x6060, 0, 1, 1);
+        if (c.slows)
+        {
+            Advance(50);
+            EXPECT_EQ(HomingBits(), 0) << "slowing down";
+            Advance(50);
+        }
+        else
+        {
+            Advance(1);
+        }
+        EXPECT_EQ(HomingBits(), 0x0400);
+        EXPECT_EQ(Read(0x6064), c.slows ? -4000 - 1000 : -4000) << "not redefined";
+        Advance(5000);
+        EXPECT_EQ(HomingBits(), 0x0400);
+    }
+}
+
+// Without its switches (ZUNASIM_FAULTS "noswitch") a search runs in its first direction to 1000
+// beyond the limit switch and fails there; homing on the current position needs no switch.
+TEST_F(Zuna2DriveMotionTest, WithoutItsSwitchesASearchFails)
+{
+    for (const auto& [method, ends] : {std::pair{17, -6000}, {2, 6000}, {20, 6000}, {33, -6000}})
+    {
+        SCOPED_TRACE(method);
+        MakeDrive();
+        drive->Motion().SetSwitchesMissing(true);
+        SetHomingParameters(0, 1234);
+        Home(method);
+        Advance(10000);
+        EXPECT_EQ(HomingBits(), 0x2400);
+        EXPECT_EQ(Read(0x6064), ends);
+    }
+    Home(35);
+    Advance(1);
+    EXPECT_EQ(HomingBits(), 0x1400);
+    EXPECT_EQ(Read(0x6064), 1234);
+}
+
+// A fresh drive has no error. A fault at rest is Fault at once, target reached shown; a fault
+// while the axis moves is a fault reaction while the axis slows down with the profile
+// deceleration (target reached clear), then Fault with target reached.
+TEST_F(Zuna2DriveMotionTest, AFaultReactionStopsTheAxisBeforeTheDriveIsInFault)
+{
+    EXPECT_EQ(drive->Objects().GetUnsigned(0x1003, 0), 0u);
+    std::vector<uint8_t> entry;
+    EXPECT_EQ(drive->Objects().Read(0x1003, 1, entry), zsim::SdoAbort::kNoData);
+
+    drive->InjectFault(0x2310);
+    EXPECT_EQ(drive->State(), zsim::Cia402State::Fault);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0628);
+    EXPECT_EQ(drive->Objects().GetUnsigned(0x1003, 0), 1u);
+    EXPECT_EQ(drive->Objects().GetUnsigned(0x1003, 1), 0x2310u);
+
+    MakeDrive();
+    Write(0x6060, 0, 1, 1);
+    Move(20000, 0x003F);
+    Advance(300); // at 20000 counts/s, at -2000 + 1000 + 4000
+    drive->InjectFault();
+    EXPECT_EQ(drive->State(), zsim::Cia402State::FaultReactionActive);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x021F);
+    Advance(50);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x021F);
+    Write(0x6040, 0, 0x0080, 2); // no fault reset before Fault
+    Advance(50);
+    EXPECT_EQ(drive->State(), zsim::Cia402State::Fault);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0628);
+    EXPECT_EQ(Read(0x6064), 3000 + 1000);
+    Write(0x6040, 0, 0x0000, 2);
+    Write(0x6040, 0, 0x0080, 2);
+    EXPECT_EQ(drive->State(), zsim::Cia402State::SwitchOnDisabled);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0660);
 }
 } // namespace
 } // namespace Zuna2DriveMotionTestLocal

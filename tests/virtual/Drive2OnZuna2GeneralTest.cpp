@@ -11,6 +11,7 @@
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Drive2.h"
 #include "core/ErrorCodes.h"
+#include "sim/devices/ErrorHistory.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "Drive2OnZuna2.h"
 
@@ -69,6 +70,9 @@ TEST_P(Drive2OnZuna2GeneralTest, IdentityAndErrorReads)
     EXPECT_EQ(Returned<WORD>(version, 3), 0x0102);
     EXPECT_EQ(version.GetStatus(), COMMAND_SUCCESSFUL);
 
+    // A history of two errors (a fresh drive has none).
+    zsim::AddError(world->Objects(), 0x5530);
+    zsim::AddError(world->Objects(), 0x8130);
     struct Case
     {
         DWORD id;

@@ -104,23 +104,27 @@ TEST_P(Drive2OnZuna2MotionTest, MovementAndHomingStateFollowTheStatusword)
     manual.clock.Advance(1000000);
     EXPECT_TRUE(TargetReached());
 
-    // Homing: attained, failed, both, as bits 12 and 13 show them.
+    // Homing: attained (on the current position), failed (a method the drive does not know),
+    // both (a drive set to show them), as bits 12 and 13 show them once the drive has taken the
+    // start up.
     CCommand_VCS_Drive2 homingMode(0x200178);
     Set<INT8>(homingMode, 0, 6);
     ASSERT_TRUE(world->Run(homingMode));
     struct Case
     {
-        WORD outcome;
+        INT8 method;
+        WORD shown;
         std::pair<BOOL, BOOL> state;
     };
-    for (const Case& c : {Case{0x1000, {TRUE, FALSE}}, Case{0x2000, {FALSE, TRUE}},
-                          Case{0x3000, {TRUE, TRUE}}})
+    for (const Case& c : {Case{35, 0, {TRUE, FALSE}}, Case{16, 0, {FALSE, TRUE}},
+                          Case{35, 0x3000, {TRUE, TRUE}}})
     {
-        SCOPED_TRACE(c.outcome);
-        world->Drive().Motion().SetHomingOutcome(c.outcome);
-        CCommand_VCS_Drive2 home = FindHome(35);
+        SCOPED_TRACE(c.shown);
+        world->Drive().Motion().SetHomingOutcome(c.shown);
+        CCommand_VCS_Drive2 home = FindHome(c.method);
         ASSERT_TRUE(world->Run(home)) << std::hex << ErrorOf(home);
         EXPECT_EQ(HomingState(), (std::pair<BOOL, BOOL>{FALSE, FALSE}));
+        manual.clock.Advance(1000);
         EXPECT_EQ(HomingState(), c.state);
     }
     CCommand_VCS_Drive2 state(0x200065);

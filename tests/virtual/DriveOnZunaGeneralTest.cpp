@@ -11,6 +11,7 @@
 #include "commands/Command_VCS_Drive.h"
 #include "commands/Command_VCS_Drive2.h"
 #include "core/ErrorCodes.h"
+#include "sim/devices/ErrorHistory.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "DriveOnZuna.h"
 
@@ -69,6 +70,9 @@ TEST_P(Drive2OnZunaGeneralTest, IdentityReadsAndASequenceThatStopsHalfWay)
     EXPECT_EQ(Returned<WORD>(version, 2), 0x0003);
     EXPECT_EQ(Returned<WORD>(version, 3), 0x0104);
 
+    // A history of two errors (a fresh drive has none).
+    zsim::AddError(world->Objects(), 0x5530);
+    zsim::AddError(world->Objects(), 0x8130);
     struct Case
     {
         DWORD id;

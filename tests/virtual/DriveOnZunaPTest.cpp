@@ -14,6 +14,7 @@
 #include "commands/Command_VCS_Common.h"
 #include "commands/Command_VCS_Drive.h"
 #include "core/ErrorCodes.h"
+#include "sim/devices/ErrorHistory.h"
 #include "virtual/orim/GatewayDriveToOrim.h"
 #include "virtual/orim/GatewayPlcToOrim.h"
 
@@ -122,6 +123,8 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
          },
          {R(0x1003, 1)}, 0x00008130},
     };
+    // The error the history read finds.
+    zsim::AddError(Objects(), 0x8130);
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
