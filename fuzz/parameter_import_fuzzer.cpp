@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "model/VirtualDeviceCommunicationModel.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
@@ -361,28 +362,6 @@ const char* const k_DriveTemplate = "[FileInfo]\r\nFileName=zuna2.eds\r\n\r\n"
                                     "[2006]\r\nParameterName=USB time-out\r\nObjectType=0x7\r\nDataType=0x0006\r\n"
                                     "AccessType=rw\r\nDefaultValue=500\r\nPDOMapping=0\r\n";
 
-// A folder of this process for the file to import; it goes with the process.
-class CFolder
-{
-public:
-    CFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        m_path = std::string(base && *base ? base : "/tmp") + "/zuna-import-fuzz-XXXXXX";
-        Check(mkdtemp(m_path.data()) != nullptr);
-    }
-    ~CFolder()
-    {
-        for (const char* extension : {"dcf", "zpf", "xdc"})
-            std::remove(File(extension).c_str());
-        rmdir(m_path.c_str());
-    }
-    std::string File(const char* extension) const { return m_path + "/import." + extension; }
-
-private:
-    std::string m_path;
-};
-
 template <class TImport>
 void RunImport(CImportHere<TImport>& import, CParameterExportImportFactory& factory,
                CParameterExportImportReportHandling& report, CStandInDeviceModel& model, bool loadsWholeFile)
@@ -459,9 +438,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BYTE faultPeriod = data[1];
     const uint32_t faultCode = k_FaultCodes[data[2] % (sizeof k_FaultCodes / sizeof k_FaultCodes[0])];
     const size_t stopAt = data[3];
-    static const CFolder folder;
+    static const CFuzzFolder folder("zuna-import-fuzz");
     const char* const extensions[] = {"dcf", "zpf", "xdc"};
-    const std::string path = folder.File(extensions[kind]);
+    const std::string path = folder.File(std::string("import.") + extensions[kind]);
     {
         CFile file;
         Check(file.Open(path, CFile::modeCreate | CFile::modeWrite));

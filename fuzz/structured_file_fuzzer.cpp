@@ -2,29 +2,23 @@
 // each top-level storage's summary as a firmware entry's. Whatever the tables say, the readers
 // must neither crash nor loop nor allocate beyond the file; a stream that reads leaves the memory
 // file at its start and holds no more than the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "platform/File.h"
 #include "plc/FirmwareFile.h"
 #include "plc/StructuredFile.h"
 
 namespace
 {
+// The compound file is read from a file: in a folder of the target's own, gone when it ends.
 const std::string& InputPath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/zuna-structured-fuzz-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
+    static const CFuzzFolder folder("zuna-structured-fuzz");
+    static const std::string path = folder.File("input.cfb");
     return path;
 }
 } // namespace

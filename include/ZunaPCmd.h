@@ -337,7 +337,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pE
    null FileName gives ZUNAPCMD_ERROR_NULL_POINTER and another extension
    ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED, both before the drive is read. A missing folder gives
    ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
-   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. */
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. A device or a FIFO
+   that the name leads to is written into; a FIFO that nobody reads gives
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
@@ -396,7 +398,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* 
    (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
    none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
    firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
-   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. */
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. A device or a FIFO
+   that the name leads to is written into once the device has been read; a FIFO that nobody
+   reads then gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
 /* ---- Communication search ---------------------------------------------------------------------

@@ -59,9 +59,11 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
         if (failed || !IsRunning(pRunning))
             return FALSE;
         WORD index = 0;
-        if (m_pModel->GetKeyUInt16(section, FormatString("%u", static_cast<unsigned>(n)), &index) &&
-            !ReadObject(listName, index, dictionary, pRunning))
-            failed = true;
+        const std::string key = FormatString("%u", static_cast<unsigned>(n));
+        if (m_pModel->GetKeyUInt16(section, key, &index))
+            failed = !ReadObject(listName, index, dictionary, pRunning);
+        else
+            failed = !IsMissingIndex(listName, section, key);
         SetProgress(process, ++*progress);
     }
     if (lastKey < count)
@@ -72,6 +74,18 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
         SetProgress(process, *progress);
     }
     return failed ? FALSE : TRUE;
+}
+
+bool CDcfParameterFile::IsMissingIndex(const char* listName, CSection* section, const std::string& key)
+{
+    std::string text;
+    if (!m_pModel->GetKeyValue(section, key, &text))
+        return true;
+    // Left out, the object would be missing from a read that succeeds.
+    ReportObjectError(OBJECT_ERROR_READING_FILE,
+                      FormatString("Index %s listed in [%s] is no object index (0x0000 to 0xFFFF)", text.c_str(),
+                                   listName));
+    return false;
 }
 
 bool CDcfParameterFile::IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section)

@@ -120,6 +120,9 @@ private:
     // A listed object whose section is missing is reported with its list.
     BOOL ReadObject(const char* listName, WORD index, CObjectDictionary& dictionary,
                     const ParameterRunFlag* pRunning);
+    // For a list key that gives no 16-bit index: true when the key is missing (skipped), false,
+    // with its text reported, when it holds something else (a number beyond 0xFFFF, no number).
+    bool IsMissingIndex(const char* listName, CSection* section, const std::string& key);
     // TRUE, with "Object Defined Twice!" reported, when the model holds two sections of the name.
     bool IsDefinedTwice(const std::string& sectionName, WORD index, BYTE subIndex, CSection* section);
     BOOL ReadRecord(CSection* section, WORD index, BYTE subNumber, CObjectDictionary& dictionary,

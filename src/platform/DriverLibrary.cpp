@@ -163,12 +163,35 @@ CSystemSearchMisses& SystemSearchMisses()
     return *pMisses;
 }
 
-std::string ResolvedPath(void* handle, const std::string& fallback)
+// The file of the library that the system search found for a bare name: the file in the
+// loader's list whose handle this is, looked for first among the files of that name (a library
+// that was loaded before under another name is found by that one). The loader's records are
+// read only as its functions hand them out: they are written under a lock of the loader's own,
+// which race detectors cannot see, so that a read of them here, while another thread loads the
+// library, would be taken for a race.
+std::string FoundBySystemSearch(void* handle, const std::string& fileName)
 {
-    struct link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        return map->l_name;
-    return fallback;
+    std::vector<std::string> files;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* pInfo, size_t, void* pFiles) {
+            if (pInfo->dlpi_name && pInfo->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(pFiles)->emplace_back(pInfo->dlpi_name);
+            return 0;
+        },
+        &files);
+    std::stable_partition(files.begin(), files.end(), [&](const std::string& file) {
+        return file.compare(file.rfind('/') + 1, std::string::npos, fileName) == 0;
+    });
+    for (const std::string& file : files)
+    {
+        void* loaded = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!loaded)
+            continue;
+        dlclose(loaded);
+        if (loaded == handle)
+            return file;
+    }
+    return fileName;
 }
 } // namespace
 
@@ -239,7 +262,7 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (m_handle)
         {
-            m_path = ResolvedPath(m_handle, path);
+            m_path = path;
             m_name = libraryName;
             OrderExitBefore(m_path);
             return true;
@@ -268,7 +291,7 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
         m_lastError = "Driver library " + fileName + " not found: " + reason + failures;
         return false;
     }
-    m_path = ResolvedPath(m_handle, fileName);
+    m_path = FoundBySystemSearch(m_handle, fileName);
     m_name = libraryName;
     OrderExitBefore(m_path);
     return true;

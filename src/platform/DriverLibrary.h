@@ -43,7 +43,8 @@ public:
         return function != nullptr;
     }
 
-    // The file that was loaded (as the loader resolved it); empty when none.
+    // The file that was loaded: the path it was loaded by, or the file that the system search
+    // found (as the loader lists it); empty when none.
     const std::string& GetLoadedPath() const { return m_path; }
     const std::string& GetLastError() const { return m_lastError; }
 

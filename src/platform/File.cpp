@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <vector>
@@ -100,6 +103,84 @@ int OpenRegularFileToRead(const std::string& path, int createFlags, struct stat*
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
+
+// The one open of a file to write (access O_WRONLY or O_RDWR). An open of a FIFO for writing
+// waits for a reader, and a device's open may wait for the device (a serial line for its
+// carrier): this one does not wait (O_NONBLOCK), so that a FIFO that nobody reads is refused at
+// once (ENXIO). The descriptor then waits again, so that a write to a reader slower than the
+// writer waits for it, as it would without, instead of failing whenever the pipe is full. A FIFO
+// is opened for writing alone: opened for reading too, this process would be its own reader, so
+// the open would succeed with no reader there, and a write would fill the pipe and wait for ever.
+// *pPipe tells whether a pipe was opened.
+int OpenToWrite(const std::string& path, int access, int createFlags, bool* pPipe)
+{
+    const auto open = [&](int how) {
+        int fd;
+        do
+            fd = ::open(path.c_str(), how | createFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    int fd = open(access);
+    struct stat info{};
+    if (fd >= 0 && access == O_RDWR && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+    {
+        ::close(fd);
+        fd = open(O_WRONLY);
+    }
+    if (fd < 0)
+        return -1;
+    *pPipe = ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// Holds back, while it lives, the SIGPIPE that a write to a pipe whose reader has gone raises,
+// which would end the host: the write fails with EPIPE instead, and the signal it raised is
+// taken back. One that was pending already is left to the host.
+class CBrokenPipeSignalHeld
+{
+public:
+    explicit CBrokenPipeSignalHeld(bool hold) : m_held(hold)
+    {
+        if (!m_held)
+            return;
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_signal, &m_before);
+        sigset_t pending;
+        m_wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~CBrokenPipeSignalHeld()
+    {
+        if (!m_held)
+            return;
+        const int error = errno;
+        if (m_raised && !m_wasPending)
+        {
+            const timespec noWait{};
+            while (sigtimedwait(&m_signal, nullptr, &noWait) < 0 && errno == EINTR)
+            {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+        errno = error;
+    }
+    CBrokenPipeSignalHeld(const CBrokenPipeSignalHeld&) = delete;
+    CBrokenPipeSignalHeld& operator=(const CBrokenPipeSignalHeld&) = delete;
+
+    // After a write that failed with EPIPE.
+    void Raised() { m_raised = m_held; }
+
+private:
+    const bool m_held;
+    bool m_wasPending = false;
+    bool m_raised = false;
+    sigset_t m_signal{};
+    sigset_t m_before{};
+};
 
 // The process id in a name that a store of the file name gave its new file (NAME.~PID-N);
 // false for any other name.
@@ -292,10 +373,7 @@ bool CFile::Open(const std::string& path, UINT flags)
     }
     else
     {
-        const int mode = (flags & 0x3) == modeWrite ? O_WRONLY : O_RDWR;
-        do
-            fd = ::open(path.c_str(), mode | create | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
+        fd = OpenToWrite(path, (flags & 0x3) == modeWrite ? O_WRONLY : O_RDWR, create, &m_pipe);
         if (fd < 0)
             return false;
     }
@@ -311,6 +389,7 @@ void CFile::Close()
     m_fd = -1;
     m_path.clear();
     m_readEnd = ~0ull;
+    m_pipe = false;
 }
 
 UINT CFile::Read(void* buffer, UINT count)
@@ -341,12 +420,15 @@ bool CFile::Write(const void* buffer, UINT count)
 {
     if (m_fd < 0 || (!buffer && count))
         return false;
+    CBrokenPipeSignalHeld held(m_pipe);
     UINT done = 0;
     while (done < count)
     {
         const ssize_t n = ::write(m_fd, static_cast<const BYTE*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EPIPE)
+            held.Raised();
         if (n <= 0)
             return false;
         done += static_cast<UINT>(n);

@@ -37,6 +37,10 @@ public:
     // An open for reading alone takes regular files only, and never waits: a FIFO, a device or a
     // socket is refused without being waited on. Its reads end at the length the file had when
     // it was opened, so that a file that grows while it is read cannot keep a reader going.
+    // An open for writing does not wait either: a FIFO that nobody reads is refused at once, and
+    // a FIFO is opened for writing alone, also for modeReadWrite. Once open, a write waits for
+    // a FIFO's reader as long as the pipe is full, and fails, without a SIGPIPE, when the reader
+    // has gone.
     virtual bool Open(const std::string& path, UINT flags);
     virtual void Close();
     virtual bool IsOpen() const { return m_fd >= 0; }
@@ -80,6 +84,8 @@ private:
     std::string m_path;
     // Where the reads of a file opened for reading alone end; none for the other opens.
     ULONGLONG m_readEnd = ~0ull;
+    // A FIFO opened for writing, whose reader may go away.
+    bool m_pipe = false;
 };
 
 // What stands in the way of reading a file or of creating one, so that a caller can name the
@@ -120,9 +126,10 @@ enum class EStoreResult
 };
 // Stores a file through write: a new file beside the target (OpenTemporaryBeside) that takes
 // its place only once write succeeded, so that a store failing part-way leaves the old file as
-// it was; a device, a pipe or a socket is written into directly. The new file is on the disk
-// before it takes the target's place, and the folder after, so that after a power loss the
-// target holds the old content or the new one, whole.
+// it was; a device or a FIFO is written into directly, opened as CFile opens a file to write
+// (without waiting: a FIFO that nobody reads gives notCreated at once). The new file is on the
+// disk before it takes the target's place, and the folder after, so that after a power loss
+// the target holds the old content or the new one, whole.
 EStoreResult StoreReplacing(const std::string& path, const std::function<bool(CFile&)>& write);
 
 // A file held in memory, always open. Its buffer grows in steps of growBytes.

@@ -448,7 +448,12 @@ bool Save(const SStore& store, int* pFd = nullptr)
     const std::string text = Serialize(store);
     const std::string file = StoreFile();
     const std::string temporary = file + ".tmp." + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The store's lock keeps every other save off this name: whatever is there was left by a
+    // save that ended part-way, or put there by someone else (an open of a FIFO would wait for a
+    // reader, and a rename would put it in the store's place), and goes. O_EXCL then opens only
+    // the new file.
+    unlink(temporary.c_str());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     size_t done = 0;

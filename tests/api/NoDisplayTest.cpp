@@ -352,6 +352,38 @@ TEST_F(NoDisplayTest, AnExportThroughALinkReplacesTheFileItLeadsTo)
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
 }
 
+// An export into a FIFO writes into it while a reader is there; one that nobody reads is refused
+// at once, with the code of a file that cannot be created. A link to /dev/null takes the file.
+TEST_F(NoDisplayTest, AnExportIntoAFifoIsWrittenForItsReaderAndRefusedWithoutOne)
+{
+    const std::string path = folder.File("fifo.dcf");
+    DWORD code = kUntouched;
+    {
+        CFifoRelease fifo(path, CFifoRelease::EOpener::writer);
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_FALSE(Export(path, package, FALSE, &code));
+        EXPECT_EQ(code, 0x10000025u) << std::hex << code;
+        EXPECT_FALSE(fifo.Released()) << "the export waited for a reader of the FIFO";
+    }
+    {
+        CFifoReader reader(path);
+        ASSERT_TRUE(reader.Opened());
+        code = kUntouched;
+        EXPECT_TRUE(Export(path, package, FALSE, &code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        EXPECT_NE(reader.Text().find("ParameterValue=0x1111"), std::string::npos) << reader.Text();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+
+    const std::string null = folder.File("null.dcf");
+    std::filesystem::create_symlink("/dev/null", null);
+    code = kUntouched;
+    EXPECT_TRUE(Export(null, package, FALSE, &code)) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(null));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
 {
     using namespace package_test;

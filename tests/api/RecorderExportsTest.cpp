@@ -17,6 +17,7 @@
 
 #include "DriveWorld.h"
 #include "FileSizeLimit.h"
+#include "platform/FifoRelease.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 
 namespace apitest
@@ -131,6 +132,48 @@ TEST_F(RecorderExportsTest, AnExportThatCannotBeWrittenWholeKeepsTheOldFile)
         EXPECT_EQ(FileNames(folder), std::vector<std::string>{name});
         std::filesystem::remove(file);
     }
+}
+
+// An export into a FIFO writes into it while a reader is there; one that nobody reads is refused
+// at once, with the code of a file that cannot be created. A link to /dev/null takes the file.
+TEST_F(RecorderExportsTest, AnExportIntoAFifoIsWrittenForItsReaderAndRefusedWithoutOne)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    Bytes recorded;
+    for (LONG i = 0; i < 64; ++i)
+    {
+        const Bytes value = BytesOf<LONG>(1000 * i);
+        recorded.insert(recorded.end(), value.begin(), value.end());
+    }
+    SetRecording(64, 64, 0, 1, recorded);
+    for (const std::string name : {"a.rda", "a.csv"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        {
+            CFifoRelease fifo(path, CFifoRelease::EOpener::writer);
+            ASSERT_TRUE(fifo.Made());
+            code = 0;
+            EXPECT_FALSE(VCM_ExportChannelDataToFile(hDrive, path.c_str(), &code));
+            EXPECT_EQ(code, 0x10000025u) << std::hex << code;
+            EXPECT_FALSE(fifo.Released()) << "the export waited for a reader of the FIFO";
+        }
+        {
+            CFifoReader reader(path);
+            ASSERT_TRUE(reader.Opened());
+            EXPECT_TRUE(VCM_ExportChannelDataToFile(hDrive, path.c_str(), &code)) << std::hex << code;
+            EXPECT_NE(reader.Text().find(name == "a.rda" ? "rdaFileVersion_1.00" : "0x6064-00"), std::string::npos);
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(path));
+        std::filesystem::remove(path);
+
+        const std::string null = folder + "/null" + name.substr(1);
+        std::filesystem::create_symlink("/dev/null", null);
+        EXPECT_TRUE(VCM_ExportChannelDataToFile(hDrive, null.c_str(), &code)) << std::hex << code;
+        EXPECT_TRUE(std::filesystem::is_symlink(null));
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // Each recorder export as the drive sees it: the objects read and written, with their bytes (an

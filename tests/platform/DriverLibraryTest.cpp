@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DriverLibrary.h"
@@ -168,6 +171,61 @@ TEST(DriverLibrary, ALibraryNotFoundLoadsOnceItIsOnTheDriverPath)
     EXPECT_EQ(std::filesystem::path(library.GetLoadedPath()), std::filesystem::path(folder) / "liblatedriver.so");
     library.Unload();
     std::filesystem::remove_all(folder);
+}
+
+// Two threads that load one library at once (as two communications opened at once load their
+// vendor's driver) both load it, from the same file: the second load of a library that the
+// first has mapped reads nothing of the loader's records that the first one wrote.
+TEST(DriverLibrary, TwoThreadsLoadingOneLibraryAtOnceBothLoadIt)
+{
+    char pattern[] = "/tmp/zuna-drivers-XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "";
+    ASSERT_FALSE(folder.empty());
+    // A name of this run's own, which nothing has loaded before.
+    std::string name = "paralleldriver" + folder.substr(folder.rfind('-') + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::filesystem::copy_file(kDriverFolder + "/libtestdriver.so", folder + "/lib" + name + ".so");
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", folder.c_str());
+    CDriverLibrary libraries[2];
+    bool loaded[2] = {};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            loaded[i] = libraries[i].Load(name + ".dll");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(loaded[i]) << libraries[i].GetLastError();
+        EXPECT_EQ(std::filesystem::path(libraries[i].GetLoadedPath()),
+                  std::filesystem::path(folder) / ("lib" + name + ".so"));
+        int (*answer)() = nullptr;
+        ASSERT_TRUE(libraries[i].GetEntryPoint("TestDriverAnswer", answer));
+        EXPECT_EQ(answer(), 42);
+    }
+    for (CDriverLibrary& library : libraries)
+        library.Unload();
+    std::filesystem::remove_all(folder);
+}
+
+// A library that the system search finds is named by the file the loader took for it, also when
+// that file was loaded before under another name: libxml2, which this program links by its
+// versioned name, and which the search finds by its unversioned one.
+TEST(DriverLibrary, ALibraryTheSystemFindsIsNamedByTheFileTheLoaderTook)
+{
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", nullptr);
+    CDriverLibrary library;
+    ASSERT_TRUE(library.Load("xml2.dll")) << library.GetLastError();
+    Dl_info linked{};
+    ASSERT_NE(dladdr(library.GetEntryPoint("xmlParseMemory"), &linked), 0);
+    ASSERT_NE(linked.dli_fname, nullptr);
+    EXPECT_EQ(library.GetLoadedPath(), linked.dli_fname);
+    EXPECT_EQ(library.GetLoadedPath().front(), '/');
 }
 
 TEST(DriverLibrary, NeverLoadsFromTheWorkingDirectory)

@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/FifoRelease.h"
 #include "platform/File.h"
@@ -354,6 +357,91 @@ TEST(DiskFile, AReadOpensRegularFilesOnlyAndNeverWaits)
     EXPECT_FALSE(fifo.Released()) << "a read waited for a writer of the FIFO";
     close(listening);
     std::filesystem::remove_all(base);
+}
+
+// A store into what is no regular file writes into it, and never waits for a reader: a FIFO
+// that nobody reads is refused at once, as a file that cannot be created, for every open to
+// write; /dev/null takes the bytes, and stays the device it is.
+TEST(DiskFile, AStoreIntoAFifoThatNobodyReadsIsRefusedAtOnce)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/fifo.dcf";
+    const auto text = [](CFile& file) { return file.Write("abc", 3); };
+    {
+        CFifoRelease fifo(path, CFifoRelease::EOpener::writer);
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_EQ(StoreReplacing(path, text), EStoreResult::notCreated);
+        for (const UINT flags : {UINT(CFile::modeWrite), UINT(CFile::modeReadWrite),
+                                 UINT(CFile::modeCreate | CFile::modeWrite),
+                                 UINT(CFile::modeCreate | CFile::modeReadWrite)})
+        {
+            CFile file;
+            EXPECT_FALSE(file.Open(path, flags)) << std::hex << flags;
+            EXPECT_FALSE(file.IsOpen());
+        }
+        EXPECT_FALSE(fifo.Released()) << "a store waited for a reader of the FIFO";
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    EXPECT_EQ(StoreReplacing("/dev/null", text), EStoreResult::stored);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    std::filesystem::remove_all(folder);
+}
+
+// With a reader there, a store into a FIFO writes all its bytes, waiting for the reader while
+// the pipe is full (the reader here takes nothing before the pipe has filled); a reader that
+// goes away fails the write, and the host goes on: no SIGPIPE ends it, none is left pending,
+// and the signal mask is as it was.
+TEST(DiskFile, AStoreIntoAFifoWaitsForItsReaderAndFailsWhenItGoes)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/fifo.csv";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int pipeSize = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(pipeSize, 0);
+    std::string bytes(static_cast<size_t>(pipeSize) * 4, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31 + i / 4096);
+    std::string received;
+    std::thread read([&] {
+        // The pipe fills (within a bound of seconds) once the writer has come.
+        int waiting = 0;
+        for (int queued = 0; ioctl(reader, FIONREAD, &queued) == 0 && queued < pipeSize && waiting < 2000; ++waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+        char chunk[8192];
+        for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, static_cast<size_t>(got));
+    });
+    EXPECT_EQ(StoreReplacing(path, [&](CFile& file) { return file.Write(bytes.data(), static_cast<UINT>(bytes.size())); }),
+              EStoreResult::stored);
+    read.join();
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+    close(reader);
+
+    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+    EXPECT_TRUE(file.Write("abc", 3));
+    close(reader);
+    EXPECT_FALSE(file.Write("def", 3));
+    EXPECT_EQ(errno, EPIPE);
+    sigset_t pending;
+    sigset_t blocked;
+    ASSERT_EQ(sigpending(&pending), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
+    file.Close();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove_all(folder);
 }
 
 // A file opened for reading is read up to the length it had at the open: one that grows

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RegistryFolder.h"
+#include "platform/FifoRelease.h"
 #include "platform/Registry.h"
 
 namespace RegistryTestLocal
@@ -273,6 +274,30 @@ TEST_F(RegistryStore, DamagedLinesAreSkippedAndTheRestIsRead)
     CRegistryKey root;
     ASSERT_EQ(root.Open(ERegistryRoot::CurrentUser, ""), R::Success);
     EXPECT_EQ(Subkeys(root), (std::vector<std::string>{"Good"}));
+}
+
+// What sits at the name of a save's new file (left by a save that ended part-way, or a FIFO,
+// whose open for writing would wait for a reader) goes: the save neither waits nor puts
+// anything but a file in the store's place.
+TEST_F(RegistryStore, ASaveTakesTheNameOfItsNewFileWhateverSitsThere)
+{
+    const std::string temporary = m_folder.StoreFile() + ".tmp." + std::to_string(getpid());
+    CRegistryKey key;
+    ASSERT_EQ(key.Create(ERegistryRoot::CurrentUser, "Software\\Saved"), R::Success);
+    {
+        CFifoRelease fifo(temporary, CFifoRelease::EOpener::writer);
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_EQ(key.SetDword("n", 7), R::Success);
+        EXPECT_FALSE(fifo.Released()) << "the save waited for a reader of the FIFO";
+    }
+    std::ofstream(temporary) << "[HKEY_CURRENT_USER\\Left]\n";
+    EXPECT_EQ(key.SetDword("m", 8), R::Success);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.StoreFile()));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    const std::string text = ReadFile(m_folder.StoreFile());
+    EXPECT_NE(text.find("\"n\"=dword:00000007"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"m\"=dword:00000008"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Left"), std::string::npos) << text;
 }
 
 TEST_F(RegistryStore, AValueWrittenByOneProcessIsReadByAnother)

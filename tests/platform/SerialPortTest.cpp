@@ -196,6 +196,31 @@ TEST_F(SerialPortOverPty, IntervalTimeoutEndsTheReadAtAGapAfterTheFirstByte)
     EXPECT_EQ(std::vector<BYTE>(buffer, buffer + got), (std::vector<BYTE>{4, 5, 6}));
 }
 
+// The interval runs from the last byte, not the first: bytes that each come well within it, but
+// over a time far longer than it, are read whole. A loaded machine can only make the device's
+// gaps longer than their 100 ms, and only a gap of two seconds would end the read short; a read
+// that measured the interval from its first byte ends at least 0.9 s before the last byte.
+TEST_F(SerialPortOverPty, IntervalTimeoutRestartsAtEachByte)
+{
+    constexpr size_t kBytes = 30;
+    SetTimeouts(2000, 60000);
+    std::thread device([&] {
+        for (size_t i = 0; i < kBytes; ++i)
+        {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_pty.Send({static_cast<BYTE>(0x40 + i)});
+        }
+    });
+    std::vector<BYTE> buffer(kBytes);
+    DWORD got = 0;
+    EXPECT_TRUE(m_port.Read(buffer.data(), static_cast<DWORD>(kBytes), got));
+    device.join();
+    ASSERT_EQ(got, kBytes);
+    for (size_t i = 0; i < kBytes; ++i)
+        EXPECT_EQ(buffer[i], 0x40 + i) << i;
+}
+
 TEST_F(SerialPortOverPty, IntervalTimeoutDoesNotRunBeforeTheFirstByte)
 {
     // The first byte comes six intervals after the read began, the others with it; the total

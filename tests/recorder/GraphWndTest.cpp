@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/FifoRelease.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/RecordingCanvas.h"
@@ -317,6 +318,11 @@ TEST(BitmapExport, TheChartsPictureAndFilesThatCannotBeWritten)
 
     EXPECT_FALSE(graph.SaveBitmap(folder.File("missing/chart.bmp")));
     EXPECT_FALSE(graph.SaveBitmap("/dev/full"));
+    // A FIFO that nobody reads is refused at once.
+    CFifoRelease fifo(folder.File("fifo.bmp"), CFifoRelease::EOpener::writer);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(graph.SaveBitmap(folder.File("fifo.bmp")));
+    EXPECT_FALSE(fifo.Released()) << "the save waited for a reader of the FIFO";
 }
 
 }  // namespace
