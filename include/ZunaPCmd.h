@@ -120,6 +120,7 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_PORT_IN_USE 0x2000000Au       /* "Port is already in use": another program holds the port */
 #define ZUNAPCMD_ERROR_CONNECTION_LOST 0x2000000Bu   /* "Connection to the device is lost": every call on the handle until it is opened again */
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
+#define ZUNAPCMD_ERROR_WRONG_DEVICE_STATE 0x08000022u /* "Wrong Device State" (also an SDO abort): a wait met a fault with no code to read */
 
 /* Device states of VCM_SetState and VCM_GetState. */
 #define ZUNAPCMD_STATE_DISABLED 0
@@ -697,16 +698,23 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WO
 /* The values that VCM_SetStepDirectionParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
 /* Reads the movement state until the target is reached or Timeout ms have passed
-   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). */
+   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). A read that finds the
+   drive in fault (statusword bit 3, from the same read as the target bit) ends the wait with
+   FALSE, whatever the target bit shows, and the code of the fault: the drive's own error code,
+   the low 16 bits of the newest entry of its error history as VCM_GetDeviceErrorCode(hDevice, 1,
+   ...) reads it (VCM_GetErrorInfo names it, such as 0x8611 "Following Error"), or
+   ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error
-   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). */
+   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in fault
+   ends it as it ends VCM_WaitForTargetReached, before the homing bits count. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Makes the current position HomePosition by homing on it. The drive must be enabled (else FALSE
    with code 0). It switches to homing mode unless the drive is in it, writes HomePosition as the
    home position (0x2081:00, as VCM_SetHomingParameter does), starts homing method 35 (the current
-   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained and sets the mode it found
-   back. A failure after the switch leaves the drive in homing mode. */
+   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained (a fault then fails it
+   with the code of VCM_WaitForHomingAttained) and sets the mode it found back. A failure after
+   the switch leaves the drive in homing mode. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
 
 /* ---- Inputs, outputs, position compare and marker ------------------------------------------- */
