@@ -18,7 +18,8 @@
  *   selection answers a null buffer with ZUNAPCMD_ERROR_BAD_PARAMETER).
  * - Bytes sent from a host buffer (VCM_SetObject, VCM_SetVariable, VCM_SetProcessInput,
  *   VCM_SetProcessInputImage, VCM_SendCANFrame) are refused before anything is sent: a count of 0
- *   with ZUNAPCMD_ERROR_BAD_PARAMETER, a null buffer with ZUNAPCMD_ERROR_NULL_POINTER. A number
+ *   with ZUNAPCMD_ERROR_BAD_PARAMETER (but for VCM_SendCANFrame, whose frame may carry no data),
+ *   a null buffer of a count above 0 with ZUNAPCMD_ERROR_NULL_POINTER. A number
  *   beyond what its field carries (a CAN frame's length or COB-ID, an NMT service's specifier or
  *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
  * - A handle that is not open (never opened, or closed already) fails with
@@ -232,9 +233,11 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxSt
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
-/* While no communication is open these fail with the code untouched. */
+/* While no communication is open these fail with the code untouched; on a communication of
+   another protocol stack ("TARLO SERIAL V2") with ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED. */
 
-/* Sends a CAN frame of Length bytes (1 to 8) with the 11-bit identifier CobID (up to 0x7FF). */
+/* Sends a CAN frame of Length bytes (0 to 8) with the 11-bit identifier CobID (up to 0x7FF); with
+   0 (a SYNC on 0x080, say) pData may be null. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, const void* pData, DWORD* pErrorCode);
 /* Sends a remote request for CobID (up to 0x7FF) and copies at most Length bytes (up to 8) of the
    answer to pData, which must be there unless Length is 0. */
