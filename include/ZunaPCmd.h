@@ -808,7 +808,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* ---- Object access, version and device errors ----------------------------------------------- */
 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
-   than the device returned. */
+   than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
+   object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
+   by one abort); from 5 bytes on it takes segments until the buffer is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data
