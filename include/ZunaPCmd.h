@@ -278,9 +278,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcSettings(HANDLE hDevice, BYTE* pNodeId
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseDrive(HANDLE hDevice, DWORD* pErrorCode);
 /* Closes a PLC handle, as VCM_CloseDrive does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClosePlc(HANDLE hDevice, DWORD* pErrorCode);
-/* Both close every drive and every PLC. Leave the code untouched on success. */
+/* Both close every drive and every PLC. Leave the code untouched on success. Call one of them:
+   the other, called after it, finds nothing open and fails with ZUNAPCMD_ERROR_INTERNAL. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllDrives(DWORD* pErrorCode);
-/* The same as VCM_CloseAllDrives. */
+/* The same as VCM_CloseAllDrives, drives included: calling both, the second fails. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllPlc(DWORD* pErrorCode);
 /* The drives VCM_OpenDrive takes ("ZUNA2"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
@@ -421,7 +422,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* 
  * gateway that they replace, unless another drive, PLC or gateway still runs over it.
  *
  * DialogMode: 0 shows the search's progress, 1 shows it and a box with the result at its end, 2
- * runs unseen and shows only the result box, any other value runs unseen without the box. */
+ * runs unseen and shows only the result box, any other value runs unseen without the box. Exit
+ * in the progress dialog ends the search once the setting under way has been tried: unless that
+ * one answered, the search fails as one that found nothing: ZUNAPCMD_ERROR_NO_SETTINGS_FOUND,
+ * and "No communication setting found!" in the result box of modes 1 and 2. */
 
 /* Searches device, protocol stack, interface, port and baud rate, starting from the communication
    and the device that the handle variables hold (0: none); writes the four names and both
@@ -535,7 +539,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEnableState(HANDLE hDevice, DWORD* pError
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDisableState(HANDLE hDevice, DWORD* pErrorCode);
 /* A quick stop; only a drive in operation enabled is sent it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pErrorCode);
-/* Resets a fault (controlword fault reset). */
+/* Resets a fault (controlword fault reset) and empties the drive's error history (0x1003:00 := 0):
+   read the history first (VCM_GetNbOfDeviceErrors, VCM_GetDeviceErrorCode) to log the cause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
 /* Whether the drive is in operation enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEnableState(HANDLE hDevice, BOOL* pIsEnabled, DWORD* pErrorCode);
