@@ -18,7 +18,8 @@
  *   selection answers a null buffer with ZUNAPCMD_ERROR_BAD_PARAMETER).
  * - Bytes sent from a host buffer (VCM_SetObject, VCM_SetVariable, VCM_SetProcessInput,
  *   VCM_SetProcessInputImage, VCM_SendCANFrame) are refused before anything is sent: a count of 0
- *   with ZUNAPCMD_ERROR_BAD_PARAMETER, a null buffer with ZUNAPCMD_ERROR_NULL_POINTER. A number
+ *   with ZUNAPCMD_ERROR_BAD_PARAMETER (but for VCM_SendCANFrame, whose frame may carry no data),
+ *   a null buffer of a count above 0 with ZUNAPCMD_ERROR_NULL_POINTER. A number
  *   beyond what its field carries (a CAN frame's length or COB-ID, an NMT service's specifier or
  *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
  * - A handle that is not open (never opened, or closed already) fails with
@@ -120,6 +121,7 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_PORT_IN_USE 0x2000000Au       /* "Port is already in use": another program holds the port */
 #define ZUNAPCMD_ERROR_CONNECTION_LOST 0x2000000Bu   /* "Connection to the device is lost": every call on the handle until it is opened again */
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
+#define ZUNAPCMD_ERROR_WRONG_DEVICE_STATE 0x08000022u /* "Wrong Device State" (also an SDO abort): a wait met a fault with no code to read */
 
 /* Device states of VCM_SetState and VCM_GetState. */
 #define ZUNAPCMD_STATE_DISABLED 0
@@ -231,9 +233,11 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxSt
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
-/* While no communication is open these fail with the code untouched. */
+/* While no communication is open these fail with the code untouched; on a communication of
+   another protocol stack ("TARLO SERIAL V2") with ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED. */
 
-/* Sends a CAN frame of Length bytes (1 to 8) with the 11-bit identifier CobID (up to 0x7FF). */
+/* Sends a CAN frame of Length bytes (0 to 8) with the 11-bit identifier CobID (up to 0x7FF); with
+   0 (a SYNC on 0x080, say) pData may be null. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SendCANFrame(HANDLE hCommunication, WORD CobID, WORD Length, const void* pData, DWORD* pErrorCode);
 /* Sends a remote request for CobID (up to 0x7FF) and copies at most Length bytes (up to 8) of the
    answer to pData, which must be there unless Length is 0. */
@@ -274,9 +278,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcSettings(HANDLE hDevice, BYTE* pNodeId
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseDrive(HANDLE hDevice, DWORD* pErrorCode);
 /* Closes a PLC handle, as VCM_CloseDrive does. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClosePlc(HANDLE hDevice, DWORD* pErrorCode);
-/* Both close every drive and every PLC. Leave the code untouched on success. */
+/* Both close every drive and every PLC. Leave the code untouched on success. Call one of them:
+   the other, called after it, finds nothing open and fails with ZUNAPCMD_ERROR_INTERNAL. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllDrives(DWORD* pErrorCode);
-/* The same as VCM_CloseAllDrives. */
+/* The same as VCM_CloseAllDrives, drives included: calling both, the second fails. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllPlc(DWORD* pErrorCode);
 /* The drives VCM_OpenDrive takes ("ZUNA2"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriveDeviceNameSelection(BOOL StartOfSelection, char* pDeviceNameSel, WORD MaxStrSize, BOOL* pEndOfSelection, DWORD* pErrorCode);
@@ -421,7 +426,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* 
  * gateway that they replace, unless another drive, PLC or gateway still runs over it.
  *
  * DialogMode: 0 shows the search's progress, 1 shows it and a box with the result at its end, 2
- * runs unseen and shows only the result box, any other value runs unseen without the box. */
+ * runs unseen and shows only the result box, any other value runs unseen without the box. Exit
+ * in the progress dialog ends the search once the setting under way has been tried: unless that
+ * one answered, the search fails as one that found nothing: ZUNAPCMD_ERROR_NO_SETTINGS_FOUND,
+ * and "No communication setting found!" in the result box of modes 1 and 2. */
 
 /* Searches device, protocol stack, interface, port and baud rate, starting from the communication
    and the device that the handle variables hold (0: none); writes the four names and both
@@ -535,7 +543,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEnableState(HANDLE hDevice, DWORD* pError
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDisableState(HANDLE hDevice, DWORD* pErrorCode);
 /* A quick stop; only a drive in operation enabled is sent it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pErrorCode);
-/* Resets a fault (controlword fault reset). */
+/* Resets a fault (controlword fault reset) and empties the drive's error history (0x1003:00 := 0):
+   read the history first (VCM_GetNbOfDeviceErrors, VCM_GetDeviceErrorCode) to log the cause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
 /* Whether the drive is in operation enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEnableState(HANDLE hDevice, BOOL* pIsEnabled, DWORD* pErrorCode);
@@ -701,16 +710,23 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WO
 /* The values that VCM_SetStepDirectionParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
 /* Reads the movement state until the target is reached or Timeout ms have passed
-   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). */
+   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). A read that finds the
+   drive in fault (statusword bit 3, from the same read as the target bit) ends the wait with
+   FALSE, whatever the target bit shows, and the code of the fault: the drive's own error code,
+   the low 16 bits of the newest entry of its error history as VCM_GetDeviceErrorCode(hDevice, 1,
+   ...) reads it (VCM_GetErrorInfo names it, such as 0x8611 "Following Error"), or
+   ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error
-   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). */
+   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in fault
+   ends it as it ends VCM_WaitForTargetReached, before the homing bits count. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Makes the current position HomePosition by homing on it. The drive must be enabled (else FALSE
    with code 0). It switches to homing mode unless the drive is in it, writes HomePosition as the
    home position (0x2081:00, as VCM_SetHomingParameter does), starts homing method 35 (the current
-   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained and sets the mode it found
-   back. A failure after the switch leaves the drive in homing mode. */
+   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained (a fault then fails it
+   with the code of VCM_WaitForHomingAttained) and sets the mode it found back. A failure after
+   the switch leaves the drive in homing mode. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
 
 /* ---- Inputs, outputs, position compare and marker ------------------------------------------- */
@@ -801,7 +817,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* ---- Object access, version and device errors ----------------------------------------------- */
 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
-   than the device returned. */
+   than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
+   object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
+   by one abort); from 5 bytes on it takes segments until the buffer is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data

@@ -9,6 +9,7 @@
 #include "commands/Command_VCS_Drive2.h"
 #include "commands/Command_VCS_InputsOutputs.h"
 #include "commands/Command_VCS_Plc2.h"
+#include "core/ErrorCodes.h"
 #include "platform/Clock.h"
 #include "platform/ClockOverride.h"
 
@@ -29,9 +30,39 @@ CClockOverride s_waitClock;
 // Sets the drive's home position, the step of a homing that defines the position; no export
 // of its own.
 using CommandIds::Vcs::k_DefinePosition;
+using CommandIds::Vcs::k_GetHomingState;
+using CommandIds::Vcs::k_GetMovementState;
+using CommandIds::Vcs::k_HomingStateFaultReturn;
+using CommandIds::Vcs::k_MovementStateFaultReturn;
+// A fault whose code the drive's error history does not give: "Wrong Device State".
+constexpr DWORD kFaultWithoutItsCode = k_Error_SdoWrongDeviceState;
+// The CiA 301 error code of an entry of the error history; the upper half is the drive's own.
+constexpr DWORD kErrorHistoryCodeMask = 0xFFFF;
 // CiA 402: homing on the current position.
 constexpr int8_t kHomingOnCurrentPosition = 35;
 constexpr DWORD kDefinePositionHomingTimeoutMs = 100;
+
+// A state read of the waits: the export's command with the return parameter of the fault bit
+// added, so that the read that shows the target or the homing shows a fault too. Before each
+// read it is brought back to the state it was built in, as the exports' commands are.
+class CStateRead
+{
+public:
+    CStateRead(DWORD commandId, int faultReturn) : m_command(commandId), m_pristine(commandId)
+    {
+        m_command.AddReturnParameterEx(faultReturn, "inFault", ODT_BOOLEAN, FALSE);
+        m_pristine.AddReturnParameterEx(faultReturn, "inFault", ODT_BOOLEAN, FALSE);
+    }
+    CCommandRoot& Fresh()
+    {
+        m_command.RestoreFrom(m_pristine);
+        return m_command;
+    }
+
+private:
+    CCommand_VCS_Drive2 m_command;
+    CCommand_VCS_Drive2 m_pristine;
+};
 } // namespace
 
 BOOL CWinDevices::SetState(HANDLE hDevice, WORD state, DWORD* pErrorCode)
@@ -87,14 +118,15 @@ BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pEr
 {
     if (!CurrentModel())
         return FALSE;
+    CStateRead read(k_GetMovementState, k_MovementStateFaultReturn);
     const DWORD start = s_waitClock.Get().TickCount();
     DWORD elapsed = 0;
     BOOL targetReached = FALSE;
     BOOL result = FALSE;
     bool lastReadFailed = false;
-    // A failed read does not end the wait: only the target or the time does. No pause: each
-    // read is a whole exchange with the drive. The elapsed time is a 32-bit difference, right
-    // across the tick's wrap.
+    // A failed read does not end the wait: only the target, a fault or the time does. No pause:
+    // each read is a whole exchange with the drive. The elapsed time is a 32-bit difference,
+    // right across the tick's wrap.
     while (!targetReached)
     {
         if (elapsed >= timeout)
@@ -103,8 +135,13 @@ BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pEr
                 WriteErrorCode(pErrorCode, k_Error_TimeoutExecutingCommand);
             return FALSE;
         }
-        result = GetMovementState(hDevice, &targetReached, pErrorCode);
+        BOOL inFault = FALSE;
+        result = RunDeviceCommand(read.Fresh(), hDevice, pErrorCode,
+                                  {Out<0, 4>(&targetReached), Out<k_MovementStateFaultReturn, 4>(&inFault)});
         lastReadFailed = !result;
+        // What the target bit shows in a fault says nothing of the target.
+        if (result && inFault)
+            return FailWithFault(hDevice, pErrorCode);
         elapsed = s_waitClock.Get().TickCount() - start;
     }
     return result;
@@ -114,15 +151,21 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
 {
     if (!CurrentModel())
         return FALSE;
+    CStateRead read(k_GetHomingState, k_HomingStateFaultReturn);
     const DWORD start = s_waitClock.Get().TickCount();
     // At least one read, also with no time at all.
     for (;;)
     {
         BOOL attained = FALSE;
         BOOL homingError = FALSE;
-        if (!GetHomingState(hDevice, &attained, &homingError, pErrorCode))
+        BOOL inFault = FALSE;
+        if (!RunDeviceCommand(read.Fresh(), hDevice, pErrorCode,
+                              {Out<0, 4>(&attained), Out<1, 4>(&homingError),
+                               Out<k_HomingStateFaultReturn, 4>(&inFault)}))
             return FALSE;
         const bool timedOut = s_waitClock.Get().TickCount() - start > timeout;
+        if (inFault)
+            return FailWithFault(hDevice, pErrorCode);
         if (attained)
             return TRUE;
         if (homingError || timedOut)
@@ -131,6 +174,20 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
             return FALSE;
         }
     }
+}
+
+BOOL CWinDevices::FailWithFault(HANDLE hDevice, DWORD* pErrorCode)
+{
+    // The reads' own codes are not the wait's.
+    DWORD readCode = k_Error_NoError;
+    BYTE count = 0;
+    DWORD entry = 0;
+    DWORD code = kFaultWithoutItsCode;
+    if (GetNbOfDeviceErrors(hDevice, &count, &readCode) && count > 0 &&
+        GetDeviceErrorCode(hDevice, 1, &entry, &readCode) && (entry & kErrorHistoryCodeMask) != 0)
+        code = entry & kErrorHistoryCodeMask;
+    WriteErrorCode(pErrorCode, code);
+    return FALSE;
 }
 
 BOOL CWinDevices::DefinePosition(HANDLE hDevice, LONG homePosition, DWORD* pErrorCode)

@@ -25,6 +25,8 @@ constexpr DWORD kSendNmtService = 16;
 constexpr DWORD kSendCanFrame = 32;
 constexpr DWORD kRequestCanFrame = 33;
 using CommandIds::Ps::k_ReadCanFrame;
+// The stack that carries CAN frames and NMT services.
+const char kCanOpenStack[] = "CANopen";
 // The node id that a service for one node carries to a gateway below the communication.
 constexpr BYTE kNmtRemoteNodeId = 127;
 // What a standard CAN frame and an NMT service carry.
@@ -386,14 +388,27 @@ BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunica
     return RunCommandFrame(
         command, arguments,
         [&](CCommandRoot& c) {
+            BOOL result = FALSE;
             if (!pLayerParameters)
-                return model->ExecuteCommand(&c, hCommunication, nullptr);
-            // The layer parameters of this one execution.
-            CLayerParameterStack previous;
-            c.GetLayerParameterStack(&previous);
-            c.SetLayerParameterStack(pLayerParameters);
-            const BOOL result = model->ExecuteCommand(&c, hCommunication, nullptr);
-            c.SetLayerParameterStack(&previous);
+                result = model->ExecuteCommand(&c, hCommunication, nullptr);
+            else
+            {
+                // The layer parameters of this one execution.
+                CLayerParameterStack previous;
+                c.GetLayerParameterStack(&previous);
+                c.SetLayerParameterStack(pLayerParameters);
+                result = model->ExecuteCommand(&c, hCommunication, nullptr);
+                c.SetLayerParameterStack(&previous);
+            }
+            // A stack of another kind passes the command over without a word.
+            std::string stack;
+            if (!result && c.GetStatus() == COMMAND_IDLE &&
+                model->GetProtocolStackName(hCommunication, &stack, nullptr) && stack != kCanOpenStack)
+            {
+                CErrorInfo notSupported;
+                notSupported.SetErrorCode(k_Error_FunctionNotSupported);
+                c.SetStatus(FALSE, &notSupported);
+            }
             return result;
         },
         pErrorCode);
@@ -402,9 +417,10 @@ BOOL CWinCommunication::ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunica
 BOOL CWinCommunication::SendCANFrame(HANDLE hCommunication, WORD cobId, WORD length, const void* pData,
                                      DWORD* pErrorCode)
 {
+    // A frame of no data (a SYNC) needs no buffer.
     return ExecuteCanOpenCommand(kSendCanFrame, hCommunication, pErrorCode,
                                  {InAtMost(cobId, kLargestStandardCobId), InAtMost(length, kLargestFrameLength),
-                                  InBytes(pData, length)});
+                                  InBytesOrNone(pData, length)});
 }
 
 BOOL CWinCommunication::RequestCANFrame(HANDLE hCommunication, WORD cobId, WORD length, void* pData,

@@ -81,6 +81,16 @@ BOOL CWinDevices::Execute(CCommunicationModelDevice& model, CCommandRoot& comman
     return model.ExecuteCommand(&command, hDevice, nullptr);
 }
 
+BOOL CWinDevices::RunDeviceCommand(CCommandRoot& command, HANDLE hDevice, DWORD* pErrorCode,
+                                   std::initializer_list<SCommandArgument> arguments)
+{
+    const std::shared_ptr<CCommunicationModelDevice> model = CurrentModel();
+    if (!model)
+        return FALSE;
+    return RunCommandFrame(
+        command, arguments, [&](CCommandRoot& c) { return Execute(*model, c, hDevice); }, pErrorCode);
+}
+
 BOOL CWinDevices::GetDeviceCommunicationHandle(HANDLE hDevice, HANDLE* pHandle, DWORD* pErrorCode)
 {
     if (!pHandle)

@@ -112,6 +112,9 @@ public:
     BOOL ExecuteDeviceCommand(DWORD commandId, HANDLE hDevice, DWORD* pErrorCode,
                               std::initializer_list<SCommandArgument> arguments,
                               ECodeCopy codeCopy = ECodeCopy::CodeLast);
+    // The same frame on a command the caller built and keeps.
+    BOOL RunDeviceCommand(CCommandRoot& command, HANDLE hDevice, DWORD* pErrorCode,
+                          std::initializer_list<SCommandArgument> arguments);
 
     // ---- The model; GetModel, CurrentModel and the release rule are the base's
     BOOL EnsureDeviceModel() { return EnsureModel(); }
@@ -120,6 +123,9 @@ public:
 
 private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
+    // A wait met the drive in fault: FALSE, with the drive's error code (the newest entry of its
+    // error history, low 16 bits) or, when that cannot be read, the fixed code of the header.
+    BOOL FailWithFault(HANDLE hDevice, DWORD* pErrorCode);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
     // The two models a search runs over, shared for the call and handed to the search manager;

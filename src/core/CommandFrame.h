@@ -20,7 +20,8 @@
 //
 // Arguments are checked before anything is set or sent, in their order: a value above the
 // limit of InAtMost and bytes to send (InBytes) of count 0 are refused with 0x1000000C, a null
-// text, null bytes to send and a null buffer of OutBytesRequired with a count with 0x10000002.
+// text, null bytes to send and a null buffer of InBytesOrNone and OutBytesRequired with a count
+// with 0x10000002.
 // A bad argument never becomes another command: a count of 0 sends no empty write, null bytes
 // no zeros, and a value that its parameter would cut no other value.
 
@@ -85,6 +86,12 @@ SCommandArgument In(const T& value)
 inline SCommandArgument InBytes(const void* pData, DWORD size)
 {
     return {false, pData, nullptr, size, -1, true, false, 0, -1, true};
+}
+// Bytes to send of which there may be none (a CAN frame's): from a buffer that must be there
+// unless size is 0.
+inline SCommandArgument InBytesOrNone(const void* pData, DWORD size)
+{
+    return {false, pData, nullptr, size, -1, size != 0};
 }
 // A value that goes no higher than limit (the widest its parameter or the protocol carries).
 template <class T>

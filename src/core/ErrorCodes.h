@@ -129,10 +129,13 @@ constexpr DWORD k_Error_SdoValueRange = 0x06090030;
 constexpr DWORD k_Error_SdoValueTooHigh = 0x06090031;
 constexpr DWORD k_Error_SdoValueTooLow = 0x06090032;
 constexpr DWORD k_Error_SdoMaxLessThanMin = 0x06090036;
+constexpr DWORD k_Error_SdoResourceNotAvailable = 0x060A0023;
 constexpr DWORD k_Error_SdoGeneral = 0x08000000;
 constexpr DWORD k_Error_SdoTransferOrStore = 0x08000020;
 constexpr DWORD k_Error_SdoLocalControl = 0x08000021;
 constexpr DWORD k_Error_SdoWrongDeviceState = 0x08000022;
+constexpr DWORD k_Error_SdoNoObjectDictionary = 0x08000023;
+constexpr DWORD k_Error_SdoNoDataAvailable = 0x08000024;
 
 // Network and node addressing.
 constexpr DWORD k_Error_NetworkIdUnknown = 0x0A000001;

@@ -129,10 +129,13 @@ constexpr ErrorTextRow k_SdoAbortErrors[] = {
     {k_Error_SdoValueTooHigh, "Value is too high"},
     {k_Error_SdoValueTooLow, "Value is too low"},
     {k_Error_SdoMaxLessThanMin, "Max. Value is less than min. Value"},
+    {k_Error_SdoResourceNotAvailable, "Resource not available: SDO connection"},
     {k_Error_SdoGeneral, "General Error"},
     {k_Error_SdoTransferOrStore, "Error transfering or storing data"},
     {k_Error_SdoLocalControl, "Error Local Control"},
     {k_Error_SdoWrongDeviceState, "Wrong Device State"},
+    {k_Error_SdoNoObjectDictionary, "Object dictionary generation failed or no object dictionary present"},
+    {k_Error_SdoNoDataAvailable, "No data available"},
     {k_Error_NetworkIdUnknown, "Network Id is unknown"},
     {k_Error_NodeIdUnknown, "Node Id is unknown"},
 };

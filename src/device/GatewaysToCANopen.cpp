@@ -309,11 +309,11 @@ BOOL CGatewayDCStoCANopen::CountUploaded(const Call& call, BYTE node, SegmentAns
 }
 
 BOOL CGatewayDCStoCANopen::AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex,
-                                        DWORD abortCode, CErrorInfo* pError)
+                                        DWORD abortCode, CErrorInfo* pError, DWORD errorCode)
 {
     CErrorInfo abortError;
     AbortTransfer(call, node, index, subIndex, abortCode, &abortError);
-    return Raise(k_Error_Internal, pError);
+    return Raise(errorCode, pError);
 }
 
 BOOL CGatewayDCStoCANopen::Raise(DWORD errorCode, CErrorInfo* pError)
@@ -369,9 +369,10 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& la
     DWORD errorCode = answer.abortCode;
     if(result && !answer.expeditedTransfer)
     {
-        // A segmented answer cannot be read here: the node's transfer is ended.
+        // A segmented answer is of an object longer than the read's four bytes: the node's
+        // transfer is ended, and the read fails as one into too small a buffer.
         result = AbortAndFail(call, target.node, target.index, target.subIndex,
-                              layout.readAbortCode, &error);
+                              layout.readAbortCode, &error, k_Error_BufferTooSmall);
         errorCode = layout.readAbortCode;
     }
     SetReturnOctets(c, 1, answer.data, layout.readSizeIndicated ? ExpeditedLength(answer) : 4u);

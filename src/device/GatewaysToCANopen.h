@@ -122,9 +122,9 @@ protected:
     // fails with that code, which *pAnswer then carries as its abort code.
     BOOL CountUploaded(const Call& call, BYTE node, SegmentAnswer* pAnswer, CErrorInfo* pError);
     // Ends the node's transfer with an abort request (a failure of the request itself is not
-    // reported) and raises "Internal Error": FALSE.
+    // reported) and raises the error, "Internal Error" unless told: FALSE.
     BOOL AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex, DWORD abortCode,
-                      CErrorInfo* pError);
+                      CErrorInfo* pError, DWORD errorCode = k_Error_Internal);
     // Raises one of the gateway's own errors (with its producer) into the record; FALSE.
     BOOL Raise(DWORD errorCode, CErrorInfo* pError);
     // Sets the device command's status from the result and the record; returns the result.

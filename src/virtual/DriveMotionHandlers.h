@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "commands/CommandIds.h"
 #include "virtual/DeviceObjectAccess.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
 #include "virtual/DriveIoHandlers.h"
@@ -67,9 +68,13 @@ BOOL RunStatusBits(const SStatusBits& row, CDeviceObjectAccess& access, CCommand
                    const SDeviceCall& call);
 
 // "GetHomingState": homing attained (bit 12), homing error (bit 13) of the statusword.
-inline constexpr SStatusBits k_HomingState{0x6041, 0x00, {0x1000, 0x2000}};
-// "GetMovementState": target reached (bit 10).
-inline constexpr SStatusBits k_MovementState{0x6041, 0x00, {0x0400}};
+// "GetMovementState": target reached (bit 10). Both with the fault bit (bit 3) after them, for
+// the return parameter that the drive's waits add (commands/CommandIds.h).
+inline constexpr WORD k_StatuswordFault = 0x0008;
+inline constexpr SStatusBits k_HomingState{0x6041, 0x00, {0x1000, 0x2000, k_StatuswordFault}};
+inline constexpr SStatusBits k_MovementState{0x6041, 0x00, {0x0400, k_StatuswordFault}};
+static_assert(k_HomingState.bits[CommandIds::Vcs::k_HomingStateFaultReturn] == k_StatuswordFault);
+static_assert(k_MovementState.bits[CommandIds::Vcs::k_MovementStateFaultReturn] == k_StatuswordFault);
 // "GetIpmStatus": trajectory running, then the warnings and errors of underflow, overflow,
 // velocity and acceleration.
 inline constexpr SStatusBits k_IpmStatus{

@@ -3,10 +3,11 @@
 // bytes and segmented above (segments of at most 59 bytes when writing, later ones no larger
 // than what the device took of the one before), the abort flag looked at between segments, and
 // a transfer that ends before the device's last segment concluded with
-// "AbortSegmentedTransfer", so that no lock of the layers below stays with the thread. A device
-// that takes more than it was sent, or whose segment moves nothing yet does not end the
-// transfer, gets an abort and 0x51000001. Counts are of the bytes stored in or taken from the
-// caller's buffer. The segments run through the loop of every family (CSegmentedTransfer).
+// "AbortSegmentedTransfer" (but one that an abort ended), so that no lock of the layers below
+// stays with the thread. A device that takes more than it was sent, or whose segment moves
+// nothing yet does not end the transfer, gets an abort and 0x51000001. Counts are of the bytes
+// stored in or taken from the caller's buffer. The segments run through the loop of every
+// family (CSegmentedTransfer).
 //
 // The two families' device commands of this transfer have the same parameters; each middle
 // class keeps its own (of its command class, with its ids), which this object runs on the

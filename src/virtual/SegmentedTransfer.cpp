@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ErrorCodes.h"
+#include "core/ErrorInfo.h"
 #include "core/Gateway.h"
 #include "virtual/DeviceObjectAccess.h"
 
@@ -62,10 +63,16 @@ BOOL CSegmentedTransfer::Read(BYTE* pBuffer, DWORD length, DWORD* pCount, CError
         if (AbortedBetweenSegments(pErrorInfo))
             return FALSE;
         SReadSegment segment;
-        result = ReadSegment(toggle, pBuffer + total, remaining, &segment, pErrorInfo);
+        CErrorInfo segmentError;
+        result = ReadSegment(toggle, pBuffer + total, remaining, &segment, &segmentError);
+        if (pErrorInfo)
+            *pErrorInfo = segmentError;
         // What a failed segment answers is not the device's word on the transfer.
         if (!result)
+        {
+            last = !MayStillBeOpen(segmentError);
             break;
+        }
         if (segment.announced == 0 && !segment.last)
         {
             // No progress and no end: the loop would never finish.
@@ -80,7 +87,7 @@ BOOL CSegmentedTransfer::Read(BYTE* pBuffer, DWORD length, DWORD* pCount, CError
                         : remaining - segment.stored;
         toggle ^= 1;
     }
-    // A full buffer (still success) or a failure before the device's last segment.
+    // A full buffer (still success) or a failure that may have left the device's transfer open.
     if (!last)
         Conclude();
     if (pCount)
@@ -102,9 +109,15 @@ BOOL CSegmentedTransfer::Write(const BYTE* pData, DWORD length, DWORD* pCount,
             return FALSE;
         const BOOL last = total + offered == length;
         DWORD taken = 0;
-        result = WriteSegment(toggle, last, pData + total, offered, &taken, pErrorInfo);
+        CErrorInfo segmentError;
+        result = WriteSegment(toggle, last, pData + total, offered, &taken, &segmentError);
+        if (pErrorInfo)
+            *pErrorInfo = segmentError;
         if (!result)
+        {
+            concluded = !MayStillBeOpen(segmentError);
             break;
+        }
         if (taken == 0 || taken > offered)
         {
             // Taking nothing never ends; taking more than was sent would move past the data.
@@ -122,6 +135,12 @@ BOOL CSegmentedTransfer::Write(const BYTE* pData, DWORD length, DWORD* pCount,
     if (pCount)
         *pCount = total;
     return result;
+}
+
+bool CSegmentedTransfer::MayStillBeOpen(const CErrorInfo& segmentError)
+{
+    const DWORD code = segmentError.GetErrorCode();
+    return code == k_Error_NoError || IsCommunicationFailure(code);
 }
 
 void CSegmentedTransfer::Conclude()

@@ -3,8 +3,9 @@
 // caller's buffer until the device's last one or a full buffer, writing them, the abort flag
 // looked at between segments, and the conclusion ("AbortSegmentedTransfer") of a transfer that
 // ends before the device's last segment, so that no lock of the layers below stays with the
-// thread. A device whose segment moves nothing yet does not end the transfer, or that takes more
-// than it was sent, gets an abort and 0x51000001.
+// thread, unless an answered failure has ended it already. A device whose segment moves nothing
+// yet does not end the transfer, or that takes more than it was sent, gets an abort and
+// 0x51000001.
 //
 // What a family differs in is its codec, a class derived from this one for one transfer of one
 // object: how a segment goes to and comes from its device command (the control byte's layout,
@@ -72,6 +73,11 @@ public:
 
     // A transfer that ends before the device's last segment is told so at the device.
     void Conclude();
+    // Whether the device may still hold the transfer open after a segment that failed so: when
+    // no answer came through (or the failure names no cause). An answered failure has ended it
+    // there: the device's abort, or the one the layers below sent on an answer that broke the
+    // transfer; an abort is not answered with another.
+    static bool MayStillBeOpen(const CErrorInfo& segmentError);
     // The device broke the transfer's rules: concluded with the rules' code, then 0x51000001.
     BOOL Fail(CErrorInfo* pErrorInfo);
     // Between segments: with the abort flag set and the abort accepted below, 0x1000000D.

@@ -75,9 +75,9 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
          ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"SendCANFrame, CobID 0xFFFF", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0xFFFF, 1, data, c); },
          ZUNAPCMD_ERROR_BAD_PARAMETER},
-        {"SendCANFrame, 0 bytes", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x181, 0, data, c); },
-         ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"SendCANFrame, null data", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x181, 3, nullptr, c); },
+         ZUNAPCMD_ERROR_NULL_POINTER},
+        {"SendCANFrame, null data of 1 byte", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x080, 1, nullptr, c); },
          ZUNAPCMD_ERROR_NULL_POINTER},
         {"RequestCANFrame, CobID 0x800", [&](DWORD* c) { return VCM_RequestCANFrame(hCan, 0x800, 1, buffer, c); },
          ZUNAPCMD_ERROR_BAD_PARAMETER},
@@ -133,13 +133,34 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
     }
     EXPECT_TRUE(drive.Objects().Journal().empty()) << "nothing reached the drive";
 
-    // The largest frame of the largest identifier goes out as it is.
-    DWORD code = kUntouched;
-    ASSERT_TRUE(VCM_SendCANFrame(hCan, 0x7FF, 8, data, &code)) << std::hex << code;
-    const auto frames = TakeSentFrames();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].id, 0x7FFu);
-    EXPECT_EQ(Data(frames[0]), Bytes(data, data + 8));
+    // The edges beside them go out as they are: the largest frame of the largest identifier, and
+    // frames of no data (a SYNC), whose buffer may then be null.
+    const struct
+    {
+        const char* what;
+        std::function<BOOL(DWORD*)> call;
+        WORD id;
+        Bytes data;
+    } edges[] = {
+        {"SendCANFrame, 0x7FF, 8 bytes", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x7FF, 8, data, c); }, 0x7FF,
+         Bytes(data, data + 8)},
+        {"SendCANFrame, a SYNC of 0 bytes, null data",
+         [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x080, 0, nullptr, c); }, 0x080, {}},
+        {"SendCANFrame, 0 bytes of a buffer", [&](DWORD* c) { return VCM_SendCANFrame(hCan, 0x181, 0, data, c); },
+         0x181, {}},
+    };
+    for (const auto& edge : edges)
+    {
+        SCOPED_TRACE(edge.what);
+        DWORD code = kUntouched;
+        ASSERT_TRUE(edge.call(&code)) << std::hex << code;
+        EXPECT_EQ(code, 0u);
+        const auto frames = TakeSentFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].id, edge.id);
+        EXPECT_FALSE(frames[0].rtr);
+        EXPECT_EQ(Data(frames[0]), edge.data);
+    }
 }
 
 // Failures that gave no code, or one that named another cause. The rows with code 0 are those

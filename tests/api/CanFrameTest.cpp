@@ -1,9 +1,10 @@
 // Raw CAN frames and NMT services through the exports, checked against the frames on the
 // simulated bus.
 
+#include <functional>
 #include <vector>
 
-#include "ApiWorld.h"
+#include "DriveWorld.h"
 
 namespace
 {
@@ -101,9 +102,40 @@ TEST_F(CanFrameTest, ANullBufferForBytesIsRefusedWithNothingSent)
     EXPECT_FALSE(VCM_RequestCANFrame(hCan, 0x701, 1, nullptr, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
     EXPECT_TRUE(TakeSentFrames().empty());
-    // No bytes need no buffer: what becomes of the empty frame is the stack's affair.
+    // No bytes need no buffer (the frame of no data: ArgumentRefusalTest).
     VCM_SendCANFrame(hCan, 0x124, 0, nullptr, &code);
     EXPECT_NE(code, ZUNAPCMD_ERROR_NULL_POINTER);
+}
+
+// A communication of the serial stack carries no CAN frames or NMT services: each of these
+// fails as a function it does not have, and nothing reaches its line.
+using SerialCommunicationCanFrameTest = apitest::PlcApiTest;
+
+TEST_F(SerialCommunicationCanFrameTest, CanFramesAndNmtServicesAreNotSupported)
+{
+    const BYTE data[2] = {1, 2};
+    BYTE answer[8] = {};
+    const struct
+    {
+        const char* what;
+        std::function<BOOL(DWORD*)> call;
+    } calls[] = {
+        {"SendCANFrame", [&](DWORD* c) { return VCM_SendCANFrame(hSerial, 0x181, 2, data, c); }},
+        {"SendCANFrame of no data", [&](DWORD* c) { return VCM_SendCANFrame(hSerial, 0x080, 0, nullptr, c); }},
+        {"RequestCANFrame", [&](DWORD* c) { return VCM_RequestCANFrame(hSerial, 0x701, 1, answer, c); }},
+        {"ReadCANFrame", [&](DWORD* c) { return VCM_ReadCANFrame(hSerial, 0x181, 8, answer, 10, c); }},
+        {"SendNMTService", [&](DWORD* c) { return VCM_SendNMTService(hSerial, 1, c); }},
+        {"SendNMTServiceEx", [&](DWORD* c) { return VCM_SendNMTServiceEx(hSerial, 1, 1, c); }},
+    };
+    const size_t requests = LineRequests();
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.what);
+        DWORD code = kUntouched;
+        EXPECT_FALSE(call.call(&code));
+        EXPECT_EQ(code, ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED) << std::hex << code;
+    }
+    EXPECT_EQ(LineRequests(), requests);
 }
 
 TEST_F(CanFrameTest, AnUnknownHandleFailsInTheLayer)

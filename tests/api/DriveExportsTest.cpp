@@ -46,6 +46,12 @@ struct SManualClock
     ~SManualClock() { clock.SetManual(false); }
 };
 
+std::string ErrorText(DWORD code)
+{
+    char text[128] = "";
+    return VCM_GetErrorInfo(code, text, sizeof text) ? text : "(none)";
+}
+
 TEST_F(DriveApiTest, HomingParametersGoOutEachToItsObjectAndComeBack)
 {
     DWORD code = kUntouched;
@@ -371,6 +377,82 @@ TEST_F(DriveApiTest, TheHomingWaitEndsAtTheFirstHomingError)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_HOMING);
     EXPECT_EQ(Journaled(), Accesses(1, Rd(0x6041, 0))) << "the error shows at the first read";
     EXPECT_LT(TickCount() - start, 2000u) << "without waiting for the time-out";
+}
+
+// A fault during a move ends the wait at the read that shows it, with the drive's own code: the
+// move cannot end, the world's clock standing still.
+TEST_F(DriveApiTest, AFaultDuringAMoveFailsTheTargetWaitWithTheDrivesCode)
+{
+    const SManualClock manual;
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_MoveToPosition(hDrive, 20000, TRUE, TRUE, &code)) << std::hex << code;
+    // The drive faults once it has answered two of the wait's reads.
+    node->AfterFrames(2, [this] { drive.InjectFault(0x8611); });
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 5000, &code));
+    EXPECT_EQ(code, 0x8611u) << std::hex << code;
+    EXPECT_EQ(ErrorText(code), "Following Error");
+    EXPECT_EQ(drive.State(), zsim::Cia402State::Fault);
+}
+
+// A drive in fault fails the wait at the first read, whatever its target bit shows (it stands
+// still): with the newest entry of its error history, or "Wrong Device State" when the history
+// gives none. The fault bit comes with that read; the history's reads are all the wait adds.
+TEST_F(DriveApiTest, ADriveInFaultFailsTheTargetWaitWithTheCodeOfItsFault)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> history;
+        DWORD code;
+        Accesses reads;
+    } cases[] = {
+        {"the newest entry", [] {}, 0x2310, {Rd(0x6041, 0), Rd(0x1003, 0), Rd(0x1003, 1)}},
+        {"a history that says it is empty", [this] { drive.Objects().SetUnsigned(0x1003, 0, 0); },
+         ZUNAPCMD_ERROR_WRONG_DEVICE_STATE, {Rd(0x6041, 0), Rd(0x1003, 0)}},
+        {"a history that cannot be read", [this] { drive.Objects().FailNext(0x1003, 0, 0x06060000); },
+         ZUNAPCMD_ERROR_WRONG_DEVICE_STATE, {Rd(0x6041, 0), Rd(0x1003, 0)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        drive.InjectFault(0x2310);
+        c.history();
+        drive.Objects().ClearJournal();
+        DWORD code = kUntouched;
+        EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 5000, &code));
+        EXPECT_EQ(code, c.code) << std::hex << code;
+        EXPECT_NE(ErrorText(code), "Unknown Error");
+        EXPECT_EQ(Journaled(), c.reads);
+    }
+}
+
+// The homing wait and the homing of VCM_DefinePosition end as the target wait does when the
+// drive faults while homing. The world's clock stands still: no homing ends but by the fault.
+TEST_F(DriveApiTest, AFaultWhileHomingFailsTheHomingWaitWithTheDrivesCode)
+{
+    const SManualClock manual;
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    DWORD code = kUntouched;
+    ASSERT_TRUE(VCM_ActivateHomingMode(hDrive, &code)) << std::hex << code;
+    ASSERT_TRUE(VCM_FindHome(hDrive, 35, &code)) << std::hex << code;
+    // A negative limit switch, once the drive has answered the first of the wait's reads.
+    node->AfterFrames(1, [this] { drive.InjectFault(0xFF06); });
+    EXPECT_FALSE(VCM_WaitForHomingAttained(hDrive, 5000, &code));
+    EXPECT_EQ(code, 0xFF06u) << std::hex << code;
+    EXPECT_EQ(ErrorText(code), "Negative Limit Switch Error");
+
+    // VCM_DefinePosition from profile position mode: the drive faults once homing has started,
+    // with its eighth answer (the start's controlword; the exchanges of
+    // DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode), before the homing wait.
+    ASSERT_TRUE(VCM_ClearFault(hDrive, &code)) << std::hex << code;
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    drive.Objects().SetUnsigned(0x6060, 0, 1);
+    drive.Objects().SetUnsigned(0x6061, 0, 1);
+    node->AfterFrames(8, [this] { drive.InjectFault(0x8611); });
+    EXPECT_FALSE(VCM_DefinePosition(hDrive, 1234, &code));
+    EXPECT_EQ(code, 0x8611u) << std::hex << code;
 }
 
 TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)

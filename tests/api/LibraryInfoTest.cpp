@@ -76,4 +76,29 @@ TEST(LibraryInfoTest, ErrorTextsFitTheirBufferOrAreNotCopied)
     }
     EXPECT_FALSE(VCM_GetDriverErrorInfo(0x10000001, nullptr, 64));
 }
+
+// The abort codes of CiA 301 that a device may send beyond the older ones, named by both texts
+// a host asks for: no data beyond a history's count, for one.
+TEST(LibraryInfoTest, TheLaterAbortCodesOfCiA301HaveTheirTexts)
+{
+    const struct
+    {
+        DWORD code;
+        const char* text;
+    } rows[] = {
+        {0x060A0023, "Resource not available: SDO connection"},
+        {0x08000023, "Object dictionary generation failed or no object dictionary present"},
+        {0x08000024, "No data available"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << row.code);
+        char driverText[128] = "";
+        char text[128] = "";
+        EXPECT_TRUE(VCM_GetDriverErrorInfo(row.code, driverText, sizeof driverText));
+        EXPECT_STREQ(driverText, row.text);
+        EXPECT_TRUE(VCM_GetErrorInfo(row.code, text, sizeof text));
+        EXPECT_STREQ(text, row.text);
+    }
+}
 } // namespace

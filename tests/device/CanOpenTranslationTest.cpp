@@ -197,10 +197,11 @@ TEST_F(CanOpenTranslation, AbortAnswersBecomeTheDeviceError)
     EXPECT_FALSE(Run(write, handle));
     EXPECT_EQ(ErrorOf(write), 0x06010002u);
 
-    // A large object cannot be read expedited: the node is told, the read fails.
+    // A large object cannot be read expedited: the node is told, the read fails as one into
+    // too small a buffer.
     CCommand_DCS_Zuna2 large = Zuna2(0x20010, 0x1008, 0);
     EXPECT_FALSE(Run(large, handle));
-    EXPECT_EQ(ErrorOf(large), k_Error_Internal);
+    EXPECT_EQ(ErrorOf(large), k_Error_BufferTooSmall);
     EXPECT_EQ(Returned<DWORD>(large, 0), 0x08000000u);
     EXPECT_EQ(Data(SentTo(0x601).back()), (Bytes{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x00, 0x08}));
     EXPECT_FALSE(m_pDrive->IsTransferOpen());
@@ -726,10 +727,11 @@ TEST_F(CanOpenTranslation, EachFamilyEndsAnObjectAnsweredOtherwiseByItsOwnRule)
         const HANDLE handle = Open(family.device);
         ASSERT_NE(handle, nullptr);
 
-        // 0x1008 is answered segmented: a read cannot take it, and the node's transfer ends.
+        // 0x1008 is answered segmented: a read cannot take it (its four bytes are too few), and
+        // the node's transfer ends.
         std::unique_ptr<CCommandRoot> pRead = family.read(0x1008);
         EXPECT_FALSE(Run(*pRead, handle));
-        EXPECT_EQ(ErrorOf(*pRead), k_Error_Internal);
+        EXPECT_EQ(ErrorOf(*pRead), k_Error_BufferTooSmall);
         EXPECT_EQ(Returned<DWORD>(*pRead, 0), family.readAbortCode);
         const DWORD code = family.readAbortCode;
         EXPECT_EQ(Data(SentTo(0x601).back()),

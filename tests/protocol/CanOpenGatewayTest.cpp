@@ -373,10 +373,19 @@ TEST_F(CanOpenGateway, NmtRawAndLssFrames)
     send.SetParameterData(2, ten.data(), 10);
     ASSERT_TRUE(Run(send));
     EXPECT_EQ(FrameBytes(Sent().back()), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // A frame of no data (a SYNC) goes out with DLC 0; an LSS frame is never one.
     CCommand_PS_CANopen empty(32);
-    empty.SetParameterData(0, &cobId, 4);
-    EXPECT_FALSE(Run(empty));
-    EXPECT_EQ(ErrorOf(empty), k_Error_Internal);
+    const DWORD sync = 0x080;
+    empty.SetParameterData(0, &sync, 4);
+    ASSERT_TRUE(Run(empty)) << std::hex << ErrorOf(empty);
+    EXPECT_EQ(Sent().back().id, sync);
+    EXPECT_FALSE(Sent().back().rtr);
+    EXPECT_TRUE(FrameBytes(Sent().back()).empty());
+    const size_t sent = Sent().size();
+    CCommand_PS_CANopen emptyLss(48);
+    EXPECT_FALSE(Run(emptyLss));
+    EXPECT_EQ(ErrorOf(emptyLss), k_Error_Internal);
+    EXPECT_EQ(Sent().size(), sent);
 
     // A remote request for the node's guarding answer.
     CCommand_PS_CANopen request(33);

@@ -275,7 +275,7 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
     case CommandIds::Ps::k_SendCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
-        return SendCanFrame(x, ReadParameter<DWORD>(pCommand, 0), 2);
+        return SendCanFrame(x, ReadParameter<DWORD>(pCommand, 0), 2, true);
     case CommandIds::Ps::k_RequestCanFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
@@ -292,7 +292,7 @@ BOOL CGatewayCANopenToI::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBas
     case CommandIds::Ps::k_SendLssFrame:
         if(!LockForCommand(pCommand))
             return FALSE;
-        return SendCanFrame(x, k_LssMasterCobId, 0);
+        return SendCanFrame(x, k_LssMasterCobId, 0, false);
     case CommandIds::Ps::k_ReadLssFrame: {
         if(!LockForCommand(pCommand))
             return FALSE;
@@ -480,13 +480,14 @@ BOOL CGatewayCANopenToI::SendNmtService(Exchange& x)
 }
 
 // A data frame of the command's data parameter; "length" is not used: the data's own size is the
-// DLC, and bytes after the eighth are not sent. The lock is taken by the caller.
-BOOL CGatewayCANopenToI::SendCanFrame(Exchange& x, DWORD cobId, int dataParameter)
+// DLC, and bytes after the eighth are not sent. A frame of no data (a SYNC) goes out where
+// mayBeEmpty says so; an LSS frame never is one. The lock is taken by the caller.
+BOOL CGatewayCANopenToI::SendCanFrame(Exchange& x, DWORD cobId, int dataParameter, bool mayBeEmpty)
 {
     CCommandRoot* c = x.pCommand;
     const std::vector<BYTE> data = ReadOctets(c, dataParameter);
     BOOL result = FALSE;
-    if(data.empty())
+    if(data.empty() && !mayBeEmpty)
         Raise(k_Error_Internal, &x.error);
     else
     {

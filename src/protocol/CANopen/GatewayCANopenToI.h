@@ -58,7 +58,7 @@ private:
     BOOL AbortSdoTransfer(Exchange& x);
     BOOL NetworkIndication(Exchange& x);
     BOOL SendNmtService(Exchange& x);
-    BOOL SendCanFrame(Exchange& x, DWORD cobId, int dataParameter);
+    BOOL SendCanFrame(Exchange& x, DWORD cobId, int dataParameter, bool mayBeEmpty);
     BOOL ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout, DWORD missingError,
                          BOOL requestFirst, BYTE length);
 
