@@ -23,6 +23,7 @@
 #include <FL/x.H>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -667,32 +668,49 @@ int32_t FileDialog(ZunaUiFileRequest* request)
         return 0;
     return Guarded(
         [&]() -> int32_t {
-            Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
-                                                         : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
             char folder[4096] = "";
             const std::string current = getcwd(folder, sizeof folder) ? std::string(folder) + "/" : std::string();
-            const SChooserSettings settings = ChooserSettings(*request, current);
-            chooser.title(settings.title.c_str());
-            if (!settings.directory.empty())
-                chooser.directory(settings.directory.c_str());
-            if (!settings.presetFile.empty())
-                chooser.preset_file(settings.presetFile.c_str());
-            if (!settings.filter.empty())
+            const bool confirms = !request->open && request->overwritePrompt;
+            ZunaUiFileRequest shown = *request;
+            std::string offered = request->fileName ? request->fileName : "";
+            for (;;)
             {
-                chooser.filter(settings.filter.c_str());
-                chooser.filter_value(settings.filterValue);
+                shown.fileName = offered.c_str();
+                Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
+                                                             : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+                const SChooserSettings settings = ChooserSettings(shown, current);
+                chooser.title(settings.title.c_str());
+                if (!settings.directory.empty())
+                    chooser.directory(settings.directory.c_str());
+                if (!settings.presetFile.empty())
+                    chooser.preset_file(settings.presetFile.c_str());
+                if (!settings.filter.empty())
+                {
+                    chooser.filter(settings.filter.c_str());
+                    chooser.filter_value(settings.filterValue);
+                }
+                if (confirms)
+                    chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
+                const int answer = chooser.show();
+                const std::string path = chooser.filename() ? chooser.filename() : "";
+                const int32_t filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : shown.filterIndex;
+                // FLTK's own chooser (where GTK's cannot be loaded, as beside the 32-bit library)
+                // ends as cancelled when the user declines to replace the file, and only then does
+                // a cancelled chooser still name a file: it comes back with that name, as GTK's
+                // goes back to its chooser.
+                struct stat info{};
+                if (answer == 1 && confirms && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                {
+                    offered = path;
+                    shown.filterIndex = filterIndex;
+                    continue;
+                }
+                if (answer != 0 || path.empty() || path.size() >= request->pathSize)
+                    return 0;
+                std::memcpy(request->path, path.c_str(), path.size() + 1);
+                request->filterIndex = filterIndex;
+                return 1;
             }
-            if (!request->open && request->overwritePrompt)
-                chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
-            const int shown = chooser.show();
-            if (shown != 0 || !chooser.filename() || !*chooser.filename())
-                return 0;
-            const std::string path = chooser.filename();
-            if (path.size() >= request->pathSize)
-                return 0;
-            std::memcpy(request->path, path.c_str(), path.size() + 1);
-            request->filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : request->filterIndex;
-            return 1;
         },
         int32_t(-1));
 }
