@@ -9,7 +9,10 @@ SChooserSettings ChooserSettings(const ZunaUiFileRequest& request, const std::st
     const std::string name = request.fileName ? request.fileName : "";
     const size_t slash = name.rfind('/');
     settings.directory = slash == std::string::npos ? currentFolder : name.substr(0, slash + 1);
-    settings.presetFile = slash == std::string::npos ? name : name.substr(slash + 1);
+    // With its folder: FLTK's own chooser reads a bare name in the process's current folder,
+    // whatever folder it was told to open in (GTK's offers the name alone in that folder).
+    const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+    settings.presetFile = bare.empty() ? bare : settings.directory + bare;
     for (int i = 0; i < request.filterCount; ++i)
     {
         std::string entry = request.filterNames && request.filterNames[i] ? request.filterNames[i] : "";

@@ -2,9 +2,9 @@
 // What FLTK's file chooser is given for a request of the library: the title (the system's own
 // words for an open and a save dialog when the request names none), the folder it opens in (the
 // file name's own, else the current folder, rather than the chooser's list of recent files), the
-// name it offers, and the filter in FLTK's form. FLTK's chooser writes each filter's pattern
-// after its name, so a name that ends in its pattern in brackets, as the system's filters are
-// written, loses it there.
+// name it offers (in that folder), and the filter in FLTK's form. FLTK's chooser writes each
+// filter's pattern after its name, so a name that ends in its pattern in brackets, as the
+// system's filters are written, loses it there.
 
 #include <string>
 

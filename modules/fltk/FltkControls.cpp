@@ -199,6 +199,14 @@ public:
     CMnemonic() : W(0, 0, 1, 1) { this->set_flag(Fl_Widget::SHORTCUT_LABEL); }
 };
 
+// A widget made of parts (a view and its scroll bars) is one stop for the keys that move the
+// focus: its parts take none of their own.
+void KeepFocusOutOfParts(Fl_Group& group)
+{
+    for (int i = 0; i < group.children(); ++i)
+        group.child(i)->clear_visible_focus();
+}
+
 void StoreLabel(Fl_Widget& widget, std::string& store, const char* text)
 {
     std::string label = LabelText(text);
@@ -413,6 +421,7 @@ public:
         m_view.textsize(FL_NORMAL_SIZE);
         m_view.color(FL_BACKGROUND_COLOR);
         m_view.end();
+        KeepFocusOutOfParts(m_view);
     }
     ~CTextViewControl() override { m_view.buffer(nullptr); }
     Fl_Widget* Widget() override { return &m_view; }
@@ -458,6 +467,7 @@ public:
         // The page is all there is: a link leads nowhere.
         m_view.link([](Fl_Widget*, const char*) -> const char* { return nullptr; });
         m_view.end();
+        KeepFocusOutOfParts(m_view);
     }
     Fl_Widget* Widget() override { return &m_view; }
 
@@ -743,9 +753,12 @@ public:
                 static_cast<CDropDownComboControl*>(self)->Report(ZUNA_UI_EVENT_SELECT, static_cast<Fl_Menu_Button*>(w)->value());
             },
             this);
+        // The box and its arrow are one tab stop, the box's.
+        m_combo.menubutton()->clear_visible_focus();
     }
     Fl_Widget* Widget() override { return &m_combo; }
     void FocusFromModel() override { m_combo.input()->take_focus(); }
+    void RestoreFocus() override { m_combo.input()->take_focus(); }
 
 protected:
     void ApplyKind(const ZunaUiControl& c) override
@@ -778,6 +791,7 @@ public:
         row_height_all(18);
         col_resize(1);
         end();
+        KeepFocusOutOfParts(*this);
     }
 
     std::vector<std::vector<std::string>> texts;
@@ -860,12 +874,40 @@ protected:
                 if (checkBoxes && current >= 0)
                     report(ZUNA_UI_EVENT_TOGGLE_CHECK, current);
                 return 1;
+            // The dialog moves the focus on; the table's own moves would step into its scroll bars.
+            case FL_Tab: return 0;
+            case FL_Left:
+            case FL_Right: return 1;
             default: break;
             }
         }
         if (event == FL_FOCUS || event == FL_UNFOCUS)
+        {
+            redraw(); // the focus rectangle comes or goes
             return 1;
+        }
         return Fl_Table_Row::handle(event);
+    }
+
+    // With the focus, the row that the keys move from (the selected one, else the first) shows a
+    // dotted frame, as the system's lists show theirs.
+    void draw() override
+    {
+        Fl_Table_Row::draw();
+        if (Fl::focus() != this || !Fl::visible_focus() || texts.empty())
+            return;
+        const int row = std::max(SelectedRow(), 0);
+        int X = 0, Y = 0, W = 0, H = 0, lastX = 0, lastY = 0, lastW = 0, lastH = 0;
+        if (find_cell(CONTEXT_CELL, row, 0, X, Y, W, H) != 0 ||
+            find_cell(CONTEXT_CELL, row, cols() - 1, lastX, lastY, lastW, lastH) != 0)
+            return;
+        fl_push_clip(tix, tiy, tiw, tih);
+        const bool selected = states[static_cast<size_t>(row)] & ZUNA_UI_ITEM_SELECTED;
+        fl_color(selected ? fl_contrast(FL_FOREGROUND_COLOR, FL_SELECTION_COLOR) : FL_FOREGROUND_COLOR);
+        fl_line_style(FL_DOT);
+        fl_rect(X, Y, lastX + lastW - X, H);
+        fl_line_style(0);
+        fl_pop_clip();
     }
 
 public:
@@ -1069,6 +1111,7 @@ public:
         m_tree.selectmode(FL_TREE_SELECT_SINGLE);
         m_tree.callback([](Fl_Widget*, void* self) { static_cast<CTreeControl*>(self)->OnCallback(); }, this);
         m_tree.end();
+        KeepFocusOutOfParts(m_tree);
     }
     Fl_Widget* Widget() override { return &m_tree; }
 
@@ -1309,10 +1352,29 @@ void CFltkControl::Apply(const ZunaUiControl& c)
     const bool enabled = c.flags & ZUNA_UI_ENABLED;
     if (enabled != (w->active() != 0))
         enabled ? w->activate() : w->deactivate();
+    m_flags = c.flags;
+    m_check = c.check;
     ApplyKind(c);
 }
 
+bool CFltkControl::TakesFocus()
+{
+    switch (m_kind)
+    {
+    case ZUNA_UI_STATIC:
+    case ZUNA_UI_GROUP_BOX:
+    case ZUNA_UI_PROGRESS:
+    case ZUNA_UI_CANVAS: return false;
+    default: return Widget()->visible() && Widget()->active();
+    }
+}
+
 void CFltkControl::FocusFromModel()
+{
+    Widget()->take_focus();
+}
+
+void CFltkControl::RestoreFocus()
 {
     Widget()->take_focus();
 }
@@ -1412,7 +1474,7 @@ CFltkDialog::~CFltkDialog()
 void CFltkDialog::OnWindowCallback(Fl_Widget*, void* self)
 {
     auto* dialog = static_cast<CFltkDialog*>(self);
-    if (dialog->m_blocked)
+    if (dialog->IsBlocked())
         return;
     SQueuedEvent e;
     e.event.type = (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) ? ZUNA_UI_EVENT_ESCAPE : ZUNA_UI_EVENT_CLOSE;
@@ -1435,6 +1497,7 @@ void CFltkDialog::Rebuild(const ZunaUiDialog& dialog)
         remove(control->Widget());
     m_controls.clear();
     m_modelFocus = -1;
+    m_held.reset();
     Fl_Group::current(nullptr);
     for (int i = 0; i < dialog.controlCount; ++i)
     {
@@ -1468,38 +1531,46 @@ void CFltkDialog::Sync(const ZunaUiDialog& dialog)
             focus = i;
     }
     if (!shown())
+    {
+        m_held.reset();
         return;
+    }
+    if (m_held && m_held->handedOver)
+        SettleHeldPress(focus);
     if (focus >= 0 && focus != m_modelFocus)
         m_controls[static_cast<size_t>(focus)]->FocusFromModel();
     m_modelFocus = focus;
 }
 
-void CFltkDialog::NoteFocus()
+int CFltkDialog::FocusedControl() const
 {
     const Fl_Widget* focused = Fl::focus();
-    if (!focused || focused->window() != this)
-        return;
+    if (!focused || focused->window() == nullptr || !focused->inside(this))
+        return -1;
     for (size_t i = 0; i < m_controls.size(); ++i)
     {
         Fl_Widget* w = m_controls[i]->Widget();
         if (w == focused || (w->as_group() && focused->inside(w)))
-        {
-            if (static_cast<int>(i) != m_modelFocus)
-            {
-                m_modelFocus = static_cast<int>(i);
-                SQueuedEvent e;
-                e.event.type = ZUNA_UI_EVENT_FOCUS;
-                e.event.id = m_controls[i]->Id();
-                m_events.push_back(std::move(e));
-            }
-            return;
-        }
+            return static_cast<int>(i);
     }
+    return -1;
+}
+
+void CFltkDialog::NoteFocus()
+{
+    const int focused = FocusedControl();
+    if (focused < 0 || focused == m_modelFocus)
+        return;
+    m_modelFocus = focused;
+    SQueuedEvent e;
+    e.event.type = ZUNA_UI_EVENT_FOCUS;
+    e.event.id = m_controls[static_cast<size_t>(focused)]->Id();
+    m_events.push_back(std::move(e));
 }
 
 void CFltkDialog::Queue(SQueuedEvent event)
 {
-    if (m_blocked)
+    if (IsBlocked())
         return;
     // The focus moves before the click or the keys that moved it.
     NoteFocus();
@@ -1509,7 +1580,189 @@ void CFltkDialog::Queue(SQueuedEvent event)
 std::deque<SQueuedEvent> CFltkDialog::TakeEvents()
 {
     NoteFocus();
+    if (m_held)
+        m_held->handedOver = true;
     return std::exchange(m_events, {});
+}
+
+CFltkDialog::SEventState CFltkDialog::SEventState::Now()
+{
+    return {Fl::e_x, Fl::e_y, Fl::e_x_root, Fl::e_y_root, Fl::e_state, Fl::e_keysym, Fl::e_clicks, Fl::e_is_click};
+}
+
+void CFltkDialog::SEventState::Restore() const
+{
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = xRoot;
+    Fl::e_y_root = yRoot;
+    Fl::e_state = state;
+    Fl::e_keysym = keysym;
+    Fl::e_clicks = clicks;
+    Fl::e_is_click = isClick;
+}
+
+// On the system a control takes the focus when it is pressed, before it acts on the press, and
+// acts only if it got it: a field whose check refuses to let the focus go keeps it, and the
+// list pressed then never drops, the button never clicks. The library decides on the move when
+// it takes the focus event, so the press waits for its answer, the next sync.
+bool CFltkDialog::HoldPress()
+{
+    if (m_modelFocus < 0)
+        return false;
+    // The control FLTK gives the press to: the last one under it that takes presses.
+    for (size_t i = m_controls.size(); i-- > 0;)
+    {
+        CFltkControl& control = *m_controls[i];
+        Fl_Widget* w = control.Widget();
+        if (!w->visible() || !w->active() || !Fl::event_inside(w) || control.Kind() == ZUNA_UI_STATIC ||
+            control.Kind() == ZUNA_UI_GROUP_BOX)
+            continue;
+        if (static_cast<int>(i) == m_modelFocus || !control.TakesFocus())
+            return false;
+        m_held = SHeldPress{i, SEventState::Now()};
+        SQueuedEvent e;
+        e.event.type = ZUNA_UI_EVENT_FOCUS;
+        e.event.id = control.Id();
+        e.event.index = 1;
+        m_events.push_back(std::move(e));
+        return true;
+    }
+    return false;
+}
+
+void CFltkDialog::SettleHeldPress(int modelFocus)
+{
+    const SHeldPress held = *m_held;
+    m_held.reset();
+    if (static_cast<size_t>(modelFocus) != held.control || held.control >= m_controls.size())
+    {
+        // Refused: the press and its release are dropped, and the control that kept the focus
+        // shows it as the refusal left it (an edit's whole text selected).
+        if (modelFocus >= 0)
+            m_controls[static_cast<size_t>(modelFocus)]->FocusFromModel();
+        return;
+    }
+    CFltkControl& control = *m_controls[held.control];
+    m_modelFocus = modelFocus;
+    control.RestoreFocus();
+    // The press as FLTK had it, then its release where the user let go meanwhile.
+    const SEventState now = SEventState::Now();
+    m_replaying = true;
+    held.press.Restore();
+    Fl::pushed(this);
+    Fl::handle(FL_PUSH, this);
+    if (held.released && Fl::pushed())
+    {
+        held.release.Restore();
+        Fl::handle(FL_RELEASE, this);
+    }
+    m_replaying = false;
+    now.Restore();
+}
+
+std::pair<size_t, size_t> CFltkDialog::GroupOf(size_t control) const
+{
+    size_t first = control;
+    while (first > 0 && !(m_controls[first]->Flags() & ZUNA_UI_GROUP))
+        --first;
+    size_t last = control;
+    while (last + 1 < m_controls.size() && !(m_controls[last + 1]->Flags() & ZUNA_UI_GROUP))
+        ++last;
+    return {first, last};
+}
+
+size_t CFltkDialog::RadioStop(size_t control)
+{
+    const auto [first, last] = GroupOf(control);
+    for (size_t i = first; i <= last; ++i)
+        if (m_controls[i]->IsRadio() && m_controls[i]->Check() == 1 && m_controls[i]->TakesFocus())
+            return i;
+    return control;
+}
+
+void CFltkDialog::MoveFocusTo(size_t control)
+{
+    // As the library gives it: an edit reached by Tab has its whole text selected.
+    m_controls[control]->FocusFromModel();
+}
+
+bool CFltkDialog::NavigateByKey()
+{
+    const int key = Fl::event_key();
+    const bool tab = key == FL_Tab && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META));
+    const bool arrow = key == FL_Left || key == FL_Right || key == FL_Up || key == FL_Down;
+    if (!tab && !arrow)
+        return false;
+    const int current = FocusedControl();
+    const size_t count = m_controls.size();
+    if (tab)
+    {
+        // The stops in the order of the controls, a radio group's at its checked button.
+        std::vector<std::pair<size_t, size_t>> stops; // where in the order, where it stops
+        for (size_t i = 0; i < count; ++i)
+        {
+            CFltkControl& c = *m_controls[i];
+            if (!(c.Flags() & ZUNA_UI_TAB_STOP) || !c.TakesFocus())
+                continue;
+            const size_t at = c.IsRadio() ? RadioStop(i) : i;
+            if (std::none_of(stops.begin(), stops.end(), [&](const auto& s) { return s.second == at; }))
+                stops.emplace_back(i, at);
+        }
+        if (stops.empty())
+            return true;
+        const bool backwards = Fl::event_state() & FL_SHIFT;
+        // Where the focus stands among the stops: at its own, at its radio group's, or between two.
+        const auto sameStop = [&](const std::pair<size_t, size_t>& s) {
+            if (current < 0)
+                return false;
+            const auto here = static_cast<size_t>(current);
+            return s.second == here ||
+                   (m_controls[here]->IsRadio() && m_controls[s.second]->IsRadio() && GroupOf(s.second) == GroupOf(here));
+        };
+        const auto on = std::find_if(stops.begin(), stops.end(), sameStop);
+        size_t next = 0;
+        if (on != stops.end())
+        {
+            const size_t index = static_cast<size_t>(on - stops.begin());
+            next = backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size();
+        }
+        else if (current >= 0)
+        {
+            const auto after = std::find_if(stops.begin(), stops.end(),
+                                            [&](const auto& s) { return s.first > static_cast<size_t>(current); });
+            const size_t index = static_cast<size_t>(after - stops.begin());
+            next = backwards ? (index + stops.size() - 1) % stops.size() : index % stops.size();
+        }
+        else if (backwards)
+            next = stops.size() - 1;
+        MoveFocusTo(stops[next].second);
+        return true;
+    }
+    // The arrow keys move among the controls of a group from a button; other controls use them
+    // for themselves, and what they leave moves nothing.
+    if (current < 0)
+        return false;
+    const auto here = static_cast<size_t>(current);
+    const uint32_t kind = m_controls[here]->Kind();
+    if (kind != ZUNA_UI_BUTTON && kind != ZUNA_UI_DEFAULT_BUTTON && kind != ZUNA_UI_CHECK_BOX && kind != ZUNA_UI_RADIO)
+        return true;
+    const auto [first, last] = GroupOf(here);
+    const size_t size = last - first + 1;
+    const bool backwards = key == FL_Left || key == FL_Up;
+    for (size_t step = 1; step < size; ++step)
+    {
+        const size_t i = first + (here - first + (backwards ? size - step : step)) % size;
+        CFltkControl& c = *m_controls[i];
+        if (!c.TakesFocus())
+            continue;
+        MoveFocusTo(i);
+        // A radio button the keys reach is chosen, as a click chooses it.
+        if (c.IsRadio())
+            c.ReportClick();
+        return true;
+    }
+    return true;
 }
 
 CFltkControl* CFltkDialog::ControlAt(int x, int y) const
@@ -1524,9 +1777,32 @@ CFltkControl* CFltkDialog::ControlAt(int x, int y) const
     return nullptr;
 }
 
+void CFltkDialog::TakeKeyboardBack()
+{
+    if (!shown() || IsBlocked())
+        return;
+    if (m_modelFocus >= 0 && static_cast<size_t>(m_modelFocus) < m_controls.size())
+        m_controls[static_cast<size_t>(m_modelFocus)]->RestoreFocus();
+}
+
 int CFltkDialog::handle(int event)
 {
-    if (m_blocked)
+    // A press that waits for the library keeps its release, which may come while a box is up.
+    if (m_held && !m_replaying)
+        switch (event)
+        {
+        case FL_RELEASE:
+            if (Fl::event_button() == m_held->press.keysym - FL_Button)
+            {
+                m_held->released = true;
+                m_held->release = SEventState::Now();
+            }
+            return 1;
+        case FL_PUSH:
+        case FL_DRAG: return 1; // part of the press that waits
+        default: break;
+        }
+    if (IsBlocked())
     {
         switch (event)
         {
@@ -1540,6 +1816,11 @@ int CFltkDialog::handle(int event)
         default: break;
         }
     }
+    if (event == FL_PUSH && !m_replaying && Fl::event_button() != FL_RIGHT_MOUSE && HoldPress())
+        return 1;
+    // The keys that move the focus, where the control with the focus left them.
+    if (event == FL_KEYBOARD && NavigateByKey())
+        return 1;
     // A right click outside a canvas is a context menu for the control under it, or the dialog's.
     if ((event == FL_PUSH || event == FL_RELEASE) && Fl::event_button() == FL_RIGHT_MOUSE)
     {

@@ -7,9 +7,12 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/UiModuleInterface.h"
@@ -58,8 +61,20 @@ public:
     uint32_t Kind() const { return m_kind; }
     // Whether a right click on it is the control's (statics and group boxes let it through).
     bool TakesContextMenu() const { return m_kind != ZUNA_UI_STATIC && m_kind != ZUNA_UI_GROUP_BOX; }
+    // The flags and the check state it was last given.
+    uint32_t Flags() const { return m_flags; }
+    int32_t Check() const { return m_check; }
+    bool IsRadio() const { return m_kind == ZUNA_UI_RADIO; }
+    // Whether the user can give it the keyboard focus now: shown, enabled and of a kind that
+    // takes it (not a text, a frame, a progress bar or a picture).
+    bool TakesFocus();
     // Called when the library moved the focus here.
     virtual void FocusFromModel();
+    // The keyboard focus back, as the control had it (an edit keeps its selection), once a
+    // window over its dialog closed.
+    virtual void RestoreFocus();
+    // A click as the user's (a radio button that the arrow keys reach).
+    void ReportClick() { Report(ZUNA_UI_EVENT_CLICK); }
 
 protected:
     virtual void ApplyKind(const ZunaUiControl& control) = 0;
@@ -76,6 +91,8 @@ protected:
     int m_id;
     uint32_t m_kind;
     uint32_t m_widgetFlags;
+    uint32_t m_flags = 0;
+    int32_t m_check = 0;
 };
 
 std::unique_ptr<CFltkControl> MakeFltkControl(CFltkDialog& dialog, const ZunaUiControl& control);
@@ -91,19 +108,54 @@ public:
     void Queue(SQueuedEvent event);
     // Hands over the waiting events (and a focus change the user made).
     std::deque<SQueuedEvent> TakeEvents();
-    // While blocked (a modal dialog of its own is open) the window takes no input.
-    void SetBlocked(bool blocked) { m_blocked = blocked; }
+    // While blocked (a modal dialog or a message box of its own is open) the window takes no
+    // input; each block is lifted by its own unblock.
+    void Block(bool on) { m_blocks = std::max(m_blocks + (on ? 1 : -1), 0); }
+    bool IsBlocked() const { return m_blocks > 0; }
+    // The keyboard back to the window and its focused control, once a window over it closed.
+    void TakeKeyboardBack();
     void SetCursorShape(uint32_t cursor);
+    // Tab and Shift+Tab from tab stop to tab stop, the arrow keys within a group, as the system's
+    // dialogs move the focus; true when the key was one of them (FLTK's own moves never run).
+    bool NavigateByKey();
 
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
 
 private:
+    // A press of the mouse that waits for the library to take the focus move it makes, with
+    // what FLTK knew of it and of its release.
+    struct SEventState
+    {
+        int x, y, xRoot, yRoot, state, keysym, clicks, isClick;
+        static SEventState Now();
+        void Restore() const;
+    };
+    struct SHeldPress
+    {
+        size_t control;
+        SEventState press;
+        bool handedOver = false; // its focus event went to the library
+        bool released = false;
+        SEventState release{};
+    };
+
     static void OnWindowCallback(Fl_Widget* widget, void* self);
     void Rebuild(const ZunaUiDialog& dialog);
     bool SameShape(const ZunaUiDialog& dialog) const;
     CFltkControl* ControlAt(int x, int y) const;
+    // The control whose widget holds FLTK's focus, or -1.
+    int FocusedControl() const;
     void NoteFocus();
+    bool HoldPress();
+    // Gives the held press to its control once the library gave it the focus, else drops it.
+    void SettleHeldPress(int modelFocus);
+    // The controls of the group the control is in: from the last one that starts a group up to it
+    // to the last one before the next start.
+    std::pair<size_t, size_t> GroupOf(size_t control) const;
+    // Where Tab stops in the group of a radio button: at its checked button, else at the button.
+    size_t RadioStop(size_t control);
+    void MoveFocusTo(size_t control);
 
     void ApplyIcon(const ZunaUiIcon& icon);
     // The smallest size a resizable dialog takes, and the size range the window manager is told.
@@ -115,7 +167,9 @@ private:
     std::vector<std::unique_ptr<CFltkControl>> m_controls;
     std::deque<SQueuedEvent> m_events;
     int m_modelFocus = -1; // the position of the control that the library last gave the focus
-    bool m_blocked = false;
+    int m_blocks = 0;
+    std::optional<SHeldPress> m_held;
+    bool m_replaying = false;
     bool m_resizable = false;
     int m_minimumWidth = 1;
     int m_minimumHeight = 1;

@@ -13,6 +13,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Multi_Label.H>
 #include <FL/Fl_Native_File_Chooser.H>
@@ -22,6 +23,7 @@
 #include <FL/x.H>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,13 +148,85 @@ void OnWakePipe(int fd, void*)
 }
 
 // The window that new boxes and menus stand over: the dialog shown last.
-Fl_Window* TopWindow()
+CFltkDialog* TopDialog()
 {
-    Fl_Window* top = nullptr;
+    CFltkDialog* top = nullptr;
     for (auto& [key, dialog] : State().dialogs)
         if (dialog->shown())
             top = dialog.get();
     return top;
+}
+
+// The X server's keyboard focus to a window that has just been shown, as a window manager gives
+// it to a window that opens (without one, a new window would take no key before it is clicked),
+// or to a dialog again once the window over it closed. Under a window manager the window is not
+// mapped at once, and the manager's choice stands.
+void TakeKeyboard(Fl_Window* window)
+{
+    if (!window || !window->shown() || !fl_xid(window))
+        return;
+    XSync(fl_display, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(fl_display, fl_xid(window), RevertToPointerRoot, CurrentTime);
+}
+
+// A dialog that a window over it no longer holds takes the keyboard back.
+void Unblock(CFltkDialog* dialog)
+{
+    if (!dialog)
+        return;
+    dialog->Block(false);
+    if (!dialog->IsBlocked() && dialog->shown())
+    {
+        dialog->TakeKeyboardBack();
+        TakeKeyboard(dialog);
+    }
+}
+
+// Every event passes here before FLTK hands it on. A dialog held by a window over it (its modal
+// dialog or a message box) takes no press and no key: they would wait in its queue and act once
+// the window closed. FLTK's own modal windows only keep presses away from their owners, not
+// keys; the keys that move the focus move it as the system's dialogs do.
+int Dispatch(int event, Fl_Window* window)
+{
+    if (Fl::grab())
+        return Fl::handle_(event, window);
+    auto* target = dynamic_cast<CFltkDialog*>(window);
+    Fl_Widget* focus = Fl::focus();
+    auto* focused = dynamic_cast<CFltkDialog*>(focus ? focus->top_window() : nullptr);
+    switch (event)
+    {
+    case FL_PUSH:
+    case FL_MOUSEWHEEL:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_RELEASE:
+    case FL_PASTE:
+        if (target && target->IsBlocked())
+            return 1;
+        break;
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+        if (target && target->IsBlocked())
+            return 1;
+        // A window over a held dialog takes the keys that came to it.
+        if (focused && focused->IsBlocked() && window && window != focused)
+            window->take_focus();
+        else if (event == FL_KEYBOARD && focused && !focused->IsBlocked())
+        {
+            // Tab before the widget with the focus: views with scroll bars would step into them,
+            // and only a multi-line field that may be edited keeps Tab for itself.
+            const auto* input = dynamic_cast<const Fl_Input*>(focus);
+            const bool keepsTab = input && input->input_type() == FL_MULTILINE_INPUT && !input->readonly();
+            if (Fl::event_key() == FL_Tab && !keepsTab && focused->NavigateByKey())
+                return 1;
+        }
+        break;
+    default: break;
+    }
+    return Fl::handle_(event, window);
 }
 
 // ---- the table of functions
@@ -169,7 +243,7 @@ int32_t OpenDialog(uint64_t key, uint64_t owner, const ZunaUiDialog* dialog)
             if (CFltkDialog* ownerDialog = FindDialog(owner))
             {
                 State().owners[key] = owner;
-                ownerDialog->SetBlocked(true);
+                ownerDialog->Block(true);
                 made->position(ownerDialog->x() + (ownerDialog->w() - made->w()) / 2,
                                ownerDialog->y() + (ownerDialog->h() - made->h()) / 2);
             }
@@ -180,6 +254,7 @@ int32_t OpenDialog(uint64_t key, uint64_t owner, const ZunaUiDialog* dialog)
             shown->show();
             shown->Sync(*dialog);
             Fl::flush();
+            TakeKeyboard(shown);
             return 1;
         },
         int32_t(0));
@@ -239,9 +314,9 @@ void CloseDialog(uint64_t key)
             auto& owners = State().owners;
             if (const auto owner = owners.find(key); owner != owners.end())
             {
-                if (CFltkDialog* ownerDialog = FindDialog(owner->second))
-                    ownerDialog->SetBlocked(false);
+                CFltkDialog* ownerDialog = FindDialog(owner->second);
                 owners.erase(owner);
+                Unblock(ownerDialog);
             }
             Fl::flush();
             return 1;
@@ -516,28 +591,34 @@ public:
     }
 
     // Over its owner (the window shown last when there is none) and transient for it, and kept
-    // above it: a bare X server has no window manager that would.
-    int32_t Run(Fl_Window* owner)
+    // above it: a bare X server has no window manager that would. The owner takes no input
+    // meanwhile; the box has the keyboard, its default button the focus.
+    int32_t Run(CFltkDialog* owner)
     {
-        const Fl_Window* over = owner && owner->shown() ? owner : TopWindow();
+        CFltkDialog* held = owner && owner->shown() ? owner : nullptr;
+        const CFltkDialog* over = held ? held : TopDialog();
         if (over)
             position(over->x() + (over->w() - w()) / 2, over->y() + (over->h() - h()) / 2);
         else
             position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+        set_modal();
+        if (held)
+            held->Block(true);
+        show();
         if (m_default)
             m_default->take_focus();
-        set_modal();
-        show();
         if (over && fl_xid(over))
         {
             XSetTransientForHint(fl_display, fl_xid(this), fl_xid(over));
             XFlush(fl_display);
         }
+        TakeKeyboard(this);
         while (shown())
         {
             XRaiseWindow(fl_display, fl_xid(this));
             Fl::wait(0.1);
         }
+        Unblock(held);
         return m_answer;
     }
 
@@ -587,32 +668,49 @@ int32_t FileDialog(ZunaUiFileRequest* request)
         return 0;
     return Guarded(
         [&]() -> int32_t {
-            Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
-                                                         : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
             char folder[4096] = "";
             const std::string current = getcwd(folder, sizeof folder) ? std::string(folder) + "/" : std::string();
-            const SChooserSettings settings = ChooserSettings(*request, current);
-            chooser.title(settings.title.c_str());
-            if (!settings.directory.empty())
-                chooser.directory(settings.directory.c_str());
-            if (!settings.presetFile.empty())
-                chooser.preset_file(settings.presetFile.c_str());
-            if (!settings.filter.empty())
+            const bool confirms = !request->open && request->overwritePrompt;
+            ZunaUiFileRequest shown = *request;
+            std::string offered = request->fileName ? request->fileName : "";
+            for (;;)
             {
-                chooser.filter(settings.filter.c_str());
-                chooser.filter_value(settings.filterValue);
+                shown.fileName = offered.c_str();
+                Fl_Native_File_Chooser chooser(request->open ? Fl_Native_File_Chooser::BROWSE_FILE
+                                                             : Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+                const SChooserSettings settings = ChooserSettings(shown, current);
+                chooser.title(settings.title.c_str());
+                if (!settings.directory.empty())
+                    chooser.directory(settings.directory.c_str());
+                if (!settings.presetFile.empty())
+                    chooser.preset_file(settings.presetFile.c_str());
+                if (!settings.filter.empty())
+                {
+                    chooser.filter(settings.filter.c_str());
+                    chooser.filter_value(settings.filterValue);
+                }
+                if (confirms)
+                    chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
+                const int answer = chooser.show();
+                const std::string path = chooser.filename() ? chooser.filename() : "";
+                const int32_t filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : shown.filterIndex;
+                // FLTK's own chooser (where GTK's cannot be loaded, as beside the 32-bit library)
+                // ends as cancelled when the user declines to replace the file, and only then does
+                // a cancelled chooser still name a file: it comes back with that name, as GTK's
+                // goes back to its chooser.
+                struct stat info{};
+                if (answer == 1 && confirms && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                {
+                    offered = path;
+                    shown.filterIndex = filterIndex;
+                    continue;
+                }
+                if (answer != 0 || path.empty() || path.size() >= request->pathSize)
+                    return 0;
+                std::memcpy(request->path, path.c_str(), path.size() + 1);
+                request->filterIndex = filterIndex;
+                return 1;
             }
-            if (!request->open && request->overwritePrompt)
-                chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
-            const int shown = chooser.show();
-            if (shown != 0 || !chooser.filename() || !*chooser.filename())
-                return 0;
-            const std::string path = chooser.filename();
-            if (path.size() >= request->pathSize)
-                return 0;
-            std::memcpy(request->path, path.c_str(), path.size() + 1);
-            request->filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : request->filterIndex;
-            return 1;
         },
         int32_t(-1));
 }
@@ -777,6 +875,7 @@ extern "C" __attribute__((visibility("default"))) const ZunaUiModule* ZunaUiModu
         XSetIOErrorExitHandler(display, OnIoErrorExit, nullptr);
         Fl::scheme("gtk+");
         FL_NORMAL_SIZE = 12;
+        Fl::event_dispatch(Dispatch);
         if (pipe2(s.wakePipe, O_CLOEXEC | O_NONBLOCK) == 0)
             Fl::add_fd(s.wakePipe[0], FL_READ, OnWakePipe);
     }

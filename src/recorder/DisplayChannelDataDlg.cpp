@@ -7,6 +7,7 @@
 
 #include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
+#include "platform/File.h"
 #include "platform/FolderListing.h"
 #include "platform/MessageService.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
@@ -544,16 +545,31 @@ void CDisplayChannelDataDlg::SaveRecordedDataAs()
         const BOOL written = (m_recordedData.*dataFileForms[form].write)(path);
         if (dataFileForms[form].showsDataAgain)
             ShowNewData();
-        ShowSaveResult(written, dataFileForms[form].savedText);
+        ShowSaveResult(written, dataFileForms[form].savedText, path);
     }
     else if (form == std::size(dataFileForms))
-        ShowSaveResult(m_graph.SaveBitmap(path), "RecordedData saved to Bitmap File");
+        ShowSaveResult(m_graph.SaveBitmap(path), "RecordedData saved to Bitmap File", path);
 }
 
-void CDisplayChannelDataDlg::ShowSaveResult(BOOL written, const char* savedText)
+void CDisplayChannelDataDlg::ShowSaveResult(BOOL written, const char* savedText, const std::string& path)
 {
-    ShowMessage(written ? savedText : "RecordedData could not be saved!",
-                MB_OK | (written ? MB_ICONINFORMATION : MB_ICONERROR));
+    if (written)
+    {
+        ShowMessage(savedText, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // What stood in the way, so that the user can choose another name or place.
+    std::string reason;
+    if (FolderExists(path))
+        reason = "\"" + path + "\" is a folder.";
+    else
+        switch (CheckFileCreatable(path))
+        {
+        case EFileAccess::folderMissing: reason = "The folder of \"" + path + "\" does not exist."; break;
+        case EFileAccess::denied: reason = "\"" + path + "\" may not be written."; break;
+        default: reason = "Writing \"" + path + "\" failed."; break;
+        }
+    ShowMessage("RecordedData could not be saved!\n" + reason, MB_OK | MB_ICONERROR);
 }
 
 void CDisplayChannelDataDlg::SetupScaleValues()
@@ -703,6 +719,6 @@ BOOL CDisplayChannelDataDlg::SaveRecordedData(const std::string& fileName, BOOL 
     if (!result && pErrorCode)
         *pErrorCode = k_Error_CannotCreateFile;
     if (showMessage)
-        ShowSaveResult(result, form->savedText);
+        ShowSaveResult(result, form->savedText, path);
     return result;
 }

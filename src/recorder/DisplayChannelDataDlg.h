@@ -99,8 +99,8 @@ private:
     struct SRecorderState;
     BOOL ReadRecorderState(SRecorderState& state);
     BOOL Decode(const SRecorderState& state);
-    // The box that says whether a save worked.
-    void ShowSaveResult(BOOL written, const char* savedText);
+    // The box that says whether a save of the file worked, and why not when it did not.
+    void ShowSaveResult(BOOL written, const char* savedText, const std::string& path);
 
     void OnSize(UINT type, int cx, int cy);
     void Layout(int cx, int cy);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -179,10 +180,12 @@ TEST(ProtocolStackDialogsScreen, TheOtherOpenDialogsShowTheirSelectionsAfterEver
 
 namespace
 {
-// The X key symbols of Home, End and Return (X11/keysym.h, whose macros stay out of the tests).
+// The X key symbols of Home, End, Return and Escape (X11/keysym.h, whose macros stay out of the
+// tests).
 constexpr unsigned long keyHome = 0xFF50;
 constexpr unsigned long keyEnd = 0xFF57;
 constexpr unsigned long keyReturn = 0xFF0D;
+constexpr unsigned long keyEscape = 0xFF1B;
 
 CPoint FieldCentre(const CDialog& dialog, int id)
 {
@@ -192,65 +195,116 @@ CPoint FieldCentre(const CDialog& dialog, int id)
 }
 } // namespace
 
-// An invalid time-out, then a click on Open: the check on leaving the box refuses the move, and
-// that one click shows its warning once; Open does not run its own check after it, whether the
-// user lets the button go at once or only once the warning is up.
-TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerClickOnOpen)
+// An invalid time-out, then what a user does next. A click on Open, or on a drop-down list: the
+// check on leaving the box refuses the move, and that one action shows its warning once; Open does
+// not run its own check after it, whether the user lets the button go at once or only once the
+// warning is up, and the list never drops. While the warning is up the dialog takes nothing:
+// clicks and keys given to it then are not acted on once the box is confirmed. Cancel and the
+// close box leave at once, without the warning.
+TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerActionAndNeverOnLeaving)
 {
     ZUNA_ON_SCREEN();
-    for (const bool releaseWhileBoxShown : {false, true})
+    using Input = screen_test::SWindowInput;
+    using D = COpenCommunicationDlg;
+    struct SCase
     {
-        SCOPED_TRACE(releaseWhileBoxShown ? "let go while the box shows" : "a quick click");
+        const char* name;
+        // The action that follows the typing, and what comes while a box is up; by the centres of
+        // Open, Cancel and the stack list's field.
+        std::function<void(Input& now, Input& whileShown, CPoint open, CPoint cancel, CPoint list)> act;
+        bool warns; // else the dialog ends as cancelled, by itself
+    };
+    const SCase cases[] = {
+        {"a quick click on Open", [](Input& now, Input&, CPoint open, CPoint, CPoint) { now.Click(open); }, true},
+        {"Open let go while the box shows",
+         [](Input& now, Input& whileShown, CPoint open, CPoint, CPoint) {
+             now.Button(open, true);
+             whileShown.Button(open, false);
+         },
+         true},
+        {"clicks on Open and Cancel and Return while the box shows",
+         [](Input& now, Input& whileShown, CPoint open, CPoint cancel, CPoint) {
+             now.Click(open);
+             whileShown.Click(open).Click(cancel).Key(keyReturn);
+         },
+         true},
+        {"a click on the stack list", [](Input& now, Input&, CPoint, CPoint, CPoint list) { now.Click(list); }, true},
+        {"a click on Cancel", [](Input& now, Input&, CPoint, CPoint cancel, CPoint) { now.Click(cancel); }, false},
+        {"the close box", [](Input& now, Input&, CPoint, CPoint, CPoint) { now.CloseBox(); }, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         screen_test::CScreenScope scope;
         ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
         CDeviceSettingsList tree;
         AddRecord(tree, "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {500000});
-        const CStringArray stacks = {"CANopen"};
+        AddRecord(tree, "TARLO SERIAL V2", "USB", "USB0", {115200});
+        const CStringArray stacks = {"CANopen", "TARLO SERIAL V2"};
         COpenCommunicationDlg dialog;
         dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
         std::unique_ptr<screen_test::CBoxCount> boxes;
+        // A list that drops is closed again by Escape.
+        std::unique_ptr<screen_test::CPopupWatch> popup;
         screen_test::CProbe probe;
-        int step = 0, rounds = 0;
-        bool focusBack = false;
+        int step = 0, rounds = 0, stackBefore = -2, stackAfter = -2;
+        bool focusBack = false, stillOpen = false;
         probe.step = [&] {
             if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
                 return false;
-            CWnd* timeout = dialog.GetDlgItem(COpenCommunicationDlg::IDC_TIMEOUT);
+            CWnd* timeout = dialog.GetDlgItem(D::IDC_TIMEOUT);
+            auto* stackList = dialog.GetControl<CComboBox>(D::IDC_PROTOCOL_STACK_NAME);
             if (step == 0)
             {
                 timeout->SetWindowText("12x");
                 dialog.GotoDlgCtrl(timeout);
+                stackBefore = stackList->GetCurSel();
                 step = 1;
                 rounds = 0;
                 return false;
             }
             if (step == 1)
             {
-                const CRect open = dialog.GetDlgItem(IDOK)->GetWindowRect();
-                const CPoint at((open.left + open.right) / 2, (open.top + open.bottom) / 2);
-                boxes = std::make_unique<screen_test::CBoxCount>(
-                    ApplicationTitle(), 4000,
-                    releaseWhileBoxShown ? screen_test::ButtonReleaseAt(dialog, at) : screen_test::SButtonRelease{});
-                screen_test::SendMouseButton(dialog, at, true);
-                if (!releaseWhileBoxShown)
-                    screen_test::SendMouseButton(dialog, at, false);
+                const auto centre = [&](int id) {
+                    const CRect r = dialog.GetDlgItem(id)->GetWindowRect();
+                    return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                };
+                Input now = screen_test::InputTo(dialog), whileShown = screen_test::InputTo(dialog);
+                c.act(now, whileShown, centre(IDOK), centre(IDCANCEL), FieldCentre(dialog, D::IDC_PROTOCOL_STACK_NAME));
+                boxes = std::make_unique<screen_test::CBoxCount>(ApplicationTitle(), 4000, whileShown);
+                popup = std::make_unique<screen_test::CPopupWatch>(std::vector<unsigned long>{keyEscape});
+                screen_test::Send(now);
                 step = 2;
-                rounds = 0;
                 return false;
             }
-            // Long enough for a second box to show, had the click brought one.
-            if (rounds < 40)
+            // Once the look for a further box is over.
+            if (!c.warns || !boxes->Done())
                 return false;
+            stillOpen = true;
             focusBack = CWnd::GetFocus() == timeout;
+            stackAfter = stackList->GetCurSel();
             dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
             return true;
         };
         probe.dialog = &dialog;
-        probe.Start(20000);
-        EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "the refused time-out keeps the dialog open";
+        probe.Start(c.warns ? 60000 : 20000);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         ASSERT_TRUE(boxes);
-        EXPECT_EQ(boxes->Result(), 1) << "\"Enter a positive integer.\" boxes for one click";
-        EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
+        boxes->Stop();
+        popup->Stop();
+        EXPECT_FALSE(popup->Result().found) << "a list dropped";
+        if (c.warns)
+        {
+            EXPECT_EQ(boxes->Result(), 1) << "\"Enter a positive integer.\" boxes for one action";
+            EXPECT_TRUE(stillOpen) << "the refused time-out keeps the dialog open";
+            EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
+            EXPECT_EQ(stackAfter, stackBefore) << "the list pressed took a choice";
+        }
+        else
+        {
+            EXPECT_EQ(boxes->Result(), 0) << "leaving asked to repair the time-out";
+            EXPECT_FALSE(probe.done) << "the dialog did not end by the user's action";
+        }
     }
 }
 

@@ -113,6 +113,40 @@ TEST_F(ProtocolStackDialogsTest, RefusedTimeoutKeepsTheDialogAndHugeOnesAreClamp
     EXPECT_EQ(timeout, 4294967295u) << "not the low 32 bits (which would be 705032704)";
 }
 
+// A press of the mouse on a button takes the focus from an invalid time-out first: the field's
+// check refuses it, with its warning, and the focus stays in the field. A press on Cancel runs no
+// check, since Cancel throws the time-out away: the dialog ends without a warning.
+TEST_F(ProtocolStackDialogsTest, APressLeavingAnInvalidTimeoutWarnsExceptOnCancel)
+{
+    struct SCase
+    {
+        int pressed;
+        size_t boxes;
+        int focusAfter;
+    };
+    for (const SCase c : {SCase{IDOK, 1, Dlg::IDC_TIMEOUT}, SCase{IDCANCEL, 0, IDCANCEL}})
+    {
+        SCOPED_TRACE(c.pressed);
+        CScriptedBackendScope scripted;
+        int focusAfter = 0;
+        ChooseComboItem(scripted, Dlg::IDC_PROTOCOL_STACK_NAME, "CANopen");
+        scripted->Type(Dlg::IDC_TIMEOUT, "12a");
+        scripted->Focus(Dlg::IDC_TIMEOUT);
+        scripted->Press(c.pressed);
+        scripted->Do([&](CDialog&) { focusAfter = CWnd::GetFocus() ? static_cast<int>(CWnd::GetFocus()->GetDlgCtrlID()) : 0; });
+        scripted->Click(IDCANCEL);
+        DWORD code = kUntouched;
+        EXPECT_EQ(VCM_OpenCommunicationDlg(&code), nullptr);
+        EXPECT_EQ(code, 0u);
+        const auto boxes = scripted->MessageBoxes();
+        ASSERT_EQ(boxes.size(), c.boxes);
+        if (!boxes.empty())
+            EXPECT_EQ(boxes[0].text, "Enter a positive integer.");
+        EXPECT_EQ(focusAfter, c.focusAfter);
+        EXPECT_EQ(scripted->PendingActions(), 0u);
+    }
+}
+
 TEST_F(ProtocolStackDialogsTest, APortThatRefusesTheSettingIsClosedAgain)
 {
     // The open itself does not reset the controller; applying the chosen rate does, and fails.

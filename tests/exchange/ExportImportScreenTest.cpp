@@ -17,6 +17,7 @@
 #include "platform/ui/FinalFrameCapture.h"
 #include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "plc/ShowFileContentDlg.h"
 
 namespace ExportImportScreenTestLocal
 {
@@ -165,6 +166,81 @@ TEST(ExportImportScreen, TheReportDialogShowsItsContent)
     EXPECT_FALSE(report.ShowReportDialog("/tmp/reports/of/today"));
     EXPECT_GT(colours, 2u) << "the content line shows no text";
     EXPECT_GT(bluePixels, 0u) << "the content line is not blue";
+}
+
+// Show Report opens the report's viewer (the text viewer, or the page viewer for a report in page
+// form) with the keyboard: Alt+E, typed without a click into it first, closes it, and the report
+// dialog has the keyboard back.
+TEST(ExportImportScreen, TheReportViewersTakeTheKeyboardAndCloseByAltE)
+{
+    ZUNA_ON_SCREEN();
+    CParameterExportImportReportHandling textReport;
+    CPageReport pageReport;
+    struct SCase
+    {
+        const char* name;
+        CParameterExportImportReportHandling& report;
+        UINT viewer;
+    };
+    const SCase cases[] = {{"the text viewer", textReport, CShowFileContentDlg::IDD},
+                           {"the page viewer", pageReport, CShowHtmlFileContentDlg::IDD}};
+    // The X key symbol of e, and X's mask of Alt.
+    constexpr unsigned long keyE = 0x65;
+    constexpr unsigned alt = 8;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        c.report.AddDeviceError(k_DeviceErrorStore, "no answer");
+        screen_test::CProbe probe;
+        int step = 0, rounds = 0;
+        UINT shown = 0;
+        bool viewerKeyboard = false, closedByKeys = false, keyboardBack = false;
+        probe.step = [&] {
+            auto* top = dynamic_cast<CDialog*>(CWnd::GetFocus() ? CWnd::GetFocus()->GetTopLevel() : nullptr);
+            if (!top || scope.backend->CaptureWindow(*top).pixels.empty() || ++rounds < 3)
+                return false;
+            const UINT id = top->GetTemplate().id;
+            switch (step)
+            {
+            case 0:
+                if (id != CParameterExportImportReportDlg::IDD)
+                    return false;
+                top->PostMessage(WM_COMMAND, MAKEWPARAM(CParameterExportImportReportDlg::IDC_SHOW_REPORT, BN_CLICKED));
+                step = 1;
+                rounds = 0;
+                return false;
+            case 1:
+                if (id == CParameterExportImportReportDlg::IDD)
+                    return false;
+                shown = id;
+                viewerKeyboard = screen_test::HasKeyboard(*top);
+                screen_test::TypeKey(keyE, alt);
+                step = 2;
+                rounds = 0;
+                return false;
+            default:
+                if (id != CParameterExportImportReportDlg::IDD)
+                {
+                    // Seconds for a key that must have closed it; then it is closed for it.
+                    if (rounds == 400)
+                        top->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+                    return false;
+                }
+                closedByKeys = rounds < 400;
+                keyboardBack = screen_test::HasKeyboard(*top);
+                top->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+                return true;
+            }
+        };
+        probe.Start(40000);
+        EXPECT_FALSE(c.report.ShowReportDialog("/tmp/reports/of/today"));
+        EXPECT_EQ(shown, c.viewer) << "the viewer did not open";
+        EXPECT_TRUE(viewerKeyboard) << "the viewer opened without the keyboard";
+        EXPECT_TRUE(closedByKeys) << "Alt+E did not close the viewer";
+        EXPECT_TRUE(keyboardBack) << "the report dialog did not get the keyboard back";
+    }
 }
 
 // What the viewer shows of a page once its table's header cells are drawn: the pixels of the

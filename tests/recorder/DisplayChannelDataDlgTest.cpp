@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -228,11 +230,16 @@ TEST_F(DisplayDataTest, ARightClickIntoAZoomedChartOpensNoMenu)
 TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
 {
     CTemporaryFolder folder;
+    ASSERT_EQ(::mkdir(folder.File("records").c_str(), 0777), 0);
+    // A file that may not be replaced, though its folder may be written: nobody may write it.
+    ASSERT_TRUE(CTemporaryFolder::WriteBytes(folder.File("kept.csv"), {'x'}));
+    ASSERT_EQ(::chmod(folder.File("kept.csv").c_str(), 0444), 0);
+    const std::string failed = "RecordedData could not be saved!\n";
     struct
     {
         int filter;
         const char* name;
-        const char* message;
+        std::string message;
         UINT type;
         const char* head;    // the file's first bytes
         const char* written; // the file, when the name had no extension
@@ -241,7 +248,13 @@ TEST_F(DisplayDataTest, SaveAsWritesByTheChosenFilterAndSaysWhetherItWorked)
         {2, "b.txt", "RecordedData saved to CSV File", MB_OK | MB_ICONINFORMATION, "Time;0x6064-00;\r\n", nullptr},
         {3, "c.csv", "RecordedData saved to ASCII File", MB_OK | MB_ICONINFORMATION, "Time\t0x6064-00\t\r\n", nullptr},
         {4, "d.bmp", "RecordedData saved to Bitmap File", MB_OK | MB_ICONINFORMATION, "BM", nullptr},
-        {2, "missing/e.csv", "RecordedData could not be saved!", MB_OK | MB_ICONERROR, nullptr, nullptr},
+        // A failure says why.
+        {2, "missing/e.csv", failed + "The folder of \"" + folder.File("missing/e.csv") + "\" does not exist.",
+         MB_OK | MB_ICONERROR, nullptr, nullptr},
+        // A name that a chooser completed into a folder.
+        {2, "records/", failed + "\"" + folder.File("records/") + "\" is a folder.", MB_OK | MB_ICONERROR, nullptr, nullptr},
+        {2, "kept.csv", failed + "\"" + folder.File("kept.csv") + "\" may not be written.", MB_OK | MB_ICONERROR, "x",
+         nullptr},
         // A name without an extension takes the chosen filter's.
         {2, "rec1", "RecordedData saved to CSV File", MB_OK | MB_ICONINFORMATION, "Time;0x6064-00;\r\n", "rec1.csv"},
         {4, "picture", "RecordedData saved to Bitmap File", MB_OK | MB_ICONINFORMATION, "BM", "picture.bmp"},

@@ -182,6 +182,87 @@ TEST_F(RecorderDialogsScreenTest, DisplayDataTakesTheFirstClickAfterTheCursorCho
     EXPECT_EQ(shown.find(','), std::string::npos) << shown;
 }
 
+// Display Data opens with the keyboard, its focus shown on its first control (Exit). Tab moves on
+// from group to group, stopping in a radio group at its checked button, Shift+Tab back; an arrow
+// key moves within the group and chooses the radio button it reaches. Each control shows that it
+// has the focus (the curve list too): its picture changes when the focus leaves it.
+TEST_F(RecorderDialogsScreenTest, DisplayDataTakesTheKeyboardAndTabMovesFromGroupToGroup)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Activate(2, 0x606C);
+    Record({{0, 10, 20, 30}, {5, 6, 7, 8}});
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    // The X key symbols of Tab and Down, and X's mask of Shift.
+    constexpr unsigned long tab = 0xFF09, down = 0xFF54;
+    constexpr unsigned shift = 1;
+    using D = CDisplayChannelDataDlg;
+    struct SStep
+    {
+        unsigned long key;
+        unsigned modifiers;
+        int focus; // where the focus is then
+    };
+    const SStep steps[] = {
+        {tab, 0, D::IDC_LINEAR_MODE},         {tab, 0, D::IDC_CURVE_LIST},  {tab, 0, D::IDC_CURSOR_OFF},
+        {down, 0, D::IDC_FREE_CURSOR},        {tab, 0, IDOK},               {tab, shift, D::IDC_FREE_CURSOR},
+        {tab, shift, D::IDC_CURVE_LIST},      {tab, shift, D::IDC_LINEAR_MODE},
+    };
+    std::vector<int> focus;          // the focus at the opening and after each key
+    std::vector<CRect> places;       // where its control is
+    std::vector<CRasterImage> looks; // the window then
+    bool keyboard = false;
+    int cursor = 0; // the cursor button checked at the end
+    size_t next = 0;
+    int rounds = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        CRasterImage picture = screen.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty() || ++rounds < 3)
+            return false;
+        const int now = CWnd::GetFocus() ? static_cast<int>(CWnd::GetFocus()->GetDlgCtrlID()) : 0;
+        if (next == 0)
+            keyboard = screen_test::HasKeyboard(dialog);
+        else if (now != steps[next - 1].focus)
+            return false; // the key's move is on its way
+        focus.push_back(now);
+        places.push_back(CWnd::GetFocus() ? CWnd::GetFocus()->GetWindowRect() : CRect());
+        looks.push_back(std::move(picture));
+        if (next == std::size(steps))
+        {
+            cursor = dialog.GetCheckedRadioButton(D::IDC_CURSOR_OFF, D::IDC_ATTACHED_CURSOR);
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        }
+        screen_test::TypeKey(steps[next].key, steps[next].modifiers);
+        ++next;
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start(30000);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(keyboard) << "the window opened without the keyboard";
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus[0], IDOK) << "the first control has no focus";
+    ASSERT_EQ(focus.size(), std::size(steps) + 1) << "the keys stopped moving the focus after " << focus.size() - 1;
+    EXPECT_EQ(cursor, D::IDC_FREE_CURSOR) << "the arrow key did not choose the button it reached";
+    // Where the focus left a control by Tab alone, its picture is another one.
+    for (size_t i = 0; i + 1 < looks.size(); ++i)
+    {
+        if (steps[i].key != tab)
+            continue;
+        const CRect& r = places[i];
+        bool differs = false;
+        for (LONG y = r.top; y < r.bottom && !differs; ++y)
+            for (LONG x = r.left; x < r.right && !differs; ++x)
+                differs = looks[i].Pixel(x, y) != looks[i + 1].Pixel(x, y);
+        EXPECT_TRUE(differs) << "control " << focus[i] << " does not show that it has the focus";
+    }
+}
+
 // Made smaller than its template by a window manager (or a tool), the window takes its template's
 // size back: its controls never lie over each other.
 TEST_F(RecorderDialogsScreenTest, DisplayDataKeepsItsTemplateSize)

@@ -546,6 +546,17 @@ void CDialog::GotoDlgCtrl(CWnd* control)
         edit->SetSel(0, -1);
 }
 
+void CDialog::UserPress(CWnd& control)
+{
+    const auto* button = dynamic_cast<const CButton*>(&control);
+    const bool cancel = button && static_cast<int>(control.GetDlgCtrlID()) == IDCANCEL &&
+                        (button->GetKind() == EButtonKind::push || button->GetKind() == EButtonKind::defaultPush);
+    if (cancel)
+        control.SetFocusUnnoticed();
+    else
+        control.SetFocus();
+}
+
 int CDialog::GetDefaultButtonId() const
 {
     for (const SControlTemplate& t : m_template.controls)

@@ -170,6 +170,11 @@ public:
     int GetCheckedRadioButton(int first, int last) const;
     // Moves the focus to a control; an edit gets its whole text selected.
     void GotoDlgCtrl(CWnd* control);
+    // The user pressed the mouse on a control, which takes the focus before it acts on the press:
+    // the control that had it runs its check on losing it and may keep it (the press then
+    // comes to nothing). A press on the Cancel button runs no check, since Cancel throws away
+    // what the check would ask to repair.
+    void UserPress(CWnd& control);
     // The id of the default button (IDOK when the template names none).
     int GetDefaultButtonId() const;
 

@@ -109,7 +109,8 @@ ZunaUiControl CDialogDescription::DescribeControl(const CDialog& dialog, CWnd& w
     c.height = r.Height();
     const DWORD style = w.GetStyle();
     c.flags = (w.IsWindowVisible() ? ZUNA_UI_VISIBLE : 0u) | (w.IsWindowEnabled() ? ZUNA_UI_ENABLED : 0u) |
-              (CWnd::GetFocus() == &w ? ZUNA_UI_FOCUSED : 0u) | ((style & WS_TABSTOP) ? ZUNA_UI_TAB_STOP : 0u);
+              (CWnd::GetFocus() == &w ? ZUNA_UI_FOCUSED : 0u) | ((style & WS_TABSTOP) ? ZUNA_UI_TAB_STOP : 0u) |
+              ((style & WS_GROUP) ? ZUNA_UI_GROUP : 0u);
     // A page keeps its own encoding (the report's is UTF-8); every other text is the library's.
     if (c.kind == ZUNA_UI_HTML)
         c.text = m_strings.emplace_back(w.GetWindowText()).c_str();

@@ -74,6 +74,9 @@ const ZunaUiModule* LoadModule()
 
 std::atomic<uint64_t> g_nextKey{0};
 
+// The message boxes this thread has shown through the module.
+thread_local unsigned t_boxesShown = 0;
+
 struct SEvent
 {
     ZunaUiEvent event;
@@ -152,7 +155,12 @@ void ApplyEvent(CDialog& dialog, const SEvent& e)
     case ZUNA_UI_EVENT_CONTEXT_MENU:
         window->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->GetSafeHwnd()), MAKELPARAM(ev.x, ev.y));
         break;
-    case ZUNA_UI_EVENT_FOCUS: window->SetFocus(); break;
+    case ZUNA_UI_EVENT_FOCUS:
+        if (ev.index == 1 && window != &dialog)
+            dialog.UserPress(*window);
+        else
+            window->SetFocus();
+        break;
     case ZUNA_UI_EVENT_ESCAPE: dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); break;
     case ZUNA_UI_EVENT_CLOSE: dialog.SendMessage(WM_CLOSE); break;
     case ZUNA_UI_EVENT_GEOMETRY:
@@ -173,9 +181,6 @@ struct CDisplayModuleBackend::SOpenDialog
     bool failed = false;
     // Events that came in while the screen was only brought up to date.
     std::vector<SEvent> pending;
-    // The button whose press a refused focus move cut short; its release, which the display
-    // hands on once the message box has gone, belongs to that press.
-    int32_t refusedClick = 0;
 };
 
 CDisplayModuleBackend::CDisplayModuleBackend() = default;
@@ -294,32 +299,22 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
         dialog.EndDialog(IDCANCEL);
         return;
     }
-    // A control whose check on losing the focus refused the user's move (its message box shown,
-    // the focus sent back) keeps it: the click that moved it is lost, as on the system, where
-    // the box takes the mouse from the button being pressed. One warning for one action. The
-    // button's release comes in this round or, when the user let go while the box was shown,
-    // in the next one; a round later a click on it is the user's next action.
-    int32_t refusedFocus = open->refusedClick;
-    open->refusedClick = 0;
+    // A message box that an event brought up holds the dialog: the user's input that came
+    // with that event, given before the box showed, is the box's on the system, where it waits
+    // until the box has taken the keyboard and the mouse. It is dropped, as the module drops what
+    // comes while the box is up: one warning for one action. (A press whose focus move a check
+    // refused the module drops itself.)
+    bool held = false;
     for (const SEvent& e : events)
     {
         if (dialog.IsEnded())
             break;
-        if (refusedFocus != 0 && e.event.id == refusedFocus && e.event.type == ZUNA_UI_EVENT_CLICK)
-        {
-            refusedFocus = 0;
+        if (held && e.event.type != ZUNA_UI_EVENT_GEOMETRY)
             continue;
-        }
+        const unsigned boxes = t_boxesShown;
         ApplyEvent(dialog, e);
-        if (e.event.type == ZUNA_UI_EVENT_FOCUS && e.event.id != 0)
-            if (CWnd* control = dialog.GetDlgItem(e.event.id); control && CWnd::GetFocus() != control)
-            {
-                refusedFocus = e.event.id;
-                open->refusedClick = e.event.id;
-            }
+        held = held || t_boxesShown != boxes;
     }
-    if (refusedFocus == 0)
-        open->refusedClick = 0;
 }
 
 void CDisplayModuleBackend::ShowNow(CDialog& dialog)
@@ -371,6 +366,7 @@ int CDisplayModuleBackend::OwnedMessageBox(HWND owner, const std::string& text, 
             words.push_back(AnsiToUtf8(word));
         for (const std::string& word : words)
             wordPointers.push_back(word.empty() ? nullptr : word.c_str());
+        ++t_boxesShown;
         const int answer = module->messageBox(ownerKey, AnsiToUtf8(text).c_str(), AnsiToUtf8(caption).c_str(), type,
                                               wordPointers.data());
         if (answer != 0)

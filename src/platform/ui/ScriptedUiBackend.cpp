@@ -53,6 +53,16 @@ void CScriptedUiBackend::Focus(int id)
     OnControl<CWnd>(id, [](CWnd& w) { w.SetFocus(); });
 }
 
+void CScriptedUiBackend::Press(int id)
+{
+    Queue([this, id](CDialog& dialog) {
+        if (CWnd* control = dialog.GetDlgItem(id))
+            dialog.UserPress(*control);
+        else
+            Write(FormatString("no control %d", id));
+    });
+}
+
 void CScriptedUiBackend::SelectComboItem(int id, int index)
 {
     OnControl<CComboBox>(id, [index](CComboBox& c) { c.UserSelect(index); });

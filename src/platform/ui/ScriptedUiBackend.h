@@ -37,6 +37,9 @@ public:
     void ContextMenu(int id, CPoint point);
     // Moves the focus to the control, as a click into it or the Tab key does.
     void Focus(int id);
+    // A press of the mouse on the control, which moves the focus there as CDialog::UserPress
+    // says (a Click after it is the press's release).
+    void Press(int id);
     void PressEnter();
     void PressEscape();
     void CloseWindow();

@@ -19,7 +19,7 @@ extern "C" {
 
 #define ZUNA_UI_MODULE_FILE "libZunaPCmdUiFltk.so"
 #define ZUNA_UI_MODULE_ENTRY "ZunaUiModuleOpen"
-#define ZUNA_UI_MODULE_VERSION 4u
+#define ZUNA_UI_MODULE_VERSION 5u
 
 enum ZunaUiKind
 {
@@ -50,7 +50,8 @@ enum ZunaUiKind
 #define ZUNA_UI_VERTICAL 0x0040u    /* trackbar */
 #define ZUNA_UI_CHECK_BOXES 0x0080u /* list view */
 #define ZUNA_UI_NO_HEADER 0x0100u   /* list view */
-#define ZUNA_UI_TAB_STOP 0x0200u
+#define ZUNA_UI_TAB_STOP 0x0200u  /* Tab stops at it (a radio group: at its checked button) */
+#define ZUNA_UI_GROUP 0x0400u     /* starts a group, which runs to the next one: the arrow keys move within it */
 
 /* Item states */
 #define ZUNA_UI_ITEM_SELECTED 0x01u
@@ -142,7 +143,8 @@ enum ZunaUiEventType
     ZUNA_UI_EVENT_POSITION,     /* trackbar: index is the new position */
     ZUNA_UI_EVENT_MOUSE,        /* canvas: index a ZunaUiMouse, x and y in the canvas, keys */
     ZUNA_UI_EVENT_CONTEXT_MENU, /* a right click on a control (id) or the dialog (id 0), x and y in the screen */
-    ZUNA_UI_EVENT_FOCUS,        /* the user moved the focus to the control */
+    ZUNA_UI_EVENT_FOCUS,        /* the user moved the focus to the control; index 1 when a press of the mouse
+                                 * on it did (see below) */
     ZUNA_UI_EVENT_ESCAPE,
     ZUNA_UI_EVENT_CLOSE,        /* the window's close box */
     ZUNA_UI_EVENT_GEOMETRY      /* the client area now at x, y with width and height */
@@ -218,9 +220,16 @@ typedef struct ZunaUiModule
     /* openDialog and syncDialog: the description and everything it points to (texts, items,
      * columns, tab stops, pixels) are valid during the call only; the module copies what it
      * keeps, since the library reuses that storage for the next description. */
-    /* Shows the dialog; the owner (0: none) takes no input until it closes. */
+    /* Shows the dialog with the keyboard focus on its focused control; the owner (0: none) takes
+     * no input until it closes, and has the keyboard back then. Tab and Shift+Tab move the focus
+     * from tab stop to tab stop, the arrow keys within a group (onto a radio button: a click on
+     * it), as the system's dialogs do. */
     int32_t (*openDialog)(uint64_t key, uint64_t owner, const ZunaUiDialog* dialog);
-    /* Brings the widgets to the dialog's state (the control list may have changed shape). */
+    /* Brings the widgets to the dialog's state (the control list may have changed shape). A press
+     * of the mouse on a control that does not hold the focus comes first as a focus event (index
+     * 1) and reaches the control only when the next sync gives it the focus; a sync that leaves
+     * the focus elsewhere (a check on leaving a field refused the move) drops the press and its
+     * release, so that the control neither opens nor clicks. */
     int32_t (*syncDialog)(uint64_t key, const ZunaUiDialog* dialog);
     /* Waits up to the time (or until wakeUp) for the user, then hands the dialog's events to the sink. */
     int32_t (*pumpDialog)(uint64_t key, int32_t timeoutMs, ZunaUiEventSink sink, void* context);
@@ -230,7 +239,8 @@ typedef struct ZunaUiModule
     int32_t (*captureDialog)(uint64_t key, uint32_t* pixels, size_t pixelCount, int32_t* width, int32_t* height);
     void (*wakeUp)(void);
     /* The answer (IDOK, IDCANCEL, ...) or 0 when the box could not be shown. The box stands
-     * over the owner dialog (0: the dialog shown last), transient for it; the words of its
+     * over the owner dialog (0: the dialog shown last), transient for it, and holds it as a
+     * modal dialog does: what the user gives the owner meanwhile is not kept. The words of its
      * buttons come by answer (8 entries, IDOK to IDNO), where one is given and not empty. */
     int32_t (*messageBox)(uint64_t owner, const char* text, const char* caption, uint32_t type,
                           const char* const* buttonTexts);

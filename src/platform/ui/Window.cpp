@@ -442,6 +442,13 @@ CWnd* CWnd::SetFocus()
     return previous;
 }
 
+CWnd* CWnd::SetFocusUnnoticed()
+{
+    CWnd* previous = WindowFromHandle(t_focus);
+    t_focus = m_hwnd;
+    return previous;
+}
+
 CWnd* CWnd::GetFocus()
 {
     return WindowFromHandle(t_focus);

@@ -127,6 +127,9 @@ public:
     static BOOL ReleaseCapture();
     static CWnd* GetCapture();
     CWnd* SetFocus();
+    // Takes the focus without telling the window that loses it (nothing runs its check on losing
+    // the focus); returns that window.
+    CWnd* SetFocusUnnoticed();
     static CWnd* GetFocus();
     // The window the user works in: the top-level window that holds the calling thread's focus,
     // when it is shown; null otherwise.

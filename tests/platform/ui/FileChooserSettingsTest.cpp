@@ -26,14 +26,14 @@ TEST(FileChooserSettings, TitleFolderNameAndFilterAsTheSystemShowsThem)
     s = ChooserSettings(open, "/home/ann/");
     EXPECT_EQ(s.title, "Open");
     EXPECT_EQ(s.directory, "/data/r/");
-    EXPECT_EQ(s.presetFile, "Report.txt");
+    EXPECT_EQ(s.presetFile, "/data/r/Report.txt");
     EXPECT_EQ(s.filterValue, 0) << "an index past the filters takes the last";
 
     ZunaUiFileRequest named{0, 0, "Export", "Report.htm", nullptr, nullptr, 0, 1, path, sizeof path};
     s = ChooserSettings(named, "/tmp/");
     EXPECT_EQ(s.title, "Export");
     EXPECT_EQ(s.directory, "/tmp/");
-    EXPECT_EQ(s.presetFile, "Report.htm");
+    EXPECT_EQ(s.presetFile, "/tmp/Report.htm") << "a bare name is offered in the folder the chooser opens";
     EXPECT_EQ(s.filter, "");
 }
 } // namespace

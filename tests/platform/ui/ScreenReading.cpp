@@ -1,6 +1,7 @@
 #include "platform/ui/ScreenReading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,39 @@ void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen,
     e.xbutton.button = Button1;
     e.xbutton.same_screen = True;
     XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+// A key pressed and let go in the window, as the X server reports it.
+void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers)
+{
+    for (const int type : {KeyPress, KeyRelease})
+    {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = display;
+        e.xkey.window = window;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.time = CurrentTime;
+        e.xkey.state = modifiers;
+        e.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
+        e.xkey.same_screen = True;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+}
+
+void CloseAsItsCloseBoxWould(Display* display, Window window);
+
+void SendSteps(Display* display, const SWindowInput& input)
+{
+    for (const SWindowInput::SStep& step : input.steps)
+        if (step.key)
+            SendKey(display, input.window, step.keysym, step.modifiers);
+        else if (step.close)
+            CloseAsItsCloseBoxWould(display, input.window);
+        else
+            SendLeftButton(display, input.window, step.at, CPoint(input.origin.x + step.at.x, input.origin.y + step.at.y),
+                           step.press);
+    XFlush(display);
 }
 
 // A look's own thread, waited for once: by its result or by its end.
@@ -259,12 +293,41 @@ void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
     XFlush(fl_display);
 }
 
-SButtonRelease ButtonReleaseAt(const CDialog& dialog, CPoint at)
+SWindowInput InputTo(const CDialog& dialog)
 {
     Fl_Window* window = ShownWindow(dialog);
     if (!window || !fl_xid(window))
         return {};
-    return {fl_xid(window), at, CPoint(window->x() + at.x, window->y() + at.y)};
+    SWindowInput input;
+    input.window = fl_xid(window);
+    input.origin = CPoint(window->x(), window->y());
+    return input;
+}
+
+void Send(const SWindowInput& input)
+{
+    if (input.window)
+        SendSteps(fl_display, input);
+}
+
+bool HasKeyboard(const CDialog& dialog)
+{
+    Fl_Window* window = ShownWindow(dialog);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focus, &revert);
+    return window && fl_xid(window) && focus == fl_xid(window);
+}
+
+void TypeKey(unsigned long keysym, unsigned modifiers)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return;
+    SendKey(fl_display, focus, keysym, modifiers);
+    XFlush(fl_display);
 }
 
 void ResizeFromOutside(const CDialog& dialog, CSize client)
@@ -494,6 +557,7 @@ std::vector<std::pair<Window, CRect>> Popups(Display* display)
 struct CPopupWatch::SState
 {
     std::thread thread;
+    std::atomic<bool> stopped{false};
     SPopupSeen seen;
 };
 
@@ -510,7 +574,7 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
         SPopupSeen& seen = m_state->seen;
         seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
         Window popup = 0;
-        for (int tries = 0; tries < 200 && !popup; ++tries)
+        for (int tries = 0; tries < 200 && !popup && !m_state->stopped; ++tries)
         {
             for (const auto& [window, rect] : Popups(display))
                 if (std::find(before.begin(), before.end(), window) == before.end())
@@ -528,18 +592,7 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
         {
             if (!popup)
                 break;
-            for (const int type : {KeyPress, KeyRelease})
-            {
-                XEvent e{};
-                e.xkey.type = type;
-                e.xkey.display = display;
-                e.xkey.window = popup;
-                e.xkey.root = DefaultRootWindow(display);
-                e.xkey.time = CurrentTime;
-                e.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(key));
-                e.xkey.same_screen = True;
-                XSendEvent(display, popup, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-            }
+            SendKey(display, popup, key, 0);
             XSync(display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -560,6 +613,11 @@ CPopupWatch::~CPopupWatch()
     Join(m_state->thread);
 }
 
+void CPopupWatch::Stop()
+{
+    m_state->stopped = true;
+}
+
 SPopupSeen CPopupWatch::Result()
 {
     Join(m_state->thread);
@@ -569,30 +627,37 @@ SPopupSeen CPopupWatch::Result()
 struct CBoxCount::SState
 {
     std::thread thread;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
     int boxes = 0;
 };
 
-CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SButtonRelease releaseWhileShown)
+CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SWindowInput whileShown)
     : m_state(std::make_unique<SState>())
 {
-    m_state->thread = std::thread([this, boxCaption, quietMilliseconds, releaseWhileShown] {
+    m_state->thread = std::thread([this, boxCaption, quietMilliseconds, whileShown] {
+        struct SDone
+        {
+            std::atomic<bool>& done;
+            ~SDone() { done = true; }
+        } ended{m_state->done};
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
         std::vector<Window> counted;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end)
+        while (std::chrono::steady_clock::now() < end && !m_state->stopped)
         {
             for (const auto& [window, name] : TopLevelWindows(display))
                 if (name == boxCaption && std::find(counted.begin(), counted.end(), window) == counted.end())
                 {
                     counted.push_back(window);
                     ++m_state->boxes;
-                    if (m_state->boxes == 1 && releaseWhileShown.window != 0)
+                    if (m_state->boxes == 1 && whileShown.window != 0)
                     {
-                        SendLeftButton(display, releaseWhileShown.window, releaseWhileShown.at,
-                                       releaseWhileShown.onScreen, false);
-                        XFlush(display);
+                        // Once the box is drawn, as a user acts on what shows.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        SendSteps(display, whileShown);
                     }
                     // Seen before it is answered: the user reads it a moment.
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -608,6 +673,16 @@ CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SButt
 CBoxCount::~CBoxCount()
 {
     Join(m_state->thread);
+}
+
+void CBoxCount::Stop()
+{
+    m_state->stopped = true;
+}
+
+bool CBoxCount::Done() const
+{
+    return m_state->done;
 }
 
 int CBoxCount::Result()
@@ -818,6 +893,7 @@ struct CPopupWatch::SState
 };
 CPopupWatch::CPopupWatch(std::vector<unsigned long>, std::optional<CPoint>) {}
 CPopupWatch::~CPopupWatch() = default;
+void CPopupWatch::Stop() {}
 SPopupSeen CPopupWatch::Result()
 {
     return {};
@@ -825,12 +901,23 @@ SPopupSeen CPopupWatch::Result()
 struct CBoxCount::SState
 {
 };
-SButtonRelease ButtonReleaseAt(const CDialog&, CPoint)
+SWindowInput InputTo(const CDialog&)
 {
     return {};
 }
-CBoxCount::CBoxCount(const std::string&, int, SButtonRelease) {}
+void Send(const SWindowInput&) {}
+bool HasKeyboard(const CDialog&)
+{
+    return false;
+}
+void TypeKey(unsigned long, unsigned) {}
+CBoxCount::CBoxCount(const std::string&, int, SWindowInput) {}
 CBoxCount::~CBoxCount() = default;
+void CBoxCount::Stop() {}
+bool CBoxCount::Done() const
+{
+    return true;
+}
 int CBoxCount::Result()
 {
     return 0;
@@ -845,6 +932,33 @@ CRasterImage CBoxCapture::Result()
     return {};
 }
 #endif
+
+SWindowInput& SWindowInput::Button(CPoint at, bool press)
+{
+    SStep step;
+    step.press = press;
+    step.at = at;
+    steps.push_back(step);
+    return *this;
+}
+
+SWindowInput& SWindowInput::Key(unsigned long keysym, unsigned modifiers)
+{
+    SStep step;
+    step.key = true;
+    step.keysym = keysym;
+    step.modifiers = modifiers;
+    steps.push_back(step);
+    return *this;
+}
+
+SWindowInput& SWindowInput::CloseBox()
+{
+    SStep step;
+    step.close = true;
+    steps.push_back(step);
+    return *this;
+}
 
 SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<int>& lists,
                       const std::vector<SListPick>& picks, int command)

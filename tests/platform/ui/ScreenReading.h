@@ -114,27 +114,55 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
-// A release of the left mouse button at a point of a dialog, taken down while the dialog is
-// shown so that another thread can send it later over its own connection to the server.
-struct SButtonRelease
+// What a user gives a dialog's window with the left mouse button and the keys, taken down while
+// the dialog is shown so that another thread can send it later over its own connection to the
+// server, as the server sends what a user does to the window.
+struct SWindowInput
 {
+    struct SStep
+    {
+        bool key = false;   // a key pressed and let go, else the button
+        bool close = false; // the window's close box, else the button
+        bool press = false; // the button pressed, else let go
+        CPoint at;          // in the window
+        unsigned long keysym = 0;
+        unsigned modifiers = 0; // X's modifier mask: 8 (Mod1) for Alt
+    };
     unsigned long window = 0; // the dialog's X window; 0 when it was not shown
-    CPoint at;
-    CPoint onScreen;
+    CPoint origin;            // where the window stands on the screen
+    std::vector<SStep> steps;
+
+    SWindowInput& Button(CPoint at, bool press);
+    SWindowInput& Click(CPoint at) { return Button(at, true).Button(at, false); }
+    SWindowInput& Key(unsigned long keysym, unsigned modifiers = 0);
+    SWindowInput& CloseBox();
 };
-SButtonRelease ButtonReleaseAt(const CDialog& dialog, CPoint at);
+SWindowInput InputTo(const CDialog& dialog);
+// Sends it now, from the test's thread.
+void Send(const SWindowInput& input);
+
+// Whether the X server's keyboard focus is on the dialog's window: a key typed now goes there.
+bool HasKeyboard(const CDialog& dialog);
+// A key typed as the server hands it on: to the window that has its keyboard focus (none when
+// no window has it).
+void TypeKey(unsigned long keysym, unsigned modifiers = 0);
 
 // The message boxes of a caption that the X server shows: a thread of its own counts each that
 // appears and closes it as its close box would, a moment after it showed. It waits up to 30 s
 // for the first box, which must come however busy the machine, and ends once no further box
-// came for the time given after the last one (which is what it looks for). With
-// a release given, it sends it to its window while the first box is shown: a user who lets the
-// mouse button go only once the box is up.
+// came for the time given after the last one (which is what it looks for), or when it is
+// stopped. With input given, it sends it to its window while the first box is shown: a user who
+// lets the mouse button go, clicks or types only once the box is up.
 class CBoxCount
 {
 public:
-    CBoxCount(const std::string& boxCaption, int quietMilliseconds, SButtonRelease releaseWhileShown = {});
+    CBoxCount(const std::string& boxCaption, int quietMilliseconds, SWindowInput whileShown = {});
     ~CBoxCount();
+    // Ends the look now: for a box that must not come, once what would have brought it is over
+    // (a box blocks its dialog's thread until the look closes it).
+    void Stop();
+    // Whether the look has ended, without waiting.
+    bool Done() const;
     // Waits for the count to end.
     int Result();
 
@@ -144,9 +172,10 @@ private:
 };
 
 // A popup (a menu or a drop-down list: a window the window manager does not place) as the X
-// server shows it: a thread of its own waits up to 10 s for one to appear that was not there at
-// the start, notes where it stands on the screen, then sends it the keys (their X key symbols) as
-// a user would type them and, when one is given, a click at a point within it.
+// server shows it: a thread of its own waits up to 10 s (or until stopped) for one to appear
+// that was not there at the start, notes where it stands on the screen, then sends it the keys
+// (their X key symbols) as a user would type them and, when one is given, a click at a point
+// within it.
 struct SPopupSeen
 {
     bool found = false;
@@ -158,6 +187,9 @@ class CPopupWatch
 public:
     explicit CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> click = std::nullopt);
     ~CPopupWatch();
+    // Ends the look now: for a popup that must not come, once what would have brought it is
+    // over (a popup holds its dialog's thread until the look's keys close it).
+    void Stop();
     // Waits for the look to end.
     SPopupSeen Result();
 
