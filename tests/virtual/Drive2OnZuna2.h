@@ -22,6 +22,7 @@
 
 #include "commands/Command_DCS.h"
 #include "core/CommandRoot.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "device/Zuna2ObjectAccess.h"
@@ -204,6 +205,9 @@ inline void GiveTheSerialLinkSeconds(CVirtualCommandSet_Manager& manager, HANDLE
 
 class CZuna2World
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr char k_CanInterface[] = "IXXAT_USB-to-CAN compact 0";
