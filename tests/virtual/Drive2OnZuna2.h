@@ -128,6 +128,19 @@ inline Journal EntriesOf(const Journal& journal, Kind kind, WORD index = 0)
     return entries;
 }
 
+// The NMT services that reached a simulated device after the first `before` of them, once
+// `count` more have come, or what came within seconds. An NMT service gets no answer: the call
+// that sent it may return before the device took it, on a real line as here.
+template <class Device>
+auto NmtServicesAfter(const Device& device, size_t before, size_t count)
+{
+    constexpr int k_NmtWaitMs = 5000;
+    device.WaitNmtServices(before + count, k_NmtWaitMs);
+    const auto all = device.NmtServices();
+    return decltype(all)(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                         all.end());
+}
+
 inline std::vector<size_t> SegmentSizes(const Journal& journal, Kind kind)
 {
     std::vector<size_t> sizes;
