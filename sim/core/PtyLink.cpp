@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
 #include <thread>
@@ -151,6 +152,20 @@ std::vector<uint8_t> PtyLink::ReadExactly(size_t count, int timeoutMs)
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
+}
+
+bool PtyLink::WaitSlaveInput(size_t count, int timeoutMs) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        int queued = 0;
+        if (::ioctl(m_slaveKeeper, FIONREAD, &queued) == 0 && static_cast<size_t>(queued) >= count)
+            return true;
+        if (RemainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void PtyLink::HangUp()

@@ -38,6 +38,11 @@ public:
     // Drops every byte the slave wrote that has not been read yet.
     void Discard();
 
+    // Waits until the slave side holds at least `count` bytes that it has not read: the terminal
+    // passes what the master writes on in a step of its own, a moment later. False when they
+    // are not there within timeoutMs.
+    bool WaitSlaveInput(size_t count, int timeoutMs) const;
+
     // The master side closes for good, as a device does that goes away: the slave is hung up, its
     // reads and writes fail, and this side reads and writes nothing more.
     void HangUp();

@@ -1,6 +1,7 @@
 #include "sim/devices/Orim2Controller.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/DeviceObjectSupport.h"
@@ -92,17 +93,27 @@ ObjectDictionary* Orim2Controller::Target(uint16_t networkId, uint8_t nodeId)
 
 void Orim2Controller::OnNmt(const NmtService& service, uint8_t ownNodeId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_nmtServices.Push(service);
-    if (service.networkId == 0 && (service.node == 0 || service.node == ownNodeId) &&
-        IsReset(service.commandSpecifier))
-        m_silenceLeft = m_bootSilence;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nmtServices.Push(service);
+        if (service.networkId == 0 && (service.node == 0 || service.node == ownNodeId) &&
+            IsReset(service.commandSpecifier))
+            m_silenceLeft = m_bootSilence;
+    }
+    m_nmtTaken.notify_all();
 }
 
 std::vector<Orim2Controller::NmtService> Orim2Controller::NmtServices() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nmtServices.Items();
+}
+
+bool Orim2Controller::WaitNmtServices(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_nmtTaken.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return m_nmtServices.Total() >= count; });
 }
 
 void Orim2Controller::SetBootSilence(int requests)

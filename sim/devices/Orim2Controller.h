@@ -20,6 +20,7 @@
 // from the library.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,6 +71,10 @@ public:
     // The newest services that reached it, oldest first.
     std::vector<NmtService> NmtServices() const;
     static constexpr size_t k_NmtRecordCapacity = 1024;
+    // Waits until `count` services have reached it since it was made (kept or not); false when
+    // they have not within timeoutMs. An NMT service gets no answer: the call that sent it may
+    // return before the controller has taken it.
+    bool WaitNmtServices(size_t count, int timeoutMs) const;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
     // Leaves the next object requests unanswered (-1: all), from now on.
@@ -101,6 +106,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<uint16_t, uint8_t>, ObjectDictionary*> m_remotes;
     RecordRing<NmtService> m_nmtServices{k_NmtRecordCapacity};
+    mutable std::condition_variable m_nmtTaken;
     int m_bootSilence = 0;
     int m_silenceLeft = 0;
 };

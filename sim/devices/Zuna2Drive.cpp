@@ -271,6 +271,7 @@ void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
             m_silenceLeft = m_bootSilence;
         }
     }
+    m_nmtTaken.notify_all();
     if (reset)
         m_motion.Stop(World::Get().Clock().NowUs());
 }
@@ -279,6 +280,13 @@ std::vector<uint8_t> Zuna2Drive::NmtServices() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nmtServices.Items();
+}
+
+bool Zuna2Drive::WaitNmtServices(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_nmtTaken.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return m_nmtServices.Total() >= count; });
 }
 
 void Zuna2Drive::SetBootSilence(int requests)

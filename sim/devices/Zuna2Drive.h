@@ -16,6 +16,7 @@
 // Written from what a drive must do, apart from the library.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,6 +87,10 @@ public:
     // The newest services that reached it, oldest first.
     std::vector<uint8_t> NmtServices() const;
     static constexpr size_t k_NmtRecordCapacity = 1024;
+    // Waits until `count` services have reached it since it was made (kept or not); false when
+    // they have not within timeoutMs. An NMT service gets no answer: the call that sent it may
+    // return before the drive has taken it.
+    bool WaitNmtServices(size_t count, int timeoutMs) const;
     // The object requests after a reset that go unanswered (-1: it never answers again).
     void SetBootSilence(int requests);
     // Asked by a transport before it serves an object request: true, it gets no answer.
@@ -134,6 +139,7 @@ private:
     int m_transitionLag = 0;
     bool m_stuck = false;
     RecordRing<uint8_t> m_nmtServices{k_NmtRecordCapacity};
+    mutable std::condition_variable m_nmtTaken;
     int m_bootSilence = 0;
     int m_silenceLeft = 0;
     bool m_acceptsIndex7 = true;

@@ -49,7 +49,9 @@ public:
         return m_owner.load(std::memory_order_relaxed) == CurrentThreadIdentity() ? TRUE : FALSE;
     }
     // TRUE when no thread holds the lock (a moment's view: only a holder's own view lasts).
-    BOOL IsFree() const { return m_owner.load(std::memory_order_relaxed) == 0 ? TRUE : FALSE; }
+    // Sequentially consistent, as the takes are: a gateway that skips its lock under a record
+    // looks at it after the record's naming, and a take looks at the naming after the take.
+    BOOL IsFree() const { return m_owner.load() == 0 ? TRUE : FALSE; }
     // The threads now in a wait for the lock (a moment's view), for tests that must know that a
     // waiter is there before they go on.
     int GetWaiterCount() const { return m_waiters.load(); }

@@ -7,6 +7,7 @@
 #include "core/HandleRegistrationMapBase.h"
 #include "core/LayerManagerBase.h"
 #include "core/LayerParameter.h"
+#include "platform/Clock.h"
 
 IMPLEMENT_DYNCREATE(CGateway, CObject)
 
@@ -16,7 +17,12 @@ namespace
 // (GetLockName) is not looked up on every lock.
 const char k_GatewayLockName[] = "Gateway";
 
+// The steps of the wait for a covering record, between which it looks at the time and the abort.
+constexpr DWORD k_CoverWaitStepMs = 100;
+constexpr DWORD k_WaitWithoutEnd = 0xFFFFFFFF;
+
 std::atomic<unsigned long> s_refusedCovers{0};
+std::atomic<unsigned long> s_uncoveredEntries{0};
 } // namespace
 
 CGateway::CGateway() : m_pLock(std::make_unique<CCriticalSectionEx>())
@@ -213,7 +219,52 @@ BOOL CGateway::Lock(DWORD timeout)
 {
     if (!m_pLock)
         return FALSE;
-    return m_pLock->LockTimed(timeout, k_GatewayLockName);
+    if (m_pLock->IsLocked())
+        return m_pLock->LockTimed(timeout, k_GatewayLockName);
+    for (;;)
+    {
+        CHandleRegistrationBase* pRecord = m_pCoveringRecord.load();
+        if (pRecord && !pRecord->IsLocked() && !WaitOutCover(*pRecord, &timeout))
+            return FALSE;
+        if (!m_pLock->LockTimed(timeout, k_GatewayLockName))
+            return FALSE;
+        // A record named while this thread took the lock: its holder may have found the lock
+        // still free and gone in without it. The naming comes before the holder's look at the
+        // lock, this take before this look at the record, all four sequentially consistent: of
+        // the two threads at least one sees the other.
+        CHandleRegistrationBase* pNamed = m_pCoveringRecord.load();
+        if (pNamed == pRecord || pNamed->IsLocked() || m_coverDrained.load())
+            return TRUE;
+        m_pLock->Unlock(k_GatewayLockName);
+    }
+}
+
+BOOL CGateway::WaitOutCover(CHandleRegistrationBase& record, DWORD* pTimeout)
+{
+    s_uncoveredEntries.fetch_add(1, std::memory_order_relaxed);
+    if (m_coverDrained.load(std::memory_order_acquire))
+        return TRUE;
+    m_coverEnded.store(true);
+    // The record's holder may be inside without the lock: wait until it has let go of the record
+    // once; whoever takes the record next finds the cover ended and takes the lock too. Timed as
+    // the lock's own waits are: 0 makes no attempt, and the abort is first looked at after a step.
+    if (!record.TryLock())
+    {
+        if (*pTimeout == 0)
+            return FALSE;
+        const DWORD start = TickCountMilliseconds();
+        while (!record.Lock(k_CoverWaitStepMs))
+        {
+            if (TickCountMilliseconds() - start >= *pTimeout || IsAborted())
+                return FALSE;
+        }
+        const DWORD spent = TickCountMilliseconds() - start;
+        if (*pTimeout != k_WaitWithoutEnd)
+            *pTimeout = *pTimeout > spent ? *pTimeout - spent : 1;
+    }
+    record.Unlock();
+    m_coverDrained.store(true, std::memory_order_release);
+    return TRUE;
 }
 
 BOOL CGateway::IsLocked() const
@@ -254,30 +305,41 @@ BOOL CGateway::IsLockFree() const
     return m_pLock && m_pLock->IsFree();
 }
 
-BOOL CGateway::SetCoveringRecord(const CHandleRegistrationBase* pRecord)
+BOOL CGateway::SetCoveringRecord(CHandleRegistrationBase* pRecord)
 {
     // Named before every command: the common case reads and writes nothing shared.
-    const CHandleRegistrationBase* pHeld = m_pCoveringRecord.load(std::memory_order_relaxed);
+    CHandleRegistrationBase* pHeld = m_pCoveringRecord.load(std::memory_order_relaxed);
     if (pHeld == pRecord || !pRecord)
         return TRUE;
-    if (!pHeld && m_pCoveringRecord.compare_exchange_strong(pHeld, pRecord, std::memory_order_relaxed))
+    if (!pHeld && m_pCoveringRecord.compare_exchange_strong(pHeld, pRecord))
         return TRUE;
     if (pHeld == pRecord)
         return TRUE;
-    m_coverRefused.store(true, std::memory_order_relaxed);
+    m_coverEnded.store(true);
     s_refusedCovers.fetch_add(1, std::memory_order_relaxed);
     return FALSE;
 }
 
 BOOL CGateway::IsCoveredForThread() const
 {
+    // The record's lock orders the end of the cover before every later hold of the record.
     const CHandleRegistrationBase* pRecord = m_pCoveringRecord.load(std::memory_order_relaxed);
-    return pRecord && !m_coverRefused.load(std::memory_order_relaxed) && pRecord->IsLocked();
+    return pRecord && !m_coverEnded.load(std::memory_order_relaxed) && pRecord->IsLocked();
+}
+
+BOOL CGateway::MaySkipLock() const
+{
+    return IsCoveredForThread() && IsLockFree();
 }
 
 unsigned long CGateway::RefusedCoverCount()
 {
     return s_refusedCovers.load(std::memory_order_relaxed);
+}
+
+unsigned long CGateway::UncoveredEntryCount()
+{
+    return s_uncoveredEntries.load(std::memory_order_relaxed);
 }
 
 BOOL CGateway::BeginExchange(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager)
@@ -305,7 +367,7 @@ BOOL CGateway::BeginOperation(CCommandRoot* pCommand)
 
 BOOL CGateway::BeginSingleOperation(CCommandRoot* pCommand)
 {
-    if (!pCommand || !IsCoveredForThread() || !IsLockFree())
+    if (!pCommand || !MaySkipLock())
         return BeginOperation(pCommand);
     m_insideTransfer = false;
     InitSubCommands(pCommand);

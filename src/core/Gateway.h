@@ -74,6 +74,8 @@ public:
 
     // The "Gateway" lock
     BOOL GetLockName(std::string* pName) const;
+    // Takes the lock within the time-out (-1: until it is free or an abort is set); a thread
+    // without the record that covers the gateway first waits out the cover.
     BOOL Lock(DWORD timeout);
     BOOL IsLocked() const;
     BOOL Unlock();
@@ -90,11 +92,21 @@ public:
     // record reaches the gateway (each record holds its own copy of the layer object and of its
     // gateway), so a gateway takes the first record it is named and keeps it. A second,
     // different record means that two records share the gateway: it is refused (FALSE), counted
-    // (RefusedCoverCount), and the gateway takes its own lock for every operation from then on.
-    BOOL SetCoveringRecord(const CHandleRegistrationBase* pRecord);
+    // (RefusedCoverCount), and the cover ends: the gateway takes its own lock for every
+    // operation from then on.
+    BOOL SetCoveringRecord(CHandleRegistrationBase* pRecord);
     BOOL IsCoveredForThread() const;
+    // TRUE when the calling thread may run an operation without the gateway lock: it holds the
+    // covering record, the cover stands, and no thread holds the lock (its own open transfer
+    // included).
+    BOOL MaySkipLock() const;
     // The covers refused in this process so far.
     static unsigned long RefusedCoverCount();
+    // The takes of a covered gateway's lock by threads that did not hold the covering record, in
+    // this process so far: each a way in that skipped the record (a refused second record's
+    // commands among them). Such a take ends the cover too, and waits until the record's holder
+    // has let go of it once, so that no operation that went in without the lock still runs.
+    static unsigned long UncoveredEntryCount();
 
 protected:
     // Entry of an exchange in ProcessCommand: FALSE for a null command or lower manager, or when
@@ -160,7 +172,17 @@ private:
     // The running operation found the gateway lock held by its thread (written only by the
     // holder of the lock).
     bool m_insideTransfer = false;
-    std::atomic<const CHandleRegistrationBase*> m_pCoveringRecord{nullptr};
-    // A second record was refused: no record covers the gateway any more.
-    std::atomic<bool> m_coverRefused{false};
+    // Named once, from null; sequentially consistent (see Lock).
+    std::atomic<CHandleRegistrationBase*> m_pCoveringRecord{nullptr};
+    // A second record was refused or a thread came in without the record: no record covers the
+    // gateway any more.
+    std::atomic<bool> m_coverEnded{false};
+    // And since then the record's holder has let go of it: no operation that skipped the lock
+    // under it runs any more.
+    std::atomic<bool> m_coverDrained{false};
+
+    // The wait of a thread without the covering record before it takes the lock: it ends the
+    // cover, then waits until the record is free once, within *pTimeout (which loses the time
+    // spent) and while no abort is set. FALSE when that did not come.
+    BOOL WaitOutCover(CHandleRegistrationBase& record, DWORD* pTimeout);
 };

@@ -372,7 +372,7 @@ BOOL CGatewayIToDrv::LockForTransfer(CCommandRoot* pCommand)
     // reaches the gateway, which then takes no lock of its own; the handler's closing Unlock
     // finds no hold and changes nothing. A lock held all the same (by this thread's open
     // transfer, or by a thread that came in without the record) is found or waited for.
-    if (IsCoveredForThread() && IsLockFree())
+    if (MaySkipLock())
     {
         InitSubCommands(pCommand);
         return TRUE;

@@ -44,7 +44,7 @@ struct SCopies
 
 // The port's commands run under the record's lock, which the port's gateway then takes for its
 // own.
-void CoverPortGateway(const SCopies& copies, const CHandleRegistration_I& record)
+void CoverPortGateway(const SCopies& copies, CHandleRegistration_I& record)
 {
     if (CGatewayIToDrv* pGateway = copies.pPort->GetGateway())
         pGateway->SetCoveringRecord(&record);

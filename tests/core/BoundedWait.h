@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 constexpr std::chrono::milliseconds k_TestWaitBound{5000};
 
@@ -32,4 +33,20 @@ template <class Future>
 bool StillBusyAfter(Future& future, std::chrono::milliseconds time)
 {
     return future.wait_for(time) == std::future_status::timeout;
+}
+
+// Waits in steps of a millisecond until the condition holds: a state that another thread must
+// come to (say, a wait at a lock) before the test goes on. False when it does not within the
+// bound.
+template <class Condition>
+bool Eventually(Condition&& condition, std::chrono::milliseconds bound = k_TestWaitBound)
+{
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < bound;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+    {
+        if (condition())
+            return true;
+    }
+    return condition();
 }

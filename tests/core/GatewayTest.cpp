@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/BoundedWait.h"
 #include "core/CommandRoot.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -407,6 +408,70 @@ TEST(Gateway, AGatewayKeepsTheFirstCoveringRecordAndLocksItselfOnceShared)
     EXPECT_FALSE(gateway.IsCoveredForThread()) << "the refused record covers nothing either";
     second.Unlock();
     EXPECT_EQ(CGateway::RefusedCoverCount(), refusedBefore + 2);
+}
+
+// A thread without the covering record, of a second record or of none, that wants into the
+// gateway while the record's holder is inside without the lock: it does not get in before the
+// holder has let go of the record, however long it may wait, and it is counted. The cover then
+// ends: under the record the gateway takes its own lock.
+TEST(Gateway, AThreadWithoutTheCoveringRecordWaitsUntilItsHolderLetsGo)
+{
+    for (const bool namesASecondRecord : {true, false})
+    {
+        SCOPED_TRACE(namesASecondRecord ? "a second record" : "no record");
+        CExchangeGateway gateway;
+        CHandleRegistration_DCS first;
+        CHandleRegistration_DCS second;
+        ASSERT_TRUE(gateway.SetCoveringRecord(&first));
+        ASSERT_TRUE(first.Lock(1000));
+        CExchangeCommand inside(0, 1000);
+        ASSERT_TRUE(gateway.BeginSingleOperation(&inside));
+        ASSERT_FALSE(gateway.IsLocked()) << "covered: inside without the lock";
+        const unsigned long uncoveredBefore = CGateway::UncoveredEntryCount();
+        auto exchangeOfAnotherThread = [&](LONG timeout) {
+            return std::async(std::launch::async, [&, timeout] {
+                if (namesASecondRecord)
+                {
+                    EXPECT_TRUE(second.Lock(1000));
+                    EXPECT_FALSE(gateway.SetCoveringRecord(&second));
+                }
+                const BOOL result = CExchangeCommand(0, timeout).Run(gateway);
+                second.Unlock();
+                return result;
+            });
+        };
+        EXPECT_FALSE(Await(exchangeOfAnotherThread(300), "the exchange beside the holder"))
+            << "it went in beside the covering record's holder";
+        EXPECT_EQ(gateway.exchanges, 0);
+        EXPECT_GT(CGateway::UncoveredEntryCount(), uncoveredBefore);
+
+        first.Unlock();
+        EXPECT_TRUE(Await(exchangeOfAnotherThread(-1), "the exchange after the holder"));
+        EXPECT_EQ(gateway.exchanges, 1);
+        ASSERT_TRUE(first.Lock(1000));
+        EXPECT_FALSE(gateway.IsCoveredForThread());
+        ASSERT_TRUE(gateway.BeginSingleOperation(&inside));
+        EXPECT_TRUE(gateway.IsLocked()) << "the cover has ended";
+        gateway.Unlock();
+        first.Unlock();
+    }
+}
+
+// The wait for the covering record ends with an abort of the gateway, as a wait for its lock does.
+TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
+{
+    CExchangeGateway gateway;
+    CHandleRegistration_DCS record;
+    ASSERT_TRUE(gateway.SetCoveringRecord(&record));
+    ASSERT_TRUE(record.Lock(1000));
+    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
+    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
+        << "the exchange never waited at the record";
+    EXPECT_TRUE(gateway.SetAbort(1));
+    EXPECT_FALSE(Await(waiter, "the aborted exchange"));
+    EXPECT_EQ(gateway.exchanges, 0);
+    EXPECT_TRUE(gateway.SetAbort(0));
+    record.Unlock();
 }
 
 }  // namespace

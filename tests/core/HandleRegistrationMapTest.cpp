@@ -326,7 +326,9 @@ TEST_F(ProtocolStackMapTest, AbortTravelsDownAndEndsAWaitWithoutError)
         const BOOL result = pMap->ExecuteCommand(&command, handle, nullptr);
         return std::make_pair(result, command.GetStatus());
     });
-    std::this_thread::sleep_for(50ms);
+    // The abort comes once the command waits at the record.
+    EXPECT_TRUE(Eventually([&] { return pRecord->GetLockWaiterCount() != 0; }))
+        << "the command never waited at the record";
     EXPECT_TRUE(pMap->SetAbort(handle, 1));
     const auto [result, status] = Await(waiter, "the aborted command", 2s);
     EXPECT_FALSE(result);
@@ -381,11 +383,8 @@ TEST_F(ProtocolStackMapTest, ClosingWaitsForTheRunningCommandAndFailsTheWaitingO
     // The close begins once that command waits at the record.
     CHandleRegistration_PS* pRecord = nullptr;
     ASSERT_TRUE(pMap->FindRegistration(handle, &pRecord));
-    bool queued = false;
-    for (const auto start = std::chrono::steady_clock::now();
-         !queued && std::chrono::steady_clock::now() - start < k_TestWaitBound; std::this_thread::sleep_for(1ms))
-        queued = pRecord->GetLockWaiterCount() != 0;
-    ASSERT_TRUE(queued) << "the second command never waited at the record";
+    ASSERT_TRUE(Eventually([&] { return pRecord->GetLockWaiterCount() != 0; }))
+        << "the second command never waited at the record";
 
     auto closer = std::async(std::launch::async, [&] { return pMap->UnregisterHandle(handle); });
     // Observed while the first command still runs; released before any check can stop the test.

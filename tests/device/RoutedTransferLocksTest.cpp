@@ -22,6 +22,7 @@
 #include "DeviceCommandRows.h"
 #include "commands/Command_DCS.h"
 #include "core/BoundedWait.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
@@ -99,6 +100,9 @@ const SRow k_Rows[] = {
 // and the two drive handles.
 class CRoutedWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     explicit CRoutedWorld(const SRow& row) : stacks(m_key), drives(m_key)
     {

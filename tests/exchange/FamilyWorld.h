@@ -9,6 +9,7 @@
 #include <string>
 
 #include "WrapperWorld.h"
+#include "core/CoveredGatewayCheck.h"
 #include "protocol/ProtocolStackManager.h"
 #include "sim/devices/SerialNodeResponders.h"
 #include "sim/devices/ZunaDrive.h"
@@ -27,6 +28,9 @@ enum class FamilyLink
 
 class CFamilyWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
 

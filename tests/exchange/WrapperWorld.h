@@ -13,6 +13,7 @@
 
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/LayerParameter.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
 #include "parameters/ObjectEntry.h"
@@ -43,6 +44,9 @@ inline void PrintTo(Target target, std::ostream* pOut)
 // The device model with one device open on a simulated node, and the wrapper over it.
 class CWrapperWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr WORD k_RemoteNetwork = 2;

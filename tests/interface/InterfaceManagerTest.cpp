@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,7 +233,7 @@ TEST_F(InterfaceManagerTest, WriteAndReadMoveBytesThroughASimulatedDevice)
     ASSERT_TRUE(Write(*pManager, handle, {0x41}, write));
     ASSERT_TRUE(device.WaitAnswers(2, 2000));
     ASSERT_TRUE(pManager->SetPortSettings(handle, 115200, 100, TRUE, nullptr));
-    ::usleep(50 * 1000); // let the answer reach the port's queue
+    ASSERT_TRUE(device.Link().WaitSlaveInput(1, 5000)) << "the answer never reached the port";
     ASSERT_TRUE(pManager->ResetPort(handle, nullptr));
     EXPECT_FALSE(Read(*pManager, handle, 1, read));
     EXPECT_EQ(CommandCode(read), k_Error_ReadingRS232Data);

@@ -5,7 +5,8 @@
 // skip their own lock under them). Each thread writes values of its own and reads every one
 // back; a fixed number of operations per thread, so nothing here depends on the machine's speed
 // (the thread sanitizer tree runs it for the races it would report). No gateway may be covered
-// by a second record: each record holds its own copy of the layer object and its gateways.
+// by a second record (each record holds its own copy of the layer object and its gateways), nor
+// entered by a thread without the record that covers it.
 
 #include <cstring>
 #include <memory>
@@ -81,6 +82,7 @@ protected:
         hCan = OpenCan();
         ASSERT_NE(hCan, nullptr);
         refusedBefore = CGateway::RefusedCoverCount();
+        uncoveredBefore = CGateway::UncoveredEntryCount();
     }
     void TearDown() override
     {
@@ -126,6 +128,8 @@ protected:
             EXPECT_EQ(outcomes[i].wrong, 0) << "thread " << i;
         }
         EXPECT_EQ(CGateway::RefusedCoverCount(), refusedBefore) << "a gateway was reached through two records";
+        EXPECT_EQ(CGateway::UncoveredEntryCount(), uncoveredBefore)
+            << "a thread came into a covered gateway without its record";
     }
 
     zsim::Zuna2Drive firstDrive;
@@ -136,6 +140,7 @@ protected:
     std::vector<std::shared_ptr<zsim::CanEndpoint>> nodes;
     HANDLE hCan = nullptr;
     unsigned long refusedBefore = 0;
+    unsigned long uncoveredBefore = 0;
 };
 
 TEST_F(ParallelHandlesTest, TwoDrivesOfOneCommunication)

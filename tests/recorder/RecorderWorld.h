@@ -8,6 +8,7 @@
 
 #include "api/CommunicationModelComm.h"
 #include "api/CommunicationModelDevice.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/ErrorInfo.h"
 #include "interface/SimDriverPath.h"
 #include "sim/devices/CanOpenNetwork.h"
@@ -17,6 +18,9 @@ namespace rectest
 {
 class CRecorderWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
 

@@ -22,6 +22,7 @@
 
 #include "commands/Command_DCS.h"
 #include "core/CommandRoot.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/ErrorInfo.h"
 #include "core/LayerManagerBase.h"
 #include "device/Zuna2ObjectAccess.h"
@@ -127,6 +128,19 @@ inline Journal EntriesOf(const Journal& journal, Kind kind, WORD index = 0)
     return entries;
 }
 
+// The NMT services that reached a simulated device after the first `before` of them, once
+// `count` more have come, or what came within seconds. An NMT service gets no answer: the call
+// that sent it may return before the device took it, on a real line as here.
+template <class Device>
+auto NmtServicesAfter(const Device& device, size_t before, size_t count)
+{
+    constexpr int k_NmtWaitMs = 5000;
+    device.WaitNmtServices(before + count, k_NmtWaitMs);
+    const auto all = device.NmtServices();
+    return decltype(all)(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                         all.end());
+}
+
 inline std::vector<size_t> SegmentSizes(const Journal& journal, Kind kind)
 {
     std::vector<size_t> sizes;
@@ -204,6 +218,9 @@ inline void GiveTheSerialLinkSeconds(CVirtualCommandSet_Manager& manager, HANDLE
 
 class CZuna2World
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr char k_CanInterface[] = "IXXAT_USB-to-CAN compact 0";

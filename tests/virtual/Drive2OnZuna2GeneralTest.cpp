@@ -250,26 +250,26 @@ TEST_P(Drive2OnZuna2GeneralTest, ResetWaitsForTheRebootWhenAsked)
         }
         EXPECT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
         EXPECT_EQ(ReadsOf(0x1001), c.answered ? 1u : 0u);
-        const std::vector<uint8_t> nmt = world->Drive().NmtServices();
         std::vector<uint8_t> expected{0x81};
         // Ten "enter pre-operational" after each unanswered poll.
         expected.insert(expected.end(), 10 * c.unansweredPolls, 0x80);
-        EXPECT_EQ(std::vector<uint8_t>(nmt.begin() + static_cast<std::ptrdiff_t>(nmtBefore),
-                                       nmt.end()),
-                  expected);
+        // All of them before the next case, which would count a late one as its own.
+        EXPECT_EQ(NmtServicesAfter(world->Drive(), nmtBefore, expected.size()), expected);
     }
     // The short time-out of the reset was set back.
     EXPECT_EQ(world->ProtocolTimeout(), 100u);
 }
 
-// A resetting drive is given 100 ms after its NMT before anything goes on.
+// A resetting drive is given 100 ms after its NMT before anything goes on. The NMT is not
+// answered: the reset returns once it is sent and the pause is over, and the drive takes it when
+// it has read it, on a real line too.
 TEST_P(Drive2OnZuna2GeneralTest, ResetPausesAfterItsNmt)
 {
     CGatewayClock clock(1);
     CCommand_VCS_Common reset(0x10);
     Set<BOOL>(reset, 0, FALSE);
     ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
-    EXPECT_EQ(world->Drive().NmtServices(), (std::vector<uint8_t>{0x81}));
+    EXPECT_EQ(NmtServicesAfter(world->Drive(), 0, 1), (std::vector<uint8_t>{0x81}));
     EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{100}));
 }
 
@@ -433,11 +433,12 @@ TEST_P(Drive2OnZuna2GeneralTest, TheDeviceBitrateThroughItsTables)
 
 TEST_P(Drive2OnZuna2GeneralTest, CanFramesNmtAndLss)
 {
+    const size_t nmtBefore = world->Drive().NmtServices().size();
     CCommand_VCS_CanOpen nmt(0x10013);
     Set<WORD>(nmt, 0, CZuna2World::k_NodeId);
     Set<WORD>(nmt, 1, 0x01);
     ASSERT_TRUE(world->Run(nmt)) << std::hex << ErrorOf(nmt);
-    EXPECT_EQ(world->Drive().NmtServices().back(), 0x01);
+    EXPECT_EQ(NmtServicesAfter(world->Drive(), nmtBefore, 1), (std::vector<uint8_t>{0x01}));
 
     // An LSS frame carries at most 8 of the data's bytes.
     CCommand_VCS_CanOpen lss(0x10020);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Drive2OnZuna2.h"
+#include "core/CoveredGatewayCheck.h"
 #include "sim/devices/ZunaDrive.h"
 
 namespace zunatest
@@ -45,6 +46,9 @@ inline auto ZunaLinks()
 
 class CZunaWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr char k_CanInterface[] = "IXXAT_USB-to-CAN compact 0";

@@ -171,7 +171,7 @@ TEST_P(Drive2OnZunaGeneralTest, ResetGoesOnWithoutAPause)
     CCommand_VCS_Common reset(0x10);
     Set<BOOL>(reset, 0, FALSE);
     ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
-    EXPECT_EQ(world->Drive().Machine().NmtServices(), (std::vector<uint8_t>{0x81}));
+    EXPECT_EQ(NmtServicesAfter(world->Drive().Machine(), 0, 1), (std::vector<uint8_t>{0x81}));
     EXPECT_EQ(ReadsOf(*world, 0x1001), 0u);
     EXPECT_TRUE(clock.Sleeps().empty());
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/CoveredGatewayCheck.h"
 #include "core/LayerParameter.h"
 #include "sim/devices/SerialNodeResponders.h"
 #include "sim/devices/Zuna2Drive.h"
@@ -46,6 +47,9 @@ inline void AddressTo(CCommandRoot& command, std::optional<BYTE> nodeId,
 
 class CZunaPWorld
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_DrivePort = 1;
     static constexpr BYTE k_DriveNode = 2;

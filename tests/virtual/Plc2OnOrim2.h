@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commands/Command_VCS_CanOpen.h"
+#include "core/CoveredGatewayCheck.h"
 #include "core/LayerParameter.h"
 #include "interface/UsbHidWorld.h"
 #include "sim/devices/Orim2Controller.h"
@@ -109,6 +110,9 @@ inline void AddressTo(CCommandRoot& command, std::optional<BYTE> remoteNodeId,
 
 class COrim2World
 {
+    // Made first, so that it looks last, once the world has closed its handles.
+    CCoveredGatewayCheck m_coveredGateways;
+
 public:
     static constexpr BYTE k_NodeId = 1;
     static constexpr WORD k_RemoteNetwork = 2;

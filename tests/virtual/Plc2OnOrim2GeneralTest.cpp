@@ -43,12 +43,11 @@ protected:
         }
         return values;
     }
-    // The NMT services that reached the controller since `before` of them had.
-    std::vector<Nmt> NmtSince(size_t before)
+    // The NMT services that reached the controller since `before` of them had, once `count`
+    // more have come (they get no answer).
+    std::vector<Nmt> NmtSince(size_t before, size_t count)
     {
-        const std::vector<Nmt> all = world->Controller().NmtServices();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                all.end()};
+        return zuna2test::NmtServicesAfter(world->Controller(), before, count);
     }
     std::vector<zsim::TraceEntry> Trace()
     {
@@ -151,7 +150,7 @@ TEST_P(Plc2OnOrim2GeneralTest, GotoSafeStateSucceedsWithoutDeviceTraffic)
     EXPECT_EQ(safe.GetStatus(), COMMAND_SUCCESSFUL);
     EXPECT_EQ(ErrorOf(safe), 0u);
     EXPECT_TRUE(world->ControllerJournal().empty());
-    EXPECT_TRUE(NmtSince(nmtBefore).empty());
+    EXPECT_TRUE(NmtSince(nmtBefore, 0).empty());
     EXPECT_TRUE(world->LineOpCodes().empty());
     if (OverCanOpen())
     {
@@ -292,7 +291,7 @@ TEST_P(Plc2OnOrim2GeneralTest, ResetAndTheRebootWaitSendAnNmtAfterEveryUnanswere
     CCommand_VCS_Common reset(0x10);
     Set<BOOL>(reset, 0, TRUE);
     ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
-    std::vector<Nmt> nmt = NmtSince(before);
+    std::vector<Nmt> nmt = NmtSince(before, 3);
     ASSERT_EQ(nmt.size(), 3u);
     EXPECT_EQ(nmt[0].commandSpecifier, 0x81);
     EXPECT_EQ(nmt[1].commandSpecifier, 0x80);
@@ -308,7 +307,7 @@ TEST_P(Plc2OnOrim2GeneralTest, ResetAndTheRebootWaitSendAnNmtAfterEveryUnanswere
     Set<DWORD>(service, 0, 1);
     Set<DWORD>(service, 1, 0);
     ASSERT_TRUE(world->Run(service)) << std::hex << ErrorOf(service);
-    nmt = NmtSince(before);
+    nmt = NmtSince(before, 1);
     ASSERT_EQ(nmt.size(), 1u);
     EXPECT_EQ(nmt[0].commandSpecifier, 0x81);
 
@@ -320,7 +319,7 @@ TEST_P(Plc2OnOrim2GeneralTest, ResetAndTheRebootWaitSendAnNmtAfterEveryUnanswere
     CCommand_VCS_Common wait(0x15);
     EXPECT_FALSE(world->Run(wait));
     EXPECT_NE(ErrorOf(wait), 0u);
-    nmt = NmtSince(before);
+    nmt = NmtSince(before, 8);
     EXPECT_EQ(nmt.size(), 8u);
     for (const Nmt& service : nmt)
         EXPECT_EQ(service.commandSpecifier, 0x80);
@@ -353,7 +352,7 @@ TEST_P(Plc2OnOrim2GeneralTest, ResetPausesAfterItsNmt)
     CCommand_VCS_Common reset(0x10);
     Set<BOOL>(reset, 0, FALSE);
     ASSERT_TRUE(world->Run(reset)) << std::hex << ErrorOf(reset);
-    const std::vector<Nmt> nmt = NmtSince(before);
+    const std::vector<Nmt> nmt = NmtSince(before, 1);
     ASSERT_EQ(nmt.size(), 1u);
     EXPECT_EQ(nmt[0].commandSpecifier, 0x81);
     EXPECT_EQ(clock.Sleeps(), (std::vector<DWORD>{100}));
@@ -412,7 +411,7 @@ TEST_P(Plc2OnOrim2GeneralTest, FramesNmtAndLssGoToTheNetworkOfTheCommand)
     Set<WORD>(nmt, 0, 0x0100 | COrim2World::k_NodeId);
     Set<WORD>(nmt, 1, 0x0001);
     ASSERT_TRUE(world->Run(nmt)) << std::hex << ErrorOf(nmt);
-    EXPECT_EQ(NmtSince(before), (std::vector<Nmt>{{0, COrim2World::k_NodeId, 0x01}}));
+    EXPECT_EQ(NmtSince(before, 1), (std::vector<Nmt>{{0, COrim2World::k_NodeId, 0x01}}));
 
     // "SendCANFrame" on the controller's own network.
     if (OverCanOpen())

@@ -223,7 +223,7 @@ BOOL CGatewayCANopenToI::LockForTransfer(CCommandRoot* pCommand)
     // Under the stack record's lock no other thread reaches the gateway: the initiate takes the
     // gateway lock only once its transfer stays open (KeepTransfer), and a transfer that is one
     // exchange takes none.
-    if(IsCoveredForThread() && IsLockFree())
+    if(MaySkipLock())
     {
         InitSubCommands(pCommand);
         return TRUE;
