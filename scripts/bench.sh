@@ -191,8 +191,12 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
     printf "  %-56s %9.0f\n", "the C and C++ runtime, all of it", r / n
     printf "  %-56s %9.0f\n", "  of it called by the simulation", rs / n
   }'
-  # About 5,090 since the build's unity batches of sixteen, which leave the command parameters'
-  # copies out of line in the larger units (4,940 with batches of eight, the same code).
+  # The aim of file-by-file compiles (under 5,000) grew by the price of the unity batches: GCC
+  # caps how much a unit past its large-unit size may grow by inlining, and a batch of sixteen
+  # is past it, so the command parameters' copies (CParameterInfo's Get/Set(Return)ParameterData)
+  # stay out of line. The same code counts 4,893 file by file, 4,921 in batches of eight and
+  # 5,076 in batches of sixteen; lifting the cap counts 4,633 but makes the library a fifth
+  # larger and its compile a third longer (see the README).
   aim "the library's own code, all layers" "$((own / reads))" "%9.0f" "< 5,200" "v < 5200"
   # Of the runtime, what the library's own code calls (its locks, the clock, copies and
   # allocations); the rest is the simulated driver's and bus's.

@@ -66,15 +66,15 @@ startBuild tsan
 testTree asan
 awaitBuild
 
-# The fuzz targets (built in the asan tree) run beside the tsan tests: each runs for a time
-# rather than for an amount of work, and the tests, waiting on simulated devices, leave them much
-# of the processor. The release build starts when the tests end, not before, so as not to take
-# the rest of it from them. The fuzzers' output is shown when they are done.
+# The fuzz targets (built in the asan tree) run beside the tsan tests and the release build. Each
+# runs for a time, not for an amount of work, so the step lasts as long however busy the machine
+# is: a build begun after it would add its whole time to the run, one begun beside it adds what is
+# left when the fuzzers end. The fuzzers' output is shown when they are done.
 scripts/fuzz.sh >build/fuzz.log 2>&1 &
 fuzzer=$!
+startBuild release
 testTree tsan
 prune tsan
-startBuild release
 fuzzResult=0
 wait "$fuzzer" || fuzzResult=$?
 cat build/fuzz.log

@@ -1,6 +1,8 @@
 // The communication and gateway exports: each forwards to the communication facade.
 
 #include "ZunaPCmd.h"
+#include "api/CommunicationModelComm.h"
+#include "api/CommunicationModelDevice.h"
 #include "api/ExportAlias.h"
 #include "api/ExportSupport.h"
 #include "api/WinCommunication.h"

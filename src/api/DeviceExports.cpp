@@ -1,6 +1,7 @@
 // The drive, PLC, search and device-command exports: each forwards to the device facade.
 
 #include "ZunaPCmd.h"
+#include "api/CommunicationModelDevice.h"
 #include "api/ExportAlias.h"
 #include "api/ExportSupport.h"
 #include "api/WinDevices.h"
