@@ -692,12 +692,14 @@ template <class TRecord>
 void CHandleRegistrationMapBase<TRecord>::Leave(const SPinned& pinned, bool unlock) const
 {
     TRecord& record = *pinned.record;
-    // Without the field guard: a close reads the count under it only to choose between taking
-    // the record over and waiting on its lock, and the release below comes after either way.
-    record.m_operations.fetch_sub(1);
     // After a take-over the calling thread no longer holds it; Unlock then changes nothing.
     if (unlock)
         record.Unlock();
+    // Only then the count, without the field guard: a close that finds no operation running
+    // takes the record over from whoever holds it, and hands it back to that thread when it
+    // fails. Counted down first, a thread done with the record could be found still holding it,
+    // and be handed back a record it would never let go of again.
+    record.m_operations.fetch_sub(1);
 }
 
 template <class TRecord>

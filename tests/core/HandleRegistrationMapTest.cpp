@@ -561,9 +561,14 @@ TEST_F(ProtocolStackMapTest, AFailedCloseGivesTheRunningCopyTheUsersAbortBack)
     EXPECT_TRUE(Await(runner, "the running command"));
     EXPECT_FALSE(Await(closer, "the failing close"));
     EXPECT_EQ(pCopy->abortValue, 0);
-    CCommandRoot command;
-    MakeCommand(command, PROTOCOL_STACK_LAYER);
-    EXPECT_TRUE(pMap->ExecuteCommand(&command, handle, nullptr));
+    // On a thread of its own: a record handed back to the command's thread, which has left it,
+    // would keep it waiting for good.
+    auto later = std::async(std::launch::async, [&] {
+        CCommandRoot command;
+        MakeCommand(command, PROTOCOL_STACK_LAYER);
+        return pMap->ExecuteCommand(&command, handle, nullptr);
+    });
+    EXPECT_TRUE(Await(later, "a command after the failed close"));
 }
 
 // Execution releases the record on every path: a command that fails, and one whose layer object
