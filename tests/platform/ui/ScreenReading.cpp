@@ -489,12 +489,17 @@ int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
         return 0;
     return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
 }
+// Before a watcher's first question or event: the handler is the whole process's.
+void IgnoreVanishedWindowsFromNowOn()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
+}
 
 // The top-level windows of the screen, bottom first, with their names.
 std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
+    IgnoreVanishedWindowsFromNowOn();
     std::vector<std::pair<Window, std::string>> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -533,9 +538,11 @@ void CloseAsItsCloseBoxWould(Display* display, Window window)
 
 namespace
 {
-// The viewable windows that no window manager places (override-redirect), with their place.
+// The viewable windows that no window manager places (override-redirect), with their place. A
+// popup the watcher found closes when its pick is made, maybe before the watcher's last event.
 std::vector<std::pair<Window, CRect>> Popups(Display* display)
 {
+    IgnoreVanishedWindowsFromNowOn();
     std::vector<std::pair<Window, CRect>> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
