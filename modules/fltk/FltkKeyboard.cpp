@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Light_Button.H>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -257,6 +258,43 @@ void CHeldPress::Settle(const CFltkControls& controls, int modelFocus, Fl_Window
     now.Restore();
 }
 
+// ---- Return
+
+namespace
+{
+bool IsReturn()
+{
+    return Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
+}
+
+// A push button: neither a check box nor a radio button (FLTK's light buttons), nor one that
+// toggles.
+Fl_Button* PushButton(Fl_Widget* widget)
+{
+    auto* button = dynamic_cast<Fl_Button*>(widget);
+    if (!button || button->type() != FL_NORMAL_BUTTON || dynamic_cast<Fl_Light_Button*>(button))
+        return nullptr;
+    return button;
+}
+
+// Return on the push button with the focus, pressing it as Space does; true when it did.
+bool PressFocusedButton()
+{
+    Fl_Button* button = PushButton(Fl::focus());
+    if (!button || !button->active_r())
+        return false;
+    // As Space, which the button presses itself with: the key's modifiers aside, since FLTK
+    // presses by Space only without them.
+    const int key = Fl::e_keysym, state = Fl::e_state;
+    Fl::e_keysym = ' ';
+    Fl::e_state &= ~(FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    const int pressed = button->handle(FL_KEYBOARD);
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    return pressed != 0;
+}
+} // namespace
+
 // ---- the hold of a window over its owner
 
 bool HeldDialogDrops(int event)
@@ -331,6 +369,8 @@ int DispatchEvent(int event, Fl_Window* window)
             if (Fl::event_key() == FL_Tab && !keepsTab && focused->NavigateByKey())
                 return 1;
         }
+        if (event == FL_KEYBOARD && IsReturn() && PressFocusedButton())
+            return 1;
         break;
     default: break;
     }

@@ -2,10 +2,11 @@
 // The keyboard and focus rules of the display module's windows, in one place, as FLTK keeps its
 // own focus moves in Fl_Group::navigation: which controls take the focus; Tab and Shift+Tab from
 // tab stop to tab stop (in a radio group at its checked button) and the arrow keys within a
-// group; Escape and the close box; mnemonics; a press of the mouse that waits until the library
-// has taken the focus move it makes, and comes to nothing when a check refused the move; and the
-// hold of a window over its owner (its modal dialog, a message box), which keeps all input from
-// the owner meanwhile. The controls and windows ask here and keep none of these rules themselves.
+// group; Return on the focused push button, else on the default one; Escape and the close box;
+// mnemonics; a press of the mouse that waits until the library has taken the focus move it
+// makes, and comes to nothing when a check refused the move; and the hold of a window over its
+// owner (its modal dialog, a message box), which keeps all input from the owner meanwhile. The
+// controls and windows ask here and keep none of these rules themselves.
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
@@ -117,5 +118,10 @@ void Unblock(CFltkDialog* dialog);
 // Every event passes here before FLTK hands it on (installed as FLTK's event dispatch). A dialog
 // held by a window over it takes no press and no key: they would wait in its queue and act once
 // the window closed. FLTK's own modal windows only keep presses away from their owners, not keys;
-// the keys that move the focus move it as the system's dialogs do.
+// the keys that move the focus move it as the system's dialogs do. Return presses the push button
+// with the focus, as Space does, in every window (FLTK's own questions too); only where the focus
+// is on no push button does it go on as FLTK gives it: to the widget with the focus (a multi-line
+// field takes it), else to the window's default button, an Fl_Return_Button, which would
+// otherwise take it wherever the focus is. So the default button takes Return only while the
+// focus is on no other push button, as on Windows, GTK and Qt.
 int DispatchEvent(int event, Fl_Window* window);

@@ -548,6 +548,9 @@ public:
             Fl::wait(0.1);
         }
         Unblock(held);
+        // Gone from the screen once answered, though what the answer starts may keep the caller
+        // from the module's next wait a while (a file written after "replace it?").
+        XFlush(fl_display);
         return m_answer;
     }
 

@@ -85,6 +85,43 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndItsIconAndScrollsToTheEn
     EXPECT_EQ(icon, CSize(16, 16)) << "the window's icon";
 }
 
+// Return presses the push button with the focus: on ReadMe it shows the ReadMe, and the dialog,
+// whose default button is OK, stays open.
+TEST(FirmwareScreen, ReturnOnReadMeShowsTheReadMe)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CTemporaryFolder folder;
+    const std::string path = WritePackage(
+        folder, "readme.cfb", {Entry("With", SummaryText(), {Storage("DocFiles", {Stream("ReadMe.txt", "Notes\r\n")})})});
+    CSelectFirmwareInfoDlg dialog;
+    dialog.SetFirmwareFile(path);
+    screen_test::CKeyOnControl type(dialog, CSelectFirmwareInfoDlg::IDC_README, 0xFF0D); // Return
+    std::string viewer;
+    int rounds = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        auto* top = dynamic_cast<CDialog*>(CWnd::GetFocus() ? CWnd::GetFocus()->GetTopLevel() : nullptr);
+        if (!top || scope.backend->CaptureWindow(*top).pixels.empty() || ++rounds < 3)
+            return false;
+        if (top != &dialog)
+        {
+            viewer = top->GetWindowText();
+            top->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return false;
+        }
+        if (!type() || (viewer.empty() && rounds < 100))
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start(20000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "Return pressed OK";
+    EXPECT_EQ(viewer, "Content of ReadMe.txt");
+}
+
 TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)
 {
     ZUNA_ON_SCREEN();

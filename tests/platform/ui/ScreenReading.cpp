@@ -232,6 +232,12 @@ bool IsPressed(const CDialog& dialog, int id)
     return w && Fl::pushed() == w;
 }
 
+bool HasWidgetFocus(const CDialog& dialog, int id)
+{
+    Fl_Widget* w = ShownWidget(dialog, id);
+    return w && Fl::focus() && Fl::focus()->inside(w);
+}
+
 SScrollBars ShownScrollBars(const CDialog& dialog, int id)
 {
     SScrollBars bars;
@@ -376,6 +382,10 @@ bool IsPressed(const CDialog&, int)
 {
     return false;
 }
+bool HasWidgetFocus(const CDialog&, int)
+{
+    return false;
+}
 SScrollBars ShownScrollBars(const CDialog&, int)
 {
     return {};
@@ -449,6 +459,23 @@ SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<in
     probe.Start();
     shown.result = dialog.DoModal();
     return shown;
+}
+
+bool CKeyOnControl::operator()()
+{
+    if (m_sent)
+        return true;
+    if (!m_focusGiven)
+    {
+        m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(m_id));
+        m_focusGiven = true;
+        return false;
+    }
+    if (!HasWidgetFocus(m_dialog, m_id))
+        return false;
+    Send(InputTo(m_dialog).Key(m_keysym));
+    m_sent = true;
+    return true;
 }
 } // namespace screen_test
 

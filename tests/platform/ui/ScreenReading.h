@@ -52,6 +52,9 @@ std::string ShownChoiceText(const CDialog& dialog, int id);
 void RedrawWhole(const CDialog& dialog);
 // Whether FLTK holds the control's widget pressed now.
 bool IsPressed(const CDialog& dialog, int id);
+// Whether FLTK's focus is on the control's widget (or a part of it) now: a key typed into the
+// window goes to it.
+bool HasWidgetFocus(const CDialog& dialog, int id);
 // The size of the icon the dialog's X window carries for the window manager (_NET_WM_ICON);
 // 0 × 0 for none.
 CSize WindowIconSize(const CDialog& dialog);
@@ -103,6 +106,23 @@ private:
     UINT m_templateId;
     int m_command;
     int m_rounds = 0;
+};
+
+// A key typed into the dialog's window with the focus on a control, as a user types it who moved
+// there first: a probe's step calls it each round until it says the key went. It gives the
+// control the focus, waits until FLTK has it there, then sends the key.
+class CKeyOnControl
+{
+public:
+    CKeyOnControl(CDialog& dialog, int id, unsigned long keysym) : m_dialog(dialog), m_id(id), m_keysym(keysym) {}
+    bool operator()();
+
+private:
+    CDialog& m_dialog;
+    int m_id;
+    unsigned long m_keysym;
+    bool m_focusGiven = false;
+    bool m_sent = false;
 };
 
 // A pick a user makes in a drop-down list: the list and the index of the item.

@@ -232,6 +232,70 @@ int CBoxCount::Result()
     return m_state->boxes;
 }
 
+struct CBoxKeys::SState
+{
+    std::thread thread;
+    SBoxAnswered answered;
+};
+
+CBoxKeys::CBoxKeys(const std::string& boxCaption, std::vector<unsigned long> keys)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, boxCaption, keys] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const auto shown = [&](Window box) {
+            for (const auto& [window, name] : TopLevelWindows(display))
+                if (window == box)
+                    return true;
+            return false;
+        };
+        Window box = 0;
+        for (int tries = 0; tries < 600 && !box; ++tries)
+        {
+            for (const auto& [window, name] : TopLevelWindows(display))
+                if (name == boxCaption)
+                    box = window;
+            if (!box)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        SBoxAnswered& answered = m_state->answered;
+        answered.found = box != 0;
+        if (box)
+        {
+            // Mapped is not yet drawn: the user reads the box a moment before typing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (const unsigned long key : keys)
+            {
+                SendKey(display, box, key, 0);
+                XSync(display, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            for (int wait = 0; wait < 100 && shown(box); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            answered.byTheKeys = !shown(box);
+            if (!answered.byTheKeys)
+            {
+                SendKey(display, box, 0xFF0D, 0); // Return
+                XSync(display, False);
+            }
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CBoxKeys::~CBoxKeys()
+{
+    Join(m_state->thread);
+}
+
+SBoxAnswered CBoxKeys::Result()
+{
+    Join(m_state->thread);
+    return m_state->answered;
+}
+
 struct CBoxWatch::SState
 {
     std::thread thread;
@@ -409,6 +473,15 @@ int CBoxCount::Result()
 struct CBoxCapture::SState
 {
 };
+struct CBoxKeys::SState
+{
+};
+CBoxKeys::CBoxKeys(const std::string&, std::vector<unsigned long>) {}
+CBoxKeys::~CBoxKeys() = default;
+SBoxAnswered CBoxKeys::Result()
+{
+    return {};
+}
 CBoxCapture::CBoxCapture(const std::string&) {}
 CBoxCapture::~CBoxCapture() = default;
 CRasterImage CBoxCapture::Result()

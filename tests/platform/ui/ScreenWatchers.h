@@ -77,6 +77,28 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// A message box answered by the keys, as a user answers it: a thread of its own waits up to 30 s
+// for a window of the caption and types the keys (their X key symbols) into it a moment apart,
+// once it has been drawn. A box the keys leave open is answered by Return 5 s later, so that the
+// test goes on.
+struct SBoxAnswered
+{
+    bool found = false;
+    bool byTheKeys = false; // the box closed after the keys, before that Return
+};
+class CBoxKeys
+{
+public:
+    CBoxKeys(const std::string& boxCaption, std::vector<unsigned long> keys);
+    ~CBoxKeys();
+    // Waits for the look to end.
+    SBoxAnswered Result();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
 // A popup (a menu or a drop-down list: a window the window manager does not place) as the X
 // server shows it: a thread of its own waits up to 10 s (or until stopped) for one to appear
 // that was not there at the start, notes where it stands on the screen, then sends it the keys
