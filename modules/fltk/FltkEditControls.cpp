@@ -61,6 +61,29 @@ std::string ExpandTabs(const char* text, const int32_t* stops, int32_t count, do
     return out;
 }
 
+// A text view with the focus shows it, as the system's views do, where FLTK's shows nothing: by
+// a dotted frame in the margin about its text, which the view's redraws of lines leave alone.
+class CTextView : public Fl_Text_Display
+{
+public:
+    CTextView() : Fl_Text_Display(0, 0, 1, 1) {}
+    int handle(int event) override
+    {
+        const int handled = Fl_Text_Display::handle(event);
+        if (event == FL_FOCUS || event == FL_UNFOCUS)
+            redraw();
+        return handled;
+    }
+
+protected:
+    void draw() override
+    {
+        Fl_Text_Display::draw();
+        if (Fl::focus() == this)
+            draw_focus(FL_FLAT_BOX, text_area.x - 2, text_area.y - 1, text_area.w + 4, text_area.h + 2);
+    }
+};
+
 class CEditControl : public CFltkControl
 {
 public:
@@ -105,7 +128,7 @@ private:
 class CTextViewControl : public CFltkControl
 {
 public:
-    CTextViewControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    CTextViewControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
     {
         m_view.buffer(m_buffer);
         m_view.textfont(FL_HELVETICA);
@@ -142,7 +165,7 @@ protected:
 
 private:
     Fl_Text_Buffer m_buffer;
-    Fl_Text_Display m_view;
+    CTextView m_view;
     std::string m_shown;
 };
 
