@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <functional>
+
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
@@ -357,6 +359,71 @@ TEST(Screen, ReturnPressesTheFocusedButtonOfABoxAndTheDefaultOnlyWhileNoOtherHas
         EXPECT_TRUE(keys.Result().byTheKeys) << "the keys left the box open";
     }
 #endif
+}
+
+// While a box runs over a dialog, the dialog's window takes nothing a user gives it: no press,
+// no key, no close box; nor does a key given to it answer the box. FLTK's own modal rule keeps
+// presses from it only where they come through FLTK's dispatch, and not keys: the window's own
+// rule keeps all of it out where it reaches it.
+TEST(Screen, TheOwnerOfABoxTakesNoInputWhileTheBoxRuns)
+{
+    ZUNA_ON_SCREEN();
+    using Input = screen_test::SWindowInput;
+    struct SCase
+    {
+        const char* name;
+        std::function<void(Input&, CPoint checkBox)> give;
+    };
+    const SCase cases[] = {
+        {"a click on the check box", [](Input& input, CPoint checkBox) { input.Click(checkBox); }},
+        // FLTK hands a key to the widget with the focus: the box's OK.
+        {"Space", [](Input& input, CPoint) { input.Key(0x20); }},
+        {"Return", [](Input& input, CPoint) { input.Key(0xFF0D); }},
+        {"the close box", [](Input& input, CPoint) { input.CloseBox(); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CEveryKindDlg dialog;
+        screen_test::CProbe probe;
+        int step = 0, rounds = 0, checkBefore = -1, checkAfter = -1, answer = 0;
+        CWnd* focusBefore = nullptr;
+        CWnd* focusAfter = nullptr;
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+                return false;
+            if (step == 0)
+            {
+                checkBefore = dialog.GetControl<CButton>(idLog)->GetCheck();
+                focusBefore = CWnd::GetFocus();
+                const CRect log = dialog.GetDlgItem(idLog)->GetWindowRect();
+                Input input = screen_test::InputTo(dialog);
+                c.give(input, CPoint(log.left + 6, (log.top + log.bottom) / 2));
+                screen_test::HandToTheWindowWhileABoxShows(dialog, input);
+                answer = MessageBox(dialog.GetSafeHwnd(), "Overwrite the file?", "Parameter Export/Import",
+                                    MB_OKCANCEL | MB_ICONQUESTION, MessageBoxButtonTexts{});
+                step = 1;
+                rounds = 0;
+                return false;
+            }
+            // What the window might have taken meanwhile would have come to the library by now.
+            if (rounds < 10)
+                return false;
+            checkAfter = dialog.GetControl<CButton>(idLog)->GetCheck();
+            focusAfter = CWnd::GetFocus();
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        };
+        probe.dialog = &dialog;
+        probe.Start();
+        EXPECT_EQ(dialog.DoModal(), IDOK) << "the dialog ended before the test ended it";
+        EXPECT_EQ(answer, IDCANCEL) << "the box took a key given to the dialog";
+        ASSERT_EQ(step, 1);
+        EXPECT_EQ(checkAfter, checkBefore) << "the click reached the check box";
+        EXPECT_EQ(focusAfter, focusBefore) << "the focus moved";
+    }
 }
 
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)

@@ -143,7 +143,90 @@ CSize ServerWindowSize(const CDialog& dialog)
         return CSize();
     return CSize(attributes.width, attributes.height);
 }
+
+namespace
+{
+struct SHanded
+{
+    Fl_Window* window;
+    SWindowInput input;
+};
+
+// FLTK's state of the event as X would have made it for the step. A key goes the way FLTK hands
+// on a key that came to the window (its dispatch, then the widget with the focus); a press, a
+// release and the close box go to the window's own handling, which FLTK's modal rule would
+// keep them from.
+void GiveStep(Fl_Window& window, const SWindowInput::SStep& step)
+{
+    if (step.close)
+    {
+        window.do_callback();
+        return;
+    }
+    const int keysym = Fl::e_keysym, state = Fl::e_state, x = Fl::e_x, y = Fl::e_y, xRoot = Fl::e_x_root,
+              yRoot = Fl::e_y_root, clicks = Fl::e_clicks, isClick = Fl::e_is_click, length = Fl::e_length;
+    char* const text = Fl::e_text;
+    if (step.key)
+    {
+        // The keys the tests type have the same number in X and in FLTK.
+        static char typed[2] = {};
+        typed[0] = step.keysym < 0x80 ? static_cast<char>(step.keysym) : '\0';
+        Fl::e_text = typed;
+        Fl::e_length = typed[0] ? 1 : 0;
+        Fl::e_keysym = static_cast<int>(step.keysym);
+        Fl::e_state = ((step.modifiers & ShiftMask) ? FL_SHIFT : 0) | ((step.modifiers & ControlMask) ? FL_CTRL : 0) |
+                      ((step.modifiers & Mod1Mask) ? FL_ALT : 0);
+        Fl::handle(FL_KEYBOARD, &window);
+    }
+    else
+    {
+        Fl::e_x = step.at.x;
+        Fl::e_y = step.at.y;
+        Fl::e_x_root = window.x() + step.at.x;
+        Fl::e_y_root = window.y() + step.at.y;
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_state = step.press ? FL_BUTTON1 : 0;
+        Fl::e_clicks = 0;
+        Fl::e_is_click = step.press ? 0 : 1;
+        window.handle(step.press ? FL_PUSH : FL_RELEASE);
+    }
+    Fl::e_keysym = keysym;
+    Fl::e_state = state;
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = xRoot;
+    Fl::e_y_root = yRoot;
+    Fl::e_clicks = clicks;
+    Fl::e_is_click = isClick;
+    Fl::e_text = text;
+    Fl::e_length = length;
+}
+
+void HandOnceTheBoxShows(void* data)
+{
+    auto* handed = static_cast<SHanded*>(data);
+    Fl_Window* box = Fl::modal();
+    if (!box || box == handed->window || !box->shown())
+    {
+        Fl::repeat_timeout(0.05, HandOnceTheBoxShows, data);
+        return;
+    }
+    for (const SWindowInput::SStep& step : handed->input.steps)
+        GiveStep(*handed->window, step);
+    delete handed;
+    // Unless what was given answered it.
+    if (Fl::modal() == box)
+        box->do_callback();
+}
+} // namespace
+
+void HandToTheWindowWhileABoxShows(const CDialog& dialog, const SWindowInput& input)
+{
+    if (Fl_Window* window = ShownWindow(dialog))
+        Fl::add_timeout(0.05, HandOnceTheBoxShows, new SHanded{window, input});
+}
 #else
+void HandToTheWindowWhileABoxShows(const CDialog&, const SWindowInput&) {}
 void SendMouseButton(const CDialog&, CPoint, bool) {}
 void ResizeFromOutside(const CDialog&, CSize) {}
 CSize ServerWindowSize(const CDialog&)

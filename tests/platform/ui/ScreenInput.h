@@ -44,6 +44,14 @@ SWindowInput InputTo(const CDialog& dialog);
 // Sends it now, from the test's thread.
 void Send(const SWindowInput& input);
 
+// Hands the input to the dialog's window while the next box over the dialog runs, from a timer
+// of the box's loop once the box shows, then closes the box as its close box would: a key as
+// FLTK hands on one that came to the window, a press and the close box to the window's own
+// handling. Without a window manager FLTK's own modal rule would keep a press from the window
+// before it got there, not a key: so given, all of it meets the rule of the window held by the
+// box, which must drop it.
+void HandToTheWindowWhileABoxShows(const CDialog& dialog, const SWindowInput& input);
+
 // Whether the X server's keyboard focus is on the dialog's window: a key typed now goes there.
 bool HasKeyboard(const CDialog& dialog);
 // A key typed as the server hands it on: to the window that has its keyboard focus (none when
