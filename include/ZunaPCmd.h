@@ -802,8 +802,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* Vari
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
    above 7 or element 0 gives ZUNAPCMD_ERROR_BAD_PARAMETER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
-/* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput;
-   give types 6 and 7 an 8-byte buffer). */
+/* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput).
+   A NbOfBytesToRead below the type's width (8 bytes for types 6 and 7) fails with
+   ZUNAPCMD_ERROR_BUFFER_TOO_SMALL before anything is read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutput(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Sets bit BitNumber (below the type's width in bits) of a process input element to BitState. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputBit(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, BYTE BitNumber, BYTE BitState, DWORD* pErrorCode);

@@ -102,6 +102,11 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
          ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"SetProcessInputImage, null image", [&](DWORD* c) { return VCM_SetProcessInputImage(hPlc, nullptr, c); },
          ZUNAPCMD_ERROR_NULL_POINTER},
+        // The element of type 7 (UInt64) takes 8 bytes, the buffer 4.
+        {"GetProcessOutput, an element longer than the buffer",
+         [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 7, 1, buffer, 4, &count, c); }, kBufferTooSmall},
+        {"GetProcessOutput, a 16-bit element in 1 byte",
+         [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 3, 1, buffer, 1, &count, c); }, kBufferTooSmall},
         {"ReadChannelDataVector, null vector",
          [&](DWORD* c) { return VCM_ReadChannelDataVector(hDrive, 1, nullptr, 16, c); }, ZUNAPCMD_ERROR_NULL_POINTER},
         {"ReadChannelDataVector, channel 5",
