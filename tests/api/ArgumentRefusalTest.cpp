@@ -204,15 +204,21 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
              return VCM_GetObject(hSecond, 0x1008, 0, vector, sizeof vector, &read, c);
          },
          kHandleNotValid},
-        // Kept, and marked in the header: the drive's state machine leaves no way to enable.
+        // The drive's state machine leaves no way to enable: the code says why.
+        {"SetEnableState on a drive not ready to switch on",
+         [&](DWORD* c) {
+             drive.SetState(zsim::Cia402State::NotReadyToSwitchOn);
+             return VCM_SetEnableState(hDrive, c);
+         },
+         ZUNAPCMD_ERROR_WRONG_DEVICE_STATE},
         {"SetEnableState on a drive in fault",
          [&](DWORD* c) {
              drive.SetState(zsim::Cia402State::Fault);
              return VCM_SetEnableState(hDrive, c);
          },
-         0},
+         ZUNAPCMD_ERROR_IN_FAULT},
         {"SetState(ENABLED) on a drive in fault",
-         [&](DWORD* c) { return VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, c); }, 0},
+         [&](DWORD* c) { return VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, c); }, ZUNAPCMD_ERROR_IN_FAULT},
         // Kept: a PLC has no drive functions, and a drive no PLC functions.
         {"a drive function on a PLC", [&](DWORD* c) {
              WORD motorType = 0;
