@@ -557,8 +557,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pEr
 /* Resets a fault (controlword fault reset) and empties the drive's error history (0x1003:00 := 0):
    read the history first (VCM_GetNbOfDeviceErrors, VCM_GetDeviceErrorCode) to log the cause. The
    drive ends in disabled (switch on disabled). A drive in fault reaction active (its axis still
-   slowing down) takes no fault reset: it is read, up to 5 s, until it is in fault; one still
-   reacting then fails with ZUNAPCMD_ERROR_FAULT_REACTION, nothing written and the history kept.
+   slowing down) takes no fault reset: it is read, up to 5 s (1 s on a ZUNA), until it is in
+   fault; one still reacting then fails with ZUNAPCMD_ERROR_FAULT_REACTION, nothing written and
+   the history kept.
    On a drive that is not in fault the fault reset (0x0080) is written all the same, and disables
    it: a moving axis stops at once. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
