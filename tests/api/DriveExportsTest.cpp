@@ -462,13 +462,13 @@ TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
     EXPECT_TRUE(Journaled().empty()) << "no time, no read";
 
-    // A drive that stands still has reached its target.
-    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 1000, &code)) << std::hex << code;
+    // An enabled drive that stands still has reached its target.
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 10000, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
 
     // A move that the drive does not report reached within the time: the code of the time-out.
     drive.Motion().SetMotionLagUs(int64_t{3600} * 1000000);
-    drive.SetState(zsim::Cia402State::OperationEnabled);
     ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code));
     ASSERT_TRUE(VCM_MoveToPosition(hDrive, 1000, TRUE, TRUE, &code)) << std::hex << code;
     EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, &code));

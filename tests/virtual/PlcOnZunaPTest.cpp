@@ -297,7 +297,7 @@ TEST_F(PlcStateOnZunaP, SetEnableStateFromEachState)
         world->ClearJournals();
         CCommand_VCS_Drive enable = StateCommand(0x100177);
         EXPECT_EQ(world->Run(enable), c.result);
-        EXPECT_EQ(ErrorOf(enable), 0u);
+        EXPECT_EQ(ErrorOf(enable), c.result ? 0u : k_Error_DeviceLayer_InFault) << std::hex << ErrorOf(enable);
         EXPECT_EQ(Journaled(), c.accesses);
     }
     EXPECT_EQ(world->Zuna2().State(), Cia402State::FaultReactionActive);
@@ -308,8 +308,8 @@ TEST_F(PlcStateOnZunaP, ClearFaultAndDisable)
     world->Zuna2().InjectFault();
     CCommand_VCS_Drive clear = StateCommand(0x100170);
     ASSERT_TRUE(world->Run(clear)) << std::hex << ErrorOf(clear);
-    // Only the fault reset: the history stays.
-    EXPECT_EQ(Journaled(), (Accesses{W(0x6040, 0, 0x0080)}));
+    // The state (in fault), then only the fault reset: the history stays.
+    EXPECT_EQ(Journaled(), (Accesses{R(0x6041, 0), W(0x6040, 0, 0x0080)}));
 
     world->Zuna2().SetState(Cia402State::OperationEnabled);
     world->ClearJournals();

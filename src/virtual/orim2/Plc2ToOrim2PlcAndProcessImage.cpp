@@ -315,7 +315,9 @@ BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const
     return result;
 }
 
-// "GetProcessOutput": 0 processOutputType, 1 elementNumber, 2 nbOfBytesToRead.
+// "GetProcessOutput": 0 processOutputType, 1 elementNumber, 2 nbOfBytesToRead. A buffer shorter
+// than the type's element is refused before the read with 0x1000000E, as the object reads
+// refuse an object longer than their buffer.
 BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                       const SDeviceCall& call)
 {
@@ -326,7 +328,10 @@ BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
     DWORD count = 0;
     if (ReadBuffer(gateway, course, length, &buffer))
     {
-        if (const SProcessType* pType = ResolveProcessValue(gateway, course, type, element))
+        const SProcessType* pType = ResolveProcessValue(gateway, course, type, element);
+        if (pType && length < pType->width)
+            Refuse(gateway, course, k_Error_BufferTooSmall);
+        else if (pType)
             course.Step(gateway.ReadData(call, course.Address(), pType->output, element,
                                          buffer.data(), length, &count, course.Error()));
     }
