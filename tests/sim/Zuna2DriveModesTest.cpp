@@ -1,12 +1,14 @@
 // The simulated ZUNA2 in the modes and settings a host commands beside the profile moves, on the
 // world's clock driven by hand: a trajectory of position, velocity and time points read back
 // against its points, its buffer and status; target reached held back by the position and the
-// velocity window; a profile of 0 refused.
+// velocity window; a profile of 0 refused; the recorder sampling every mode as the axis moves;
+// faults that come at a time after a move's start or at a position.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,5 +292,140 @@ TEST_F(Zuna2DriveModesTest, AProfileOfZeroIsRefused)
     EXPECT_EQ(TryWrite(0x6081, 0, 1, 4), 0u);
 }
 
+// The recorder's samples are the axis as a host reads it while it moves, in each mode, also when
+// the drive's clock has moved on since (and a homing redefined the positions) before the host
+// reads the recording.
+TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEveryModeAsTheAxisMoves)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        // Runs 1000 ms into the recording.
+        std::function<void()> midway;
+    };
+    const Case cases[] = {
+        {"homing: down to the limit switch, back to its edge, home at 1234",
+         [this] {
+             SetHomingParameters(0, 1234);
+             Home(17);
+         },
+         [] {}},
+        {"a velocity move, halted",
+         [this] {
+             Write(0x6060, 0, 3, 1);
+             Write(0x60FF, 0, -900, 4);
+         },
+         [this] { Write(0x6040, 0, 0x010F, 2); }},
+        {"a trajectory of points, then the underflow",
+         [this] {
+             Write(0x6060, 0, 7, 1);
+             for (const SPoint point : {SPoint{-2000, 0, 100}, SPoint{0, 300, 250}, SPoint{2000, 0, 250},
+                                        SPoint{-1000, -300, 250}, SPoint{-1500, 0, 250}})
+                 ASSERT_EQ(drive->Objects().Write(0x20C1, 0, RecordOf(point)), 0u);
+             Write(0x6040, 0, 0x001F, 2);
+         },
+         [] {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        // Position and velocity, 128 samples each, 20 ms apart from the first one that moves.
+        Write(0x2015, 1, 0x6064, 2);
+        Write(0x2015, 2, 0x606C, 2);
+        Write(0x2014, 0, 2, 2);
+        Write(0x2012, 0, 200, 2);
+        Write(0x2013, 0, 0, 2);
+        Write(0x2011, 0, 0x0001, 2);
+        Write(0x2010, 0, 0x0001, 2);
+        c.start();
+        // A host's poll: the position, the velocity and the state, every 100 ms.
+        std::vector<int32_t> positions, velocities;
+        for (int read = 1; read <= 25; ++read)
+        {
+            Advance(100);
+            if (read == 10)
+                c.midway();
+            positions.push_back(Read(0x6064));
+            velocities.push_back(Read(0x606C));
+            Read(0x6041);
+        }
+        Advance(100);
+        ASSERT_EQ(Read(0x2017), 0x0002) << "triggered and stopped";
+        EXPECT_EQ(Read(0x201A), 1) << "samples from 20 ms on";
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(drive->Objects().Read(0x201B, 0, buffer), 0u);
+        const auto sample = [&](int channel, int ms) {
+            int32_t value = 0;
+            std::memcpy(&value, &buffer[static_cast<size_t>(channel) * 512 + 4 * static_cast<size_t>(ms / 20 % 128)], 4);
+            return value;
+        };
+        for (size_t k = 0; k < positions.size(); ++k)
+        {
+            const int ms = 100 * static_cast<int>(k + 1);
+            EXPECT_EQ(sample(0, ms), positions[k]) << ms << " ms";
+            EXPECT_EQ(sample(1, ms), velocities[k]) << ms << " ms";
+        }
+        EXPECT_GT(*std::max_element(positions.begin(), positions.end()) -
+                      *std::min_element(positions.begin(), positions.end()),
+                  1000);
+    }
+}
+
+// A fault switched on to come after a move's start (the first move from then on) or where the
+// axis passes a position comes at that moment on the drive's clock, however seldom the drive is
+// looked at: its fault reaction starts there.
+TEST_F(Zuna2DriveModesTest, AFaultComesAtItsTimeOrPosition)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arm;
+        uint16_t code;
+        // After the start of the move from -1000 to 20000: when the fault comes, and where and
+        // when the axis then stands.
+        int64_t faultUs;
+        int32_t stands;
+        int64_t standsUs;
+        // Read the drive in fault reaction, or not from before the fault to after the standstill.
+        bool lookBetween;
+    };
+    const Case cases[] = {
+        {"50 ms after the move's start: at 10000 counts/s", [this] { drive->FaultAfterMoveStart(50000); }, 0x8611,
+         50000, -500, 100000, true},
+        {"at -500: at 14142 counts/s", [this] { drive->FaultAtPosition(-500, 0x2310); }, 0x2310, 70711, 0,
+         141421, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        Write(0x6060, 0, 1, 1);
+        // A move before the fault is switched on does not count.
+        Move(-1000, 0x003F);
+        Advance(1000);
+        c.arm();
+        Advance(1000);
+        EXPECT_EQ(Read(0x6041) & 0x006F, 0x0027) << "operation enabled";
+        zsim::SimClock& clock = zsim::World::Get().Clock();
+        const int64_t start = clock.NowUs();
+        Move(20000, 0x003F);
+        clock.Advance(c.faultUs - 1000);
+        EXPECT_EQ(Read(0x6041) & 0x006F, 0x0027) << "1 ms before the fault";
+        if (c.lookBetween)
+        {
+            clock.Advance(2000);
+            EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x021F) << "fault reaction active";
+        }
+        clock.Advance(start + c.standsUs + 1000 - clock.NowUs());
+        EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0628) << "fault";
+        EXPECT_EQ(Read(0x6064), c.stands);
+        EXPECT_EQ(Read(0x1003, 1), c.code);
+        EXPECT_EQ(Read(0x1003, 0), 1) << "once";
+        Advance(1000);
+        EXPECT_EQ(Read(0x1003, 0), 1);
+    }
+}
 } // namespace
 } // namespace Zuna2DriveModesTestLocal
