@@ -7,6 +7,7 @@
 //   TEST(Screen, Something)
 //   {
 //       ZUNA_ON_SCREEN();           // skips without xvfb-run or the module; the parent ends here
+//                                   // (ZUNA_ON_SCREEN_OF("1024x600x24") on a smaller screen)
 //       ... the body, run in the child with the display module installed ...
 //   }
 
@@ -67,8 +68,9 @@ inline std::string CurrentTestFilter()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-// Runs the current test in a child under xvfb-run; true when it passed there.
-inline bool RunChild(std::string& output)
+// Runs the current test in a child under xvfb-run on a screen of the size ("1280x1024x24");
+// true when it passed there.
+inline bool RunChild(std::string& output, const std::string& screen)
 {
     const std::string xvfb = FindProgram("xvfb-run");
     // FLTK and the X libraries keep their caches for the life of the process.
@@ -87,7 +89,7 @@ inline bool RunChild(std::string& output)
     const std::string emulator;
 #endif
     const std::string command = "ZUNA_SCREEN_TEST_CHILD=1 LSAN_OPTIONS=suppressions=" + std::string(suppressionFile) +
-                                " timeout 300 " + xvfb + " -a -s '-screen 0 1280x1024x24' " + emulator + " '" +
+                                " timeout 300 " + xvfb + " -a -s '-screen 0 " + screen + "' " + emulator + " '" +
                                 GetOwnModulePath() + "' --gtest_filter=" + CurrentTestFilter() + " 2>&1";
     bool passed = false;
     // Two xvfb-run at once may pick the same server number: one of them tries again.
@@ -190,7 +192,10 @@ inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
 }
 } // namespace screen_test
 
-#define ZUNA_ON_SCREEN()                                                                                            \
+#define ZUNA_ON_SCREEN() ZUNA_ON_SCREEN_OF("1280x1024x24")
+
+// The same on a screen of that size (width x height x depth).
+#define ZUNA_ON_SCREEN_OF(screen)                                                                                   \
     do                                                                                                              \
     {                                                                                                               \
         if (!screen_test::IsChild())                                                                                \
@@ -202,7 +207,7 @@ inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
                 GTEST_SKIP() << "the display module " << screen_test::ModulePath()                                  \
                              << " is not built (Debian package libfltk1.3-dev)";                                    \
             std::string childOutput;                                                                                \
-            EXPECT_TRUE(screen_test::RunChild(childOutput)) << childOutput;                                          \
+            EXPECT_TRUE(screen_test::RunChild(childOutput, screen)) << childOutput;                                  \
             return;                                                                                                 \
         }                                                                                                           \
     } while (false)

@@ -1,0 +1,333 @@
+#include "platform/ui/ScreenUser.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+#ifdef ZUNA_SCREEN_FLTK
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#endif
+
+namespace screen_test
+{
+#ifdef ZUNA_SCREEN_FLTK
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Asks until the condition holds or the time is up; whether it held.
+bool Within(std::chrono::milliseconds time, const std::function<bool()>& condition)
+{
+    const auto end = Clock::now() + time;
+    while (!condition())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A window listed a moment ago may be gone when it is asked about (a chooser just closed): that
+// question fails quietly. Every other error goes to the handler that was there before, which is
+// the whole process's.
+XErrorHandler s_earlierHandler = nullptr;
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return s_earlierHandler ? s_earlierHandler(display, error) : 0;
+}
+
+struct SConnection
+{
+    SConnection() : display(XOpenDisplay(nullptr))
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { s_earlierHandler = XSetErrorHandler(IgnoreVanishedWindows); });
+    }
+    ~SConnection()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    Display* display;
+};
+
+// The viewable top-level window of the name, or 0.
+Window TopLevelNamed(Display* display, const std::string& name)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        XWindowAttributes attributes{};
+        char* title = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &title) && title)
+        {
+            if (name == title)
+                found = children[i];
+            XFree(title);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+CRect PlaceOf(Display* display, Window window)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a))
+        return {};
+    return CRect(a.x, a.y, a.x + a.width, a.y + a.height);
+}
+
+// Whether the server's keyboard focus is on the window or one inside it.
+bool HasFocusIn(Display* display, Window window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != None && focus != PointerRoot)
+    {
+        if (focus == window)
+            return true;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return false;
+        focus = parent;
+    }
+    return false;
+}
+
+// A key typed as the server hands it on: to the window with the keyboard focus.
+void TypeToFocus(Display* display, KeySym keysym, unsigned modifiers = 0)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return;
+    for (const int type : {KeyPress, KeyRelease})
+    {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = display;
+        e.xkey.window = focus;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.time = CurrentTime;
+        e.xkey.state = modifiers;
+        e.xkey.keycode = XKeysymToKeycode(display, keysym);
+        e.xkey.same_screen = True;
+        XSendEvent(display, focus, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XSync(display, False);
+}
+
+void CloseByItsCloseBox(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
+// What the screen shows in the rectangle, row by row.
+std::vector<unsigned long> ScreenPixels(Display* display, const CRect& rect)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), rect.left, rect.top,
+                              static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), AllPlanes,
+                              ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < rect.Height(); ++y)
+        for (int x = 0; x < rect.Width(); ++x)
+            pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+} // namespace
+
+struct CChooserTyping::SState
+{
+    std::thread thread;
+    SChooserTyping seen;
+};
+
+CChooserTyping::CChooserTyping(const std::string& title, const std::string& name)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, title, name] {
+        SConnection connection;
+        Display* display = connection.display;
+        if (!display)
+            return;
+        SChooserTyping& seen = m_state->seen;
+        Window chooser = 0;
+        seen.found = Within(std::chrono::seconds(30), [&] { return (chooser = TopLevelNamed(display, title)) != 0; });
+        if (!seen.found)
+            return;
+        seen.hadKeyboard = Within(std::chrono::seconds(10), [&] { return HasFocusIn(display, chooser); });
+        seen.place = PlaceOf(display, chooser);
+        seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+        if (seen.hadKeyboard)
+        {
+            // Once it is drawn, as a user types into what shows.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            TypeToFocus(display, XK_a, ControlMask);
+            TypeToFocus(display, XK_BackSpace);
+            // Printable Latin-1 characters are their own key symbols.
+            for (const char c : name)
+                TypeToFocus(display, static_cast<unsigned char>(c));
+            TypeToFocus(display, XK_Return);
+        }
+        if (!seen.hadKeyboard ||
+            !Within(std::chrono::seconds(10), [&] { return TopLevelNamed(display, title) != chooser; }))
+        {
+            seen.closedByUser = true;
+            CloseByItsCloseBox(display, chooser);
+        }
+    });
+}
+
+CChooserTyping::~CChooserTyping()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+SChooserTyping CChooserTyping::Result()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return m_state->seen;
+}
+
+struct CCoverWatch::SState
+{
+    std::thread thread;
+    SCoverSeen seen;
+};
+
+CCoverWatch::CCoverWatch(const std::string& caption, const std::atomic<bool>& holding, CPoint click)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->thread = std::thread([this, caption, &holding, click] {
+        SConnection connection;
+        Display* display = connection.display;
+        if (!display)
+            return;
+        SCoverSeen& seen = m_state->seen;
+        Window dialog = 0;
+        seen.found = Within(std::chrono::seconds(30), [&] {
+            return holding.load() && (dialog = TopLevelNamed(display, caption)) != 0;
+        });
+        if (!seen.found)
+            return;
+        const CRect place = PlaceOf(display, dialog);
+        // The picture the dialog holds, once it no longer changes.
+        std::vector<unsigned long> held = ScreenPixels(display, place);
+        Within(std::chrono::seconds(5), [&] {
+            std::vector<unsigned long> now = ScreenPixels(display, place);
+            const bool settled = now == held;
+            held = std::move(now);
+            return settled;
+        });
+        // A window of one colour over it, as one moved over it would be, then away again.
+        const int screen = DefaultScreen(display);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(display, screen);
+        const Window cover = XCreateWindow(display, DefaultRootWindow(display), place.left, place.top,
+                                           static_cast<unsigned>(place.Width()), static_cast<unsigned>(place.Height()),
+                                           0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        seen.covered = Within(std::chrono::seconds(5), [&] {
+            const std::vector<unsigned long> now = ScreenPixels(display, place);
+            return !now.empty() && now != held;
+        });
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+        seen.redrawn = Within(std::chrono::seconds(10), [&] { return ScreenPixels(display, place) == held; });
+        // A click that the holding dialog must not take, then its close box.
+        for (const bool press : {true, false})
+        {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = dialog;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.time = CurrentTime;
+            e.xbutton.x = click.x;
+            e.xbutton.y = click.y;
+            e.xbutton.x_root = place.left + click.x;
+            e.xbutton.y_root = place.top + click.y;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            XSendEvent(display, dialog, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CloseByItsCloseBox(display, dialog);
+    });
+}
+
+CCoverWatch::~CCoverWatch()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+SCoverSeen CCoverWatch::Result()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    return m_state->seen;
+}
+#else
+struct CChooserTyping::SState
+{
+};
+CChooserTyping::CChooserTyping(const std::string&, const std::string&) {}
+CChooserTyping::~CChooserTyping() = default;
+SChooserTyping CChooserTyping::Result()
+{
+    return {};
+}
+struct CCoverWatch::SState
+{
+};
+CCoverWatch::CCoverWatch(const std::string&, const std::atomic<bool>&, CPoint) {}
+CCoverWatch::~CCoverWatch() = default;
+SCoverSeen CCoverWatch::Result()
+{
+    return {};
+}
+#endif
+} // namespace screen_test
