@@ -41,6 +41,9 @@ public:
     // Syncs and draws the dialog without waiting; what the user did meanwhile is kept for the
     // next PumpEvents.
     void ShowNow(CDialog& dialog) override;
+    // Shows the dialog and pumps its window for the time: uncovered parts are drawn again, what
+    // the user gives it is dropped, and its close box or Escape ends the hold at once.
+    void HoldFrame(CDialog& dialog, DWORD milliseconds) override;
     void WakeUp() override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
     int OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,

@@ -117,28 +117,33 @@ bool HasFocusIn(Display* display, Window window)
     return false;
 }
 
+// A key pressed and let go in the window.
+void TypeTo(Display* display, Window window, KeySym keysym, unsigned modifiers = 0)
+{
+    for (const int type : {KeyPress, KeyRelease})
+    {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = display;
+        e.xkey.window = window;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.time = CurrentTime;
+        e.xkey.state = modifiers;
+        e.xkey.keycode = XKeysymToKeycode(display, keysym);
+        e.xkey.same_screen = True;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XSync(display, False);
+}
+
 // A key typed as the server hands it on: to the window with the keyboard focus.
 void TypeToFocus(Display* display, KeySym keysym, unsigned modifiers = 0)
 {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot)
-        return;
-    for (const int type : {KeyPress, KeyRelease})
-    {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = display;
-        e.xkey.window = focus;
-        e.xkey.root = DefaultRootWindow(display);
-        e.xkey.time = CurrentTime;
-        e.xkey.state = modifiers;
-        e.xkey.keycode = XKeysymToKeycode(display, keysym);
-        e.xkey.same_screen = True;
-        XSendEvent(display, focus, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
-    XSync(display, False);
+    if (focus != None && focus != PointerRoot)
+        TypeTo(display, focus, keysym, modifiers);
 }
 
 void CloseByItsCloseBox(Display* display, Window window)
@@ -232,10 +237,11 @@ struct CCoverWatch::SState
     SCoverSeen seen;
 };
 
-CCoverWatch::CCoverWatch(const std::string& caption, const std::atomic<bool>& holding, CPoint click)
+CCoverWatch::CCoverWatch(const std::string& caption, const std::atomic<bool>& holding, const CPoint& click,
+                         bool escape)
     : m_state(std::make_unique<SState>())
 {
-    m_state->thread = std::thread([this, caption, &holding, click] {
+    m_state->thread = std::thread([this, caption, &holding, &click, escape] {
         SConnection connection;
         Display* display = connection.display;
         if (!display)
@@ -294,7 +300,10 @@ CCoverWatch::CCoverWatch(const std::string& caption, const std::atomic<bool>& ho
         }
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        CloseByItsCloseBox(display, dialog);
+        if (escape)
+            TypeTo(display, dialog, XK_Escape);
+        else
+            CloseByItsCloseBox(display, dialog);
     });
 }
 
@@ -323,7 +332,7 @@ SChooserTyping CChooserTyping::Result()
 struct CCoverWatch::SState
 {
 };
-CCoverWatch::CCoverWatch(const std::string&, const std::atomic<bool>&, CPoint) {}
+CCoverWatch::CCoverWatch(const std::string&, const std::atomic<bool>&, const CPoint&, bool) {}
 CCoverWatch::~CCoverWatch() = default;
 SCoverSeen CCoverWatch::Result()
 {

@@ -51,12 +51,12 @@ struct SCoverSeen
 // Waits up to 30 s for `holding` to turn true, takes the picture of the dialog window of the
 // caption from the screen, covers it with a window of its own and removes that again, then waits
 // up to 10 s for the dialog to show its picture again; then clicks at the point of the dialog's
-// client area (which the dialog must not take while it holds) and closes the dialog as its close
-// box would.
+// client area (which the dialog must not take while it holds; read once `holding` is true) and
+// closes the dialog as its close box would, or with Escape.
 class CCoverWatch
 {
 public:
-    CCoverWatch(const std::string& caption, const std::atomic<bool>& holding, CPoint click);
+    CCoverWatch(const std::string& caption, const std::atomic<bool>& holding, const CPoint& click, bool escape);
     ~CCoverWatch();
     SCoverSeen Result();
 
