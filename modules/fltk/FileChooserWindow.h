@@ -2,10 +2,11 @@
 // What the module does to the window of a file chooser while it runs. FLTK's
 // Fl_Native_File_Chooser opens and runs that window itself: GTK's chooser where FLTK finds GTK 2
 // (beside the 64-bit library), else FLTK's own (beside the 32-bit one). Once the window shows, the
-// watch fits it into the screen's work area (GTK's opens 618 pixels tall) and gives it the
-// keyboard, which without a window manager nobody else would: GTK's took no key then, however
-// often its fields were clicked. In FLTK's own chooser it keeps a name typed into the emptied
-// name field as typed, in the folder the chooser shows.
+// watch fits it into the screen's work area (GTK's opens at the size it last had, which the user's
+// settings keep, maybe from a larger screen) and gives it the keyboard, which without a window
+// manager nobody else would: GTK's took no key then, however often its fields were clicked. In
+// FLTK's own chooser it keeps a name typed into the emptied name field as typed, in the folder the
+// chooser shows.
 
 #include <FL/Fl_Window.H>
 

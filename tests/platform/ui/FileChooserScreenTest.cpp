@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ui/ScreenTestSupport.h"
 #include "platform/ui/ScreenUser.h"
@@ -14,15 +15,24 @@ namespace FileChooserScreenTestLocal
 namespace
 {
 // The chooser opens within the screen with the keyboard, and a name typed into its emptied name
-// field comes back as typed, in the folder the chooser shows (not the process's own).
+// field comes back as typed, in the folder the chooser shows (not the process's own). GTK's
+// chooser opens at the size it last had, which it keeps in the user's settings: here the size an
+// earlier session on a larger screen left, taller than this screen.
 TEST(FileChooserScreen, ANameTypedIntoTheEmptiedFieldComesBackAsTyped)
 {
     ZUNA_ON_SCREEN_OF("1024x600x24");
-    screen_test::CScreenScope scope;
-    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     char pattern[] = "/tmp/zuna-chooser-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
+    // The toolkits' settings and lists of recent files in the test's own folder, not the user's.
+    std::filesystem::create_directories(folder + "/config/gtk-2.0");
+    std::ofstream(folder + "/config/gtk-2.0/gtkfilechooser.ini")
+        << "[Filechooser Settings]\nGeometryX=0\nGeometryY=0\nGeometryWidth=780\nGeometryHeight=618\n";
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    setenv("HOME", folder.c_str(), 1);
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
 
     CFileDialogRequest request;
     request.open = false;
