@@ -318,39 +318,38 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
     }
 }
 
-void CDisplayModuleBackend::ShowNow(CDialog& dialog)
+CDisplayModuleBackend::SOpenDialog* CDisplayModuleBackend::SyncShown(CDialog& dialog, const ZunaUiModule*& module)
 {
     SOpenDialog* open = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         open = Find(dialog);
     }
-    const ZunaUiModule* module = Module();
+    module = Module();
     if (!open || open->failed || !module)
-        return;
-    // A pump that does not wait draws what the sync changed.
+        return nullptr;
     const ZunaUiDialog& description = open->description.Describe(dialog);
-    if (!module->syncDialog(open->key, &description) ||
-        !module->pumpDialog(open->key, 0, &CollectEvent, &open->pending))
+    if (module->syncDialog(open->key, &description))
+        return open;
+    DisplayLost();
+    return nullptr;
+}
+
+void CDisplayModuleBackend::ShowNow(CDialog& dialog)
+{
+    const ZunaUiModule* module = nullptr;
+    // A pump that does not wait draws what the sync changed.
+    if (SOpenDialog* open = SyncShown(dialog, module);
+        open && !module->pumpDialog(open->key, 0, &CollectEvent, &open->pending))
         DisplayLost();
 }
 
 void CDisplayModuleBackend::HoldFrame(CDialog& dialog, DWORD milliseconds)
 {
-    SOpenDialog* open = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        open = Find(dialog);
-    }
-    const ZunaUiModule* module = Module();
-    if (!open || open->failed || !module)
+    const ZunaUiModule* module = nullptr;
+    SOpenDialog* open = SyncShown(dialog, module);
+    if (!open)
         return;
-    const ZunaUiDialog& description = open->description.Describe(dialog);
-    if (!module->syncDialog(open->key, &description))
-    {
-        DisplayLost();
-        return;
-    }
     // What the user gave the dialog before the hold is dropped with what comes during it: the
     // dialog ends after the hold and would not act on it.
     std::vector<SEvent> events = std::move(open->pending);

@@ -62,6 +62,9 @@ public:
 
 private:
     const ZunaUiModule* Module();
+    // The dialog's open window brought to the dialog's state; null when it is not shown (or the
+    // display was lost just now).
+    SOpenDialog* SyncShown(CDialog& dialog, const ZunaUiModule*& module);
     SOpenDialog* Find(const CDialog& dialog);
     void DisplayLost();
     void UpdateCursor();

@@ -3,15 +3,15 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <initializer_list>
 #include <thread>
 #include <vector>
 
 #ifdef ZUNA_SCREEN_FLTK
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "platform/ui/ScreenX11.h"
 #endif
 
 namespace screen_test
@@ -34,24 +34,16 @@ bool Within(std::chrono::milliseconds time, const std::function<bool()>& conditi
     return true;
 }
 
-// A window listed a moment ago may be gone when it is asked about (a chooser just closed): that
-// question fails quietly. Every other error goes to the handler that was there before, which is
-// the whole process's.
-XErrorHandler s_earlierHandler = nullptr;
-int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
+// A user's own thread, waited for once: by the result or by the end.
+void Join(std::thread& thread)
 {
-    if (error->error_code == BadWindow)
-        return 0;
-    return s_earlierHandler ? s_earlierHandler(display, error) : 0;
+    if (thread.joinable())
+        thread.join();
 }
 
 struct SConnection
 {
-    SConnection() : display(XOpenDisplay(nullptr))
-    {
-        static std::once_flag installed;
-        std::call_once(installed, [] { s_earlierHandler = XSetErrorHandler(IgnoreVanishedWindows); });
-    }
+    SConnection() : display(XOpenDisplay(nullptr)) { IgnoreVanishedWindowsFromNowOn(); }
     ~SConnection()
     {
         if (display)
@@ -63,26 +55,10 @@ struct SConnection
 // The viewable top-level window of the name, or 0.
 Window TopLevelNamed(Display* display, const std::string& name)
 {
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-    {
-        XWindowAttributes attributes{};
-        char* title = nullptr;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            XFetchName(display, children[i], &title) && title)
-        {
-            if (name == title)
-                found = children[i];
-            XFree(title);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
+    for (const auto& [window, title] : TopLevelWindows(display))
+        if (title == name)
+            return window;
+    return 0;
 }
 
 CRect PlaceOf(Display* display, Window window)
@@ -117,45 +93,15 @@ bool HasFocusIn(Display* display, Window window)
     return false;
 }
 
-// A key pressed and let go in the window.
-void TypeTo(Display* display, Window window, KeySym keysym, unsigned modifiers = 0)
-{
-    for (const int type : {KeyPress, KeyRelease})
-    {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = display;
-        e.xkey.window = window;
-        e.xkey.root = DefaultRootWindow(display);
-        e.xkey.time = CurrentTime;
-        e.xkey.state = modifiers;
-        e.xkey.keycode = XKeysymToKeycode(display, keysym);
-        e.xkey.same_screen = True;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
-    XSync(display, False);
-}
-
 // A key typed as the server hands it on: to the window with the keyboard focus.
 void TypeToFocus(Display* display, KeySym keysym, unsigned modifiers = 0)
 {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus != None && focus != PointerRoot)
-        TypeTo(display, focus, keysym, modifiers);
-}
-
-void CloseByItsCloseBox(Display* display, Window window)
-{
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
+    if (focus == None || focus == PointerRoot)
+        return;
+    SendKey(display, focus, keysym, modifiers);
     XSync(display, False);
 }
 
@@ -213,21 +159,19 @@ CChooserTyping::CChooserTyping(const std::string& title, const std::string& name
             !Within(std::chrono::seconds(10), [&] { return TopLevelNamed(display, title) != chooser; }))
         {
             seen.closedByUser = true;
-            CloseByItsCloseBox(display, chooser);
+            CloseAsItsCloseBoxWould(display, chooser);
         }
     });
 }
 
 CChooserTyping::~CChooserTyping()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 SChooserTyping CChooserTyping::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->seen;
 }
 
@@ -282,41 +226,27 @@ CCoverWatch::CCoverWatch(const std::string& caption, const std::atomic<bool>& ho
         seen.redrawn = Within(std::chrono::seconds(10), [&] { return ScreenPixels(display, place) == held; });
         // A click that the holding dialog must not take, then its close box.
         for (const bool press : {true, false})
-        {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = dialog;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.time = CurrentTime;
-            e.xbutton.x = click.x;
-            e.xbutton.y = click.y;
-            e.xbutton.x_root = place.left + click.x;
-            e.xbutton.y_root = place.top + click.y;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            XSendEvent(display, dialog, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-        }
+            SendLeftButton(display, dialog, click, CPoint(place.left + click.x, place.top + click.y), press);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (escape)
-            TypeTo(display, dialog, XK_Escape);
+        {
+            SendKey(display, dialog, XK_Escape, 0);
+            XSync(display, False);
+        }
         else
-            CloseByItsCloseBox(display, dialog);
+            CloseAsItsCloseBoxWould(display, dialog);
     });
 }
 
 CCoverWatch::~CCoverWatch()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
 }
 
 SCoverSeen CCoverWatch::Result()
 {
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    Join(m_state->thread);
     return m_state->seen;
 }
 #else
