@@ -33,7 +33,8 @@
  *   10 s for the controller to answer again, VCM_ClearPlcProgram up to 30 s, VCM_ResetDevice up to
  *   20 s, VCM_SetEnableState and VCM_SetDisableState up to 5 s a step; VCM_DownloadProgram,
  *   VCM_ImportParameter and VCM_ExportParameter until the whole transfer has ended (a shown
- *   progress dialog 3 s more); VCM_WaitForTargetReached and VCM_WaitForHomingAttained up to their
+ *   progress dialog 3 s more, which its close box or Escape cuts short);
+ *   VCM_WaitForTargetReached and VCM_WaitForHomingAttained up to their
  *   Timeout; a search until it has tried its settings; a dialog until it is closed. Any other call
  *   makes one or a few exchanges with the device, each within the communication's time-out.
  * - Units: velocities in rpm (until VCM_SetVelocityUnits changes them), accelerations in rpm/s,

@@ -17,14 +17,12 @@
 #include <X11/Xatom.h>
 
 #include "platform/CodePage.h"
+#include "platform/ui/ScreenX11.h"
 #endif
 
 namespace screen_test
 {
 #ifdef ZUNA_SCREEN_FLTK
-namespace
-{
-// A press or a release of the left button at a point of the window, as the X server reports it.
 void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press)
 {
     XEvent e{};
@@ -43,7 +41,6 @@ void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen,
     XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
-// A key pressed and let go in the window, as the X server reports it.
 void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers)
 {
     for (const int type : {KeyPress, KeyRelease})
@@ -61,8 +58,8 @@ void SendKey(Display* display, Window window, unsigned long keysym, unsigned mod
     }
 }
 
-void CloseAsItsCloseBoxWould(Display* display, Window window);
-
+namespace
+{
 void SendSteps(Display* display, const SWindowInput& input)
 {
     for (const SWindowInput::SStep& step : input.steps)
@@ -489,14 +486,14 @@ int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
         return 0;
     return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
 }
-// Before a watcher's first question or event: the handler is the whole process's.
+} // namespace
+
 void IgnoreVanishedWindowsFromNowOn()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
 }
 
-// The top-level windows of the screen, bottom first, with their names.
 std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
 {
     IgnoreVanishedWindowsFromNowOn();
@@ -534,7 +531,6 @@ void CloseAsItsCloseBoxWould(Display* display, Window window)
     XSendEvent(display, window, False, NoEventMask, &close);
     XSync(display, False);
 }
-} // namespace
 
 namespace
 {
