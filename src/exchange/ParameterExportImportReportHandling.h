@@ -82,10 +82,11 @@ public:
     // Builds the text of the current form and writes all of it at the file's position; FALSE,
     // writing nothing, when the text cannot be built.
     BOOL WriteReport(CFile& file) const;
-    // A new file at the path (an existing one emptied) holding the report; FALSE for a report
-    // without content or a file that cannot be created. The text is built before the file is
-    // touched, so a report that cannot be built leaves an existing file as it was; that failure
-    // and a failed write show a message when asked to.
+    // The report stored at the path as every save of the library stores (StoreReplacing: a new
+    // file beside it that takes its place whole; a FIFO or a device written into); FALSE for a
+    // report without content or a file that cannot be created. A report that cannot be built or
+    // written whole leaves an existing file as it was; those failures show a message when asked
+    // to.
     BOOL SaveReport(std::string path, BOOL showMessages) const;
     // The path the report was last saved to; empty before its first save.
     const std::string& GetSavedReportPath() const { return m_savedReportPath; }
