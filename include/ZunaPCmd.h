@@ -384,7 +384,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
      file-size limit), ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for an entry of a type no device
      access moves (REAL64, OCTET_STRING, DOMAIN), else with the code of the first object it
      failed on, or with code 0 when it failed only in saving or restoring the parameters in the
-     device; the report and the log tell its first error line;
+     device; the report and the log tell its first error line, then every other object it
+     could not read;
    - with the code untouched for a handle that is no open "ZUNA2" or "ZUNA2 P", and for a run
      stopped in its progress dialog;
    - with the code of a run refused before it started: ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED

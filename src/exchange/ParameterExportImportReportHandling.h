@@ -72,6 +72,10 @@ public:
     // The error the code comes from (else the device error) as one line: its title, the object
     // it concerns, its description. FALSE, the line empty, when the report holds no error.
     BOOL GetFirstErrorLine(std::string* pLine) const;
+    // Every error the report holds, one line each: the first error's line, then the other object
+    // errors of every network in their order (after the network's name, where it has one), then
+    // the device error. None when the report holds no error.
+    std::vector<std::string> GetErrorLines() const;
     // The title ("Report" when the report has none) and up to two lines naming what it holds, in
     // the order file error, device error, first object error, conversions, direct addresses.
     void GetReportContent(std::string* pTitle, std::string* pFirstLine, std::string* pSecondLine) const;

@@ -444,8 +444,10 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
 
 void CParameterProcessBase::LogFailure() const
 {
-    std::string line;
-    if (m_pReportHandling && m_pReportHandling->GetFirstErrorLine(&line))
+    if (!m_pReportHandling)
+        return;
+    // Every object that failed, so that a host without the report dialog learns them all.
+    for (const std::string& line : m_pReportHandling->GetErrorLines())
         WriteLog(m_pReportHandling->GetTitle() + " (" + m_pReportHandling->GetFileName() + "): " + line);
 }
 

@@ -163,8 +163,9 @@ protected:
     DWORD RunProcessBody(const SProcessBody& body);
     // A run that ran out of memory: a file error, so that the run's code names the file.
     void ReportNoMemory() noexcept;
-    // A failed run's first error line in the log, with the report's title and file, so that a
-    // host without a display (which sees no report) reads why.
+    // A failed run's error lines in the log (GetErrorLines: the first error, then every other
+    // object that failed), each with the report's title and file, so that a host without a
+    // display (which sees no report) reads why.
     void LogFailure() const;
     bool IsRunFlagSet() const { return m_runFlag.load() != 0; }
     const ParameterRunFlag* RunFlag() const { return &m_runFlag; }
