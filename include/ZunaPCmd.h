@@ -404,9 +404,13 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* 
    (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
    none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
    firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
-   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. A device or a FIFO
-   that the name leads to is written into once the device has been read; a FIFO that nobody
-   reads then gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A UserName, Description or file name that a ".dcf"
+   cannot hold as it is (a line break, a blank at its start or end) gives
+   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is read; the log names the text. A refused or
+   failed export writes no file: one already there stays as it was. A device or a FIFO that the
+   name leads to is written into once the device has been read; a FIFO that nobody reads then
+   gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader
+   that holds it open and never reads holds the export once the pipe is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
 /* ---- Communication search ---------------------------------------------------------------------

@@ -135,6 +135,9 @@ public:
     // description and user (creator and modifier alike), and one reading of the clock for the
     // four stamps, so that no two of them straddle midnight. FALSE without a factory.
     BOOL FillFileInfo(CFileInfo* pRecord, const std::string& path);
+    // The FileName that FillFileInfo gives the record of the path: its part after the last '/'
+    // or '\', empty for a path without either.
+    static std::string HeaderFileName(const std::string& path);
     // The description and file version of this library's version record.
     BOOL FillToolInfos(CToolInfos* pRecord);
     // What the getters of the device side deliver; no CANopen manager, no LSS serial number.
@@ -223,6 +226,9 @@ public:
 
     BOOL SetFileName(std::string fileName);
     const std::string& GetFileName() const { return m_fileName; }
+    // Whether the run's file format stores the text in its header so that it reads back
+    // unchanged (CCANopenParameterFile::CanHoldHeaderText); any, without a file.
+    virtual bool CanHoldHeaderText(const std::string&) const { return true; }
 
 protected:
     std::string m_fileName;
@@ -273,6 +279,10 @@ public:
     BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override
     {
         return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
+    }
+    bool CanHoldHeaderText(const std::string& text) const override
+    {
+        return m_pFile && m_pFile->CanHoldHeaderText(text);
     }
 
 protected:

@@ -478,6 +478,19 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"export, package without the template", [&](DWORD* c) { return Export(kept, bare, FALSE, c); }, 0x10000021,
          true},
         {"export, a choice of two firmwares", [&](DWORD* c) { return Export(kept, two, TRUE, c); }, 0x10000027, true},
+        // Texts a DCF cannot hold as they are: refused before the drive is read.
+        {"export, a description with a line break",
+         [&](DWORD* c) {
+             return VCM_ExportParameter(hDrive, kept.c_str(), package.c_str(), "Ann", "two\nlines", FALSE, TRUE, c);
+         },
+         0x1000000C, false},
+        {"export, a user name with a line end",
+         [&](DWORD* c) {
+             return VCM_ExportParameter(hDrive, kept.c_str(), package.c_str(), "Ann\r", "bench 3", TRUE, FALSE, c);
+         },
+         0x1000000C, false},
+        {"export, a file name with a line break",
+         [&](DWORD* c) { return Export(folder.File("two\nlines.dcf"), package, FALSE, c); }, 0x1000000C, false},
         {"export on a closed handle", [&](DWORD* c) { return Export(target, package, FALSE, c, kClosedHandle); },
          kUntouched, false},
         {"export of the PLC, package without its template",
@@ -521,6 +534,7 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         }
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_FALSE(std::filesystem::exists(folder.File("p.txt")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("two\nlines.dcf")));
         EXPECT_EQ(Text(kept), "old");
         EXPECT_EQ(Writes(drive.Objects()), 0u) << "nothing is written to the drive";
         if (!row.driveRead)
