@@ -344,7 +344,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pE
    ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
    ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. A device or a FIFO
    that the name leads to is written into; a FIFO that nobody reads gives
-   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader that
+   holds it open and never reads holds the call once the pipe is full. A drive that does not
+   answer the recorder's reads gives the code of the layer that failed (a time-out, ...), and
+   nothing is written. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
