@@ -804,7 +804,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErro
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
-/* Reads at most NbOfBytesToRead bytes of the program variable VariableName. */
+/* Reads at most NbOfBytesToRead bytes of the program variable VariableName; what the call
+   holds in memory follows the variable's size, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
@@ -827,7 +828,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
    than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
    object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
-   by one abort); from 5 bytes on it takes segments until the buffer is full. */
+   by one abort); from 5 bytes on it takes segments until the buffer is full. What the call
+   holds in memory follows the object (the transfer as it arrives), not NbOfBytesToRead, so a
+   large NbOfBytesToRead for a small object costs nothing, in either width of the library. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data
