@@ -354,7 +354,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pE
    ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
    ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. A device or a FIFO
    that the name leads to is written into; a FIFO that nobody reads gives
-   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader that
+   holds it open and never reads holds the call once the pipe is full. A drive that does not
+   answer the recorder's reads gives the code of the layer that failed (a time-out, ...), and
+   nothing is written. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
@@ -394,7 +397,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
      file-size limit), ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for an entry of a type no device
      access moves (REAL64, OCTET_STRING, DOMAIN), else with the code of the first object it
      failed on, or with code 0 when it failed only in saving or restoring the parameters in the
-     device; the report and the log tell its first error line;
+     device; the report and the log tell its first error line, then every other object it
+     could not read;
    - with the code untouched for a handle that is no open "ZUNA2" or "ZUNA2 P", and for a run
      stopped in its progress dialog;
    - with the code of a run refused before it started: ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED
@@ -413,9 +417,13 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* 
    (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
    none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
    firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
-   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. A device or a FIFO
-   that the name leads to is written into once the device has been read; a FIFO that nobody
-   reads then gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A UserName, Description or file name that a ".dcf"
+   cannot hold as it is (a line break, a blank at its start or end) gives
+   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is read; the log names the text. A refused or
+   failed export writes no file: one already there stays as it was. A device or a FIFO that the
+   name leads to is written into once the device has been read; a FIFO that nobody reads then
+   gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader
+   that holds it open and never reads holds the export once the pipe is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
 /* ---- Communication search ---------------------------------------------------------------------
@@ -840,7 +848,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErro
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
-/* Reads at most NbOfBytesToRead bytes of the program variable VariableName. */
+/* Reads at most NbOfBytesToRead bytes of the program variable VariableName; what the call
+   holds in memory follows the variable's size, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
@@ -864,7 +873,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
    than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
    object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
-   by one abort); from 5 bytes on it takes segments until the buffer is full. */
+   by one abort); from 5 bytes on it takes segments until the buffer is full. What the call
+   holds in memory follows the object (the transfer as it arrives), not NbOfBytesToRead, so a
+   large NbOfBytesToRead for a small object costs nothing, in either width of the library. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data

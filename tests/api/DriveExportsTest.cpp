@@ -697,6 +697,29 @@ TEST_F(DriveApiTest, TextObjectsReadWithAGenerousBufferComeWhicheverWayTheDriveA
     }
 }
 
+// A read whose buffer is said to be far larger than the object: the library holds what the
+// transfer brings, not what the host says it has room for, so the read neither fails for want
+// of memory (as a 32-bit process would) nor grows the process by gigabytes; it copies the
+// object's bytes alone.
+TEST_F(DriveApiTest, AReadSaidIntoAHugeBufferHoldsWhatTheObjectHolds)
+{
+    for (const DWORD said : {DWORD{1} << 30, DWORD{0xFFFFFFF0}})
+    {
+        SCOPED_TRACE(said);
+        BYTE data[32];
+        std::memset(data, 0xEE, sizeof data);
+        DWORD read = 0;
+        DWORD code = kUntouched;
+        const long peakBefore = apitest::PeakResidentKib();
+        ASSERT_TRUE(VCM_GetObject(hDrive, 0x1008, 0, data, said, &read, &code)) << std::hex << code;
+        EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+        EXPECT_EQ(code, 0u);
+        ASSERT_EQ(read, 5u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 5), "ZUNA2");
+        EXPECT_EQ(Bytes(data + 5, data + sizeof data), Bytes(sizeof data - 5, 0xEE));
+    }
+}
+
 using NothingOpenTest = ApiTest;
 
 TEST_F(NothingOpenTest, DeviceCommandsBeforeAnyOpenLeaveTheCodeAsItWas)

@@ -352,6 +352,18 @@ TEST_F(PlcCommandExportsTest, VariablesByName)
              EXPECT_EQ(count, 4u);
              EXPECT_EQ(data, (Bytes{0x78, 0x56, 0x34, 0x12, 0x5A, 0x5A, 0x5A, 0x5A}));
          }},
+        // Said into nearly 4 GiB: what the library holds follows the variable, not the size said.
+        {"GetVariable said into 4 GiB",
+         [&](DWORD* c) {
+             const long peakBefore = apitest::PeakResidentKib();
+             const BOOL result = VCM_GetVariable(hPlc, "Speed", data.data(), 0xFFFFFFF0, &count, c);
+             EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+             return result;
+         },
+         TRUE, 0, {selectSpeed, SNodeAccess{false, 0x2F71, 2, value}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x78, 0x56, 0x34, 0x12, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
         {"GetVariable unknown name", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Ramp", data.data(), 8, &count, c); },
          FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
         // An empty path goes as its terminating zero alone: the table is made anew and finds

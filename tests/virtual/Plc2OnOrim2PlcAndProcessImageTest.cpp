@@ -491,7 +491,7 @@ TEST_P(Plc2OnOrim2VariableTest, AFolderWithoutVariableFileLeavesAnEmptyTable)
     CCommand_VCS_Plc2 get = GetVariable("Speed", 2);
     EXPECT_FALSE(RunFresh(get));
     EXPECT_EQ(ErrorOf(get), k_Error_VariableNameNotFound);
-    EXPECT_EQ(ReturnedBytes(get, 1), Bytes(2, 0));
+    EXPECT_TRUE(ReturnedBytes(get, 1).empty());
     EXPECT_EQ(Returned<DWORD>(get, 0), 0u);
     ExpectNoTraffic();
 }

@@ -194,15 +194,14 @@ TEST_F(PlcOnZunaP, ThePortIsTheCommandsElseTheHandles)
     EXPECT_EQ(OnlyRequest(), (Bytes{k_ReadObject, 0, 0x00, 0x50, 0x00, 0}));
 }
 
-TEST_F(PlcOnZunaP, GetObjectReturnsTheAskedLengthZeroBehindWhatWasRead)
+// Asked for more than the object holds: what was read is returned and counted.
+TEST_F(PlcOnZunaP, GetObjectReturnsWhatWasReadOfTheAskedLength)
 {
     world->Drive().AddDomain(0x2100, 0, zsim::OdAccess::ReadOnly, Pattern(6));
     CCommand_VCS_CanOpen get = GetObject(0x2100, 0, 10);
     AddressTo(get, CZunaPWorld::k_DriveNode, std::nullopt);
     ASSERT_TRUE(world->Run(get)) << std::hex << ErrorOf(get);
-    Bytes expected = Pattern(6);
-    expected.resize(10, 0);
-    EXPECT_EQ(ReturnedBytes(get, 0), expected);
+    EXPECT_EQ(ReturnedBytes(get, 0), Pattern(6));
     EXPECT_EQ(Returned<DWORD>(get, 1), 6u);
 }
 

@@ -235,10 +235,10 @@ BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
         return result;
     }
     const DWORD length = course.Parameter<DWORD>(2);
+    // Grows as the value arrives: the host's size bounds it and allocates nothing by itself.
+    CReadBuffer read(length);
     std::string name;
     ReadNameAndResolve(gateway, course, TRUE, &name);
-    if (length > 0 && course.Ok())
-        ReadBuffer(gateway, course, length, &buffer);
     UINT64 selection = 0;
     if (FindVariable(gateway, course, name, &selection) &&
         SelectVariable(gateway, course, call, selection))
@@ -249,13 +249,12 @@ BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
                                                 course.Error()));
         else
             course.Step(gateway.ReadData(call, course.Address(), k_VariableIndex,
-                                         k_VariableValue, buffer.data(), length, &count,
-                                         course.Error()));
+                                         k_VariableValue, read, &count, course.Error()));
     }
     const BOOL result = course.Finish();
     course.Return<DWORD>(0, count);
     if (length > 0)
-        ReturnBuffer(course, 1, buffer, length);
+        course.ReturnBytes(1, read.Take(count));
     else
         course.ReturnBytes(1, buffer);
     return result;
