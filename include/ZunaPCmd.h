@@ -857,7 +857,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* Vari
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput).
    A NbOfBytesToRead below the type's width (8 bytes for types 6 and 7) fails with
-   ZUNAPCMD_ERROR_BUFFER_TOO_SMALL before anything is read. */
+   ZUNAPCMD_ERROR_BUFFER_TOO_SMALL before anything is read. What the call holds in memory follows
+   the element, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutput(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Sets bit BitNumber (below the type's width in bits) of a process input element to BitState. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputBit(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, BYTE BitNumber, BYTE BitState, DWORD* pErrorCode);

@@ -400,6 +400,18 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
              EXPECT_EQ(count, 4u);
              EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));
          }},
+        // Said into nearly 4 GiB: what the library holds follows the element, not the size said.
+        {"GetProcessOutput said into 4 GiB",
+         [&](DWORD* c) {
+             const long peakBefore = apitest::PeakResidentKib();
+             const BOOL result = VCM_GetProcessOutput(hPlc, 5, 1, data.data(), 0xFFFFFFF0, &count, c);
+             EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+             return result;
+         },
+         TRUE, 0, {SNodeAccess{false, 0xA680, 1, {0x11, 0x22, 0x33, 0x44}}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
         {"GetProcessOutput element 0", [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 5, 0, data.data(), 4, &count, c); },
          FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
         {"SetProcessInputBit", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 2, 1, c); }, TRUE, 0,
