@@ -21,7 +21,7 @@
 #include "api/DeviceCommandTable.h"
 #include "api/ExportSupport.h"
 #include "api/ModelFacade.h"
-#include "api/ReusedCommand.h"
+#include "core/ReusedCommand.h"
 #include "platform/Types.h"
 
 class CClock;
