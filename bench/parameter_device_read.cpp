@@ -10,6 +10,13 @@
 // pairs of the part's time over its batch's, so what lies above 1 is what the library adds,
 // `of_floor_spread` its spread; `of_bare_floor` sets the walks against 1,000 x (the round trip's
 // bus time + 1 ms).
+//
+// Where the walk's extra time goes: `paused_extra_us` is what an entry of the walk takes over an
+// entry of its floor (the median over the pairs), `back_to_back_extra_us` what a read of the same
+// entries through the same device access takes over a direct exchange when both run back to back,
+// without the pause (the median over pairs of batches, taken in turns first). The reads are the
+// same; after a pause of a millisecond the thread finds little of them left in the processor's
+// caches, and a read through every layer touches far more code and data than a direct exchange.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -25,6 +32,7 @@
 #include "core/ErrorInfo.h"
 #include "core/LayerParameter.h"
 #include "exchange/CANopenParameterDevice.h"
+#include "exchange/DictionaryWalk.h"
 #include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/ObjectDictionary.h"
@@ -159,6 +167,8 @@ void ReadDictionaryFromDevice(benchmark::State& state)
     double walkSeconds = 0;
     double floorSeconds = 0;
     std::vector<double> ratios;
+    std::vector<double> pausedExtras;
+    std::vector<double> backToBackExtras;
     for (auto _ : state)
     {
         double walkOfIteration = 0;
@@ -179,11 +189,34 @@ void ReadDictionaryFromDevice(benchmark::State& state)
             walkOfIteration += walk;
             floorSeconds += floor;
             ratios.push_back(walk / floor);
+            pausedExtras.push_back(1e6 * (walk - floor) / k_PartEntries);
+
+            // The same entries back to back, beside as many direct exchanges back to back.
+            const bool readsFirst = backToBackExtras.size() % 2 == 0;
+            const auto readEntry = [&](CObjectEntry* pEntry) {
+                return world.wrapper.ReadObject(pEntry, nullptr) != FALSE;
+            };
+            const auto reads = [&] {
+                return bench::TimeSteps(0, 1, [&] { return ForEachEntry(part, readEntry); });
+            };
+            const auto exchanges = [&] {
+                return bench::TimeSteps(bench::k_DirectBus, k_PartEntries, [&] { return channel.Exchange(); });
+            };
+            const double first = readsFirst ? reads() : exchanges();
+            const double second = readsFirst ? exchanges() : reads();
+            world.bus->ClearTrace();
+            if (first < 0 || second < 0)
+                return state.SkipWithError("a back-to-back read failed");
+            const double readSeconds = readsFirst ? first : second;
+            const double exchangeSeconds = readsFirst ? second : first;
+            backToBackExtras.push_back(1e6 * (readSeconds - exchangeSeconds) / k_PartEntries);
         }
         walkSeconds += walkOfIteration;
         state.SetIterationTime(walkOfIteration);
     }
     const bench::SMedianAndSpread ratio = bench::MedianAndSpread(ratios);
+    state.counters["paused_extra_us"] = bench::MedianAndSpread(pausedExtras).median;
+    state.counters["back_to_back_extra_us"] = bench::MedianAndSpread(backToBackExtras).median;
     const double bareFloorMs = k_Entries * (roundTripUs + k_PauseUs) / 1000.0;
     state.counters["round_trip_us"] = roundTripUs;
     state.counters["walk_ms"] = 1000 * walkSeconds / static_cast<double>(state.iterations());

@@ -26,12 +26,15 @@
  *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID, except in the device commands while no drive or PLC is open
  *   (below). A close waits for a call under way on its handle; the call fails with
  *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID when the close cut it short, and so does a call that waited
- *   for the close.
+ *   for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
+ *   is closed meanwhile, by a close of the drive, of its communication or of all drives, ends so
+ *   at its next read.
  * - Calls that wait: VCM_ColdstartPlc, VCM_WarmstartPlc, VCM_HotstartPlc and VCM_StopPlc up to
  *   10 s for the controller to answer again, VCM_ClearPlcProgram up to 30 s, VCM_ResetDevice up to
  *   20 s, VCM_SetEnableState and VCM_SetDisableState up to 5 s a step; VCM_DownloadProgram,
  *   VCM_ImportParameter and VCM_ExportParameter until the whole transfer has ended (a shown
- *   progress dialog 3 s more); VCM_WaitForTargetReached and VCM_WaitForHomingAttained up to their
+ *   progress dialog 3 s more, which its close box or Escape cuts short);
+ *   VCM_WaitForTargetReached and VCM_WaitForHomingAttained up to their
  *   Timeout; a search until it has tried its settings; a dialog until it is closed. Any other call
  *   makes one or a few exchanges with the device, each within the communication's time-out.
  * - Units: velocities in rpm (until VCM_SetVelocityUnits changes them), accelerations in rpm/s,
@@ -121,6 +124,13 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_PORT_IN_USE 0x2000000Au       /* "Port is already in use": another program holds the port */
 #define ZUNAPCMD_ERROR_CONNECTION_LOST 0x2000000Bu   /* "Connection to the device is lost": every call on the handle until it is opened again */
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
+#define ZUNAPCMD_ERROR_NOT_ENABLED 0x51000005u       /* "Drive is not enabled": a wait met the drive disabled, or switched on without operation enabled */
+#define ZUNAPCMD_ERROR_QUICK_STOP 0x51000006u        /* "Drive is in quick stop": a wait met the drive in quick stop active */
+#define ZUNAPCMD_ERROR_HALTED 0x51000007u            /* "Movement was halted": the axis stopped short of its target */
+#define ZUNAPCMD_ERROR_HOMING_STOPPED 0x51000008u    /* "Homing was stopped": by VCM_StopHoming on the wait's handle */
+#define ZUNAPCMD_ERROR_WRONG_MODE 0x51000009u        /* "Drive is in another operation mode": the move was not sent */
+#define ZUNAPCMD_ERROR_FAULT_REACTION 0x5100000Au    /* "Fault reaction has not ended": the fault could not be reset yet */
+#define ZUNAPCMD_ERROR_IN_FAULT 0x5100000Bu          /* "Drive is in fault": clear the fault first */
 #define ZUNAPCMD_ERROR_WRONG_DEVICE_STATE 0x08000022u /* "Wrong Device State" (also an SDO abort): a wait met a fault with no code to read */
 
 /* Device states of VCM_SetState and VCM_GetState. */
@@ -344,7 +354,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ShowChannelDataDlg(HANDLE hDevice, DWORD* pE
    ZUNAPCMD_ERROR_PATH_NOT_FOUND; a file that cannot be written whole gives
    ZUNAPCMD_ERROR_CANNOT_CREATE_FILE and leaves an existing file as it was. A device or a FIFO
    that the name leads to is written into; a FIFO that nobody reads gives
-   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader that
+   holds it open and never reads holds the call once the pipe is full. A drive that does not
+   answer the recorder's reads gives the code of the layer that failed (a time-out, ...), and
+   nothing is written. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportChannelDataToFile(HANDLE hDevice, const char* FileName, DWORD* pErrorCode);
 /* The recorder buffer as the drive holds it: BufferSizeToRead and *pBufferSizeRead count bytes,
    *pVectorStartOffset is the position (in samples) of the oldest sample in each channel's
@@ -384,7 +397,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
      file-size limit), ZUNAPCMD_ERROR_FUNCTION_NOT_SUPPORTED for an entry of a type no device
      access moves (REAL64, OCTET_STRING, DOMAIN), else with the code of the first object it
      failed on, or with code 0 when it failed only in saving or restoring the parameters in the
-     device; the report and the log tell its first error line;
+     device; the report and the log tell its first error line, then every other object it
+     could not read;
    - with the code untouched for a handle that is no open "ZUNA2" or "ZUNA2 P", and for a run
      stopped in its progress dialog;
    - with the code of a run refused before it started: ZUNAPCMD_ERROR_FILE_FORMAT_NOT_SUPPORTED
@@ -403,9 +417,13 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* 
    (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
    none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
    firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
-   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A refused export writes no file. A device or a FIFO
-   that the name leads to is written into once the device has been read; a FIFO that nobody
-   reads then gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader. */
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A UserName, Description or file name that a ".dcf"
+   cannot hold as it is (a line break, a blank at its start or end) gives
+   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is read; the log names the text. A refused or
+   failed export writes no file: one already there stays as it was. A device or a FIFO that the
+   name leads to is written into once the device has been read; a FIFO that nobody reads then
+   gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader
+   that holds it open and never reads holds the export once the pipe is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
 
 /* ---- Communication search ---------------------------------------------------------------------
@@ -533,9 +551,11 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityUnits(HANDLE hDevice, BYTE* pVelo
    reset's own outcome is reported. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetDevice(HANDLE hDevice, DWORD* pErrorCode);
 /* Takes the drive to operation enabled, step by step from where it is: up to three controlword
-   steps, each waiting up to 5 s (1 s on a ZUNA) for its state (ZUNAPCMD_ERROR_TIMEOUT). From fault,
-   or another state without a way to operation enabled, it fails with code 0 (clear the fault
-   first). */
+   steps, each waiting up to 5 s (1 s on a ZUNA) for its state (ZUNAPCMD_ERROR_TIMEOUT). A state
+   without a way to operation enabled fails it before anything is written: fault and fault
+   reaction active with ZUNAPCMD_ERROR_IN_FAULT (clear the fault first), not ready to switch on
+   with ZUNAPCMD_ERROR_WRONG_DEVICE_STATE. The last step leaves the halt bit set in the controlword
+   (the drive stands) until the next move. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetEnableState(HANDLE hDevice, DWORD* pErrorCode);
 /* Takes the drive to switch on disabled, waiting for the state as VCM_SetEnableState does; in
    fault or in switch on disabled nothing is sent; from another state without that way it fails
@@ -544,7 +564,13 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDisableState(HANDLE hDevice, DWORD* pErro
 /* A quick stop; only a drive in operation enabled is sent it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetQuickStopState(HANDLE hDevice, DWORD* pErrorCode);
 /* Resets a fault (controlword fault reset) and empties the drive's error history (0x1003:00 := 0):
-   read the history first (VCM_GetNbOfDeviceErrors, VCM_GetDeviceErrorCode) to log the cause. */
+   read the history first (VCM_GetNbOfDeviceErrors, VCM_GetDeviceErrorCode) to log the cause. The
+   drive ends in disabled (switch on disabled). A drive in fault reaction active (its axis still
+   slowing down) takes no fault reset: it is read, up to 5 s (1 s on a ZUNA), until it is in
+   fault; one still reacting then fails with ZUNAPCMD_ERROR_FAULT_REACTION, nothing written and
+   the history kept.
+   On a drive that is not in fault the fault reset (0x0080) is written all the same, and disables
+   it: a moving axis stops at once. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearFault(HANDLE hDevice, DWORD* pErrorCode);
 /* Whether the drive is in operation enabled. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEnableState(HANDLE hDevice, BOOL* pIsEnabled, DWORD* pErrorCode);
@@ -567,8 +593,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIs(HANDLE hDevice, int16_t* pCurre
 /* The averaged actual current. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIsAveraged(HANDLE hDevice, int16_t* pCurrentIsAveraged, DWORD* pErrorCode);
 /* ZUNAPCMD_STATE_DISABLED, _ENABLED or _QUICKSTOP as VCM_SetDisableState, VCM_SetEnableState and
-   VCM_SetQuickStopState do (so _ENABLED from fault fails with code 0); another state fails with the
-   code untouched. */
+   VCM_SetQuickStopState do (so _ENABLED from fault fails with ZUNAPCMD_ERROR_IN_FAULT); another
+   state fails with the code untouched. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetState(HANDLE hDevice, WORD State, DWORD* pErrorCode);
 /* ZUNAPCMD_STATE_*: the state the drive is in. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
@@ -603,11 +629,15 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionProfile(HANDLE hDevice, DWORD Pro
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionProfile(HANDLE hDevice, DWORD* pProfileVelocity, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
 /* Starts a move in profile position mode to TargetPosition (quadcounts), absolute or relative;
    Immediately makes it replace a move under way at once. Returns at the start:
-   VCM_WaitForTargetReached waits for the end. */
+   VCM_WaitForTargetReached waits for the end. The mode display (0x6061:00) is read first: in
+   another mode (homing, where the move's set-point bit would start a homing) the move fails with
+   ZUNAPCMD_ERROR_WRONG_MODE and nothing is written. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately, DWORD* pErrorCode);
-/* The target of the last move (quadcounts). */
+/* The target of the last move (quadcounts): 0x607A:00 as the move wrote it, so after a relative
+   move the distance given, not the position it leads to. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetPosition(HANDLE hDevice, int32_t* pTargetPosition, DWORD* pErrorCode);
-/* Stops a position move (halt), the drive staying enabled. */
+/* Stops a position move (halt), the drive staying enabled; a VCM_WaitForTargetReached of the
+   move (on another thread) then fails with ZUNAPCMD_ERROR_HALTED. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltPositionMovement(HANDLE hDevice, DWORD* pErrorCode);
 /* Target reached is reported within PositionWindow quadcounts of the target, held for
    PositionWindowTime ms. */
@@ -618,7 +648,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisablePositionWindow(HANDLE hDevice, DWORD*
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityProfile(HANDLE hDevice, DWORD ProfileAcceleration, DWORD ProfileDeceleration, DWORD* pErrorCode);
 /* Acceleration and deceleration (rpm/s) of velocity moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityProfile(HANDLE hDevice, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
-/* Turns at TargetVelocity (rpm, signed) in profile velocity mode until halted. */
+/* Turns at TargetVelocity (rpm, signed) in profile velocity mode until halted. As
+   VCM_MoveToPosition, it reads the mode display first and fails with ZUNAPCMD_ERROR_WRONG_MODE,
+   nothing written, in another mode. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode);
 /* The target velocity (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetVelocity(HANDLE hDevice, int32_t* pTargetVelocity, DWORD* pErrorCode);
@@ -639,7 +671,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingParameter(HANDLE hDevice, DWORD* pH
    the same without index pulse, 33 and 34 the index pulse in negative and positive direction, 35
    the current position. Returns at the start: VCM_WaitForHomingAttained waits for the end. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindHome(HANDLE hDevice, int8_t HomingMethod, DWORD* pErrorCode);
-/* Stops homing. */
+/* Stops homing. A VCM_WaitForHomingAttained under way on the same handle (on another thread) then
+   ends at once: FALSE with ZUNAPCMD_ERROR_HOMING_STOPPED, unless its read shows the homing
+   attained first. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode);
 /* Whether homing is attained, and whether it ended with an error. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingState(HANDLE hDevice, BOOL* pHomingAttained, BOOL* pHomingError, DWORD* pErrorCode);
@@ -709,24 +743,42 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMasterEncoderParameter(HANDLE hDevice, WO
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
 /* The values that VCM_SetStepDirectionParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
-/* Reads the movement state until the target is reached or Timeout ms have passed
-   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). A read that finds the
-   drive in fault (statusword bit 3, from the same read as the target bit) ends the wait with
-   FALSE, whatever the target bit shows, and the code of the fault: the drive's own error code,
-   the low 16 bits of the newest entry of its error history as VCM_GetDeviceErrorCode(hDevice, 1,
-   ...) reads it (VCM_GetErrorInfo names it, such as 0x8611 "Following Error"), or
-   ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read. */
+/* Reads the movement state until the axis stands at its target or Timeout ms have passed
+   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed); TRUE only for an axis
+   at its target. Each read takes the target bit and the drive's state from one statusword, so
+   what ends the wait short of the target costs no exchange of its own:
+   - the drive in any state but operation enabled (the target bit also shows at rest there):
+     FALSE with ZUNAPCMD_ERROR_QUICK_STOP in quick stop active, ZUNAPCMD_ERROR_NOT_ENABLED in the
+     others (disabled by a host, another master or its safety chain, or switched on only);
+   - the fault bit (bit 3), whatever the target bit shows: the wait reads on, within Timeout,
+     while the drive is in fault reaction active (its axis slowing down), so that it returns with
+     the axis at rest and the drive in fault, where VCM_GetFaultState says TRUE and VCM_ClearFault
+     resets it; then FALSE with the code of the fault: the drive's own error code, the low 16
+     bits of the newest entry of its error history as VCM_GetDeviceErrorCode(hDevice, 1, ...)
+     reads it (VCM_GetErrorInfo names it, such as 0x8611 "Following Error"), or
+     ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read;
+   - target reached with the halt bit (bit 8) in the controlword, which one read of the
+     controlword at the end tells apart: a halted axis (VCM_HaltPositionMovement, also the one
+     that VCM_SetEnableState leaves) stands short of the target: FALSE with ZUNAPCMD_ERROR_HALTED;
+   - a read that can never pass: a handle not open, or closed meanwhile, fails at once with
+     ZUNAPCMD_ERROR_HANDLE_NOT_VALID, a lost connection with ZUNAPCMD_ERROR_CONNECTION_LOST. Any
+     other failed read (a lost frame) does not end the wait.
+   The reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error
-   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in fault
-   ends it as it ends VCM_WaitForTargetReached, before the homing bits count. */
+   (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in another
+   state than operation enabled, or in fault, ends it as it ends VCM_WaitForTargetReached, before
+   the homing bits count; VCM_StopHoming on the same handle ends it with
+   ZUNAPCMD_ERROR_HOMING_STOPPED. It ends at the first failed read, with that read's code (a lost
+   frame fails it). At least one read is made, also with a Timeout of 0; the reads follow each
+   other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Makes the current position HomePosition by homing on it. The drive must be enabled (else FALSE
    with code 0). It switches to homing mode unless the drive is in it, writes HomePosition as the
    home position (0x2081:00, as VCM_SetHomingParameter does), starts homing method 35 (the current
-   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained (a fault then fails it
-   with the code of VCM_WaitForHomingAttained) and sets the mode it found back. A failure after
-   the switch leaves the drive in homing mode. */
+   position; 0x6098:00 keeps it), waits up to 100 ms for homing attained (a fault, or the drive
+   leaving operation enabled, then fails it with the code of VCM_WaitForHomingAttained) and sets
+   the mode it found back. A failure after the switch leaves the drive in homing mode. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
 
 /* ---- Inputs, outputs, position compare and marker ------------------------------------------- */
@@ -796,14 +848,17 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErro
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
-/* Reads at most NbOfBytesToRead bytes of the program variable VariableName. */
+/* Reads at most NbOfBytesToRead bytes of the program variable VariableName; what the call
+   holds in memory follows the variable's size, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
    above 7 or element 0 gives ZUNAPCMD_ERROR_BAD_PARAMETER. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
-/* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput;
-   give types 6 and 7 an 8-byte buffer). */
+/* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput).
+   A NbOfBytesToRead below the type's width (8 bytes for types 6 and 7) fails with
+   ZUNAPCMD_ERROR_BUFFER_TOO_SMALL before anything is read. What the call holds in memory follows
+   the element, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutput(HANDLE hDevice, WORD ProcessOutputType, BYTE ElementNumber, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Sets bit BitNumber (below the type's width in bits) of a process input element to BitState. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInputBit(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, BYTE BitNumber, BYTE BitState, DWORD* pErrorCode);
@@ -819,7 +874,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
    than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
    object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
-   by one abort); from 5 bytes on it takes segments until the buffer is full. */
+   by one abort); from 5 bytes on it takes segments until the buffer is full. What the call
+   holds in memory follows the object (the transfer as it arrives), not NbOfBytesToRead, so a
+   large NbOfBytesToRead for a small object costs nothing, in either width of the library. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data

@@ -172,9 +172,9 @@ for rate in 1000000 125000; do
       -v spread="$(counter "$row" ratio_spread)" 'BEGIN {
     label = (r >= 1000000) ? sprintf("%g Mbit/s", r / 1e6) : sprintf("%g kbit/s", r / 1e3)
     v = 100 * ratio; s = 100 * spread
-    printf "  %-10s %6.0f/s   %6.0f/s %6.1f %%   %6.0f/s %6.1f %%     %6.1f %% +- %.1f %%   (aim >= 98 %%)%s%s\n",
+    printf "  %-10s %6.0f/s   %6.0f/s %6.1f %%   %6.0f/s %6.1f %%     %6.1f %% +- %.1f %%   (aim >= 99 %%)%s%s\n",
            label, lim, dn, (lim > 0 ? 100 * dn / lim : 0), ln, (lim > 0 ? 100 * ln / lim : 0), v, s,
-           (v == v && v + s >= 98) ? "" : "  MISSED", (v - s > 100) ? "  BEYOND THE BASELINE" : ""
+           (v == v && v + s >= 99) ? "" : "  MISSED", (v - s > 100) ? "  BEYOND THE BASELINE" : ""
   }'
 done
 
@@ -186,7 +186,11 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
       -v o="$own" -v r="$runtime" -v rs="$rt_simulation" 'BEGIN {
     printf "Instructions per ReadObject (callgrind, %d reads and %d direct exchanges)\n", n, dn
     printf "  %-56s %9.0f\n", "the simulated driver and bus", s / n
-    printf "  %-56s %9.0f\n", "all of a read through the library", (o + r + s) / n
+    all = (o + r + s) / n
+    # The simulation is what hosts run their tests on: its bookkeeping (handles, the calls set
+    # to fail, the clock) must stay a small part of a read.
+    printf "  %-56s %9.0f   (aim <= 11,300)%s\n", "all of a read through the library", all,
+           all <= 11300 ? "" : "  MISSED"
     printf "  %-56s %9.0f\n", "all of a direct driver exchange", dt / dn
     printf "  %-56s %9.0f\n", "the C and C++ runtime, all of it", r / n
     printf "  %-56s %9.0f\n", "  of it called by the simulation", rs / n
@@ -209,6 +213,60 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
       "%9.1f" "<= 12.5, today's 12" "v <= 12.5"
 else
   echo "Instructions per ReadObject: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
+fi
+
+# The 32-bit library against the 64-bit one: a host program on the public header
+# (bench/host/get_object_loop.cpp), built for each width against that width's library, reads
+# 0x1000/0 through VCM_GetObject from the simulated ZUNA2 of ZUNASIM_CAN_NODES, and callgrind
+# counts the instructions of its calling thread, where the simulated driver and bus run too, by
+# the object they run in. Each width is counted at two numbers of reads and the difference taken,
+# so that what the first read sets up counts in neither. The 32-bit library is built in the x86
+# tree (its library and simulated drivers alone).
+# host_instructions PROGRAM DRIVER-FOLDER READS: "library runtime simulation" of those reads.
+host_instructions() {
+  local profile=$work/callgrind-host.out
+  ZUNASIM_CAN_NODES="1=ZUNA2" ZUNAPCMD_DRIVER_PATH="$2" \
+    valgrind --tool=callgrind --callgrind-out-file="$profile" --toggle-collect='ReadDeviceType*' \
+             --compress-strings=no --compress-pos=no "$1" "$3" >/dev/null 2>&1 || return 1
+  awk -v program="$(realpath "$1")" '
+    function runtime(o) { return o ~ /\/(libc|libm|libstdc\+\+|libgcc_s|ld-linux)[^\/]*$/ }
+    /^ob=/ { object = substr($0, 4); next }
+    /^calls=/ { call = 1; next }
+    /^[0-9]/ {
+      if (call) { call = 0; next }
+      if (object ~ /\/libZunaPCmd[^\/]*\.so$/) library += $2
+      else if (runtime(object)) rt += $2
+      else if (object != program) simulation += $2
+    }
+    END { printf "%d %d %d\n", library, rt, simulation }' "$profile"
+}
+# width_instructions PROGRAM DRIVER-FOLDER: "library runtime simulation" per read.
+width_instructions() {
+  local a b
+  a=$(host_instructions "$1" "$2" 1000) && b=$(host_instructions "$1" "$2" 2000) || return 1
+  awk -v a="$a" -v b="$b" 'BEGIN { split(a, x, " "); split(b, y, " ")
+    printf "%.0f %.0f %.0f\n", (y[1] - x[1]) / 1000, (y[2] - x[2]) / 1000, (y[3] - x[3]) / 1000 }'
+}
+echo "The 32-bit library against the 64-bit one (VCM_GetObject of 0x1000/0, instructions of the calling thread)"
+host=bench/host/get_object_loop.cpp
+if command -v valgrind >/dev/null 2>&1 &&
+   ZUNA_BUILD_TARGETS="ZunaPCmd vcinpl" scripts/build.sh x86 >/dev/null 2>&1 &&
+   c++ -O2 -std=c++20 -Iinclude "$host" -o "$work/host64" -Lbuild/release -lZunaPCmd64 \
+       -Wl,-rpath,"$PWD/build/release" 2>/dev/null &&
+   c++ -m32 -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64 -O2 -std=c++20 -Iinclude "$host" -o "$work/host32" \
+       -Lbuild/x86 -lZunaPCmd -Wl,-rpath,"$PWD/build/x86" 2>/dev/null &&
+   read -r l64 r64 s64 < <(width_instructions "$work/host64" "$PWD/build/release/drivers") &&
+   read -r l32 r32 s32 < <(width_instructions "$work/host32" "$PWD/build/x86/drivers"); then
+  printf "  %-56s %9s %9s\n" "" "64-bit" "32-bit"
+  for row in "the library's own code:$l64:$l32" "the C and C++ runtime:$r64:$r32" \
+             "the simulated driver and bus:$s64:$s32" \
+             "all of a read:$((l64 + r64 + s64)):$((l32 + r32 + s32))"; do
+    IFS=: read -r label a b <<<"$row"
+    awk -v label="$label" -v a="$a" -v b="$b" 'BEGIN {
+      printf "  %-56s %9d %9d   %.2f x\n", label, a, b, (a > 0 ? b / a : 0) }'
+  done
+else
+  echo "  skipped (needs valgrind with its 32-bit tools, the x86 tree's library and a 32-bit C++ compiler)"
 fi
 
 echo "Serial V2 frame with CRC (payload bytes, every fourth one 0x90, which the frame doubles)"
@@ -290,7 +348,12 @@ awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" -v b="$
   printf "  %-56s %9.1f ms\n", sprintf("1,000 x (one round trip of %g us + 1 ms), on paper", rt), b
 }'
 aim_spread "the walk over the direct floor of this run" "$(counter "$walk" of_floor)" \
-    "$(counter "$walk" of_floor_spread)" "%9.3f x" "%.3f" "<= 1.05 x" "v - s <= 1.05" "v + s < 1"
+    "$(counter "$walk" of_floor_spread)" "%9.3f x" "%.3f" "<= 1.01 x" "v - s <= 1.01" "v + s < 1"
+# Where the walk's extra time goes: the same reads without the pause cost a fraction of it.
+awk -v p="$(counter "$walk" paused_extra_us)" -v b="$(counter "$walk" back_to_back_extra_us)" 'BEGIN {
+  printf "  %-56s %9.1f us\n", "an entry of the walk over one of the floor", p
+  printf "  %-56s %9.1f us\n", "the same reads back to back over direct exchanges", b
+}'
 
 echo "PLC program download (64 KiB over \"CANopen\", bus-timed at 1 Mbit/s)"
 download=BM_ProgramDownloadShareOfSegmentRate/iterations:1/real_time

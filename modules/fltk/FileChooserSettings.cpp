@@ -32,3 +32,11 @@ SChooserSettings ChooserSettings(const ZunaUiFileRequest& request, const std::st
         settings.filterValue = std::clamp(request.filterIndex - 1, 0, request.filterCount - 1);
     return settings;
 }
+
+SChooserName NameInFolder(const std::string& text, const std::string& folder)
+{
+    if (text.empty() || text[0] == '/' || text.find_first_of("~$") != std::string::npos || folder.empty())
+        return {text, 0};
+    const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+    return {prefix + text, static_cast<int>(prefix.size())};
+}

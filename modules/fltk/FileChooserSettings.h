@@ -20,3 +20,14 @@ struct SChooserSettings
 };
 
 SChooserSettings ChooserSettings(const ZunaUiFileRequest& request, const std::string& currentFolder);
+
+// The text of FLTK's chooser's name field with the chooser's folder in front where the text
+// names no path (nor one from the home folder or a variable, which the chooser expands itself),
+// and how far that moved the text: FLTK's chooser would put the process's current folder in front
+// instead, and the cursor before it. Empty text stays empty.
+struct SChooserName
+{
+    std::string text;
+    int moved = 0;
+};
+SChooserName NameInFolder(const std::string& text, const std::string& folder);

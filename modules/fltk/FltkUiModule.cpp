@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "FileChooserSettings.h"
+#include "FileChooserWindow.h"
 #include "FltkDialog.h"
 #include "FltkKeyboard.h"
 #include "FltkLabels.h"
@@ -623,7 +624,15 @@ int32_t FileDialog(ZunaUiFileRequest* request)
                 }
                 if (confirms)
                     chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
-                const int answer = chooser.show();
+                int answer = 0;
+                {
+                    CChooserWatch watch(settings.title, &TakeKeyboard);
+                    answer = chooser.show();
+                }
+                // Off the screen at once, not at the next call into the module, and the keyboard
+                // back to the dialog the chooser stood over.
+                Fl::flush();
+                TakeKeyboard(TopDialog());
                 const std::string path = chooser.filename() ? chooser.filename() : "";
                 const int32_t filterIndex = request->filterCount > 0 ? chooser.filter_value() + 1 : shown.filterIndex;
                 // FLTK's own chooser (where GTK's cannot be loaded, as beside the 32-bit library)

@@ -99,14 +99,12 @@ std::vector<std::string> CanBus::EndpointNames() const
 
 void CanBus::SetBitRate(uint32_t bitsPerSecond)
 {
-    std::lock_guard lock(m_mutex);
     if (bitsPerSecond)
         m_bitRate = bitsPerSecond;
 }
 
 uint32_t CanBus::BitRate() const
 {
-    std::lock_guard lock(m_mutex);
     return m_bitRate;
 }
 
@@ -349,8 +347,8 @@ void CanBus::DeliverQueued(std::unique_lock<std::mutex>& lock)
     {
         Queued next = m_queue.front();
         m_queue.pop_front();
-        std::vector<std::shared_ptr<CanEndpoint>> endpoints;
-        endpoints.reserve(m_endpoints.size());
+        // Only the one delivering call uses the list, so it keeps its room from frame to frame.
+        std::vector<std::shared_ptr<CanEndpoint>>& endpoints = m_delivered;
         for (const auto& w : m_endpoints)
             if (auto p = w.lock())
                 endpoints.push_back(std::move(p));
@@ -363,6 +361,8 @@ void CanBus::DeliverQueued(std::unique_lock<std::mutex>& lock)
                 if (endpoint.get() != next.sender)
                     endpoint->OnFrame(next.frame);
         }
+        // Let go outside the lock: the last hold of a detached endpoint may destroy it.
+        endpoints.clear();
         lock.lock();
     }
     m_delivering = false;

@@ -149,7 +149,8 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_traced;
     std::vector<std::weak_ptr<CanEndpoint>> m_endpoints;
-    uint32_t m_bitRate;
+    // Read without the lock: every frame's time asks it.
+    std::atomic<uint32_t> m_bitRate;
     bool m_timed = false;
     int64_t m_busFreeAtUs = 0;
     // The latest due time of a frame scheduled for later delivery.
@@ -175,6 +176,8 @@ private:
     // arrive after the one being delivered and every endpoint sees one order.
     std::deque<Queued> m_queue;
     bool m_delivering = false;
+    // The endpoints a frame goes to, held while the delivering call hands it out.
+    std::vector<std::shared_ptr<CanEndpoint>> m_delivered;
 };
 
 struct CanFilter

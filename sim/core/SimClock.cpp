@@ -34,16 +34,27 @@ int64_t SimClock::RealNowUs() const
 
 int64_t SimClock::NowUs() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_manual ? m_manualNow : RealNowUs();
+    if (m_manual.load(std::memory_order_acquire))
+        return m_manualNow.load(std::memory_order_acquire);
+    return RealNowUs();
 }
 
 void SimClock::SetManual(bool manual)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_manual = manual;
-        m_manualNow = 0;
+        // In this order a reader without the lock sees the old mode with its time or the new mode
+        // with its own, never the new manual time in real mode's place or the reverse.
+        if (manual)
+        {
+            m_manualNow.store(0, std::memory_order_release);
+            m_manual.store(true, std::memory_order_release);
+        }
+        else
+        {
+            m_manual.store(false, std::memory_order_release);
+            m_manualNow.store(0, std::memory_order_release);
+        }
         m_items = {};
         ++m_generation;
         ++m_drops;
@@ -53,8 +64,7 @@ void SimClock::SetManual(bool manual)
 
 bool SimClock::Manual() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_manual;
+    return m_manual.load(std::memory_order_acquire);
 }
 
 void SimClock::Advance(int64_t us)

@@ -63,8 +63,10 @@ private:
     std::atomic<uint64_t> m_drops{0};
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> m_items;
     uint64_t m_seq = 0;
-    bool m_manual = false;
-    int64_t m_manualNow = 0;
+    // Written under the lock, read without it: every frame asks the time, and a receiver that
+    // spins for a due frame asks it on every turn.
+    std::atomic<bool> m_manual{false};
+    std::atomic<int64_t> m_manualNow{0};
     bool m_stop = false;
     std::thread m_thread;
     const std::chrono::steady_clock::time_point m_epoch;

@@ -100,8 +100,11 @@ void CanOpenNetwork::Reset()
         adapters.swap(m_adapters);
         channels.swap(m_channels);
         m_transmitQueueFull = false;
-        m_callFailures.clear();
-        m_callCounts.clear();
+        for(auto& [name, site] : m_callSites)
+        {
+            site.m_calls = 0;
+            site.m_failures = 0;
+        }
         m_callLog.Clear();
     }
     m_lostAnswers = 0;
@@ -360,26 +363,20 @@ void CanOpenNetwork::SetTransmitQueueFull(bool full)
 
 void CanOpenNetwork::FailNextCall(const std::string& entryPoint)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_callFailures[entryPoint];
+    ++GetCallSite(entryPoint).m_failures;
 }
 
-bool CanOpenNetwork::TakeCallFailure(const std::string& entryPoint)
+CanOpenNetwork::CallSite& CanOpenNetwork::GetCallSite(const std::string& entryPoint)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_callCounts[entryPoint];
-    auto it = m_callFailures.find(entryPoint);
-    if(it == m_callFailures.end() || it->second == 0)
-        return false;
-    --it->second;
-    return true;
+    return m_callSites[entryPoint];
 }
 
 int CanOpenNetwork::GetCallCount(const std::string& entryPoint) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_callCounts.find(entryPoint);
-    return it == m_callCounts.end() ? 0 : it->second;
+    const auto it = m_callSites.find(entryPoint);
+    return it == m_callSites.end() ? 0 : it->second.m_calls.load();
 }
 
 CanOpenNetwork::ControllerState CanOpenNetwork::GetController(int adapter, int bus) const

@@ -82,9 +82,31 @@ public:
     void SetTransmitQueueFull(bool full);
     // The next driver call of that entry point fails.
     void FailNextCall(const std::string& entryPoint);
-    bool TakeCallFailure(const std::string& entryPoint);
-    // How often the drivers called that entry point since the last reset (each asks
-    // TakeCallFailure once per call).
+    // One entry point's calls and the failures set for it. A driver looks its entry point's site
+    // up once and asks it on every call (TakeFailure), which costs no lock and no text: the
+    // sites stay for the network's life, a reset only clears them.
+    class CallSite
+    {
+    public:
+        // Counts the call; true when it is to fail.
+        bool TakeFailure()
+        {
+            m_calls.fetch_add(1, std::memory_order_relaxed);
+            int left = m_failures.load(std::memory_order_relaxed);
+            while(left > 0)
+                if(m_failures.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+                    return true;
+            return false;
+        }
+
+    private:
+        friend class CanOpenNetwork;
+        std::atomic<int> m_calls{0};
+        std::atomic<int> m_failures{0};
+    };
+    CallSite& GetCallSite(const std::string& entryPoint);
+    // How often the drivers called that entry point since the last reset (each asks its site
+    // once per call).
     int GetCallCount(const std::string& entryPoint) const;
 
     // The controller settings a host applied (BTR0, BTR1), and whether it runs.
@@ -173,8 +195,8 @@ private:
     std::atomic<int> m_lostAnswers{0};
     std::atomic<uint32_t> m_longestReceiveWaitMs{0};
     bool m_transmitQueueFull = false;
-    std::map<std::string, int> m_callFailures;
-    std::map<std::string, int> m_callCounts;
+    // By entry point; entries are never removed, so a driver may keep a reference to one.
+    std::map<std::string, CallSite> m_callSites;
     static constexpr size_t k_CallLogCapacity = 4096;
     zsim::RecordRing<std::string> m_callLog{k_CallLogCapacity};
 };

@@ -52,6 +52,8 @@ public:
 
     // Takes the samples due up to `nowUs`; the drive calls it before its motion changes.
     void Advance(int64_t nowUs);
+    // It has samples to take.
+    bool Recording() const { return m_recording && m_samplesPerChannel > 0; }
 
 private:
     struct SChannel

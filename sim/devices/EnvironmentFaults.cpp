@@ -37,6 +37,16 @@ std::optional<uint64_t> FaultNumber(const std::string& word, uint64_t least, uin
     return value;
 }
 
+// A position: a number, or one with a minus sign, within 32 bits.
+std::optional<int32_t> FaultPosition(const std::string& word)
+{
+    const bool negative = !word.empty() && word[0] == '-';
+    const auto magnitude = FaultNumber(negative ? word.substr(1) : word, 0, negative ? 0x80000000u : 0x7FFFFFFFu);
+    if (!magnitude)
+        return std::nullopt;
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude));
+}
+
 std::optional<uint8_t> FaultNode(const std::vector<std::string>& words, size_t at)
 {
     if (at >= words.size())
@@ -45,7 +55,7 @@ std::optional<uint8_t> FaultNode(const std::vector<std::string>& words, size_t a
     return node ? std::optional<uint8_t>(static_cast<uint8_t>(*node)) : std::nullopt;
 }
 
-// "silent NODE [after N]" and "fault NODE [code CODE] [after N]".
+// "silent NODE [after N]" and "fault NODE [code CODE] [after N | after T ms | at POSITION]".
 std::optional<SEnvironmentFault> ParseNodeFault(const std::vector<std::string>& words, SEnvironmentFault::Kind kind)
 {
     SEnvironmentFault fault;
@@ -65,12 +75,30 @@ std::optional<SEnvironmentFault> ParseNodeFault(const std::vector<std::string>& 
         fault.code = static_cast<uint32_t>(*code);
         at += 2;
     }
-    if (at + 1 < words.size() && words[at] == "after")
+    if (withCode && at + 2 < words.size() && words[at] == "after" && words[at + 2] == "ms")
+    {
+        const auto milliseconds = FaultNumber(words[at + 1], 0, INT_MAX);
+        if (!milliseconds)
+            return std::nullopt;
+        fault.when = SEnvironmentFault::When::AfterMoveStart;
+        fault.milliseconds = static_cast<uint32_t>(*milliseconds);
+        at += 3;
+    }
+    else if (at + 1 < words.size() && words[at] == "after")
     {
         const auto frames = FaultNumber(words[at + 1], 0, INT_MAX);
         if (!frames)
             return std::nullopt;
         fault.frames = static_cast<int>(*frames);
+        at += 2;
+    }
+    else if (withCode && at + 1 < words.size() && words[at] == "at")
+    {
+        const auto position = FaultPosition(words[at + 1]);
+        if (!position)
+            return std::nullopt;
+        fault.when = SEnvironmentFault::When::AtPosition;
+        fault.position = *position;
         at += 2;
     }
     return at == words.size() ? std::optional<SEnvironmentFault>(fault) : std::nullopt;
@@ -172,7 +200,7 @@ std::vector<SEnvironmentFault> ParseEnvironmentFaults(const std::string& text, s
         understood = false;
         if (pErrors)
             pErrors->push_back("\"" + shown + "\" is not one of: silent NODE [after N], abort NODE INDEX:SUB CODE, drop every K, "
-                               "corrupt every K, fault NODE [code CODE] [after N], noswitch NODE");
+                               "corrupt every K, fault NODE [code CODE] [after N | after T ms | at POSITION], noswitch NODE");
     }
     if (!understood)
         faults.clear();

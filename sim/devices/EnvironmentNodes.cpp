@@ -107,7 +107,12 @@ void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zs
         {
             zsim::Zuna2Drive* pDrive = targets.at(fault.nodeId).pDrive;
             const auto code = static_cast<uint16_t>(fault.code);
-            targets.at(fault.nodeId).node->AfterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
+            if (fault.when == SEnvironmentFault::When::AfterMoveStart)
+                pDrive->FaultAfterMoveStart(int64_t{fault.milliseconds} * 1000, code);
+            else if (fault.when == SEnvironmentFault::When::AtPosition)
+                pDrive->FaultAtPosition(fault.position, code);
+            else
+                targets.at(fault.nodeId).node->AfterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
             break;
         }
         case SEnvironmentFault::Kind::NoSwitch:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zsim
 {
@@ -21,6 +22,26 @@ double Sign(double value)
 
 // Below this the axis counts as arrived, or as standing still.
 constexpr double k_Epsilon = 1e-9;
+// A window's edge, or a position passed, is found to within this many seconds.
+constexpr double k_TimeResolution = 1e-9;
+// What rounding may leave of a value that lies on a window's edge (small: near a standstill a
+// position within it comes long before the one it stands for).
+constexpr double k_ValueTolerance = 1e-9;
+
+// The first time in [from, to] at which `holds` does, given that it does at `to` and a monotone
+// quantity behind it.
+template <class Predicate>
+double FirstHolding(double from, double to, Predicate holds)
+{
+    if (holds(from))
+        return from;
+    while (to - from > k_TimeResolution)
+    {
+        const double middle = (from + to) / 2;
+        (holds(middle) ? to : from) = middle;
+    }
+    return to;
+}
 } // namespace
 
 MotionProfile MotionProfile::Rest(double start, double position)
@@ -119,6 +140,135 @@ void MotionProfile::Then(const MotionProfile& next)
     m_end = next.m_end;
 }
 
+void MotionProfile::Extend(State to, double duration)
+{
+    Phase& last = m_phases.back();
+    if (!(duration > 0))
+    {
+        last.position = to.position;
+        last.velocity = to.velocity;
+        return;
+    }
+    // p(t) = p0 + v0 t + a t^2 / 2 + j t^3 / 6 through p(T) = p1 and v(T) = v1.
+    const double T = duration;
+    const double distance = to.position - last.position - last.velocity * T;
+    const double change = to.velocity - last.velocity;
+    last.jerk = (6 * change * T - 12 * distance) / (T * T * T);
+    last.acceleration = change / T - last.jerk * T / 2;
+    m_end = last.start + T;
+    m_phases.push_back({m_end, to.position, to.velocity, 0});
+}
+
+void MotionProfile::Cut(double time)
+{
+    const State state = At(time);
+    auto phase = std::upper_bound(m_phases.begin(), m_phases.end(), time,
+                                  [](double t, const Phase& p) { return t < p.start; });
+    if (phase == m_phases.begin())
+        ++phase;
+    m_phases.erase(phase, m_phases.end());
+    if (time > m_phases.back().start)
+        m_phases.push_back({time, state.position, state.velocity, 0});
+    else
+        m_phases.back() = {m_phases.back().start, state.position, state.velocity, 0};
+    m_end = m_phases.back().start;
+}
+
+void MotionProfile::Forget(double time)
+{
+    auto phase = std::upper_bound(m_phases.begin(), m_phases.end(), time,
+                                  [](double t, const Phase& p) { return t < p.start; });
+    if (phase != m_phases.begin())
+        m_phases.erase(m_phases.begin(), phase - 1);
+}
+
+double MotionProfile::Phase::Value(Quantity quantity, double time) const
+{
+    const double e = std::max(time - start, 0.0);
+    if (quantity == Quantity::Velocity)
+        return velocity + acceleration * e + jerk * e * e / 2;
+    return position + velocity * e + acceleration * e * e / 2 + jerk * e * e * e / 6;
+}
+
+double MotionProfile::EndOf(size_t i) const
+{
+    return i + 1 < m_phases.size() ? m_phases[i + 1].start : std::numeric_limits<double>::infinity();
+}
+
+std::vector<double> MotionProfile::Monotone(size_t i, Quantity quantity, double from, double to) const
+{
+    const Phase& p = m_phases[i];
+    // The roots of the quantity's rate of change, in time since the phase's start: of the
+    // velocity (v + a t + j t^2 / 2) or of the acceleration (a + j t).
+    std::vector<double> roots;
+    const double v = quantity == Quantity::Position ? p.velocity : p.acceleration;
+    const double a = quantity == Quantity::Position ? p.acceleration : p.jerk;
+    const double j = quantity == Quantity::Position ? p.jerk : 0.0;
+    if (std::fabs(j) > k_Epsilon)
+    {
+        const double discriminant = a * a - 2 * j * v;
+        if (discriminant >= 0)
+            for (const double sign : {-1.0, 1.0})
+                roots.push_back((-a + sign * std::sqrt(discriminant)) / j);
+    }
+    else if (std::fabs(a) > k_Epsilon)
+    {
+        roots.push_back(-v / a);
+    }
+    std::vector<double> times = {from};
+    std::sort(roots.begin(), roots.end());
+    for (const double root : roots)
+        if (p.start + root > from && p.start + root < to)
+            times.push_back(p.start + root);
+    times.push_back(to);
+    return times;
+}
+
+std::optional<double> MotionProfile::SettledWithin(Quantity quantity, double value, double window) const
+{
+    const auto inside = [&](const Phase& p, double time) {
+        return std::fabs(p.Value(quantity, time) - value) <= window + k_ValueTolerance;
+    };
+    const Phase& held = m_phases.back();
+    if (!inside(held, held.start) || (quantity == Quantity::Position && std::fabs(held.velocity) > k_Epsilon))
+        return std::nullopt;
+    // Back from the end, one stretch where the quantity only rises or falls at a time: the
+    // first stretch that begins outside the window ends where it came in.
+    for (size_t i = m_phases.size() - 1; i-- > 0;)
+    {
+        const Phase& p = m_phases[i];
+        const std::vector<double> times = Monotone(i, quantity, p.start, EndOf(i));
+        for (size_t k = times.size() - 1; k-- > 0;)
+            if (!inside(p, times[k]))
+                return FirstHolding(times[k], times[k + 1], [&](double t) { return inside(p, t); });
+    }
+    return m_phases.front().start;
+}
+
+std::optional<double> MotionProfile::FirstAt(double position, double from, double to) const
+{
+    for (size_t i = 0; i < m_phases.size(); ++i)
+    {
+        const Phase& p = m_phases[i];
+        const double begin = std::max(from, p.start);
+        const double end = std::min(to, EndOf(i));
+        if (begin > end)
+            continue;
+        const std::vector<double> times = Monotone(i, Quantity::Position, begin, end);
+        for (size_t k = 0; k + 1 < times.size(); ++k)
+        {
+            const double side = p.Value(Quantity::Position, times[k]) - position;
+            const auto reached = [&](double t) {
+                const double now = p.Value(Quantity::Position, t) - position;
+                return std::fabs(now) <= k_ValueTolerance || now * side < 0;
+            };
+            if (reached(times[k + 1]))
+                return FirstHolding(times[k], times[k + 1], reached);
+        }
+    }
+    return std::nullopt;
+}
+
 MotionProfile::State MotionProfile::At(double time) const
 {
     if (m_phases.empty())
@@ -127,9 +277,7 @@ MotionProfile::State MotionProfile::At(double time) const
                                   [](double t, const Phase& p) { return t < p.start; });
     if (phase != m_phases.begin())
         --phase;
-    const double elapsed = std::max(time - phase->start, 0.0);
-    return {phase->position + phase->velocity * elapsed + phase->acceleration * elapsed * elapsed / 2,
-            phase->velocity + phase->acceleration * elapsed};
+    return {phase->Value(Quantity::Position, time), phase->Value(Quantity::Velocity, time)};
 }
 
 double MotionProfile::End() const

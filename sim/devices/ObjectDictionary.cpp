@@ -122,9 +122,32 @@ void ObjectDictionary::Record(OdJournalEntry::Kind kind, uint16_t index, uint8_t
     m_journal.Push(OdJournalEntry{kind, index, subIndex, std::move(bytes), result});
 }
 
+void ObjectDictionary::BeforeAccess(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_beforeAccess = std::move(hook);
+}
+
+void ObjectDictionary::RunBeforeAccess()
+{
+    if (!m_beforeAccess || m_inBeforeAccess)
+        return;
+    m_inBeforeAccess = true;
+    m_beforeAccess();
+    m_inBeforeAccess = false;
+}
+
+void ObjectDictionary::Locked(const std::function<void()>& work)
+{
+    std::lock_guard lock(m_mutex);
+    RunBeforeAccess();
+    work();
+}
+
 uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out)
 {
     std::lock_guard lock(m_mutex);
+    RunBeforeAccess();
     out.clear();
     const Key key = MakeKey(index, subIndex);
     uint32_t result = TakeFault(key, OdJournalEntry::Kind::Read);
@@ -157,6 +180,7 @@ uint32_t ObjectDictionary::Write(uint16_t index, uint8_t subIndex, const uint8_t
                                  size_t size, bool exactLength)
 {
     std::lock_guard lock(m_mutex);
+    RunBeforeAccess();
     if (!data)
         size = 0;
     std::vector<uint8_t> bytes(data, data + size);

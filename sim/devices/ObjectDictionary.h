@@ -119,6 +119,13 @@ public:
     bool Set(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
     bool SetUnsigned(uint16_t index, uint8_t subIndex, uint64_t value);
 
+    // Runs at the start of every Read and Write, before its checks and hooks, and of Locked (not
+    // again while it runs): where a device catches up with its clock before it is looked at. Set
+    // it before the dictionary is used, and not from within it.
+    void BeforeAccess(std::function<void()> hook);
+    // Runs `work` under the dictionary's lock, after the BeforeAccess hook, as a hook runs.
+    void Locked(const std::function<void()>& work);
+
     // False when the entry does not exist. Adding an entry again drops its hooks.
     bool OnRead(uint16_t index, uint8_t subIndex, ReadHook hook);
     bool OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook);
@@ -161,12 +168,16 @@ private:
     bool SetHook(uint16_t index, uint8_t subIndex, Hook Slot::*member, Hook hook);
     uint32_t TakeFault(Key key, OdJournalEntry::Kind kind);
     uint32_t Missing(uint16_t index) const;
+    // Under the lock.
+    void RunBeforeAccess();
     void Record(OdJournalEntry::Kind kind, uint16_t index, uint8_t subIndex,
                 std::vector<uint8_t> bytes, uint32_t result);
 
     mutable std::recursive_mutex m_mutex;
     std::map<Key, Slot> m_slots;
     std::vector<Fault> m_faults;
+    std::function<void()> m_beforeAccess;
+    bool m_inBeforeAccess = false;
     RecordRing<OdJournalEntry> m_journal{k_DefaultJournalCapacity};
 };
 

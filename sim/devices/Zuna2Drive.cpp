@@ -114,6 +114,69 @@ Zuna2Drive::Zuna2Drive()
         return 0u;
     });
     m_motion.AddObjects([this](int64_t now) { m_recorder.Advance(now); });
+    // However the axis moved since, the drive is looked at as it is now: what it records, the
+    // faults due. Without either an access costs nothing more.
+    od.BeforeAccess([this] {
+        if (!m_faultTriggers.empty() || m_recorder.Recording())
+            CatchUp(World::Get().Clock().NowUs());
+    });
+}
+
+void Zuna2Drive::CatchUp(int64_t nowUs)
+{
+    // The faults due by now, the earliest first: the axis reacts to each from its moment on.
+    for (;;)
+    {
+        std::optional<size_t> first;
+        int64_t firstAt = nowUs;
+        const Zuna2DriveMotion::SMoveStarts starts = m_motion.MoveStarts();
+        for (size_t i = 0; i < m_faultTriggers.size(); ++i)
+        {
+            SFaultTrigger& trigger = m_faultTriggers[i];
+            // At most one move starts between two accesses: the last is the first since.
+            if (!trigger.atPosition && !trigger.dueUs && starts.count > trigger.moveStarts)
+                trigger.dueUs = starts.lastUs + trigger.delayUs;
+            if (trigger.dueUs && *trigger.dueUs <= firstAt)
+            {
+                first = i;
+                firstAt = *trigger.dueUs;
+            }
+        }
+        // A position is sought only up to a fault that comes first.
+        for (size_t i = 0; i < m_faultTriggers.size(); ++i)
+        {
+            SFaultTrigger& trigger = m_faultTriggers[i];
+            if (!trigger.atPosition || trigger.searchedUs > firstAt)
+                continue;
+            const std::optional<int64_t> at = m_motion.FirstAtPosition(trigger.position, trigger.searchedUs, firstAt);
+            trigger.searchedUs = at.value_or(firstAt);
+            if (at)
+            {
+                first = i;
+                firstAt = *at;
+            }
+        }
+        if (!first)
+            break;
+        const uint16_t code = m_faultTriggers[*first].errorCode;
+        m_faultTriggers.erase(m_faultTriggers.begin() + static_cast<std::ptrdiff_t>(*first));
+        InjectFaultAt(code, firstAt);
+    }
+    m_recorder.Advance(nowUs);
+}
+
+void Zuna2Drive::FaultAfterMoveStart(int64_t delayUs, uint16_t errorCode)
+{
+    m_objects.Locked([&] {
+        m_faultTriggers.push_back(
+            {false, std::max<int64_t>(delayUs, 0), 0, errorCode, m_motion.MoveStarts().count, std::nullopt, 0});
+    });
+}
+
+void Zuna2Drive::FaultAtPosition(int32_t position, uint16_t errorCode)
+{
+    const int64_t now = World::Get().Clock().NowUs();
+    m_objects.Locked([&] { m_faultTriggers.push_back({true, 0, position, errorCode, 0, std::nullopt, now}); });
 }
 
 void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)
@@ -146,7 +209,7 @@ void Zuna2Drive::SetState(Cia402State state)
         m_faultAtUs.reset();
     }
     if (state != Cia402State::OperationEnabled)
-        m_motion.Stop(World::Get().Clock().NowUs());
+        m_objects.Locked([this] { m_motion.Stop(World::Get().Clock().NowUs()); });
 }
 
 bool Zuna2Drive::Enabled() const
@@ -157,7 +220,13 @@ bool Zuna2Drive::Enabled() const
 
 void Zuna2Drive::InjectFault(uint16_t errorCode)
 {
-    const int64_t now = World::Get().Clock().NowUs();
+    m_objects.Locked([&] { InjectFaultAt(errorCode, World::Get().Clock().NowUs()); });
+}
+
+void Zuna2Drive::InjectFaultAt(uint16_t errorCode, int64_t now)
+{
+    // The recorder samples up to the fault before the axis reacts to it.
+    m_recorder.Advance(now);
     const int64_t standsAt = m_motion.FaultReaction(now);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -273,7 +342,7 @@ void Zuna2Drive::OnNmt(uint8_t commandSpecifier)
     }
     m_nmtTaken.notify_all();
     if (reset)
-        m_motion.Stop(World::Get().Clock().NowUs());
+        m_objects.Locked([this] { m_motion.Stop(World::Get().Clock().NowUs()); });
 }
 
 std::vector<uint8_t> Zuna2Drive::NmtServices() const

@@ -74,6 +74,12 @@ public:
     // has stopped the axis shows it). A move or homing under way ends. 0x8611: a following
     // error.
     void InjectFault(uint16_t errorCode = 0x8611);
+    // A fault that comes by itself on the world's clock: `delayUs` after the first move that
+    // starts from now on (a set-point, a velocity move, a homing, a trajectory), or at the first
+    // moment from now on that the axis is at `position` (quadcounts, as 0x6064:00 shows them).
+    // The drive looks at each access of its objects, and faults as of the moment it came to it.
+    void FaultAfterMoveStart(int64_t delayUs, uint16_t errorCode = 0x8611);
+    void FaultAtPosition(int32_t position, uint16_t errorCode = 0x8611);
     // A commanded transition shows in the statusword only at the this-many-th statusword read
     // after the command (0: at once), as a drive that takes its time.
     void SetTransitionLag(int statuswordReads);
@@ -126,6 +132,24 @@ private:
     bool Enabled() const;
     // Fault once the fault reaction has stopped the axis; under m_mutex.
     void FollowFaultReaction();
+    // Before every access of the objects, under their lock: the faults that came by then, the
+    // recorder's samples up to now.
+    void CatchUp(int64_t nowUs);
+    // Under the objects' lock.
+    void InjectFaultAt(uint16_t errorCode, int64_t atUs);
+
+    struct SFaultTrigger
+    {
+        bool atPosition;
+        int64_t delayUs;
+        int32_t position;
+        uint16_t errorCode;
+        // The move starts counted when it was switched on; when it falls due, once it is known.
+        uint64_t moveStarts;
+        std::optional<int64_t> dueUs;
+        // Where the search for the position goes on from.
+        int64_t searchedUs;
+    };
 
     ObjectDictionary m_objects;
     Zuna2DriveMotion m_motion{m_objects};
@@ -144,6 +168,8 @@ private:
     int m_silenceLeft = 0;
     bool m_acceptsIndex7 = true;
     std::map<std::pair<uint16_t, uint8_t>, int> m_delays;
+    // Under the objects' lock.
+    std::vector<SFaultTrigger> m_faultTriggers;
 };
 
 // The drive on a CAN bus as the CANopen node of the node id: its SDO server, NMT slave and LSS

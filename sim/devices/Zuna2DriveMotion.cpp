@@ -27,12 +27,19 @@ constexpr uint16_t k_RelativeBit = 0x0040;
 constexpr int8_t k_ProfilePositionMode = 1;
 constexpr int8_t k_ProfileVelocityMode = 3;
 constexpr int8_t k_HomingMode = 6;
+constexpr int8_t k_InterpolatedPositionMode = 7;
 
 constexpr uint16_t k_PositionActualIndex = 0x6064;
 constexpr uint16_t k_VelocityActualIndex = 0x606C;
 constexpr uint16_t k_VelocityAveragedIndex = 0x2028;
 constexpr uint16_t k_TargetPositionIndex = 0x607A;
 constexpr uint16_t k_TargetVelocityIndex = 0x60FF;
+constexpr uint16_t k_PositionWindowIndex = 0x6067;
+constexpr uint16_t k_PositionWindowTimeIndex = 0x6068;
+constexpr uint16_t k_VelocityWindowIndex = 0x606D;
+constexpr uint16_t k_VelocityWindowTimeIndex = 0x606E;
+// A window of this width is off.
+constexpr uint64_t k_WindowOff = 0xFFFFFFFF;
 constexpr uint16_t k_ProfileVelocityIndex = 0x6081;
 constexpr uint16_t k_ProfileAccelerationIndex = 0x6083;
 constexpr uint16_t k_ProfileDecelerationIndex = 0x6084;
@@ -54,6 +61,13 @@ constexpr uint16_t k_DigitalOutputConfiguration = 0x2079;
 constexpr uint16_t k_AnalogInputConfiguration = 0x207B;
 constexpr uint16_t k_IpmRecordIndex = 0x20C1;
 constexpr uint16_t k_IpmBufferIndex = 0x60C4;
+constexpr uint8_t k_IpmMaximumSize = 0x01;
+constexpr uint8_t k_IpmFreeSize = 0x02;
+constexpr uint8_t k_IpmClear = 0x06;
+constexpr uint16_t k_IpmStatusIndex = 0x20C4;
+constexpr uint8_t k_IpmStatus = 0x01;
+constexpr uint8_t k_IpmUnderflowLimit = 0x02;
+constexpr uint8_t k_IpmOverflowLimit = 0x03;
 
 // Values a drive at rest might hold; distinct where they can be, so that a test sees which
 // object was read.
@@ -148,6 +162,9 @@ constexpr SConfigurationObject k_ConfigurationObjects[] = {
     {k_DigitalOutputConfiguration, 4, "Digital output configuration"},
     {k_AnalogInputConfiguration, 2, "Analog input configuration"},
 };
+
+// The profile's velocity and accelerations, with which no move runs at 0.
+constexpr uint16_t k_NonZeroObjects[] = {k_ProfileVelocityIndex, k_ProfileAccelerationIndex, k_ProfileDecelerationIndex};
 } // namespace
 
 namespace
@@ -201,6 +218,10 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             });
         }
     }
+    for (const uint16_t index : k_NonZeroObjects)
+        m_objects.OnWrite(index, 0, [](const OdEntry&, const std::vector<uint8_t>& value) {
+            return UnsignedValue(value) == 0 ? SdoAbort::kValueTooLow : 0u;
+        });
     // The display follows the mode written; another mode ends the move under way.
     m_objects.OnWrite(k_ModeIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
         if (m_objects.Get(k_ModeDisplayIndex, 0) != value)
@@ -242,13 +263,34 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             value[1] |= k_Bit12 >> 8;
         return 0u;
     });
-    m_objects.OnWrite(k_IpmRecordIndex, 0,
-                      [this](const OdEntry&, const std::vector<uint8_t>&) { return OnIpmRecord(); });
-    m_objects.OnWrite(k_IpmBufferIndex, 0x06,
-                      [this](const OdEntry&, const std::vector<uint8_t>& value) {
-                          OnIpmClear(value.empty() ? 0 : value[0]);
-                          return 0u;
-                      });
+    m_objects.OnWrite(k_IpmRecordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        return OnIpmRecord(value);
+    });
+    m_objects.OnWrite(k_IpmBufferIndex, k_IpmClear, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        OnIpmClear(value.empty() ? 0 : value[0]);
+        return 0u;
+    });
+    // The buffer empties as the trajectory runs.
+    m_objects.OnRead(k_IpmBufferIndex, k_IpmFreeSize, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
+        const int64_t now = World::Get().Clock().NowUs();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(now);
+        ShowIpmBuffer();
+        value = *m_objects.Get(entry.index, entry.subIndex);
+        return 0u;
+    });
+    m_objects.OnRead(k_IpmStatusIndex, k_IpmStatus, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
+        const int64_t now = World::Get().Clock().NowUs();
+        const uint64_t underflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmUnderflowLimit).value_or(0);
+        const uint64_t overflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmOverflowLimit).value_or(0);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(now);
+        if (!m_ipm.Started())
+            return 0u;
+        m_objects.SetUnsigned(entry.index, entry.subIndex, m_ipm.Status(underflow, overflow));
+        value = *m_objects.Get(entry.index, entry.subIndex);
+        return 0u;
+    });
 }
 
 void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t nowUs)
@@ -291,6 +333,10 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
     else if (homing && (rising & k_NewSetPointBit) && !(controlword & k_HaltBit))
     {
         StartHoming(nowUs);
+    }
+    else if (mode == k_InterpolatedPositionMode && (controlword & k_NewSetPointBit) && !(controlword & k_HaltBit))
+    {
+        StartTrajectory(nowUs);
     }
     else if (homing && (falling & k_NewSetPointBit) && m_homingUnderWay)
     {
@@ -350,6 +396,7 @@ void Zuna2DriveMotion::StartHoming(int64_t nowUs)
     m_homePosition.reset();
     m_countsPerTurn = CountsPerTurn();
     m_homingUnderWay = true;
+    NoteMoveStart(now);
     constexpr uint16_t k_Cleared = k_TargetReached | k_HomingBits;
     if (m_homingOutcome != 0)
     {
@@ -378,6 +425,56 @@ void Zuna2DriveMotion::StartHoming(int64_t nowUs)
     Expect(k_Cleared, k_TargetReached | (way->found ? k_HomingAttained : k_HomingError), nowUs, m_profile.End());
 }
 
+void Zuna2DriveMotion::StartTrajectory(int64_t nowUs)
+{
+    const double now = Seconds(nowUs);
+    CatchUp(nowUs);
+    if (m_ipm.Running())
+        return;
+    TakeOver(now);
+    m_queued.reset();
+    m_countsPerTurn = CountsPerTurn();
+    m_ipm.Start(now, m_profile.At(now), m_countsPerTurn);
+    m_profile = m_ipm.Motion(Parameter(k_ProfileDecelerationIndex));
+    m_target = m_profile.Final().position;
+    NoteMoveStart(now);
+    Expect(k_TargetReached, k_TargetReached, nowUs);
+}
+
+void Zuna2DriveMotion::NoteMoveStart(double now)
+{
+    ++m_moveStarts.count;
+    m_moveStarts.lastUs = static_cast<int64_t>(std::llround(now * 1e6));
+}
+
+Zuna2DriveMotion::SMoveStarts Zuna2DriveMotion::MoveStarts()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_moveStarts;
+}
+
+std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(double position, int64_t fromUs, int64_t toUs)
+{
+    const double rest = SignedObject(k_PositionActualIndex);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_moved)
+        return std::fabs(rest - position) < 0.5 ? std::optional<int64_t>(fromUs) : std::nullopt;
+    double from = Seconds(fromUs);
+    const double to = Seconds(toUs);
+    for (;;)
+    {
+        // A queued move or a homing's home position takes over at the end of the profile: the
+        // profile as it is holds up to there.
+        const double until = m_queued || m_homePosition ? std::clamp(m_profile.End(), from, to) : to;
+        if (const std::optional<double> at = m_profile.FirstAt(position, from, until))
+            return static_cast<int64_t>(std::ceil(*at * 1e6 - 1e-3));
+        if (until >= to)
+            return std::nullopt;
+        Settle(until);
+        from = until;
+    }
+}
+
 void Zuna2DriveMotion::Stop(int64_t nowUs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -395,6 +492,8 @@ int64_t Zuna2DriveMotion::FaultReaction(int64_t nowUs)
     m_setPointAcknowledged = false;
     const double now = Seconds(nowUs);
     InterruptHoming(nowUs);
+    m_ipm.CatchUp(now);
+    m_ipm.Stop();
     if (!m_moved)
         return nowUs;
     Settle(now);
@@ -409,6 +508,8 @@ int64_t Zuna2DriveMotion::FaultReaction(int64_t nowUs)
 void Zuna2DriveMotion::Standstill(double now)
 {
     InterruptHoming(static_cast<int64_t>(std::llround(now * 1e6)));
+    m_ipm.CatchUp(now);
+    m_ipm.Stop();
     if (!m_moved)
         return;
     Settle(now);
@@ -420,9 +521,10 @@ void Zuna2DriveMotion::Standstill(double now)
 uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 {
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
+    const std::optional<SWindow> window = WindowOf(mode);
     std::lock_guard<std::mutex> lock(m_mutex);
     CatchUp(nowUs);
-    const bool reached = !m_moved || Reached(Seconds(nowUs));
+    const bool reached = !m_moved || ReachedWithin(Seconds(nowUs), window);
     uint16_t bits = m_statusBits;
     // In profile position mode bit 12 acknowledges the set-point and bit 13 (following error)
     // stays clear.
@@ -501,6 +603,7 @@ void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
     const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : target,
                            std::min(Parameter(k_ProfileVelocityIndex), Parameter(k_MaxProfileVelocityIndex)),
                            Parameter(k_ProfileAccelerationIndex), Parameter(k_ProfileDecelerationIndex)};
+    NoteMoveStart(now);
     if (underWay && !(controlword & k_ChangeImmediatelyBit))
     {
         m_queued = move;
@@ -521,6 +624,7 @@ void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, do
     Settle(now);
     m_queued.reset();
     m_countsPerTurn = CountsPerTurn();
+    NoteMoveStart(now);
     const double velocity = halted ? 0.0 : targetVelocity * m_countsPerTurn / 60;
     m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), velocity, Parameter(k_ProfileAccelerationIndex),
                                           Parameter(k_ProfileDecelerationIndex));
@@ -531,6 +635,7 @@ void Zuna2DriveMotion::Halt(double now, double deceleration)
     if (!m_moved)
         return;
     Settle(now);
+    m_ipm.Stop();
     m_queued.reset();
     m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), 0, deceleration, deceleration);
     m_target = m_profile.Final().position;
@@ -538,6 +643,7 @@ void Zuna2DriveMotion::Halt(double now, double deceleration)
 
 void Zuna2DriveMotion::Settle(double time)
 {
+    m_ipm.CatchUp(time);
     if (m_homePosition && Over(time))
     {
         const double end = m_profile.End();
@@ -565,6 +671,36 @@ bool Zuna2DriveMotion::Reached(double time)
 {
     Settle(time);
     return !m_queued && Over(time);
+}
+
+std::optional<Zuna2DriveMotion::SWindow> Zuna2DriveMotion::WindowOf(int8_t mode) const
+{
+    const bool position = mode == k_ProfilePositionMode;
+    if (!position && mode != k_ProfileVelocityMode)
+        return std::nullopt;
+    const uint64_t width = m_objects.GetUnsigned(position ? k_PositionWindowIndex : k_VelocityWindowIndex, 0)
+                               .value_or(k_WindowOff);
+    if (width == k_WindowOff)
+        return std::nullopt;
+    const uint64_t ms =
+        m_objects.GetUnsigned(position ? k_PositionWindowTimeIndex : k_VelocityWindowTimeIndex, 0).value_or(0);
+    return SWindow{position ? MotionProfile::Quantity::Position : MotionProfile::Quantity::Velocity,
+                   static_cast<double>(width), static_cast<double>(ms) / 1000};
+}
+
+bool Zuna2DriveMotion::ReachedWithin(double time, const std::optional<SWindow>& window)
+{
+    // A halt stops the axis wherever it is, and a drive not enabled follows no target.
+    if (!window || !m_enabled || (m_lastControlword & k_HaltBit))
+        return Reached(time);
+    Settle(time);
+    if (m_queued)
+        return false;
+    const bool position = window->quantity == MotionProfile::Quantity::Position;
+    const std::optional<double> within =
+        m_profile.SettledWithin(window->quantity, position ? m_target : m_profile.Final().velocity,
+                                position ? window->width : window->width * m_countsPerTurn / 60);
+    return within && time + k_Resolution / 2 >= *within + window->time;
 }
 
 void Zuna2DriveMotion::SetMotionLagUs(int64_t microseconds)
@@ -601,36 +737,56 @@ void Zuna2DriveMotion::SetIpmBufferSize(uint32_t records)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_ipmCapacity = records;
-        m_ipmRecords = 0;
+        m_ipm.SetCapacity(records);
     }
     // The dictionary is not asked under the lock: its hooks take the lock under its own.
-    m_objects.SetUnsigned(k_IpmBufferIndex, 0x01, records);
-    m_objects.SetUnsigned(k_IpmBufferIndex, 0x02, records);
+    m_objects.SetUnsigned(k_IpmBufferIndex, k_IpmMaximumSize, records);
+    m_objects.SetUnsigned(k_IpmBufferIndex, k_IpmFreeSize, records);
 }
 
-// A record takes a place in the buffer; a full or a blocked buffer refuses it.
-uint32_t Zuna2DriveMotion::OnIpmRecord()
+// A record takes a place in the buffer, and the way of a trajectory under way; a full or a blocked
+// buffer refuses it.
+uint32_t Zuna2DriveMotion::OnIpmRecord(const std::vector<uint8_t>& record)
 {
+    const int64_t nowUs = World::Get().Clock().NowUs();
+    const double now = Seconds(nowUs);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_ipmEnabled)
-        return SdoAbort::kDeviceState;
-    if (m_ipmRecords >= m_ipmCapacity)
-        return SdoAbort::kValueRange;
-    ++m_ipmRecords;
-    m_objects.SetUnsigned(k_IpmBufferIndex, 0x02, m_ipmCapacity - m_ipmRecords);
-    return 0;
+    CatchUp(nowUs);
+    const uint32_t result = m_ipm.Add(IpmTrajectory::FromRecord(record), now);
+    ShowIpmBuffer();
+    if (result == 0 && m_ipm.Running())
+    {
+        m_profile = m_ipm.Motion(Parameter(k_ProfileDecelerationIndex));
+        m_target = m_profile.Final().position;
+    }
+    return result;
 }
 
 // 0 clears the buffer and blocks it, 1 enables it again.
 void Zuna2DriveMotion::OnIpmClear(uint8_t value)
 {
+    const int64_t nowUs = World::Get().Clock().NowUs();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_ipmEnabled = value != 0;
-    if (!m_ipmEnabled)
+    CatchUp(nowUs);
+    const bool running = m_ipm.Running();
+    m_ipm.Clear(value);
+    if (running && value == 0)
     {
-        m_ipmRecords = 0;
-        m_objects.SetUnsigned(k_IpmBufferIndex, 0x02, m_ipmCapacity);
+        m_profile = m_ipm.Motion(Parameter(k_ProfileDecelerationIndex));
+        m_target = m_profile.Final().position;
+    }
+    ShowIpmBuffer();
+}
+
+void Zuna2DriveMotion::ShowIpmBuffer()
+{
+    m_objects.SetUnsigned(k_IpmBufferIndex, k_IpmFreeSize, m_ipm.Capacity() - m_ipm.Points());
+    // Until a trajectory has started, the status is what the dictionary holds, with the errors.
+    if (!m_ipm.Started())
+    {
+        const uint64_t status = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmStatus).value_or(0);
+        m_objects.SetUnsigned(k_IpmStatusIndex, k_IpmStatus,
+                              (status & ~uint64_t{IpmTrajectory::k_ErrorBits}) | m_ipm.Errors());
     }
 }
 } // namespace zsim

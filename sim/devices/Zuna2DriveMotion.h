@@ -17,7 +17,13 @@
 // Velocities are in rpm, accelerations in rpm/s, positions in quadcounts: four per encoder pulse,
 // 0x2210:01 pulses a turn. The actual values (position 0x6064:00, velocity 0x606C:00 and
 // 0x2028:00) follow the move; until the first move they are what the dictionary holds (at rest at
-// -2000 after construction), which a test may set.
+// -2000 after construction), which a test may set. A profile velocity, acceleration or
+// deceleration of 0 (0x6081:00, 0x6083:00, 0x6084:00), with which no move runs, is refused with
+// the abort 0x06090032 (value too low) and the value the drive held stays.
+//
+// In interpolated position mode (7) a controlword with bit 4 starts the trajectory of the points
+// in the buffer, which a halt ends (Zuna2Interpolation.h); another mode, leaving operation enabled
+// or a fault end it too. Until the first start, its status 0x20C4:01 is what the dictionary holds.
 //
 // In homing mode (6) a rising edge of bit 4 starts the homing method 0x6098:00 (Zuna2Homing.h:
 // the machine's switches and the way of each method), at the speeds 0x6099:01 (switch search)
@@ -28,11 +34,16 @@
 // (the axis stops with the homing acceleration, or at once), which then ends without bits 12 and
 // 13. A method the drive does not know ends with a homing error, the axis where it is.
 //
-// A new set-point (in profile position mode, operation enabled) or a halt clears bit 10, a homing
-// start clears bits 10, 12 and 13, at once. What it comes to shows by the drive's clock: target
-// reached once the axis stands at the end of the move, the halt or the homing (a velocity move:
-// once at its target velocity), homing attained or homing error once the homing has ended; none
-// of it sooner than the lag after the command, the moment a drive takes to take a set-point up.
+// A new set-point (in profile position mode, operation enabled), a trajectory start or a halt
+// clears bit 10, a homing start clears bits 10, 12 and 13, at once. What it comes to shows by the
+// drive's clock: target reached once the axis stands at the end of the move, the trajectory, the
+// halt or the homing (a velocity move: once at its target velocity), homing attained or homing
+// error once the homing has ended; none of it sooner than the lag after the command, the moment a
+// drive takes to take a set-point up. With the position window 0x6067:00 on (any value but
+// 0xFFFFFFFF), target reached of a profile position move shows once the axis has stood within
+// that many quadcounts of its target for the window time 0x6068:00 (ms); with the velocity window
+// 0x606D:00 on, that of a velocity move once the velocity has stood within that many rpm of its
+// target for 0x606E:00 ms. Neither window applies to a halt.
 // A fault (Zuna2Drive::InjectFault) brings a moving axis to a standstill with the profile
 // deceleration; target reached shows once it stands. The drive (Zuna2Drive) hands it every
 // controlword and asks it for the bits at every statusword read.
@@ -48,6 +59,7 @@
 
 #include "sim/devices/MotionProfile.h"
 #include "sim/devices/ObjectDictionary.h"
+#include "sim/devices/Zuna2Interpolation.h"
 
 namespace zsim
 {
@@ -80,6 +92,17 @@ public:
     // Where the axis is on the machine at that time (Zuna2Homing.h): its position as no homing
     // has redefined it.
     double MachinePositionAt(int64_t timeUs);
+    // How many moves (a set-point, a velocity move, a homing, a trajectory) have started since
+    // construction, and when the last one did.
+    struct SMoveStarts
+    {
+        uint64_t count = 0;
+        int64_t lastUs = 0;
+    };
+    SMoveStarts MoveStarts();
+    // The first time from `fromUs` to `toUs` at which the axis is at `position` (in the drive's
+    // positions); nullopt when it is not there in that time.
+    std::optional<int64_t> FirstAtPosition(double position, int64_t fromUs, int64_t toUs);
 
     // ---- Knobs
     // The outcome of a set-point, a halt or a homing shows no sooner than this long after it, in
@@ -103,6 +126,13 @@ public:
     void SetIpmBufferSize(uint32_t records);
 
 private:
+    // A window of target reached, in counts or counts/s, held for a time in seconds.
+    struct SWindow
+    {
+        MotionProfile::Quantity quantity;
+        double width;
+        double time;
+    };
     // A profile position move that waits for the one under way to end.
     struct SQueuedMove
     {
@@ -112,12 +142,19 @@ private:
         double deceleration;
     };
 
-    uint32_t OnIpmRecord();
+    uint32_t OnIpmRecord(const std::vector<uint8_t>& record);
     void OnIpmClear(uint8_t value);
+    // The buffer's free places (and, before the first start, its errors) to the dictionary;
+    // within a hook, under m_mutex.
+    void ShowIpmBuffer();
+    // The window of the mode, in its own units, when it is on; read before the lock.
+    std::optional<SWindow> WindowOf(int8_t mode) const;
     // These run under m_mutex, the planning ones within a hook (they read the dictionary).
     void StartPositionMove(uint16_t controlword, double now);
     void StartVelocityMove(int32_t targetVelocity, bool halted, double now);
     void StartHoming(int64_t nowUs);
+    void StartTrajectory(int64_t nowUs);
+    void NoteMoveStart(double now);
     // Slows the axis to a standstill with `deceleration` (counts/s^2).
     void Halt(double now, double deceleration);
     // The axis stands still where it is from now on.
@@ -133,6 +170,8 @@ private:
     // where its way ends.
     void Settle(double time);
     bool Reached(double time);
+    // Target reached by the window, when one is on, else as Reached.
+    bool ReachedWithin(double time, const std::optional<SWindow>& window);
     // The profile under way has ended by then.
     bool Over(double time) const;
     // From the first move on, the axis moves by the profile; until then it rests where the
@@ -170,8 +209,7 @@ private:
     uint16_t m_homingOutcome = 0;
     bool m_holdBit12 = false;
     std::map<uint16_t, uint16_t> m_highestFunctionality;
-    uint32_t m_ipmCapacity = 32;
-    uint32_t m_ipmRecords = 0;
-    bool m_ipmEnabled = true;
+    IpmTrajectory m_ipm;
+    SMoveStarts m_moveStarts;
 };
 } // namespace zsim

@@ -36,7 +36,7 @@ HandleTable<Channel> g_handles(0);
 const char* const k_Kind = "kvaser";
 
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(CallFails(#name))                                                                         \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_ErrInjected;
 } // namespace
 

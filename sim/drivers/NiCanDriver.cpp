@@ -59,7 +59,7 @@ std::optional<BusRef> CardPort(DWORD card, DWORD port)
 }
 
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(CallFails(#name))                                                                         \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_Injected;
 } // namespace
 

@@ -166,7 +166,7 @@ uint32_t Milliseconds(double seconds)
 }
 
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(CallFails(#name))                                                                         \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_Injected;
 } // namespace
 
@@ -247,7 +247,7 @@ ZUNA_SIM_EXPORT NiXnetStatus nxClear(NiXnetRef handle)
     Log("nxClear(" + std::to_string(session.mode) + ")");
     // An injected failure reports an error although the session is gone, so that a test
     // leaves nothing behind.
-    return CallFails("nxClear") ? k_Injected : k_Ok;
+    return ZUNA_SIM_CALL_FAILS(nxClear) ? k_Injected : k_Ok;
 }
 
 static NiXnetStatus StartOrStop(NiXnetRef handle, bool start)

@@ -18,8 +18,14 @@ inline CanOpenNetwork& Net() { return CanOpenNetwork::Instance(); }
 // refuses any other, as the adapters' drivers do: cut to its bits it would be another frame.
 inline bool IdentifierFits(uint32_t id, bool extended) { return id <= (extended ? 0x1FFFFFFFu : 0x7FFu); }
 
-// The next call of that entry point was set to fail.
-inline bool CallFails(const char* entryPoint) { return Net().TakeCallFailure(entryPoint); }
+// Whether this call of the entry point `name` (an identifier) was set to fail, counting it. The
+// entry point finds its site once; every later call asks the site alone.
+#define ZUNA_SIM_CALL_FAILS(name)                                                                  \
+    [] {                                                                                           \
+        static ::zunasim::CanOpenNetwork::CallSite& site =                                         \
+            ::zunasim::CanOpenNetwork::Instance().GetCallSite(#name);                              \
+        return site.TakeFailure();                                                                 \
+    }()
 
 // Objects a driver hands out as integer handles from `first` upward; a stale or foreign handle
 // finds nothing.

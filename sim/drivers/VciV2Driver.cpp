@@ -56,7 +56,7 @@ bool FindQueue(WORD board, WORD queue, Queue* pQueue)
 }
 
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(CallFails(#name))                                                                         \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_Injected;
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "interface/VciV3Api.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/EnvironmentNodes.h"
+#include "sim/drivers/SimDriverSupport.h"
 
 using zunasim::CanFrame;
 using zunasim::CanOpenNetwork;
@@ -20,20 +21,36 @@ constexpr VCIHRESULT k_InvalidArgument = static_cast<VCIHRESULT>(0x80070057);
 constexpr VCIHRESULT k_InjectedFailure = static_cast<VCIHRESULT>(0xE0010001);
 constexpr VCIHRESULT k_NotInitialised = static_cast<VCIHRESULT>(0xE0010007);
 
+// What a handle is, so that a call finds out without a cast whether it got the kind it takes.
+enum class Kind
+{
+    Enumerator,
+    Device,
+    Channel,
+    Control
+};
 struct Object
 {
+    explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
+    const Kind kind;
 };
 struct Enumerator : Object
 {
+    static constexpr Kind k_Kind = Kind::Enumerator;
+    Enumerator() : Object(k_Kind) {}
     int position = 0;
 };
 struct Device : Object
 {
+    static constexpr Kind k_Kind = Kind::Device;
+    Device() : Object(k_Kind) {}
     int adapter = 0;
 };
 struct Channel : Object
 {
+    static constexpr Kind k_Kind = Kind::Channel;
+    Channel() : Object(k_Kind) {}
     int adapter = 0;
     int bus = 0;
     int id = 0;
@@ -42,6 +59,8 @@ struct Channel : Object
 };
 struct Control : Object
 {
+    static constexpr Kind k_Kind = Kind::Control;
+    Control() : Object(k_Kind) {}
     int adapter = 0;
     int bus = 0;
 };
@@ -70,9 +89,9 @@ T* Find(HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto* pObject = static_cast<Object*>(handle);
-    if(!handle || g_objects.count(pObject) == 0)
+    if(!handle || g_objects.count(pObject) == 0 || pObject->kind != T::k_Kind)
         return nullptr;
-    return dynamic_cast<T*>(pObject);
+    return static_cast<T*>(pObject);
 }
 
 template <class T>
@@ -80,21 +99,23 @@ bool Release(HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto* pObject = static_cast<Object*>(handle);
-    if(!handle || g_objects.count(pObject) == 0 || !dynamic_cast<T*>(pObject))
+    if(!handle || g_objects.count(pObject) == 0 || pObject->kind != T::k_Kind)
         return false;
     g_objects.erase(pObject);
     delete pObject;
     return true;
 }
 
-// The nodes a host names in the environment come with the first call.
+// The nodes a host names in the environment come with the first call; later calls find the
+// network at once.
 CanOpenNetwork& Net()
 {
-    zunasim::AddNodesFromEnvironment();
-    return CanOpenNetwork::Instance();
+    static CanOpenNetwork& network = []() -> CanOpenNetwork& {
+        zunasim::AddNodesFromEnvironment();
+        return CanOpenNetwork::Instance();
+    }();
+    return network;
 }
-
-bool Fails(const char* entryPoint) { return Net().TakeCallFailure(entryPoint); }
 
 void FillInfo(int adapter, VciDeviceInfo* pInfo)
 {
@@ -107,9 +128,10 @@ void FillInfo(int adapter, VciDeviceInfo* pInfo)
 }
 } // namespace
 
-#define ZUNA_SIM_EXPORT extern "C" __attribute__((visibility("default")))
+// The first call of any entry point brings the environment's nodes.
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(Fails(#name))                                                                             \
+    Net();                                                                                       \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_InjectedFailure;
 
 ZUNA_SIM_EXPORT VCIHRESULT vciEnumDeviceOpen(HANDLE* pEnumerator)

@@ -62,7 +62,7 @@ long long InitAccessHolder(const BusRef& ref)
 }
 
 #define ZUNA_SIM_FAULT(name)                                                                     \
-    if(CallFails(#name))                                                                         \
+    if(ZUNA_SIM_CALL_FAILS(name))                                                                \
         return k_ErrInjected;
 
 std::string Hex(XlAccess mask)

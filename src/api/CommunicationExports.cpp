@@ -29,7 +29,15 @@ static_assert(ZUNAPCMD_ERROR_INTERNAL == k_Error_Internal &&
                   ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY == k_Error_ChoiceNeedsDisplay &&
                   ZUNAPCMD_ERROR_PORT_IN_USE == k_Error_PortInUse &&
                   ZUNAPCMD_ERROR_CONNECTION_LOST == k_Error_PortConnectionLost &&
-                  ZUNAPCMD_ERROR_HOMING == k_Error_DeviceLayer_Homing,
+                  ZUNAPCMD_ERROR_HOMING == k_Error_DeviceLayer_Homing &&
+                  ZUNAPCMD_ERROR_NOT_ENABLED == k_Error_DeviceLayer_NotEnabled &&
+                  ZUNAPCMD_ERROR_QUICK_STOP == k_Error_DeviceLayer_QuickStop &&
+                  ZUNAPCMD_ERROR_HALTED == k_Error_DeviceLayer_Halted &&
+                  ZUNAPCMD_ERROR_HOMING_STOPPED == k_Error_DeviceLayer_HomingStopped &&
+                  ZUNAPCMD_ERROR_WRONG_MODE == k_Error_DeviceLayer_WrongOperationMode &&
+                  ZUNAPCMD_ERROR_FAULT_REACTION == k_Error_DeviceLayer_FaultReactionUnderWay &&
+                  ZUNAPCMD_ERROR_IN_FAULT == k_Error_DeviceLayer_InFault &&
+                  ZUNAPCMD_ERROR_WRONG_DEVICE_STATE == k_Error_SdoWrongDeviceState,
               "the public codes are the library's");
 
 ZUNA_EXPORT_ALIAS(VCM_OpenCommunication);

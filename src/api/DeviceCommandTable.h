@@ -273,8 +273,6 @@ constexpr DWORD kProcessImageSize = 224;
     X(FindHome, Drive2, 0x200060, CodeLast, \
       ((int8_t, HomingMethod)), \
       In<0, 1>(HomingMethod)) \
-    X(StopHoming, Drive2, 0x200063, CodeLast, \
-      ()) \
     X(GetHomingState, Drive2, 0x200065, CodeLast, \
       ((BOOL*, pHomingAttained), (BOOL*, pHomingError)), \
       Out<0, 4>(pHomingAttained), Out<1, 4>(pHomingError)) \

@@ -218,6 +218,12 @@ BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWOR
                          [&] { return WinDevices().WaitForHomingAttained(hDevice, Timeout, pErrorCode); });
 }
 
+ZUNA_EXPORT_ALIAS(VCM_StopHoming);
+BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&] { return WinDevices().StopHoming(hDevice, pErrorCode); });
+}
+
 ZUNA_EXPORT_ALIAS(VCM_DefinePosition);
 BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode)
 {

@@ -21,7 +21,7 @@
 #include "api/DeviceCommandTable.h"
 #include "api/ExportSupport.h"
 #include "api/ModelFacade.h"
-#include "api/ReusedCommand.h"
+#include "core/ReusedCommand.h"
 #include "platform/Types.h"
 
 class CClock;
@@ -97,9 +97,13 @@ public:
     // Reads the states one by one up to the first that holds; the state is written only when
     // every read succeeded.
     BOOL GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
-    // Poll without pause until the drive reports it or timeout ms have passed.
+    // Poll without pause until the drive reports it or timeout ms have passed; the state, the
+    // fault bit, a halt, a stop of homing and a closed handle end them short of it (the header
+    // tells the codes).
     BOOL WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
     BOOL WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
+    // The table's command, and on success the end of every homing wait under way on the handle.
+    BOOL StopHoming(HANDLE hDevice, DWORD* pErrorCode);
     // The clock these waits read their time from: a test's, or null for the system's.
     static void SetWaitClock(CClock* pClock);
     // Homes on the current position (method 35) with homePosition as its value, then returns to
@@ -123,9 +127,6 @@ public:
 
 private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
-    // A wait met the drive in fault: FALSE, with the drive's error code (the newest entry of its
-    // error history, low 16 bits) or, when that cannot be read, the fixed code of the header.
-    BOOL FailWithFault(HANDLE hDevice, DWORD* pErrorCode);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
     // The two models a search runs over, shared for the call and handed to the search manager;

@@ -32,13 +32,15 @@ inline constexpr DWORD k_ActivateChannel = 0x20004;
 
 // The ZUNA2 drive (CCommand_VCS_Drive2); the ZUNA drive's "DefinePosition" is 0x100064.
 inline constexpr DWORD k_DefinePosition = 0x200064;
+inline constexpr DWORD k_StopHoming = 0x200063;
 inline constexpr DWORD k_GetHomingState = 0x200065;
 inline constexpr DWORD k_GetMovementState = 0x200101;
 // The drive's waits read these two states with one return parameter more than the commands
-// define, hidden, after their own: the fault bit (bit 3) of the same statusword, which the
-// drives' handlers return there. A command without it (the exports') loses nothing.
-inline constexpr int k_HomingStateFaultReturn = 2;   // after homingAttained, homingError
-inline constexpr int k_MovementStateFaultReturn = 1; // after targetReached
+// define, hidden, after their own: the whole statusword (16 bits) that the bits come from, with
+// the device state and the fault bit, which the drives' handlers return there. A command
+// without it (the exports') loses nothing.
+inline constexpr int k_HomingStateStatuswordReturn = 2;   // after homingAttained, homingError
+inline constexpr int k_MovementStateStatuswordReturn = 1; // after targetReached
 
 // The PLC (CCommand_VCS_Plc2).
 inline constexpr DWORD k_StopPlc = 0x400024;

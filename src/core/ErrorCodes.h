@@ -200,6 +200,18 @@ constexpr DWORD k_Error_DeviceLayer_BadDataSizeReceived = 0x51000001;
 constexpr DWORD k_Error_DeviceLayer_Homing = 0x51000002;
 constexpr DWORD k_Error_DeviceLayer_BadEtherCatSiiCategoryType = 0x51000003;
 constexpr DWORD k_Error_DeviceLayer_BadEtherCatSiiStringTable = 0x51000004;
+// What ends a drive's wait for the target or for homing short of it, or refuses a motion
+// command: the drive is in a state of its state machine where it does not move (disabled, or
+// switched on without operation enabled), in quick stop, or in fault; its move was halted, its
+// homing stopped; the command needs another operation mode; a fault reset found the fault
+// reaction still under way.
+constexpr DWORD k_Error_DeviceLayer_NotEnabled = 0x51000005;
+constexpr DWORD k_Error_DeviceLayer_QuickStop = 0x51000006;
+constexpr DWORD k_Error_DeviceLayer_Halted = 0x51000007;
+constexpr DWORD k_Error_DeviceLayer_HomingStopped = 0x51000008;
+constexpr DWORD k_Error_DeviceLayer_WrongOperationMode = 0x51000009;
+constexpr DWORD k_Error_DeviceLayer_FaultReactionUnderWay = 0x5100000A;
+constexpr DWORD k_Error_DeviceLayer_InFault = 0x5100000B;
 
 // A code that says a device's answer did not come through: none came in time, none that could
 // be read, or the link to the device is lost (the interface and protocol layers' codes).

@@ -203,6 +203,13 @@ constexpr ErrorTextRow k_DeviceLayerErrors[] = {
     {k_Error_DeviceLayer_Homing, "Homing Error"},
     {k_Error_DeviceLayer_BadEtherCatSiiCategoryType, "Bad EtherCAT SII Category Type"},
     {k_Error_DeviceLayer_BadEtherCatSiiStringTable, "Bad EtherCAT SII String Table"},
+    {k_Error_DeviceLayer_NotEnabled, "Drive is not enabled"},
+    {k_Error_DeviceLayer_QuickStop, "Drive is in quick stop"},
+    {k_Error_DeviceLayer_Halted, "Movement was halted"},
+    {k_Error_DeviceLayer_HomingStopped, "Homing was stopped"},
+    {k_Error_DeviceLayer_WrongOperationMode, "Drive is in another operation mode"},
+    {k_Error_DeviceLayer_FaultReactionUnderWay, "Fault reaction has not ended"},
+    {k_Error_DeviceLayer_InFault, "Drive is in fault"},
 };
 
 // Drive fault codes (16-bit); asked before the PLC table, so they win for codes both know.

@@ -92,9 +92,9 @@ BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
         // the open transfer, and the abort request ends the transfer there and at the node, so
         // no lock outlives the failure. It names the transfer's object, as an abort must.
         result = answer.noMoreSegments
-                     ? Raise(k_Error_Internal, &error)
+                     ? Raise(k_Error_SdoToggle, &error)
                      : AbortAndFail(call, node, m_transferIndex, m_transferSubIndex,
-                                    k_AbortToggleNotAlternated, &error);
+                                    k_AbortToggleNotAlternated, &error, k_Error_SdoToggle);
     }
     else if(result)
         result = CountUploaded(call, node, &answer, &error);
@@ -127,9 +127,9 @@ BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
                                      &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
         // As in DriveSegmentRead: ends the transfer below and frees its lock.
-        result = last ? Raise(k_Error_Internal, &error)
+        result = last ? Raise(k_Error_SdoToggle, &error)
                       : AbortAndFail(call, node, m_transferIndex, m_transferSubIndex,
-                                     k_AbortToggleNotAlternated, &error);
+                                     k_AbortToggleNotAlternated, &error, k_Error_SdoToggle);
     SetReturn<BYTE>(c, 1, static_cast<BYTE>(count | (answeredToggle ? 0x40 : 0)));
     return Reply(c, result, error, abortCode, !result || last);
 }
@@ -470,7 +470,8 @@ BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
     if(result)
         result = SdoUploadSegment(call, ownNode, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
-        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
+        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error,
+                              k_Error_SdoToggle);
     else if(result)
         result = CountUploaded(call, ownNode, &answer, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
@@ -509,7 +510,8 @@ BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
         result = SdoDownloadSegment(call, ownNode, toggle, length, last, segment.data(),
                                     &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
-        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
+        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error,
+                              k_Error_SdoToggle);
     SetReturn<BYTE>(c, 1, length);
     SetReturn<BYTE>(c, 2, answeredToggle ? 0x01 : 0);
     return Reply(c, result, error, ReturnedCode(result, abortCode, error),
@@ -612,7 +614,8 @@ BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
     SegmentAnswer answer;
     BOOL result = SdoUploadSegment(call, m_transferNode, toggle, &answer, &error);
     if(result && answer.toggle != toggle)
-        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error);
+        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error,
+                              k_Error_SdoToggle);
     else if(result)
         result = CountUploaded(call, m_transferNode, &answer, &error);
     const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
@@ -641,6 +644,7 @@ BOOL CGatewayOrimToCANopen::SegmentWrite(const Call& call)
     BOOL result = SdoDownloadSegment(call, m_transferNode, toggle, count, last, segment.data(),
                                      &answeredToggle, &abortCode, &error);
     if(result && answeredToggle != toggle)
-        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error);
+        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error,
+                              k_Error_SdoToggle);
     return Reply(c, result, error, abortCode, !result || last);
 }

@@ -30,7 +30,10 @@ bool CDcfParameterExport::Steps()
     if (!FillDcfHeaderRecords(*this, records, m_fileName))
         return false;
 
-    // A refused object keeps the template's value; the file is still written.
-    const bool read = !IsRunFlagSet() || m_pParameterDevice->ReadObjectDictionaryFromDevice(this, &dictionary, pRun);
-    return WriteDcf(*this, *m_pFile, records, dictionary, m_fileName, pRun, true) && read;
+    // The walk goes on past a refused object, so that the report names every object the device
+    // did not give; an export that lacks one saves nothing, since the template's value in its
+    // place would pass for the device's, and the file there stays as it was.
+    if (IsRunFlagSet() && !m_pParameterDevice->ReadObjectDictionaryFromDevice(this, &dictionary, pRun))
+        return false;
+    return WriteDcf(*this, *m_pFile, records, dictionary, m_fileName, pRun);
 }

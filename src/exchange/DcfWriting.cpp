@@ -13,7 +13,7 @@ bool FillDcfHeaderRecords(CParameterProcessBase& process, SDcfHeaderRecords& rec
 }
 
 bool WriteDcf(CParameterProcessBase& process, CCANopenParameterFile& file, const SDcfHeaderRecords& records,
-              const CObjectDictionary& dictionary, const std::string& path, const ParameterRunFlag* pRun, bool goOn)
+              const CObjectDictionary& dictionary, const std::string& path, const ParameterRunFlag* pRun)
 {
     const std::function<BOOL()> steps[] = {
         [&] { return file.WriteFileInfo(&process, records.fileInfo, pRun); },
@@ -22,21 +22,8 @@ bool WriteDcf(CParameterProcessBase& process, CCANopenParameterFile& file, const
         [&] { return file.WriteObjectDictionary(&process, dictionary, pRun); },
         [&] { return file.Save(&process, path, pRun); },
     };
-    bool result = true;
     for (const std::function<BOOL()>& write : steps)
-    {
-        if (!Running(pRun))
-        {
-            if (!goOn)
-                return false;
-            continue;
-        }
-        if (!write())
-        {
-            if (!goOn)
-                return false;
-            result = false;
-        }
-    }
-    return result;
+        if (!Running(pRun) || !write())
+            return false;
+    return true;
 }

@@ -23,7 +23,7 @@ struct SDcfHeaderRecords
 bool FillDcfHeaderRecords(CParameterProcessBase& process, SDcfHeaderRecords& records, const std::string& path);
 
 // The records and the dictionary written into the file and the file saved at the path, each
-// step only while the run goes on. goOn: a failed step makes the result false and the later
-// ones still run; else the first failure or stop ends the writing with false.
+// step only while the run goes on: the first failure or stop ends the writing with false, and
+// nothing is saved then.
 bool WriteDcf(CParameterProcessBase& process, CCANopenParameterFile& file, const SDcfHeaderRecords& records,
-              const CObjectDictionary& dictionary, const std::string& path, const ParameterRunFlag* pRun, bool goOn);
+              const CObjectDictionary& dictionary, const std::string& path, const ParameterRunFlag* pRun);

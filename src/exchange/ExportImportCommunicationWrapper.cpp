@@ -9,6 +9,7 @@
 #include "core/CommandParameterAccess.h"
 #include "core/ErrorCodes.h"
 #include "core/LayerParameter.h"
+#include "core/ReusedCommand.h"
 #include "model/ObjectCommands.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/StringFormat.h"
@@ -187,7 +188,8 @@ BOOL CExportImportCommunicationWrapper::GetObject(WORD index, BYTE subIndex, voi
 {
     if (!pData || !m_pDeviceModel)
         return FALSE;
-    CCommand_VCS_CanOpen command(k_GetObject);
+    CReusedCommand<CCommand_VCS_CanOpen> lease(k_GetObject);
+    CCommand_VCS_CanOpen& command = lease.Get();
     SetGetObjectParameters(command, index, subIndex, size);
     const BOOL result = Execute(command, pErrorCode);
     if (result)
@@ -205,7 +207,8 @@ BOOL CExportImportCommunicationWrapper::SetObject(WORD index, BYTE subIndex, con
 {
     if (!pData || !m_pDeviceModel)
         return FALSE;
-    CCommand_VCS_CanOpen command(k_SetObject);
+    CReusedCommand<CCommand_VCS_CanOpen> lease(k_SetObject);
+    CCommand_VCS_CanOpen& command = lease.Get();
     SetSetObjectParameters(command, index, subIndex, pData, size);
     return Execute(command, pErrorCode);
 }

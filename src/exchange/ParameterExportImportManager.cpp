@@ -11,8 +11,11 @@
 #include "exchange/ParameterExportInfoDlg.h"
 #include "exchange/ParameterProcessBase.h"
 #include "platform/Clock.h"
+#include "parameters/CANopenParameterFile.h"
 #include "platform/File.h"
+#include "platform/Log.h"
 #include "platform/ProcessUser.h"
+#include "platform/StringFormat.h"
 
 namespace
 {
@@ -127,12 +130,13 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
     }
 
     CParameterProcessBase* pProcess = nullptr;
+    CParameterExport* pExport = nullptr;
     bool named = false;
     switch (kind)
     {
     case EXPORT:
-        pProcess = SelectForFile(*m_pFactory, &CParameterExportImportFactory::SelectExportProcess,
-                                 &CParameterExportImportFactory::GetCurrentExport, fileName, &named);
+        pProcess = pExport = SelectForFile(*m_pFactory, &CParameterExportImportFactory::SelectExportProcess,
+                                           &CParameterExportImportFactory::GetCurrentExport, fileName, &named);
         break;
     case IMPORT:
         pProcess = SelectForFile(*m_pFactory, &CParameterExportImportFactory::SelectImportProcess,
@@ -162,6 +166,8 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
         m_refusalCode = k_Error_Internal;
     else if (const DWORD fileCode = CheckFiles(kind, fileName, targetFileName))
         m_refusalCode = fileCode;
+    else if (pExport && RefuseHeaderTexts(*pExport, fileName))
+        m_refusalCode = k_Error_BadParameter;
     else if (!pProcess->LoadTemplate())
         m_refusalCode = pProcess->GetTemplateErrorCode() ? pProcess->GetTemplateErrorCode() : k_Error_Internal;
     else if (!pProcess->StartProcess())
@@ -204,6 +210,54 @@ DWORD CParameterExportImportManager::CheckFiles(EProcessKind kind, const std::st
         return creatable(targetFileName);
     }
     return 0;
+}
+
+namespace
+{
+// A text as a report line shows it: its line ends (and tabs) written as escapes.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '\t': shown += "\\t"; break;
+        default: shown += c;
+        }
+    }
+    return shown;
+}
+} // namespace
+
+bool CParameterExportImportManager::RefuseHeaderTexts(const CParameterExport& process, const std::string& fileName)
+{
+    std::string createdBy, description;
+    m_pFactory->GetCreatedBy(&createdBy);
+    m_pFactory->GetDescription(&description);
+    const std::pair<const char*, std::string> texts[] = {
+        {"User Name", createdBy},
+        {"Description", description},
+        {"File Name", CParameterProcessBase::HeaderFileName(fileName)},
+    };
+    for (const auto& [what, text] : texts)
+    {
+        if (process.CanHoldHeaderText(text))
+            continue;
+        // The report of the run that does not start; the log shows it to a host without a display.
+        m_pReportHandling->Clear();
+        m_pReportHandling->SetReportHeader(fileName, "", CParameterExport::k_ReportTitle);
+        m_pReportHandling->AddFileError(CCANopenParameterFile::FILE_ERROR_STORING, fileName,
+                                        FormatString("The %s \"%s\" cannot be stored in the file", what,
+                                                     Shown(text).c_str()));
+        std::string line;
+        m_pReportHandling->GetFirstErrorLine(&line);
+        WriteLog(std::string(CParameterExport::k_ReportTitle) + " (" + fileName + "): " + line);
+        return true;
+    }
+    return false;
 }
 
 BOOL CParameterExportImportManager::StartExport(const std::string& fileName, BOOL showMessages)

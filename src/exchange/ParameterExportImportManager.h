@@ -20,6 +20,7 @@ class CExportImportCommunicationWrapperBase;
 class CLayerParameterStack;
 class CParameterExportImportFactory;
 class CParameterExportImportProgressDlg;
+class CParameterExport;
 class CParameterExportImportReportHandling;
 class CParameterProcessBase;
 class CVirtualDeviceCommunicationModel;
@@ -60,8 +61,9 @@ public:
     // format without a process, a file that is not there or may not be read, a folder that is
     // not there or a file that cannot be created in it, a template that could not be loaded
     // (the device's code, a firmware package missing, broken or without the template, a
-    // firmware choice cancelled or not shown for want of a display). The file checks come
-    // before the template, so that nothing is read from the device for a run that cannot end.
+    // firmware choice cancelled or not shown for want of a display), a text of an export's
+    // header that its file cannot hold ("Bad Parameter"). The file and text checks come before
+    // the template, so that nothing is read from the device for a run that cannot end.
     BOOL GetRefusal(DWORD* pErrorCode) const;
 
     // The progress dialog's calls.
@@ -104,6 +106,10 @@ private:
     void ShowMessage(BOOL showMessages, const std::string& text) const;
     // The code of what stands in the way of the run's files; 0 when nothing does.
     static DWORD CheckFiles(EProcessKind kind, const std::string& fileName, const std::string& targetFileName);
+    // Whether a text the export would write into its file's header (the user name, the
+    // description, the target's file name) is one the file cannot hold, so that the run is
+    // refused before anything is read: the report then names the text, and the log its line.
+    bool RefuseHeaderTexts(const CParameterExport& process, const std::string& fileName);
 
     // Declared in this order so that destruction runs report, factory, wrapper.
     std::unique_ptr<CExportImportCommunicationWrapper> m_pCommunicationWrapper;

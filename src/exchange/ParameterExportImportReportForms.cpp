@@ -402,16 +402,15 @@ BOOL CParameterExportImportReportHandling::SaveReport(std::string path, BOOL sho
 {
     if (!HasContent())
         return FALSE;
-    // Built before the file is created, so that a failed build does not empty an older report.
+    // Built before the file is created, so that a failed build does not touch an older report;
+    // stored beside it and put in its place whole, so that a failed write does not either.
     std::string text;
     if (BuildReportText(text))
     {
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
+        const EStoreResult stored = StoreReplacing(path, [&](CFile& file) { return WriteText(file, text); });
+        if (stored == EStoreResult::notCreated)
             return FALSE; // the caller keeps its dialog open; no message
-        const bool written = WriteText(file, text);
-        file.Close();
-        if (written)
+        if (stored == EStoreResult::stored)
         {
             m_savedReportPath = path;
             return TRUE;

@@ -189,6 +189,20 @@ BOOL CParameterExportImportReportHandling::GetFirstErrorCode(DWORD* pErrorCode) 
     return FALSE;
 }
 
+namespace
+{
+// An object error as one line: its title, the object it concerns, its description.
+std::string ObjectErrorLine(const CParameterExportImportObjectError& error)
+{
+    std::string object = ReportIndexText(error.index);
+    if (!object.empty() && error.subIndex != k_ReportNoSubIndex)
+        object += "/" + ReportSubIndexText(error.subIndex);
+    if (!error.parameterName.empty())
+        object += (object.empty() ? "\"" : " \"") + error.parameterName + "\"";
+    return error.GetTitle() + ": " + (object.empty() ? "" : object + ": ") + error.errorDescription;
+}
+} // namespace
+
 BOOL CParameterExportImportReportHandling::GetFirstErrorLine(std::string* pLine) const
 {
     if (!pLine)
@@ -197,17 +211,27 @@ BOOL CParameterExportImportReportHandling::GetFirstErrorLine(std::string* pLine)
     if (m_pFileError)
         *pLine = m_pFileError->GetTitle() + ": " + m_pFileError->description;
     else if (const CParameterExportImportObjectError* error = FirstObjectError())
-    {
-        std::string object = ReportIndexText(error->index);
-        if (!object.empty() && error->subIndex != k_ReportNoSubIndex)
-            object += "/" + ReportSubIndexText(error->subIndex);
-        if (!error->parameterName.empty())
-            object += (object.empty() ? "\"" : " \"") + error->parameterName + "\"";
-        *pLine = error->GetTitle() + ": " + (object.empty() ? "" : object + ": ") + error->errorDescription;
-    }
+        *pLine = ObjectErrorLine(*error);
     else if (m_pDeviceError)
         *pLine = m_pDeviceError->GetTitle() + ": " + m_pDeviceError->description;
     return pLine->empty() ? FALSE : TRUE;
+}
+
+std::vector<std::string> CParameterExportImportReportHandling::GetErrorLines() const
+{
+    std::vector<std::string> lines;
+    std::string first;
+    if (!GetFirstErrorLine(&first))
+        return lines;
+    lines.push_back(first);
+    const CParameterExportImportObjectError* pFirst = m_pFileError ? nullptr : FirstObjectError();
+    for (const CParameterExportImportNetwork& network : m_networks)
+        for (const CParameterExportImportObjectError& error : network.GetObjectErrors())
+            if (&error != pFirst)
+                lines.push_back((network.GetName().empty() ? "" : network.GetName() + ": ") + ObjectErrorLine(error));
+    if (m_pDeviceError && (m_pFileError || pFirst))
+        lines.push_back(m_pDeviceError->GetTitle() + ": " + m_pDeviceError->description);
+    return lines;
 }
 
 void CParameterExportImportReportHandling::GetReportContent(std::string* pTitle, std::string* pFirstLine,

@@ -72,6 +72,10 @@ public:
     // The error the code comes from (else the device error) as one line: its title, the object
     // it concerns, its description. FALSE, the line empty, when the report holds no error.
     BOOL GetFirstErrorLine(std::string* pLine) const;
+    // Every error the report holds, one line each: the first error's line, then the other object
+    // errors of every network in their order (after the network's name, where it has one), then
+    // the device error. None when the report holds no error.
+    std::vector<std::string> GetErrorLines() const;
     // The title ("Report" when the report has none) and up to two lines naming what it holds, in
     // the order file error, device error, first object error, conversions, direct addresses.
     void GetReportContent(std::string* pTitle, std::string* pFirstLine, std::string* pSecondLine) const;
@@ -82,10 +86,11 @@ public:
     // Builds the text of the current form and writes all of it at the file's position; FALSE,
     // writing nothing, when the text cannot be built.
     BOOL WriteReport(CFile& file) const;
-    // A new file at the path (an existing one emptied) holding the report; FALSE for a report
-    // without content or a file that cannot be created. The text is built before the file is
-    // touched, so a report that cannot be built leaves an existing file as it was; that failure
-    // and a failed write show a message when asked to.
+    // The report stored at the path as every save of the library stores (StoreReplacing: a new
+    // file beside it that takes its place whole; a FIFO or a device written into); FALSE for a
+    // report without content or a file that cannot be created. A report that cannot be built or
+    // written whole leaves an existing file as it was; those failures show a message when asked
+    // to.
     BOOL SaveReport(std::string path, BOOL showMessages) const;
     // The path the report was last saved to; empty before its first save.
     const std::string& GetSavedReportPath() const { return m_savedReportPath; }

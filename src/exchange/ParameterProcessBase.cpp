@@ -352,8 +352,7 @@ BOOL CParameterProcessBase::FillFileInfo(CFileInfo* pRecord, const std::string& 
 {
     if (!pRecord || !m_pFactory || !IsRunFlagSet())
         return FALSE;
-    const size_t separator = path.find_last_of("/\\");
-    pRecord->SetFileName(separator == std::string::npos ? std::string() : path.substr(separator + 1));
+    pRecord->SetFileName(HeaderFileName(path));
     std::string description;
     m_pFactory->GetDescription(&description);
     pRecord->SetDescription(description);
@@ -367,6 +366,12 @@ BOOL CParameterProcessBase::FillFileInfo(CFileInfo* pRecord, const std::string& 
     pRecord->SetModificationTime(&now);
     pRecord->SetModificationDate(&now);
     return TRUE;
+}
+
+std::string CParameterProcessBase::HeaderFileName(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(separator + 1);
 }
 
 BOOL CParameterProcessBase::FillToolInfos(CToolInfos* pRecord)
@@ -444,8 +449,10 @@ DWORD CParameterProcessBase::RunProcessBody(const SProcessBody& body)
 
 void CParameterProcessBase::LogFailure() const
 {
-    std::string line;
-    if (m_pReportHandling && m_pReportHandling->GetFirstErrorLine(&line))
+    if (!m_pReportHandling)
+        return;
+    // Every object that failed, so that a host without the report dialog learns them all.
+    for (const std::string& line : m_pReportHandling->GetErrorLines())
         WriteLog(m_pReportHandling->GetTitle() + " (" + m_pReportHandling->GetFileName() + "): " + line);
 }
 

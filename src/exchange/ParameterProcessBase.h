@@ -135,6 +135,9 @@ public:
     // description and user (creator and modifier alike), and one reading of the clock for the
     // four stamps, so that no two of them straddle midnight. FALSE without a factory.
     BOOL FillFileInfo(CFileInfo* pRecord, const std::string& path);
+    // The FileName that FillFileInfo gives the record of the path: its part after the last '/'
+    // or '\', empty for a path without either.
+    static std::string HeaderFileName(const std::string& path);
     // The description and file version of this library's version record.
     BOOL FillToolInfos(CToolInfos* pRecord);
     // What the getters of the device side deliver; no CANopen manager, no LSS serial number.
@@ -163,8 +166,9 @@ protected:
     DWORD RunProcessBody(const SProcessBody& body);
     // A run that ran out of memory: a file error, so that the run's code names the file.
     void ReportNoMemory() noexcept;
-    // A failed run's first error line in the log, with the report's title and file, so that a
-    // host without a display (which sees no report) reads why.
+    // A failed run's error lines in the log (GetErrorLines: the first error, then every other
+    // object that failed), each with the report's title and file, so that a host without a
+    // display (which sees no report) reads why.
     void LogFailure() const;
     bool IsRunFlagSet() const { return m_runFlag.load() != 0; }
     const ParameterRunFlag* RunFlag() const { return &m_runFlag; }
@@ -222,6 +226,9 @@ public:
 
     BOOL SetFileName(std::string fileName);
     const std::string& GetFileName() const { return m_fileName; }
+    // Whether the run's file format stores the text in its header so that it reads back
+    // unchanged (CCANopenParameterFile::CanHoldHeaderText); any, without a file.
+    virtual bool CanHoldHeaderText(const std::string&) const { return true; }
 
 protected:
     std::string m_fileName;
@@ -272,6 +279,10 @@ public:
     BOOL GetFileFormatInfo(std::string* pTitle, std::string* pExtension) override
     {
         return m_pFile ? m_pFile->GetFormatInfo(pTitle, pExtension) : FALSE;
+    }
+    bool CanHoldHeaderText(const std::string& text) const override
+    {
+        return m_pFile && m_pFile->CanHoldHeaderText(text);
     }
 
 protected:

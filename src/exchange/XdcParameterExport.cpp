@@ -29,12 +29,12 @@ bool CXdcParameterExport::Steps()
 
     LeavePart();
     const bool reset = m_pParameterDevice->ResetLayerParameters() != FALSE;
-    // One unreadable part would leave the others unsaved in a file that looks whole.
-    if (hard)
+    // Every part is read, so that the report names every object a device did not give; but a
+    // file that lacks one, or a part, is not saved: the template's values in their place would
+    // pass for the devices', and the file there stays as it was.
+    if (hard || !result || !reset || !IsRunFlagSet())
         return false;
-    if (IsRunFlagSet())
-        result = m_pFile->Save(this, m_fileName, RunFlag()) && result;
-    return result && reset;
+    return m_pFile->Save(this, m_fileName, RunFlag()) != FALSE;
 }
 
 bool CXdcParameterExport::ExportPart(int network, bool* pHard)

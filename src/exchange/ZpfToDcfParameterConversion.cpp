@@ -33,5 +33,5 @@ bool CZpfToDcfParameterConversion::Steps()
            m_pTargetFile->ReadFileInfo(this, records.fileInfo, pRun) && IsRunFlagSet() &&
            m_pSourceFile->ReadObjectDictionary(this, dictionary, pRun) &&
            FillDcfHeaderRecords(*this, records, m_targetFileName) &&
-           WriteDcf(*this, *m_pTargetFile, records, dictionary, m_targetFileName, pRun, false);
+           WriteDcf(*this, *m_pTargetFile, records, dictionary, m_targetFileName, pRun);
 }

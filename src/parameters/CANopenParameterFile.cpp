@@ -98,6 +98,11 @@ BOOL CCANopenParameterFile::WriteObjectDictionary(IParameterFileJob*, const CObj
     return FALSE;
 }
 
+BOOL CCANopenParameterFile::CanHoldHeaderText(const std::string&) const
+{
+    return TRUE;
+}
+
 BOOL CCANopenParameterFile::SetReportHandling(IParameterFileReport* report)
 {
     m_pReportHandling = report;

@@ -77,6 +77,10 @@ public:
     virtual BOOL WriteObjectDictionary(IParameterFileJob* process, const CObjectDictionary& dictionary,
                                        const ParameterRunFlag* pRunning);
 
+    // Whether a text of the file's header (a creator, a description, a file name) is stored so
+    // that it reads back unchanged; the base's hold any.
+    virtual BOOL CanHoldHeaderText(const std::string& text) const;
+
     // Not owned; null reports nothing. The worker sets it before the job's first operation.
     BOOL SetReportHandling(IParameterFileReport* report);
     BOOL GetFormatInfo(std::string* title, std::string* extension) const;

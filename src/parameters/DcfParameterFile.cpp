@@ -254,6 +254,11 @@ BOOL CDcfParameterFile::WriteDeviceCommissioning(IParameterFileJob*, const CDevi
                               pRunning);
 }
 
+BOOL CDcfParameterFile::CanHoldHeaderText(const std::string& text) const
+{
+    return CIniFileParser::ReadsBackUnchanged(text) ? TRUE : FALSE;
+}
+
 // ---- device description -----------------------------------------------------------------------
 
 BOOL CDcfParameterFile::ReadDeviceInfo(IParameterFileJob*, CDeviceInfo& deviceInfo, const ParameterRunFlag* pRunning)

@@ -67,6 +67,8 @@ public:
                         const ParameterRunFlag* pRunning) override;
     BOOL WriteDeviceCommissioning(IParameterFileJob* process, const CDeviceCommissioning& commissioning,
                                   const ParameterRunFlag* pRunning) override;
+    // A value that reads back unchanged (no symbol, no line end, no blanks at its edges).
+    BOOL CanHoldHeaderText(const std::string& text) const override;
 
     // The objects of [MandatoryObjects], [OptionalObjects] and [ManufacturerObjects], in list
     // order, in place of the dictionary's entries. A run flag cleared inside a list fails; found

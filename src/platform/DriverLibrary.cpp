@@ -18,6 +18,17 @@
 
 namespace
 {
+// Held around every load and unload of a library by this module. The loader orders them by a
+// lock of its own, which a race detector does not see: without this one, the static objects
+// that a library's constructors write in one thread's load, after another thread's unload of
+// the same library, look like a race. Re-entrant, for a library whose constructors load
+// another; never destroyed, as unloads run at exit.
+std::recursive_mutex& LoaderLock()
+{
+    static std::recursive_mutex* const pLock = new std::recursive_mutex;
+    return *pLock;
+}
+
 // The functions to run at exit before the driver libraries, and the libraries kept loaded for
 // them (the file each was loaded from, with a handle of its own). Never destroyed: exit handlers
 // read it.
@@ -34,8 +45,9 @@ SExitOrder& ExitOrder()
     return *pOrder;
 }
 
-// After a library was loaded from path: the first time since the functions were registered, it
-// is kept loaded and every function is registered again, to run before its exit handlers.
+// After a library was loaded from path, under the loader lock: the first time since the
+// functions were registered, it is kept loaded and every function is registered again, to run
+// before its exit handlers.
 void OrderExitBefore(const std::string& path)
 {
     SExitOrder& order = ExitOrder();
@@ -248,6 +260,7 @@ bool CDriverLibrary::LoadSharedObject(const std::string& fileName)
 
 bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& libraryName)
 {
+    std::lock_guard<std::recursive_mutex> loading(LoaderLock());
     std::string failures;
     std::vector<std::string> folders = SplitFolders(std::getenv("ZUNAPCMD_DRIVER_PATH"));
     folders.push_back(OwnFolder());
@@ -300,7 +313,10 @@ bool CDriverLibrary::LoadFile(const std::string& fileName, const std::string& li
 void CDriverLibrary::Unload()
 {
     if (m_handle)
+    {
+        std::lock_guard<std::recursive_mutex> loading(LoaderLock());
         dlclose(m_handle);
+    }
     m_handle = nullptr;
     m_name.clear();
     m_path.clear();
@@ -341,6 +357,7 @@ void ReleaseLibrariesKeptForExit()
         std::lock_guard<std::mutex> guard(order.mutex);
         kept.swap(order.kept);
     }
+    std::lock_guard<std::recursive_mutex> loading(LoaderLock());
     for (const auto& entry : kept)
         dlclose(entry.second);
 }

@@ -10,6 +10,10 @@
 // loaded by a relative path has no folder of its own to search, and the system search is not
 // made when a relative entry of LD_LIBRARY_PATH would reach a copy of the library below the
 // working directory.
+//
+// Every load and unload through this class holds one lock of the process, so that a library's
+// unload in one thread and its load anew in another are ordered where a race detector sees it
+// (the loader's own lock it does not see).
 
 #include <string>
 

@@ -121,10 +121,16 @@ int OpenToWrite(const std::string& path, int access, int createFlags, bool* pPip
         while (fd < 0 && errno == EINTR);
         return fd;
     };
-    int fd = open(access);
+    // A FIFO is looked at before it is opened: an open for reading and writing would let a reader
+    // that waits in its open go on, and the close before the open for writing alone would then
+    // hand it the end of an empty stream.
     struct stat info{};
+    if (access == O_RDWR && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+        access = O_WRONLY;
+    int fd = open(access);
     if (fd >= 0 && access == O_RDWR && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
     {
+        // Another took the name meanwhile.
         ::close(fd);
         fd = open(O_WRONLY);
     }
@@ -475,6 +481,10 @@ bool CFile::SetLength(ULONGLONG length)
 {
     if (m_fd < 0 || length > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()))
         return false;
+    // A FIFO or a device has no length to cut (the system refuses it): it is empty as written.
+    struct stat info{};
+    if (::fstat(m_fd, &info) == 0 && !S_ISREG(info.st_mode))
+        return length == 0;
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
         return false;
     if (GetPosition() > length)

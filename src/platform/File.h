@@ -54,7 +54,9 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
-    // Cuts or extends (with zeros) the file; a position beyond the new end moves back to it.
+    // Cuts or extends (with zeros) the file; a position beyond the new end moves back to it. A
+    // FIFO or a device has no length: emptying it succeeds and does nothing, any other length
+    // fails.
     virtual bool SetLength(ULONGLONG length);
     // Puts what was written on the disk (fsync); false when the system reports it could not.
     bool Flush();

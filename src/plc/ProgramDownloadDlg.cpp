@@ -163,8 +163,9 @@ LRESULT CProgramDownloadDlg::OnDownloadFinished(WPARAM w, LPARAM l)
         m_statusText = "Program Download successful";
     else
         m_statusText = "Program Download failed";
-    // A full bar beside "stopped" would tell of a program sent whole.
-    if (l && !w)
+    // A full bar would tell of a program sent whole: a stopped or failed one keeps the bar where
+    // its transfer ended.
+    if (!w)
         ShowProgress(m_reachedPosition, m_reachedPerMille);
     else
         ShowProgress(k_ProgressMax, k_ProgressMax);

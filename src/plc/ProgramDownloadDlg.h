@@ -4,8 +4,9 @@
 // three seconds after the worker's end (its final text and disabled Stop on the screen
 // meanwhile), with OK after a successful download, else Cancel. It needs no answer: without a
 // display the download runs the same way unseen, without the pause. Stop shows at once that it
-// was taken (Stop disabled, "Stopping Program Download") before it waits for the worker, and a
-// stopped download ends with the bar where the transfer stopped.
+// was taken (Stop disabled, "Stopping Program Download") before it waits for the worker. A
+// stopped or failed download ends with the bar where its transfer stopped: a full bar tells of
+// a program sent whole.
 // Escape and the close box stop the worker as Stop does before the dialog closes, so that the
 // worker never outlives the window it posts to.
 
@@ -64,8 +65,8 @@ private:
     CProgressCtrl* m_pProgress = nullptr;
     std::string m_percentText;
     CButton* m_pStop = nullptr;
-    // The furthest progress below the end: where a stopped transfer ended, since the worker
-    // posts the whole length after any end.
+    // The furthest progress below the end: where a stopped or failed transfer ended, since the
+    // worker posts the whole length after any end.
     int m_reachedPosition = 0;
     int m_reachedPerMille = 0;
 };

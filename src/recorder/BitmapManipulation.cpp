@@ -1,5 +1,7 @@
 #include "recorder/BitmapManipulation.h"
 
+#include <limits>
+
 #include "platform/File.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/Window.h"
@@ -73,11 +75,12 @@ BOOL CBitmapManipulation::WriteDibFile(const std::string& path, const std::vecto
     Put(header, static_cast<uint32_t>(fileHeaderSize + block->size()), 4);
     Put(header, 0, 4);
     Put(header, static_cast<uint32_t>(fileHeaderSize + infoHeaderSize + 4 * ColourTableEntries(bits)), 4);
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    if (block->size() > std::numeric_limits<UINT>::max() - header.size())
         return FALSE;
-    return file.Write(header.data(), static_cast<UINT>(header.size())) &&
-           file.Write(block->data(), static_cast<UINT>(block->size()));
+    return StoreReplacing(path, [&](CFile& file) {
+               return file.Write(header.data(), static_cast<UINT>(header.size())) &&
+                      file.Write(block->data(), static_cast<UINT>(block->size()));
+           }) == EStoreResult::stored;
 }
 
 BOOL CBitmapManipulation::SaveWindowPicture(const std::string& path, CWnd& window)

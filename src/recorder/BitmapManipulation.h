@@ -29,6 +29,8 @@ public:
     // The bitmap block of the image at 24 or 32 bits per pixel, uncompressed; nullopt for other
     // depths and for bit-field compression.
     std::optional<std::vector<BYTE>> BitmapToDib(const CRasterImage& image, WORD bitsPerPixel, DWORD compression);
-    // FALSE when there is no block or the file cannot be created or written.
+    // Stores the file as every save of the library does (StoreReplacing): FALSE when there is no
+    // block or the file cannot be created or written whole, and an existing file then stays as
+    // it was.
     BOOL WriteDibFile(const std::string& path, const std::vector<BYTE>* block);
 };

@@ -298,7 +298,7 @@ BOOL CDataRecorderManager::ExportChannelDataToFile(HANDLE h, Stack s, const std:
         return Refuse(pErrorCode, k_Error_FileFormatNotSupported);
     CDisplayChannelDataDlg dialog;
     dialog.Init(this, m_pDeviceModel, pConfiguration, h, s);
-    if (!dialog.ReadRecorderData())
+    if (!dialog.ReadRecorderData(pErrorCode))
         return FALSE;
     // The recorded data is the dialog's own: the file is written without the configuration.
     lock.unlock();

@@ -600,8 +600,14 @@ struct CDisplayChannelDataDlg::SRecorderState
 
 BOOL CDisplayChannelDataDlg::ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size, DWORD* pErrorCode)
 {
-    return CRecorderConfiguration::ReadDeviceObject(m_pDeviceModel, m_hDevice, *m_pLayerParameters, index, subIndex,
-                                                    pBuffer, size, pErrorCode);
+    DWORD code = 0;
+    const BOOL result = CRecorderConfiguration::ReadDeviceObject(m_pDeviceModel, m_hDevice, *m_pLayerParameters,
+                                                                 index, subIndex, pBuffer, size, &code);
+    if (!result && m_readErrorCode == 0)
+        m_readErrorCode = code;
+    if (pErrorCode)
+        *pErrorCode = code;
+    return result;
 }
 
 BOOL CDisplayChannelDataDlg::ReadRecorderState(SRecorderState& state)
@@ -621,10 +627,13 @@ BOOL CDisplayChannelDataDlg::Decode(const SRecorderState& state)
                                 state.samplesPerChannel, state.recordedSamples, state.samplingPeriodUnits);
 }
 
-BOOL CDisplayChannelDataDlg::ReadRecorderData()
+BOOL CDisplayChannelDataDlg::ReadRecorderData(DWORD* pErrorCode)
 {
     auto pState = std::make_unique<SRecorderState>();
+    m_readErrorCode = 0;
     const BOOL result = ReadRecorderState(*pState) && Decode(*pState);
+    if (!result && pErrorCode)
+        *pErrorCode = m_readErrorCode != 0 ? m_readErrorCode : k_Error_BadParameter;
     // Without a window (the export) there is no chart to feed.
     if (m_graph.IsWindow())
         UpdateGraph(TRUE);

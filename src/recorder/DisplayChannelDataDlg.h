@@ -56,8 +56,10 @@ public:
               CRecorderConfiguration* pConfiguration, HANDLE hDevice, const CLayerParameterStack& stack);
 
     BOOL ReadObject(WORD index, BYTE subIndex, void* pBuffer, DWORD size, DWORD* pErrorCode);
-    // The initial read; ends with the chart redrawn with automatic scaling.
-    BOOL ReadRecorderData();
+    // The initial read; ends with the chart redrawn with automatic scaling. On a failure
+    // *pErrorCode (may be null) gets the code of the read that failed, or "Bad Parameter" for
+    // numbers of the drive that name no samples within its buffer.
+    BOOL ReadRecorderData(DWORD* pErrorCode = nullptr);
     // Deletes the recorded channels (flag set) or only their points once every read succeeded.
     BOOL UpdateRecorderData(BOOL deleteChannels);
     BOOL DecodeRecorderBuffer(const WORD* pBuffer, DWORD bufferWords, WORD channelCount, WORD startOffset,
@@ -137,4 +139,6 @@ private:
     CVirtualDeviceCommunicationModel* m_pDeviceModel = nullptr;
     HANDLE m_hDevice = nullptr;
     std::unique_ptr<CLayerParameterStack> m_pLayerParameters;
+    // The code of the first read that failed since ReadRecorderData began; 0 while none did.
+    DWORD m_readErrorCode = 0;
 };

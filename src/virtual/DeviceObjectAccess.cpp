@@ -58,7 +58,8 @@ BOOL CDeviceObjectAccess::ReadValueBytes(const SDeviceCall& call, const SObjectA
                                          WORD index, BYTE subIndex, void* pValue, DWORD width,
                                          DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    return ReadObject(call, address, index, subIndex, pValue, width, pCount, pErrorInfo);
+    CReadBuffer buffer(pValue, width);
+    return ReadObject(call, address, index, subIndex, buffer, pCount, pErrorInfo);
 }
 
 BOOL CDeviceObjectAccess::WriteValueBytes(const SDeviceCall& call, const SObjectAddress& address,
@@ -188,14 +189,21 @@ BOOL CDeviceObjectAccess::ReadData(const SDeviceCall& call, const SObjectAddress
                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
                                    DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    if (!pBuffer)
+    CReadBuffer buffer(pBuffer, length);
+    return ReadData(call, address, index, subIndex, buffer, pCount, pErrorInfo);
+}
+
+BOOL CDeviceObjectAccess::ReadData(const SDeviceCall& call, const SObjectAddress& address,
+                                   WORD index, BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
+                                   CErrorInfo* pErrorInfo)
+{
+    if (!buffer.IsPresent())
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
     DWORD count = 0;
-    const BOOL result =
-        ReadObject(call, address, index, subIndex, pBuffer, length, &count, pErrorInfo);
+    const BOOL result = ReadObject(call, address, index, subIndex, buffer, &count, pErrorInfo);
     if (pCount)
         *pCount = count;
     return result;
@@ -224,8 +232,8 @@ BOOL CDeviceObjectAccess::ReadString(const SDeviceCall& call, const SObjectAddre
     // One byte more than is read, so the text always ends within the buffer.
     std::vector<BYTE> buffer(k_TextReadLength + 1, 0);
     DWORD count = 0;
-    if (!ReadObject(call, address, index, subIndex, buffer.data(), k_TextReadLength, &count,
-                    pErrorInfo))
+    CReadBuffer text(buffer.data(), k_TextReadLength);
+    if (!ReadObject(call, address, index, subIndex, text, &count, pErrorInfo))
     {
         if (!call.pManager)
         {
@@ -235,7 +243,8 @@ BOOL CDeviceObjectAccess::ReadString(const SDeviceCall& call, const SObjectAddre
         // A short text that the device gives only expedited, of up to 4 bytes: a family that
         // refuses a typed read of a shorter object must still give it.
         buffer.assign(8, 0);
-        if (!ReadObject(call, address, index, subIndex, buffer.data(), 4, &count, pErrorInfo))
+        CReadBuffer shortText(buffer.data(), 4);
+        if (!ReadObject(call, address, index, subIndex, shortText, &count, pErrorInfo))
             return FALSE;
     }
     pText->assign(reinterpret_cast<const char*>(buffer.data()));

@@ -16,6 +16,7 @@
 #include "core/CoreTypes.h"
 #include "virtual/GatewayVCStoDCS.h"
 #include "virtual/LittleEndian.h"
+#include "virtual/ReadBuffer.h"
 
 class CClock;
 class CDeviceCommandSetManagerBase;
@@ -93,10 +94,11 @@ public:
     // families that route them (LookUpBus); none (an empty address) by default.
     BOOL ResolveBus(CCommandRoot* pCommand, const SDeviceCall& call, SObjectAddress* pBus,
                     CErrorInfo* pErrorInfo);
-    // The whole object, expedited or segmented by its length. *pCount (may be null) receives the
-    // bytes stored in or taken from the caller's buffer, never more than length.
+    // The whole object, expedited or segmented by the buffer's limit. *pCount (may be null)
+    // receives the bytes stored in the buffer, never more than its limit. A buffer of its own
+    // that cannot grow fails the read with 0x10000001 (a segmented transfer concluded first).
     virtual BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                            BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                            BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
                             CErrorInfo* pErrorInfo) = 0;
     virtual BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                              BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
@@ -225,6 +227,8 @@ public:
     BOOL ReadData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                   BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
                   CErrorInfo* pErrorInfo);
+    BOOL ReadData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
+                  BYTE subIndex, CReadBuffer& buffer, DWORD* pCount, CErrorInfo* pErrorInfo);
     // WriteObject of the caller's data (FALSE without an error when there is none).
     BOOL WriteData(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                    BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,

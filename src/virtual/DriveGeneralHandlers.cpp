@@ -107,12 +107,14 @@ BOOL ReadObjectBytes(CDeviceObjectAccess& access, CHandlerCourse& course, const 
                      WORD index, BYTE subIndex, DWORD length, std::vector<BYTE>* pBuffer,
                      DWORD* pCount)
 {
-    if (!MakeZeroed(access, course, pBuffer, length))
-        return FALSE;
-    BYTE none = 0;
-    return course.Step(access.ReadData(call, course.Address(), index, subIndex,
-                                       pBuffer->empty() ? &none : pBuffer->data(), length, pCount,
-                                       course.Error()));
+    CReadBuffer buffer(length);
+    DWORD count = 0;
+    const BOOL result =
+        course.Step(access.ReadData(call, course.Address(), index, subIndex, buffer, &count, course.Error()));
+    *pBuffer = buffer.Take(count);
+    if (pCount)
+        *pCount = count;
+    return result;
 }
 
 BOOL ResetDevice(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)

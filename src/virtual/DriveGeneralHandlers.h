@@ -25,9 +25,10 @@ inline constexpr SObjectValue k_IdentitySerialNumber[] = {{0x1018, 0x04, 4, 0, 4
 // The controlword's fault reset of a drive.
 inline constexpr SObjectConstant k_FaultReset[] = {{0x6040, 0x00, 2, 0x0080}};
 
-// One step of a course after its address: the object read whole into a zero-filled buffer of
-// `length` bytes, a size the host gave (*pBuffer; a buffer the machine cannot make fails with
-// 0x10000001 and stays empty); *pCount the bytes stored, never more than length.
+// One step of a course after its address: the object read whole, up to `length` bytes, a size
+// the host gave, into *pBuffer, which holds the bytes stored (*pCount of them, never more than
+// length). The buffer grows as the transfer arrives, so the host's size alone allocates nothing;
+// one the machine cannot make fails with 0x10000001.
 BOOL ReadObjectBytes(CDeviceObjectAccess& access, CHandlerCourse& course, const SDeviceCall& call,
                      WORD index, BYTE subIndex, DWORD length, std::vector<BYTE>* pBuffer,
                      DWORD* pCount);

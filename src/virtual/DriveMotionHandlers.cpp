@@ -10,6 +10,7 @@
 #include "core/LayerManagerBase.h"
 #include "platform/Clock.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/DriveStateMachineHandlers.h"
 
 namespace DriveMotionHandlers
 {
@@ -45,6 +46,35 @@ constexpr WORD k_AnalogInputConfigurationIndex = 0x207B;
 constexpr BYTE k_ScalingNumerator = 0x01;
 constexpr BYTE k_ScalingOffset = 0x02;
 constexpr BYTE k_ScalingNotation = 0x03;
+
+// The operation modes of the moves (CiA 402).
+constexpr INT8 k_ProfilePositionMode = 1;
+constexpr INT8 k_ProfileVelocityMode = 3;
+
+// A move's writes, made as RunWrites makes them, after one read of the mode display: in another
+// mode than the move's the drive would take its controlword for something else (in homing mode
+// the new set-point bit starts a homing), so the move fails with its own code and writes nothing.
+template <class Writes>
+BOOL RunWritesInMode(INT8 mode, CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
+                     Writes&& writes)
+{
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        const auto values = writes(static_cast<const CHandlerCourse&>(course));
+        const SObjectValue& display = DriveStateMachineHandlers::k_OperationModeDisplay[0];
+        BYTE shown = 0;
+        if (course.Resolve() && course.Read(display.index, display.subIndex, &shown))
+        {
+            if (static_cast<INT8>(shown) == mode)
+                course.WriteConstants(values);
+            else
+            {
+                access.RaiseError(k_Error_DeviceLayer_WrongOperationMode, course.Error());
+                course.Fail();
+            }
+        }
+        return course.Finish();
+    });
+}
 
 // A failed access of the home position that a family lets pass as the drive lacking it.
 BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCourse& course)
@@ -183,7 +213,7 @@ BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
 
 BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    return RunWrites(access, pCommand, call, [](const CHandlerCourse& course) {
+    return RunWritesInMode(k_ProfilePositionMode, access, pCommand, call, [](const CHandlerCourse& course) {
         const INT32 target = course.Parameter<INT32>(0);
         const BOOL absolute = course.Parameter<BOOL>(1) != 0;
         const BOOL immediately = course.Parameter<BOOL>(2) != 0;
@@ -199,7 +229,7 @@ BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
 BOOL MoveWithVelocity(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call)
 {
-    return RunWrites(access, pCommand, call, [](const CHandlerCourse& course) {
+    return RunWritesInMode(k_ProfileVelocityMode, access, pCommand, call, [](const CHandlerCourse& course) {
         const INT32 target = course.Parameter<INT32>(0);
         return std::array<SObjectConstant, 2>{
             {WriteOf(k_TargetVelocity[0], static_cast<UINT64>(target)),
@@ -217,9 +247,10 @@ BOOL RunStatusBits(const SStatusBits& row, CDeviceObjectAccess& access, CCommand
         if (course.Resolve())
             course.Read(row.index, row.subIndex, &word);
         return course.Finish([&] {
-            for (size_t i = 0; i < row.bits.size() && row.bits[i] != 0; ++i)
-                course.Return<BOOL>(static_cast<int>(i),
-                                    course.Ok() && (word & row.bits[i]) ? TRUE : FALSE);
+            const int wordReturn = StatusWordReturn(row);
+            for (int i = 0; i < wordReturn; ++i)
+                course.Return<BOOL>(i, course.Ok() && (word & row.bits[i]) ? TRUE : FALSE);
+            course.Return<WORD>(wordReturn, course.Ok() ? word : 0);
         });
     });
 }

@@ -48,6 +48,8 @@ BOOL RunSetHomingParameter(const SHomingTraits& traits, CDeviceObjectAccess& acc
 BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
                        CCommandRoot* pCommand, const SDeviceCall& call);
 
+// Both moves read the mode display 0x6061:00 first: in another mode than their own (profile
+// position, profile velocity) they fail with 0x51000009 and write nothing.
 // "MoveToPosition": 0 targetPosition, 1 absolute, 2 immediately; the target, then one
 // controlword with the new set-point bit, the change-immediately bit and the relative bit.
 BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
@@ -55,7 +57,8 @@ BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
 BOOL MoveWithVelocity(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call);
 
-// A 16-bit status word read into BOOLEAN return parameters, one per bit.
+// A 16-bit status word read into BOOLEAN return parameters, one per bit, and after them the
+// word itself (16 bits), for a command that has a return parameter there.
 struct SStatusBits
 {
     WORD index;
@@ -64,17 +67,25 @@ struct SStatusBits
     std::array<WORD, 9> bits;
 };
 
+// The return parameter of the word: the one after the bits.
+constexpr int StatusWordReturn(const SStatusBits& row)
+{
+    int count = 0;
+    while (count < static_cast<int>(row.bits.size()) && row.bits[count] != 0)
+        ++count;
+    return count;
+}
+
 BOOL RunStatusBits(const SStatusBits& row, CDeviceObjectAccess& access, CCommandRoot* pCommand,
                    const SDeviceCall& call);
 
 // "GetHomingState": homing attained (bit 12), homing error (bit 13) of the statusword.
-// "GetMovementState": target reached (bit 10). Both with the fault bit (bit 3) after them, for
-// the return parameter that the drive's waits add (commands/CommandIds.h).
-inline constexpr WORD k_StatuswordFault = 0x0008;
-inline constexpr SStatusBits k_HomingState{0x6041, 0x00, {0x1000, 0x2000, k_StatuswordFault}};
-inline constexpr SStatusBits k_MovementState{0x6041, 0x00, {0x0400, k_StatuswordFault}};
-static_assert(k_HomingState.bits[CommandIds::Vcs::k_HomingStateFaultReturn] == k_StatuswordFault);
-static_assert(k_MovementState.bits[CommandIds::Vcs::k_MovementStateFaultReturn] == k_StatuswordFault);
+// "GetMovementState": target reached (bit 10). The drive's waits read the whole statusword
+// after them (commands/CommandIds.h).
+inline constexpr SStatusBits k_HomingState{0x6041, 0x00, {0x1000, 0x2000}};
+inline constexpr SStatusBits k_MovementState{0x6041, 0x00, {0x0400}};
+static_assert(StatusWordReturn(k_HomingState) == CommandIds::Vcs::k_HomingStateStatuswordReturn);
+static_assert(StatusWordReturn(k_MovementState) == CommandIds::Vcs::k_MovementStateStatuswordReturn);
 // "GetIpmStatus": trajectory running, then the warnings and errors of underflow, overflow,
 // velocity and acceleration.
 inline constexpr SStatusBits k_IpmStatus{

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "core/ErrorCodes.h"
+#include "platform/Clock.h"
+
 #include "virtual/DeviceStateAndBitrateTables.h"
 
 namespace DriveStateMachineHandlers
@@ -65,7 +68,15 @@ BOOL SetEnableState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
                     pStart = &start;
             }
             if (!pStart)
+            {
+                // A drive in fault needs its fault cleared first; a drive that is not ready to
+                // switch on (still starting) cannot be switched on yet.
+                const bool fault =
+                    state == k_DeviceState_Fault || state == k_DeviceState_FaultReactionActive;
+                access.RaiseError(fault ? k_Error_DeviceLayer_InFault : k_Error_SdoWrongDeviceState,
+                                  course.Error());
                 course.Fail();
+            }
             for (size_t i = pStart ? pStart->firstStep : k_EnableSteps.size();
                  i < k_EnableSteps.size() && course.Ok(); ++i)
             {
@@ -74,6 +85,34 @@ BOOL SetEnableState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
                     course.Step(access.WaitForDeviceState(call, course.Address(), step.state,
                                                           course.Error()));
             }
+        }
+        return course.Finish();
+    });
+}
+
+BOOL RunClearFault(std::span<const SObjectConstant> writes, CDeviceObjectAccess& access,
+                   CCommandRoot* pCommand, const SDeviceCall& call)
+{
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
+        WORD state = 0;
+        if (course.Resolve() &&
+            course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error())))
+        {
+            CClock& clock = CDeviceObjectAccess::Clock();
+            const DWORD start = clock.TickCount();
+            const DWORD limit = access.AccessTraits().stateWaitLimitMs;
+            while (state == k_DeviceState_FaultReactionActive && course.Ok())
+            {
+                if (static_cast<DWORD>(clock.TickCount() - start) > limit)
+                {
+                    access.RaiseError(k_Error_DeviceLayer_FaultReactionUnderWay, course.Error());
+                    course.Fail();
+                }
+                else
+                    course.Step(access.ReadDeviceState(call, course.Address(), &state, course.Error()));
+            }
+            if (course.Ok())
+                course.WriteConstants(writes);
         }
         return course.Finish();
     });

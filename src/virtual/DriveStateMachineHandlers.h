@@ -32,8 +32,17 @@ inline constexpr SStateQuery k_IsQuickStopped{0xFFFF, 0x07};
 // "SetEnableState": from switch on disabled the controlwords 0x0006, 0x000F and 0x010F, each
 // followed by the wait for its state, from ready to switch on the last two, from switched on or
 // quick stop active the last; in operation enabled nothing. In any other state it fails without
-// writing and without an error code.
+// writing: in fault and fault reaction active with 0x5100000B ("Drive is in fault"), else
+// (not ready to switch on) with 0x08000022 ("Wrong Device State").
 BOOL SetEnableState(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
+// "ClearFault": the family's writes (the fault reset first), made once the drive is out of fault
+// reaction active: a drive takes a fault reset in fault only, and its fault reaction ends by
+// itself once the axis stands. The state is read until then, up to the family's limit of the
+// state waits; a drive still reacting after it fails the command with 0x5100000A and nothing is
+// written. In any other state the writes go at once (a fault reset of a drive that is not in
+// fault takes it to switch on disabled).
+BOOL RunClearFault(std::span<const SObjectConstant> writes, CDeviceObjectAccess& access,
+                   CCommandRoot* pCommand, const SDeviceCall& call);
 // "SetQuickStopState": the controlword 0x0002 when the state code has all bits of operation
 // enabled (0x27), without a wait; otherwise nothing.
 BOOL SetQuickStopState(CDeviceObjectAccess& access, CCommandRoot* pCommand,

@@ -4,6 +4,7 @@
 // its own command class with its own ids. They run through KeptCommand (device/KeptCommand.h)
 // on the device side of the call.
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -76,14 +77,18 @@ public:
     }
     // After "InitiateSegmentedRead": a node over CANopen may answer expedited what fits into one
     // answer, and then the bytes of the return parameter at dataIndex are the object (at most
-    // capacity of them go to the buffer, *pCount tells how many) and no transfer is open. False
-    // when the device opened the transfer.
-    bool TakeExpeditedRead(int dataIndex, void* pBuffer, DWORD capacity, DWORD* pCount) const
+    // the buffer's limit of them go to the buffer, *pCount tells how many; none when a buffer of
+    // its own cannot take them) and no transfer is open. False when the device opened the
+    // transfer.
+    bool TakeExpeditedRead(int dataIndex, CReadBuffer& buffer, DWORD* pCount) const
     {
         CCommandRoot* pInitiate = Command(k_InitiateSegmentedRead);
-        if (!pInitiate || pInitiate->GetReturnParameterLength(dataIndex) == 0)
+        const DWORD length = pInitiate ? pInitiate->GetReturnParameterLength(dataIndex) : 0;
+        if (length == 0)
             return false;
-        const DWORD count = CopyReturned(k_InitiateSegmentedRead, dataIndex, pBuffer, capacity);
+        const DWORD capacity = std::min(length, buffer.Limit());
+        BYTE* pPlace = buffer.Room(0, capacity);
+        const DWORD count = buffer.OutOfMemory() ? 0 : CopyReturned(k_InitiateSegmentedRead, dataIndex, pPlace, capacity);
         if (pCount)
             *pCount = count;
         return true;

@@ -89,11 +89,12 @@ private:
 };
 
 BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                 BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                                 BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
                                  CErrorInfo* pErrorInfo)
 {
-    if (!BeginTransfer(call, pBuffer, pCount, pErrorInfo))
+    if (!BeginTransfer(call, buffer.IsPresent(), pCount, pErrorInfo))
         return FALSE;
+    const DWORD length = buffer.Limit();
     if (length <= k_ExpeditedLimit)
     {
         // Read aside: the answer of a failed read (an error's value field, such as the length of
@@ -104,7 +105,13 @@ BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD inde
                             pErrorInfo))
             return FALSE;
         // The count is what came, which may be less than asked for.
-        std::copy_n(value.begin(), received, static_cast<BYTE*>(pBuffer));
+        BYTE* pPlace = buffer.Room(0, received);
+        if (buffer.OutOfMemory())
+        {
+            m_access.RaiseError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
+        std::copy_n(value.begin(), received, pPlace);
         if (pCount)
             *pCount = received;
         return TRUE;
@@ -113,9 +120,14 @@ BOOL CObjectTransfer::ReadObject(const SDeviceCall& call, BYTE nodeId, WORD inde
     if (segments.AbortedBeforeStart(pErrorInfo) ||
         !DCS_InitiateSegmentedRead(call, nodeId, index, subIndex, pErrorInfo))
         return FALSE;
-    if (m_kept.TakeExpeditedRead(1, pBuffer, length, pCount))
-        return TRUE;
-    return segments.Read(static_cast<BYTE*>(pBuffer), length, pCount, pErrorInfo);
+    if (m_kept.TakeExpeditedRead(1, buffer, pCount))
+    {
+        if (!buffer.OutOfMemory())
+            return TRUE;
+        m_access.RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
+    return segments.Read(buffer, length, pCount, pErrorInfo);
 }
 
 BOOL CObjectTransfer::WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index,
@@ -126,12 +138,12 @@ BOOL CObjectTransfer::WriteObject(const SDeviceCall& call, BYTE nodeId, WORD ind
         .WriteObject(pData, length, pCount, pErrorInfo);
 }
 
-BOOL CObjectTransfer::BeginTransfer(const SDeviceCall& call, const void* pBytes, DWORD* pCount,
+BOOL CObjectTransfer::BeginTransfer(const SDeviceCall& call, bool hasBytes, DWORD* pCount,
                                     CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
-    if (call.pManager && pBytes)
+    if (call.pManager && hasBytes)
         return TRUE;
     m_access.RaiseError(k_Error_Internal, pErrorInfo);
     return FALSE;

@@ -27,16 +27,16 @@ public:
     CObjectTransfer& operator=(const CObjectTransfer&) = delete;
 
     // The whole object; *pCount (may be null) receives the bytes stored or taken, never more
-    // than length. 0x10000001 without manager or buffer.
+    // than the buffer's limit (the length written). 0x10000001 without manager or buffer, or
+    // when a buffer of its own cannot grow.
     BOOL ReadObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
-                    void* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
+                    CReadBuffer& buffer, DWORD* pCount, CErrorInfo* pErrorInfo);
     BOOL WriteObject(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
                      const void* pData, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
 
     // The end of a segmented transfer, also for the families' other transfers.
     // The count zeroed; FALSE with 0x10000001 without manager or bytes.
-    BOOL BeginTransfer(const SDeviceCall& call, const void* pBytes, DWORD* pCount,
-                       CErrorInfo* pErrorInfo);
+    BOOL BeginTransfer(const SDeviceCall& call, bool hasBytes, DWORD* pCount, CErrorInfo* pErrorInfo);
     // A transfer that ends before the device's last segment is told so at the device.
     void ConcludeTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex);
     // The device broke the transfer's rules: concluded there, then 0x51000001.

@@ -51,7 +51,7 @@ BOOL CSegmentedTransfer::AbortedBeforeStart(CErrorInfo* pErrorInfo) const
     return TRUE;
 }
 
-BOOL CSegmentedTransfer::Read(BYTE* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo)
+BOOL CSegmentedTransfer::Read(CReadBuffer& buffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     DWORD total = 0;
     DWORD remaining = length;
@@ -62,9 +62,20 @@ BOOL CSegmentedTransfer::Read(BYTE* pBuffer, DWORD length, DWORD* pCount, CError
     {
         if (AbortedBetweenSegments(pErrorInfo))
             return FALSE;
+        // Room for what one segment can bring, no more: the buffer grows with the transfer.
+        const DWORD room = std::min(remaining, k_LargestReadSegment);
+        BYTE* pPlace = buffer.Room(total, room);
+        if (buffer.OutOfMemory())
+        {
+            Conclude();
+            if (pCount)
+                *pCount = total;
+            m_access.RaiseError(k_Error_Internal, pErrorInfo);
+            return FALSE;
+        }
         SReadSegment segment;
         CErrorInfo segmentError;
-        result = ReadSegment(toggle, pBuffer + total, remaining, &segment, &segmentError);
+        result = ReadSegment(toggle, pPlace, room, &segment, &segmentError);
         if (pErrorInfo)
             *pErrorInfo = segmentError;
         // What a failed segment answers is not the device's word on the transfer.

@@ -12,6 +12,7 @@
 // the toggle, the last-segment bit), how the transfer is aborted, and the rules row below.
 
 #include "core/CoreTypes.h"
+#include "virtual/ReadBuffer.h"
 
 class CDeviceObjectAccess;
 class CErrorInfo;
@@ -48,6 +49,8 @@ class CSegmentedTransfer
 public:
     // Objects up to this long go in one expedited command.
     static constexpr DWORD k_ExpeditedLimit = 4;
+    // The most one read segment carries: every family's segment tells its length in one byte.
+    static constexpr DWORD k_LargestReadSegment = 255;
 
     // The gateway's abort flag and the access's error producer apply to the transfer, which
     // runs on the device side of the call.
@@ -64,9 +67,11 @@ public:
     // Before a segmented transfer begins: with the abort flag set, 0x1000000D.
     BOOL AbortedBeforeStart(CErrorInfo* pErrorInfo) const;
 
-    // The segments of a read the device has begun, into the buffer of length bytes; *pCount
-    // (may be null) receives the bytes stored.
-    BOOL Read(BYTE* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The segments of a read the device has begun, into the buffer up to length bytes (at most
+    // its limit); *pCount (may be null) receives the bytes stored. A buffer of its own grows by
+    // a segment's room at a time; when it cannot, the transfer is concluded and the read fails
+    // with 0x10000001.
+    BOOL Read(CReadBuffer& buffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);
     // The segments of a write the device has begun, of length bytes; *pCount (may be null)
     // receives the bytes the device took.
     BOOL Write(const BYTE* pData, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,6 +30,14 @@ constexpr DWORD kUntouched = 0xC0DEC0DE;
 // The code of a call with a handle that no open gave, and a handle that none gave.
 constexpr DWORD kHandleNotValid = 0x10000003;
 const HANDLE kClosedHandle = reinterpret_cast<HANDLE>(0x4FFFF);
+
+// The peak resident size of the process so far, in KiB: what a call allocated and touched shows
+// in it once it exceeds every earlier peak.
+inline long PeakResidentKib()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+}
 
 inline zunasim::CanOpenNetwork& Bus()
 {

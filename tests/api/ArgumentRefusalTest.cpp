@@ -102,6 +102,11 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
          ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"SetProcessInputImage, null image", [&](DWORD* c) { return VCM_SetProcessInputImage(hPlc, nullptr, c); },
          ZUNAPCMD_ERROR_NULL_POINTER},
+        // The element of type 7 (UInt64) takes 8 bytes, the buffer 4.
+        {"GetProcessOutput, an element longer than the buffer",
+         [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 7, 1, buffer, 4, &count, c); }, kBufferTooSmall},
+        {"GetProcessOutput, a 16-bit element in 1 byte",
+         [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 3, 1, buffer, 1, &count, c); }, kBufferTooSmall},
         {"ReadChannelDataVector, null vector",
          [&](DWORD* c) { return VCM_ReadChannelDataVector(hDrive, 1, nullptr, 16, c); }, ZUNAPCMD_ERROR_NULL_POINTER},
         {"ReadChannelDataVector, channel 5",
@@ -199,15 +204,21 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
              return VCM_GetObject(hSecond, 0x1008, 0, vector, sizeof vector, &read, c);
          },
          kHandleNotValid},
-        // Kept, and marked in the header: the drive's state machine leaves no way to enable.
+        // The drive's state machine leaves no way to enable: the code says why.
+        {"SetEnableState on a drive not ready to switch on",
+         [&](DWORD* c) {
+             drive.SetState(zsim::Cia402State::NotReadyToSwitchOn);
+             return VCM_SetEnableState(hDrive, c);
+         },
+         ZUNAPCMD_ERROR_WRONG_DEVICE_STATE},
         {"SetEnableState on a drive in fault",
          [&](DWORD* c) {
              drive.SetState(zsim::Cia402State::Fault);
              return VCM_SetEnableState(hDrive, c);
          },
-         0},
+         ZUNAPCMD_ERROR_IN_FAULT},
         {"SetState(ENABLED) on a drive in fault",
-         [&](DWORD* c) { return VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, c); }, 0},
+         [&](DWORD* c) { return VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, c); }, ZUNAPCMD_ERROR_IN_FAULT},
         // Kept: a PLC has no drive functions, and a drive no PLC functions.
         {"a drive function on a PLC", [&](DWORD* c) {
              WORD motorType = 0;

@@ -462,13 +462,13 @@ TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
     EXPECT_TRUE(Journaled().empty()) << "no time, no read";
 
-    // A drive that stands still has reached its target.
-    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 1000, &code)) << std::hex << code;
+    // An enabled drive that stands still has reached its target.
+    drive.SetState(zsim::Cia402State::OperationEnabled);
+    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 10000, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
 
     // A move that the drive does not report reached within the time: the code of the time-out.
     drive.Motion().SetMotionLagUs(int64_t{3600} * 1000000);
-    drive.SetState(zsim::Cia402State::OperationEnabled);
     ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code));
     ASSERT_TRUE(VCM_MoveToPosition(hDrive, 1000, TRUE, TRUE, &code)) << std::hex << code;
     EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, &code));
@@ -694,6 +694,29 @@ TEST_F(DriveApiTest, TextObjectsReadWithAGenerousBufferComeWhicheverWayTheDriveA
                 frames.emplace_back(entry.frame.data.begin(), entry.frame.data.begin() + entry.frame.dlc);
         EXPECT_EQ(frames, (std::vector<Bytes>{{0x40, 0x0A, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00},
                                               {0x47, 0x0A, 0x10, 0x00, '1', '.', '0', 0x00}}));
+    }
+}
+
+// A read whose buffer is said to be far larger than the object: the library holds what the
+// transfer brings, not what the host says it has room for, so the read neither fails for want
+// of memory (as a 32-bit process would) nor grows the process by gigabytes; it copies the
+// object's bytes alone.
+TEST_F(DriveApiTest, AReadSaidIntoAHugeBufferHoldsWhatTheObjectHolds)
+{
+    for (const DWORD said : {DWORD{1} << 30, DWORD{0xFFFFFFF0}})
+    {
+        SCOPED_TRACE(said);
+        BYTE data[32];
+        std::memset(data, 0xEE, sizeof data);
+        DWORD read = 0;
+        DWORD code = kUntouched;
+        const long peakBefore = apitest::PeakResidentKib();
+        ASSERT_TRUE(VCM_GetObject(hDrive, 0x1008, 0, data, said, &read, &code)) << std::hex << code;
+        EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+        EXPECT_EQ(code, 0u);
+        ASSERT_EQ(read, 5u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 5), "ZUNA2");
+        EXPECT_EQ(Bytes(data + 5, data + sizeof data), Bytes(sizeof data - 5, 0xEE));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ApiWorld.h"
+#include "sim/core/CanBus.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/SerialV2LineResponder.h"
@@ -126,6 +127,23 @@ protected:
     {
         if (auto bus = node->Bus())
             bus->Detach(node.get());
+    }
+    // Every every-th frame on the drive's bus from now on lost or corrupted, as ZUNASIM_FAULTS's
+    // "drop every K" and "corrupt every K" do; ClearFaults ends it, the drive's refusals and its
+    // silence too.
+    void HarmFrames(zsim::FrameFault::Kind kind, int every)
+    {
+        zsim::FrameFault fault;
+        fault.kind = kind;
+        fault.count = -1;
+        fault.every = every;
+        Bus().GetBus(0, 0)->AddFault(fault);
+    }
+    void ClearFaults()
+    {
+        drive.Objects().ClearFaults();
+        Bus().GetBus(0, 0)->ClearFaults();
+        node->SetSilent(false);
     }
 
     zsim::Zuna2Drive drive;

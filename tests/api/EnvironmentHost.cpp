@@ -11,6 +11,10 @@
 //   home M P  homes the enabled drive with method M and the home position P (fast homing
 //             speeds, waiting up to 10 s): "home M: attained, position X" or "home M: failed,
 //             code C"
+//   move P    moves the enabled drive in profile position mode to the position P at once (its
+//             profile as it is), waiting up to 10 s: "move P: reached" or "move P: failed, code
+//             C", once the drive stands (in fault, when it faulted)
+//   position  "position X"
 //   rss       "rss K": the resident size in KiB
 //
 // It exits with 0, with 3 when the communication or the drive did not open, and with 2 for an
@@ -69,6 +73,23 @@ void Home(HANDLE hDrive, int method, int32_t homePosition)
         std::printf("home %d: attained, position %d\n", method, static_cast<int>(position));
     else
         std::printf("home %d: failed, code 0x%08X\n", method, static_cast<unsigned>(code));
+}
+
+void Move(HANDLE hDrive, int32_t target)
+{
+    DWORD code = 0;
+    if (VCM_SetEnableState(hDrive, &code) && VCM_ActivateProfilePositionMode(hDrive, &code) &&
+        VCM_MoveToPosition(hDrive, target, TRUE, TRUE, &code) && VCM_WaitForTargetReached(hDrive, 10000, &code))
+    {
+        std::printf("move %d: reached\n", static_cast<int>(target));
+        return;
+    }
+    std::printf("move %d: failed, code 0x%08X\n", static_cast<int>(target), static_cast<unsigned>(code));
+    // A fault reaction stops the axis before the drive is in fault.
+    BOOL fault = FALSE;
+    for (int read = 0; read < 100000 && !fault; ++read)
+        if (!VCM_GetFaultState(hDrive, &fault, &code))
+            break;
 }
 
 void Errors(HANDLE hDrive)
@@ -132,6 +153,16 @@ int main(int argc, char** argv)
             const int method = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
             Home(hDrive, method, static_cast<int32_t>(std::strtol(argv[i + 2], nullptr, 10)));
             i += 2;
+        }
+        else if (command == "move" && i + 1 < argc)
+            Move(hDrive, static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10)));
+        else if (command == "position")
+        {
+            int32_t position = 0;
+            if (VCM_GetPositionIs(hDrive, &position, &code))
+                std::printf("position %d\n", static_cast<int>(position));
+            else
+                std::printf("position failed, code 0x%08X\n", static_cast<unsigned>(code));
         }
         else if (command == "rss")
             std::printf("rss %ld\n", ResidentKib());

@@ -83,6 +83,42 @@ TEST_F(EnvironmentHostTest, FaultsAreSwitchedOnByTheEnvironment)
     }
 }
 
+// A fault at a time after the move's start, on the simulation's clock, or where the axis passes a
+// position: the axis stands where its fault reaction (with the profile deceleration) from there
+// ends, however fast the host polls. The profile of a fresh drive: 1000 rpm (33333 counts/s), 10000
+// rpm/s up and down; it stands at -2000.
+TEST_F(EnvironmentHostTest, AFaultAtATimeOrAPositionIsSwitchedOnByTheEnvironment)
+{
+    struct Case
+    {
+        const char* faults;
+        const char* commands;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", "move 0 position fault", {"move 0: reached", "position 0", "fault 0"}},
+        // At full speed after 100 ms, 1667 counts on: as far again to stand.
+        {"fault 1 code 0x2310 after 100 ms", "move 20000 position fault errors",
+         {"move 20000: failed, code 0x00002310", "position 1333", "fault 1", "errors 1: 0x2310 (0x08000024)"}},
+        // Passing -1500 at 18257 counts/s, still speeding up: 500 counts to stand.
+        {"fault 1 at -1500", "move 0 position fault errors",
+         {"move 0: failed, code 0x00008611", "position -1000", "fault 1", "errors 1: 0x8611 (0x08000024)"}},
+        // Not on the move's way.
+        {"fault 1 at -2500", "move 0 position fault", {"move 0: reached", "position 0", "fault 0"}},
+        {"fault 1 at 1.5", "move 0 fault",
+         {"zunasim: ZUNASIM_FAULTS: \"fault 1 at 1.5\" is not one of: silent NODE",
+          "zunasim: ZUNASIM_FAULTS: ignored, no fault is switched on", "move 0: reached", "fault 0"}},
+        {"fault 2 after 10 ms", "fault",
+         {"zunasim: ZUNASIM_FAULTS: node 2 is not one of ZUNASIM_CAN_NODES",
+          "zunasim: ZUNASIM_FAULTS: ignored, no fault is switched on", "fault 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.faults);
+        ExpectLines(RunEnvironmentHost(c.faults, c.commands), c.lines);
+    }
+}
+
 // A homing that seeks a switch, with the machine's switches and without them ("noswitch"): a
 // host's homing error comes from the drive's homing error bit. Homing on the current position
 // needs no switch.

@@ -352,6 +352,50 @@ TEST_F(NoDisplayTest, AnExportThroughALinkReplacesTheFileItLeadsTo)
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
 }
 
+// An export under each fault the simulation knows: one that fails (the drive falls silent part-way,
+// aborts one object, or frames are lost or corrupted) leaves the file that was there byte for
+// byte, with the code of the first failure; one the fault does not touch (a drive in its fault
+// state still answers) replaces it whole.
+TEST_F(NoDisplayTest, AnExportThatFailsOnTheDriveLeavesTheOldFileByteForByte)
+{
+    const std::string path = folder.File("kept.dcf");
+    const std::vector<BYTE> old = {'o', 'l', 'd', '\r', '\n', 0, 0xFF};
+    const struct
+    {
+        const char* what;
+        std::function<void()> fault;
+        DWORD code; // 0: the export succeeds
+    } rows[] = {
+        {"silent after 6 frames", [&] { node->AfterFrames(6, [this] { node->SetSilent(true); }); }, 0x22000001},
+        {"abort 1 0x3001:0", [&] { drive.Objects().FailNext(0x3001, 0, 0x06010000, -1); }, 0x06010000},
+        {"drop every 4", [&] { HarmFrames(zsim::FrameFault::Kind::Lose, 4); }, 0x22000001},
+        {"corrupt every 3", [&] { HarmFrames(zsim::FrameFault::Kind::Corrupt, 3); }, 0x05040001},
+        {"fault 1", [&] { drive.InjectFault(); }, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CTemporaryFolder::WriteBytes(path, old);
+        row.fault();
+        DWORD code = kUntouched;
+        const BOOL exported = Export(path, package, FALSE, &code);
+        ClearFaults();
+        EXPECT_EQ(code, row.code) << std::hex << code;
+        if (row.code != 0)
+        {
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(CTemporaryFolder::ReadBytes(path), old);
+        }
+        else
+        {
+            EXPECT_TRUE(exported);
+            EXPECT_NE(Text(path).find("ParameterValue=0x22222222"), std::string::npos);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("")))
+            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+    }
+}
+
 // An export into a FIFO writes into it while a reader is there; one that nobody reads is refused
 // at once, with the code of a file that cannot be created. A link to /dev/null takes the file.
 TEST_F(NoDisplayTest, AnExportIntoAFifoIsWrittenForItsReaderAndRefusedWithoutOne)
@@ -434,6 +478,19 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         {"export, package without the template", [&](DWORD* c) { return Export(kept, bare, FALSE, c); }, 0x10000021,
          true},
         {"export, a choice of two firmwares", [&](DWORD* c) { return Export(kept, two, TRUE, c); }, 0x10000027, true},
+        // Texts a DCF cannot hold as they are: refused before the drive is read.
+        {"export, a description with a line break",
+         [&](DWORD* c) {
+             return VCM_ExportParameter(hDrive, kept.c_str(), package.c_str(), "Ann", "two\nlines", FALSE, TRUE, c);
+         },
+         0x1000000C, false},
+        {"export, a user name with a line end",
+         [&](DWORD* c) {
+             return VCM_ExportParameter(hDrive, kept.c_str(), package.c_str(), "Ann\r", "bench 3", TRUE, FALSE, c);
+         },
+         0x1000000C, false},
+        {"export, a file name with a line break",
+         [&](DWORD* c) { return Export(folder.File("two\nlines.dcf"), package, FALSE, c); }, 0x1000000C, false},
         {"export on a closed handle", [&](DWORD* c) { return Export(target, package, FALSE, c, kClosedHandle); },
          kUntouched, false},
         {"export of the PLC, package without its template",
@@ -477,6 +534,7 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
         }
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_FALSE(std::filesystem::exists(folder.File("p.txt")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("two\nlines.dcf")));
         EXPECT_EQ(Text(kept), "old");
         EXPECT_EQ(Writes(drive.Objects()), 0u) << "nothing is written to the drive";
         if (!row.driveRead)

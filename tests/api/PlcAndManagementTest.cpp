@@ -352,6 +352,18 @@ TEST_F(PlcCommandExportsTest, VariablesByName)
              EXPECT_EQ(count, 4u);
              EXPECT_EQ(data, (Bytes{0x78, 0x56, 0x34, 0x12, 0x5A, 0x5A, 0x5A, 0x5A}));
          }},
+        // Said into nearly 4 GiB: what the library holds follows the variable, not the size said.
+        {"GetVariable said into 4 GiB",
+         [&](DWORD* c) {
+             const long peakBefore = apitest::PeakResidentKib();
+             const BOOL result = VCM_GetVariable(hPlc, "Speed", data.data(), 0xFFFFFFF0, &count, c);
+             EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+             return result;
+         },
+         TRUE, 0, {selectSpeed, SNodeAccess{false, 0x2F71, 2, value}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x78, 0x56, 0x34, 0x12, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
         {"GetVariable unknown name", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Ramp", data.data(), 8, &count, c); },
          FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
         // An empty path goes as its terminating zero alone: the table is made anew and finds
@@ -384,6 +396,18 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
          TRUE, 0, {Wr(0xA100, 2, {0x34, 0x12, 0, 0})}, [&] { EXPECT_EQ(count, 2u); }},
         // Asked for 8 bytes of a 32-bit output.
         {"GetProcessOutput", [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 5, 1, data.data(), 8, &count, c); },
+         TRUE, 0, {SNodeAccess{false, 0xA680, 1, {0x11, 0x22, 0x33, 0x44}}}, [&] {
+             EXPECT_EQ(count, 4u);
+             EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));
+         }},
+        // Said into nearly 4 GiB: what the library holds follows the element, not the size said.
+        {"GetProcessOutput said into 4 GiB",
+         [&](DWORD* c) {
+             const long peakBefore = apitest::PeakResidentKib();
+             const BOOL result = VCM_GetProcessOutput(hPlc, 5, 1, data.data(), 0xFFFFFFF0, &count, c);
+             EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+             return result;
+         },
          TRUE, 0, {SNodeAccess{false, 0xA680, 1, {0x11, 0x22, 0x33, 0x44}}}, [&] {
              EXPECT_EQ(count, 4u);
              EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));

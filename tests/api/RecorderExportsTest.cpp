@@ -134,6 +134,42 @@ TEST_F(RecorderExportsTest, AnExportThatCannotBeWrittenWholeKeepsTheOldFile)
     }
 }
 
+// A drive that does not answer the recorder's reads (silent, frames lost or corrupted, a read
+// refused) fails the export with the code of the layer that failed, never with 0, and the file
+// that was there stays as it was.
+TEST_F(RecorderExportsTest, AnExportWhoseReadsFailGivesTheLayersCodeAndKeepsTheOldFile)
+{
+    DWORD code = 0;
+    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 4, &code)) << std::hex << code;
+    Bytes recorded(64 * 4, 0x5A);
+    SetRecording(64, 64, 0, 1, recorded);
+    const struct
+    {
+        const char* what;
+        std::function<void()> fault;
+        DWORD code;
+    } rows[] = {
+        {"a refused read", [&] { drive.Objects().FailNext(0x2018, 0, 0x06010000, -1); }, 0x06010000},
+        {"frames lost", [&] { HarmFrames(zsim::FrameFault::Kind::Lose, 2); }, 0x22000001},
+        {"frames corrupted", [&] { HarmFrames(zsim::FrameFault::Kind::Corrupt, 2); }, 0x32000001},
+        {"silent", [&] { node->SetSilent(true); }, 0x22000001},
+    };
+    const std::string file = folder + "/a.csv";
+    const std::string old = "old;\r\n";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::ofstream(file, std::ios::binary) << old;
+        row.fault();
+        code = 0;
+        EXPECT_FALSE(VCM_ExportChannelDataToFile(hDrive, file.c_str(), &code));
+        ClearFaults();
+        EXPECT_EQ(code, row.code) << std::hex << code;
+        EXPECT_EQ(ReadText(file), old);
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"a.csv"});
+    }
+}
+
 // An export into a FIFO writes into it while a reader is there; one that nobody reads is refused
 // at once, with the code of a file that cannot be created. A link to /dev/null takes the file.
 TEST_F(RecorderExportsTest, AnExportIntoAFifoIsWrittenForItsReaderAndRefusedWithoutOne)

@@ -196,6 +196,13 @@ const Row k_ErrorRows[] = {
     {0x51000002, "Homing Error"},
     {0x51000003, "Bad EtherCAT SII Category Type"},
     {0x51000004, "Bad EtherCAT SII String Table"},
+    {0x51000005, "Drive is not enabled"},
+    {0x51000006, "Drive is in quick stop"},
+    {0x51000007, "Movement was halted"},
+    {0x51000008, "Homing was stopped"},
+    {0x51000009, "Drive is in another operation mode"},
+    {0x5100000A, "Fault reaction has not ended"},
+    {0x5100000B, "Drive is in fault"},
 };
 
 // GetDeviceErrorText: drive faults, then the PLC faults that the drive rows lack.

@@ -53,7 +53,8 @@ TEST(ErrorTexts, LibraryCodes)
         {0x35000003, "EtherCAT - Frame not received", TRUE},
         {0x51000001, "Bad Data Size received", TRUE},
         {0x51000004, "Bad EtherCAT SII String Table", TRUE},
-        {0x51000005, "Unknown Error", FALSE},
+        {0x5100000B, "Drive is in fault", TRUE},
+        {0x5100000C, "Unknown Error", FALSE},
         {0xFFFFFFFF, "Unknown Error", FALSE},
     };
     ExpectLookups(GetErrorText, std::begin(cases), std::end(cases));

@@ -616,14 +616,15 @@ TEST_F(CanOpenTranslation, EveryFamilyReadsSegmentedAndEndsAWrongToggleAtTheTran
         ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         EXPECT_TRUE(other.get()) << "0x1000 is answered expedited: the initiate takes it";
 
-        // A node that answers with the wrong toggle is told so about the transfer's object.
+        // A node that answers with the wrong toggle is told so about the transfer's object, and
+        // the segment fails with the toggle's abort code, as over the serial stacks.
         std::unique_ptr<CCommandRoot> pOpen = family.initiate(0x1008);
         ASSERT_TRUE(Run(*pOpen, handle));
         m_pDrive->SetWrongToggle(true);
         std::unique_ptr<CCommandRoot> pWrong = family.segment(0);
         EXPECT_FALSE(Run(*pWrong, handle));
         m_pDrive->SetWrongToggle(false);
-        EXPECT_EQ(ErrorOf(*pWrong), k_Error_Internal);
+        EXPECT_EQ(ErrorOf(*pWrong), k_Error_SdoToggle);
         const DWORD code = family.ownAbortCode;
         EXPECT_EQ(Data(SentTo(0x601).back()),
                   (Bytes{0x80, 0x08, 0x10, 0x00, BYTE(code), BYTE(code >> 8), BYTE(code >> 16),

@@ -59,28 +59,27 @@ private:
     }
 };
 
-TEST(WriteDcf, AnExportGoesOnAfterAFailureAConversionStopsAtIt)
+// A failed step or a stop ends the writing: nothing after it runs, so no file is saved over the
+// one that was there.
+TEST(WriteDcf, TheFirstFailureOrStopEndsTheWritingUnsaved)
 {
     const std::vector<std::string> all = {"file info", "tool infos", "commissioning", "dictionary", "save p.dcf"};
     struct SCase
     {
         const char* name;
-        bool goOn;
         std::string failing;
         std::string stopAfter;
         bool result;
         std::vector<std::string> calls;
     };
     const SCase cases[] = {
-        {"all written", false, "", "", true, all},
-        {"all written, going on", true, "", "", true, all},
-        {"failure, going on", true, "tool infos", "", false, all},
-        {"failure, stopping", false, "tool infos", "", false, {"file info", "tool infos"}},
-        {"failed save", false, "save p.dcf", "", false, all},
-        {"stop, going on", true, "", "commissioning", true, {"file info", "tool infos", "commissioning"}},
-        {"stop, stopping", false, "", "commissioning", false, {"file info", "tool infos", "commissioning"}},
+        {"all written", "", "", true, all},
+        {"failure", "tool infos", "", false, {"file info", "tool infos"}},
+        {"failed dictionary", "dictionary", "", false, {"file info", "tool infos", "commissioning", "dictionary"}},
+        {"failed save", "save p.dcf", "", false, all},
+        {"stop", "", "commissioning", false, {"file info", "tool infos", "commissioning"}},
         // The flag read after the last step does not undo a saved file.
-        {"stop with the save", false, "", "save p.dcf", true, all},
+        {"stop with the save", "", "save p.dcf", true, all},
     };
     for (const SCase& c : cases)
     {
@@ -93,23 +92,20 @@ TEST(WriteDcf, AnExportGoesOnAfterAFailureAConversionStopsAtIt)
         file.pFlag = &flag;
         SDcfHeaderRecords records;
         CObjectDictionary dictionary;
-        EXPECT_EQ(WriteDcf(process, file, records, dictionary, "p.dcf", &flag, c.goOn), c.result);
+        EXPECT_EQ(WriteDcf(process, file, records, dictionary, "p.dcf", &flag), c.result);
         EXPECT_EQ(file.calls, c.calls);
     }
 }
 
 TEST(WriteDcf, NothingIsWrittenOnceTheRunHasStopped)
 {
-    for (const bool goOn : {false, true})
-    {
-        CIdleExport process;
-        const ParameterRunFlag stopped{0};
-        CScriptedFile file;
-        SDcfHeaderRecords records;
-        CObjectDictionary dictionary;
-        EXPECT_EQ(WriteDcf(process, file, records, dictionary, "p.dcf", &stopped, goOn), goOn);
-        EXPECT_TRUE(file.calls.empty());
-    }
+    CIdleExport process;
+    const ParameterRunFlag stopped{0};
+    CScriptedFile file;
+    SDcfHeaderRecords records;
+    CObjectDictionary dictionary;
+    EXPECT_FALSE(WriteDcf(process, file, records, dictionary, "p.dcf", &stopped));
+    EXPECT_TRUE(file.calls.empty());
 }
 } // namespace
 } // namespace DcfWritingTestLocal

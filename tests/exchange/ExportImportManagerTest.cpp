@@ -18,6 +18,7 @@
 #include "exchange/ParameterExportImportProgressDlg.h"
 #include "exchange/ParameterExportImportReportDlg.h"
 #include "exchange/ParameterExportInfoDlg.h"
+#include "platform/LogLines.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "interface/SimDriverPath.h"
 
@@ -223,6 +224,50 @@ TEST(ExportImportManager, RefusedStartsShowOneMessageOnlyWhenAsked)
             EXPECT_EQ(Boxes(*backend), expected);
             EXPECT_TRUE(backend->FileDialogs().empty());
         }
+}
+
+// A user name, description or file name that a DCF cannot hold as it is refuses the export
+// before the drive is read or a file written, with "Bad Parameter", a report that names the
+// text (its line break shown as an escape) and that report's line in the log.
+TEST(ExportImportManager, AHeaderTextTheFileCannotHoldIsRefusedBeforeAnythingIsRead)
+{
+    struct SCase
+    {
+        const char* createdBy;
+        const char* description;
+        const char* file;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {"Ann", "two\nlines", "p.dcf", "The Description \"two\\nlines\" cannot be stored in the file"},
+        {"Ann\r\n", "bench 3", "p.dcf", "The User Name \"Ann\\r\\n\" cannot be stored in the file"},
+        {"Ann", " bench 3", "p.dcf", "The Description \" bench 3\" cannot be stored in the file"},
+        {"Ann", "bench 3", "a\tb\n.dcf", "The File Name \"a\\tb\\n.dcf\" cannot be stored in the file"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        CScriptedBackendScope backend;
+        CManagerWorld w;
+        w.ConfigureExport(w.Package());
+        w.manager.SetCreatedBy(c.createdBy);
+        w.manager.SetDescription(c.description);
+        w.world.ClearJournals();
+        const std::string path = w.folder.File(c.file);
+        CLogLines log;
+        EXPECT_FALSE(w.manager.Export(path, FALSE, FALSE, FALSE, FALSE));
+        DWORD code = 0;
+        EXPECT_TRUE(w.manager.GetRefusal(&code));
+        EXPECT_EQ(code, k_Error_BadParameter);
+        EXPECT_TRUE(w.world.DeviceJournal().empty()) << "the drive was read";
+        EXPECT_FALSE(std::filesystem::exists(path));
+        const CParameterExportImportFileError* error = w.manager.GetReportHandling()->GetFileError();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->fileName, path);
+        EXPECT_EQ(error->description, c.line);
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Parameter Export Report (" + path +
+                                                         "): Error Storing File: " + c.line}));
+    }
 }
 
 // A package of two firmware entries asks which one to take; cancelling that choice is the user's

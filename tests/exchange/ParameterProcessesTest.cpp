@@ -189,42 +189,50 @@ TEST(ParameterExportImportFactory, NoTemplateWithoutAPackageOfTheFamily)
 
 // ---- Exports
 
-// Every readable object comes from the drive; the two it refuses keep the template's values,
-// the file is still written, and the code is the abort code of the lower-index refusal.
-TEST(DcfParameterExport, RefusedObjectsKeepTheTemplatesValues)
+void WriteText(const std::string& path, const std::string& text)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
+}
+
+// The names in the folder of the path, sorted: no file left over beside the target.
+std::vector<std::string> NamesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const ObjectTable k_DriveTable = {
+    {0x3000, 0, 0x0006, 0x1111, 0x0001}, {0x3001, 0, 0x0007, 0x22222222, 0x0002},
+    {0x3002, 0, 0x0005, 0x33, 0x03},     {0x3003, 1, 0x0006, 0x4444, 0x0004},
+    {0x3003, 2, 0x0006, 0x5555, 0x0005}, {0x3004, 0, 0x0006, 0x6666, 0x0006, A::ReadOnly},
+};
+
+// Every object comes from the drive; the header names the target, the user and the drive's node.
+TEST(DcfParameterExport, EveryValueFromTheDriveAndTheHostsHeader)
 {
     CProcessWorld w(Target::Drive2OverCanOpen, "ZUNA2");
-    const ObjectTable table = {
-        {0x3000, 0, 0x0006, 0x1111, 0x0001}, {0x3001, 0, 0x0007, 0x22222222, 0x0002},
-        {0x3002, 0, 0x0005, 0x33, 0x03},     {0x3003, 1, 0x0006, 0x4444, 0x0004},
-        {0x3003, 2, 0x0006, 0x5555, 0x0005}, {0x3004, 0, 0x0006, 0x6666, 0x0006, A::ReadOnly},
-    };
-    AddToNode(w.world.Objects(), table);
-    w.world.Objects().FailNext(0x3003, 2, 0x06020000, 1, Kind::Read);
-    w.world.Objects().FailNext(0x3001, 0, 0x06010002, 1, Kind::Read);
-    w.SetTemplate(DcfText(table));
+    AddToNode(w.world.Objects(), k_DriveTable);
+    w.SetTemplate(DcfText(k_DriveTable));
     w.ShowTexts();
     const std::string path = w.File("drive.dcf");
 
     const auto result = w.Export(path);
     ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.code, 0x06010002u);
+    EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
 
     const auto dictionary = ReadDcf(path);
     ASSERT_NE(dictionary, nullptr);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3000, 0), 0x1111u);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3001, 0), 0x0002u);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3002, 0), 0x33u);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3003, 1), 0x4444u);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3003, 2), 0x0005u);
-    EXPECT_EQ(ValueIn(*dictionary, 0x3004, 0), 0x6666u);
+    for (const SObject& o : k_DriveTable)
+        EXPECT_EQ(ValueIn(*dictionary, o.index, o.subIndex), o.node) << NameOf(o);
     // A DCF has one part: its texts name no network.
     const auto texts = w.StatusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Reading ObjectDictionary from Device"), texts.end());
 
-    // The header: the target's own name, the user as creator and modifier, the drive's node.
     CDcfParameterFile file;
     const ParameterRunFlag running{1};
     ASSERT_TRUE(file.Load(nullptr, path, &running));
@@ -240,6 +248,36 @@ TEST(DcfParameterExport, RefusedObjectsKeepTheTemplatesValues)
     CToolInfos tools;
     EXPECT_TRUE(file.ReadToolInfos(nullptr, tools, &running));
     EXPECT_FALSE(tools.GetToolVersion().empty());
+}
+
+// Two objects the drive refuses: the walk goes on, the report and the log name both, the code
+// is that of the lower-index refusal, and the file that was there stays as it was: the
+// template's values in their place would pass for the drive's.
+TEST(DcfParameterExport, RefusedObjectsLeaveTheOldFileAndAreAllReported)
+{
+    CProcessWorld w(Target::Drive2OverCanOpen, "ZUNA2");
+    AddToNode(w.world.Objects(), k_DriveTable);
+    w.world.Objects().FailNext(0x3003, 2, 0x06020000, 1, Kind::Read);
+    w.world.Objects().FailNext(0x3001, 0, 0x06010002, 1, Kind::Read);
+    w.SetTemplate(DcfText(k_DriveTable));
+    const std::string path = w.File("drive.dcf");
+    WriteText(path, "the old export");
+
+    CLogLines log;
+    const auto result = w.Export(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.code, 0x06010002u);
+    EXPECT_EQ(ReadDiskFile(path), "the old export");
+    EXPECT_EQ(NamesBeside(path), (std::vector<std::string>{"drive.dcf", "firmware.cfb"}));
+    const auto reported = w.Reported();
+    ASSERT_EQ(reported.size(), 2u) << ::testing::PrintToString(reported);
+    EXPECT_NE(reported[0].find("3001:0 06010002"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("3003:2 06020000"), std::string::npos) << reported[1];
+    ASSERT_EQ(log.Lines().size(), 2u) << ::testing::PrintToString(log.Lines());
+    EXPECT_NE(log.Lines()[0].find("3001"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[1].find("3003"), std::string::npos) << log.Lines()[1];
 }
 
 // A template that does not load is a hard failure: no file at all.
@@ -327,6 +365,27 @@ TEST_F(XdcParameterExportTest, ANodeThatCannotBeAddressedLeavesNoFile)
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An object refused in the device part and one in the slave part: every part is still read, the
+// report names both, and the file that was there stays as it was.
+TEST_F(XdcParameterExportTest, RefusedObjectsLeaveTheOldFileAndAreAllReported)
+{
+    w.SetTemplate(XdcText(tables.device, {tables.internal, tables.slave}));
+    w.world.Objects().FailNext(0x3001, 0, 0x06010000, 1, Kind::Read);
+    w.world.Remote().FailNext(0x3002, 0, 0x06020000, 1, Kind::Read);
+    const std::string path = w.File("controller.xdc");
+    WriteText(path, "the old export");
+    const auto result = w.Export(path);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.state, PROCESS_STATE_FAILED);
+    EXPECT_EQ(result.code, 0x06010000u);
+    EXPECT_EQ(ReadDiskFile(path), "the old export");
+    EXPECT_EQ(NamesBeside(path), (std::vector<std::string>{"controller.xdc", "firmware.cfb"}));
+    const auto reported = w.Reported();
+    ASSERT_EQ(reported.size(), 2u) << ::testing::PrintToString(reported);
+    EXPECT_NE(reported[0].find("3001:0 06010000"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[1].find("3002:0 06020000"), std::string::npos) << reported[1];
 }
 
 // Without interconnection profiles the file has the device part only.
@@ -639,13 +698,6 @@ TEST_F(XdcParameterImportTest, ANodeThatCannotBeAddressedFailsWithTheListsCode)
 }
 
 // ---- Conversions
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    CFile file;
-    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
-    ASSERT_TRUE(file.Write(text.data(), static_cast<UINT>(text.size())));
-}
 
 // The ZPF's values on the template of the ZPF's version; a conversion knows no device, so the
 // commissioning is all 0 or empty.

@@ -192,6 +192,28 @@ TEST(ReportModel, FirstErrorLineNamesTheErrorTheCodeComesFrom)
     }
 }
 
+// The lines a failed run logs: the first error's, then every other object error of each network
+// in its order (with the network's name), then the device error; nothing without an error.
+TEST(ReportModel, ErrorLinesNameEveryObjectThatFailed)
+{
+    Report none;
+    none.AddRemark("note");
+    EXPECT_TRUE(none.GetErrorLines().empty());
+
+    Report report;
+    AddReadError(report, 0x3002, 0, 0x06020000, "missing");
+    AddReadError(report, 0x3001, 1, 0x06010000, "refused");
+    report.SetNetworkName("Slave Network");
+    AddReadError(report, 0x3000, 0, 0x05040000, "timed out");
+    report.AddDeviceError(k_DeviceErrorStore, "no answer");
+    // The first is the error the code comes from, the lowest object of the first network.
+    EXPECT_EQ(report.GetErrorLines(),
+              (std::vector<std::string>{"Error Reading Values from Device: 0x3001/0x01: refused",
+                                        "Error Reading Values from Device: 0x3002/0x00: missing",
+                                        "Slave Network: Error Reading Values from Device: 0x3000/0x00: timed out",
+                                        "Error Saving Parameters: no answer"}));
+}
+
 TEST(ReportModel, ASecondFileOrDeviceErrorIsRefusedAndTheFirstStays)
 {
     Report report;

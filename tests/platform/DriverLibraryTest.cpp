@@ -213,6 +213,35 @@ TEST(DriverLibrary, TwoThreadsLoadingOneLibraryAtOnceBothLoadIt)
     std::filesystem::remove_all(folder);
 }
 
+// Threads that load and unload one library over and over, as parallel opens and closes of a
+// communication do: each load runs on a fresh mapping whose constructor has run once, and the
+// loads and unloads are ordered where a race detector sees it (the loader's own lock it does
+// not), so that the constructor's writes after another thread's unload are no race to it.
+TEST(DriverLibrary, ParallelLoadsAndUnloadsOfOneLibraryAreOrdered)
+{
+    CEnvironment driverPath("ZUNAPCMD_DRIVER_PATH", kDriverFolder.c_str());
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            ready.fetch_add(1);
+            while (ready.load() < 4)
+                std::this_thread::yield();
+            for (int round = 0; round < 100; ++round)
+            {
+                CDriverLibrary library;
+                int (*loads)() = nullptr;
+                if (!library.Load("testdriver.dll") || !library.GetEntryPoint("TestDriverLoads", loads) || loads() != 1)
+                    failures.fetch_add(1);
+                library.Unload();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 // A library that the system search finds is named by the file the loader took for it, also when
 // that file was loaded before under another name: libxml2, which this program links by its
 // versioned name, and which the search finds by its unversioned one.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/FifoRelease.h"
 #include "platform/File.h"
@@ -441,6 +443,75 @@ TEST(DiskFile, AStoreIntoAFifoWaitsForItsReaderAndFailsWhenItGoes)
     EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);
     file.Close();
     EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove_all(folder);
+}
+
+// The opens and closes of a file, as the system tells them while the object lives.
+class COpenWatch
+{
+public:
+    explicit COpenWatch(const std::string& path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+    }
+    ~COpenWatch()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    COpenWatch(const COpenWatch&) = delete;
+    COpenWatch& operator=(const COpenWatch&) = delete;
+
+    // "open", "close written", "close unwritten", in order, since the last call.
+    std::vector<std::string> Events()
+    {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                events.push_back(event->mask & IN_OPEN ? "open" : event->mask & IN_CLOSE_WRITE ? "close written"
+                                                                                                : "close unwritten");
+                p += sizeof(inotify_event) + event->len;
+            }
+        return events;
+    }
+
+private:
+    const int m_fd;
+};
+
+// A file opened to read and write that turns out to be a FIFO is opened once, for writing alone:
+// a writer that came and went first would hand a reader the end of an empty stream before the
+// bytes. A FIFO or a device has no length to cut: emptying it, as a writer of a file does
+// first, succeeds and changes nothing.
+TEST(DiskFile, AFifoOrADeviceIsWrittenAsItIsWithNoLengthToCut)
+{
+    char folder[] = "/tmp/zuna-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/fifo.xdc";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    {
+        CFifoReader reader(path);
+        ASSERT_TRUE(reader.Opened());
+        COpenWatch watch(path);
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+        EXPECT_EQ(watch.Events(), (std::vector<std::string>{"open"}));
+        EXPECT_TRUE(file.SetLength(0));
+        EXPECT_FALSE(file.SetLength(3));
+        EXPECT_TRUE(file.Write("abc", 3));
+        file.Close();
+        EXPECT_EQ(watch.Events(), (std::vector<std::string>{"close written"}));
+        EXPECT_EQ(reader.Text(), "abc");
+    }
+    CFile device;
+    ASSERT_TRUE(device.Open("/dev/null", CFile::modeCreate | CFile::modeWrite));
+    EXPECT_TRUE(device.SetLength(0));
+    EXPECT_TRUE(device.Write("abc", 3));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     std::filesystem::remove_all(folder);
 }
 

@@ -131,6 +131,47 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);
+
+// Over the serial link, whose segments of 254 bytes leave the bar of a 400-byte program at 63 %
+// when the controller refuses the last one.
+class FailedDownloadScreenTest : public ProgramDownloadTest
+{
+};
+
+// A failed download ends with the bar where its transfer stopped, not full.
+TEST_P(FailedDownloadScreenTest, TheBarEndsWhereTheTransferStopped)
+{
+    ZUNA_ON_SCREEN();
+    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+    ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+    SetUiBackend(backend);
+    const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
+    SetProgramState(3);
+    // More than the program memory holds, which the controller finds out at the transfer's end.
+    Objects().FailNext(zsim::k_ProgramDataIndex, zsim::k_ProgramDataSubIndex, zsim::SdoAbort::kLengthTooHigh, 1,
+                       Kind::Write);
+    DWORD code = kUntouched;
+    EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(ProgramFile(400)).c_str(), &code));
+    SetMessageBoxHandler(previousHandler);
+    SetUiBackend(user);
+    EXPECT_TRUE(Kept().empty());
+    using D = Orim2::CProgramDownloadDlg;
+    screen_test::ExpectFinalFrameHeld(backend->Holds(), D::k_EndPauseMs, D::IDC_STATUS, "Program Download failed",
+                                      D::IDC_STOP);
+    const auto holds = backend->Holds();
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(screen_test::ValueOf(holds[0].texts, D::IDC_PERCENT), "63%");
+    // Filled at a third of the bar, as at its left end; not at four fifths.
+    const CRect bar = screen_test::ValueOf(holds[0].rects, D::IDC_PROGRESS);
+    const CRasterImage& end = holds[0].atWait;
+    ASSERT_FALSE(end.pixels.empty());
+    const int middle = (bar.top + bar.bottom) / 2;
+    const COLORREF filled = end.Pixel(bar.left + 4, middle);
+    EXPECT_EQ(end.Pixel(bar.left + bar.Width() / 3, middle), filled) << "the bar is not filled to where it stopped";
+    EXPECT_NE(end.Pixel(bar.left + bar.Width() * 4 / 5, middle), filled) << "the bar is filled beyond where it stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FailedDownloadScreenTest, ::testing::Values(Link::SerialV2), LinkName);
 } // namespace
 
 }  // namespace

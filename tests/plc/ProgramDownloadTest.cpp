@@ -366,6 +366,47 @@ TEST_P(DownloadTest, AStopOrACloseDuringTheTransferAbortsItAndFreesTheLink)
     }
 }
 
+// A download the controller refuses ends with the bar where its transfer stopped, as a stopped one
+// does: only a program sent whole fills it.
+TEST_P(DownloadTest, AFailedDownloadEndsWithTheBarWhereItsTransferStopped)
+{
+    // The controller takes 7 bytes a segment over CANopen, 254 over the serial link; of 400
+    // bytes all segments but the last are taken when the last one is refused.
+    constexpr int kLength = 400;
+    const int segment = GetParam() == Link::CanOpen ? 7 : 254;
+    const int sentBeforeTheLast = (kLength - 1) / segment * segment;
+    const struct
+    {
+        const char* what;
+        BYTE programState;
+        WORD index; // the object whose next write is refused
+        DWORD abortCode;
+        int closingPosition;
+    } rows[] = {
+        // Refused as more than the program memory holds, which the controller finds out at the
+        // transfer's end (99 % over CANopen, 63 % over the serial link).
+        {"refused at its end", 3, zsim::k_ProgramDataIndex, zsim::SdoAbort::kLengthTooHigh,
+         sentBeforeTheLast * 1000 / kLength},
+        // The erase before it refused: no byte went out.
+        {"refused before it", 0, zsim::k_ProgramControlIndex, zsim::SdoAbort::kDeviceState, 0},
+    };
+    const std::string project = Project(ProgramFile(kLength));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SetProgramState(row.programState);
+        Objects().FailNext(row.index, 1, row.abortCode, 1, Kind::Write);
+        user->closingStatus = "none";
+        DWORD code = kUntouched;
+        EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(user->closingStatus, "Program Download failed");
+        EXPECT_EQ(user->closingPosition, row.closingPosition);
+        EXPECT_EQ(user->closingPercent, FormatString("%i%%", row.closingPosition / 10));
+        EXPECT_TRUE(Kept().empty());
+    }
+}
+
 TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
 {
     SetUiBackend(std::make_shared<CNoDisplayBackend>());

@@ -74,6 +74,33 @@ TEST(BitRateOfBtr, SettingsOfTheIxxatAndKvaserTables)
             << std::hex << int(c.btr0) << " " << int(c.btr1);
 }
 
+// A driver finds its entry point's call site once and keeps it: the site counts the calls and
+// hands out the failures set for that entry point alone, and a reset clears it without taking it
+// away from the driver that holds it.
+TEST_F(CanOpenNetworkOnBus, CallSitesCountCallsAndTakeTheFailuresOfTheirEntryPointAcrossResets)
+{
+    CanOpenNetwork::CallSite& open = net.GetCallSite("canChannelOpen");
+    CanOpenNetwork::CallSite& close = net.GetCallSite("canChannelClose");
+    EXPECT_EQ(&net.GetCallSite("canChannelOpen"), &open);
+    net.FailNextCall("canChannelOpen");
+    net.FailNextCall("canChannelOpen");
+    EXPECT_FALSE(close.TakeFailure());
+    EXPECT_TRUE(open.TakeFailure());
+    EXPECT_TRUE(open.TakeFailure());
+    EXPECT_FALSE(open.TakeFailure());
+    EXPECT_EQ(net.GetCallCount("canChannelOpen"), 3);
+    EXPECT_EQ(net.GetCallCount("canChannelClose"), 1);
+    EXPECT_EQ(net.GetCallCount("canChannelSendMessage"), 0);
+
+    net.FailNextCall("canChannelClose");
+    net.Reset();
+    EXPECT_EQ(net.GetCallCount("canChannelOpen"), 0);
+    EXPECT_FALSE(close.TakeFailure()) << "a reset drops the failures set before it";
+    net.FailNextCall("canChannelOpen");
+    EXPECT_TRUE(open.TakeFailure()) << "a site found before the reset still serves its entry point";
+    EXPECT_EQ(net.GetCallCount("canChannelOpen"), 1);
+}
+
 TEST_F(CanOpenNetworkOnBus, ChannelsAndNodesAreEndpointsOfOneBusWithItsFaultsAndTrace)
 {
     net.AddNode(0, 0, zunasim::NodeFamily::Zuna2, 5);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
     using Kind = SEnvironmentFault::Kind;
     const auto Fault = [](Kind kind, uint8_t node, uint32_t code, int frames, uint16_t index = 0,
                           uint8_t subIndex = 0) { return SEnvironmentFault{kind, node, index, subIndex, code, frames}; };
+    using When = SEnvironmentFault::When;
+    const auto FaultWhen = [&](uint8_t node, uint32_t code, When when, uint32_t milliseconds, int32_t position) {
+        SEnvironmentFault fault = Fault(Kind::Fault, node, code, 0);
+        fault.when = when;
+        fault.milliseconds = milliseconds;
+        fault.position = position;
+        return fault;
+    };
     struct Case
     {
         const char* text;
@@ -65,6 +74,14 @@ TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
         {"fault 3", {Fault(Kind::Fault, 3, 0x8611, 0)}, 0},
         {"fault 3 code 0x2310 after 5", {Fault(Kind::Fault, 3, 0x2310, 5)}, 0},
         {"noswitch 4", {Fault(Kind::NoSwitch, 4, 0, 0)}, 0},
+        // A time on the simulation's clock after the first move's start, or a position.
+        {"fault 3 after 250 ms, fault 2 code 0x2310 at -5000",
+         {FaultWhen(3, 0x8611, When::AfterMoveStart, 250, 0), FaultWhen(2, 0x2310, When::AtPosition, 0, -5000)},
+         0},
+        {"fault 1 at 0x10,fault 1 at -2147483648, fault 1 at 2147483647, fault 1 after 0 ms",
+         {FaultWhen(1, 0x8611, When::AtPosition, 0, 16), FaultWhen(1, 0x8611, When::AtPosition, 0, INT32_MIN),
+          FaultWhen(1, 0x8611, When::AtPosition, 0, INT32_MAX), FaultWhen(1, 0x8611, When::AfterMoveStart, 0, 0)},
+         0},
         // One entry wrong: nothing is taken.
         {"silent 1, drop every 0", {}, 1},
         // Node ids out of range or not numbers, a missing or extra word, words out of order,
@@ -74,6 +91,13 @@ TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
          "fault 1 code 0x10000, drop every -1, corrupt each 2, drop every 0x, freeze 1, noswitch, noswitch 1 after 2",
          {},
          18},
+        // A position missing, not a number or beyond 32 bits, a time in other units or signed, two
+        // moments, a time for a node's silence.
+        {"fault 1 at, fault 1 at x, fault 1 at --5, fault 1 at 2147483648, fault 1 at -2147483649, fault 1 after 5 s, "
+         "fault 1 after -5 ms, fault 1 after ms, fault 1 at 5000 after 5, fault 1 after 5 ms at 5, fault 1 at 5 code 2, "
+         "silent 1 after 5 ms",
+         {},
+         12},
     };
     for (const Case& c : cases)
     {

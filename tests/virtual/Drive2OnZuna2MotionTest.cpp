@@ -71,8 +71,9 @@ TEST_P(Drive2OnZuna2MotionTest, MoveToPositionWritesTheTargetThenOneControlword)
         Set<BOOL>(move, 1, c.absolute ? 9 : 0);
         Set<BOOL>(move, 2, c.immediately);
         ASSERT_TRUE(RunFresh(move)) << std::hex << ErrorOf(move);
-        EXPECT_EQ(Journaled(),
-                  (Accesses{W(0x607A, 0, 0xFFFFFC18), W(k_Controlword, 0, c.controlword)}));
+        // The mode display first: the drive is in profile position mode.
+        EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), W(0x607A, 0, 0xFFFFFC18),
+                                         W(k_Controlword, 0, c.controlword)}));
     }
 
     // A refused target: no controlword.
@@ -243,6 +244,8 @@ TEST_P(Drive2OnZuna2MotionTest, FixedAndParameterWrites)
         std::vector<DWORD> parameters; // each written with its own width
         Accesses writes;
     };
+    // In profile velocity mode, which the velocity move reads first.
+    world->Objects().SetUnsigned(0x6061, 0, 3);
     const Case cases[] = {
         {0x200124, {1, 2, 3}, {W(0x6081, 0, 1), W(0x6083, 0, 2), W(0x6084, 0, 3)}},
         {0x200134, {4, 5}, {W(0x6083, 0, 4), W(0x6084, 0, 5)}},
@@ -252,7 +255,7 @@ TEST_P(Drive2OnZuna2MotionTest, FixedAndParameterWrites)
         {0x200136, {}, {W(0x606D, 0, 0xFFFFFFFF), W(0x606E, 0, 0)}},
         {0x200122, {}, {W(k_Controlword, 0, 0x010F)}},
         {0x200132, {}, {W(k_Controlword, 0, 0x010F)}},
-        {0x200133, {0xFFFFFED4}, {W(0x60FF, 0, 0xFFFFFED4), W(k_Controlword, 0, 0x000F)}},
+        {0x200133, {0xFFFFFED4}, {R(0x6061, 0), W(0x60FF, 0, 0xFFFFFED4), W(k_Controlword, 0, 0x000F)}},
         {0x200111, {0xFFFFFF85}, {W(0x2062, 0, 0xFFFFFF85)}},
         {0x200140, {8, 50}, {W(0x20C4, 2, 8), W(0x20C4, 3, 50)}},
         {0x200142, {}, {W(0x60C4, 6, 0), W(0x60C4, 6, 1)}},

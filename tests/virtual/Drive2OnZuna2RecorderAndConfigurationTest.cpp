@@ -246,7 +246,7 @@ TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, ReadDataBufferReturnsWhatCameA
         // Part of what the drive holds: only what went into the buffer counts, not the rest of
         // the segments that came.
         {1024, 10, 10},
-        // More than the drive holds: zeros behind what came.
+        // More than the drive holds: what came.
         {20, 30, 20},
         // Four bytes go expedited.
         {4, 4, 4},
@@ -258,9 +258,7 @@ TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, ReadDataBufferReturnsWhatCameA
         CCommand_VCS_DataRecorder read(0x20030);
         Set<DWORD>(read, 0, c.asked);
         const std::vector<SAccess> traced = RunAndTrace(read);
-        Bytes expected = Pattern(c.stored);
-        expected.resize(c.asked, 0);
-        EXPECT_EQ(ReturnedBytes(read, 0), expected);
+        EXPECT_EQ(ReturnedBytes(read, 0), Pattern(c.stored));
         EXPECT_EQ(Returned<DWORD>(read, 1), c.stored);
         EXPECT_EQ(traced.size(), 4u);
         if (c.asked <= 4)
@@ -284,15 +282,15 @@ TEST_P(Drive2OnZuna2RecorderAndConfigurationTest, ReadDataBufferReturnsWhatCameA
         EXPECT_EQ(Returned<WORD>(failing, index), 0) << index;
 
     // Four bytes of a longer buffer: the drive answers an expedited read of it with a segmented
-    // transfer, which fails the read. The answer's length field does not reach the buffer, which
-    // stays zero; nothing is counted and nothing more is read.
+    // transfer, which fails the read. The answer's length field does not reach the buffer:
+    // nothing is returned or counted, and nothing more is read.
     world->Drive().SetRecordedData(Pattern(8));
     CCommand_VCS_DataRecorder refused(0x20030);
     Set<DWORD>(refused, 0, 4);
     const std::vector<SAccess> refusedAccesses = RunAndTrace(refused, FALSE);
     ASSERT_EQ(refusedAccesses.size(), 1u);
     EXPECT_EQ(refusedAccesses[0].index, 0x201B);
-    EXPECT_EQ(ReturnedBytes(refused, 0), Bytes(4, 0));
+    EXPECT_TRUE(ReturnedBytes(refused, 0).empty());
     EXPECT_EQ(Returned<DWORD>(refused, 1), 0u);
 
     // A node found nowhere: no buffer is made, nothing is read, every count is 0.

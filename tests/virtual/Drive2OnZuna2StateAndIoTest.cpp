@@ -46,17 +46,18 @@ TEST_P(Drive2OnZuna2StateAndIoTest, EnableTakesEachStateTheRestOfTheWay)
         Cia402State from;
         std::initializer_list<WORD> controlwords;
         bool succeeds;
+        DWORD code;
     };
     const Case cases[] = {
-        {Cia402State::OperationEnabled, {}, true},
-        {Cia402State::SwitchOnDisabled, {0x0006, 0x000F, 0x010F}, true},
-        {Cia402State::ReadyToSwitchOn, {0x000F, 0x010F}, true},
-        {Cia402State::SwitchedOn, {0x010F}, true},
-        {Cia402State::QuickStopActive, {0x010F}, true},
-        // No way from these: failure without an error code, nothing written.
-        {Cia402State::Fault, {}, false},
-        {Cia402State::FaultReactionActive, {}, false},
-        {Cia402State::NotReadyToSwitchOn, {}, false},
+        {Cia402State::OperationEnabled, {}, true, 0},
+        {Cia402State::SwitchOnDisabled, {0x0006, 0x000F, 0x010F}, true, 0},
+        {Cia402State::ReadyToSwitchOn, {0x000F, 0x010F}, true, 0},
+        {Cia402State::SwitchedOn, {0x010F}, true, 0},
+        {Cia402State::QuickStopActive, {0x010F}, true, 0},
+        // No way from these: nothing written, and a code that says why.
+        {Cia402State::Fault, {}, false, k_Error_DeviceLayer_InFault},
+        {Cia402State::FaultReactionActive, {}, false, k_Error_DeviceLayer_InFault},
+        {Cia402State::NotReadyToSwitchOn, {}, false, k_Error_SdoWrongDeviceState},
     };
     for (const Case& c : cases)
     {
@@ -65,7 +66,7 @@ TEST_P(Drive2OnZuna2StateAndIoTest, EnableTakesEachStateTheRestOfTheWay)
         CCommand_VCS_Drive2 enable(0x200177);
         EXPECT_EQ(RunFresh(enable), c.succeeds ? TRUE : FALSE);
         EXPECT_EQ(enable.GetStatus(), c.succeeds ? COMMAND_SUCCESSFUL : COMMAND_FAILED);
-        EXPECT_EQ(ErrorOf(enable), 0u);
+        EXPECT_EQ(ErrorOf(enable), c.code) << std::hex << ErrorOf(enable);
         EXPECT_EQ(Writes(), Controlwords(c.controlwords));
         if (c.succeeds)
         {
@@ -90,7 +91,8 @@ TEST_P(Drive2OnZuna2StateAndIoTest, FaultResetClearsTheErrorHistoryBeforeTheDriv
     world->Drive().InjectFault();
     CCommand_VCS_Drive2 clear(0x200170);
     ASSERT_TRUE(RunFresh(clear)) << std::hex << ErrorOf(clear);
-    EXPECT_EQ(Journaled(), (Accesses{W(k_Controlword, 0, 0x0080), W(0x1003, 0, 0)}));
+    // The state first: a drive in fault takes the reset.
+    EXPECT_EQ(Journaled(), (Accesses{R(k_Statusword, 0), W(k_Controlword, 0, 0x0080), W(0x1003, 0, 0)}));
     EXPECT_EQ(Held(0x1003, 0), 0u);
 
     CCommand_VCS_Drive2 enable(0x200177);
@@ -104,6 +106,26 @@ TEST_P(Drive2OnZuna2StateAndIoTest, FaultResetClearsTheErrorHistoryBeforeTheDriv
     EXPECT_FALSE(RunFresh(refused));
     EXPECT_EQ(ErrorOf(refused), zsim::SdoAbort::kDeviceState);
     EXPECT_EQ(Writes(), (Accesses{W(k_Controlword, 0, 0x0080, zsim::SdoAbort::kDeviceState)}));
+}
+
+// A drive in fault reaction active takes no fault reset: the reset waits for the fault, as long
+// as the state waits last (5 s), and a fault reaction that outlasts them fails it with its own
+// code, with nothing written and the error history as it was. Every reading of the clock is a
+// second later.
+TEST_P(Drive2OnZuna2StateAndIoTest, AFaultResetWaitsOutTheFaultReaction)
+{
+    world->Drive().InjectFault(0x8611);
+    world->Drive().SetState(Cia402State::FaultReactionActive);
+    world->Objects().ClearJournal();
+    CGatewayClock clock(1000);
+    CCommand_VCS_Drive2 clear(0x200170);
+    EXPECT_FALSE(RunFresh(clear));
+    EXPECT_EQ(ErrorOf(clear), k_Error_DeviceLayer_FaultReactionUnderWay) << std::hex << ErrorOf(clear);
+    EXPECT_TRUE(Writes().empty());
+    const size_t reads = EntriesOf(world->DriveJournal(), Kind::Read, k_Statusword).size();
+    EXPECT_GE(reads, 5u) << "read on for the 5 s";
+    EXPECT_EQ(Held(0x1003, 0), 1u) << "the history kept";
+    EXPECT_EQ(world->Drive().State(), Cia402State::FaultReactionActive);
 }
 
 TEST_P(Drive2OnZuna2StateAndIoTest, DisableAndQuickStopWriteOnlyFromTheirStates)

@@ -254,15 +254,14 @@ TEST_P(Drive2OnZunaGeneralTest, RecorderCommandsDriveTheRecorderObjects)
     ASSERT_TRUE(world->Run(vectorSize)) << std::hex << ErrorOf(vectorSize);
     EXPECT_EQ(Returned<DWORD>(vectorSize, 0), 64u);
 
-    // The buffer is read whole into the size asked for, zeros behind it; then the three counts.
+    // The buffer is read whole, up to the size asked for (what came is returned); then the
+    // three counts.
     const Bytes recorded = *world->Objects().Get(0x201B, 0);
     world->Objects().SetUnsigned(0x201A, 0, 7);
     CCommand_VCS_DataRecorder buffer(0x20030);
     Set<DWORD>(buffer, 0, 200);
     ASSERT_TRUE(world->Run(buffer)) << std::hex << ErrorOf(buffer);
-    Bytes expected = recorded;
-    expected.resize(200, 0);
-    EXPECT_EQ(ReturnedBytes(buffer, 0), expected);
+    EXPECT_EQ(ReturnedBytes(buffer, 0), recorded);
     EXPECT_EQ(Returned<DWORD>(buffer, 1), recorded.size());
     EXPECT_EQ(Returned<WORD>(buffer, 2), 7);
     EXPECT_EQ(Returned<WORD>(buffer, 3), 64);

@@ -177,6 +177,8 @@ TEST_P(DriveOnZunaMotionAndStateTest, MovesAndHaltsWriteTheirControlwords)
         ASSERT_TRUE(RunFresh(command));
         EXPECT_EQ(Writes(), Controlwords({0x010F}));
     }
+    // In profile velocity mode, which the velocity move reads first.
+    world->Objects().SetUnsigned(0x6061, 0, 3);
     auto p_velocity = Command(0x200133);
     CCommandRoot& velocity = *p_velocity;
     Set<int>(velocity, 0, 300);
@@ -200,16 +202,17 @@ TEST_P(DriveOnZunaMotionAndStateTest, EnableDisableAndQuickStop)
         Cia402State from;
         std::initializer_list<WORD> controlwords;
         bool succeeds;
+        DWORD code;
     };
     const Case cases[] = {
-        {0x200177, Cia402State::SwitchOnDisabled, {0x0006, 0x000F, 0x010F}, true},
-        {0x200177, Cia402State::OperationEnabled, {}, true},
-        {0x200177, Cia402State::Fault, {}, false},
-        {0x200176, Cia402State::OperationEnabled, {0x0000}, true},
-        {0x200176, Cia402State::Fault, {}, true},
-        {0x200176, Cia402State::SwitchOnDisabled, {}, true},
-        {0x200176, Cia402State::FaultReactionActive, {}, false},
-        {0x200179, Cia402State::SwitchOnDisabled, {}, true},
+        {0x200177, Cia402State::SwitchOnDisabled, {0x0006, 0x000F, 0x010F}, true, 0},
+        {0x200177, Cia402State::OperationEnabled, {}, true, 0},
+        {0x200177, Cia402State::Fault, {}, false, k_Error_DeviceLayer_InFault},
+        {0x200176, Cia402State::OperationEnabled, {0x0000}, true, 0},
+        {0x200176, Cia402State::Fault, {}, true, 0},
+        {0x200176, Cia402State::SwitchOnDisabled, {}, true, 0},
+        {0x200176, Cia402State::FaultReactionActive, {}, false, 0},
+        {0x200179, Cia402State::SwitchOnDisabled, {}, true, 0},
     };
     for (const Case& c : cases)
     {
@@ -218,7 +221,7 @@ TEST_P(DriveOnZunaMotionAndStateTest, EnableDisableAndQuickStop)
         auto p_command = Command(c.command);
         CCommandRoot& command = *p_command;
         EXPECT_EQ(RunFresh(command), c.succeeds ? TRUE : FALSE);
-        EXPECT_EQ(ErrorOf(command), 0u);
+        EXPECT_EQ(ErrorOf(command), c.code) << std::hex << ErrorOf(command);
         EXPECT_EQ(Writes(), Controlwords(c.controlwords));
     }
 

@@ -94,9 +94,12 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
                    Set<BOOL>(c, 1, FALSE);
                    Set<BOOL>(c, 2, TRUE);
                }),
-         {W(0x607A, 0, 0xFFFFFF9C), W(0x6040, 0, 0x007F)}, {}},
+         {R(0x6061, 0), W(0x607A, 0, 0xFFFFFF9C), W(0x6040, 0, 0x007F)}, {}},
+        // Each move reads the mode display first.
+        {"SetOperationMode profile velocity", drive(0x100178, [](CCommandRoot& c) { Set<INT8>(c, 0, 3); }),
+         {W(0x6060, 0, 3)}, {}},
         {"MoveWithVelocity", drive(0x100133, [](CCommandRoot& c) { Set<INT32>(c, 0, 300); }),
-         {W(0x60FF, 0, 300), W(0x6040, 0, 0x000F)}, {}},
+         {R(0x6061, 0), W(0x60FF, 0, 300), W(0x6040, 0, 0x000F)}, {}},
         {"HaltVelocityMovement", drive(0x100132), {W(0x6040, 0, 0x010F)}, {}},
         {"GetMotorParameter", drive(0x100020),
          {R(0x6402, 0), R(0x6410, 1), R(0x6410, 2), R(0x6410, 3), R(0x6410, 5)}, {}},
@@ -110,8 +113,9 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
          {W(0x60FB, 1, 10), W(0x60FB, 2, 20), W(0x60FB, 3, 30)}, {}},
         {"SetOperationMode", drive(0x100178, [](CCommandRoot& c) { Set<INT8>(c, 0, -1); }),
          {W(0x6060, 0, 0xFF)}, {}},
-        // The fault reset under both ids; the history is not touched.
-        {"ClearFault", drive(0x100170), {W(0x6040, 0, 0x0080)}, {}},
+        // The fault reset under both ids (the state machine's after a read of the state, which
+        // a fault reaction under way would be waited out on); the history is not touched.
+        {"ClearFault", drive(0x100170), {R(0x6041, 0), W(0x6040, 0, 0x0080)}, {}},
         {"ClearDeviceErrors", [] { return CCommandRoot(CCommand_VCS_Common(0x11)); },
          {W(0x6040, 0, 0x0080)}, {}},
         // Entry n is subindex n on a drive.
@@ -198,11 +202,11 @@ TEST_F(DriveOnZunaP, EnableAndDisableThroughTheController)
     ASSERT_TRUE(RunFresh(disable)) << std::hex << ErrorOf(disable);
     EXPECT_EQ(world->Zuna2().State(), Cia402State::SwitchOnDisabled);
 
-    // Fault reaction active: no way to enable, no error code, nothing written.
+    // Fault reaction active: no way to enable, nothing written, the code of a drive in fault.
     world->Zuna2().SetState(Cia402State::FaultReactionActive);
     CCommand_VCS_Drive refused = ToDrive(CCommand_VCS_Drive(0x100177));
     EXPECT_FALSE(RunFresh(refused));
-    EXPECT_EQ(ErrorOf(refused), 0u);
+    EXPECT_EQ(ErrorOf(refused), k_Error_DeviceLayer_InFault) << std::hex << ErrorOf(refused);
     EXPECT_EQ(Journaled(), (Accesses{R(0x6041, 0)}));
 
     // The safe state from fault is no transition.

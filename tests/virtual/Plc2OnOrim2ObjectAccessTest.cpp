@@ -108,9 +108,9 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, GetObjectReadsShortObjectsExpeditedAndWholeL
     const Case canCases[] = {
         // Nothing asked for: the object, in one expedited read.
         {k_Word, 0, {0xEF, 0xBE}, 2},
-        // Four bytes asked of two: the last two zero.
-        {k_Word, 4, {0xEF, 0xBE, 0, 0}, 2},
-        {k_Word, 3, {0xEF, 0xBE, 0}, 2},
+        // Four bytes asked of two: the two that came.
+        {k_Word, 4, {0xEF, 0xBE}, 2},
+        {k_Word, 3, {0xEF, 0xBE}, 2},
     };
     const Case serialCases[] = {
         {k_Word, 0, {0xEF, 0xBE, 0, 0}, 4},

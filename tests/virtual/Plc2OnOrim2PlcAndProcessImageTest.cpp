@@ -491,7 +491,7 @@ TEST_P(Plc2OnOrim2VariableTest, AFolderWithoutVariableFileLeavesAnEmptyTable)
     CCommand_VCS_Plc2 get = GetVariable("Speed", 2);
     EXPECT_FALSE(RunFresh(get));
     EXPECT_EQ(ErrorOf(get), k_Error_VariableNameNotFound);
-    EXPECT_EQ(ReturnedBytes(get, 1), Bytes(2, 0));
+    EXPECT_TRUE(ReturnedBytes(get, 1).empty());
     EXPECT_EQ(Returned<DWORD>(get, 0), 0u);
     ExpectNoTraffic();
 }
@@ -627,11 +627,11 @@ TEST_P(Plc2OnOrim2PlcTest, ProcessValuesMoveByTypeAndElement)
     EXPECT_EQ(sent, 8u);
 
     // A buffer of one expedited answer: the bytes it indicates over "CANopen" (the object's
-    // two), the four it carries over "TARLO SERIAL V2".
+    // two), the four it carries over "TARLO SERIAL V2"; only what came is returned.
     Preset(0xA540, 0x05, 0xBEEF);
     CCommand_VCS_Plc2 output = GetOutput(2, 5, 4);
     ASSERT_TRUE(RunFresh(output)) << std::hex << ErrorOf(output);
-    EXPECT_EQ(ReturnedBytes(output, 1), (Bytes{0xEF, 0xBE, 0, 0}));
+    EXPECT_EQ(ReturnedBytes(output, 1), OverCanOpen() ? (Bytes{0xEF, 0xBE}) : (Bytes{0xEF, 0xBE, 0, 0}));
     EXPECT_EQ(Returned<DWORD>(output, 0), OverCanOpen() ? 2u : 4u);
     EXPECT_EQ(Journaled(), (Accesses{R(0xA540, 0x05)}));
 
@@ -640,12 +640,12 @@ TEST_P(Plc2OnOrim2PlcTest, ProcessValuesMoveByTypeAndElement)
     ASSERT_TRUE(RunFresh(output64)) << std::hex << ErrorOf(output64);
     EXPECT_EQ(ReturnedBytes(output64, 1), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
 
-    // The controller's refusal: its code, the data zero-filled.
+    // The controller's refusal: its code, no data.
     world->Objects().FailNext(0xA480, 0x01, k_General, 1, Kind::Read);
     CCommand_VCS_Plc2 refused = GetOutput(0, 1, 3);
     EXPECT_FALSE(RunFresh(refused));
     EXPECT_EQ(ErrorOf(refused), k_General);
-    EXPECT_EQ(ReturnedBytes(refused, 1), Bytes(3, 0));
+    EXPECT_EQ(ReturnedBytes(refused, 1), Bytes{});
     EXPECT_EQ(Returned<DWORD>(refused, 0), 0u);
 }
 

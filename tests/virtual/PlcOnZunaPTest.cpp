@@ -194,15 +194,14 @@ TEST_F(PlcOnZunaP, ThePortIsTheCommandsElseTheHandles)
     EXPECT_EQ(OnlyRequest(), (Bytes{k_ReadObject, 0, 0x00, 0x50, 0x00, 0}));
 }
 
-TEST_F(PlcOnZunaP, GetObjectReturnsTheAskedLengthZeroBehindWhatWasRead)
+// Asked for more than the object holds: what was read is returned and counted.
+TEST_F(PlcOnZunaP, GetObjectReturnsWhatWasReadOfTheAskedLength)
 {
     world->Drive().AddDomain(0x2100, 0, zsim::OdAccess::ReadOnly, Pattern(6));
     CCommand_VCS_CanOpen get = GetObject(0x2100, 0, 10);
     AddressTo(get, CZunaPWorld::k_DriveNode, std::nullopt);
     ASSERT_TRUE(world->Run(get)) << std::hex << ErrorOf(get);
-    Bytes expected = Pattern(6);
-    expected.resize(10, 0);
-    EXPECT_EQ(ReturnedBytes(get, 0), expected);
+    EXPECT_EQ(ReturnedBytes(get, 0), Pattern(6));
     EXPECT_EQ(Returned<DWORD>(get, 1), 6u);
 }
 
@@ -297,7 +296,7 @@ TEST_F(PlcStateOnZunaP, SetEnableStateFromEachState)
         world->ClearJournals();
         CCommand_VCS_Drive enable = StateCommand(0x100177);
         EXPECT_EQ(world->Run(enable), c.result);
-        EXPECT_EQ(ErrorOf(enable), 0u);
+        EXPECT_EQ(ErrorOf(enable), c.result ? 0u : k_Error_DeviceLayer_InFault) << std::hex << ErrorOf(enable);
         EXPECT_EQ(Journaled(), c.accesses);
     }
     EXPECT_EQ(world->Zuna2().State(), Cia402State::FaultReactionActive);
@@ -308,8 +307,8 @@ TEST_F(PlcStateOnZunaP, ClearFaultAndDisable)
     world->Zuna2().InjectFault();
     CCommand_VCS_Drive clear = StateCommand(0x100170);
     ASSERT_TRUE(world->Run(clear)) << std::hex << ErrorOf(clear);
-    // Only the fault reset: the history stays.
-    EXPECT_EQ(Journaled(), (Accesses{W(0x6040, 0, 0x0080)}));
+    // The state (in fault), then only the fault reset: the history stays.
+    EXPECT_EQ(Journaled(), (Accesses{R(0x6041, 0), W(0x6040, 0, 0x0080)}));
 
     world->Zuna2().SetState(Cia402State::OperationEnabled);
     world->ClearJournals();

@@ -45,14 +45,20 @@ public:
     {
     }
     std::vector<DWORD> aborts;
+    // The room each read segment was given.
+    std::vector<DWORD> offered;
 
 protected:
     BOOL WriteExpedited(const void*, DWORD, CErrorInfo*) override { return FALSE; }
     BOOL InitiateWrite(DWORD, CErrorInfo*) override { return FALSE; }
-    BOOL ReadSegment(BYTE, BYTE*, DWORD, SReadSegment* pSegment, CErrorInfo*) override
+    // Each segment's stored bytes carry its number from 1.
+    BOOL ReadSegment(BYTE, BYTE* pBuffer, DWORD length, SReadSegment* pSegment, CErrorInfo*) override
     {
         const SScriptedRead& read = m_reads.at(m_next++);
+        offered.push_back(length);
         *pSegment = read.segment;
+        for (DWORD i = 0; read.result && i < read.segment.stored && i < length; ++i)
+            pBuffer[i] = static_cast<BYTE>(m_next);
         return read.result;
     }
     BOOL WriteSegment(BYTE, BOOL, const BYTE*, DWORD, DWORD*, CErrorInfo*) override
@@ -99,12 +105,30 @@ TEST(SegmentedTransfer, AReadThatStopsBeforeTheDevicesLastSegmentIsConcluded)
         CGatewayVCStoOrim2 gateway;
         CScriptedSegments segments(gateway, c.reads);
         BYTE buffer[16] = {};
+        CReadBuffer room(buffer, sizeof(buffer));
         DWORD count = 99;
         CErrorInfo error;
-        EXPECT_EQ(segments.Read(buffer, sizeof(buffer), &count, &error), c.result);
+        EXPECT_EQ(segments.Read(room, sizeof(buffer), &count, &error), c.result);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(segments.aborts, c.aborts);
     }
+}
+// A read into a buffer of its own with room said for nearly 4 GiB: the buffer grows with the
+// segments that arrive, a segment's room at a time, and holds their bytes in order.
+TEST(SegmentedTransfer, AGrowingBufferTakesWhatArrivesNotWhatIsSaid)
+{
+    CGatewayVCStoOrim2 gateway;
+    CScriptedSegments segments(gateway, {{TRUE, {8, 8, FALSE}}, {TRUE, {3, 3, TRUE}}});
+    CReadBuffer room(0xFFFFFFF0);
+    DWORD count = 0;
+    CErrorInfo error;
+    ASSERT_TRUE(segments.Read(room, room.Limit(), &count, &error));
+    EXPECT_EQ(count, 11u);
+    const std::vector<BYTE> bytes = room.Take(count);
+    EXPECT_EQ(bytes, (std::vector<BYTE>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(segments.offered, (std::vector<DWORD>{255, 255}));
+    EXPECT_LE(bytes.capacity(), 4 * CSegmentedTransfer::k_LargestReadSegment);
+    EXPECT_TRUE(segments.aborts.empty());
 }
 } // namespace SegmentedTransferTestLocal
 } // namespace

@@ -93,13 +93,12 @@ TEST_P(Zuna2ObjectAccessTest, ReadsWholeObjectsAndCountsWhatCame)
         segments.pop_back(); // the last of 300 = 42 * 7 + 6
     EXPECT_EQ(segments, expectedSegments);
 
-    // Three bytes of a 16-bit object: expedited; the data is as long as asked, with zeros
-    // behind what came, and the count is what came.
+    // Three bytes of a 16-bit object: expedited; the data and the count are what came.
     world->Objects().ClearJournal();
     auto word = GetObject(k_Word, 0, 3);
     ASSERT_TRUE(world->Run(word)) << std::hex << ErrorOf(word);
-    EXPECT_EQ(ReturnedBytes(word, 0), (Bytes{0xEF, 0xBE, 0x00}));
     // The serial protocol always answers four bytes of value; CANopen says the object's size.
+    EXPECT_EQ(ReturnedBytes(word, 0), OverCanOpen() ? (Bytes{0xEF, 0xBE}) : (Bytes{0xEF, 0xBE, 0x00}));
     EXPECT_EQ(Returned<DWORD>(word, 1), OverCanOpen() ? 2u : 3u);
     EXPECT_TRUE(SegmentSizes(world->DriveJournal(), Kind::ReadSegment).empty());
 }
@@ -154,7 +153,7 @@ TEST_P(Zuna2ObjectAccessTest, FourBytesGoExpeditedFiveSegmentedWhateverTheObject
     auto segmented = GetObject(0x1000, 0, 5);
     ASSERT_TRUE(world->Run(segmented)) << std::hex << ErrorOf(segmented);
     EXPECT_EQ(Returned<DWORD>(segmented, 1), 4u);
-    EXPECT_EQ(ReturnedBytes(segmented, 0), (Bytes{0x92, 0x01, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(ReturnedBytes(segmented, 0), (Bytes{0x92, 0x01, 0x02, 0x00}));
     // The SDO server answers a 4-byte object expedited where a segmented upload was begun: the
     // answer is the object, and no transfer is left open.
     EXPECT_EQ(SegmentSizes(world->DriveJournal(), Kind::ReadSegment),
@@ -248,7 +247,7 @@ TEST_P(Zuna2ObjectAccessTest, ADriveBreakingTheSegmentRulesFailsTheTransfer)
     auto read = GetObject(k_LongObject, 0, 100);
     EXPECT_FALSE(world->Run(read));
     EXPECT_EQ(ErrorOf(read), k_Error_DeviceLayer_BadDataSizeReceived);
-    EXPECT_EQ(ReturnedBytes(read, 0).size(), 100u);
+    EXPECT_TRUE(ReturnedBytes(read, 0).empty());
     if (OverCanOpen())
     {
         EXPECT_EQ(world->DriveJournal().back().kind, Kind::Abort);

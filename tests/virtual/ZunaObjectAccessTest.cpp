@@ -216,9 +216,7 @@ TEST_P(ZunaObjectAccessTest, OdReadsCountTheBytesStoredInThirtyTwoBits)
     auto large = GetObject(k_RecorderData, 0, 70000);
     ASSERT_TRUE(world->Run(large)) << std::hex << ErrorOf(large);
     EXPECT_EQ(Returned<DWORD>(large, 1), recorded.size());
-    Bytes expected = recorded;
-    expected.resize(70000, 0);
-    EXPECT_EQ(ReturnedBytes(large, 0), expected);
+    EXPECT_EQ(ReturnedBytes(large, 0), recorded);
     std::vector<size_t> segments;
     for (const zsim::OdTransferEntry& entry : world->Line()->OdTransfers())
         segments.push_back(entry.words.size());

@@ -459,8 +459,7 @@ void CDialog::HoldFinalFrame(DWORD milliseconds)
 {
     if (m_unseen)
         return;
-    ShowNow();
-    CurrentUiBackend()->Clock().Sleep(milliseconds);
+    CurrentUiBackend()->HoldFrame(*this, milliseconds);
 }
 
 void CDialog::ShowNow()

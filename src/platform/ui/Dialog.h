@@ -135,7 +135,9 @@ public:
     // Whether the dialog runs modally without being shown.
     bool IsRunningUnseen() const { return m_unseen; }
     // The dialog as it stands now brought to the screen, then kept there for the time while
-    // the dialog's thread waits: the final frame of a progress window. Unseen, nothing waits.
+    // the dialog's thread waits: the final frame of a progress window. Meanwhile the screen
+    // draws it again wherever it is uncovered and it takes no input; the close box (or Escape)
+    // ends the wait early, which leaves the dialog's result to its caller. Unseen, nothing waits.
     void HoldFinalFrame(DWORD milliseconds);
     // The dialog as it stands now brought to the screen at once, drawn, because its thread is
     // about to block (a stop that waits for a worker).

@@ -1,5 +1,6 @@
 #include "platform/ui/DisplayModuleBackend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -317,21 +318,60 @@ void CDisplayModuleBackend::PumpEvents(CDialog& dialog, CMessageQueue& queue)
     }
 }
 
-void CDisplayModuleBackend::ShowNow(CDialog& dialog)
+CDisplayModuleBackend::SOpenDialog* CDisplayModuleBackend::SyncShown(CDialog& dialog, const ZunaUiModule*& module)
 {
     SOpenDialog* open = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         open = Find(dialog);
     }
-    const ZunaUiModule* module = Module();
+    module = Module();
     if (!open || open->failed || !module)
-        return;
-    // A pump that does not wait draws what the sync changed.
+        return nullptr;
     const ZunaUiDialog& description = open->description.Describe(dialog);
-    if (!module->syncDialog(open->key, &description) ||
-        !module->pumpDialog(open->key, 0, &CollectEvent, &open->pending))
+    if (module->syncDialog(open->key, &description))
+        return open;
+    DisplayLost();
+    return nullptr;
+}
+
+void CDisplayModuleBackend::ShowNow(CDialog& dialog)
+{
+    const ZunaUiModule* module = nullptr;
+    // A pump that does not wait draws what the sync changed.
+    if (SOpenDialog* open = SyncShown(dialog, module);
+        open && !module->pumpDialog(open->key, 0, &CollectEvent, &open->pending))
         DisplayLost();
+}
+
+void CDisplayModuleBackend::HoldFrame(CDialog& dialog, DWORD milliseconds)
+{
+    const ZunaUiModule* module = nullptr;
+    SOpenDialog* open = SyncShown(dialog, module);
+    if (!open)
+        return;
+    // What the user gave the dialog before the hold is dropped with what comes during it: the
+    // dialog ends after the hold and would not act on it.
+    std::vector<SEvent> events = std::move(open->pending);
+    open->pending.clear();
+    const UINT64 end = Clock().NowMicroseconds() + UINT64{milliseconds} * 1000;
+    for (;;)
+    {
+        for (const SEvent& e : events)
+            if (e.event.type == ZUNA_UI_EVENT_CLOSE || e.event.type == ZUNA_UI_EVENT_ESCAPE)
+                return;
+        events.clear();
+        const UINT64 now = Clock().NowMicroseconds();
+        if (now >= end)
+            return;
+        // Posted messages wait for the dialog's loop; a post only ends one wait early.
+        const auto timeout = static_cast<int32_t>(std::min<UINT64>((end - now + 999) / 1000, 100));
+        if (!module->pumpDialog(open->key, timeout, &CollectEvent, &events))
+        {
+            DisplayLost();
+            return;
+        }
+    }
 }
 
 void CDisplayModuleBackend::WakeUp()

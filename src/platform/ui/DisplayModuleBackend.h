@@ -41,6 +41,9 @@ public:
     // Syncs and draws the dialog without waiting; what the user did meanwhile is kept for the
     // next PumpEvents.
     void ShowNow(CDialog& dialog) override;
+    // Shows the dialog and pumps its window for the time: uncovered parts are drawn again, what
+    // the user gives it is dropped, and its close box or Escape ends the hold at once.
+    void HoldFrame(CDialog& dialog, DWORD milliseconds) override;
     void WakeUp() override;
     int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
     int OwnedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
@@ -59,6 +62,9 @@ public:
 
 private:
     const ZunaUiModule* Module();
+    // The dialog's open window brought to the dialog's state; null when it is not shown (or the
+    // display was lost just now).
+    SOpenDialog* SyncShown(CDialog& dialog, const ZunaUiModule*& module);
     SOpenDialog* Find(const CDialog& dialog);
     void DisplayLost();
     void UpdateCursor();

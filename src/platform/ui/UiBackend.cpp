@@ -70,6 +70,13 @@ CSize IUiBackend::DialogBaseUnits()
     return CSize(dialogBaseUnitX, dialogBaseUnitY);
 }
 
+void IUiBackend::HoldFrame(CDialog& dialog, DWORD milliseconds)
+{
+    if (dialog.IsWindow())
+        ShowNow(dialog);
+    Clock().Sleep(milliseconds);
+}
+
 void CNoDisplayBackend::PumpEvents(CDialog& dialog, CMessageQueue&)
 {
     dialog.EndDialog(IDCANCEL);

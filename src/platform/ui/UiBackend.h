@@ -84,6 +84,9 @@ public:
     // The screen brought up to the open dialog's state at once, drawn, because the dialog's
     // thread is about to block (the final frame of a progress window).
     virtual void ShowNow(CDialog&) {}
+    // The dialog brought to the screen and kept there for the time while its thread holds it
+    // (the final frame of a progress window); the base shows it and sleeps on the clock.
+    virtual void HoldFrame(CDialog& dialog, DWORD milliseconds);
 
     // The clock of window timers.
     virtual CClock& Clock() { return SystemClock(); }

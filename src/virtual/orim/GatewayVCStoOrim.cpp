@@ -146,18 +146,20 @@ private:
 };
 
 BOOL CGatewayVCStoOrim::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                   WORD index, BYTE subIndex, CReadBuffer& buffer,
                                    DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
-    if (!call.pManager || (!pBuffer && length > 0))
+    const DWORD length = buffer.Limit();
+    BYTE* pExpedited = length <= k_ExpeditedLimit ? buffer.Room(0, length) : nullptr;
+    if (!call.pManager || (!buffer.IsPresent() && length > 0) || buffer.OutOfMemory())
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
     if (length <= k_ExpeditedLimit)
-        return DCS_ReadObject(call, address, index, subIndex, pBuffer, length, pCount,
+        return DCS_ReadObject(call, address, index, subIndex, pExpedited, length, pCount,
                               pErrorInfo);
     CSegments segments(*this, call, address, index, subIndex);
     if (segments.AbortedBeforeStart(pErrorInfo))
@@ -167,12 +169,16 @@ BOOL CGatewayVCStoOrim::ReadObject(const SDeviceCall& call, const SObjectAddress
               {3, &address.nodeId, 1}},
              pErrorInfo))
         return FALSE;
-    if (m_kept.TakeExpeditedRead(2, pBuffer, length, pCount))
-        return TRUE;
+    if (m_kept.TakeExpeditedRead(2, buffer, pCount))
+    {
+        if (!buffer.OutOfMemory())
+            return TRUE;
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
     DWORD declared = 0;
     m_kept.CopyReturned(k_InitiateSegmentedRead, 1, &declared, sizeof(declared));
-    return segments.Read(static_cast<BYTE*>(pBuffer), std::min(declared, length), pCount,
-                         pErrorInfo);
+    return segments.Read(buffer, std::min(declared, length), pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim::WriteObject(const SDeviceCall& call, const SObjectAddress& address,

@@ -23,7 +23,7 @@ public:
 
     // ---- The hooks of the shared object access -------------------------------------------
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,

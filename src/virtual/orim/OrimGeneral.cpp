@@ -18,6 +18,7 @@ namespace OrimGeneralLocal
 namespace
 {
 using namespace DriveGeneralHandlers;
+using DriveStateMachineHandlers::RunClearFault;
 
 template <class TGateway, SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<TGateway, Handler>;
@@ -66,7 +67,7 @@ constexpr SCommandHandler<Plc> k_PlcHandlers[] = {
     {0x30011, Shared<Plc, &WithRow<&RunObjectWrites, k_ServiceByte>>},
     {0x30014, Shared<Plc, &Store>},
     // The state machine of the node the command names.
-    {0x100170, Shared<Plc, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x100170, Shared<Plc, &WithRow<&RunClearFault, k_FaultReset>>},
     {0x100176, Shared<Plc, &GotoSafeState>},
     {0x100177, Shared<Plc, &DriveStateMachineHandlers::SetEnableState>},
 };
@@ -78,7 +79,7 @@ constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x14, Shared<Drive, &GotoSafeState>},
     {0x10001, Shared<Drive, &GetObject>},
     {0x10020, Shared<Drive, &LssFrameNotSent>},
-    {0x100170, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x100170, Shared<Drive, &WithRow<&RunClearFault, k_FaultReset>>},
 };
 } // namespace
 } // namespace OrimGeneralLocal

@@ -209,18 +209,17 @@ private:
 };
 
 BOOL CGatewayVCStoOrim2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                    WORD index, BYTE subIndex, CReadBuffer& buffer,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
-    if (!pBuffer)
+    if (!buffer.IsPresent())
     {
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    return Read(call, At(address, index, subIndex), static_cast<BYTE*>(pBuffer), length, nullptr,
-                pCount, pErrorInfo);
+    return Read(call, At(address, index, subIndex), buffer, false, pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectAddress& address,
@@ -234,13 +233,17 @@ BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectA
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    pData->clear();
-    return Read(call, At(address, index, subIndex), nullptr, 0, pData, pCount, pErrorInfo);
+    CReadBuffer buffer(k_LargestObject);
+    DWORD count = 0;
+    const BOOL result = Read(call, At(address, index, subIndex), buffer, true, &count, pErrorInfo);
+    *pData = buffer.Take(count);
+    if (pCount)
+        *pCount = count;
+    return result;
 }
 
-BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, BYTE* pBuffer,
-                              DWORD size, std::vector<BYTE>* pOwn, DWORD* pCount,
-                              CErrorInfo* pErrorInfo)
+BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, CReadBuffer& buffer,
+                              bool whole, DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
@@ -249,8 +252,16 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    if (pBuffer && size >= 1 && size <= k_ExpeditedLimit)
-        return ReadExpedited(call, address, pBuffer, size, pCount, pErrorInfo);
+    const DWORD size = buffer.Limit();
+    const auto noMemory = [&] {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    };
+    if (!whole && size >= 1 && size <= k_ExpeditedLimit)
+    {
+        BYTE* pPlace = buffer.Room(0, size);
+        return buffer.OutOfMemory() ? noMemory() : ReadExpedited(call, address, pPlace, size, pCount, pErrorInfo);
+    }
     CSegments segments(*this, call, address);
     if (segments.AbortedBeforeStart(pErrorInfo))
         return FALSE;
@@ -263,12 +274,13 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     if (DCS_ReadObject(Kept(k_ReadObject, call), address, probe, sizeof(probe), &probed,
                        &probeError))
     {
-        if (!pBuffer)
-            pOwn->assign(probe, probe + probed);
-        else
+        if (!whole)
             probed = std::min(probed, size);
-        if (pBuffer && probed > 0)
-            std::memcpy(pBuffer, probe, probed);
+        BYTE* pPlace = buffer.Room(0, probed);
+        if (buffer.OutOfMemory())
+            return noMemory();
+        if (probed > 0)
+            std::memcpy(pPlace, probe, probed);
         if (pCount)
             *pCount = probed;
         if (pErrorInfo)
@@ -289,27 +301,12 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
             return FALSE;
         // A caller's buffer takes what the device gives, up to its size.
         if (declared == 0)
-            declared = pBuffer ? size : 0;
+            declared = whole ? 0 : size;
     }
     // Nothing to read, or more than the library gives room to: the transfer is refused.
-    if (declared == 0 || (!pBuffer && declared > k_LargestObject))
+    if (declared == 0 || (whole && declared > k_LargestObject))
         return segments.Fail(pErrorInfo);
-    if (!pBuffer)
-    {
-        try
-        {
-            pOwn->assign(declared, 0);
-        }
-        catch (const std::bad_alloc&)
-        {
-            segments.Conclude();
-            RaiseError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
-        pBuffer = pOwn->data();
-        size = declared;
-    }
-    return segments.Read(pBuffer, std::min(size, declared), pCount, pErrorInfo);
+    return segments.Read(buffer, std::min(size, declared), pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& address,
@@ -352,8 +349,8 @@ BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
                                         WORD index, BYTE subIndex, void* pValue, DWORD width,
                                         DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    return Read(call, At(address, index, subIndex), static_cast<BYTE*>(pValue), width, nullptr,
-                pCount, pErrorInfo);
+    CReadBuffer buffer(pValue, width);
+    return Read(call, At(address, index, subIndex), buffer, false, pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddress& address,
@@ -367,8 +364,8 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
     if (!ReadWholeObject(call, address, index, subIndex, &text, &count, pErrorInfo))
     {
         text.assign(k_TextFallbackBuffer, 0);
-        if (!Read(call, At(address, index, subIndex), text.data(), k_TextFallbackLength, nullptr,
-                  &count, pErrorInfo))
+        CReadBuffer fallback(text.data(), k_TextFallbackLength);
+        if (!Read(call, At(address, index, subIndex), fallback, false, &count, pErrorInfo))
             return FALSE;
     }
     const auto end = text.begin() + std::min<size_t>(count, text.size());

@@ -28,10 +28,10 @@ public:
     ~CGatewayVCStoOrim2() override;
 
     // ---- The hooks of the shared object access -------------------------------------------
-    // Into the caller's buffer of length bytes: 1 to 4 expedited; otherwise the expedited try,
-    // then segments until the device's last one or a full buffer.
+    // Up to the buffer's limit: 1 to 4 bytes expedited; otherwise the expedited try, then
+    // segments until the device's last one or a full buffer.
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
                      BYTE subIndex, const void* pData, DWORD length, DWORD* pCount,
@@ -117,10 +117,10 @@ private:
 
     Orim2Commands::SRun Kept(CKeptCommands::Role which, const SDeviceCall& call) const;
 
-    // The read of any length: into the caller's buffer of size bytes, or, without one, into
-    // *pOwn sized by the device.
-    BOOL Read(const SDeviceCall& call, const Orim2Commands::SAddress& address, BYTE* pBuffer,
-              DWORD size, std::vector<BYTE>* pOwn, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The read of any length into the buffer, up to its limit; whole: the object as long as the
+    // device declares it (refused above 16 MiB), into a buffer of its own whose limit is that.
+    BOOL Read(const SDeviceCall& call, const Orim2Commands::SAddress& address, CReadBuffer& buffer,
+              bool whole, DWORD* pCount, CErrorInfo* pErrorInfo);
     // The expedited read into a caller's buffer of 1 to 4 bytes.
     BOOL ReadExpedited(const SDeviceCall& call, const Orim2Commands::SAddress& address,
                        BYTE* pBuffer, DWORD size, DWORD* pCount, CErrorInfo* pErrorInfo);

@@ -235,10 +235,10 @@ BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
         return result;
     }
     const DWORD length = course.Parameter<DWORD>(2);
+    // Grows as the value arrives: the host's size bounds it and allocates nothing by itself.
+    CReadBuffer read(length);
     std::string name;
     ReadNameAndResolve(gateway, course, TRUE, &name);
-    if (length > 0 && course.Ok())
-        ReadBuffer(gateway, course, length, &buffer);
     UINT64 selection = 0;
     if (FindVariable(gateway, course, name, &selection) &&
         SelectVariable(gateway, course, call, selection))
@@ -249,13 +249,12 @@ BOOL GetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
                                                 course.Error()));
         else
             course.Step(gateway.ReadData(call, course.Address(), k_VariableIndex,
-                                         k_VariableValue, buffer.data(), length, &count,
-                                         course.Error()));
+                                         k_VariableValue, read, &count, course.Error()));
     }
     const BOOL result = course.Finish();
     course.Return<DWORD>(0, count);
     if (length > 0)
-        ReturnBuffer(course, 1, buffer, length);
+        course.ReturnBytes(1, read.Take(count));
     else
         course.ReturnBytes(1, buffer);
     return result;
@@ -315,24 +314,27 @@ BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const
     return result;
 }
 
-// "GetProcessOutput": 0 processOutputType, 1 elementNumber, 2 nbOfBytesToRead.
+// "GetProcessOutput": 0 processOutputType, 1 elementNumber, 2 nbOfBytesToRead; 0 nbOfBytesRead,
+// 1 the bytes read. A buffer shorter than the type's element is refused before the read with
+// 0x1000000E, as the object reads refuse an object longer than their buffer.
 BOOL GetProcessOutput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course,
                       const SDeviceCall& call)
 {
     const WORD type = course.Parameter<WORD>(0);
     const BYTE element = course.Parameter<BYTE>(1);
     const DWORD length = course.Parameter<DWORD>(2);
-    std::vector<BYTE> buffer;
+    // Grows as the element arrives: the host's size bounds it and allocates nothing by itself.
+    CReadBuffer read(length);
     DWORD count = 0;
-    if (ReadBuffer(gateway, course, length, &buffer))
-    {
-        if (const SProcessType* pType = ResolveProcessValue(gateway, course, type, element))
-            course.Step(gateway.ReadData(call, course.Address(), pType->output, element,
-                                         buffer.data(), length, &count, course.Error()));
-    }
+    const SProcessType* pType = ResolveProcessValue(gateway, course, type, element);
+    if (pType && length < pType->width)
+        Refuse(gateway, course, k_Error_BufferTooSmall);
+    else if (pType)
+        course.Step(gateway.ReadData(call, course.Address(), pType->output, element, read, &count,
+                                     course.Error()));
     const BOOL result = course.Finish();
     course.Return<DWORD>(0, count);
-    ReturnBuffer(course, 1, buffer, length);
+    course.ReturnBytes(1, read.Take(count));
     return result;
 }
 

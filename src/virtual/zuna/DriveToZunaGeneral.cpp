@@ -4,6 +4,7 @@
 // of its own beside the shared identity services (IdentityServiceHandlers).
 
 #include "virtual/DriveGeneralHandlers.h"
+#include "virtual/DriveStateMachineHandlers.h"
 #include "virtual/HandlerCourse.h"
 #include "virtual/zuna/GatewayDrive2ToZuna.h"
 #include "virtual/zuna/GatewayDriveToZuna.h"
@@ -16,6 +17,7 @@ namespace DriveToZunaGeneralLocal
 namespace
 {
 using namespace DriveGeneralHandlers;
+using DriveStateMachineHandlers::RunClearFault;
 
 template <class TGateway, SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<TGateway, Handler>;
@@ -68,7 +70,7 @@ using Drive2 = CGatewayDrive2ToZuna;
 constexpr SCommandHandler<Drive2> k_Drive2Handlers[] = {
     {0x14, Shared<Drive2, &GotoSafeState>},
     {0x10004, Shared<Drive2, &Store>},
-    {0x200170, Shared<Drive2, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x200170, Shared<Drive2, &WithRow<&RunClearFault, k_FaultReset>>},
     {0x200220, Shared<Drive2, &WithRow<&RunObjectReads, k_BaseSectorVersion>>},
     {0x200221, Shared<Drive2, &WithRow<&RunObjectReads, k_SerialNumber>>},
 };
@@ -77,7 +79,7 @@ using Drive = CGatewayDriveToZuna;
 constexpr SCommandHandler<Drive> k_DriveHandlers[] = {
     {0x14, Shared<Drive, &SafeStateWithoutTraffic>},
     {0x10004, Shared<Drive, &StoreAfterNode>},
-    {0x100170, Shared<Drive, &WithRow<&RunConstantWrites, k_FaultReset>>},
+    {0x100170, Shared<Drive, &WithRow<&RunClearFault, k_FaultReset>>},
     {0x100220, Shared<Drive, &WithRow<&RunObjectReads, k_BaseSectorVersion>>},
     {0x100221, Shared<Drive, &WithRow<&RunObjectReads, k_SerialNumber>>},
     {0x30010, Shared<Drive, &WithRow<&RunObjectReads, k_NodeId>>},

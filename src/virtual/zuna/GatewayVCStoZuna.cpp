@@ -75,16 +75,16 @@ BOOL CGatewayVCStoZuna::WithFallback(const SDeviceCall& call, DWORD* pCount,
 }
 
 BOOL CGatewayVCStoZuna::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                   WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                   WORD index, BYTE subIndex, CReadBuffer& buffer,
                                    DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     return WithFallback(call, pCount, pErrorInfo,
                         [&](LONG mode, const SDeviceCall& c, DWORD* pN, CErrorInfo* pError) {
                             return mode == k_OdTransfer
                                        ? ReadODObjectTransfer(c, address.nodeId, index, subIndex,
-                                                              pBuffer, length, pN, pError)
+                                                              buffer, pN, pError)
                                        : ReadObjectTransfer(c, address.nodeId, index, subIndex,
-                                                            pBuffer, length, pN, pError);
+                                                            buffer, pN, pError);
                         });
 }
 
@@ -121,14 +121,19 @@ BOOL CGatewayVCStoZuna::WriteValueBytes(const SDeviceCall& call, const SObjectAd
 // ---- The OD transfer (mode 0) ---------------------------------------------------------------
 
 BOOL CGatewayVCStoZuna::ReadODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index,
-                                             BYTE subIndex, void* pBuffer, DWORD length,
-                                             DWORD* pCount, CErrorInfo* pErrorInfo)
+                                             BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
+                                             CErrorInfo* pErrorInfo)
 {
-    if (!ObjectTransfer().BeginTransfer(call, pBuffer, pCount, pErrorInfo))
+    if (!ObjectTransfer().BeginTransfer(call, buffer.IsPresent(), pCount, pErrorInfo))
         return FALSE;
     // Counted in 32 bits, so that no total wraps; every count is of bytes stored.
-    DWORD remaining = std::min(length, k_OdTransferLimit);
-    BYTE* pPosition = static_cast<BYTE*>(pBuffer);
+    DWORD remaining = std::min(buffer.Limit(), k_OdTransferLimit);
+    BYTE* pPosition = buffer.Room(0, remaining);
+    if (buffer.OutOfMemory())
+    {
+        RaiseError(k_Error_Internal, pErrorInfo);
+        return FALSE;
+    }
     DWORD stored = 0;
     BOOL segmented = FALSE;
     BOOL result = DCS_ReadODObject(call, nodeId, index, subIndex, pPosition,
@@ -173,7 +178,7 @@ BOOL CGatewayVCStoZuna::WriteODObjectTransfer(const SDeviceCall& call, BYTE node
                                               BOOL isSigned, DWORD* pCount,
                                               CErrorInfo* pErrorInfo)
 {
-    if (!ObjectTransfer().BeginTransfer(call, pData, pCount, pErrorInfo))
+    if (!ObjectTransfer().BeginTransfer(call, pData != nullptr, pCount, pErrorInfo))
         return FALSE;
     DWORD remaining = std::min(length, k_OdTransferLimit);
     const BYTE* pPosition = static_cast<const BYTE*>(pData);

@@ -39,7 +39,7 @@ public:
     // ---- The hooks of the shared object access -------------------------------------------
     // With the fallback between the transfer modes; the count is that of the last transfer run.
     BOOL ReadObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
-                    BYTE subIndex, void* pBuffer, DWORD length, DWORD* pCount,
+                    BYTE subIndex, CReadBuffer& buffer, DWORD* pCount,
                     CErrorInfo* pErrorInfo) override;
     // An unsigned write (the signed flag 0).
     BOOL WriteObject(const SDeviceCall& call, const SObjectAddress& address, WORD index,
@@ -66,20 +66,20 @@ public:
     // The mode tried first by the next access.
     LONG CurrentTransferMode() const { return m_transferMode; }
 
-    // The OD transfer, without fallback. *pCount: the bytes stored in the caller's buffer or
-    // taken by the device, never more than length.
+    // The OD transfer, without fallback. *pCount: the bytes stored in the buffer (never more
+    // than its limit) or taken by the device (never more than length). A read into a buffer of
+    // its own takes room at once for all that the transfer may bring (at most 65535 bytes).
     BOOL ReadODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
-                              void* pBuffer, DWORD length, DWORD* pCount,
-                              CErrorInfo* pErrorInfo);
+                              CReadBuffer& buffer, DWORD* pCount, CErrorInfo* pErrorInfo);
     BOOL WriteODObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
                                const void* pData, DWORD length, BOOL isSigned, DWORD* pCount,
                                CErrorInfo* pErrorInfo);
     // The object transfer, the one that the ZUNA2 uses as well, without fallback.
     BOOL ReadObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
-                            void* pBuffer, DWORD length, DWORD* pCount, CErrorInfo* pErrorInfo)
+                            CReadBuffer& buffer, DWORD* pCount, CErrorInfo* pErrorInfo)
     {
-        return ObjectTransfer().ReadObject(call, nodeId, index, subIndex, pBuffer, length,
-                                           pCount, pErrorInfo);
+        return ObjectTransfer().ReadObject(call, nodeId, index, subIndex, buffer, pCount,
+                                           pErrorInfo);
     }
     BOOL WriteObjectTransfer(const SDeviceCall& call, BYTE nodeId, WORD index, BYTE subIndex,
                              const void* pData, DWORD length, DWORD* pCount,

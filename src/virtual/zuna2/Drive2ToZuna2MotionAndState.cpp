@@ -22,7 +22,7 @@ using namespace DriveStateMachineHandlers;
 template <SharedCommandHandler Handler>
 constexpr auto Shared = &RunShared<CGatewayDrive2ToZuna2, Handler>;
 
-// The fault reset, then the drive's error history cleared.
+// The fault reset, then the drive's error history cleared; not during a fault reaction.
 constexpr SObjectConstant k_ClearFault[] = {{0x6040, 0x00, 2, 0x0080}, {0x1003, 0x00, 1, 0}};
 
 constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
@@ -99,7 +99,7 @@ constexpr SCommandHandler<CGatewayDrive2ToZuna2> k_Handlers[] = {
     {0x200160, Shared<&SetMasterEncoderParameter>},
     {0x200161, Shared<&WithRow<&RunObjectReads, k_MasterEncoderParameter>>},
     // State machine; "SetDisableState" is the way to the safe state.
-    {0x200170, Shared<&WithRow<&RunConstantWrites, k_ClearFault>>},
+    {0x200170, Shared<&WithRow<&RunClearFault, k_ClearFault>>},
     {0x200171, Shared<&WithRow<&RunStateQuery, k_IsDisabled>>},
     {0x200172, Shared<&WithRow<&RunStateQuery, k_IsEnabled>>},
     {0x200173, Shared<&WithRow<&RunStateQuery, k_IsInFault>>},

@@ -44,11 +44,11 @@ CGatewayVCStoZuna2::~CGatewayVCStoZuna2() = default;
 // ---- Whole objects --------------------------------------------------------------------------
 
 BOOL CGatewayVCStoZuna2::ReadObject(const SDeviceCall& call, const SObjectAddress& address,
-                                    WORD index, BYTE subIndex, void* pBuffer, DWORD length,
+                                    WORD index, BYTE subIndex, CReadBuffer& buffer,
                                     DWORD* pCount, CErrorInfo* pErrorInfo)
 {
-    return ObjectTransfer().ReadObject(call, address.nodeId, index, subIndex, pBuffer, length, pCount,
-                                 pErrorInfo);
+    return ObjectTransfer().ReadObject(call, address.nodeId, index, subIndex, buffer, pCount,
+                                       pErrorInfo);
 }
 
 BOOL CGatewayVCStoZuna2::WriteObject(const SDeviceCall& call, const SObjectAddress& address,
@@ -64,7 +64,10 @@ BOOL CGatewayVCStoZuna2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
                                         DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     if (width > k_ExpeditedLimit)
-        return ReadObject(call, address, index, subIndex, pValue, width, pCount, pErrorInfo);
+    {
+        CReadBuffer buffer(pValue, width);
+        return ReadObject(call, address, index, subIndex, buffer, pCount, pErrorInfo);
+    }
     if (!ObjectTransfer().DCS_ReadObject(call, address.nodeId, index, subIndex, pValue, width,
                                          nullptr, pErrorInfo))
         return FALSE;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ReusedCommand.h"
+#include "core/ReusedCommand.h"
 #include "commands/Command_VCS_CanOpen.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"

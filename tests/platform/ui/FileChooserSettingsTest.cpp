@@ -36,5 +36,33 @@ TEST(FileChooserSettings, TitleFolderNameAndFilterAsTheSystemShowsThem)
     EXPECT_EQ(s.presetFile, "/tmp/Report.htm") << "a bare name is offered in the folder the chooser opens";
     EXPECT_EQ(s.filter, "");
 }
+
+// A name typed into FLTK's chooser's emptied field goes into the folder the chooser shows.
+TEST(FileChooserSettings, ATypedNameIsPutInTheChoosersFolder)
+{
+    const struct
+    {
+        const char* text;
+        const char* folder;
+        const char* named;
+        int moved;
+    } rows[] = {
+        {"x", "/data/r", "/data/r/x", 8},
+        {"xy.csv", "/data/r/", "/data/r/xy.csv", 8},
+        {"x", "/", "/x", 1},
+        {"/tmp/x", "/data/r", "/tmp/x", 0}, // a path already
+        {"~/x", "/data/r", "~/x", 0},       // the chooser expands these itself
+        {"$HOME/x", "/data/r", "$HOME/x", 0},
+        {"", "/data/r", "", 0},
+        {"x", "", "x", 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        const SChooserName name = NameInFolder(row.text, row.folder);
+        EXPECT_EQ(name.text, row.named);
+        EXPECT_EQ(name.moved, row.moved);
+    }
+}
 } // namespace
 } // namespace FileChooserSettingsTestLocal

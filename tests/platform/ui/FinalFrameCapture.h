@@ -36,6 +36,8 @@ public:
     };
 
     CClock& Clock() override { return m_clock; }
+    // The hold as a plain wait on that clock, not the display's pumped one.
+    void HoldFrame(CDialog& dialog, DWORD milliseconds) override { IUiBackend::HoldFrame(dialog, milliseconds); }
     void ShowNow(CDialog& dialog) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

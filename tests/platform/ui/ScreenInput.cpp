@@ -11,8 +11,6 @@
 namespace screen_test
 {
 #ifdef ZUNA_SCREEN_FLTK
-namespace x11
-{
 void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press)
 {
     XEvent e{};
@@ -73,13 +71,6 @@ void SendSteps(Display* display, const SWindowInput& input)
                            step.press);
     XFlush(display);
 }
-} // namespace x11
-
-using x11::SendLeftButton;
-using x11::SendKey;
-using x11::SendSteps;
-using x11::ShownWindow;
-
 void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
 {
     Fl_Window* window = ShownWindow(dialog);

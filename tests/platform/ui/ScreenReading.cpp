@@ -19,8 +19,6 @@
 namespace screen_test
 {
 #ifdef ZUNA_SCREEN_FLTK
-namespace x11
-{
 Fl_Window* ShownWindow(const CDialog& dialog)
 {
     const std::string caption = AnsiToUtf8(const_cast<CDialog&>(dialog).GetWindowText());
@@ -45,13 +43,9 @@ Fl_Widget* ShownWidget(const CDialog& dialog, int id)
             return window->child(static_cast<int>(i));
     return nullptr;
 }
-} // namespace x11
 
 namespace
 {
-using x11::ShownWidget;
-using x11::ShownWindow;
-
 // A label as FLTK draws it with shortcuts shown: "&x" as x, "&&" as &, "@@" as @.
 std::string DrawnLabel(const char* label)
 {

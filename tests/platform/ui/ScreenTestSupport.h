@@ -7,6 +7,7 @@
 //   TEST(Screen, Something)
 //   {
 //       ZUNA_ON_SCREEN();           // skips without xvfb-run or the module; the parent ends here
+//                                   // (ZUNA_ON_SCREEN_OF("1024x600x24") on a smaller screen)
 //       ... the body, run in the child with the display module installed ...
 //   }
 
@@ -67,27 +68,40 @@ inline std::string CurrentTestFilter()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-// Runs the current test in a child under xvfb-run; true when it passed there.
-inline bool RunChild(std::string& output)
+// A temporary file of sanitizer suppressions, one a line; its path ("" when none was made).
+inline std::string SuppressionFile(const char* lines)
+{
+    char path[] = "/tmp/zuna-screen-suppressions-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    [[maybe_unused]] const ssize_t n = write(fd, lines, std::char_traits<char>::length(lines));
+    close(fd);
+    return path;
+}
+
+// Runs the current test in a child under xvfb-run on a screen of the size ("1280x1024x24");
+// true when it passed there.
+inline bool RunChild(std::string& output, const std::string& screen)
 {
     const std::string xvfb = FindProgram("xvfb-run");
     // FLTK and the X libraries keep their caches for the life of the process.
-    const char* suppressions = "leak:libfltk\nleak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libXft\n"
-                               "leak:libXcursor\nleak:libXrender\nleak:libfreetype\nleak:libXinerama\n";
-    char suppressionFile[] = "/tmp/zuna-screen-lsan-XXXXXX";
-    const int fd = mkstemp(suppressionFile);
-    if (fd >= 0)
-    {
-        [[maybe_unused]] const ssize_t n = write(fd, suppressions, std::char_traits<char>::length(suppressions));
-        close(fd);
-    }
+    const std::string leaks =
+        SuppressionFile("leak:libfltk\nleak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libXft\n"
+                        "leak:libXcursor\nleak:libXrender\nleak:libfreetype\nleak:libXinerama\n");
+    // GTK's file chooser runs threads of its own, whose locks (GLib's) the race detector does not
+    // see: what they share with GTK and its fonts is theirs.
+    const std::string races =
+        SuppressionFile("race:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libgio-2.0.so\nrace:libgtk-x11-2.0.so\n"
+                        "race:libgdk-x11-2.0.so\nrace:libpango\nrace:libfontconfig.so\n");
 #ifdef ZUNA_TEST_EMULATOR
     const std::string emulator = ZUNA_TEST_EMULATOR; // the 32-bit tree's programs run under qemu-i386
 #else
     const std::string emulator;
 #endif
-    const std::string command = "ZUNA_SCREEN_TEST_CHILD=1 LSAN_OPTIONS=suppressions=" + std::string(suppressionFile) +
-                                " timeout 300 " + xvfb + " -a -s '-screen 0 1280x1024x24' " + emulator + " '" +
+    const std::string command = "ZUNA_SCREEN_TEST_CHILD=1 LSAN_OPTIONS=suppressions=" + leaks +
+                                " TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=" + races + "\"" +
+                                " timeout 300 " + xvfb + " -a -s '-screen 0 " + screen + "' " + emulator + " '" +
                                 GetOwnModulePath() + "' --gtest_filter=" + CurrentTestFilter() + " 2>&1";
     bool passed = false;
     // Two xvfb-run at once may pick the same server number: one of them tries again.
@@ -107,7 +121,9 @@ inline bool RunChild(std::string& output)
             output.find("Xvfb failed to start") == std::string::npos)
             break;
     }
-    unlink(suppressionFile);
+    for (const std::string& file : {leaks, races})
+        if (!file.empty())
+            unlink(file.c_str());
     return passed;
 }
 
@@ -190,7 +206,10 @@ inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
 }
 } // namespace screen_test
 
-#define ZUNA_ON_SCREEN()                                                                                            \
+#define ZUNA_ON_SCREEN() ZUNA_ON_SCREEN_OF("1280x1024x24")
+
+// The same on a screen of that size (width x height x depth).
+#define ZUNA_ON_SCREEN_OF(screen)                                                                                   \
     do                                                                                                              \
     {                                                                                                               \
         if (!screen_test::IsChild())                                                                                \
@@ -202,7 +221,7 @@ inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
                 GTEST_SKIP() << "the display module " << screen_test::ModulePath()                                  \
                              << " is not built (Debian package libfltk1.3-dev)";                                    \
             std::string childOutput;                                                                                \
-            EXPECT_TRUE(screen_test::RunChild(childOutput)) << childOutput;                                          \
+            EXPECT_TRUE(screen_test::RunChild(childOutput, screen)) << childOutput;                                  \
             return;                                                                                                 \
         }                                                                                                           \
     } while (false)

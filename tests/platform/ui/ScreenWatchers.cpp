@@ -17,11 +17,6 @@ namespace screen_test
 #ifdef ZUNA_SCREEN_FLTK
 namespace
 {
-using x11::CloseAsItsCloseBoxWould;
-using x11::SendKey;
-using x11::SendLeftButton;
-using x11::SendSteps;
-
 // A look's own thread, waited for once: by its result or by its end.
 void Join(std::thread& thread)
 {
@@ -39,14 +34,14 @@ int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
         return 0;
     return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
 }
-// Before a watcher's first question or event: the handler is the whole process's.
+} // namespace
+
 void IgnoreVanishedWindowsFromNowOn()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
 }
 
-// The top-level windows of the screen, bottom first, with their names.
 std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
 {
     IgnoreVanishedWindowsFromNowOn();
@@ -72,6 +67,8 @@ std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
     return found;
 }
 
+namespace
+{
 // The viewable windows that no window manager places (override-redirect), with their place. A
 // popup the watcher found closes when its pick is made, maybe before the watcher's last event.
 std::vector<std::pair<Window, CRect>> Popups(Display* display)

@@ -1,7 +1,9 @@
 #pragma once
-// The command objects of the exports, kept per thread: building a command (its parameter
-// definitions, names and buffers) and destroying it again cost the exports more than the rest
-// of their frame. Each thread keeps one command per class and id, with a copy that never runs;
+// Command objects kept per thread, for the commands run over and over (the exports, a parameter
+// export's or import's walk over the objects): building a command (its parameter definitions,
+// names and buffers) and destroying it again cost the exports more than the rest of their frame,
+// and a walk that pauses between its objects finds them no longer in the caches. Each thread
+// keeps one command per class and id, with a copy that never runs;
 // a lease brings the kept command back to that copy's state before the frame uses it, so the
 // frame sees exactly what a newly built command would show. A lease on a thread that already
 // leases the same command (a host's callback that calls an export while the command runs)
