@@ -13,7 +13,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Multi_Label.H>
 #include <FL/Fl_Native_File_Chooser.H>
@@ -41,7 +40,9 @@
 
 #include "FileChooserSettings.h"
 #include "FileChooserWindow.h"
-#include "FltkControls.h"
+#include "FltkDialog.h"
+#include "FltkKeyboard.h"
+#include "FltkLabels.h"
 
 namespace
 {
@@ -156,78 +157,6 @@ CFltkDialog* TopDialog()
         if (dialog->shown())
             top = dialog.get();
     return top;
-}
-
-// The X server's keyboard focus to a window that has just been shown, as a window manager gives
-// it to a window that opens (without one, a new window would take no key before it is clicked),
-// or to a dialog again once the window over it closed. Under a window manager the window is not
-// mapped at once, and the manager's choice stands.
-void TakeKeyboard(Fl_Window* window)
-{
-    if (!window || !window->shown() || !fl_xid(window))
-        return;
-    XSync(fl_display, False);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
-        XSetInputFocus(fl_display, fl_xid(window), RevertToPointerRoot, CurrentTime);
-}
-
-// A dialog that a window over it no longer holds takes the keyboard back.
-void Unblock(CFltkDialog* dialog)
-{
-    if (!dialog)
-        return;
-    dialog->Block(false);
-    if (!dialog->IsBlocked() && dialog->shown())
-    {
-        dialog->TakeKeyboardBack();
-        TakeKeyboard(dialog);
-    }
-}
-
-// Every event passes here before FLTK hands it on. A dialog held by a window over it (its modal
-// dialog or a message box) takes no press and no key: they would wait in its queue and act once
-// the window closed. FLTK's own modal windows only keep presses away from their owners, not
-// keys; the keys that move the focus move it as the system's dialogs do.
-int Dispatch(int event, Fl_Window* window)
-{
-    if (Fl::grab())
-        return Fl::handle_(event, window);
-    auto* target = dynamic_cast<CFltkDialog*>(window);
-    Fl_Widget* focus = Fl::focus();
-    auto* focused = dynamic_cast<CFltkDialog*>(focus ? focus->top_window() : nullptr);
-    switch (event)
-    {
-    case FL_PUSH:
-    case FL_MOUSEWHEEL:
-    case FL_DND_ENTER:
-    case FL_DND_DRAG:
-    case FL_DND_RELEASE:
-    case FL_PASTE:
-        if (target && target->IsBlocked())
-            return 1;
-        break;
-    case FL_KEYBOARD:
-    case FL_KEYUP:
-    case FL_SHORTCUT:
-        if (target && target->IsBlocked())
-            return 1;
-        // A window over a held dialog takes the keys that came to it.
-        if (focused && focused->IsBlocked() && window && window != focused)
-            window->take_focus();
-        else if (event == FL_KEYBOARD && focused && !focused->IsBlocked())
-        {
-            // Tab before the widget with the focus: views with scroll bars would step into them,
-            // and only a multi-line field that may be edited keeps Tab for itself.
-            const auto* input = dynamic_cast<const Fl_Input*>(focus);
-            const bool keepsTab = input && input->input_type() == FL_MULTILINE_INPUT && !input->readonly();
-            if (Fl::event_key() == FL_Tab && !keepsTab && focused->NavigateByKey())
-                return 1;
-        }
-        break;
-    default: break;
-    }
-    return Fl::handle_(event, window);
 }
 
 // ---- the table of functions
@@ -620,6 +549,9 @@ public:
             Fl::wait(0.1);
         }
         Unblock(held);
+        // Gone from the screen once answered, though what the answer starts may keep the caller
+        // from the module's next wait a while (a file written after "replace it?").
+        XFlush(fl_display);
         return m_answer;
     }
 
@@ -884,7 +816,7 @@ extern "C" __attribute__((visibility("default"))) const ZunaUiModule* ZunaUiModu
         XSetIOErrorExitHandler(display, OnIoErrorExit, nullptr);
         Fl::scheme("gtk+");
         FL_NORMAL_SIZE = 12;
-        Fl::event_dispatch(Dispatch);
+        Fl::event_dispatch(DispatchEvent);
         if (pipe2(s.wakePipe, O_CLOEXEC | O_NONBLOCK) == 0)
             Fl::add_fd(s.wakePipe[0], FL_READ, OnWakePipe);
     }

@@ -370,3 +370,51 @@ TEST(ProtocolStackDialogsScreen, TheNodeIdsDropWithinTheScreenAndScroll)
     dialog.GetSettings(nullptr, nullptr, &nodeId, nullptr);
     EXPECT_EQ(nodeId, 1);
 }
+
+// Return presses the push button with the focus, the default one (Open) only while the focus is
+// on no other push button: with the focus on Cancel it cancels, and no connection opens.
+// Escape cancels.
+TEST(ProtocolStackDialogsScreen, ReturnPressesTheFocusedButtonOfOpenCommunication)
+{
+    ZUNA_ON_SCREEN();
+    using D = COpenCommunicationDlg;
+    struct SCase
+    {
+        const char* name;
+        int focus;
+        unsigned long key;
+        INT_PTR result;
+    };
+    const SCase cases[] = {
+        {"Return on Cancel", IDCANCEL, keyReturn, IDCANCEL},
+        {"Return on Open", IDOK, keyReturn, IDOK},
+        {"Return on the stack list", D::IDC_PROTOCOL_STACK_NAME, keyReturn, IDOK},
+        {"Return in the time-out", D::IDC_TIMEOUT, keyReturn, IDOK},
+        {"Escape on Open", IDOK, keyEscape, IDCANCEL},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CDeviceSettingsList tree;
+        AddRecord(tree, "CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", {500000});
+        const CStringArray stacks = {"CANopen"};
+        COpenCommunicationDlg dialog;
+        dialog.SetSettings(&tree, &stacks, "", "", "", 0, 0);
+        screen_test::CKeyOnControl type(dialog, c.focus, c.key);
+        screen_test::CProbe probe;
+        int rounds = 0;
+        // The key ends the dialog; else the probe's time does.
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+                return false;
+            type();
+            return false;
+        };
+        probe.dialog = &dialog;
+        probe.Start(20000);
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_FALSE(probe.done) << "the key left the dialog open";
+    }
+}

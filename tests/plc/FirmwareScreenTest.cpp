@@ -85,6 +85,91 @@ TEST(FirmwareScreen, TheFileContentWindowShowsItsTextAndItsIconAndScrollsToTheEn
     EXPECT_EQ(icon, CSize(16, 16)) << "the window's icon";
 }
 
+// The text of the file content window shows that it has the focus: its picture changes when the
+// focus goes to Exit, and comes back when the focus returns.
+TEST(FirmwareScreen, TheFileContentTextShowsThatItHasTheFocus)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    const std::string text = "Version 2.126\r\nFirst line of the notes\r\n";
+    CMemFile file;
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+    CShowFileContentDlg dialog;
+    dialog.SetFileContent("ReadMe.txt", &file);
+    using D = CShowFileContentDlg;
+    const int focusOrder[] = {D::IDC_TEXT, IDOK, D::IDC_TEXT};
+    std::vector<CRasterImage> looks; // with the focus on each in turn
+    CRect r;                         // the text's place
+    int rounds = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        CRasterImage picture = scope.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty() || ++rounds < 3 || !screen_test::HasWidgetFocus(dialog, focusOrder[looks.size()]))
+            return false;
+        looks.push_back(std::move(picture));
+        r = dialog.GetDlgItem(D::IDC_TEXT)->GetWindowRect();
+        if (looks.size() == std::size(focusOrder))
+        {
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        }
+        dialog.GotoDlgCtrl(dialog.GetDlgItem(focusOrder[looks.size()]));
+        rounds = 0;
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(looks.size(), std::size(focusOrder)) << "the focus never went to the text or to Exit";
+    const auto same = [&](const CRasterImage& a, const CRasterImage& b) {
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                if (a.Pixel(x, y) != b.Pixel(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(same(looks[0], looks[1])) << "the text does not show that it has the focus";
+    EXPECT_TRUE(same(looks[0], looks[2])) << "the text looks otherwise with the focus back";
+}
+
+// Return presses the push button with the focus: on ReadMe it shows the ReadMe, and the dialog,
+// whose default button is OK, stays open.
+TEST(FirmwareScreen, ReturnOnReadMeShowsTheReadMe)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CTemporaryFolder folder;
+    const std::string path = WritePackage(
+        folder, "readme.cfb", {Entry("With", SummaryText(), {Storage("DocFiles", {Stream("ReadMe.txt", "Notes\r\n")})})});
+    CSelectFirmwareInfoDlg dialog;
+    dialog.SetFirmwareFile(path);
+    screen_test::CKeyOnControl type(dialog, CSelectFirmwareInfoDlg::IDC_README, 0xFF0D); // Return
+    std::string viewer;
+    int rounds = 0;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        auto* top = dynamic_cast<CDialog*>(CWnd::GetFocus() ? CWnd::GetFocus()->GetTopLevel() : nullptr);
+        if (!top || scope.backend->CaptureWindow(*top).pixels.empty() || ++rounds < 3)
+            return false;
+        if (top != &dialog)
+        {
+            viewer = top->GetWindowText();
+            top->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return false;
+        }
+        if (!type() || (viewer.empty() && rounds < 100))
+            return false;
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start(20000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "Return pressed OK";
+    EXPECT_EQ(viewer, "Content of ReadMe.txt");
+}
+
 TEST(FirmwareScreen, EveryDialogShowsItsLabelsWhole)
 {
     ZUNA_ON_SCREEN();

@@ -5,6 +5,13 @@
 
 #include <dirent.h>
 
+#include <functional>
+
+#ifdef ZUNA_SCREEN_FLTK
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+#endif
+
 #include "platform/MessageService.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialog.h"
@@ -300,6 +307,123 @@ TEST(Screen, AMessageBoxIsTransientForItsOwnerAndStaysAboveIt)
     EXPECT_TRUE(standing.aboveOwner);
     EXPECT_TRUE(standing.aboveAfterOwnerRaised);
     EXPECT_EQ(answer, IDCANCEL) << "the close box answers Cancel";
+}
+
+// Return presses the push button with the focus, as Space does; the default button takes it only
+// while the focus is on no other push button. A user who moved to No in the question before a
+// file is replaced and pressed Return keeps the file; so too in FLTK's own question, which its
+// file chooser asks (Cancel, OK).
+TEST(Screen, ReturnPressesTheFocusedButtonOfABoxAndTheDefaultOnlyWhileNoOtherHasTheFocus)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    // The X key symbols of Tab, Space, Return and the keypad's Enter.
+    constexpr unsigned long tab = 0xFF09, space = 0x20, enter = 0xFF0D, keypadEnter = 0xFF8D;
+    const char* const question = "RecordedData.rda already exists.\nDo you want to replace it?";
+    struct SCase
+    {
+        const char* name;
+        UINT type;
+        std::vector<unsigned long> keys;
+        int answer;
+    };
+    const UINT replace = MB_YESNO | MB_ICONWARNING;
+    const SCase cases[] = {
+        {"Return on the default button", replace, {enter}, IDYES},
+        {"Tab to No, Return", replace, {tab, enter}, IDNO},
+        {"Tab to No, the keypad's Enter", replace, {tab, keypadEnter}, IDNO},
+        {"Tab to No, Space", replace, {tab, space}, IDNO},
+        {"Tab to No and on to Yes, Return", replace, {tab, tab, enter}, IDYES},
+        {"No the default, Tab to Yes, Return", replace | MB_DEFBUTTON2, {tab, enter}, IDYES},
+        {"Tab to Cancel, Return", MB_YESNOCANCEL, {tab, tab, enter}, IDCANCEL},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CBoxKeys keys("Save As", c.keys);
+        EXPECT_EQ(MessageBox(question, "Save As", c.type), c.answer);
+        const screen_test::SBoxAnswered answered = keys.Result();
+        EXPECT_TRUE(answered.found);
+        EXPECT_TRUE(answered.byTheKeys) << "the keys left the box open";
+    }
+#ifdef ZUNA_SCREEN_FLTK
+    const std::pair<std::vector<unsigned long>, int> fltkCases[] = {{{enter}, 1}, {{tab, enter}, 0}};
+    for (const auto& [typed, answer] : fltkCases)
+    {
+        SCOPED_TRACE(typed.size() == 1 ? "FLTK's question: Return" : "FLTK's question: Tab to Cancel, Return");
+        screen_test::CBoxKeys keys("File Exists", typed);
+        fl_message_title("File Exists");
+        EXPECT_EQ(fl_choice("%s", fl_cancel, fl_ok, nullptr, "The file exists. Replace it?"), answer);
+        Fl::flush(); // the box leaves the screen now, not at FLTK's next wait
+        EXPECT_TRUE(keys.Result().byTheKeys) << "the keys left the box open";
+    }
+#endif
+}
+
+// While a box runs over a dialog, the dialog's window takes nothing a user gives it: no press,
+// no key, no close box; nor does a key given to it answer the box. FLTK's own modal rule keeps
+// presses from it only where they come through FLTK's dispatch, and not keys: the window's own
+// rule keeps all of it out where it reaches it.
+TEST(Screen, TheOwnerOfABoxTakesNoInputWhileTheBoxRuns)
+{
+    ZUNA_ON_SCREEN();
+    using Input = screen_test::SWindowInput;
+    struct SCase
+    {
+        const char* name;
+        std::function<void(Input&, CPoint checkBox)> give;
+    };
+    const SCase cases[] = {
+        {"a click on the check box", [](Input& input, CPoint checkBox) { input.Click(checkBox); }},
+        // FLTK hands a key to the widget with the focus: the box's OK.
+        {"Space", [](Input& input, CPoint) { input.Key(0x20); }},
+        {"Return", [](Input& input, CPoint) { input.Key(0xFF0D); }},
+        {"the close box", [](Input& input, CPoint) { input.CloseBox(); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CEveryKindDlg dialog;
+        screen_test::CProbe probe;
+        int step = 0, rounds = 0, checkBefore = -1, checkAfter = -1, answer = 0;
+        CWnd* focusBefore = nullptr;
+        CWnd* focusAfter = nullptr;
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
+                return false;
+            if (step == 0)
+            {
+                checkBefore = dialog.GetControl<CButton>(idLog)->GetCheck();
+                focusBefore = CWnd::GetFocus();
+                const CRect log = dialog.GetDlgItem(idLog)->GetWindowRect();
+                Input input = screen_test::InputTo(dialog);
+                c.give(input, CPoint(log.left + 6, (log.top + log.bottom) / 2));
+                screen_test::HandToTheWindowWhileABoxShows(dialog, input);
+                answer = MessageBox(dialog.GetSafeHwnd(), "Overwrite the file?", "Parameter Export/Import",
+                                    MB_OKCANCEL | MB_ICONQUESTION, MessageBoxButtonTexts{});
+                step = 1;
+                rounds = 0;
+                return false;
+            }
+            // What the window might have taken meanwhile would have come to the library by now.
+            if (rounds < 10)
+                return false;
+            checkAfter = dialog.GetControl<CButton>(idLog)->GetCheck();
+            focusAfter = CWnd::GetFocus();
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        };
+        probe.dialog = &dialog;
+        probe.Start();
+        EXPECT_EQ(dialog.DoModal(), IDOK) << "the dialog ended before the test ended it";
+        EXPECT_EQ(answer, IDCANCEL) << "the box took a key given to the dialog";
+        ASSERT_EQ(step, 1);
+        EXPECT_EQ(checkAfter, checkBefore) << "the click reached the check box";
+        EXPECT_EQ(focusAfter, focusBefore) << "the focus moved";
+    }
 }
 
 TEST(Screen, ALostDisplayEndsTheDialogAndTheProcessGoesOn)

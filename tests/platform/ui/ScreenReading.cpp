@@ -1,10 +1,6 @@
 #include "platform/ui/ScreenReading.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
@@ -23,64 +19,6 @@
 namespace screen_test
 {
 #ifdef ZUNA_SCREEN_FLTK
-void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press)
-{
-    XEvent e{};
-    e.xbutton.type = press ? ButtonPress : ButtonRelease;
-    e.xbutton.display = display;
-    e.xbutton.window = window;
-    e.xbutton.root = DefaultRootWindow(display);
-    e.xbutton.time = CurrentTime;
-    e.xbutton.x = at.x;
-    e.xbutton.y = at.y;
-    e.xbutton.x_root = onScreen.x;
-    e.xbutton.y_root = onScreen.y;
-    e.xbutton.state = press ? 0 : Button1Mask;
-    e.xbutton.button = Button1;
-    e.xbutton.same_screen = True;
-    XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-}
-
-void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers)
-{
-    for (const int type : {KeyPress, KeyRelease})
-    {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = display;
-        e.xkey.window = window;
-        e.xkey.root = DefaultRootWindow(display);
-        e.xkey.time = CurrentTime;
-        e.xkey.state = modifiers;
-        e.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
-        e.xkey.same_screen = True;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
-}
-
-namespace
-{
-void SendSteps(Display* display, const SWindowInput& input)
-{
-    for (const SWindowInput::SStep& step : input.steps)
-        if (step.key)
-            SendKey(display, input.window, step.keysym, step.modifiers);
-        else if (step.close)
-            CloseAsItsCloseBoxWould(display, input.window);
-        else
-            SendLeftButton(display, input.window, step.at, CPoint(input.origin.x + step.at.x, input.origin.y + step.at.y),
-                           step.press);
-    XFlush(display);
-}
-
-// A look's own thread, waited for once: by its result or by its end.
-void Join(std::thread& thread)
-{
-    if (thread.joinable())
-        thread.join();
-}
-
-// The window that shows the dialog: the one with its caption at its place.
 Fl_Window* ShownWindow(const CDialog& dialog)
 {
     const std::string caption = AnsiToUtf8(const_cast<CDialog&>(dialog).GetWindowText());
@@ -106,6 +44,8 @@ Fl_Widget* ShownWidget(const CDialog& dialog, int id)
     return nullptr;
 }
 
+namespace
+{
 // A label as FLTK draws it with shortcuts shown: "&x" as x, "&&" as &, "@@" as @.
 std::string DrawnLabel(const char* label)
 {
@@ -280,75 +220,16 @@ void RedrawWhole(const CDialog& dialog)
         Fl::flush();
     }
 }
-
-void SendMouseButton(const CDialog& dialog, CPoint at, bool press)
-{
-    Fl_Window* window = ShownWindow(dialog);
-    if (!window || !fl_xid(window))
-        return;
-    SendLeftButton(fl_display, fl_xid(window), at, CPoint(window->x() + at.x, window->y() + at.y), press);
-    XFlush(fl_display);
-}
-
-SWindowInput InputTo(const CDialog& dialog)
-{
-    Fl_Window* window = ShownWindow(dialog);
-    if (!window || !fl_xid(window))
-        return {};
-    SWindowInput input;
-    input.window = fl_xid(window);
-    input.origin = CPoint(window->x(), window->y());
-    return input;
-}
-
-void Send(const SWindowInput& input)
-{
-    if (input.window)
-        SendSteps(fl_display, input);
-}
-
-bool HasKeyboard(const CDialog& dialog)
-{
-    Fl_Window* window = ShownWindow(dialog);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(fl_display, &focus, &revert);
-    return window && fl_xid(window) && focus == fl_xid(window);
-}
-
-void TypeKey(unsigned long keysym, unsigned modifiers)
-{
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(fl_display, &focus, &revert);
-    if (focus == None || focus == PointerRoot)
-        return;
-    SendKey(fl_display, focus, keysym, modifiers);
-    XFlush(fl_display);
-}
-
-void ResizeFromOutside(const CDialog& dialog, CSize client)
-{
-    Fl_Window* window = ShownWindow(dialog);
-    if (!window || !fl_xid(window))
-        return;
-    XResizeWindow(fl_display, fl_xid(window), static_cast<unsigned>(client.cx), static_cast<unsigned>(client.cy));
-    XFlush(fl_display);
-}
-
-CSize ServerWindowSize(const CDialog& dialog)
-{
-    Fl_Window* window = ShownWindow(dialog);
-    XWindowAttributes attributes{};
-    if (!window || !fl_xid(window) || !XGetWindowAttributes(fl_display, fl_xid(window), &attributes))
-        return CSize();
-    return CSize(attributes.width, attributes.height);
-}
-
 bool IsPressed(const CDialog& dialog, int id)
 {
     Fl_Widget* w = ShownWidget(dialog, id);
     return w && Fl::pushed() == w;
+}
+
+bool HasWidgetFocus(const CDialog& dialog, int id)
+{
+    Fl_Widget* w = ShownWidget(dialog, id);
+    return w && Fl::focus() && Fl::focus()->inside(w);
 }
 
 SScrollBars ShownScrollBars(const CDialog& dialog, int id)
@@ -473,367 +354,6 @@ CSize WindowIconSize(const CDialog& dialog)
         XFree(data);
     return size;
 }
-
-namespace
-{
-// A window listed a moment ago may be gone when it is asked about (a box just closed): the
-// watchers' questions about it then fail quietly, as a look at nothing. Every other error goes
-// to the handler that was there before.
-XErrorHandler s_earlierErrorHandler = nullptr;
-int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
-{
-    if (error->error_code == BadWindow)
-        return 0;
-    return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
-}
-} // namespace
-
-void IgnoreVanishedWindowsFromNowOn()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
-}
-
-std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
-{
-    IgnoreVanishedWindowsFromNowOn();
-    std::vector<std::pair<Window, std::string>> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            XFetchName(display, children[i], &name) && name)
-        {
-            found.emplace_back(children[i], name);
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-void CloseAsItsCloseBoxWould(Display* display, Window window)
-{
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
-}
-
-namespace
-{
-// The viewable windows that no window manager places (override-redirect), with their place. A
-// popup the watcher found closes when its pick is made, maybe before the watcher's last event.
-std::vector<std::pair<Window, CRect>> Popups(Display* display)
-{
-    IgnoreVanishedWindowsFromNowOn();
-    std::vector<std::pair<Window, CRect>> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-            found.emplace_back(children[i], CRect(a.x, a.y, a.x + a.width, a.y + a.height));
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-} // namespace
-
-struct CPopupWatch::SState
-{
-    std::thread thread;
-    std::atomic<bool> stopped{false};
-    SPopupSeen seen;
-};
-
-CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> click)
-    : m_state(std::make_unique<SState>())
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    std::vector<Window> before;
-    for (const auto& [window, rect] : Popups(display))
-        before.push_back(window);
-    m_state->thread = std::thread([this, display, before, keys, click] {
-        SPopupSeen& seen = m_state->seen;
-        seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
-        Window popup = 0;
-        for (int tries = 0; tries < 200 && !popup && !m_state->stopped; ++tries)
-        {
-            for (const auto& [window, rect] : Popups(display))
-                if (std::find(before.begin(), before.end(), window) == before.end())
-                {
-                    popup = window;
-                    seen.found = true;
-                    seen.rect = rect;
-                }
-            if (!popup)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        // Shown is not yet drawn: the popup draws and takes keys in its next round.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (const unsigned long key : keys)
-        {
-            if (!popup)
-                break;
-            SendKey(display, popup, key, 0);
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        for (const bool press : {true, false})
-        {
-            if (!popup || !click)
-                break;
-            SendLeftButton(display, popup, *click, CPoint(seen.rect.left + click->x, seen.rect.top + click->y), press);
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        XCloseDisplay(display);
-    });
-}
-
-CPopupWatch::~CPopupWatch()
-{
-    Join(m_state->thread);
-}
-
-void CPopupWatch::Stop()
-{
-    m_state->stopped = true;
-}
-
-SPopupSeen CPopupWatch::Result()
-{
-    Join(m_state->thread);
-    return m_state->seen;
-}
-
-struct CBoxCount::SState
-{
-    std::thread thread;
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> done{false};
-    int boxes = 0;
-};
-
-CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SWindowInput whileShown)
-    : m_state(std::make_unique<SState>())
-{
-    m_state->thread = std::thread([this, boxCaption, quietMilliseconds, whileShown] {
-        struct SDone
-        {
-            std::atomic<bool>& done;
-            ~SDone() { done = true; }
-        } ended{m_state->done};
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        std::vector<Window> counted;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end && !m_state->stopped)
-        {
-            for (const auto& [window, name] : TopLevelWindows(display))
-                if (name == boxCaption && std::find(counted.begin(), counted.end(), window) == counted.end())
-                {
-                    counted.push_back(window);
-                    ++m_state->boxes;
-                    if (m_state->boxes == 1 && whileShown.window != 0)
-                    {
-                        // Once the box is drawn, as a user acts on what shows.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                        SendSteps(display, whileShown);
-                    }
-                    // Seen before it is answered: the user reads it a moment.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    CloseAsItsCloseBoxWould(display, window);
-                    end = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMilliseconds);
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        XCloseDisplay(display);
-    });
-}
-
-CBoxCount::~CBoxCount()
-{
-    Join(m_state->thread);
-}
-
-void CBoxCount::Stop()
-{
-    m_state->stopped = true;
-}
-
-bool CBoxCount::Done() const
-{
-    return m_state->done;
-}
-
-int CBoxCount::Result()
-{
-    Join(m_state->thread);
-    return m_state->boxes;
-}
-
-struct CBoxWatch::SState
-{
-    std::thread thread;
-    SBoxStanding standing;
-};
-
-CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption)
-    : m_state(std::make_unique<SState>())
-{
-    m_state->thread = std::thread([this, boxCaption, ownerCaption] {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        const auto place = [&](const std::string& name) {
-            const auto windows = TopLevelWindows(display);
-            for (size_t i = 0; i < windows.size(); ++i)
-                if (windows[i].second == name)
-                    return std::make_pair(windows[i].first, static_cast<int>(i));
-            return std::make_pair(Window(0), -1);
-        };
-        SBoxStanding& s = m_state->standing;
-        for (int tries = 0; tries < 200 && !s.found; ++tries)
-        {
-            const auto box = place(boxCaption), owner = place(ownerCaption);
-            if (box.second >= 0 && owner.second >= 0)
-            {
-                s.found = true;
-                // The hint follows the mapping of the window it is set on: it may come a moment later.
-                for (int wait = 0; wait < 100 && !s.transientForOwner; ++wait)
-                {
-                    Window transientFor = 0;
-                    s.transientForOwner =
-                        XGetTransientForHint(display, box.first, &transientFor) && transientFor == owner.first;
-                    if (!s.transientForOwner)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                s.aboveOwner = place(boxCaption).second > place(ownerCaption).second;
-                XRaiseWindow(display, owner.first);
-                XSync(display, False);
-                // The box comes back above its owner on its own, however busy the machine is.
-                for (int wait = 0; wait < 100 && !s.aboveAfterOwnerRaised; ++wait)
-                {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    s.aboveAfterOwnerRaised = place(boxCaption).second > place(ownerCaption).second;
-                }
-                CloseAsItsCloseBoxWould(display, box.first);
-            }
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        XCloseDisplay(display);
-    });
-}
-
-CBoxWatch::~CBoxWatch()
-{
-    Join(m_state->thread);
-}
-
-SBoxStanding CBoxWatch::Result()
-{
-    Join(m_state->thread);
-    return m_state->standing;
-}
-struct CBoxCapture::SState
-{
-    std::thread thread;
-    CRasterImage picture;
-};
-
-CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_unique<SState>())
-{
-    m_state->thread = std::thread([this, boxCaption] {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        for (int tries = 0; tries < 200; ++tries)
-        {
-            Window box = 0;
-            for (const auto& [window, name] : TopLevelWindows(display))
-                if (name == boxCaption)
-                    box = window;
-            if (!box)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                continue;
-            }
-            const auto capture = [&] {
-                CRasterImage picture;
-                XWindowAttributes attributes{};
-                XGetWindowAttributes(display, box, &attributes);
-                if (XImage* image = XGetImage(display, box, 0, 0, static_cast<unsigned>(attributes.width),
-                                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
-                {
-                    picture = CRasterImage(attributes.width, attributes.height);
-                    for (int y = 0; y < attributes.height; ++y)
-                        for (int x = 0; x < attributes.width; ++x)
-                        {
-                            const unsigned long p = XGetPixel(image, x, y);
-                            picture.pixels[static_cast<size_t>(y) * picture.width + x] =
-                                RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
-                        }
-                    XDestroyImage(image);
-                }
-                return picture;
-            };
-            // Mapped is not yet drawn: the box draws in a round of its own, which a busy machine
-            // may give it late. Its picture is taken once drawn (more than its background) and
-            // the same in two looks a moment apart, within seconds.
-            CRasterImage& picture = m_state->picture;
-            for (int look = 0; look < 100; ++look)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                CRasterImage next = capture();
-                const bool drawn = !next.pixels.empty() &&
-                                   std::any_of(next.pixels.begin(), next.pixels.end(),
-                                               [&](COLORREF c) { return c != next.pixels.front(); });
-                const bool settled = drawn && next.width == picture.width && next.height == picture.height &&
-                                     next.pixels == picture.pixels;
-                picture = std::move(next);
-                if (settled)
-                    break;
-            }
-            CloseAsItsCloseBoxWould(display, box);
-            break;
-        }
-        XCloseDisplay(display);
-    });
-}
-
-CBoxCapture::~CBoxCapture()
-{
-    Join(m_state->thread);
-}
-
-CRasterImage CBoxCapture::Result()
-{
-    Join(m_state->thread);
-    return m_state->picture;
-}
 #else
 std::vector<SLabelRoom> LabelRooms(const CDialog&)
 {
@@ -852,13 +372,11 @@ std::string ShownChoiceText(const CDialog&, int)
     return {};
 }
 void RedrawWhole(const CDialog&) {}
-void SendMouseButton(const CDialog&, CPoint, bool) {}
-void ResizeFromOutside(const CDialog&, CSize) {}
-CSize ServerWindowSize(const CDialog&)
-{
-    return CSize();
-}
 bool IsPressed(const CDialog&, int)
+{
+    return false;
+}
+bool HasWidgetFocus(const CDialog&, int)
 {
     return false;
 }
@@ -882,86 +400,7 @@ CSize WindowIconSize(const CDialog&)
 {
     return {};
 }
-struct CBoxWatch::SState
-{
-};
-CBoxWatch::CBoxWatch(const std::string&, const std::string&) {}
-CBoxWatch::~CBoxWatch() = default;
-SBoxStanding CBoxWatch::Result()
-{
-    return {};
-}
-struct CPopupWatch::SState
-{
-};
-CPopupWatch::CPopupWatch(std::vector<unsigned long>, std::optional<CPoint>) {}
-CPopupWatch::~CPopupWatch() = default;
-void CPopupWatch::Stop() {}
-SPopupSeen CPopupWatch::Result()
-{
-    return {};
-}
-struct CBoxCount::SState
-{
-};
-SWindowInput InputTo(const CDialog&)
-{
-    return {};
-}
-void Send(const SWindowInput&) {}
-bool HasKeyboard(const CDialog&)
-{
-    return false;
-}
-void TypeKey(unsigned long, unsigned) {}
-CBoxCount::CBoxCount(const std::string&, int, SWindowInput) {}
-CBoxCount::~CBoxCount() = default;
-void CBoxCount::Stop() {}
-bool CBoxCount::Done() const
-{
-    return true;
-}
-int CBoxCount::Result()
-{
-    return 0;
-}
-struct CBoxCapture::SState
-{
-};
-CBoxCapture::CBoxCapture(const std::string&) {}
-CBoxCapture::~CBoxCapture() = default;
-CRasterImage CBoxCapture::Result()
-{
-    return {};
-}
 #endif
-
-SWindowInput& SWindowInput::Button(CPoint at, bool press)
-{
-    SStep step;
-    step.press = press;
-    step.at = at;
-    steps.push_back(step);
-    return *this;
-}
-
-SWindowInput& SWindowInput::Key(unsigned long keysym, unsigned modifiers)
-{
-    SStep step;
-    step.key = true;
-    step.keysym = keysym;
-    step.modifiers = modifiers;
-    steps.push_back(step);
-    return *this;
-}
-
-SWindowInput& SWindowInput::CloseBox()
-{
-    SStep step;
-    step.close = true;
-    steps.push_back(step);
-    return *this;
-}
 
 SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<int>& lists,
                       const std::vector<SListPick>& picks, int command)
@@ -1014,6 +453,23 @@ SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<in
     probe.Start();
     shown.result = dialog.DoModal();
     return shown;
+}
+
+bool CKeyOnControl::operator()()
+{
+    if (m_sent)
+        return true;
+    if (!m_focusGiven)
+    {
+        m_dialog.GotoDlgCtrl(m_dialog.GetDlgItem(m_id));
+        m_focusGiven = true;
+        return false;
+    }
+    if (!HasWidgetFocus(m_dialog, m_id))
+        return false;
+    Send(InputTo(m_dialog).Key(m_keysym));
+    m_sent = true;
+    return true;
 }
 } // namespace screen_test
 

@@ -2,8 +2,11 @@
 // What the display module's FLTK widgets show, read in the test's own process: the module and the
 // test share one FLTK, so its windows and widgets can be looked at and given X events directly.
 // Called from the probe's steps, on the dialog's thread between two rounds of its modal loop,
-// when nothing else uses FLTK. Every test program compiles ScreenReading.cpp on its own (X11's
-// macros stay out of the other sources); without FLTK its functions find nothing.
+// when nothing else uses FLTK. Every test program compiles the screen files (ScreenReading.cpp,
+// ScreenInput.cpp, ScreenWatchers.cpp) on their own (X11's macros stay out of the other
+// sources); without FLTK their functions find nothing. The screen tests take all of them
+// through this header: what a user gives a window (ScreenInput.h) and the watchers that look at
+// the X server from threads of their own (ScreenWatchers.h).
 
 #include <algorithm>
 #include <memory>
@@ -13,8 +16,9 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ScreenInput.h"
 #include "platform/ui/ScreenTestSupport.h"
-
+#include "platform/ui/ScreenWatchers.h"
 
 namespace screen_test
 {
@@ -46,16 +50,11 @@ std::vector<std::string> OverlappingControls(const CDialog& dialog);
 std::string ShownChoiceText(const CDialog& dialog, int id);
 // Redraws the dialog's window whole now, as if it had just been uncovered.
 void RedrawWhole(const CDialog& dialog);
-// A press or release of the left mouse button at a point of the dialog's client area, sent to
-// its X window as the server would; the module's next wait takes it.
-void SendMouseButton(const CDialog& dialog, CPoint at, bool press);
-// Sizes the dialog's X window to that client size from outside the program, as a window manager
-// or a tool would; the module's next wait takes the change.
-void ResizeFromOutside(const CDialog& dialog, CSize client);
-// The size of the dialog's X window as the server has it now (0 × 0 when not shown).
-CSize ServerWindowSize(const CDialog& dialog);
 // Whether FLTK holds the control's widget pressed now.
 bool IsPressed(const CDialog& dialog, int id);
+// Whether FLTK's focus is on the control's widget (or a part of it) now: a key typed into the
+// window goes to it.
+bool HasWidgetFocus(const CDialog& dialog, int id);
 // The size of the icon the dialog's X window carries for the window manager (_NET_WM_ICON);
 // 0 × 0 for none.
 CSize WindowIconSize(const CDialog& dialog);
@@ -73,130 +72,6 @@ std::vector<std::string> WordsNotShown(const CRasterImage& screen, CRect area, c
                                        const std::vector<std::pair<std::string, bool>>& words);
 // Scrolls the control's HTML view across by the pixels (as far as it goes); its left edge then.
 int ScrollAcross(const CDialog& dialog, int id, int pixels);
-
-// How a message box stands on the X server towards its owner, looked at by a thread of its own
-// over an X connection of its own while the box runs (the test's thread waits in the box): once
-// both windows show, whether the box becomes transient for its owner within 5 s and stands above
-// it, and whether it comes back above it within 5 s after the owner was raised. Then it closes the
-// box as its close box would.
-struct SBoxStanding
-{
-    bool found = false;
-    bool transientForOwner = false;
-    bool aboveOwner = false;
-    bool aboveAfterOwnerRaised = false;
-};
-class CBoxWatch
-{
-public:
-    CBoxWatch(const std::string& boxCaption, const std::string& ownerCaption);
-    ~CBoxWatch();
-    // Waits for the look to end.
-    SBoxStanding Result();
-
-private:
-    struct SState;
-    std::unique_ptr<SState> m_state;
-};
-
-// A message box as the X server shows it: a thread of its own waits up to 10 s for a window of
-// the caption, takes its picture once it has been drawn and closes it as its close box would.
-class CBoxCapture
-{
-public:
-    explicit CBoxCapture(const std::string& boxCaption);
-    ~CBoxCapture();
-    // Waits for the picture; empty when no box showed.
-    CRasterImage Result();
-
-private:
-    struct SState;
-    std::unique_ptr<SState> m_state;
-};
-
-// What a user gives a dialog's window with the left mouse button and the keys, taken down while
-// the dialog is shown so that another thread can send it later over its own connection to the
-// server, as the server sends what a user does to the window.
-struct SWindowInput
-{
-    struct SStep
-    {
-        bool key = false;   // a key pressed and let go, else the button
-        bool close = false; // the window's close box, else the button
-        bool press = false; // the button pressed, else let go
-        CPoint at;          // in the window
-        unsigned long keysym = 0;
-        unsigned modifiers = 0; // X's modifier mask: 8 (Mod1) for Alt
-    };
-    unsigned long window = 0; // the dialog's X window; 0 when it was not shown
-    CPoint origin;            // where the window stands on the screen
-    std::vector<SStep> steps;
-
-    SWindowInput& Button(CPoint at, bool press);
-    SWindowInput& Click(CPoint at) { return Button(at, true).Button(at, false); }
-    SWindowInput& Key(unsigned long keysym, unsigned modifiers = 0);
-    SWindowInput& CloseBox();
-};
-SWindowInput InputTo(const CDialog& dialog);
-// Sends it now, from the test's thread.
-void Send(const SWindowInput& input);
-
-// Whether the X server's keyboard focus is on the dialog's window: a key typed now goes there.
-bool HasKeyboard(const CDialog& dialog);
-// A key typed as the server hands it on: to the window that has its keyboard focus (none when
-// no window has it).
-void TypeKey(unsigned long keysym, unsigned modifiers = 0);
-
-// The message boxes of a caption that the X server shows: a thread of its own counts each that
-// appears and closes it as its close box would, a moment after it showed. It waits up to 30 s
-// for the first box, which must come however busy the machine, and ends once no further box
-// came for the time given after the last one (which is what it looks for), or when it is
-// stopped. With input given, it sends it to its window while the first box is shown: a user who
-// lets the mouse button go, clicks or types only once the box is up.
-class CBoxCount
-{
-public:
-    CBoxCount(const std::string& boxCaption, int quietMilliseconds, SWindowInput whileShown = {});
-    ~CBoxCount();
-    // Ends the look now: for a box that must not come, once what would have brought it is over
-    // (a box blocks its dialog's thread until the look closes it).
-    void Stop();
-    // Whether the look has ended, without waiting.
-    bool Done() const;
-    // Waits for the count to end.
-    int Result();
-
-private:
-    struct SState;
-    std::unique_ptr<SState> m_state;
-};
-
-// A popup (a menu or a drop-down list: a window the window manager does not place) as the X
-// server shows it: a thread of its own waits up to 10 s (or until stopped) for one to appear
-// that was not there at the start, notes where it stands on the screen, then sends it the keys
-// (their X key symbols) as a user would type them and, when one is given, a click at a point
-// within it.
-struct SPopupSeen
-{
-    bool found = false;
-    CRect rect; // on the screen
-    CSize screen;
-};
-class CPopupWatch
-{
-public:
-    explicit CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> click = std::nullopt);
-    ~CPopupWatch();
-    // Ends the look now: for a popup that must not come, once what would have brought it is
-    // over (a popup holds its dialog's thread until the look's keys close it).
-    void Stop();
-    // Waits for the look to end.
-    SPopupSeen Result();
-
-private:
-    struct SState;
-    std::unique_ptr<SState> m_state;
-};
 
 // A probe step that waits for the dialog holding the focus (of the template, when one is named)
 // to be drawn and for three rounds of its modal loop more (for what it shows once open), notes
@@ -231,6 +106,23 @@ private:
     UINT m_templateId;
     int m_command;
     int m_rounds = 0;
+};
+
+// A key typed into the dialog's window with the focus on a control, as a user types it who moved
+// there first: a probe's step calls it each round until it says the key went. It gives the
+// control the focus, waits until FLTK has it there, then sends the key.
+class CKeyOnControl
+{
+public:
+    CKeyOnControl(CDialog& dialog, int id, unsigned long keysym) : m_dialog(dialog), m_id(id), m_keysym(keysym) {}
+    bool operator()();
+
+private:
+    CDialog& m_dialog;
+    int m_id;
+    unsigned long m_keysym;
+    bool m_focusGiven = false;
+    bool m_sent = false;
 };
 
 // A pick a user makes in a drop-down list: the list and the index of the item.
