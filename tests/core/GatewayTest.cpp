@@ -474,5 +474,29 @@ TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
     record.Unlock();
 }
 
+// The wait for the covering record ends the cover before it waits. The holder's next operation,
+// while a thread waits at the record, takes the gateway lock, and the thread that waited gets in
+// only after that operation. Ended after the wait, the cover would still stand when the holder
+// took the record back, and the holder would go in without the lock beside the thread.
+TEST(Gateway, TheWaitForTheCoveringRecordEndsTheCoverBeforeItWaits)
+{
+    CExchangeGateway gateway;
+    CHandleRegistration_DCS record;
+    ASSERT_TRUE(gateway.SetCoveringRecord(&record));
+    ASSERT_TRUE(record.Lock(1000));
+    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
+    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
+        << "the exchange never waited at the record";
+    EXPECT_FALSE(gateway.IsCoveredForThread()) << "the cover stands while a thread waits it out";
+    CExchangeCommand inside(0, 1000);
+    EXPECT_TRUE(gateway.BeginSingleOperation(&inside));
+    EXPECT_TRUE(gateway.IsLocked()) << "the holder went in without the lock";
+    record.Unlock();
+    EXPECT_EQ(gateway.exchanges, 0);
+    gateway.Unlock();
+    EXPECT_TRUE(Await(waiter, "the exchange after the holder"));
+    EXPECT_EQ(gateway.exchanges, 1);
+}
+
 }  // namespace
 }  // namespace GatewayTestLocal
