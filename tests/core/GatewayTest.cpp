@@ -457,6 +457,16 @@ TEST(Gateway, AThreadWithoutTheCoveringRecordWaitsUntilItsHolderLetsGo)
     }
 }
 
+// An exchange of another thread into the covered gateway whose record the test's thread holds:
+// it waits at the record to get in.
+std::future<BOOL> ExchangeWaitingAtTheRecord(CGateway& gateway, CHandleRegistration_DCS& record)
+{
+    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
+    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
+        << "the exchange never waited at the record";
+    return waiter;
+}
+
 // The wait for the covering record ends with an abort of the gateway, as a wait for its lock does.
 TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
 {
@@ -464,9 +474,7 @@ TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
     CHandleRegistration_DCS record;
     ASSERT_TRUE(gateway.SetCoveringRecord(&record));
     ASSERT_TRUE(record.Lock(1000));
-    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
-    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
-        << "the exchange never waited at the record";
+    auto waiter = ExchangeWaitingAtTheRecord(gateway, record);
     EXPECT_TRUE(gateway.SetAbort(1));
     EXPECT_FALSE(Await(waiter, "the aborted exchange"));
     EXPECT_EQ(gateway.exchanges, 0);
@@ -484,9 +492,7 @@ TEST(Gateway, TheWaitForTheCoveringRecordEndsTheCoverBeforeItWaits)
     CHandleRegistration_DCS record;
     ASSERT_TRUE(gateway.SetCoveringRecord(&record));
     ASSERT_TRUE(record.Lock(1000));
-    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
-    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
-        << "the exchange never waited at the record";
+    auto waiter = ExchangeWaitingAtTheRecord(gateway, record);
     EXPECT_FALSE(gateway.IsCoveredForThread()) << "the cover stands while a thread waits it out";
     CExchangeCommand inside(0, 1000);
     EXPECT_TRUE(gateway.BeginSingleOperation(&inside));
