@@ -155,7 +155,8 @@ TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
 }
 
 // The final-frame backend that lets a held transfer go once the dialog has brought the stop to
-// the screen: the dialog stops the worker right after that.
+// the screen: the dialog stops the worker right after that, while the worker, let go, still has
+// two thirds of the program to send.
 class CStopShownBackend : public screen_test::CFinalFrameBackend
 {
 public:
@@ -179,7 +180,8 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     const Bytes file = ProgramFile(60000);
     // The transfer waits a third of the way through until the stop is on the screen, so that it
     // stops at a fill the end frame shows, not at once nor after the last segment.
-    const auto hold = std::make_shared<CSegmentHold>(kNode, file.size() / k_CanSegmentBytes / 3);
+    const size_t heldSegment = file.size() / k_CanSegmentBytes / 3;
+    const auto hold = std::make_shared<CSegmentHold>(kNode, heldSegment);
     auto backend = std::make_shared<CStopShownBackend>(*hold);
     ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
     canNode->Bus()->Attach(hold);
@@ -203,7 +205,7 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     size_t sent = 0;
     for (const auto& segment : Entries(Kind::WriteSegment, zsim::k_ProgramDataIndex))
         sent += segment.bytes.size();
-    EXPECT_GE(sent, file.size() / 3 - k_CanSegmentBytes) << "stopped before the hold";
+    EXPECT_GE(sent, heldSegment * k_CanSegmentBytes) << "stopped before the hold";
     EXPECT_LT(sent, file.size()) << "the whole program went out";
     using D = Orim2::CProgramDownloadDlg;
     const auto shows = backend->Shows();
