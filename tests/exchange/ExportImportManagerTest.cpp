@@ -16,11 +16,11 @@
 #include "core/ErrorCodes.h"
 #include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportManager.h"
+#include "exchange/ParameterProcessBase.h"
 #include "include/ZunaPCmd.h"
 #include "exchange/ParameterExportImportProgressDlg.h"
 #include "exchange/ParameterExportImportReportDlg.h"
 #include "exchange/ParameterExportInfoDlg.h"
-#include "exchange/ParameterProcessBase.h"
 #include "platform/ui/ScriptedBackendScope.h"
 #include "interface/SimDriverPath.h"
 
