@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one or more trees under build/:
-#   release  the 64-bit library libZunaPCmd64.so, the simulation and the benchmarks (its tests
-#            run in asan)
+#   release  the 64-bit library libZunaPCmd64.so, the simulation and the benchmarks
+#   native   the release tree and the test programs: the shipped library's code, built as it
+#            ships, under test (CI builds this one in place of release)
 #   x86      the 32-bit library libZunaPCmd.so and its tests (run under qemu-i386)
 #   asan     64-bit debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #            fuzz targets (build/asan/fuzz, run by scripts/fuzz.sh)
@@ -36,11 +37,14 @@ clang_tree() {
 debug=(-DCMAKE_BUILD_TYPE=Debug)
 unoptimised=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 optimised=("-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1")
+# The deliverable's build; the native tree adds the tests to it and changes nothing else.
+shipped=(-DCMAKE_BUILD_TYPE=Release -DZUNA_BENCH=ON)
 
 for tree in "${@:-release x86}"; do
   for t in $tree; do
     case "$t" in
-      release) configure release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZUNA_BENCH=ON ;;
+      release) configure release "${shipped[@]}" -DBUILD_TESTING=OFF ;;
+      native)  configure native "${shipped[@]}" -DBUILD_TESTING=ON ;;
       x86)     configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake ;;
       asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
                               -DZUNA_FUZZ=ON ;;

@@ -54,7 +54,8 @@ prune() {
   fi
 }
 
-# The 64-bit tests run with the sanitizers; the 32-bit ones optimised, as shipped.
+# The tests run on the 32-bit library as it ships (under qemu), with the sanitizers (asan, tsan),
+# and last on the 64-bit library as it ships (native: g++, the deliverable's flags).
 scripts/build.sh x86
 step "building x86"
 startBuild asan
@@ -66,13 +67,14 @@ startBuild tsan
 testTree asan
 awaitBuild
 
-# The fuzz targets (built in the asan tree) run beside the tsan tests and the release build. Each
+# The fuzz targets (built in the asan tree) run beside the tsan tests and the native build. Each
 # runs for a time, not for an amount of work, so the step lasts as long however busy the machine
 # is: a build begun after it would add its whole time to the run, one begun beside it adds what is
-# left when the fuzzers end. The fuzzers' output is shown when they are done.
+# left when the fuzzers end. The fuzzers' output is shown when they are done. The native tree is
+# the release tree with the test programs: the deliverable's check and the benchmarks use it.
 scripts/fuzz.sh >build/fuzz.log 2>&1 &
 fuzzer=$!
-startBuild release
+startBuild native
 testTree tsan
 prune tsan
 fuzzResult=0
@@ -84,15 +86,16 @@ step "fuzzing (beside the tests before)"
 prune asan
 awaitBuild
 
-scripts/check-exports.sh build/release/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
+testTree native
+scripts/check-exports.sh build/native/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
 prune x86
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
 # an error fails CI; their figures are never judged here (shared machines are too noisy). They run
 # side by side, as most of their time is the simulated buses' bit times.
 echo "== benchmark smoke run"
-benchmarks=(build/release/bench/bench_*)
-[ -e "${benchmarks[0]}" ] || { echo "no benchmarks in build/release/bench" >&2; status=1; }
+benchmarks=(build/native/bench/bench_*)
+[ -e "${benchmarks[0]}" ] || { echo "no benchmarks in build/native/bench" >&2; status=1; }
 smoke() {
   local output
   if ! output=$("$1" --benchmark_min_time=0.01 2>&1) || grep -q "ERROR OCCURRED" <<<"$output"; then
@@ -111,5 +114,5 @@ for smoker in "${smokers[@]}"; do
 done
 step "benchmark smoke run"
 
-file build/release/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }
+file build/native/libZunaPCmd64.so | grep -q "ELF 64-bit" || { echo "libZunaPCmd64.so is not a 64-bit ELF" >&2; status=1; }
 exit $status

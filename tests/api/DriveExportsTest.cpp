@@ -409,6 +409,9 @@ TEST_F(DriveApiTest, ADriveInFaultFailsTheTargetWaitWithTheCodeOfItsFault)
         Accesses reads;
     } cases[] = {
         {"the newest entry", [] {}, 0x2310, {Rd(0x6041, 0), Rd(0x1003, 0), Rd(0x1003, 1)}},
+        // The entry's upper half is the manufacturer's additional information, not the code.
+        {"an entry with its upper half set", [this] { drive.Objects().SetUnsigned(0x1003, 1, 0xA5C32310); }, 0x2310,
+         {Rd(0x6041, 0), Rd(0x1003, 0), Rd(0x1003, 1)}},
         {"a history that says it is empty", [this] { drive.Objects().SetUnsigned(0x1003, 0, 0); },
          ZUNAPCMD_ERROR_WRONG_DEVICE_STATE, {Rd(0x6041, 0), Rd(0x1003, 0)}},
         {"a history that cannot be read", [this] { drive.Objects().FailNext(0x1003, 0, 0x06060000); },

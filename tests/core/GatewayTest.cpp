@@ -457,6 +457,16 @@ TEST(Gateway, AThreadWithoutTheCoveringRecordWaitsUntilItsHolderLetsGo)
     }
 }
 
+// An exchange of another thread into the covered gateway whose record the test's thread holds:
+// it waits at the record to get in.
+std::future<BOOL> ExchangeWaitingAtTheRecord(CGateway& gateway, CHandleRegistration_DCS& record)
+{
+    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
+    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
+        << "the exchange never waited at the record";
+    return waiter;
+}
+
 // The wait for the covering record ends with an abort of the gateway, as a wait for its lock does.
 TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
 {
@@ -464,14 +474,34 @@ TEST(Gateway, AnAbortEndsTheWaitForTheCoveringRecord)
     CHandleRegistration_DCS record;
     ASSERT_TRUE(gateway.SetCoveringRecord(&record));
     ASSERT_TRUE(record.Lock(1000));
-    auto waiter = std::async(std::launch::async, [&] { return CExchangeCommand(0, -1).Run(gateway); });
-    EXPECT_TRUE(Eventually([&] { return record.GetLockWaiterCount() != 0; }))
-        << "the exchange never waited at the record";
+    auto waiter = ExchangeWaitingAtTheRecord(gateway, record);
     EXPECT_TRUE(gateway.SetAbort(1));
     EXPECT_FALSE(Await(waiter, "the aborted exchange"));
     EXPECT_EQ(gateway.exchanges, 0);
     EXPECT_TRUE(gateway.SetAbort(0));
     record.Unlock();
+}
+
+// The wait for the covering record ends the cover before it waits. The holder's next operation,
+// while a thread waits at the record, takes the gateway lock, and the thread that waited gets in
+// only after that operation. Ended after the wait, the cover would still stand when the holder
+// took the record back, and the holder would go in without the lock beside the thread.
+TEST(Gateway, TheWaitForTheCoveringRecordEndsTheCoverBeforeItWaits)
+{
+    CExchangeGateway gateway;
+    CHandleRegistration_DCS record;
+    ASSERT_TRUE(gateway.SetCoveringRecord(&record));
+    ASSERT_TRUE(record.Lock(1000));
+    auto waiter = ExchangeWaitingAtTheRecord(gateway, record);
+    EXPECT_FALSE(gateway.IsCoveredForThread()) << "the cover stands while a thread waits it out";
+    CExchangeCommand inside(0, 1000);
+    EXPECT_TRUE(gateway.BeginSingleOperation(&inside));
+    EXPECT_TRUE(gateway.IsLocked()) << "the holder went in without the lock";
+    record.Unlock();
+    EXPECT_EQ(gateway.exchanges, 0);
+    gateway.Unlock();
+    EXPECT_TRUE(Await(waiter, "the exchange after the holder"));
+    EXPECT_EQ(gateway.exchanges, 1);
 }
 
 }  // namespace

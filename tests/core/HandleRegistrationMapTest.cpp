@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -569,6 +571,125 @@ TEST_F(ProtocolStackMapTest, AFailedCloseGivesTheRunningCopyTheUsersAbortBack)
         return pMap->ExecuteCommand(&command, handle, nullptr);
     });
     EXPECT_TRUE(Await(later, "a command after the failed close"));
+}
+
+// A record whose release of its lock can stand at a latch, in a map of its own: the thread that
+// lets go of it then stands inside the end of its operation while a test runs a close beside it.
+class CLatchedRecord : public CHandleRegistrationBase
+{
+public:
+    CLatchedRecord() : CHandleRegistrationBase("Latched") {}
+
+    // The map calls its record type's Unlock: this one stands at the latch when armed (once).
+    BOOL Unlock()
+    {
+        bool latched = false;
+        {
+            std::unique_lock lock(m_latch);
+            if (m_armed)
+            {
+                m_armed = false;
+                latched = m_standing = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+            }
+        }
+        const BOOL result = CHandleRegistrationBase::Unlock();
+        if (latched)
+        {
+            std::lock_guard lock(m_latch);
+            m_passed = true;
+            m_changed.notify_all();
+        }
+        return result;
+    }
+    void ArmLatch()
+    {
+        std::lock_guard lock(m_latch);
+        m_armed = true;
+    }
+    // A thread stands at the latch; its release of the lock is still to come.
+    bool Standing()
+    {
+        std::lock_guard lock(m_latch);
+        return m_standing;
+    }
+    void ReleaseLatch()
+    {
+        std::lock_guard lock(m_latch);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // The thread let go at the latch has released the lock (or found it taken from it).
+    bool WaitPassed()
+    {
+        std::unique_lock lock(m_latch);
+        return m_changed.wait_for(lock, k_TestWaitBound, [this] { return m_passed; });
+    }
+
+    bool registered = false;
+
+private:
+    bool HoldsRegistration() const override { return registered; }
+    void ClearRegistration(std::vector<std::shared_ptr<CObject>>*) override { registered = false; }
+
+    std::mutex m_latch;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_standing = false;
+    bool m_released = false;
+    bool m_passed = false;
+};
+
+class CLatchedRecordMap : public CHandleRegistrationMapBase<CLatchedRecord>
+{
+public:
+    CLatchedRecordMap() : CHandleRegistrationMapBase(0x70001, PROTOCOL_STACK_LAYER, "Latched") {}
+    HANDLE Register()
+    {
+        return Allocate([](CLatchedRecord& record) { record.registered = true; });
+    }
+
+protected:
+    BOOL ApplyParameter(CLatchedRecord&, const SParameterRequest&) override { return FALSE; }
+};
+
+// A command that ends on the record lets go of its lock before it stops counting as running: a
+// close that comes between the two waits for the release, and when it fails it leaves the record
+// free. Counted down first, the close would find no operation running, take the record over
+// from the thread that still held it, and hand it back to that thread, which had left it for
+// good: the record stayed locked.
+TEST(LatchedRecordMapTest, ACloseThatFailsBesideACommandsEndLeavesTheRecordFree)
+{
+    CLatchedRecordMap map;
+    const HANDLE handle = map.Register();
+    CLatchedRecord* pRecord = nullptr;
+    ASSERT_TRUE(map.FindRegistration(handle, &pRecord));
+    pRecord->ArmLatch();
+    auto command = std::async(std::launch::async, [&] {
+        CCommandRoot root;
+        MakeCommand(root, PROTOCOL_STACK_LAYER);
+        return map.ExecuteOnRegistration(handle, &root, [](CLatchedRecord&, BOOL*) { return TRUE; });
+    });
+    EXPECT_TRUE(Eventually([&] { return pRecord->Standing(); })) << "the command never let go of the record";
+    std::atomic<bool> closeBelowRan{false};
+    auto close = std::async(std::launch::async, [&] {
+        return map.CloseRegistration(handle, [&](CLatchedRecord&) {
+            closeBelowRan = true;
+            // Fails once the command's thread has done with the record.
+            EXPECT_TRUE(pRecord->WaitPassed());
+            return FALSE;
+        });
+    });
+    // The close either waits for the lock (the command still counts) or went on without it.
+    EXPECT_TRUE(Eventually([&] { return closeBelowRan || pRecord->GetLockWaiterCount() != 0; }));
+    const bool closedBesideTheCommand = closeBelowRan;
+    pRecord->ReleaseLatch();
+    EXPECT_TRUE(Await(command, "the command"));
+    EXPECT_FALSE(Await(close, "the failing close"));
+    EXPECT_FALSE(closedBesideTheCommand) << "the close went on while the command still held the record";
+    EXPECT_TRUE(pRecord->TryLock()) << "the record was handed back to the thread whose command had ended";
+    pRecord->Unlock();
 }
 
 // Execution releases the record on every path: a command that fails, and one whose layer object

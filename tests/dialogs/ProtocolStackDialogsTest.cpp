@@ -140,8 +140,11 @@ TEST_F(ProtocolStackDialogsTest, APressLeavingAnInvalidTimeoutWarnsExceptOnCance
         EXPECT_EQ(code, 0u);
         const auto boxes = scripted->MessageBoxes();
         ASSERT_EQ(boxes.size(), c.boxes);
+        // Braced: the assertion is an if-else of its own.
         if (!boxes.empty())
+        {
             EXPECT_EQ(boxes[0].text, "Enter a positive integer.");
+        }
         EXPECT_EQ(focusAfter, c.focusAfter);
         EXPECT_EQ(scripted->PendingActions(), 0u);
     }

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "ProcessWorld.h"
 #include "core/ErrorCodes.h"
+#include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportManager.h"
+#include "exchange/ParameterProcessBase.h"
 #include "include/ZunaPCmd.h"
 #include "exchange/ParameterExportImportProgressDlg.h"
 #include "exchange/ParameterExportImportReportDlg.h"
@@ -33,15 +36,16 @@ using namespace processworld;
 using wrapperworld::Kind;
 using Progress = CParameterExportImportProgressDlg;
 
-// Moves a manual clock on whenever someone sleeps on it, while the gate is open.
+// Moves a manual clock on whenever someone sleeps on it, while the gate (when given) is open.
 class CTicker
 {
 public:
-    explicit CTicker(CManualClock& clock, bool open = true) : m_clock(clock), m_open(open)
+    explicit CTicker(CManualClock& clock, std::function<bool()> open = nullptr)
+        : m_clock(clock), m_open(std::move(open))
     {
         m_thread = std::thread([this] {
             while (!m_done)
-                if (m_open && m_clock.WaitForSleepers(1, 5))
+                if ((!m_open || m_open()) && m_clock.WaitForSleepers(1, 5))
                     m_clock.AdvanceMilliseconds(1000);
         });
     }
@@ -50,11 +54,10 @@ public:
         m_done = true;
         m_thread.join();
     }
-    void Open() { m_open = true; }
 
 private:
     CManualClock& m_clock;
-    std::atomic<bool> m_open;
+    const std::function<bool()> m_open;
     std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
@@ -362,7 +365,8 @@ TEST(ExportImportManager, AnImportWithTheDialogFollowsTheRunAndEndsWithOk)
 }
 
 // Stop, Escape and the close box while the worker waits after its first object: the worker is
-// stopped and has ended before the dialog is gone; nothing is stored.
+// stopped and has ended before the dialog is gone; nothing is stored. The worker's pause ends
+// only once the stop has cleared its run flag, so that the stop comes before the next object.
 TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses)
 {
     enum class EHow
@@ -379,7 +383,12 @@ TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses
         CManualClock deviceClock;
         CManagerWorld w(&deviceClock);
         const std::string path = w.ImportFile();
-        CTicker device(deviceClock, false);
+        // The run flag of the import, which the factory keeps as long as the manager.
+        std::atomic<const std::atomic<LONG>*> runFlag{nullptr};
+        CTicker device(deviceClock, [&] {
+            const std::atomic<LONG>* flag = runFlag.load();
+            return flag && flag->load() == 0;
+        });
         std::string status;
         std::atomic<CDialog*> dialog{nullptr};
         std::atomic<bool> done{false};
@@ -398,7 +407,9 @@ TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses
         backend->Do([&](CDialog& d) {
             EXPECT_TRUE(deviceClock.WaitForSleepers(1, 5000)) << "the worker wrote its first object";
             dialog = &d;
-            device.Open();
+            CParameterImport* pImport = nullptr;
+            ASSERT_TRUE(w.manager.GetFactory()->GetCurrentImport(&pImport));
+            runFlag = pImport->GetRunFlag();
         });
         if (how == EHow::stop)
             backend->Click(Progress::IDC_STOP);
@@ -417,7 +428,7 @@ TEST(ExportImportManager, StopEscapeAndTheCloseBoxEndTheRunBeforeTheDialogCloses
         EXPECT_FALSE(w.manager.GetResult(&success, &code)) << "a stopped run has no result";
         EXPECT_EQ(code, 0xC0DEu);
         EXPECT_FALSE(w.Stored());
-        EXPECT_LT(w.Writes(), driveTable.size());
+        EXPECT_EQ(w.Writes(), 1u) << "the run ends at the stop, after the object it had written";
         EXPECT_EQ(status, how == EHow::stop ? "Parameter Import stopped" : "")
             << "Escape and the close box end the dialog at once";
     }

@@ -3,12 +3,16 @@
 
 #include "ProgramDownloadWorld.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "platform/ui/FinalFrameCapture.h"
 #include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "plc/ProgramDownloadDlg.h"
+#include "sim/core/CanBus.h"
 
 namespace ProgramDownloadScreenTestLocal
 {
@@ -23,6 +27,69 @@ class DownloadScreenTest : public ProgramDownloadTest
 {
 };
 
+// The program's bytes in one segment of the CANopen transfer.
+constexpr size_t k_CanSegmentBytes = 7;
+
+// Holds the transfer at one write segment of the program over CANopen: the controller takes
+// the segment, but its answer waits on the bus until the test lets it go. The dialog so stands
+// at a fill the test knows, however fast the machine runs the transfer. Attached to the bus
+// after the controller, so that the controller has the segment and has queued its answer when
+// the hold takes the delivery.
+class CSegmentHold : public zsim::CanEndpoint
+{
+public:
+    CSegmentHold(BYTE node, size_t segment) : zsim::CanEndpoint("segment hold"), m_node(node), m_segment(segment) {}
+
+    // True once the transfer came to the segment, held or let through.
+    bool Reached()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    // Lets the held answer go, and the segment through when it comes later.
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    void OnFrame(const zsim::CanFrame& frame) override
+    {
+        // A download segment of the host (client command 0) to the controller's SDO server.
+        if (frame.id != 0x600u + m_node || frame.dlc == 0 || (frame.data[0] & 0xE0) != 0)
+            return;
+        std::unique_lock lock(m_mutex);
+        if (++m_seen != m_segment)
+            return;
+        m_reached = true;
+        // Bounded only so that a test that never lets go still ends, failed.
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+    }
+
+private:
+    const BYTE m_node;
+    const size_t m_segment;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_seen = 0;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+// The column of the picture where the bar's fill ends, on the bar's middle row: the first one
+// from the bar's left inside that differs from the fill there.
+int FillEnd(const CRasterImage& image, const CRect& bar)
+{
+    const int middle = (bar.top + bar.bottom) / 2;
+    const COLORREF fill = image.Pixel(bar.left + 4, middle);
+    int x = bar.left + 4;
+    while (x < bar.right && image.Pixel(x, middle) == fill)
+        ++x;
+    return x;
+}
+
 TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
 {
     ZUNA_ON_SCREEN();
@@ -30,7 +97,12 @@ TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
     ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
     SetProgramState(3);
     const Bytes file = ProgramFile(40000);
-    size_t barColours = 0;
+    // The transfer, which lasts moments without the link's pauses, waits halfway until the probe
+    // has seen the bar.
+    const auto hold = std::make_shared<CSegmentHold>(kNode, file.size() / k_CanSegmentBytes / 2);
+    canNode->Bus()->Attach(hold);
+    bool filled = false;
+    bool transferOpen = false;
     size_t statusColours = 0;
     screen_test::CProbe probe;
     probe.step = [&] {
@@ -40,17 +112,27 @@ TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
         CWnd* status = dialog ? dialog->GetDlgItem(Orim2::CProgramDownloadDlg::IDC_STATUS) : nullptr;
         if (screen.pixels.empty() || !bar || !status)
             return false;
-        barColours = screen_test::ColourCount(screen, bar->GetWindowRect());
+        // A fill: the bar's left inside no longer looks like its empty right end.
+        const CRect rect = bar->GetWindowRect();
+        const int middle = (rect.top + rect.bottom) / 2;
+        filled = screen.Pixel(rect.left + 4, middle) != screen.Pixel(rect.right - 5, middle);
         statusColours = screen_test::ColourCount(screen, status->GetWindowRect());
-        return barColours > 2 && statusColours > 2;
+        if (!filled || statusColours <= 2)
+            return false;
+        transferOpen = canNode->IsTransferOpen();
+        hold->Release();
+        return true;
     };
     probe.Start();
     DWORD code = kUntouched;
     EXPECT_TRUE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    hold->Release();
+    canNode->Bus()->Detach(hold.get());
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(Kept(), file);
-    EXPECT_GT(barColours, 2u) << "the bar shows no progress";
+    EXPECT_TRUE(filled) << "the bar shows no progress";
     EXPECT_GT(statusColours, 2u) << "the status shows no text";
+    EXPECT_TRUE(transferOpen) << "the bar was seen only once the transfer had ended";
 }
 
 TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
@@ -72,19 +154,42 @@ TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
                                       Orim2::CProgramDownloadDlg::IDC_STOP);
 }
 
+// The final-frame backend that lets a held transfer go once the dialog has brought the stop to
+// the screen: the dialog stops the worker right after that, while the worker, let go, still has
+// two thirds of the program to send.
+class CStopShownBackend : public screen_test::CFinalFrameBackend
+{
+public:
+    explicit CStopShownBackend(CSegmentHold& hold) : m_hold(hold) {}
+    void ShowNow(CDialog& dialog) override
+    {
+        screen_test::CFinalFrameBackend::ShowNow(dialog);
+        if (m_hold.Reached())
+            m_hold.Release();
+    }
+
+private:
+    CSegmentHold& m_hold;
+};
+
 // Stop says at once that it was taken, before it waits for the worker; the end then shows the bar
 // where the transfer stopped, not full.
 TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
 {
     ZUNA_ON_SCREEN();
-    auto backend = std::make_shared<screen_test::CFinalFrameBackend>();
+    const Bytes file = ProgramFile(60000);
+    // The transfer waits a third of the way through until the stop is on the screen, so that it
+    // stops at a fill the end frame shows, not at once nor after the last segment.
+    const size_t heldSegment = file.size() / k_CanSegmentBytes / 3;
+    const auto hold = std::make_shared<CSegmentHold>(kNode, heldSegment);
+    auto backend = std::make_shared<CStopShownBackend>(*hold);
     ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
+    canNode->Bus()->Attach(hold);
     SetUiBackend(backend);
     const MessageBoxHandler previousHandler = SetMessageBoxHandler(nullptr);
     SetProgramState(3);
-    const Bytes file = ProgramFile(60000);
     // Stop clicked on the screen: a press and a release at its middle.
-    CStopper clicker([&] { return Segments() >= 3; }, [](CDialog& dialog, CWnd& stop) {
+    CStopper clicker([&] { return hold->Reached(); }, [](CDialog& dialog, CWnd& stop) {
         const CRect r = stop.GetWindowRect();
         const CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         screen_test::SendMouseButton(dialog, at, true);
@@ -92,9 +197,16 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     });
     DWORD code = kUntouched;
     EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(file).c_str(), &code));
+    hold->Release();
+    canNode->Bus()->Detach(hold.get());
     SetMessageBoxHandler(previousHandler);
     SetUiBackend(user);
     EXPECT_EQ(code, 0u);
+    size_t sent = 0;
+    for (const auto& segment : Entries(Kind::WriteSegment, zsim::k_ProgramDataIndex))
+        sent += segment.bytes.size();
+    EXPECT_GE(sent, heldSegment * k_CanSegmentBytes) << "stopped before the hold";
+    EXPECT_LT(sent, file.size()) << "the whole program went out";
     using D = Orim2::CProgramDownloadDlg;
     const auto shows = backend->Shows();
     ASSERT_GE(shows.size(), 2u) << "the stop and the end each brought to the screen";
@@ -122,12 +234,14 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     }
     const CRect status = screen_test::ValueOf(holds[0].rects, D::IDC_STATUS);
     EXPECT_NE(screen_test::Pixels(holds[0].atWait, status), screen_test::Pixels(holds[0].before, status));
-    // The bar's fill reaches its left end, not its right one.
+    // The bar's fill ends where the bytes sent put it: the bar's border (two pixels) and its
+    // share of the width, within a pixel or two of rounding.
     const CRect bar = screen_test::ValueOf(holds[0].rects, D::IDC_PROGRESS);
     const CRasterImage& end = holds[0].atWait;
     ASSERT_FALSE(end.pixels.empty());
-    const int middle = (bar.top + bar.bottom) / 2;
-    EXPECT_NE(end.Pixel(bar.left + 4, middle), end.Pixel(bar.right - 5, middle)) << "a full (or empty) bar";
+    const double shareSent = static_cast<double>(sent) / static_cast<double>(file.size());
+    EXPECT_NEAR(FillEnd(end, bar), bar.left + 2 + shareSent * bar.Width(), 3.0)
+        << "the bar's fill is not where the transfer stopped, at " << shareSent * 100 << " % of the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);

@@ -1,10 +1,12 @@
 #pragma once
 // The standalone simulator zunasim-pty as a child process, with a pipe on its standard input and
-// output (and on its standard error when asked); under the tests' emulator when the tree is
-// cross-built. Killed at the end unless it ended by itself.
+// output (and on its standard error when asked, and /dev/null as its input when asked);
+// under the tests' emulator when the tree is cross-built. Killed at the end unless it ended by
+// itself.
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -16,6 +18,15 @@ extern char** environ;
 
 namespace zunasim_test
 {
+struct SStart
+{
+    // Its standard error on a pipe too (ReadErrorLine).
+    bool captureErrors = false;
+    // Its standard input at its end from the start (/dev/null), not a pipe left open: a pipe
+    // closed after the start may still be open when the program looks.
+    bool inputAtEnd = false;
+};
+
 // Starts the standalone simulator with a pipe on its stdin and stdout.
 struct ZunasimPty
 {
@@ -24,18 +35,23 @@ struct ZunasimPty
     int fromChild = -1;
     int errorsFromChild = -1;
 
-    explicit ZunasimPty(std::vector<std::string> args, bool captureErrors = false)
+    explicit ZunasimPty(std::vector<std::string> args, SStart start = {})
     {
-        int in[2], out[2], err[2] = {-1, -1};
-        if (pipe(in) != 0 || pipe(out) != 0 || (captureErrors && pipe(err) != 0))
+        int in[2] = {-1, -1}, out[2], err[2] = {-1, -1};
+        if ((!start.inputAtEnd && pipe(in) != 0) || pipe(out) != 0 || (start.captureErrors && pipe(err) != 0))
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        if (start.inputAtEnd)
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        else
+        {
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+            posix_spawn_file_actions_addclose(&actions, in[1]);
+        }
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (captureErrors)
+        if (start.captureErrors)
         {
             posix_spawn_file_actions_adddup2(&actions, err[1], 2);
             posix_spawn_file_actions_addclose(&actions, err[0]);
@@ -51,9 +67,10 @@ struct ZunasimPty
         if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
+        if (!start.inputAtEnd)
+            close(in[0]);
         close(out[1]);
-        if (captureErrors)
+        if (start.captureErrors)
             close(err[1]);
         toChild = in[1];
         fromChild = out[0];

@@ -49,9 +49,8 @@ TEST(ZunasimPty, ServesEchoUntilStdinCloses)
 // its first line and ends; with --ignore-stdin it serves until SIGTERM ends it, well.
 TEST(ZunasimPty, SaysWhyItEndsAtOnceAndEndsWellAtSigterm)
 {
-    zunasim_test::ZunasimPty atEnd({"echo"}, true);
+    zunasim_test::ZunasimPty atEnd({"echo"}, {.captureErrors = true, .inputAtEnd = true});
     ASSERT_GT(atEnd.pid, 0);
-    atEnd.CloseInput();
     const std::string said = atEnd.ReadErrorLine(10000);
     EXPECT_NE(said.find("ends at once"), std::string::npos) << said;
     EXPECT_NE(said.find("--ignore-stdin"), std::string::npos) << said;
