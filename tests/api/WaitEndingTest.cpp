@@ -199,9 +199,9 @@ TEST_F(WaitEndingTest, EveryWaitThatCannotReachItsGoalEndsWithACodeOfItsOwnWellB
 // axis at its new target.
 TEST_F(WaitEndingTest, AfterAFaultMidMoveClearEnableAndMoveSucceed)
 {
+    // Where the axis runs at speed, whatever the number of reads it takes to get there.
+    drive.FaultAtPosition(5000, 0x8611);
     MoveFar();
-    // Some hundred reads into the move, while the axis runs at speed.
-    node->AfterFrames(400, [this] { drive.InjectFault(0x8611); });
     DWORD code = kUntouched;
     EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, kTimeoutMs, &code));
     EXPECT_EQ(code, 0x8611u) << std::hex << code;
@@ -221,8 +221,8 @@ TEST_F(WaitEndingTest, AfterAFaultMidMoveClearEnableAndMoveSucceed)
     EXPECT_EQ(code, 0u);
     int32_t stoppedAt = 0;
     ASSERT_TRUE(VCM_GetPositionIs(hDrive, &stoppedAt, &code)) << std::hex << code;
-    // A fresh drive stands at -2000.
-    EXPECT_GT(stoppedAt, -2000) << "the fault came during the move";
+    // The fault reaction slowed the axis down beyond the fault's place.
+    EXPECT_GT(stoppedAt, 5000) << "the fault came during the move";
     EXPECT_LT(stoppedAt, 400000);
     const int32_t target = stoppedAt - 3000;
     ASSERT_TRUE(VCM_MoveToPosition(hDrive, target, TRUE, TRUE, &code)) << std::hex << code;
