@@ -189,10 +189,19 @@ int CChooserWatch::OnGtkRound(void* self)
     gtk.gtk_window_get_position(chooser, &place.x, &place.y);
     gtk.gtk_window_get_size(chooser, &place.width, &place.height);
     const SPlace fitted = WithinWorkArea(place);
-    if (fitted.width != place.width || fitted.height != place.height)
-        gtk.gtk_window_resize(chooser, fitted.width, fitted.height);
-    if (fitted.x != place.x || fitted.y != place.y)
-        gtk.gtk_window_move(chooser, fitted.x, fitted.y);
+    // GTK carries a resize out at its next idle, after this round: the keyboard comes once the
+    // window stands within the screen, so that what the user types into does not move, and
+    // after a few rounds anyway where it cannot be made to fit (a chooser of a minimum size
+    // larger than the screen).
+    constexpr int kFitRounds = 20;
+    if (!(fitted == place) && watch->m_gtkFitRounds++ < kFitRounds)
+    {
+        if (fitted.width != place.width || fitted.height != place.height)
+            gtk.gtk_window_resize(chooser, fitted.width, fitted.height);
+        if (fitted.x != place.x || fitted.y != place.y)
+            gtk.gtk_window_move(chooser, fitted.x, fitted.y);
+        return 1;
+    }
     // Raises it and gives it the keyboard: asked of the window manager where there is one, else
     // set on the server.
     gtk.gtk_window_present(chooser);

@@ -42,4 +42,5 @@ private:
     // GTK's chooser: the library FLTK loaded and the timer in GTK's loop.
     SGtk* m_gtk = nullptr;
     unsigned m_gtkSource = 0;
+    int m_gtkFitRounds = 0;
 };
