@@ -6,90 +6,37 @@
 // here on a bus without bit times), beside direct exchanges of the same two frames.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <memory>
 #include <vector>
 
-#include "DirectExchange.h"
-
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
-#include "core/ErrorInfo.h"
-#include "core/LayerParameter.h"
-#include "exchange/ExportImportCommunicationWrapper.h"
+#include "ExportWorld.h"
 #include "parameters/ObjectEntry.h"
-#include "sim/core/CanBus.h"
-#include "sim/devices/CanOpenNetwork.h"
-#include "sim/devices/Zuna2Drive.h"
 
 namespace
 {
-constexpr BYTE k_NodeId = 1;
-constexpr WORD k_FirstObject = 0x3000;
 constexpr int k_Entries = 64;
 
-struct SWorld
+// The drive's objects as the walk's entries.
+struct SWorld : bench::SExportWorld
 {
-    SWorld()
+    SWorld() : SExportWorld(k_Entries), entries(k_Entries)
     {
-        setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_BENCH_DRIVER_DIR, 1);
-        auto& network = zunasim::CanOpenNetwork::Instance();
-        network.AddAdapter("USB-to-CAN compact", 2);
-        for (int i = 0; i < k_Entries; ++i)
-            drive.Objects().Add(WORD(k_FirstObject + i), 0, zsim::OdAccess::ReadWrite, 4, 0x01020304u + i);
-        node = zsim::Zuna2CanNode::Create(drive, k_NodeId);
-        bus = network.GetBus(0, 0);
-        if (!bus)
-            return;
-        bus->Attach(node);
-        bus->SetTraceCapacity(16);
-        directNode = zsim::Zuna2CanNode::Create(directDrive, k_NodeId);
-        directBus = network.GetBus(0, bench::k_DirectBus);
-        if (!directBus)
-            return;
-        directBus->Attach(directNode);
-        directBus->SetTraceCapacity(16);
-        CErrorInfo error;
-        HANDLE hCommunication = nullptr;
-        if (!communication.Init() || !model.Init() ||
-            !communication.OpenProtocolStack("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &hCommunication, &error) ||
-            !model.OpenVirtualDevice("DRIVE 2", "ZUNA2", hCommunication, &handle, &error))
-            return;
-        wrapper.SetDeviceModel(&model);
-        wrapper.SetDeviceHandle(handle, CLayerParameterStack());
-        entries.resize(k_Entries);
         for (int i = 0; i < k_Entries; ++i)
         {
-            entries[i].SetIndex(WORD(k_FirstObject + i));
+            entries[i].SetIndex(WORD(bench::k_FirstExportObject + i));
             entries[i].SetSubIndex(0);
             entries[i].SetDataType(CObjectEntry::DT_UNSIGNED32);
             entries[i].SetAccessTypeFromText("rw");
         }
-        ready = true;
-    }
-    ~SWorld()
-    {
-        model.CloseAllVirtualDevicesAndLowerLayers(nullptr);
-        communication.CloseAllProtocolStacks(nullptr);
-        if (bus)
-            bus->Detach(node.get());
-        if (directBus)
-            directBus->Detach(directNode.get());
+        // The journals of the buses stay small: a read adds nothing to be kept.
+        if (ready)
+        {
+            bus->SetTraceCapacity(16);
+            directBus->SetTraceCapacity(16);
+        }
     }
 
-    zsim::Zuna2Drive drive;
-    std::shared_ptr<zsim::Zuna2CanNode> node;
-    std::shared_ptr<zsim::CanBus> bus;
-    zsim::Zuna2Drive directDrive;
-    std::shared_ptr<zsim::Zuna2CanNode> directNode;
-    std::shared_ptr<zsim::CanBus> directBus;
-    CCommunicationModelComm communication;
-    CCommunicationModelDevice model;
-    HANDLE handle = nullptr;
-    CExportImportCommunicationWrapper wrapper;
     std::vector<CObjectEntry> entries;
-    bool ready = false;
 };
 
 std::vector<char>& SweepData()
@@ -145,7 +92,7 @@ void ExchangeAfterSweep(benchmark::State& state)
     SWorld& world = World();
     if (!world.ready)
         return state.SkipWithError("the drive did not open");
-    bench::DirectChannel channel(bench::k_DirectBus, k_NodeId);
+    bench::DirectChannel channel(bench::k_DirectBus, bench::k_ExportNodeId);
     if (!channel.Error().empty())
         return state.SkipWithError(channel.Error().c_str());
     for (auto _ : state)
