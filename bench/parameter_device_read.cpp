@@ -19,33 +19,23 @@
 // caches, and a read through every layer touches far more code and data than a direct exchange.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <vector>
-#include <memory>
 
-#include "DirectExchange.h"
-#include "api/CommunicationModelComm.h"
-#include "api/CommunicationModelDevice.h"
-#include "core/ErrorInfo.h"
-#include "core/LayerParameter.h"
+#include "ExportWorld.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DictionaryWalk.h"
-#include "exchange/ExportImportCommunicationWrapper.h"
 #include "exchange/ParameterProcessBase.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ObjectEntry.h"
 #include "platform/Clock.h"
-#include "sim/core/CanBus.h"
-#include "sim/devices/CanOpenNetwork.h"
-#include "sim/devices/Zuna2Drive.h"
 
 namespace
 {
-constexpr BYTE k_NodeId = 1;
-constexpr WORD k_FirstObject = 0x3000;
+constexpr BYTE k_NodeId = bench::k_ExportNodeId;
+constexpr WORD k_FirstObject = bench::k_FirstExportObject;
 constexpr int k_Entries = 1000;
 constexpr int k_Parts = 5;
 constexpr int k_PartEntries = k_Entries / k_Parts;
@@ -54,34 +44,12 @@ constexpr double k_PauseUs = 1000;
 
 // The drive on its bus, opened through the device model as a host's export would, once per
 // process; the dictionary to read mirrors the drive's added objects.
-struct SWorld
+struct SWorld : bench::SExportWorld
 {
-    SWorld()
+    SWorld() : SExportWorld(k_Entries)
     {
-        setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_BENCH_DRIVER_DIR, 1);
-        auto& network = zunasim::CanOpenNetwork::Instance();
-        network.AddAdapter("USB-to-CAN compact", 2);
-        for (int i = 0; i < k_Entries; ++i)
-            drive.Objects().Add(WORD(k_FirstObject + i), 0, zsim::OdAccess::ReadWrite, 4, 0x01020304u + i);
-        node = zsim::Zuna2CanNode::Create(drive, k_NodeId);
-        bus = network.GetBus(0, 0);
-        if (!bus)
+        if (!ready)
             return;
-        bus->Attach(node);
-        // The direct exchanges' drive, of the same kind as the walk's.
-        directNode = zsim::Zuna2CanNode::Create(directDrive, k_NodeId);
-        directBus = network.GetBus(0, bench::k_DirectBus);
-        if (!directBus)
-            return;
-        directBus->Attach(directNode);
-        CErrorInfo error;
-        HANDLE hCommunication = nullptr;
-        if (!communication.Init() || !model.Init() ||
-            !communication.OpenProtocolStack("CANopen", "IXXAT_USB-to-CAN compact 0", "CAN0", &hCommunication, &error) ||
-            !model.OpenVirtualDevice("DRIVE 2", "ZUNA2", hCommunication, &handle, &error))
-            return;
-        wrapper.SetDeviceModel(&model);
-        wrapper.SetDeviceHandle(handle, CLayerParameterStack());
         device.SetCommunicationWrapper(&wrapper);
         for (int i = 0; i < k_Entries; ++i)
         {
@@ -93,33 +61,12 @@ struct SWorld
             dictionary.AddEntry(&entry);
             parts[i / k_PartEntries].AddEntry(&entry);
         }
-        ready = true;
-    }
-    ~SWorld()
-    {
-        model.CloseAllVirtualDevicesAndLowerLayers(nullptr);
-        communication.CloseAllProtocolStacks(nullptr);
-        if (bus)
-            bus->Detach(node.get());
-        if (directBus)
-            directBus->Detach(directNode.get());
     }
 
-    zsim::Zuna2Drive drive;
-    std::shared_ptr<zsim::Zuna2CanNode> node;
-    std::shared_ptr<zsim::CanBus> bus;
-    zsim::Zuna2Drive directDrive;
-    std::shared_ptr<zsim::Zuna2CanNode> directNode;
-    std::shared_ptr<zsim::CanBus> directBus;
-    CCommunicationModelComm communication;
-    CCommunicationModelDevice model;
-    HANDLE handle = nullptr;
-    CExportImportCommunicationWrapper wrapper;
     CCANopenParameterDevice device;
     CObjectDictionary dictionary;
     // The dictionary's entries in the walk's parts, in order.
     CObjectDictionary parts[k_Parts];
-    bool ready = false;
 };
 
 SWorld& World()

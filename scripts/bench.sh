@@ -355,6 +355,50 @@ awk -v p="$(counter "$walk" paused_extra_us)" -v b="$(counter "$walk" back_to_ba
   printf "  %-56s %9.1f us\n", "the same reads back to back over direct exchanges", b
 }'
 
+# The cache lines that a read of the walk touches when it finds the caches cold (as after the
+# walk's pause), by callgrind's cache simulation: its last-level misses after a sweep of 8 MB of
+# other data (bench/read_footprint.cpp), code and data, split by where they fall.
+# footprint FUNCTION FILTER: "calls library-code library-data simulation runtime" of that
+# function, the lines summed over its calls.
+footprint() {
+  local profile=$work/callgrind-footprint.out
+  valgrind --tool=callgrind --cache-sim=yes --I1=32768,8,64 --D1=49152,12,64 --LL=8388608,16,64 \
+           --toggle-collect="*$1(*" --compress-strings=no --compress-pos=no \
+           --callgrind-out-file="$profile" "$out/bench_read_footprint" --benchmark_filter="$2" \
+           >/dev/null 2>&1 || return 1
+  awk -v fname="$1(" -v program="$(realpath "$out/bench_read_footprint")" '
+    function runtime(o) { return o ~ /\/(libc|libm|libstdc\+\+|libgcc_s|ld-linux)[^\/]*$/ }
+    /^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i; next }
+    /^ob=/ { object = substr($0, 4); next }
+    /^cfn=/ { callee = substr($0, 5); next }
+    /^calls=/ { split(substr($0, 7), c, " "); if (index(callee, fname)) calls += c[1]; inclusive = 1; next }
+    /^[0-9]/ {
+      if (inclusive) { inclusive = 0; next }
+      code = $column["ILmr"]; data = $column["DLmr"] + $column["DLmw"]
+      if (object == program) { own_code += code; own_data += data }
+      else if (runtime(object)) rt += code + data
+      else simulation += code + data
+    }
+    END { printf "%d %d %d %d %d\n", calls, own_code, own_data, simulation, rt }' "$profile"
+}
+if command -v valgrind >/dev/null && [ -x "$out/bench_read_footprint" ] &&
+   read -r f_calls f_code f_data f_sim f_rt < <(footprint ColdRead ReadAfterSweep) &&
+   read -r x_calls x_code x_data x_sim x_rt < <(footprint ColdExchange ExchangeAfterSweep) &&
+   [ "$f_calls" -ge 100 ] && [ "$x_calls" -ge 100 ]; then
+  echo "Cache lines of a read after 8 MB of other data (callgrind's cache simulation, code and data)"
+  awk -v n="$f_calls" -v c="$f_code" -v d="$f_data" -v s="$f_sim" -v r="$f_rt" \
+      -v xn="$x_calls" -v xc="$x_code" -v xd="$x_data" -v xs="$x_sim" -v xr="$x_rt" 'BEGIN {
+    printf "  %-56s %9.0f\n", "the library'"'"'s own code, all layers: its code", c / n
+    printf "  %-56s %9.0f\n", "  its data", d / n
+    printf "  %-56s %9.0f\n", "the simulated driver and bus", s / n
+    printf "  %-56s %9.0f\n", "the C and C++ runtime", r / n
+    printf "  %-56s %9.0f\n", "all of a read through the library", (c + d + s + r) / n
+    printf "  %-56s %9.0f\n", "all of a direct driver exchange", (xc + xd + xs + xr) / xn
+  }'
+else
+  echo "Cache lines of a read: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
+fi
+
 echo "PLC program download (64 KiB over \"CANopen\", bus-timed at 1 Mbit/s)"
 download=BM_ProgramDownloadShareOfSegmentRate/iterations:1/real_time
 awk -v s="$(counter "$download" share_of_limit)" 'BEGIN {

@@ -128,15 +128,20 @@ void CGateway::SetLayerIds(LayerId upperLayerId, LayerId lowerLayerId)
     m_lowerLayerId = lowerLayerId;
 }
 
+BOOL CGateway::LowerLayerParameters(CCommandRoot* pCommand, CLayerParameterStack* pStack) const
+{
+    if (!pCommand || !pCommand->GetLayerParameterStack(pStack))
+        return FALSE;
+    pStack->PopLayerParameterSet(m_upperLayerId);
+    return TRUE;
+}
+
 BOOL CGateway::HandLayerParametersDown(CCommandRoot* pCommand,
                                        std::span<CCommandRoot* const> lowerCommands) const
 {
-    if (!pCommand)
-        return FALSE;
     CLayerParameterStack stack;
-    if (!pCommand->GetLayerParameterStack(&stack))
+    if (!LowerLayerParameters(pCommand, &stack))
         return FALSE;
-    stack.PopLayerParameterSet(m_upperLayerId);
     for (CCommandRoot* pLowerCommand : lowerCommands)
     {
         if (pLowerCommand)

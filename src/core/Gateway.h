@@ -19,6 +19,7 @@ class CErrorHandling;
 class CErrorInfo;
 class CHandleRegistrationBase;
 class CLayerManagerBase;
+class CLayerParameterStack;
 class CParameterSet;
 
 class CGateway : public CObject
@@ -160,6 +161,9 @@ protected:
     // skipped). FALSE, touching nothing, when the command carries no stack.
     BOOL HandLayerParametersDown(CCommandRoot* pCommand,
                                  std::span<CCommandRoot* const> lowerCommands) const;
+    // The stack that HandLayerParametersDown hands down, into *pStack; FALSE when the command
+    // carries none.
+    BOOL LowerLayerParameters(CCommandRoot* pCommand, CLayerParameterStack* pStack) const;
 
 private:
     std::unique_ptr<CErrorHandling> m_pErrorHandling;

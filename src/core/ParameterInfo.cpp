@@ -231,7 +231,7 @@ void CParameterBase::Serialize(CArchive& ar)
     m_visible = visible;
     m_type = type;
     m_elementCount = elementCount;
-    m_value = std::move(value);
+    m_value.assign(value.data(), value.data() + value.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,7 +430,7 @@ BOOL CParameterBase::SetValueFromText(const std::string& text, BOOL showMessages
             if (conversion.HexStringToUInt8(token, &b, showMessages))
                 bytes.push_back(b);
         }
-        m_value = std::move(bytes);
+        m_value.assign(bytes.data(), bytes.data() + bytes.size());
         return TRUE;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CoreTypes.h"
+#include "core/ValueBytes.h"
 #include "core/XXMLFile.h"
 #include "platform/Object.h"
 
@@ -128,13 +129,15 @@ private:
     static BOOL FlagFromText(const std::string& text, BOOL* pFlag);
     BOOL SetElementFromToken(DWORD element, const std::string& token, BOOL showMessages);
 
-    std::string m_name;
+    // What every layer reads and writes on each command first, together: the lookup's index,
+    // the type and the value.
     int m_index = 0;
+    DataType m_type = ODT_UNKNOWN;
+    CValueBytes m_value; // empty means no buffer; its size is the length
+    DWORD m_elementCount = 1;
     BOOL m_editable = TRUE;
     BOOL m_visible = TRUE;
-    DataType m_type = ODT_UNKNOWN;
-    DWORD m_elementCount = 1;
-    std::vector<BYTE> m_value; // empty means no buffer; its size is the length
+    std::string m_name;
 };
 
 class CParameter : public CParameterBase

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <span>
-#include <vector>
 
 #include "core/CommandRoot.h"
+#include "core/LayerParameter.h"
 
 CGatewayVCStoFamily::CGatewayVCStoFamily(const SFamilyRow& row, CKeptCommands::Commands commands)
     : CDeviceObjectAccess(*this, row.access), m_kept(std::move(commands)), m_bus(row.bus)
@@ -15,16 +15,30 @@ CGatewayVCStoFamily::~CGatewayVCStoFamily() = default;
 
 BOOL CGatewayVCStoFamily::InitSubCommands(CCommandRoot* pCommand)
 {
-    return HandLayerParametersDown(pCommand, m_kept.All());
+    return HandLayerParametersDownToKept(pCommand);
 }
 
 BOOL CGatewayVCStoFamily::HandLayerParametersDownWith(
     CCommandRoot* pCommand, std::initializer_list<CCommandRoot*> familyCommands)
 {
-    std::vector<CCommandRoot*> commands(familyCommands);
-    const auto kept = m_kept.All();
-    commands.insert(commands.end(), kept.begin(), kept.end());
-    return HandLayerParametersDown(pCommand, commands);
+    return HandLayerParametersDown(pCommand, std::span(familyCommands.begin(), familyCommands.size())) &&
+           HandLayerParametersDownToKept(pCommand);
+}
+
+BOOL CGatewayVCStoFamily::HandLayerParametersDownToKept(CCommandRoot* pCommand)
+{
+    CLayerParameterStack stack;
+    if (!LowerLayerParameters(pCommand, &stack))
+        return FALSE;
+    // Most commands hand down nothing, and the kept commands then already carry nothing: each
+    // of them would be touched for no change, on every command.
+    if (stack.IsEmpty() && m_keptCarryNone)
+        return TRUE;
+    for (CCommandRoot* pKept : m_kept.All())
+        if (pKept)
+            pKept->SetLayerParameterStack(&stack);
+    m_keptCarryNone = stack.IsEmpty() != FALSE;
+    return TRUE;
 }
 
 // ---- The bus services -----------------------------------------------------------------------

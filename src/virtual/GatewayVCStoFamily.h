@@ -48,6 +48,10 @@ protected:
     CKeptCommands m_kept;
 
 private:
+    // The command's layer parameters below layer 4 to every kept command. Only this gives the
+    // kept commands layer parameters.
+    BOOL HandLayerParametersDownToKept(CCommandRoot* pCommand);
+
     // The command of the role with the bus field as parameter 0 where the family has one, and
     // the arguments, numbered from 0, behind it.
     BOOL RunOnBus(CKeptCommands::Role role, const SDeviceCall& call, const SObjectAddress& bus,
@@ -59,4 +63,6 @@ private:
                    DWORD length) const;
 
     const SBusField& m_bus;
+    // The kept commands carry no layer parameters (as they are built).
+    bool m_keptCarryNone = true;
 };

@@ -121,6 +121,39 @@ TEST(ParameterData, OctetStringTakesAnyLength)
     EXPECT_FALSE(p.GetData(&out, 1));
 }
 
+// Short values lie within the parameter, longer ones in a block of their own: a value keeps its
+// bytes whichever way it crosses that bound, in its copies too and when brought back.
+TEST(ParameterData, ValuesKeepTheirBytesAcrossTheInlineBound)
+{
+    CParameter p = MakeParameter(ODT_OCTET_STRING);
+    CParameterInfo info;
+    ASSERT_TRUE(info.AddReturnParameter(0, "r", ODT_OCTET_STRING));
+    for (size_t length : {0u, 1u, 8u, 9u, 64u, 5000u, 7u, 8u, 0u, 16u, 2u})
+    {
+        Bytes bytes(length);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<BYTE>(i * 7 + length);
+        ASSERT_TRUE(p.SetData(bytes.data(), static_cast<DWORD>(length)));
+        EXPECT_EQ(ValueOf(p), bytes) << length;
+        const CParameter copy(p);
+        EXPECT_EQ(ValueOf(copy), bytes) << length;
+        CParameter assigned = MakeParameter(ODT_OCTET_STRING);
+        const BYTE longer[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        assigned.SetData(longer, sizeof(longer));
+        assigned = p;
+        EXPECT_EQ(ValueOf(assigned), bytes) << length;
+
+        CParameterInfo pristine;
+        ASSERT_TRUE(pristine.AddReturnParameter(0, "r", ODT_OCTET_STRING));
+        pristine.SetReturnParameterData(0, bytes.data(), static_cast<DWORD>(length));
+        ASSERT_TRUE(info.RestoreValuesFrom(pristine));
+        EXPECT_EQ(ValueOf(*info.FindReturnParameter(0)), bytes) << length;
+    }
+    // A fixed array past the bound is zeroed as it is defined.
+    ASSERT_TRUE(info.AddArrayParameter(1, "array", ODT_UINT32, 5));
+    EXPECT_EQ(ValueOf(*info.FindParameter(1)), Bytes(20, 0));
+}
+
 TEST(ParameterData, DefinitionLimitRefusesHugeArrays)
 {
     CParameterInfo info;

@@ -140,6 +140,45 @@ TEST_F(Drive2ToZuna2FrameTest, ObjectsAreOnTheCommandsNodeElseTheHandles)
     EXPECT_EQ(other.Objects().Journal().size(), 1u);
 }
 
+// The gateway's kept device commands carry what a command hands down below layer 4, and nothing
+// once a command hands down nothing, in any order of commands with and without.
+TEST(Drive2ToZuna2KeptCommands, CarryTheLayerParametersOfTheLastCommand)
+{
+    struct CProbe : CGatewayDrive2ToZuna2
+    {
+        using CGatewayVCStoFamily::m_kept;
+    } gateway;
+    CLayerParameterStack withFourOnTop = NodeIdParameters(7);
+    CLayerParameterSet four(VIRTUAL_COMMAND_SET_LAYER);
+    const BYTE nine = 9;
+    four.AddParameter("NodeId", &nine, 1, ODT_UINT8);
+    withFourOnTop.PushLayerParameterSet(four);
+    CLayerParameterStack onlyFour;
+    onlyFour.PushLayerParameterSet(four);
+    const CLayerParameterStack none;
+    const struct
+    {
+        const CLayerParameterStack* pHanded;
+        int carried; // the layer-3 "NodeId" the kept commands carry, 0 for an empty stack
+    } steps[] = {{&none, 0},          {&none, 0}, {&withFourOnTop, 7}, {&none, 0}, {&none, 0},
+                 {&onlyFour, 0},      {&withFourOnTop, 7}, {&withFourOnTop, 7}, {&onlyFour, 0}};
+    for (size_t step = 0; step < std::size(steps); ++step)
+    {
+        auto command = GetObject(0x1000, 4);
+        command.SetLayerParameterStack(steps[step].pHanded);
+        ASSERT_TRUE(gateway.InitSubCommands(&command));
+        for (size_t role = 0; role < CKeptCommands::k_RoleCount; ++role)
+        {
+            CLayerParameterStack kept;
+            ASSERT_TRUE(gateway.m_kept.Command(CKeptCommands::Role(role))->GetLayerParameterStack(&kept));
+            BYTE nodeId = 0;
+            kept.GetParameter(DEVICE_COMMAND_SET_LAYER, "NodeId", &nodeId, 1);
+            EXPECT_EQ(kept.IsEmpty() != FALSE, steps[step].carried == 0) << "step " << step << ", role " << role;
+            EXPECT_EQ(nodeId, steps[step].carried) << "step " << step << ", role " << role;
+        }
+    }
+}
+
 TEST_F(Drive2ToZuna2FrameTest, TheGatewaysOwnErrorsNameIt)
 {
     ASSERT_TRUE(world->Manager().SetAbort(world->Handle(), 1));
