@@ -169,43 +169,104 @@ private:
     std::string m_shown;
 };
 
+// FLTK's HTML view shows no focus and keeps its drawing and its events to itself. It stands in a
+// frame of its size that draws the dotted focus frame just inside the view's border once the view
+// has drawn: every redraw of the view reaches the frame as its child's damage.
+class CFocusFramedPage : public Fl_Group
+{
+public:
+    CFocusFramedPage() : Fl_Group(0, 0, 1, 1), m_view(0, 0, 1, 1)
+    {
+        m_view.end();
+        end();
+        box(FL_NO_BOX);
+    }
+    Fl_Help_View& View() { return m_view; }
+    void resize(int x, int y, int w, int h) override
+    {
+        Fl_Widget::resize(x, y, w, h);
+        m_view.resize(x, y, w, h);
+    }
+    int handle(int event) override
+    {
+        // The focus comes through here (Tab, the library, a click) and FLTK tells every parent
+        // of the widget that loses it.
+        const bool had = Fl::focus() == &m_view;
+        const int handled = Fl_Group::handle(event);
+        if (had != (Fl::focus() == &m_view) || event == FL_UNFOCUS)
+            redraw();
+        return handled;
+    }
+
+protected:
+    void draw() override
+    {
+        Fl_Group::draw();
+        if (Fl::focus() != &m_view || !Fl::visible_focus())
+            return;
+        // Inside the border, less the scroll bars the view shows.
+        int x = m_view.x() + Fl::box_dx(m_view.box()), y = m_view.y() + Fl::box_dy(m_view.box());
+        int w = m_view.w() - Fl::box_dw(m_view.box()), h = m_view.h() - Fl::box_dh(m_view.box());
+        for (int i = 0; i < m_view.children(); ++i)
+        {
+            const Fl_Widget* bar = m_view.child(i);
+            if (!bar->visible())
+                continue;
+            if (bar->w() < bar->h())
+                w -= bar->w();
+            else
+                h -= bar->h();
+        }
+        fl_push_clip(x, y, w, h);
+        fl_color(fl_contrast(FL_BLACK, m_view.color()));
+        fl_line_style(FL_DOT);
+        fl_rect(x + 1, y + 1, w - 2, h - 2);
+        fl_line_style(FL_SOLID);
+        fl_pop_clip();
+    }
+
+private:
+    Fl_Help_View m_view;
+};
+
 class CHtmlControl : public CFltkControl
 {
 public:
-    CHtmlControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_view(0, 0, 1, 1)
+    CHtmlControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
     {
-        m_view.textfont(FL_HELVETICA);
-        m_view.textsize(FL_NORMAL_SIZE);
+        Fl_Help_View& view = m_page.View();
+        view.textfont(FL_HELVETICA);
+        view.textsize(FL_NORMAL_SIZE);
         // The page is all there is: a link leads nowhere.
-        m_view.link([](Fl_Widget*, const char*) -> const char* { return nullptr; });
-        m_view.end();
-        KeepFocusOutOfParts(m_view);
+        view.link([](Fl_Widget*, const char*) -> const char* { return nullptr; });
+        KeepFocusOutOfParts(view);
     }
-    Fl_Widget* Widget() override { return &m_view; }
+    Fl_Widget* Widget() override { return &m_page; }
 
 protected:
     void ApplyKind(const ZunaUiControl& c) override
     {
+        Fl_Help_View& view = m_page.View();
         const std::string page = c.text ? c.text : "";
         // The room the view lays the page out in: its inside, less the scroll bar down and
         // the margins it keeps on either side.
-        const int scrollBar = m_view.scrollbar_size() ? m_view.scrollbar_size() : Fl::scrollbar_size();
-        const int room = m_view.w() - Fl::box_dw(m_view.box()) - scrollBar - 2 * k_margin;
-        if (page == m_page && room == m_room)
+        const int scrollBar = view.scrollbar_size() ? view.scrollbar_size() : Fl::scrollbar_size();
+        const int room = view.w() - Fl::box_dw(view.box()) - scrollBar - 2 * k_margin;
+        if (page == m_text && room == m_room)
             return;
-        m_page = page;
+        m_text = page;
         m_room = room;
-        const auto textWidth = [this](const std::string& word, bool bold) {
-            fl_font(m_view.textfont() | (bold ? FL_BOLD : 0), m_view.textsize());
+        const auto textWidth = [&view](const std::string& word, bool bold) {
+            fl_font(view.textfont() | (bold ? FL_BOLD : 0), view.textsize());
             return static_cast<int>(std::ceil(fl_width(word.c_str())));
         };
-        m_view.value(HelpViewPage(page, room, textWidth).c_str());
+        view.value(HelpViewPage(page, room, textWidth).c_str());
     }
 
 private:
     static constexpr int k_margin = 4;
-    Fl_Help_View m_view;
-    std::string m_page;
+    CFocusFramedPage m_page;
+    std::string m_text;
     int m_room = -1;
 };
 } // namespace

@@ -333,6 +333,26 @@ TEST(ExportImportScreen, TheViewerShowsTheReportPageTheLibraryWritesWithItsTable
     EXPECT_FALSE(look.bars.horizontal) << "the table is wider than the window";
 }
 
+// The page viewer shows that its page has the keyboard, as the text viewer does: the page's
+// picture changes when the focus goes to Exit and comes back with the focus.
+TEST(ExportImportScreen, ThePageShowsThatItHasTheFocus)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CMemFile file;
+    ASSERT_TRUE(WriteReportOfAReadError(file, "Device Type"));
+    CShowHtmlFileContentDlg dialog;
+    dialog.SetFileContent("Report.htm", &file);
+    dialog.SetWindowSize(420, 250);
+    const int page = CShowHtmlFileContentDlg::IDD; // the view takes the window's id
+    const screen_test::SFocusLooks looks = screen_test::LooksWithTheFocusOn(scope, dialog, {page, IDOK, page});
+    ASSERT_EQ(looks.pictures.size(), 3u) << "the focus never went to the page or to Exit";
+    const std::vector<CRasterImage>& p = looks.pictures; // on the page, on Exit, back on the page
+    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0])) << "the page does not show that it has the focus";
+    EXPECT_TRUE(screen_test::SameWithin(p[0], p[2], looks.places[0])) << "the page looks otherwise with the focus back";
+}
+
 TEST(ExportImportScreen, TheViewerScrollsAcrossTheReportTableOfALongParameterNameWithItsCellsWhole)
 {
     ZUNA_ON_SCREEN();

@@ -98,39 +98,11 @@ TEST(FirmwareScreen, TheFileContentTextShowsThatItHasTheFocus)
     CShowFileContentDlg dialog;
     dialog.SetFileContent("ReadMe.txt", &file);
     using D = CShowFileContentDlg;
-    const int focusOrder[] = {D::IDC_TEXT, IDOK, D::IDC_TEXT};
-    std::vector<CRasterImage> looks; // with the focus on each in turn
-    CRect r;                         // the text's place
-    int rounds = 0;
-    screen_test::CProbe probe;
-    probe.step = [&] {
-        CRasterImage picture = scope.backend->CaptureWindow(dialog);
-        if (picture.pixels.empty() || ++rounds < 3 || !screen_test::HasWidgetFocus(dialog, focusOrder[looks.size()]))
-            return false;
-        looks.push_back(std::move(picture));
-        r = dialog.GetDlgItem(D::IDC_TEXT)->GetWindowRect();
-        if (looks.size() == std::size(focusOrder))
-        {
-            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
-            return true;
-        }
-        dialog.GotoDlgCtrl(dialog.GetDlgItem(focusOrder[looks.size()]));
-        rounds = 0;
-        return false;
-    };
-    probe.dialog = &dialog;
-    probe.Start();
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    ASSERT_EQ(looks.size(), std::size(focusOrder)) << "the focus never went to the text or to Exit";
-    const auto same = [&](const CRasterImage& a, const CRasterImage& b) {
-        for (LONG y = r.top; y < r.bottom; ++y)
-            for (LONG x = r.left; x < r.right; ++x)
-                if (a.Pixel(x, y) != b.Pixel(x, y))
-                    return false;
-        return true;
-    };
-    EXPECT_FALSE(same(looks[0], looks[1])) << "the text does not show that it has the focus";
-    EXPECT_TRUE(same(looks[0], looks[2])) << "the text looks otherwise with the focus back";
+    const screen_test::SFocusLooks looks = screen_test::LooksWithTheFocusOn(scope, dialog, {D::IDC_TEXT, IDOK, D::IDC_TEXT});
+    ASSERT_EQ(looks.pictures.size(), 3u) << "the focus never went to the text or to Exit";
+    const std::vector<CRasterImage>& p = looks.pictures; // on the text, on Exit, back on the text
+    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0])) << "the text does not show that it has the focus";
+    EXPECT_TRUE(screen_test::SameWithin(p[0], p[2], looks.places[0])) << "the text looks otherwise with the focus back";
 }
 
 // Return presses the push button with the focus: on ReadMe it shows the ReadMe, and the dialog,

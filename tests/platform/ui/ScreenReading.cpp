@@ -46,6 +46,16 @@ Fl_Widget* ShownWidget(const CDialog& dialog, int id)
 
 namespace
 {
+// The control's HTML view: its widget, or the view within the frame that shows its focus.
+Fl_Help_View* ShownHelpView(const CDialog& dialog, int id)
+{
+    Fl_Widget* w = ShownWidget(dialog, id);
+    if (auto* view = dynamic_cast<Fl_Help_View*>(w))
+        return view;
+    Fl_Group* frame = w ? w->as_group() : nullptr;
+    return frame && frame->children() == 1 ? dynamic_cast<Fl_Help_View*>(frame->child(0)) : nullptr;
+}
+
 // A label as FLTK draws it with shortcuts shown: "&x" as x, "&&" as &, "@@" as @.
 std::string DrawnLabel(const char* label)
 {
@@ -235,7 +245,9 @@ bool HasWidgetFocus(const CDialog& dialog, int id)
 SScrollBars ShownScrollBars(const CDialog& dialog, int id)
 {
     SScrollBars bars;
-    Fl_Group* group = ShownWidget(dialog, id) ? ShownWidget(dialog, id)->as_group() : nullptr;
+    Fl_Group* group = ShownHelpView(dialog, id);
+    if (!group)
+        group = ShownWidget(dialog, id) ? ShownWidget(dialog, id)->as_group() : nullptr;
     for (int i = 0; group && i < group->children(); ++i)
         if (auto* bar = dynamic_cast<Fl_Scrollbar*>(group->child(i)); bar && bar->visible())
             (bar->type() == FL_HORIZONTAL ? bars.horizontal : bars.vertical) = true;
@@ -316,7 +328,7 @@ std::vector<std::string> WordsNotShown(const CRasterImage& screen, CRect area, c
                                        const std::vector<std::pair<std::string, bool>>& words)
 {
     std::vector<std::string> missing;
-    const auto* view = dynamic_cast<Fl_Help_View*>(ShownWidget(dialog, id));
+    const Fl_Help_View* view = ShownHelpView(dialog, id);
     for (const auto& [word, bold] : words)
         if (!view ||
             !ShowsStrokes(screen, area, WordStrokes(word, view->textfont() | (bold ? FL_BOLD : 0), view->textsize())))
@@ -326,7 +338,7 @@ std::vector<std::string> WordsNotShown(const CRasterImage& screen, CRect area, c
 
 int ScrollAcross(const CDialog& dialog, int id, int pixels)
 {
-    auto* view = dynamic_cast<Fl_Help_View*>(ShownWidget(dialog, id));
+    Fl_Help_View* view = ShownHelpView(dialog, id);
     if (!view)
         return 0;
     view->leftline(view->leftline() + pixels);
@@ -401,6 +413,48 @@ CSize WindowIconSize(const CDialog&)
     return {};
 }
 #endif
+
+SFocusLooks LooksWithTheFocusOn(CScreenScope& scope, CDialog& dialog, const std::vector<int>& order)
+{
+    SFocusLooks looks;
+    int rounds = 0;
+    CProbe probe;
+    probe.step = [&] {
+        const size_t next = looks.pictures.size();
+        if (next == order.size())
+        {
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            return true;
+        }
+        CWnd* control = dialog.GetDlgItem(order[next]);
+        if (!control)
+            return false;
+        if (rounds == 0)
+            dialog.GotoDlgCtrl(control);
+        CRasterImage picture = scope.backend->CaptureWindow(dialog);
+        if (picture.pixels.empty() || !HasWidgetFocus(dialog, order[next]) || ++rounds < 3)
+            return false;
+        looks.pictures.push_back(std::move(picture));
+        looks.places.push_back(control->GetWindowRect());
+        rounds = 0;
+        return false;
+    };
+    probe.dialog = &dialog;
+    probe.Start();
+    dialog.DoModal();
+    return looks;
+}
+
+bool SameWithin(const CRasterImage& a, const CRasterImage& b, const CRect& r)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, a.height); ++y)
+        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, a.width); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
 
 SPicksShown ShowPicks(CScreenScope& scope, CDialog& dialog, const std::vector<int>& lists,
                       const std::vector<SListPick>& picks, int command)

@@ -137,6 +137,18 @@ struct SPicksShown
     size_t made = 0; // the picks made
     std::vector<std::string> faults;
 };
+// Runs the dialog on the screen and takes its picture with the focus on each control of the order
+// in turn (moved there by the library; the picture once FLTK's focus is on its widget and three
+// rounds of the modal loop have drawn it), and the place of that control, then ends it with OK.
+// Fewer pictures when the focus never reached one.
+struct SFocusLooks
+{
+    std::vector<CRasterImage> pictures;
+    std::vector<CRect> places;
+};
+SFocusLooks LooksWithTheFocusOn(CScreenScope& scope, CDialog& dialog, const std::vector<int>& order);
+// Whether the two pictures are the same within the rectangle.
+bool SameWithin(const CRasterImage& a, const CRasterImage& b, const CRect& r);
 // Runs the dialog on the screen and makes the picks one by one, each once the dialog has
 // settled. At its opening and after each pick, every one of the lists must show through FLTK
 // the text of the item the model selects, and look the same after a whole redraw (it was drawn
