@@ -138,6 +138,11 @@ void CFltkDialog::Sync(const ZunaUiDialog& dialog)
     }
     if (m_press.IsHandedOver())
         m_press.Settle(m_controls, focus, *this, m_modelFocus);
+    // While a focus move of the user's waits for the library, the focus it sends is from before
+    // that move: taken, it would undo the move and what the user did after it (a Tab).
+    if (std::any_of(m_events.begin(), m_events.end(),
+                    [](const SQueuedEvent& e) { return e.event.type == ZUNA_UI_EVENT_FOCUS; }))
+        return;
     if (focus >= 0 && focus != m_modelFocus)
         m_controls[static_cast<size_t>(focus)]->FocusFromModel();
     m_modelFocus = focus;

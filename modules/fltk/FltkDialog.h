@@ -39,6 +39,8 @@ public:
     void SetCursorShape(uint32_t cursor);
     // Tab and Shift+Tab, the arrow keys (see ::NavigateByKey); true when the key was one of them.
     bool NavigateByKey();
+    // A key that waits behind a press (see CHeldPress::KeepKey); true when it was taken.
+    bool KeepKeyBehindPress(int event) { return m_press.KeepKey(event); }
 
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;

@@ -198,7 +198,7 @@ std::optional<size_t> CHeldPress::Hold(const CFltkControls& controls, int modelF
             continue;
         if (static_cast<int>(i) == modelFocus || !control.TakesFocus())
             return std::nullopt;
-        m_held = SHeld{i, SEventState::Now()};
+        m_held = SHeld{i, SEventState::Now(), false, false, {}, {}};
         return i;
     }
     return std::nullopt;
@@ -223,6 +223,14 @@ bool CHeldPress::Keep(int event)
     }
 }
 
+bool CHeldPress::KeepKey(int event)
+{
+    if (!m_held || m_replaying || (event != FL_KEYBOARD && event != FL_KEYUP && event != FL_SHORTCUT))
+        return false;
+    m_held->keys.push_back({event, SEventState::Now(), std::string(Fl::event_text(), Fl::event_length())});
+    return true;
+}
+
 void CHeldPress::HandedOver()
 {
     if (m_held)
@@ -245,6 +253,8 @@ void CHeldPress::Settle(const CFltkControls& controls, int modelFocus, Fl_Window
     control.RestoreFocus();
     // The press as FLTK had it, then its release where the user let go meanwhile.
     const SEventState now = SEventState::Now();
+    char* const text = Fl::e_text;
+    const int length = Fl::e_length;
     m_replaying = true;
     held.press.Restore();
     Fl::pushed(&window);
@@ -254,8 +264,17 @@ void CHeldPress::Settle(const CFltkControls& controls, int modelFocus, Fl_Window
         held.release.Restore();
         Fl::handle(FL_RELEASE, &window);
     }
+    for (const SKey& key : held.keys)
+    {
+        key.state.Restore();
+        Fl::e_text = const_cast<char*>(key.text.c_str());
+        Fl::e_length = static_cast<int>(key.text.size());
+        Fl::handle(key.event, &window);
+    }
     m_replaying = false;
     now.Restore();
+    Fl::e_text = text;
+    Fl::e_length = length;
 }
 
 // ---- Return
@@ -360,6 +379,8 @@ int DispatchEvent(int event, Fl_Window* window)
         // A window over a held dialog takes the keys that came to it.
         if (focused && focused->IsBlocked() && window && window != focused)
             window->take_focus();
+        else if (focused && !focused->IsBlocked() && focused->KeepKeyBehindPress(event))
+            return 1;
         else if (event == FL_KEYBOARD && focused && !focused->IsBlocked())
         {
             // Tab before the widget with the focus: views with scroll bars would step into them,

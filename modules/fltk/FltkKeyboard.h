@@ -4,7 +4,8 @@
 // tab stop to tab stop (in a radio group at its checked button) and the arrow keys within a
 // group; Return on the focused push button, else on the default one; Escape and the close box;
 // mnemonics; a press of the mouse that waits until the library has taken the focus move it
-// makes, and comes to nothing when a check refused the move; and the hold of a window over its
+// makes, with the keys typed meanwhile behind it, and comes to nothing when a check refused the
+// move; and the hold of a window over its
 // owner (its modal dialog, a message box), which keeps all input from the owner meanwhile. The
 // controls and windows ask here and keep none of these rules themselves.
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CFltkControl;
@@ -72,13 +74,19 @@ public:
     // While a press waits, what belongs to it: its release, which may come while a box is up,
     // and presses and drags meanwhile. True when the event was taken.
     bool Keep(int event);
+    // A key (pressed, let go, or as a shortcut) that comes while a press waits waits behind it, as
+    // the system's queue keeps the order of what the user gave: a key typed right after a click
+    // into a field goes into that field, a Tab moves on from the control clicked. True when the
+    // event was taken.
+    bool KeepKey(int event);
     // Its focus move went to the library.
     void HandedOver();
     bool IsHandedOver() const { return m_held && m_held->handedOver; }
     // Gives the held press to its control once the library gave it the focus (modelFocus), with
-    // its release where the user let go meanwhile, first making it the window's focus; else drops
-    // both, and the control that kept the focus shows it as the refusal left it (an edit's whole
-    // text selected).
+    // its release where the user let go meanwhile, first making it the window's focus, and then
+    // the keys that waited; else drops them all (the keys were meant for the control pressed), and
+    // the control that kept the focus shows it as the refusal left it (an edit's whole text
+    // selected).
     void Settle(const CFltkControls& controls, int modelFocus, Fl_Window& window, int& windowFocus);
     void Drop() { m_held.reset(); }
 
@@ -90,6 +98,12 @@ private:
         static SEventState Now();
         void Restore() const;
     };
+    struct SKey
+    {
+        int event;
+        SEventState state;
+        std::string text;
+    };
     struct SHeld
     {
         size_t control;
@@ -97,6 +111,7 @@ private:
         bool handedOver = false;
         bool released = false;
         SEventState release{};
+        std::vector<SKey> keys;
     };
 
     std::optional<SHeld> m_held;

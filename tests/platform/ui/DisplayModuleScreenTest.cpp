@@ -277,6 +277,78 @@ TEST(Screen, ClicksOnRadioButtonsAndCheckBoxesAreNeverLost)
     EXPECT_EQ(finalModes, std::make_pair(BST_CHECKED, BST_UNCHECKED)) << "the last click chose Mode A";
 }
 
+// Keys typed right after a click wait behind it while the library takes the focus move of the
+// press, as the system's queue keeps the order of what the user gave: a letter goes into the
+// field clicked, a Tab moves on from the radio button clicked, which is chosen. Each click and
+// its key come to the window together, before the library's next round.
+TEST(Screen, KeysTypedRightAfterAClickFollowIt)
+{
+    ZUNA_ON_SCREEN();
+    struct SCase
+    {
+        const char* name;
+        int focusBefore;
+        int clicked;
+        std::vector<unsigned long> keys;
+        int focusAfter;
+        std::function<bool(CEveryKindDlg&)> taken;
+    };
+    constexpr unsigned long k_Tab = 0xFF09, k_Left = 0xFF51;
+    const auto modeAChosen = [](CEveryKindDlg& d) { return d.GetControl<CButton>(idModeA)->GetCheck() == BST_CHECKED; };
+    const SCase cases[] = {
+        {"a letter after a click into a field", IDOK, idName, {'x'}, idName,
+         [](CEveryKindDlg& d) { return d.GetDlgItem(idName)->GetWindowText().find('x') != std::string::npos; }},
+        {"Tab after a click on a radio button", idName, idModeA, {k_Tab}, idList, modeAChosen},
+        // Mode B is chosen: Left chooses Mode A, whose click the library takes after the focus
+        // move to it, and the Tab after it moves on from there.
+        {"an arrow and Tab after a click on a radio button", idName, idModeB, {k_Left, k_Tab}, idList, modeAChosen},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CEveryKindDlg dialog;
+        screen_test::CProbe probe;
+        bool sent = false, taken = false;
+        int rounds = 0, focus = 0;
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty())
+                return false;
+            if (!sent)
+            {
+                if (rounds == 0)
+                    dialog.GotoDlgCtrl(dialog.GetDlgItem(c.focusBefore));
+                if (!screen_test::HasWidgetFocus(dialog, c.focusBefore) || ++rounds < 3)
+                    return false;
+                const CRect r = dialog.GetDlgItem(c.clicked)->GetWindowRect();
+                screen_test::SWindowInput input = screen_test::InputTo(dialog);
+                input.Click(CPoint(r.left + 6, (r.top + r.bottom) / 2));
+                for (unsigned long key : c.keys)
+                    input.Key(key);
+                screen_test::Send(input);
+                sent = true;
+                rounds = 0;
+                return false;
+            }
+            CWnd* focused = CWnd::GetFocus();
+            focus = focused ? static_cast<int>(focused->GetDlgCtrlID()) : 0;
+            taken = c.taken(dialog);
+            // Both come within a few rounds; a lost one never does.
+            if ((!taken || focus != c.focusAfter || !screen_test::HasWidgetFocus(dialog, c.focusAfter)) && ++rounds < 100)
+                return false;
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return true;
+        };
+        probe.dialog = &dialog;
+        probe.Start(20000);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(sent) << "the focus never went to where the case starts";
+        EXPECT_TRUE(taken) << "the click was lost";
+        EXPECT_EQ(focus, c.focusAfter) << "the key did not follow the click";
+    }
+}
+
 TEST(Screen, AMessageBoxIsTransientForItsOwnerAndStaysAboveIt)
 {
     ZUNA_ON_SCREEN();
