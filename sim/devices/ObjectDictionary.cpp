@@ -1,6 +1,7 @@
 #include "sim/devices/ObjectDictionary.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zsim {
 
@@ -321,8 +322,24 @@ std::vector<OdJournalEntry> ObjectDictionary::Journal() const
 
 void ObjectDictionary::Note(OdJournalEntry entry)
 {
+    std::function<void(const OdJournalEntry&)> afterNote;
+    std::optional<OdJournalEntry> noted;
+    {
+        std::lock_guard lock(m_mutex);
+        afterNote = m_afterNote;
+        if (afterNote)
+            noted = entry;
+        m_journal.Push(std::move(entry));
+    }
+    // Outside the lock: the hook may wait, and the test reads the journal meanwhile.
+    if (afterNote)
+        afterNote(*noted);
+}
+
+void ObjectDictionary::AfterNote(std::function<void(const OdJournalEntry&)> hook)
+{
     std::lock_guard lock(m_mutex);
-    m_journal.Push(std::move(entry));
+    m_afterNote = std::move(hook);
 }
 
 void ObjectDictionary::ClearJournal()

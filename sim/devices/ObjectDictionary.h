@@ -142,6 +142,9 @@ public:
     void ClearJournal();
     // A transport's note of a segment or an abort, in order with the accesses.
     void Note(OdJournalEntry entry);
+    // Runs after each note is kept, in the transport's thread: a test that must act at a place
+    // within a transfer holds the transfer there. Set it while no transfer runs.
+    void AfterNote(std::function<void(const OdJournalEntry&)> hook);
     // How many entries the journal keeps; the oldest go first.
     static constexpr size_t k_DefaultJournalCapacity = 16384;
     void SetJournalCapacity(size_t entries);
@@ -177,6 +180,7 @@ private:
     std::map<Key, Slot> m_slots;
     std::vector<Fault> m_faults;
     std::function<void()> m_beforeAccess;
+    std::function<void(const OdJournalEntry&)> m_afterNote;
     bool m_inBeforeAccess = false;
     RecordRing<OdJournalEntry> m_journal{k_DefaultJournalCapacity};
 };

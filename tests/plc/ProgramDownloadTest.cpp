@@ -6,7 +6,10 @@
 #include "platform/LogLines.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
@@ -407,6 +410,71 @@ TEST_P(DownloadTest, AFailedDownloadEndsWithTheBarWhereItsTransferStopped)
     }
 }
 
+// Holds a transfer of the program at one of its write segments, on either link, until the test
+// lets it go: the dialog so stands within the transfer however fast the machine runs it.
+class CProgramSegmentHold
+{
+public:
+    CProgramSegmentHold(zsim::ObjectDictionary& objects, size_t segment) : m_objects(objects), m_segment(segment)
+    {
+        m_objects.AfterNote([this](const zsim::OdJournalEntry& entry) {
+            if (entry.kind != zsim::OdJournalEntry::Kind::WriteSegment || entry.index != zsim::k_ProgramDataIndex)
+                return;
+            std::unique_lock lock(m_mutex);
+            if (++m_seen != m_segment)
+                return;
+            m_reached = true;
+            // Bounded only so that a test that never lets go still ends, failed.
+            m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        });
+    }
+    ~CProgramSegmentHold()
+    {
+        Release();
+        m_objects.AfterNote(nullptr);
+    }
+    bool Reached()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    zsim::ObjectDictionary& m_objects;
+    const size_t m_segment;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_seen = 0;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+// No display; lets a held transfer go once the dialog has taken the stop: its first step disables
+// Stop, and the next ones, at once, stop the worker, which, let go, still has most of the program
+// to send.
+class CStopTakenBackend : public CNoDisplayBackend
+{
+public:
+    explicit CStopTakenBackend(CProgramSegmentHold& hold) : m_hold(hold) {}
+    void Invalidated(CWnd& window) override
+    {
+        if (window.GetDlgCtrlID() == Orim2::CProgramDownloadDlg::IDC_STOP && !window.IsWindowEnabled() &&
+            m_hold.Reached())
+            m_hold.Release();
+    }
+
+private:
+    CProgramSegmentHold& m_hold;
+};
+
 TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
 {
     SetUiBackend(std::make_shared<CNoDisplayBackend>());
@@ -421,9 +489,13 @@ TEST_P(DownloadTest, WithoutADisplayTheDialogRunsUnseenAndItsStopStillWorks)
     SetProgramState(3);
     Objects().ClearJournal();
     const std::string project = Project(ProgramFile(60000));
-    CStopper stopper([&] { return Segments() >= 3; });
+    CProgramSegmentHold hold(Objects(), 3);
+    SetUiBackend(std::make_shared<CStopTakenBackend>(hold));
+    CStopper stopper([&] { return hold.Reached(); });
     code = kUntouched;
     EXPECT_FALSE(VCM_DownloadProgram(hPlc, project.c_str(), &code));
+    hold.Release();
+    SetUiBackend(std::make_shared<CNoDisplayBackend>());
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(Entries(Kind::Abort, zsim::k_ProgramDataIndex).size(), GetParam() == Link::CanOpen ? 1u : 0u);
     EXPECT_EQ(Kept(), file) << "the stopped transfer is not kept";
