@@ -3,10 +3,7 @@
 
 #include "ProgramDownloadWorld.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "platform/ui/FinalFrameCapture.h"
 #include "platform/ui/ScreenReading.h"
@@ -31,51 +28,23 @@ class DownloadScreenTest : public ProgramDownloadTest
 constexpr size_t k_CanSegmentBytes = 7;
 
 // Holds the transfer at one write segment of the program over CANopen: the controller takes
-// the segment, but its answer waits on the bus until the test lets it go. The dialog so stands
-// at a fill the test knows, however fast the machine runs the transfer. Attached to the bus
+// the segment, but its answer waits on the bus until the test lets it go. Attached to the bus
 // after the controller, so that the controller has the segment and has queued its answer when
 // the hold takes the delivery.
-class CSegmentHold : public zsim::CanEndpoint
+class CCanSegmentHold : public zsim::CanEndpoint, public CSegmentHold
 {
 public:
-    CSegmentHold(BYTE node, size_t segment) : zsim::CanEndpoint("segment hold"), m_node(node), m_segment(segment) {}
-
-    // True once the transfer came to the segment, held or let through.
-    bool Reached()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reached;
-    }
-    // Lets the held answer go, and the segment through when it comes later.
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
+    CCanSegmentHold(BYTE node, size_t segment) : zsim::CanEndpoint("segment hold"), CSegmentHold(segment), m_node(node) {}
     void OnFrame(const zsim::CanFrame& frame) override
     {
         // A download segment of the host (client command 0) to the controller's SDO server.
         if (frame.id != 0x600u + m_node || frame.dlc == 0 || (frame.data[0] & 0xE0) != 0)
             return;
-        std::unique_lock lock(m_mutex);
-        if (++m_seen != m_segment)
-            return;
-        m_reached = true;
-        // Bounded only so that a test that never lets go still ends, failed.
-        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        Comes();
     }
 
 private:
     const BYTE m_node;
-    const size_t m_segment;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    size_t m_seen = 0;
-    bool m_reached = false;
-    bool m_released = false;
 };
 
 // The column of the picture where the bar's fill ends, on the bar's middle row: the first one
@@ -99,7 +68,7 @@ TEST_P(DownloadScreenTest, TheBarFillsWhileTheProgramGoesOut)
     const Bytes file = ProgramFile(40000);
     // The transfer, which lasts moments without the link's pauses, waits halfway until the probe
     // has seen the bar.
-    const auto hold = std::make_shared<CSegmentHold>(kNode, file.size() / k_CanSegmentBytes / 2);
+    const auto hold = std::make_shared<CCanSegmentHold>(kNode, file.size() / k_CanSegmentBytes / 2);
     canNode->Bus()->Attach(hold);
     bool filled = false;
     bool transferOpen = false;
@@ -160,7 +129,7 @@ TEST_P(DownloadScreenTest, TheDialogShowsItsEndThroughTheCloseWait)
 class CStopShownBackend : public screen_test::CFinalFrameBackend
 {
 public:
-    explicit CStopShownBackend(CSegmentHold& hold) : m_hold(hold) {}
+    explicit CStopShownBackend(CCanSegmentHold& hold) : m_hold(hold) {}
     void ShowNow(CDialog& dialog) override
     {
         screen_test::CFinalFrameBackend::ShowNow(dialog);
@@ -169,7 +138,7 @@ public:
     }
 
 private:
-    CSegmentHold& m_hold;
+    CCanSegmentHold& m_hold;
 };
 
 // Stop says at once that it was taken, before it waits for the worker; the end then shows the bar
@@ -181,7 +150,7 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
     // The transfer waits a third of the way through until the stop is on the screen, so that it
     // stops at a fill the end frame shows, not at once nor after the last segment.
     const size_t heldSegment = file.size() / k_CanSegmentBytes / 3;
-    const auto hold = std::make_shared<CSegmentHold>(kNode, heldSegment);
+    const auto hold = std::make_shared<CCanSegmentHold>(kNode, heldSegment);
     auto backend = std::make_shared<CStopShownBackend>(*hold);
     ASSERT_TRUE(backend->IsAvailable()) << backend->GetUnavailableReason();
     canNode->Bus()->Attach(hold);

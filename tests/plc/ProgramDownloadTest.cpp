@@ -6,10 +6,7 @@
 #include "platform/LogLines.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 #include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
@@ -410,22 +407,15 @@ TEST_P(DownloadTest, AFailedDownloadEndsWithTheBarWhereItsTransferStopped)
     }
 }
 
-// Holds a transfer of the program at one of its write segments, on either link, until the test
-// lets it go: the dialog so stands within the transfer however fast the machine runs it.
-class CProgramSegmentHold
+// The hold on either link: the controller notes each segment it took, in the transfer's thread.
+class CProgramSegmentHold : public CSegmentHold
 {
 public:
-    CProgramSegmentHold(zsim::ObjectDictionary& objects, size_t segment) : m_objects(objects), m_segment(segment)
+    CProgramSegmentHold(zsim::ObjectDictionary& objects, size_t segment) : CSegmentHold(segment), m_objects(objects)
     {
         m_objects.AfterNote([this](const zsim::OdJournalEntry& entry) {
-            if (entry.kind != zsim::OdJournalEntry::Kind::WriteSegment || entry.index != zsim::k_ProgramDataIndex)
-                return;
-            std::unique_lock lock(m_mutex);
-            if (++m_seen != m_segment)
-                return;
-            m_reached = true;
-            // Bounded only so that a test that never lets go still ends, failed.
-            m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+            if (entry.kind == zsim::OdJournalEntry::Kind::WriteSegment && entry.index == zsim::k_ProgramDataIndex)
+                Comes();
         });
     }
     ~CProgramSegmentHold()
@@ -433,28 +423,9 @@ public:
         Release();
         m_objects.AfterNote(nullptr);
     }
-    bool Reached()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reached;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
 
 private:
     zsim::ObjectDictionary& m_objects;
-    const size_t m_segment;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    size_t m_seen = 0;
-    bool m_reached = false;
-    bool m_released = false;
 };
 
 // No display; lets a held transfer go once the dialog has taken the stop: its first step disables

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,47 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 1
     }
     return true;
 }
+
+// The program's transfer held at its N-th write segment until the test lets it go: the dialog
+// so stands within the transfer however fast the machine runs it. Comes(), from the thread of
+// the transfer at each segment, waits there at the N-th.
+class CSegmentHold
+{
+public:
+    explicit CSegmentHold(size_t segment) : m_segment(segment) {}
+    // True once the transfer came to the segment, held or let through.
+    bool Reached()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    // Lets the held segment go, and the segment through when it comes later.
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    void Comes()
+    {
+        std::unique_lock lock(m_mutex);
+        if (++m_seen != m_segment)
+            return;
+        m_reached = true;
+        // Bounded only so that a test that never lets go still ends, failed.
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+    }
+
+private:
+    const size_t m_segment;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_seen = 0;
+    bool m_reached = false;
+    bool m_released = false;
+};
 
 // A hidden window whose timer, run by whatever modal loop the thread is in, presses Stop of the
 // dialog that holds the focus once the condition holds: by its command, or as the press asks
