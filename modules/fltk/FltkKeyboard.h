@@ -5,9 +5,9 @@
 // group; Return on the focused push button, else on the default one; Escape and the close box;
 // mnemonics; a press of the mouse that waits until the library has taken the focus move it
 // makes, with the keys typed meanwhile behind it, and comes to nothing when a check refused the
-// move; and the hold of a window over its
-// owner (its modal dialog, a message box), which keeps all input from the owner meanwhile. The
-// controls and windows ask here and keep none of these rules themselves.
+// move; and the hold of a window over its owner (its modal dialog, a message box), which keeps
+// all input from the owner meanwhile. The controls and windows ask here and keep none of these
+// rules themselves.
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>

@@ -349,7 +349,8 @@ TEST(ExportImportScreen, ThePageShowsThatItHasTheFocus)
     const screen_test::SFocusLooks looks = screen_test::LooksWithTheFocusOn(scope, dialog, {page, IDOK, page});
     ASSERT_EQ(looks.pictures.size(), 3u) << "the focus never went to the page or to Exit";
     const std::vector<CRasterImage>& p = looks.pictures; // on the page, on Exit, back on the page
-    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0])) << "the page does not show that it has the focus";
+    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0]))
+        << "the page does not show that it has the focus";
     EXPECT_TRUE(screen_test::SameWithin(p[0], p[2], looks.places[0])) << "the page looks otherwise with the focus back";
 }
 

@@ -98,10 +98,12 @@ TEST(FirmwareScreen, TheFileContentTextShowsThatItHasTheFocus)
     CShowFileContentDlg dialog;
     dialog.SetFileContent("ReadMe.txt", &file);
     using D = CShowFileContentDlg;
-    const screen_test::SFocusLooks looks = screen_test::LooksWithTheFocusOn(scope, dialog, {D::IDC_TEXT, IDOK, D::IDC_TEXT});
+    const screen_test::SFocusLooks looks =
+        screen_test::LooksWithTheFocusOn(scope, dialog, {D::IDC_TEXT, IDOK, D::IDC_TEXT});
     ASSERT_EQ(looks.pictures.size(), 3u) << "the focus never went to the text or to Exit";
     const std::vector<CRasterImage>& p = looks.pictures; // on the text, on Exit, back on the text
-    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0])) << "the text does not show that it has the focus";
+    EXPECT_FALSE(screen_test::SameWithin(p[0], p[1], looks.places[0]))
+        << "the text does not show that it has the focus";
     EXPECT_TRUE(screen_test::SameWithin(p[0], p[2], looks.places[0])) << "the text looks otherwise with the focus back";
 }
 

@@ -34,7 +34,10 @@ constexpr size_t k_CanSegmentBytes = 7;
 class CCanSegmentHold : public zsim::CanEndpoint, public CSegmentHold
 {
 public:
-    CCanSegmentHold(BYTE node, size_t segment) : zsim::CanEndpoint("segment hold"), CSegmentHold(segment), m_node(node) {}
+    CCanSegmentHold(BYTE node, size_t segment)
+        : zsim::CanEndpoint("segment hold"), CSegmentHold(segment), m_node(node)
+    {
+    }
     void OnFrame(const zsim::CanFrame& frame) override
     {
         // A download segment of the host (client command 0) to the controller's SDO server.

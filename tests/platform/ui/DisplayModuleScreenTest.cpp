@@ -335,7 +335,8 @@ TEST(Screen, KeysTypedRightAfterAClickFollowIt)
             focus = focused ? static_cast<int>(focused->GetDlgCtrlID()) : 0;
             taken = c.taken(dialog);
             // Both come within a few rounds; a lost one never does.
-            if ((!taken || focus != c.focusAfter || !screen_test::HasWidgetFocus(dialog, c.focusAfter)) && ++rounds < 100)
+            const bool done = taken && focus == c.focusAfter && screen_test::HasWidgetFocus(dialog, c.focusAfter);
+            if (!done && ++rounds < 100)
                 return false;
             dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
             return true;
