@@ -15,30 +15,32 @@ CGatewayVCStoFamily::~CGatewayVCStoFamily() = default;
 
 BOOL CGatewayVCStoFamily::InitSubCommands(CCommandRoot* pCommand)
 {
-    return HandLayerParametersDownToKept(pCommand);
+    return HandLayerParametersDownWith(pCommand, {});
 }
 
 BOOL CGatewayVCStoFamily::HandLayerParametersDownWith(
     CCommandRoot* pCommand, std::initializer_list<CCommandRoot*> familyCommands)
 {
-    return HandLayerParametersDown(pCommand, std::span(familyCommands.begin(), familyCommands.size())) &&
-           HandLayerParametersDownToKept(pCommand);
-}
-
-BOOL CGatewayVCStoFamily::HandLayerParametersDownToKept(CCommandRoot* pCommand)
-{
     CLayerParameterStack stack;
     if (!LowerLayerParameters(pCommand, &stack))
         return FALSE;
+    for (CCommandRoot* pFamilyCommand : familyCommands)
+        if (pFamilyCommand)
+            pFamilyCommand->SetLayerParameterStack(&stack);
+    HandToKept(stack);
+    return TRUE;
+}
+
+void CGatewayVCStoFamily::HandToKept(const CLayerParameterStack& stack)
+{
     // Most commands hand down nothing, and the kept commands then already carry nothing: each
     // of them would be touched for no change, on every command.
     if (stack.IsEmpty() && m_keptCarryNone)
-        return TRUE;
+        return;
     for (CCommandRoot* pKept : m_kept.All())
         if (pKept)
             pKept->SetLayerParameterStack(&stack);
     m_keptCarryNone = stack.IsEmpty() != FALSE;
-    return TRUE;
 }
 
 // ---- The bus services -----------------------------------------------------------------------

@@ -48,9 +48,9 @@ protected:
     CKeptCommands m_kept;
 
 private:
-    // The command's layer parameters below layer 4 to every kept command. Only this gives the
-    // kept commands layer parameters.
-    BOOL HandLayerParametersDownToKept(CCommandRoot* pCommand);
+    // The layer parameters below layer 4 (of the command at hand) to every kept command. Only
+    // this gives the kept commands layer parameters.
+    void HandToKept(const CLayerParameterStack& stack);
 
     // The command of the role with the bus field as parameter 0 where the family has one, and
     // the arguments, numbered from 0, behind it.

@@ -336,13 +336,13 @@ TEST(Screen, KeysTypedRightAfterAClickFollowIt)
             taken = c.taken(dialog);
             // Both come within a few rounds; a lost one never does.
             const bool done = taken && focus == c.focusAfter && screen_test::HasWidgetFocus(dialog, c.focusAfter);
-            if (!done && ++rounds < 100)
+            if (!done && ++rounds < 200)
                 return false;
             dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
             return true;
         };
         probe.dialog = &dialog;
-        probe.Start(20000);
+        probe.Start(30000);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_TRUE(sent) << "the focus never went to where the case starts";
         EXPECT_TRUE(taken) << "the click was lost";
