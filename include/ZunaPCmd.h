@@ -409,19 +409,25 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DownloadProgram(HANDLE hPlc, const char* Pro
    - with ZUNAPCMD_ERROR_INTERNAL while no drive or PLC is open, else with
      ZUNAPCMD_ERROR_NULL_POINTER for a null ParameterFileName. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ImportParameter(HANDLE hDevice, const char* ParameterFileName, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);
-/* The export takes its template from the firmware package FirmwareFileName; UserName and
-   Description go into the file. Besides the refusals above it refuses, before anything is read
+/* The export takes its template from the firmware package FirmwareFileName; UserName goes into
+   the file as its creator and modifier, Description into a ".dcf" only (an XDC file has no place
+   for it). Texts are the library's 8-bit text (Windows-1252), which a ".xdc" holds as the
+   characters they stand for. Besides the refusals above it refuses, before anything is read
    from the device, a folder that does not exist (ZUNAPCMD_ERROR_PATH_NOT_FOUND) or a file that
-   cannot be created there (ZUNAPCMD_ERROR_CANNOT_CREATE_FILE); then, with the device's code, a
-   device whose version cannot be read; and for the package: none named or not there
+   cannot be created there (ZUNAPCMD_ERROR_CANNOT_CREATE_FILE), also a name too long for the
+   folder; then, with the device's code and a log line, a device whose version cannot be read;
+   and for the package: none named or not there
    (ZUNAPCMD_ERROR_FILE_NOT_FOUND), not to be read (ZUNAPCMD_ERROR_ACCESS_DENIED), no package or
    none with the device's template (ZUNAPCMD_ERROR_BAD_FILE_CONTENT), a package of several
    firmwares whose choice was cancelled (ZUNAPCMD_ERROR_ABORTED_BY_USER) or could not be shown
-   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A UserName, Description or file name that a ".dcf"
-   cannot hold as it is (a line break, a blank at its start or end) gives
-   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is read; the log names the text. A refused or
-   failed export writes no file: one already there stays as it was. A device or a FIFO that the
-   name leads to is written into once the device has been read; a FIFO that nobody reads then
+   (ZUNAPCMD_ERROR_CHOICE_NEEDS_DISPLAY). A UserName, Description or file name that the file
+   cannot hold as it is gives ZUNAPCMD_ERROR_BAD_PARAMETER before anything is read; the log
+   names the text. A ".dcf" cannot hold a line break, a ';', '=', '[' or ']', or a blank or tab
+   at its start or end; a ".xdc" cannot hold a control character other than tab, line feed and
+   carriage return (0x01 to 0x1F), nor the bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, which stand
+   for no character. A refused or failed export writes no file: one already there stays as it
+   was. A device or a FIFO that the name leads to is written into once the device has been
+   read; a FIFO that nobody reads then
    gives ZUNAPCMD_ERROR_CANNOT_CREATE_FILE at once, without waiting for a reader, while a reader
    that holds it open and never reads holds the export once the pipe is full. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* ParameterFileName, const char* FirmwareFileName, const char* UserName, const char* Description, BOOL ShowDlg, BOOL ShowMsg, DWORD* pErrorCode);

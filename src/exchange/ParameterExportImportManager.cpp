@@ -24,12 +24,16 @@ struct SStartTexts
 {
     const char* running;
     const char* failed;
+    const char* reportTitle;
 };
 
 const SStartTexts startTexts[] = {
-    {"Process is Running! Parameter Export can't be started!", "Failed starting Parameter Export!"},
-    {"Process is Running! Parameter Import can't be started!", "Failed starting Parameter Import!"},
-    {"Process is Running! Parameter Conversion can't be started!", "Failed starting Parameter Conversion!"},
+    {"Process is Running! Parameter Export can't be started!", "Failed starting Parameter Export!",
+     CParameterExport::k_ReportTitle},
+    {"Process is Running! Parameter Import can't be started!", "Failed starting Parameter Import!",
+     CParameterImport::k_ReportTitle},
+    {"Process is Running! Parameter Conversion can't be started!", "Failed starting Parameter Conversion!",
+     "Parameter File Conversion Report"},
 };
 
 // How often the caller without a dialog looks at the state of the worker.
@@ -169,7 +173,13 @@ BOOL CParameterExportImportManager::StartProcess(EProcessKind kind, const std::s
     else if (pExport && RefuseHeaderTexts(*pExport, fileName))
         m_refusalCode = k_Error_BadParameter;
     else if (!pProcess->LoadTemplate())
+    {
         m_refusalCode = pProcess->GetTemplateErrorCode() ? pProcess->GetTemplateErrorCode() : k_Error_Internal;
+        // No report tells of it: the run did not start.
+        if (pProcess->VersionReadFailed())
+            WriteLog(FormatString("%s (%s): The device's version could not be read (0x%.8X)", texts.reportTitle,
+                                  fileName.c_str(), static_cast<unsigned>(m_refusalCode)));
+    }
     else if (!pProcess->StartProcess())
         m_refusalCode = k_Error_Internal;
     else
@@ -214,7 +224,8 @@ DWORD CParameterExportImportManager::CheckFiles(EProcessKind kind, const std::st
 
 namespace
 {
-// A text as a report line shows it: its line ends (and tabs) written as escapes.
+// A text as a report line shows it: its line ends, tabs and other control characters written
+// as escapes.
 std::string Shown(const std::string& text)
 {
     std::string shown;
@@ -225,7 +236,11 @@ std::string Shown(const std::string& text)
         case '\r': shown += "\\r"; break;
         case '\n': shown += "\\n"; break;
         case '\t': shown += "\\t"; break;
-        default: shown += c;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                shown += FormatString("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            else
+                shown += c;
         }
     }
     return shown;

@@ -80,6 +80,7 @@ BOOL CParameterProcessBase::LoadTemplateByVersion()
     WORD applicationNumber = 0;
     WORD applicationVersion = 0;
     m_templateErrorCode = 0;
+    m_versionReadFailed = false;
     if (!m_pFactory || !m_pTemplateFile)
     {
         m_templateErrorCode = k_Error_Internal;
@@ -90,6 +91,7 @@ BOOL CParameterProcessBase::LoadTemplateByVersion()
         // The device's read, or else a source file that gave no version.
         const DWORD deviceCode = m_pParameterDevice ? m_pParameterDevice->GetVersionErrorCode() : 0;
         m_templateErrorCode = deviceCode ? deviceCode : k_Error_BadFileContent;
+        m_versionReadFailed = deviceCode != 0;
         return FALSE;
     }
     if (m_pFactory->GetTemplate(software, hardware, applicationNumber, applicationVersion, m_pTemplateFile.get()))

@@ -91,6 +91,8 @@ public:
     // Why the last LoadTemplate failed: the device's code of the version read, the factory's
     // of the template (a firmware package missing or without one), or 0 when not known.
     DWORD GetTemplateErrorCode() const { return m_templateErrorCode; }
+    // Whether the last LoadTemplate failed in reading the connected device's version.
+    bool VersionReadFailed() const { return m_versionReadFailed; }
     virtual BOOL GetStatusPrefix(std::string* pPrefix);
     virtual BOOL GetDeviceVersion(WORD* pSoftwareVersion, WORD* pHardwareVersion, WORD* pApplicationNumber,
                                   WORD* pApplicationVersion);
@@ -194,6 +196,7 @@ protected:
     CParameterExportImportFactory* m_pFactory = nullptr;
     CCANopenParameterDevice* m_pParameterDevice = nullptr;
     DWORD m_templateErrorCode = 0;
+    bool m_versionReadFailed = false;
 
 private:
     // The receivers as they are now, taken under the lock and used outside it.

@@ -317,10 +317,11 @@ BOOL CGatewayIToDrv::GetInterfaceName(std::string*, WORD, WORD)
 
 void CGatewayIToDrv::AddPortName(const std::string& portName)
 {
-    auto position = std::find_if(m_portNameSelection.begin(), m_portNameSelection.end(),
-                                 [&](const std::string& name) {
-                                     return CompareNoCase(name, portName) > 0;
-                                 });
+    // Behind the names that sort equal: the list stays sorted, in the order the names came.
+    auto position = std::upper_bound(m_portNameSelection.begin(), m_portNameSelection.end(), portName,
+                                     [](const std::string& added, const std::string& name) {
+                                         return CompareNoCase(name, added) > 0;
+                                     });
     m_portNameSelection.insert(position, portName);
 }
 
@@ -614,27 +615,24 @@ CGateway* CGatewayRS232ToWin32::Clone()
 BOOL CGatewayRS232ToWin32::InitPortNameSelection(WORD, WORD)
 {
     // The system keeps its serial ports in the registry: one value per port, whose text is the
-    // port name. Brought up to date with the devices present before it is read.
+    // port name. Brought up to date with the devices present before it is read; the refresh and
+    // the walk read the store once, and see one state of it.
+    CRegistryReadScope oneReading;
     RefreshSerialPortList();
     CRegistryKey key;
     if (key.Open(ERegistryRoot::LocalMachine, kSerialPortListKey) != ERegistryResult::Success)
         return FALSE;
-    for (DWORD index = 0;; ++index)
+    std::vector<CRegistryKey::SValueEntry> values;
+    // A store that cannot be read gives no list.
+    if (key.EnumerateValues(values) != ERegistryResult::Success)
+        return FALSE;
+    for (const auto& value : values)
     {
-        std::string valueName;
-        DWORD type = 0;
-        std::vector<BYTE> data;
-        const ERegistryResult result = key.EnumerateValue(index, valueName, type, data);
-        if (result == ERegistryResult::NoMoreItems)
-            return TRUE;
-        // Any other failure (the key deleted meanwhile, a store that cannot be read) stays:
-        // going on to the next index would walk every index there is.
-        if (result != ERegistryResult::Success)
-            return FALSE;
-        const std::string portName = RegistryTextOf(data);
-        if (type == kRegistryString && !portName.empty())
+        const std::string portName = RegistryTextOf(value.data);
+        if (value.type == kRegistryString && !portName.empty())
             AddPortName(portName);
     }
+    return TRUE;
 }
 
 BOOL CGatewayRS232ToWin32::OpenPort(const std::string& portName, CErrorInfo* pErrorInfo)

@@ -93,11 +93,11 @@ void WriteRecord(CRegistryKey& parent, const CUsbDeviceInfo& record, int index)
     WriteRegistryText(key, "", record.identifier);
     if (const auto* pFtdi = dynamic_cast<const CFtd2xxDeviceInfo*>(&record))
     {
-        if (pFtdi->locationId != 0 || !pFtdi->serialNumber.empty())
-        {
-            WriteRegistryText(key, k_SerialNumberValue, pFtdi->serialNumber);
-            key.SetDword(k_LocationIdValue, pFtdi->locationId);
-        }
+        // Written also for a device with location id 0 and no serial number: a record without
+        // them is dropped when it is read, and the port it was listed under would be gone at
+        // the next update.
+        WriteRegistryText(key, k_SerialNumberValue, pFtdi->serialNumber);
+        key.SetDword(k_LocationIdValue, pFtdi->locationId);
     }
     else if (const auto* pGeneric = dynamic_cast<const CGenericDeviceInfo*>(&record))
     {

@@ -173,6 +173,14 @@ BOOL CCANopenParameterFile::ReportObjectError(LONG kind, const std::string& text
                                              k_NoErrorCode, text);
 }
 
+std::string CCANopenParameterFile::StoreFailureText(const CFile& file, const std::string& modelText)
+{
+    if (!modelText.empty())
+        return modelText;
+    const std::string cause = file.GetWriteErrorText();
+    return cause.empty() ? std::string("Error Storing File") : "Writing the file failed: " + cause;
+}
+
 std::string CCANopenParameterFile::ReportedPath(const CFile& file) const
 {
     return m_savePath.empty() ? file.GetFilePath() : m_savePath;

@@ -120,6 +120,9 @@ protected:
     // The path to name in a file error about the file: while a save stores into the file beside
     // its target, the target's.
     std::string ReportedPath(const CFile& file) const;
+    // The text of a failed store into the file: the cause the model gave, else the one the system
+    // gave for the file's write, else "Error Storing File".
+    static std::string StoreFailureText(const CFile& file, const std::string& modelText = {});
 
     std::string m_title;
     std::string m_extension;

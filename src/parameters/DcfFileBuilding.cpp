@@ -172,10 +172,12 @@ BOOL CDcfParameterFile::BuildObjectDictionary(const CObjectDictionary& dictionar
         if (!BuildObjectSectionHead(name, structured, &subNumber, &section))
             return FALSE;
         m_pModel->AddEmptyLine();
-        const std::unique_ptr<CObjectEntryIterator> children = structured.CreateChildIterator();
-        for (children->MoveFirst(); !children->IsEnd() && IsRunning(pRunning); children->MoveNext())
+        // Every sub-entry the SubNumber counts, those the dictionary hides included: an array's
+        // sub-index 0 ("Internal Number of Entries" when it was read from a compact array) holds
+        // its count, and a file with fewer sub-object sections than its SubNumber is refused.
+        for (DWORD position = 0; position < subNumber && IsRunning(pRunning); ++position)
         {
-            const CObjectEntry* child = children->GetCurrent();
+            const CObjectEntry* child = structured.GetChild(position);
             if (child && !BuildEntrySection(SubObjectSectionName(child->GetIndex(), child->GetSubIndex()), *child))
                 return FALSE;
         }

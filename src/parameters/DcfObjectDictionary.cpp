@@ -21,11 +21,14 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
     StartReadingObjects(process, dictionary);
     // One count through all three lists, so that the job's progress runs on from list to list.
     DWORD progress = 0;
+    // An index listed again, in the same list or another, is read once: its second entry in the
+    // dictionary would have the device written twice, and each listing cost one more reading.
+    std::bitset<0x10000> listed;
     for (const char* list : k_ObjectLists)
     {
         if (!IsRunning(pRunning))
             return TRUE;
-        if (!ReadObjectList(process, list, dictionary, &progress, pRunning))
+        if (!ReadObjectList(process, list, dictionary, &progress, pRunning, &listed))
             return FALSE;
     }
     return TRUE;
@@ -33,7 +36,7 @@ BOOL CDcfParameterFile::ReadObjectDictionary(IParameterFileJob* process, CObject
 
 BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* listName,
                                        CObjectDictionary& dictionary, DWORD* progress,
-                                       const ParameterRunFlag* pRunning)
+                                       const ParameterRunFlag* pRunning, std::bitset<0x10000>* listed)
 {
     CSection* section = nullptr;
     DWORD count = 0;
@@ -61,7 +64,11 @@ BOOL CDcfParameterFile::ReadObjectList(IParameterFileJob* process, const char* l
         WORD index = 0;
         const std::string key = FormatString("%u", static_cast<unsigned>(n));
         if (m_pModel->GetKeyUInt16(section, key, &index))
-            failed = !ReadObject(listName, index, dictionary, pRunning);
+        {
+            if (!listed->test(index))
+                failed = !ReadObject(listName, index, dictionary, pRunning);
+            listed->set(index);
+        }
         else
             failed = !IsMissingIndex(listName, section, key);
         SetProgress(process, ++*progress);

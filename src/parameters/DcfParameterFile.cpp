@@ -172,7 +172,7 @@ BOOL CDcfParameterFile::StoreToMemFile(IParameterFileJob* process, CFile& file, 
         return TRUE;
     std::string text;
     m_pModel->GetErrorText(&text);
-    ReportFileError(FILE_ERROR_STORING, ReportedPath(file), text.empty() ? "Error Storing File" : text);
+    ReportFileError(FILE_ERROR_STORING, ReportedPath(file), StoreFailureText(file, text));
     return FALSE;
 }
 

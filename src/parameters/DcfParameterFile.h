@@ -25,6 +25,7 @@
 // on the lookups before it. A listed object without its section fails its list as well, with a
 // report line that names the object and the list.
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <utility>
@@ -118,7 +119,7 @@ private:
     };
 
     BOOL ReadObjectList(IParameterFileJob* process, const char* listName, CObjectDictionary& dictionary,
-                        DWORD* progress, const ParameterRunFlag* pRunning);
+                        DWORD* progress, const ParameterRunFlag* pRunning, std::bitset<0x10000>* listed);
     // A listed object whose section is missing is reported with its list.
     BOOL ReadObject(const char* listName, WORD index, CObjectDictionary& dictionary,
                     const ParameterRunFlag* pRunning);

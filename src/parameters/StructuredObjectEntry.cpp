@@ -129,6 +129,11 @@ DWORD CStructuredObjectEntry::GetEntryCount() const
     return static_cast<DWORD>(m_children.size());
 }
 
+const CObjectEntry* CStructuredObjectEntry::GetChild(DWORD position) const
+{
+    return position < m_children.size() ? m_children[position].get() : nullptr;
+}
+
 std::unique_ptr<CObjectEntryBase> CStructuredObjectEntry::Clone() const
 {
     auto copy = std::make_unique<CStructuredObjectEntry>();

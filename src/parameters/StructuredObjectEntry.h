@@ -41,6 +41,9 @@ public:
     BOOL SetObjectFilter(CObjectFilter* filter) override;
     CObjectEntry* FindEntry(WORD index, WORD subIndex) override;
     DWORD GetEntryCount() const override;
+    // The child at the position (0 up to GetEntryCount), shown by the filter or not; null past
+    // the end.
+    const CObjectEntry* GetChild(DWORD position) const;
     std::unique_ptr<CObjectEntryBase> Clone() const override;
     BOOL Reset() override;
     // A "StructuredObjectEntry" element holding the children's "ObjectEntry" elements.

@@ -524,6 +524,14 @@ bool XML_PARSER::Transform_Document(XML_PARSER* source, XML_PARSER* stylesheet, 
     return XmlDom::Transform(source->m_document, stylesheet->m_document, &utf8Text);
 }
 
+bool XML_PARSER::Holds_Text(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    return Out(In(text.c_str())) == text;
+}
+
 bool XML_PARSER::Get_Document_Text(std::string& utf8Text) const
 {
     return XmlDom::Serialize(m_document, &utf8Text);

@@ -90,6 +90,11 @@ public:
     // The file's text as UTF-8, its declaration made a plain one; ill-formed bytes become U+FFFD.
     static bool Read_File_Text(CFile* file, std::string* utf8Text);
     static bool Write_File_Text(const std::string& utf8Text, CFile* file);
+    // Whether a narrow text, set as an attribute's value or an element's text and written to a
+    // file, reads back unchanged: XML holds no control character below 0x20 but tab, line feed
+    // and carriage return (which are written as references), and the code page leaves five
+    // bytes without a character.
+    static bool Holds_Text(const std::string& text);
     // The document's text without formatting (UTF-8), as written to files.
     bool Get_Document_Text(std::string& utf8Text) const;
 

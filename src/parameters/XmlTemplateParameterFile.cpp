@@ -45,6 +45,11 @@ BOOL CXmlTemplateParameterFile::LoadFromMemFile(IParameterFileJob* process, CFil
     return FALSE;
 }
 
+BOOL CXmlTemplateParameterFile::CanHoldHeaderText(const std::string& text) const
+{
+    return XML_PARSER::Holds_Text(text) ? TRUE : FALSE;
+}
+
 BOOL CXmlTemplateParameterFile::StoreToMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag*)
 {
     if (!m_pDocument)
@@ -52,7 +57,7 @@ BOOL CXmlTemplateParameterFile::StoreToMemFile(IParameterFileJob* process, CFile
     SetStatusText(process, "Storing File");
     if (m_pDocument->Save_To_File(&file))
         return TRUE;
-    ReportFileError(FILE_ERROR_STORING, ReportedPath(file), "Error Storing File");
+    ReportFileError(FILE_ERROR_STORING, ReportedPath(file), StoreFailureText(file));
     return FALSE;
 }
 

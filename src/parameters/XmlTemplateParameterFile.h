@@ -50,6 +50,8 @@ public:
     // The document written in place of the file's content; FALSE without a report when none is
     // loaded, "Error Storing File" when the writing fails.
     BOOL StoreToMemFile(IParameterFileJob* process, CFile& file, const ParameterRunFlag* pRunning) override;
+    // A text the written document holds and gives back as it was (XML_PARSER::Holds_Text).
+    BOOL CanHoldHeaderText(const std::string& text) const override;
 
     // Null before the first load.
     XML_PARSER* GetDocument() const { return m_pDocument.get(); }

@@ -63,6 +63,12 @@ bool FileReplacedByStore(const std::string& path, std::string* pFile)
     return false;
 }
 
+// What a store's new file adds to the target's name: ".~PID-N".
+std::string TemporarySuffix(unsigned number)
+{
+    return ".~" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(number);
+}
+
 // An existing regular file that a store may not replace: one this user could not open for
 // writing, and one that nobody may write, which a user whom the system lets write anything
 // (root) could open, but whose owner marked it read-only.
@@ -322,7 +328,22 @@ EFileAccess CheckFileCreatable(const std::string& path)
         return EFileAccess::folderMissing;
     if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return EFileAccess::denied;
-    if (::stat(file.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsWriteProtected(file, info)))
+    if (::stat(file.c_str(), &info) == 0)
+    {
+        if (S_ISDIR(info.st_mode) || IsWriteProtected(file, info))
+            return EFileAccess::denied;
+        // A device or a FIFO is written in place.
+        if (!S_ISREG(info.st_mode))
+            return EFileAccess::ok;
+    }
+    else if (errno == ENAMETOOLONG)
+        return EFileAccess::denied;
+    // A new file is written beside the target first (OpenTemporaryBeside), under a longer name:
+    // a name that leaves no room for it is refused now, not once the work for the file is done.
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t slash = file.rfind('/');
+    const size_t nameLength = slash == std::string::npos ? file.size() : file.size() - slash - 1;
+    if (nameMax > 0 && nameLength + TemporarySuffix(~0u).size() > static_cast<size_t>(nameMax))
         return EFileAccess::denied;
     return EFileAccess::ok;
 }
@@ -436,7 +457,11 @@ bool CFile::Write(const void* buffer, UINT count)
         if (n < 0 && errno == EPIPE)
             held.Raised();
         if (n <= 0)
+        {
+            // A write of no byte without an error is a full medium (as a write past its space).
+            m_writeError = n < 0 ? errno : ENOSPC;
             return false;
+        }
         done += static_cast<UINT>(n);
     }
     return true;
@@ -466,6 +491,11 @@ ULONGLONG CFile::GetLength() const
     return std::min(static_cast<ULONGLONG>(info.st_size), m_readEnd);
 }
 
+std::string CFile::GetWriteErrorText() const
+{
+    return m_writeError != 0 ? std::string(std::strerror(m_writeError)) : std::string();
+}
+
 bool CFile::Flush()
 {
     if (m_fd < 0)
@@ -486,7 +516,10 @@ bool CFile::SetLength(ULONGLONG length)
     if (::fstat(m_fd, &info) == 0 && !S_ISREG(info.st_mode))
         return length == 0;
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
+    {
+        m_writeError = errno;
         return false;
+    }
     if (GetPosition() > length)
         ::lseek(m_fd, static_cast<off_t>(length), SEEK_SET);
     return true;
@@ -514,8 +547,7 @@ bool CFile::OpenTemporaryBeside(const std::string& targetPath)
     static std::atomic<unsigned> s_counter{0};
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string path = file + ".~" + std::to_string(static_cast<long>(::getpid())) + "-" +
-                                 std::to_string(s_counter.fetch_add(1));
+        const std::string path = file + TemporarySuffix(s_counter.fetch_add(1));
         int fd;
         do
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

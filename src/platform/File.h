@@ -61,6 +61,10 @@ public:
     // Puts what was written on the disk (fsync); false when the system reports it could not.
     bool Flush();
 
+    // What the system gave as the cause of the last failed write (or cut) of this file; empty
+    // while none failed, and for a memory file.
+    std::string GetWriteErrorText() const;
+
     const std::string& GetFilePath() const { return m_path; }
     // The path's last part, after the last '/' or '\'.
     std::string GetFileName() const;
@@ -88,6 +92,8 @@ private:
     ULONGLONG m_readEnd = ~0ull;
     // A FIFO opened for writing, whose reader may go away.
     bool m_pipe = false;
+    // errno of the last failed write or cut; 0 while none failed.
+    int m_writeError = 0;
 };
 
 // What stands in the way of reading a file or of creating one, so that a caller can name the
@@ -112,7 +118,8 @@ bool ReadFileBytesKeepingOpen(const std::string& path, size_t limit, std::string
 // Whether a file of that path can be created, or replaced, by a store beside it and a rename:
 // its folder (the part before the last '/', else the current one) exists and may be written
 // into, and the path names no folder and no write-protected file (as OpenTemporaryBeside
-// tells them). For a symbolic link these hold for the file it leads to.
+// tells them), and its name is not too long for the folder, neither as it is nor with what the
+// store's new file adds to it. For a symbolic link these hold for the file it leads to.
 EFileAccess CheckFileCreatable(const std::string& path);
 // Whether the path (a link followed) names a device, a pipe or a socket: a store into one is
 // written into it, since replacing it would put a plain file in its place.

@@ -14,7 +14,9 @@
 #include "platform/AsciiCase.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/Log.h"
 #include "platform/ProcessHook.h"
+#include "platform/StringFormat.h"
 
 namespace
 {
@@ -48,6 +50,10 @@ struct SNode
 struct SStore
 {
     SNode roots[2];
+    // The lines of the file read that could not be parsed: they are not written again, and the
+    // save that leaves them out says so in the log.
+    size_t damagedLines = 0;
+    std::string firstDamagedLine;
 };
 
 SNode& RootOf(SStore& store, ERegistryRoot root)
@@ -256,6 +262,12 @@ bool ParseValueLine(const std::string& line, std::string& name, SValue& value)
     return true;
 }
 
+void NoteDamagedLine(SStore& store, const std::string& line)
+{
+    if (store.damagedLines++ == 0)
+        store.firstDamagedLine = line;
+}
+
 // A damaged line is skipped: the rest of the store stays usable.
 void Parse(const std::string& text, SStore& store)
 {
@@ -275,19 +287,15 @@ void Parse(const std::string& text, SStore& store)
         if (line[0] == '[')
         {
             current = nullptr;
-            if (line.back() != ']')
-                continue;
             std::vector<std::string> parts;
-            if (!SplitPath(line.substr(1, line.size() - 2), parts, 3 * kMaxKeyNameLength) || parts.empty())
-                continue;
             int root = -1;
-            for (int i = 0; i < 2; ++i)
-                if (EqualNoCaseAscii(parts[0], kRootNames[i]))
-                    root = i;
-            if (root < 0)
-                continue;
+            if (line.back() == ']' &&
+                SplitPath(line.substr(1, line.size() - 2), parts, 3 * kMaxKeyNameLength) && !parts.empty())
+                for (int i = 0; i < 2; ++i)
+                    if (EqualNoCaseAscii(parts[0], kRootNames[i]))
+                        root = i;
             std::vector<std::string> names;
-            bool good = true;
+            bool good = root >= 0;
             for (size_t i = 1; i < parts.size() && good; ++i)
             {
                 std::string name;
@@ -296,15 +304,17 @@ void Parse(const std::string& text, SStore& store)
             }
             if (good)
                 current = &CreateNode(store.roots[root], names);
+            else
+                NoteDamagedLine(store, line);
             continue;
         }
-        if (line[0] == '"' && current)
-        {
-            std::string name;
-            SValue value;
-            if (ParseValueLine(line, name, value))
-                current->values[name] = std::move(value);
-        }
+        std::string name;
+        SValue value;
+        // A value line outside a key (below a damaged key line) has no key to go to.
+        if (line[0] == '"' && current && ParseValueLine(line, name, value))
+            current->values[name] = std::move(value);
+        else
+            NoteDamagedLine(store, line);
     }
 }
 
@@ -421,12 +431,14 @@ struct SReadScope
     }
 };
 thread_local SReadScope* t_readScope = nullptr;
+thread_local unsigned long t_storeReads = 0;
 
 // Reads the file into the store; with pFd, keeps it open there (-1 when there is none).
 bool Load(SStore& store, int* pFd = nullptr)
 {
     std::string text;
     int fd = -1;
+    ++t_storeReads;
     if (!ReadFileBytesKeepingOpen(StoreFile(), kMaxFileSize + 1, &text, &fd))
         return errno == ENOENT;
     if (text.size() > kMaxFileSize)
@@ -531,8 +543,15 @@ ERegistryResult ChangeStore(Operation&& operation)
     // rewritten nor replaced.
     const bool unchanged = Serialize(store) == before;
     int savedFd = -1;
-    const bool good =
-        unchanged || (result == ERegistryResult::Success && Save(store, pScope ? &savedFd : nullptr));
+    const bool saved = !unchanged && result == ERegistryResult::Success && Save(store, pScope ? &savedFd : nullptr);
+    const bool good = unchanged || saved;
+    if (saved && store.damagedLines != 0)
+    {
+        WriteLog(FormatString("Registry store %s: %zu line(s) that could not be read left out, the first: %s",
+                              StoreFile().c_str(), store.damagedLines, Escape(store.firstDamagedLine).c_str()));
+        store.damagedLines = 0;
+        store.firstDamagedLine.clear();
+    }
     if (pScope)
     {
         if (!good)
@@ -595,6 +614,11 @@ CRegistryReadScope::~CRegistryReadScope()
         return;
     delete t_readScope;
     t_readScope = nullptr;
+}
+
+unsigned long GetRegistryStoreReads()
+{
+    return t_storeReads;
 }
 
 std::string GetRegistryFolder()
@@ -749,6 +773,17 @@ TProcessHook<RegistryValueEnumerationHook>& ValueEnumerationHook()
     static TProcessHook<RegistryValueEnumerationHook> hook;
     return hook;
 }
+
+void CallValueEnumerationHook(const std::vector<std::string>& keyPath, DWORD index)
+{
+    const auto hook = ValueEnumerationHook().Current();
+    if (!hook)
+        return;
+    std::string path;
+    for (const std::string& part : keyPath)
+        path += (path.empty() ? "" : "\\") + part;
+    (*hook)(path, index);
+}
 } // namespace
 
 void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook)
@@ -759,13 +794,7 @@ void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook)
 ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWORD& type,
                                              std::vector<BYTE>& data) const
 {
-    if (const auto hook = ValueEnumerationHook().Current())
-    {
-        std::string path;
-        for (const std::string& part : m_path)
-            path += (path.empty() ? "" : "\\") + part;
-        (*hook)(path, index);
-    }
+    CallValueEnumerationHook(m_path, index);
     return OnKeyNode(m_open, m_root, m_path, false, [&](SNode& node) {
         if (index >= node.values.size())
             return ERegistryResult::NoMoreItems;
@@ -774,6 +803,28 @@ ERegistryResult CRegistryKey::EnumerateValue(DWORD index, std::string& name, DWO
         type = entry->second.type;
         data = entry->second.data;
         return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::EnumerateValues(std::vector<SValueEntry>& values) const
+{
+    values.clear();
+    CallValueEnumerationHook(m_path, 0);
+    return OnKeyNode(m_open, m_root, m_path, false, [&](SNode& node) {
+        values.reserve(node.values.size());
+        for (const auto& [name, value] : node.values)
+            values.push_back({name, value.type, value.data});
+        return ERegistryResult::Success;
+    });
+}
+
+ERegistryResult CRegistryKey::DeleteValues(const std::vector<std::string>& names)
+{
+    return OnKeyNode(m_open, m_root, m_path, true, [&](SNode& node) {
+        size_t erased = 0;
+        for (const std::string& name : names)
+            erased += node.values.erase(name);
+        return erased == 0 ? ERegistryResult::NotFound : ERegistryResult::Success;
     });
 }
 

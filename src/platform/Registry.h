@@ -71,6 +71,18 @@ public:
     // Name, type and bytes of the value at the index (0 upward), or NoMoreItems.
     ERegistryResult EnumerateValue(DWORD index, std::string& name, DWORD& type,
                                    std::vector<BYTE>& data) const;
+    struct SValueEntry
+    {
+        std::string name;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    // Every value of the key in name order, from one reading of the store: a walk by index asks
+    // the store once per value.
+    ERegistryResult EnumerateValues(std::vector<SValueEntry>& values) const;
+    // Deletes the values of these names in one change of the store; names not there are passed
+    // over. NotFound when none of them was there.
+    ERegistryResult DeleteValues(const std::vector<std::string>& names);
 
     // Deletes the subkey (a path below this key) with everything below it; the empty path
     // deletes this key's values and subkeys but keeps the key.
@@ -105,10 +117,14 @@ private:
 };
 
 // For tests: called on the enumerating thread before each value enumeration, with the key's
-// path below its root (parts joined by backslashes) and the index asked for, so that a test can
-// change the store in the middle of a walk. An empty function removes it.
+// path below its root (parts joined by backslashes) and the index asked for (0 for
+// EnumerateValues), so that a test can change the store in the middle of a walk. An empty
+// function removes it.
 using RegistryValueEnumerationHook = std::function<void(const std::string& keyPath, DWORD index)>;
 void SetRegistryValueEnumerationHook(RegistryValueEnumerationHook hook);
+
+// For tests: how many times the calling thread has read the store's file so far.
+unsigned long GetRegistryStoreReads();
 
 // The folder that holds the store; created on first write.
 std::string GetRegistryFolder();

@@ -85,22 +85,18 @@ std::vector<STtyDevice> ScanTtyDevices()
     return devices;
 }
 
-// device path -> port name, from the registry key.
+// device path -> port name, from the registry key; from one reading of the store.
 std::vector<SSerialPortEntry> ReadEntries(const CRegistryKey& key)
 {
     std::vector<SSerialPortEntry> entries;
-    for (DWORD index = 0;; ++index)
+    std::vector<CRegistryKey::SValueEntry> values;
+    if (key.EnumerateValues(values) != ERegistryResult::Success)
+        return entries;
+    for (const auto& value : values)
     {
-        std::string name;
-        DWORD type = 0;
-        std::vector<BYTE> data;
-        const ERegistryResult result = key.EnumerateValue(index, name, type, data);
-        if (result == ERegistryResult::NoMoreItems || result == ERegistryResult::NotFound ||
-            result == ERegistryResult::Failed)
-            break;
-        const std::string portName = RegistryTextOf(data);
-        if (result == ERegistryResult::Success && type == kRegistryString && !portName.empty())
-            entries.push_back({portName, name});
+        std::string portName = RegistryTextOf(value.data);
+        if (value.type == kRegistryString && !portName.empty())
+            entries.push_back({std::move(portName), value.name});
     }
     return entries;
 }
@@ -119,6 +115,8 @@ bool OpenList(CRegistryKey& key, bool create)
 
 bool RefreshSerialPortList()
 {
+    // The walk and its changes read the store once.
+    CRegistryReadScope oneReading;
     CNamedLock lock(kListLockName);
     CRegistryKey key;
     if (!lock.Acquire(kListLockWaitMs) || !OpenList(key, true))
@@ -129,21 +127,24 @@ bool RefreshSerialPortList()
     bool good = true;
     std::set<std::string> takenNames;
     std::set<std::string> knownPaths;
+    std::set<std::string> presentPaths;
+    for (const auto& device : present)
+        presentPaths.insert(device.path);
+    // The devices gone leave the list in one change of the store.
+    std::vector<std::string> gone;
     for (const auto& entry : entries)
     {
         unsigned number = 0;
-        const bool gone = IsScannedPath(entry.devicePath, number) &&
-                          std::none_of(present.begin(), present.end(), [&](const STtyDevice& device) {
-                              return device.path == entry.devicePath;
-                          });
-        if (gone)
+        if (IsScannedPath(entry.devicePath, number) && !presentPaths.count(entry.devicePath))
         {
-            good = key.DeleteValue(entry.devicePath) == ERegistryResult::Success && good;
+            gone.push_back(entry.devicePath);
             continue;
         }
         takenNames.insert(UpperAscii(entry.portName));
         knownPaths.insert(entry.devicePath);
     }
+    if (!gone.empty())
+        good = key.DeleteValues(gone) == ERegistryResult::Success;
 
     for (const auto& device : present)
     {
@@ -163,6 +164,7 @@ bool RefreshSerialPortList()
 
 std::vector<SSerialPortEntry> GetSerialPortList()
 {
+    CRegistryReadScope oneReading;
     RefreshSerialPortList();
     CRegistryKey key;
     std::vector<SSerialPortEntry> entries;

@@ -443,6 +443,14 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
                      {Entry("FW1", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", kTemplate)})}),
                       Entry("FW2", SummaryText(), {Storage("Parameter", {Stream("ObjectDictionary.eds", kTemplate)})})});
     const std::string zpf = folder.File("old.zpf");
+    const auto ExportPlc = [&](const char* userName, const char* description, const char* file, DWORD* c) {
+        controller.Objects().ClearJournal();
+        const BOOL exported = VCM_ExportParameter(hPlc, folder.File(file).c_str(), package.c_str(), userName,
+                                                  description, FALSE, FALSE, c);
+        EXPECT_TRUE(controller.Objects().Journal().empty()) << "the PLC is read";
+        EXPECT_FALSE(std::filesystem::exists(folder.File(file)));
+        return exported;
+    };
     CTemporaryFolder::WriteBytes(zpf, {'x'});
     const std::string broken = folder.File("broken.dcf");
     CTemporaryFolder::WriteBytes(broken, {'[', 'x'});
@@ -489,8 +497,21 @@ TEST_F(NoDisplayTest, EveryRefusalOfTheParameterFunctionsNamesItsCause)
              return VCM_ExportParameter(hDrive, kept.c_str(), package.c_str(), "Ann\r", "bench 3", TRUE, FALSE, c);
          },
          0x1000000C, false},
+        {"export, a file name longer than the folder takes",
+         [&](DWORD* c) { return Export(folder.File(std::string(300, 'n') + ".dcf"), package, FALSE, c); },
+         0x10000025, false},
         {"export, a file name with a line break",
          [&](DWORD* c) { return Export(folder.File("two\nlines.dcf"), package, FALSE, c); }, 0x1000000C, false},
+        // Texts an XDC cannot hold (XML has no such characters, the code page no character for
+        // 0x81): refused before the PLC is read, even with a package that lacks its template.
+        {"export of the PLC, a user name with 0x01",
+         [&](DWORD* c) { return ExportPlc("Ann\x01", "bench 3", "p.xdc", c); }, 0x1000000C, false},
+        {"export of the PLC, a description with a form feed",
+         [&](DWORD* c) { return ExportPlc("Ann", "page\fbreak", "p.xdc", c); }, 0x1000000C, false},
+        {"export of the PLC, a file name with a vertical tab",
+         [&](DWORD* c) { return ExportPlc("Ann", "bench 3", "p\v.xdc", c); }, 0x1000000C, false},
+        {"export of the PLC, a byte without a character",
+         [&](DWORD* c) { return ExportPlc("Ann\x81", "bench 3", "p.xdc", c); }, 0x1000000C, false},
         {"export on a closed handle", [&](DWORD* c) { return Export(target, package, FALSE, c, kClosedHandle); },
          kUntouched, false},
         {"export of the PLC, package without its template",

@@ -273,6 +273,26 @@ TEST(ExportImportManager, AHeaderTextTheFileCannotHoldIsRefusedBeforeAnythingIsR
     }
 }
 
+// An export whose device does not give its version is refused before the run, with the device's
+// code and a log line that says so; no file is written.
+TEST(ExportImportManager, AVersionThatCannotBeReadIsRefusedWithALogLine)
+{
+    CScriptedBackendScope backend;
+    CManagerWorld w;
+    w.ConfigureExport(w.Package());
+    w.world.Objects().FailNext(0x2003, 1, 0x06020000, 1, Kind::Read);
+    const std::string path = w.folder.File("p.dcf");
+    CLogLines log;
+    EXPECT_FALSE(w.manager.Export(path, FALSE, FALSE, FALSE, FALSE));
+    DWORD code = 0;
+    EXPECT_TRUE(w.manager.GetRefusal(&code));
+    EXPECT_NE(code, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{FormatString(
+                               "Parameter Export Report (%s): The device's version could not be read (0x%.8X)",
+                               path.c_str(), static_cast<unsigned>(code))}));
+}
+
 // A package of two firmware entries asks which one to take; cancelling that choice is the user's
 // own: the export fails with its code, and no error box says it failed to start.
 TEST(ExportImportManager, ACancelledFirmwareChoiceEndsTheExportWithoutAnErrorBox)

@@ -388,6 +388,49 @@ TEST_F(XdcParameterExportTest, RefusedObjectsLeaveTheOldFileAndAreAllReported)
     EXPECT_NE(reported[1].find("3002:0 06020000"), std::string::npos) << reported[1];
 }
 
+// Every header text that the export lets through reads back as it was given: tabs and line
+// ends, which the file writes as character references, and the library's 8-bit text with its
+// bytes above 0x7F (Windows-1252, written as the characters they stand for). A text the file
+// cannot hold (a control character such as 0x01, a byte without a character) is refused before
+// the run starts (ExportImportManager). The Description has no place in an XDC file.
+TEST_F(XdcParameterExportTest, HeaderTextsReadBackAsTheyWereGiven)
+{
+    w.SetTemplate(XdcText(tables.device, {}));
+    const struct
+    {
+        const char* what;
+        std::string createdBy;
+        const char* fileName;
+    } cases[] = {
+        {"tab and line ends", "Ann\tBo\r\nCy\nDi\r", "controller.xdc"},
+        {"8-bit text", "M\xFCller \xB5s \x80 \x7F", "M\xFCller.xdc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        w.factory.SetCreatedBy(c.createdBy);
+        w.factory.SetDescription(std::string(70000, 'd'));
+        ASSERT_TRUE(CXdcParameterFile().CanHoldHeaderText(c.createdBy));
+        const std::string path = w.File(c.fileName);
+        const auto result = w.Export(path);
+        EXPECT_EQ(result.state, PROCESS_STATE_SUCCESSFUL) << ::testing::PrintToString(w.Reported());
+
+        CXdcParameterFile file;
+        const ParameterRunFlag running{1};
+        ASSERT_TRUE(file.Load(nullptr, path, &running));
+        CFileInfo fileInfo;
+        ASSERT_TRUE(file.ReadFileInfo(nullptr, fileInfo, &running));
+        EXPECT_EQ(fileInfo.GetCreatedBy(), c.createdBy);
+        EXPECT_EQ(fileInfo.GetModifiedBy(), c.createdBy);
+        EXPECT_EQ(fileInfo.GetFileName(), c.fileName);
+        EXPECT_NE(ReadXdc(path), nullptr);
+        EXPECT_EQ(ReadDiskFile(path).find("ddddd"), std::string::npos);
+    }
+    for (const std::string& refused : {std::string("Ann\x01"), std::string("Ann\x0B"), std::string("Ann\x0C"),
+                                       std::string("Ann\x1F"), std::string("Ann\x81"), std::string("Ann\x9D")})
+        EXPECT_FALSE(CXdcParameterFile().CanHoldHeaderText(refused)) << ::testing::PrintToString(refused);
+}
+
 // Without interconnection profiles the file has the device part only.
 TEST_F(XdcParameterExportTest, ATemplateWithoutNetworksGivesTheDevicePartOnly)
 {

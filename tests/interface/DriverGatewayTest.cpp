@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
@@ -245,85 +246,79 @@ TEST(DriverGateway, RS232TimeoutsFollowTheSettingsTimeout)
     }
 }
 
-TEST(DriverGateway, ASerialPortListLostDuringTheWalkEndsItAtOnceWithFailure)
+// The port list is taken from one reading of the store, whatever its length: the refresh and
+// the walk of 10,000 port lines read the file once, and a listing again once more. The list lost
+// while it is being taken (the key deleted, or a store that cannot be read any more) leaves that
+// listing whole; a listing that finds it gone fails and lists nothing new.
+TEST(DriverGateway, TheSerialPortListIsTakenFromOneReadingOfTheStore)
 {
-    // The list goes at its 11th value: the key deleted by someone, or a store that cannot be
-    // read any more. Should the walk go on, the hook gives the key back (empty) after a while,
-    // so that the walk ends instead of trying every index there is.
-    struct SCase
-    {
-        const char* what;
-        std::function<void(CSerialWorld&)> lose;
-        std::function<void(CSerialWorld&)> giveBack;
-    };
     auto listParent = [] {
         CRegistryKey parent;
         EXPECT_EQ(parent.Open(ERegistryRoot::LocalMachine, "HARDWARE\\DEVICEMAP"),
                   ERegistryResult::Success);
         return parent;
     };
+    struct SCase
+    {
+        const char* what;
+        std::function<void(CSerialWorld&)> lose;
+        BOOL laterListed; // the key deleted is made anew, empty
+    };
     const SCase cases[] = {
-        {"key deleted", [&](CSerialWorld&) { listParent().DeleteTree("SERIALCOMM"); },
-         [](CSerialWorld&) {
-             CRegistryKey key;
-             key.Create(ERegistryRoot::LocalMachine, kSerialPortListKey);
-         }},
+        {"key deleted", [&](CSerialWorld&) { listParent().DeleteTree("SERIALCOMM"); }, TRUE},
         {"store unreadable",
          [](CSerialWorld& world) {
              std::filesystem::rename(world.File("registry"), world.File("registry.away"));
              std::filesystem::create_directory(world.File("registry"));
          },
-         [&](CSerialWorld& world) {
-             std::filesystem::remove(world.File("registry"));
-             std::filesystem::rename(world.File("registry.away"), world.File("registry"));
-             listParent().DeleteTree("SERIALCOMM");
-         }},
+         FALSE},
     };
-    constexpr int k_Values = 50;
+    constexpr int k_Values = 10000;
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         CSerialWorld world;
         {
-            CRegistryKey key;
-            ASSERT_EQ(key.Create(ERegistryRoot::LocalMachine, kSerialPortListKey),
-                      ERegistryResult::Success);
+            // Written as a file: 10,000 values set one by one would rewrite the store as often.
+            std::ofstream store(world.File("registry"), std::ios::binary);
+            store << "[HKEY_LOCAL_MACHINE\\" << kSerialPortListKey << "]\n";
             for (int i = 0; i < k_Values; ++i)
             {
-                char number[8];
-                std::snprintf(number, sizeof number, "%03d", i);
-                ASSERT_EQ(key.SetString(std::string("/a/zuna/port") + number,
-                                        std::string("P") + number),
-                          ERegistryResult::Success);
+                char line[64];
+                std::snprintf(line, sizeof line, "\"/a/zuna/port%05d\"=sz:P%05d%%00\n", i, i);
+                store << line;
             }
         }
-        // The list is walked twice: once by its refresh, then by the gateway.
-        int walksAtTheEleventh = 0;
-        int askedAfterTheLoss = -1;
-        std::chrono::steady_clock::time_point lost;
-        SetRegistryValueEnumerationHook([&](const std::string& path, DWORD index) {
-            if (path != kSerialPortListKey)
-                return;
-            if (askedAfterTheLoss >= 0 && ++askedAfterTheLoss == 50)
-                c.giveBack(world);
-            if (index == 10 && ++walksAtTheEleventh == 2)
-            {
-                c.lose(world);
-                lost = std::chrono::steady_clock::now();
-                askedAfterTheLoss = 0;
-            }
+        int walks = 0;
+        SetRegistryValueEnumerationHook([&](const std::string& path, DWORD) {
+            // On a thread of its own, as another process would: the thread's own changes would
+            // be seen by its walk.
+            if (path == kSerialPortListKey && ++walks == 2)
+                std::thread([&] { c.lose(world); }).join();
         });
         CGatewayRS232ToWin32 gateway;
+        const unsigned long readsBefore = GetRegistryStoreReads();
         const BOOL listed = gateway.InitPortNameSelection(0, 0);
-        const auto ended = std::chrono::steady_clock::now();
-        SetRegistryValueEnumerationHook({});
+        const unsigned long reads = GetRegistryStoreReads() - readsBefore;
+        // The refresh walks the list, then the gateway: the list went during the second walk.
+        EXPECT_EQ(walks, 2);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(reads, 1u);
+        CStringArray names;
+        gateway.GetPortNameSelection(&names, nullptr);
+        // The machine's own serial ports stand beside them.
+        names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& name) { return name[0] != 'P'; }),
+                    names.end());
+        ASSERT_EQ(names.size(), static_cast<size_t>(k_Values));
+        EXPECT_EQ(names.front(), "P00000");
+        EXPECT_EQ(names.back(), "P09999");
 
-        EXPECT_FALSE(listed);
-        ASSERT_EQ(askedAfterTheLoss, 0) << "the walk went on past the loss";
-        EXPECT_LT(ended - lost, std::chrono::seconds(1));
-        // What was read before the loss is kept (the values come in name order, these first).
-        EXPECT_TRUE(gateway.IsPortNameValid("P009"));
-        EXPECT_FALSE(gateway.IsPortNameValid("P010"));
+        CGatewayRS232ToWin32 later;
+        EXPECT_EQ(later.InitPortNameSelection(0, 0), c.laterListed);
+        SetRegistryValueEnumerationHook({});
+        CStringArray found;
+        later.GetPortNameSelection(&found, nullptr);
+        EXPECT_TRUE(std::none_of(found.begin(), found.end(), [](const std::string& name) { return name[0] == 'P'; }));
     }
 }
 

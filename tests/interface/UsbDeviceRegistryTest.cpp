@@ -15,6 +15,7 @@
 #include "platform/ProcessIdentity.h"
 #include "platform/Registry.h"
 #include "UsbHidWorld.h"
+#include "platform/LogLines.h"
 
 namespace UsbDeviceRegistryTestLocal
 {
@@ -545,6 +546,80 @@ TEST(HidDeviceRegistry, AFreeRecordOfAGoneDeviceStaysWhileALockedTwinStandsForIt
     EXPECT_EQ(Names(registry), (CStringArray{"HID0", "HID2"}));
     ASSERT_EQ(registry.GetFreeRecords().size(), 1u);
     EXPECT_EQ(registry.GetFreeRecords()[0].identifier, "HID0");
+}
+
+
+// Three updates over the devices list the same ports, each with its location id and serial
+// number; the first lists the one given. The first store written names the store's damaged lines
+// in the log, and no later one does.
+void ExpectSettled(const CUsbDeviceInfoList& devices, const std::string& port)
+{
+    CLogLines log;
+    std::vector<std::vector<std::string>> listed;
+    for (int update = 0; update < 3; ++update)
+    {
+        CUsbDeviceInfoHandling registry;
+        ASSERT_TRUE(registry.UpdateDeviceList(devices));
+        std::vector<std::string> ports;
+        for (const std::string& name : Names(registry))
+        {
+            DWORD location = 0;
+            std::string serial;
+            EXPECT_TRUE(registry.FindLocationId(name, &location));
+            EXPECT_TRUE(registry.FindSerialNumber(name, &serial));
+            ports.push_back(name + " " + std::to_string(location) + " " + serial);
+        }
+        listed.push_back(ports);
+    }
+    EXPECT_EQ(listed[0], std::vector<std::string>{port});
+    EXPECT_EQ(listed[1], listed[0]);
+    EXPECT_EQ(listed[2], listed[0]);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("3 line(s) that could not be read left out, the first: %22OpenedByInstance%22Qi%17"),
+              std::string::npos)
+        << lines[0];
+}
+
+// A damaged store, as the registry fuzz target found it: a HID record's key line cut into a value
+// line of an FTDI record, so that the HID record's values land in the FTDI record (location id 0,
+// no serial number). The first update takes the record as it reads it and writes it so that it
+// reads back, location id 0 and no serial number too: every later update lists the same ports
+// with the same devices.
+TEST(UsbDeviceRegistry, ADamagedStoreSettlesAtItsFirstUpdate)
+{
+    CUsbHidWorld world;
+    const char store[] =
+        "; ZunaPCmd registry\n"
+        "[HKEY_CURRENT_USER\\Software\\tarlo systems\\UsbDeviceInfoHandling\\Ftd2xxDeviceInfo 0]\n"
+        "\"\"=sz:USB0%00%00\n"
+        "\"LocationId\"=dword:00000101\n"
+        "\"OpenedBy\"=sz:%00%20\n"
+        "\"OpenedByInstance\"Qi\x17\x01\x80`\x00\x00"
+        "0000000\n"
+        "\"OpenedByProcess\"=dword:00000000000\n"
+        "\"OpenedByProcess\"=dword:00000000\n"
+        "\"PluggedIn\"=dword:00000001\n"
+        "\"SerialNumber\"=sz:FT01%00o systems\\UsDbeviceInfoHandling\\OtherDeviceInfo 1]\n"
+        "\"\"=sz:USB1%00%00\n"
+        "\"Kind\"=sz:other%00%00\n"
+        "\"OpenedBy\"=sz:%00%00\n"
+        "\"OpenedByInstance\"=dword:00000000\n"
+        "\"OpenedByProces[HKEY_CURRENT_USER\\Software\\tarlo systems\\HidDeviceInfoHandling\\HidDeviceInfo0]\n"
+        "\"\"=sz:HID0%00%00\n"
+        "\"DevicePath\"=sz:/DEV/HIDRAW0-1%00%00\n"
+        "\"LocationId\"=dword:00000000\n"
+        "\"Locked\"=dword:00000001\n"
+        "\"SerialNumber\"=sz:%00%00\n";
+    // With the device the fuzz target had, which takes the record over, and with no device: the
+    // record then stays as it was read.
+    for (const bool present : {true, false})
+    {
+        SCOPED_TRACE(present ? "device present" : "no device");
+        std::ofstream(world.Folder() + "/registry", std::ios::binary).write(store, sizeof store - 1);
+        ExpectSettled(present ? Devices({{0x101, "FT01"}}) : Devices({}),
+                      present ? "HID0 257 FT01" : "HID0 0 ");
+    }
 }
 
 }  // namespace

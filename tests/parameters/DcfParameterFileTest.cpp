@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "parameters/DeviceDescriptionRecords.h"
 #include "parameters/ObjectDictionary.h"
 #include "parameters/ParameterFileRecords.h"
+#include "parameters/XdcParameterFile.h"
 #include "platform/StringFormat.h"
 
 namespace DcfParameterFileTestLocal
@@ -443,13 +445,20 @@ TEST(DcfParameterFile, ObjectListsTheirKeysAndTheirFailures)
         std::vector<std::string> indexes;
         std::vector<std::string> reported;
     };
+    // One object listed 10,000 times over.
+    std::vector<std::string> often = {"[MandatoryObjects]", "SupportedObjects=0", "[OptionalObjects]",
+                                      "SupportedObjects=10000"};
+    for (int n = 1; n <= 10000; ++n)
+        often.push_back(FormatString("%d=0x2000", n));
+    often.insert(often.end(), {"[ManufacturerObjects]", "SupportedObjects=1", "1=0x2000"});
     const Case cases[] = {
-        // Every index is read where it is listed, twice when listed twice; a gap in the keys is
-        // skipped.
+        // Every index is read where it is first listed, and once only: listed again, in its own
+        // list or another, it is passed over. A gap in the keys is skipped.
         {"lists in any order",
-         {"[ManufacturerObjects]", "SupportedObjects=2", "1=0x1001", "[OptionalObjects]", "SupportedObjects=3",
-          "1=0x2000", "3=0x2000", "[MandatoryObjects]", "SupportedObjects=1", "1=0x1000"},
-         true, {"1000", "2000", "2000", "1001"}, {}},
+         {"[ManufacturerObjects]", "SupportedObjects=3", "1=0x1001", "2=0x2000", "[OptionalObjects]",
+          "SupportedObjects=3", "1=0x2000", "3=0x2000", "[MandatoryObjects]", "SupportedObjects=1", "1=0x1000"},
+         true, {"1000", "2000", "1001"}, {}},
+        {"an object listed 10,000 times", often, true, {"2000"}, {}},
         {"a count far beyond the keys",
          {"[MandatoryObjects]", "SupportedObjects=4294967295", "1=0x1000", "[OptionalObjects]", "SupportedObjects=0",
           "[ManufacturerObjects]", "SupportedObjects=0"},
@@ -1392,6 +1401,79 @@ TEST(DcfParameterFile, ABuiltFileReadsBackTheSameRecordsAndObjects)
         "2100sub0 Manufacturer Parameter|6|rw|0x0010|1|1|0x0020",
     };
     EXPECT_EQ(DescribeFileEntries(dictionary), expected);
+}
+
+
+// A built file is read back by the reader and builds again to the same bytes, for arrays too:
+// one read from a compact array, whose sub-index 0 ("Internal Number of Entries") a dictionary
+// hides by default, and the records and arrays of an XDC document. (From the compact array the
+// first build writes the sub-entries' texts as the array gave them, no ObjFlags and a hexadecimal
+// DataType; the file read back then builds to the same bytes.)
+TEST(DcfParameterFile, ABuiltFileWithArraysReadsBackAndBuildsToTheSameBytes)
+{
+    FixedTimeZone zone;
+    const std::string compact =
+        OptionalList({"0x1600", "0x6000"}) +
+        DcfLines({"[1600]", "CompactSubObj=4", "ParameterName=Mapping", "ObjectType=8", "DataType=0x0007",
+                  "AccessType=rw", "DefaultValue=0x00000000", "[6000]", "ParameterName=Plain", "DataType=0x0006",
+                  "AccessType=rw", "DefaultValue=0x0010", "ParameterValue=0x0020"});
+    const struct
+    {
+        const char* what;
+        std::function<bool(CObjectDictionary&)> read;
+        const char* arraySection;
+        bool firstBuildKept;
+    } sources[] = {
+        {"a compact array of a DCF",
+         [&](CObjectDictionary& dictionary) {
+             CDcfParameterFile source;
+             return LoadDcf(source, compact) && source.ReadObjectDictionary(nullptr, dictionary, &k_Running);
+         },
+         "[1600]\r\nSubNumber=4\r\nParameterName=Mapping\r\nObjectType=0x08\r\n\r\n[1600sub0]\r\n"
+         "ParameterName=Internal Number of Entries\r\n",
+         false},
+        {"an XDC document",
+         [](CObjectDictionary& dictionary) {
+             CXdcParameterFile source;
+             return LoadTemplate(source, TemplateText("device.xdc")) &&
+                    source.ReadObjectDictionary(nullptr, dictionary, &k_Running);
+         },
+         "[1018]\r\nSubNumber=2\r\nParameterName=Identity\r\nObjectType=0x09\r\n\r\n[1018sub0]\r\n", true},
+    };
+    SDriveRecords records;
+    const auto build = [&](const CObjectDictionary& dictionary) {
+        CDcfParameterFile built;
+        EXPECT_TRUE(built.BuildFile(nullptr, records.fileInfo, records.comments, records.toolInfos,
+                                    records.deviceInfo, records.dummyUsage, records.commissioning, dictionary,
+                                    &k_Running));
+        return DcfBytes(built);
+    };
+    const auto readBack = [](const std::string& bytes, CObjectDictionary& read) {
+        CTestJob job;
+        CDcfParameterFile file;
+        file.SetReportHandling(&job.report);
+        ASSERT_TRUE(LoadDcf(file, bytes));
+        EXPECT_TRUE(file.ReadObjectDictionary(&job, read, &job.running));
+        EXPECT_EQ(job.Reported(), std::vector<std::string>{});
+    };
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE(source.what);
+        CObjectDictionary dictionary;
+        ASSERT_TRUE(source.read(dictionary));
+        const std::string first = build(dictionary);
+        EXPECT_NE(first.find(source.arraySection), std::string::npos) << first;
+        CObjectDictionary read;
+        readBack(first, read);
+        EXPECT_EQ(DescribeFileEntries(read).size(), DescribeFileEntries(dictionary).size());
+        const std::string second = build(read);
+        if (source.firstBuildKept)
+            EXPECT_EQ(second, first);
+        CObjectDictionary readAgain;
+        readBack(second, readAgain);
+        EXPECT_EQ(DescribeFileEntries(readAgain), DescribeFileEntries(read));
+        EXPECT_EQ(build(readAgain), second);
+    }
 }
 
 }  // namespace

@@ -315,6 +315,11 @@ TEST(DiskFile, ReadAndCreateChecksNameWhatStandsInTheWay)
         {base + "/none/b.dcf", EFileAccess::missing, EFileAccess::folderMissing},
         {base + "/a.dcf/b.dcf", EFileAccess::missing, EFileAccess::folderMissing}, // a file as folder
         {"", EFileAccess::missing, EFileAccess::denied},
+        // A name longer than the folder takes (255 bytes here), and one that leaves no room for
+        // what the store's new file beside it adds (".~PID-N"), cannot be created.
+        {base + "/" + std::string(252, 'n') + ".dcf", EFileAccess::denied, EFileAccess::denied},
+        {base + "/" + std::string(246, 'n') + ".dcf", EFileAccess::missing, EFileAccess::denied},
+        {base + "/" + std::string(200, 'n') + ".dcf", EFileAccess::missing, EFileAccess::ok},
     };
     for (const auto& c : cases)
     {
