@@ -450,10 +450,12 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ExportParameter(HANDLE hDevice, const char* 
  * gateway that they replace, unless another drive, PLC or gateway still runs over it.
  *
  * DialogMode: 0 shows the search's progress, 1 shows it and a box with the result at its end, 2
- * runs unseen and shows only the result box, any other value runs unseen without the box. Exit
- * in the progress dialog ends the search once the setting under way has been tried: unless that
- * one answered, the search fails as one that found nothing: ZUNAPCMD_ERROR_NO_SETTINGS_FOUND,
- * and "No communication setting found!" in the result box of modes 1 and 2. */
+ * runs unseen and shows only the result box, any other value runs unseen without the box. An
+ * unseen search puts no window on the screen and takes no keyboard while it runs, and runs to
+ * its end (it has no Exit). Exit in the progress dialog ends the search once the setting under
+ * way has been tried: unless that one answered, the search fails as one that found nothing:
+ * ZUNAPCMD_ERROR_NO_SETTINGS_FOUND, and "No communication setting found!" in the result box of
+ * modes 1 and 2. */
 
 /* Searches device, protocol stack, interface, port and baud rate, starting from the communication
    and the device that the handle variables hold (0: none); writes the four names and both

@@ -105,28 +105,65 @@ private:
     CTickedSlider m_slider;
 };
 
+// A bar filled by the share of the range that its position has done, in whole pixels of its
+// inside, cut down: short of the range's end it stays short of its own, and at the end it is
+// full as FLTK draws it. (FLTK's own takes the share of its whole width, rounded, into its
+// inside, which filled it from about 99 % on.)
+class CProgressBar : public Fl_Progress
+{
+public:
+    CProgressBar() : Fl_Progress(0, 0, 1, 1) {}
+
+    void SetRange(int32_t minimum, int32_t maximum, int32_t position)
+    {
+        if (minimum == m_minimum && maximum == m_maximum && position == m_position)
+            return;
+        m_minimum = minimum;
+        m_maximum = maximum;
+        m_position = position;
+        Fill();
+    }
+    void resize(int X, int Y, int W, int H) override
+    {
+        Fl_Progress::resize(X, Y, W, H);
+        Fill();
+    }
+
+private:
+    void Fill()
+    {
+        const long long span = static_cast<long long>(m_maximum) - m_minimum;
+        const long long done = std::clamp(static_cast<long long>(m_position) - m_minimum, 0LL, std::max(span, 0LL));
+        const int width = std::max(w(), 1);
+        const int inside = std::max(width - Fl::box_dw(box()), 0);
+        int pixels = 0;
+        if (span > 0)
+            pixels = done < span ? static_cast<int>(done * inside / span) : width;
+        // FLTK fills w() · value / maximum pixels, rounded: over a range of its width, the value.
+        minimum(0);
+        maximum(static_cast<float>(width));
+        value(static_cast<float>(pixels));
+    }
+
+    int32_t m_minimum = 0;
+    int32_t m_maximum = 0;
+    int32_t m_position = 0;
+};
+
 class CProgressControl : public CFltkControl
 {
 public:
-    CProgressControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c), m_progress(0, 0, 1, 1)
+    CProgressControl(CFltkDialog& d, const ZunaUiControl& c) : CFltkControl(d, c)
     {
         m_progress.selection_color(fl_rgb_color(0, 120, 215));
     }
     Fl_Widget* Widget() override { return &m_progress; }
 
 protected:
-    void ApplyKind(const ZunaUiControl& c) override
-    {
-        if (m_progress.minimum() != c.minimum || m_progress.maximum() != c.maximum || m_progress.value() != c.position)
-        {
-            m_progress.minimum(static_cast<float>(c.minimum));
-            m_progress.maximum(static_cast<float>(c.maximum));
-            m_progress.value(static_cast<float>(c.position));
-        }
-    }
+    void ApplyKind(const ZunaUiControl& c) override { m_progress.SetRange(c.minimum, c.maximum, c.position); }
 
 private:
-    Fl_Progress m_progress;
+    CProgressBar m_progress;
 };
 } // namespace
 

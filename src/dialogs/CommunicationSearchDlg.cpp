@@ -105,9 +105,10 @@ void CCommunicationSearchDlg::SetLabel(const std::string& label)
 
 INT_PTR CCommunicationSearchDlg::DoModal()
 {
-    // A search asks the user nothing (its box at the end only informs): where no window can be
-    // shown, a visible one runs unseen as a hidden one does.
-    if (!CurrentUiBackend()->CanShowWindows())
+    // A hidden search never comes to the screen: a window that hid itself once shown would
+    // stand there and hold the keyboard until then. A search asks the user nothing (its box at
+    // the end only informs): where no window can be shown, a visible one runs unseen too.
+    if (!IsVisibleMode() || !CurrentUiBackend()->CanShowWindows())
         return RunHidden();
     return CDialog::DoModal();
 }

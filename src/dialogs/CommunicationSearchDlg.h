@@ -4,8 +4,8 @@
 // display mode, the fitting of the window to the rows in use and the result box.
 //
 // DialogMode: 0 visible without a box at the end, 1 visible with the box, 2 hidden with the
-// box, any other value hidden without one. Where no window can be shown, every search runs
-// unseen.
+// box, any other value hidden without one. A hidden search puts no window of its own on the
+// screen (mode 2 only its box); where no window can be shown, every search runs unseen.
 
 #include <memory>
 #include <mutex>
@@ -144,8 +144,8 @@ private:
     LRESULT OnSearchFinished(WPARAM w, LPARAM l);
     LRESULT OnSearchStep(WPARAM w, LPARAM l);
     LRESULT OnDestroy(WPARAM w, LPARAM l);
-    // Runs a hidden search where no window can be shown: the dialog is made, searches and ends
-    // without being seen.
+    // Runs a search unseen, in a hidden mode or where no window can be shown: the dialog is made,
+    // searches and ends without coming to the screen.
     INT_PTR RunHidden();
     static const MessageEntry<CCommunicationSearchDlg> messageMap[];
 

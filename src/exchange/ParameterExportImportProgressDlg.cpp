@@ -54,7 +54,7 @@ const SKindTexts& TextsOf(LONG kind)
     return otherKindTexts;
 }
 
-constexpr int progressEnd = 1000;
+constexpr int progressEnd = CRunProgress::end;
 } // namespace
 
 const MessageEntry<CParameterExportImportProgressDlg> CParameterExportImportProgressDlg::messageMap[] = {
@@ -118,11 +118,16 @@ void CParameterExportImportProgressDlg::Refresh()
 void CParameterExportImportProgressDlg::ResetProgress()
 {
     if (m_pProgress)
-    {
         m_pProgress->SetRange32(0, progressEnd);
-        m_pProgress->SetPos(0);
-    }
-    m_percentage = "0%";
+    m_progress.Reset();
+    ShowProgress(0, 0);
+}
+
+void CParameterExportImportProgressDlg::ShowProgress(int position, int perMille)
+{
+    if (m_pProgress)
+        m_pProgress->SetPos(position);
+    m_percentage = FormatString("%i%%", perMille / 10);
     Refresh();
 }
 
@@ -184,10 +189,9 @@ LRESULT CParameterExportImportProgressDlg::OnProcessProgress(WPARAM w, LPARAM)
     if (w >= 32767)
         return -1;
     const int position = static_cast<SHORT>(static_cast<WORD>(w));
-    if (m_pProgress)
-        m_pProgress->SetPos(position);
-    m_percentage = FormatString("%i%%", std::clamp(position, 0, progressEnd) / 10);
-    Refresh();
+    const int perMille = std::clamp(position, 0, progressEnd);
+    m_progress.Shown(position, perMille);
+    ShowProgress(position, perMille);
     return 0;
 }
 
@@ -206,14 +210,14 @@ LRESULT CParameterExportImportProgressDlg::OnProcessFinished(WPARAM w, LPARAM l)
     m_finished = true;
     if (m_pStopButton)
         m_pStopButton->EnableWindow(false);
-    if (m_pProgress)
-        m_pProgress->SetPos(progressEnd);
-    m_percentage = "100%";
     const SKindTexts& texts = TextsOf(m_processKind);
     const char* status = l != 0 ? texts.stopped : (w != 0 ? texts.success : texts.failure);
     if (status)
         m_statusText = status;
-    Refresh();
+    if (w != 0)
+        ShowProgress(progressEnd, progressEnd);
+    else
+        ShowProgress(m_progress.ShortOfEndPosition(), m_progress.ShortOfEndPerMille());
     // The final text stays readable for a moment; the dialog's thread waits meanwhile.
     HoldFinalFrame(k_CloseDelayMs);
     EndDialog(w != 0 ? IDOK : IDCANCEL);

@@ -5,6 +5,9 @@
 // and disabled Stop on the screen meanwhile: with OK when the run succeeded, else with Cancel.
 // It needs no answer: without a display the run goes the same way unseen, without the wait.
 //
+// A run that failed or was stopped ends with the bar where it last stood short of its end: a
+// full bar tells of a run that did its work.
+//
 // Escape or the close box while the worker runs ends the run as Stop does: the process is
 // stopped and waited for before the dialog closes, so that nothing reads the report while the
 // worker still writes it.
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "dialogs/MappedDialog.h"
+#include "dialogs/RunProgress.h"
 
 class CParameterExportImportManager;
 
@@ -61,6 +65,7 @@ private:
     void OnStop();
     void StopProcess();
     void ResetProgress();
+    void ShowProgress(int position, int perMille);
     // The data into the controls, then a repaint.
     void Refresh();
     static const MessageEntry<CParameterExportImportProgressDlg> messageMap[];
@@ -78,4 +83,5 @@ private:
     std::string m_percentage;
     CButton* m_pStopButton = nullptr;
     bool m_finished = false;
+    CRunProgress m_progress;
 };

@@ -346,7 +346,8 @@ BOOL CProgramDownload::DownloadData(CFile& file)
                     return m_pCommands->WriteObject(CProgramDownloadCommands::k_ProgramIndex,
                                                     CProgramDownloadCommands::k_ProgramSubIndex, buffer, length);
                 });
-            PostProgress(length);
+            if (result)
+                PostProgress(length);
         }
         else if (RunCommands([&] { return m_pCommands->InitiateSegmentedWrite(length); }))
         {
@@ -355,7 +356,10 @@ BOOL CProgramDownload::DownloadData(CFile& file)
                 m_pCommands->AbortSegmentedTransfer(StopRequested() ? k_AbortByUser : k_AbortGeneralError);
         }
     }
-    PostProgress(length);
+    // The whole length only for a program sent whole: a failed or stopped transfer leaves the
+    // progress at what the PLC took.
+    if (result)
+        PostProgress(length);
     return result;
 }
 

@@ -11,6 +11,8 @@
 // A transfer that has begun at the PLC and then fails or is stopped is aborted there, so that
 // the PLC keeps no open transfer and no lock of the layers below stays with the ended thread.
 // A PLC that takes no byte of a segment, or claims more than it was offered, fails the transfer.
+// The progress posted never goes beyond what the PLC took: the end only after a program sent
+// whole.
 
 #include <condition_variable>
 #include <memory>

@@ -24,7 +24,7 @@ const SControlTemplate programDownloadControls[] = {
 const SDialogTemplate programDownloadTemplate = {D::IDD, "Program Download", 285, 71, DS_MODALFRAME | DS_SYSMENU,
                                                  programDownloadControls};
 
-constexpr int k_ProgressMax = 1000;
+constexpr int k_ProgressMax = CRunProgress::end;
 constexpr WPARAM k_RefusedProgress = 32767;
 
 std::string PercentText(int perMille)
@@ -121,8 +121,7 @@ LRESULT CProgramDownloadDlg::OnDownloadStarted(WPARAM, LPARAM)
     if (m_pProgress)
         m_pProgress->SetRange32(0, k_ProgressMax);
     m_statusText = "Starting Program Download";
-    m_reachedPosition = 0;
-    m_reachedPerMille = 0;
+    m_progress.Reset();
     ShowProgress(0, 0);
     return 0;
 }
@@ -133,11 +132,7 @@ LRESULT CProgramDownloadDlg::OnDownloadProgress(WPARAM w, LPARAM)
         return -1;
     const int value = static_cast<int>(w);
     const int shown = (value & 0x8000) ? 0 : std::min(value, k_ProgressMax);
-    if (shown < k_ProgressMax)
-    {
-        m_reachedPosition = value;
-        m_reachedPerMille = shown;
-    }
+    m_progress.Shown(value, shown);
     ShowProgress(value, shown);
     return 0;
 }
@@ -166,7 +161,7 @@ LRESULT CProgramDownloadDlg::OnDownloadFinished(WPARAM w, LPARAM l)
     // A full bar would tell of a program sent whole: a stopped or failed one keeps the bar where
     // its transfer ended.
     if (!w)
-        ShowProgress(m_reachedPosition, m_reachedPerMille);
+        ShowProgress(m_progress.ShortOfEndPosition(), m_progress.ShortOfEndPerMille());
     else
         ShowProgress(k_ProgressMax, k_ProgressMax);
     HoldFinalFrame(k_EndPauseMs);

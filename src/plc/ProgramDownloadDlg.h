@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dialogs/MappedDialog.h"
+#include "dialogs/RunProgress.h"
 #include "platform/ui/Controls.h"
 
 class CProgramDownloadHandler;
@@ -65,9 +66,7 @@ private:
     CProgressCtrl* m_pProgress = nullptr;
     std::string m_percentText;
     CButton* m_pStop = nullptr;
-    // The furthest progress below the end: where a stopped or failed transfer ended, since the
-    // worker posts the whole length after any end.
-    int m_reachedPosition = 0;
-    int m_reachedPerMille = 0;
+    // Where a stopped or failed transfer leaves the bar.
+    CRunProgress m_progress;
 };
 } // namespace Orim2

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 
 #include "ZunaPCmd.h"
 #include "dialogs/CommunicationSearchDlg.h"
 #include "dialogs/SearchDeviceCommunicationDlg.h"
 #include "dialogs/InstantClock.h"
+#include "interface/SerialWorld.h"
 #include "platform/MessageService.h"
 #include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "sim/devices/CanOpenNetwork.h"
+#include "sim/devices/SerialV2LineResponder.h"
+#include "sim/devices/SerialV2Nodes.h"
 
 namespace
 {
@@ -206,4 +210,105 @@ TEST(CommunicationSearchScreen, GatewaySearchShowsItsProtocolStackRowWhole)
               (std::vector<std::string>{"ProtocolStack", "Interface", "Port", "Baudrate", "Timeout"}));
     for (const std::string& label : look.cut)
         ADD_FAILURE() << label;
+}
+
+namespace
+{
+constexpr const char* kIxxatChannel = "IXXAT_USB-to-CAN compact 0";
+
+// What each search finds at once: on the simulated CAN adapter a ZUNA2 at node 1 and a ZUNA2 P
+// at node 2, and as COM1 a ZUNA2 P that answers as the drive behind it; the search clock does not
+// wait.
+class CFindableWorld
+{
+public:
+    CFindableWorld()
+    {
+        setenv("ZUNAPCMD_DRIVER_PATH", ZUNA_DRIVER_PATH, 1);
+        auto& network = zunasim::CanOpenNetwork::Instance();
+        network.Reset();
+        network.AddAdapter("USB-to-CAN compact", 1);
+        network.AddNode(0, 0, zunasim::NodeFamily::Zuna2, 1);
+        network.AddNode(0, 0, zunasim::NodeFamily::Orim2, 2);
+        m_objects.Add(0x1000, 0, zsim::OdAccess::ReadOnly, 4, 0x00020192);
+        m_objects.Add(0x2000, 0, zsim::OdAccess::ReadWrite, 1, 1);
+        m_line = &m_serial.AddDevice("COM1", std::make_shared<zsim::SerialV2LineResponder>(
+                                                 std::make_shared<zsim::Orim2SerialV2Node>(&m_objects)));
+        CCommunicationThreadBase::SetClock(&m_clock);
+    }
+    ~CFindableWorld()
+    {
+        CCommunicationThreadBase::SetClock(nullptr);
+        DWORD code = 0;
+        VCM_CloseAllDrives(&code);
+        VCM_CloseAllPlc(&code);
+        VCM_CloseAllGateways(nullptr, &code);
+        VCM_CloseAllCommunication(&code);
+        // The device stops before the dictionary it answers from goes.
+        m_line->Stop();
+    }
+
+private:
+    CInstantClock m_clock;
+    zsim::ObjectDictionary m_objects;
+    CSerialWorld m_serial;
+    zsim::PtyDevice* m_line = nullptr;
+};
+} // namespace
+
+// A search in mode 3 maps no window onto the screen while it runs, one in mode 2 only its result
+// box: the X server's own reports of every window mapped, for each search a host names its mode.
+TEST(CommunicationSearchScreen, HiddenSearchesMapNoWindowButTheResultBoxOfMode2)
+{
+    ZUNA_ON_SCREEN();
+    screen_test::CScreenScope scope;
+    ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+    CFindableWorld world;
+    DWORD code = 0;
+    const HANDLE hCan = VCM_OpenCommunication("CANopen", kIxxatChannel, "CAN0", &code);
+    ASSERT_NE(hCan, nullptr) << std::hex << code;
+    using Find = std::function<BOOL(DWORD mode, DWORD* pCode)>;
+    // A search for the device on the CAN channel, and the close of what it found.
+    const auto onCan = [hCan](decltype(&VCM_FindDriveCommunicationSettings) find,
+                              decltype(&VCM_CloseDrive) close) -> Find {
+        return [hCan, find, close](DWORD mode, DWORD* pCode) {
+            HANDLE hDevice = nullptr;
+            char device[32] = "";
+            const BOOL found = find(&hDevice, hCan, device, sizeof device, mode, pCode);
+            DWORD code = 0;
+            close(hDevice, &code);
+            return found;
+        };
+    };
+    const struct
+    {
+        const char* search;
+        Find find;
+    } searches[] = {
+        {"gateway",
+         [](DWORD mode, DWORD* pCode) {
+             HANDLE hGateway = nullptr, hCommunication = nullptr;
+             char gatewayStack[32] = "", gateway[32] = "", stack[32] = "TARLO SERIAL V2", interfaceName[64] = "RS232",
+                  port[32] = "COM1";
+             const BOOL found = VCM_FindGatewayCommunicationSettings(&hGateway, gatewayStack, gateway, stack,
+                                                                     interfaceName, port, 32, &hCommunication, mode,
+                                                                     pCode);
+             DWORD code = 0;
+             VCM_CloseGateway(hGateway, &code);
+             VCM_CloseCommunication(hCommunication, &code);
+             return found;
+         }},
+        {"drive", onCan(VCM_FindDriveCommunicationSettings, VCM_CloseDrive)},
+        {"PLC", onCan(VCM_FindPlcCommunicationSettings, VCM_ClosePlc)},
+    };
+    for (const auto& search : searches)
+        for (const DWORD mode : {3u, 2u})
+        {
+            SCOPED_TRACE(testing::Message() << search.search << " search, mode " << mode);
+            const std::string box = ApplicationTitle();
+            screen_test::CMapLog mapped(box);
+            code = 0;
+            EXPECT_TRUE(search.find(mode, &code)) << std::hex << code;
+            EXPECT_EQ(mapped.Stop(), mode == 2 ? std::vector<std::string>{box} : std::vector<std::string>{});
+        }
 }

@@ -232,24 +232,23 @@ TEST_F(CommunicationSearchTest, NothingAnsweringLeavesTheCallersHandlesAsTheyWer
     EXPECT_TRUE(WinCommunication().GetModel()->AreAllHandlesFree()) << "the search left nothing open";
 }
 
-TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEveryMode)
+TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEitherVisibleMode)
 {
     apitest::Bus().Reset();
     apitest::Bus().AddAdapter("USB-to-CAN compact", 2);
     struct SCase
     {
         DWORD mode;
-        bool visible;
         const char* box;
     };
-    const SCase cases[] = {{1, true, "No communication setting found!"}, {2, false, "No communication setting found!"},
-                           {3, false, nullptr}};
+    const SCase cases[] = {{1, "No communication setting found!"}, {0, nullptr}};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.mode);
         CScriptedBackendScope scope{SystemClock(), 10000};
         const HANDLE hCurrent = OpenChannel("CAN0", 1000000);
         SShown shown;
+        shown.visible = false;
         scope->Do([&shown](CDialog& dialog) { shown.visible = dialog.IsWindowVisible(); });
         scope->Click(IDOK);
         HANDLE hDrive = nullptr;
@@ -259,7 +258,7 @@ TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEveryM
         EXPECT_FALSE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication,
                                                    c.mode, &code));
         EXPECT_EQ(code, 0x1000000Fu);
-        EXPECT_EQ(shown.visible, c.visible);
+        EXPECT_TRUE(shown.visible);
         const auto boxes = scope->MessageBoxes();
         ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
         if (c.box) {
@@ -269,6 +268,42 @@ TEST_F(CommunicationSearchTest, ExitDuringASweepEndsAfterTheCurrentProbeInEveryM
         EXPECT_LT(apitest::Bus().GetSentFrames(0, 0).size(), 127u);
         apitest::Bus().ClearSentFrames(0, 0);
         EXPECT_TRUE(VCM_CloseCommunication(hCurrent, &code));
+    }
+}
+
+// Modes 2 and 3 search without coming to the screen, where no user could reach their Exit: the
+// dialog is never opened on the backend, and only mode 2 shows its box at the end.
+TEST_F(CommunicationSearchTest, AHiddenSearchNeverOpensItsDialog)
+{
+    const HANDLE hCurrent = OpenChannel("CAN1", kSearchedRate);
+    const struct
+    {
+        DWORD mode;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {2, {std::string("Correct communication setting found!\n\n    Interface\t") + kIxxat +
+             "\n    Port\t\tCAN1\n    Baudrate\t250000 bps\n    Timeout\t2 ms\n"}},
+        {3, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        CScriptedBackendScope scope{SystemClock(), 10000};
+        HANDLE hDrive = nullptr;
+        HANDLE hCommunication = hCurrent;
+        char device[32] = "ZUNA2", stack[32] = "CANopen", interfaceName[64] = "", port[32] = "";
+        DWORD code = kUntouched;
+        ASSERT_TRUE(VCM_FindCommunicationSettings(&hDrive, device, stack, interfaceName, port, 32, &hCommunication,
+                                                  c.mode, &code))
+            << std::hex << code;
+        EXPECT_EQ(NodeIdOf(hDrive), kSearchedNode);
+        std::vector<std::string> boxes;
+        for (const auto& box : scope->MessageBoxes())
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes);
+        for (const std::string& line : scope->Log())
+            EXPECT_NE(line.rfind("open ", 0), 0u) << line;
+        EXPECT_TRUE(VCM_CloseDrive(hDrive, &code));
     }
 }
 

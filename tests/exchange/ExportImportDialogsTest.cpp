@@ -202,6 +202,8 @@ TEST(ProgressDialog, ProgressMessagesMoveTheBarAndThePercentage)
     dialog.DestroyWindow();
 }
 
+// The bar of a run that succeeded ends full; one that failed or was stopped ends where it last
+// stood short of its end (a phase of the run had ended at 1000 before another began).
 TEST(ProgressDialog, TheFinishedMessageNamesTheOutcomeAndClosesAfterThreeSecondsOfTheClock)
 {
     struct SCase
@@ -210,13 +212,16 @@ TEST(ProgressDialog, TheFinishedMessageNamesTheOutcomeAndClosesAfterThreeSeconds
         WPARAM w;
         LPARAM l;
         const char* status;
+        int position;
+        const char* percentage;
     };
     const SCase cases[] = {
-        {Progress::KIND_IMPORT, 0, 1, "Parameter Import stopped"},
-        {Progress::KIND_IMPORT, 1, 0, "Parameter Import successful"},
-        {Progress::KIND_EXPORT, 0, 0, "Parameter Export failed"},
-        {Progress::KIND_CONVERSION, 1, 0, "Parameter Conversion successful"},
-        {9, 1, 0, ""}, // another kind leaves the status as it was
+        {Progress::KIND_IMPORT, 0, 1, "Parameter Import stopped", 420, "42%"},
+        {Progress::KIND_IMPORT, 1, 0, "Parameter Import successful", 1000, "100%"},
+        {Progress::KIND_EXPORT, 0, 0, "Parameter Export failed", 420, "42%"},
+        {Progress::KIND_EXPORT, 0, 1, "Parameter Export stopped", 420, "42%"},
+        {Progress::KIND_CONVERSION, 1, 0, "Parameter Conversion successful", 1000, "100%"},
+        {9, 1, 0, "", 1000, "100%"}, // another kind leaves the status as it was
     };
     for (const SCase& c : cases)
     {
@@ -227,6 +232,11 @@ TEST(ProgressDialog, TheFinishedMessageNamesTheOutcomeAndClosesAfterThreeSeconds
         dialog.SetProcessKind(c.kind);
         ASSERT_TRUE(dialog.CreateFromTemplate());
         dialog.UpdateData(FALSE);
+        auto* bar = dialog.GetControl<CProgressCtrl>(Progress::IDC_PROGRESS);
+        ASSERT_NE(bar, nullptr);
+        bar->SetRange32(0, 1000);
+        for (const WPARAM position : {420, 1000})
+            dialog.SendMessage(WM_PARAMETER_PROCESS_PROGRESS, position);
         std::thread user([&] {
             if (clock.WaitForSleepers(1, 5000))
                 clock.AdvanceMilliseconds(Progress::k_CloseDelayMs);
@@ -238,7 +248,8 @@ TEST(ProgressDialog, TheFinishedMessageNamesTheOutcomeAndClosesAfterThreeSeconds
         EXPECT_EQ(clock.WatchdogExpiries(), 0u);
         EXPECT_TRUE(dialog.IsEnded());
         EXPECT_EQ(dialog.GetDlgItemText(Progress::IDC_STATUS_TEXT), c.status);
-        EXPECT_EQ(dialog.GetDlgItemText(Progress::IDC_PERCENTAGE), "100%");
+        EXPECT_EQ(bar->GetPos(), c.position);
+        EXPECT_EQ(dialog.GetDlgItemText(Progress::IDC_PERCENTAGE), c.percentage);
         EXPECT_FALSE(dialog.GetDlgItem(Progress::IDC_STOP)->IsWindowEnabled());
         dialog.DestroyWindow();
     }

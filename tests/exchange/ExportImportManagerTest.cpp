@@ -384,6 +384,67 @@ TEST(ExportImportManager, AnImportWithTheDialogFollowsTheRunAndEndsWithOk)
     EXPECT_TRUE(Boxes(*backend).empty());
 }
 
+// The scripted user, who notes what the progress dialog shows as it closes.
+class CClosingUser : public CScriptedUiBackend
+{
+public:
+    explicit CClosingUser(CClock& clock) : CScriptedUiBackend(clock, 2000) {}
+    void DialogClosed(CDialog& dialog) override
+    {
+        if (dialog.GetTemplate().id == Progress::IDD)
+        {
+            status = dialog.GetDlgItemText(Progress::IDC_STATUS_TEXT);
+            percentage = dialog.GetDlgItemText(Progress::IDC_PERCENTAGE);
+            if (auto* bar = dialog.GetControl<CProgressCtrl>(Progress::IDC_PROGRESS))
+                position = bar->GetPos();
+        }
+        CScriptedUiBackend::DialogClosed(dialog);
+    }
+    std::string status;
+    std::string percentage;
+    int position = -1;
+};
+
+// An export ends beside a full bar only when it did its work: one that the drive refused the
+// last object of, whose walk went on to its end, ends where the bar last stood short of it.
+TEST(ExportImportManager, TheExportsBarEndsFullOnlyAfterASuccess)
+{
+    const struct
+    {
+        const char* what;
+        bool refused;
+        const char* status;
+    } rows[] = {
+        {"succeeded", false, "Parameter Export successful"},
+        {"refused an object", true, "Parameter Export failed"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CManualClock uiClock;
+        auto user = std::make_shared<CClosingUser>(uiClock);
+        CScriptedBackendScope backend(user);
+        CTicker closeWait(uiClock);
+        CManagerWorld w;
+        w.ConfigureExport(w.Package());
+        if (row.refused)
+            w.world.Objects().FailNext(0x3007, 0, 0x06010001, 1, Kind::Read);
+        EXPECT_EQ(w.manager.Export(w.folder.File("p.dcf"), TRUE, FALSE, FALSE, FALSE), row.refused ? FALSE : TRUE);
+        EXPECT_EQ(user->status, row.status);
+        if (row.refused)
+        {
+            EXPECT_GE(user->position, 0);
+            EXPECT_LT(user->position, 1000);
+            EXPECT_EQ(user->percentage, std::to_string(user->position / 10) + "%");
+        }
+        else
+        {
+            EXPECT_EQ(user->position, 1000);
+            EXPECT_EQ(user->percentage, "100%");
+        }
+    }
+}
+
 // Stop, Escape and the close box while the worker waits after its first object: the worker is
 // stopped and has ended before the dialog is gone; nothing is stored. The worker's pause ends
 // only once the stop has cleared its run flag, so that the stop comes before the next object.

@@ -218,13 +218,15 @@ TEST_P(DownloadScreenTest, StopShowsAtOnceAndTheBarEndsWhereTheTransferStopped)
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadScreenTest, ::testing::Values(Link::CanOpen), LinkName);
 
-// Over the serial link, whose segments of 254 bytes leave the bar of a 400-byte program at 63 %
-// when the controller refuses the last one.
+// A program that the controller refuses at its last segment, on either link: over the serial
+// link, whose segments of 254 bytes leave the bar of a 400-byte program at 63 %, and over
+// CANopen, whose 7 bytes a segment leave one of 7000 at 99 %.
 class FailedDownloadScreenTest : public ProgramDownloadTest
 {
 };
 
-// A failed download ends with the bar where its transfer stopped, not full.
+// A failed download ends with the bar where its transfer stopped, not full: a bar short of its
+// end is drawn short of it.
 TEST_P(FailedDownloadScreenTest, TheBarEndsWhereTheTransferStopped)
 {
     ZUNA_ON_SCREEN();
@@ -236,8 +238,10 @@ TEST_P(FailedDownloadScreenTest, TheBarEndsWhereTheTransferStopped)
     // More than the program memory holds, which the controller finds out at the transfer's end.
     Objects().FailNext(zsim::k_ProgramDataIndex, zsim::k_ProgramDataSubIndex, zsim::SdoAbort::kLengthTooHigh, 1,
                        Kind::Write);
+    const bool overCan = GetParam() == Link::CanOpen;
     DWORD code = kUntouched;
-    EXPECT_FALSE(VCM_DownloadProgram(hPlc, Project(ProgramFile(400)).c_str(), &code));
+    EXPECT_FALSE(
+        VCM_DownloadProgram(hPlc, Project(ProgramFile(overCan ? 1000 * k_CanSegmentBytes : 400)).c_str(), &code));
     SetMessageBoxHandler(previousHandler);
     SetUiBackend(user);
     EXPECT_TRUE(Kept().empty());
@@ -246,18 +250,25 @@ TEST_P(FailedDownloadScreenTest, TheBarEndsWhereTheTransferStopped)
                                       D::IDC_STOP);
     const auto holds = backend->Holds();
     ASSERT_EQ(holds.size(), 1u);
-    EXPECT_EQ(screen_test::ValueOf(holds[0].texts, D::IDC_PERCENT), "63%");
-    // Filled at a third of the bar, as at its left end; not at four fifths.
+    EXPECT_EQ(screen_test::ValueOf(holds[0].texts, D::IDC_PERCENT), overCan ? "99%" : "63%");
     const CRect bar = screen_test::ValueOf(holds[0].rects, D::IDC_PROGRESS);
     const CRasterImage& end = holds[0].atWait;
     ASSERT_FALSE(end.pixels.empty());
+    if (overCan)
+    {
+        // The fill ends before the last column of the bar's inside (within its border of two).
+        EXPECT_LT(FillEnd(end, bar), bar.right - 2) << "the bar is drawn full";
+        EXPECT_GE(FillEnd(end, bar), bar.right - 4) << "the bar is not filled to where it stopped";
+        return;
+    }
+    // Filled at a third of the bar, as at its left end; not at four fifths.
     const int middle = (bar.top + bar.bottom) / 2;
     const COLORREF filled = end.Pixel(bar.left + 4, middle);
     EXPECT_EQ(end.Pixel(bar.left + bar.Width() / 3, middle), filled) << "the bar is not filled to where it stopped";
     EXPECT_NE(end.Pixel(bar.left + bar.Width() * 4 / 5, middle), filled) << "the bar is filled beyond where it stopped";
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, FailedDownloadScreenTest, ::testing::Values(Link::SerialV2), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, FailedDownloadScreenTest, ::testing::Values(Link::SerialV2, Link::CanOpen), LinkName);
 } // namespace
 
 }  // namespace

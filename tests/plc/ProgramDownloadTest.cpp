@@ -407,6 +407,32 @@ TEST_P(DownloadTest, AFailedDownloadEndsWithTheBarWhereItsTransferStopped)
     }
 }
 
+// A transfer that fails tells the window no more progress than the PLC took: the whole length
+// only ever follows a program sent whole. Every segment but the last is taken here: the share of
+// each, and nothing after the refused one.
+TEST_P(DownloadTest, AFailedTransferPostsNoProgressBeyondWhatThePlcTook)
+{
+    constexpr int kLength = 400;
+    const int segment = GetParam() == Link::CanOpen ? 7 : 254;
+    std::vector<WPARAM> expected;
+    for (int done = segment; done < kLength; done += segment)
+        expected.push_back(static_cast<WPARAM>(done * 1000 / kLength));
+    SetProgramState(3);
+    Objects().FailNext(zsim::k_ProgramDataIndex, zsim::k_ProgramDataSubIndex, zsim::SdoAbort::kLengthTooHigh, 1,
+                       Kind::Write);
+    const SRun run = RunHandler(Project(ProgramFile(kLength)));
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.state, Orim2::DOWNLOAD_FAILED);
+    std::vector<WPARAM> progress;
+    for (const SMessage& m : run.messages)
+        if (m.message == kProgress)
+            progress.push_back(m.w);
+    EXPECT_EQ(progress, expected);
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages.back(), (SMessage{kFinished, 0, 0}));
+    EXPECT_TRUE(Kept().empty());
+}
+
 // The hold on either link: the controller notes each segment it took, in the transfer's thread.
 class CProgramSegmentHold : public CSegmentHold
 {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #ifdef ZUNA_SCREEN_FLTK
+#include <poll.h>
+
 #include <FL/x.H>
 
 #include "platform/ui/ScreenX11.h"
@@ -433,7 +435,99 @@ CRasterImage CBoxCapture::Result()
     Join(m_state->thread);
     return m_state->picture;
 }
+struct CMapLog::SState
+{
+    std::thread thread;
+    std::atomic<bool> ending{false};
+    std::vector<std::string> names;
+};
+
+CMapLog::CMapLog(std::string closeCaption) : m_state(std::make_unique<SState>())
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    IgnoreVanishedWindowsFromNowOn();
+    const Window root = DefaultRootWindow(display);
+    // Listening before the constructor returns: nothing the test does next is missed.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    m_state->thread = std::thread([this, display, root, closeCaption] {
+        using Clock = std::chrono::steady_clock;
+        // The boxes to close, each with the moment of its next close.
+        std::vector<std::pair<Window, Clock::time_point>> toClose;
+        for (;;)
+        {
+            const bool ending = m_state->ending;
+            // The server's reply comes after every event it had made before it: the last look
+            // has all of them.
+            if (ending)
+                XSync(display, False);
+            while (XPending(display) > 0)
+            {
+                XEvent event{};
+                XNextEvent(display, &event);
+                if (event.type == MapNotify && event.xmap.event == root)
+                {
+                    char* name = nullptr;
+                    const bool named = XFetchName(display, event.xmap.window, &name) && name;
+                    m_state->names.emplace_back(named ? name : "");
+                    if (named && name == closeCaption)
+                        toClose.emplace_back(event.xmap.window, Clock::now() + std::chrono::milliseconds(200));
+                    if (name)
+                        XFree(name);
+                }
+                else if (event.type == UnmapNotify || event.type == DestroyNotify)
+                {
+                    const Window gone = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
+                    toClose.erase(std::remove_if(toClose.begin(), toClose.end(),
+                                                 [&](const auto& box) { return box.first == gone; }),
+                                  toClose.end());
+                }
+            }
+            if (ending)
+                break;
+            // A close the box missed (sent while it was still being set up) goes again.
+            for (auto& [box, due] : toClose)
+                if (Clock::now() >= due)
+                {
+                    CloseAsItsCloseBoxWould(display, box);
+                    due = Clock::now() + std::chrono::seconds(1);
+                }
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 20);
+        }
+        XCloseDisplay(display);
+    });
+}
+
+CMapLog::~CMapLog()
+{
+    Stop();
+}
+
+std::vector<std::string> CMapLog::Stop()
+{
+    if (!m_state->thread.joinable())
+        return m_state->names;
+    // Whatever the module asked of the server has been done once this returns.
+    if (fl_display)
+        XSync(fl_display, False);
+    m_state->ending = true;
+    Join(m_state->thread);
+    return m_state->names;
+}
 #else
+struct CMapLog::SState
+{
+    std::vector<std::string> names;
+};
+CMapLog::CMapLog(std::string) {}
+CMapLog::~CMapLog() = default;
+std::vector<std::string> CMapLog::Stop()
+{
+    return {};
+}
 struct CBoxWatch::SState
 {
 };

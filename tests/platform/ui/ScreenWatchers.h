@@ -99,6 +99,25 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// Every window that the X server maps onto the screen's root while the look runs, as a thread of
+// its own sees it over an X connection of its own from the server's own reports (it misses none,
+// however briefly one stands). Each that carries the caption given (a message box that holds the
+// test's thread) it closes as its close box would, a moment after it showed, until it is gone.
+class CMapLog
+{
+public:
+    explicit CMapLog(std::string closeCaption = {});
+    ~CMapLog();
+    // Ends the look, on the thread that runs the display module's dialogs, once what it looks at is
+    // over: the names of the windows mapped meanwhile, in order ("" for one without a name).
+    // Everything the module had sent the server before the call is in it.
+    std::vector<std::string> Stop();
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
 // A popup (a menu or a drop-down list: a window the window manager does not place) as the X
 // server shows it: a thread of its own waits up to 10 s (or until stopped) for one to appear
 // that was not there at the start, notes where it stands on the screen, then sends it the keys
