@@ -163,8 +163,29 @@ constexpr SConfigurationObject k_ConfigurationObjects[] = {
     {k_AnalogInputConfiguration, 2, "Analog input configuration"},
 };
 
-// The profile's velocity and accelerations, with which no move runs at 0.
-constexpr uint16_t k_NonZeroObjects[] = {k_ProfileVelocityIndex, k_ProfileAccelerationIndex, k_ProfileDecelerationIndex};
+constexpr uint16_t k_MaxAccelerationIndex = 0x60C5;
+// The profile's and the homing's velocities and accelerations and the limits of every move, with
+// which no move runs at 0.
+struct SObjectAddress
+{
+    uint16_t index;
+    uint8_t subIndex;
+};
+constexpr SObjectAddress k_NonZeroObjects[] = {
+    {k_ProfileVelocityIndex, 0},
+    {k_ProfileAccelerationIndex, 0},
+    {k_ProfileDecelerationIndex, 0},
+    {k_MaxProfileVelocityIndex, 0},
+    {k_MaxAccelerationIndex, 0},
+    {k_HomingSpeedsIndex, k_SwitchSearchSpeed},
+    {k_HomingSpeedsIndex, k_ZeroSearchSpeed},
+    {k_HomingAccelerationIndex, 0},
+};
+
+// The modes of operation the drive knows (position, velocity, current, master encoder and
+// step/direction below 0); it refuses any other.
+constexpr int8_t k_KnownModes[] = {k_ProfilePositionMode, k_ProfileVelocityMode, k_HomingMode,
+                                   k_InterpolatedPositionMode, -1, -2, -3, -5, -6};
 } // namespace
 
 namespace
@@ -218,12 +239,17 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             });
         }
     }
-    for (const uint16_t index : k_NonZeroObjects)
-        m_objects.OnWrite(index, 0, [](const OdEntry&, const std::vector<uint8_t>& value) {
+    for (const SObjectAddress& o : k_NonZeroObjects)
+        m_objects.OnWrite(o.index, o.subIndex, [](const OdEntry&, const std::vector<uint8_t>& value) {
             return UnsignedValue(value) == 0 ? SdoAbort::kValueTooLow : 0u;
         });
-    // The display follows the mode written; another mode ends the move under way.
+    // The display follows the mode written; another mode ends the move under way. A mode it does
+    // not know is out of the object's range, which is a set of values: neither too high nor too
+    // low.
     m_objects.OnWrite(k_ModeIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        const auto mode = static_cast<int8_t>(UnsignedValue(value));
+        if (std::find(std::begin(k_KnownModes), std::end(k_KnownModes), mode) == std::end(k_KnownModes))
+            return SdoAbort::kValueRange;
         if (m_objects.Get(k_ModeDisplayIndex, 0) != value)
         {
             const int64_t now = World::Get().Clock().NowUs();
@@ -404,8 +430,9 @@ void Zuna2DriveMotion::StartHoming(int64_t nowUs)
         return;
     }
     SHomingSetup setup;
-    setup.switchSpeed = Parameter(k_HomingSpeedsIndex, k_SwitchSearchSpeed);
-    setup.zeroSpeed = Parameter(k_HomingSpeedsIndex, k_ZeroSearchSpeed);
+    const double limit = Parameter(k_MaxProfileVelocityIndex);
+    setup.switchSpeed = std::min(Parameter(k_HomingSpeedsIndex, k_SwitchSearchSpeed), limit);
+    setup.zeroSpeed = std::min(Parameter(k_HomingSpeedsIndex, k_ZeroSearchSpeed), limit);
     setup.acceleration = Parameter(k_HomingAccelerationIndex);
     setup.homeOffset = SignedObject(k_HomeOffsetIndex);
     setup.countsPerTurn = m_countsPerTurn;
@@ -625,7 +652,8 @@ void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, do
     m_queued.reset();
     m_countsPerTurn = CountsPerTurn();
     NoteMoveStart(now);
-    const double velocity = halted ? 0.0 : targetVelocity * m_countsPerTurn / 60;
+    const double limit = Parameter(k_MaxProfileVelocityIndex);
+    const double velocity = halted ? 0.0 : std::clamp(targetVelocity * m_countsPerTurn / 60, -limit, limit);
     m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), velocity, Parameter(k_ProfileAccelerationIndex),
                                           Parameter(k_ProfileDecelerationIndex));
 }

@@ -218,6 +218,7 @@ TEST_F(Zuna2TrajectoryTest, ItEndsAtItsEndMarkOrAHaltAndItsBufferTellsItsErrors)
     Advance(100);
     ExpectMotion(2500, 0, true);
     EXPECT_EQ(Status() & 0x8000, 0);
+
 }
 
 // Target reached of a move of 1000 counts (0.1414 s) and of a velocity move to 1200 rpm (0.2 s):
@@ -275,21 +276,100 @@ TEST_F(Zuna2DriveModesTest, TargetReachedWaitsForTheWindowAndItsTime)
     EXPECT_TRUE(TargetReached());
 }
 
-// A velocity, acceleration or deceleration of 0, with which no move runs, is refused and the
-// profile stays as it was.
-TEST_F(Zuna2DriveModesTest, AProfileOfZeroIsRefused)
+// A velocity, acceleration or limit of 0, with which no move runs, is refused and the value stays
+// as it was; the max profile velocity bounds the moves of every mode: 300 rpm is 10000 counts/s,
+// reached in 50 ms at the profile's 6000 rpm/s.
+TEST_F(Zuna2DriveModesTest, AProfileOrALimitOfZeroIsRefusedAndTheMaxProfileVelocityBoundsEveryMode)
 {
-    for (const uint16_t index : {0x6081, 0x6083, 0x6084})
+    struct Refused
     {
-        SCOPED_TRACE(index);
-        EXPECT_EQ(TryWrite(index, 0, 0, 4), zsim::SdoAbort::kValueTooLow);
-        EXPECT_EQ(Read(index), index == 0x6081 ? 600 : 6000);
+        uint16_t index;
+        uint8_t subIndex;
+        int32_t stays;
+    };
+    const Refused refused[] = {{0x6081, 0, 600},   {0x6083, 0, 6000}, {0x6084, 0, 6000}, {0x607F, 0, 25000},
+                               {0x60C5, 0, -1},    {0x6099, 1, 100},  {0x6099, 2, 10},   {0x609A, 0, 1000}};
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(std::to_string(r.index) + ":" + std::to_string(r.subIndex));
+        EXPECT_EQ(TryWrite(r.index, r.subIndex, 0, 4), zsim::SdoAbort::kValueTooLow);
+        EXPECT_EQ(Read(r.index, r.subIndex), r.stays);
     }
     Write(0x6060, 0, 1, 1);
     Move(8000, 0x003F);
     Advance(300);
     EXPECT_EQ(Read(0x6064), 3000) << "at the profile's speed";
-    EXPECT_EQ(TryWrite(0x6081, 0, 1, 4), 0u);
+    for (const Refused& r : refused)
+        EXPECT_EQ(TryWrite(r.index, r.subIndex, 1, 4), 0u) << std::hex << r.index;
+
+    struct Bounded
+    {
+        const char* name;
+        std::function<void()> start;
+        int64_t ms;
+        int32_t position;
+        int32_t velocity;
+    };
+    const Bounded cases[] = {
+        {"a position move at 600 rpm: at 300",
+         [this] {
+             Write(0x6060, 0, 1, 1);
+             Move(8000, 0x003F);
+         },
+         300, -2000 + 250 + 2500, 300},
+        {"a velocity move to -1200 rpm: at -300",
+         [this] {
+             Write(0x6060, 0, 3, 1);
+             Write(0x60FF, 0, -1200, 4);
+         },
+         300, -2000 - 250 - 2500, -300},
+        {"the switch search of a homing at 600 rpm: at 300, down to the limit switch",
+         [this] {
+             SetHomingParameters(0, 0);
+             Home(17);
+         },
+         300, -2000 - 250 - 2500, -300},
+        {"the index pulse search of a homing at 60 rpm, bounded to 30: 1000 counts/s",
+         [this] {
+             SetHomingParameters(0, 0);
+             Write(0x607F, 0, 30, 4);
+             Home(33);
+         },
+         1000, -2000 - 1000 + 2, -30},
+    };
+    for (const Bounded& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        Write(0x607F, 0, 300, 4);
+        c.start();
+        Advance(c.ms);
+        EXPECT_EQ(Read(0x6064), c.position);
+        EXPECT_EQ(Read(0x606C), c.velocity);
+    }
+}
+
+// A mode of operation the drive does not know is out of the object's range: refused, the mode and
+// a move under way staying as they were.
+TEST_F(Zuna2DriveModesTest, AModeItDoesNotKnowIsRefused)
+{
+    Write(0x6060, 0, 1, 1);
+    Move(8000, 0x003F);
+    Advance(100);
+    for (const int8_t mode : {99, -128, 127, 0, 2, 4, 5, 8, 9, 10, -4, -7})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_EQ(TryWrite(0x6060, 0, mode, 1), zsim::SdoAbort::kValueRange);
+        EXPECT_EQ(static_cast<int8_t>(Read(0x6061)), 1);
+    }
+    Advance(500);
+    ExpectMotion(8000, 0, true);
+    for (const int8_t mode : {3, 6, 7, -1, -2, -3, -5, -6, 1})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_EQ(TryWrite(0x6060, 0, mode, 1), 0u);
+        EXPECT_EQ(static_cast<int8_t>(Read(0x6061)), mode);
+    }
 }
 
 // The recorder's samples are the axis as a host reads it while it moves, in each mode, also when
