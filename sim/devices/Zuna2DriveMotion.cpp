@@ -182,6 +182,12 @@ constexpr SObjectAddress k_NonZeroObjects[] = {
     {k_HomingAccelerationIndex, 0},
 };
 
+// The objects whose reads the motion gives.
+constexpr SObjectAddress k_ObjectsOverTime[] = {
+    {k_PositionActualIndex, 0},       {k_VelocityActualIndex, 0},  {k_VelocityAveragedIndex, 0},
+    {k_IpmBufferIndex, k_IpmFreeSize}, {k_IpmStatusIndex, k_IpmStatus},
+};
+
 // The modes of operation the drive knows (position, velocity, current, master encoder and
 // step/direction below 0); it refuses any other.
 constexpr int8_t k_KnownModes[] = {k_ProfilePositionMode, k_ProfileVelocityMode, k_HomingMode,
@@ -273,9 +279,10 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             StartVelocityMove(SignedValue(value), (m_lastControlword & k_HaltBit) != 0, Seconds(now));
         return 0u;
     });
-    // The actual values as the move gives them, also to the dictionary's own view.
-    for (const uint16_t index : {k_PositionActualIndex, k_VelocityActualIndex, k_VelocityAveragedIndex})
-        m_objects.OnRead(index, 0, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
+    // The actual values as the move gives them, and the buffer as the trajectory empties it, also
+    // to the dictionary's own view.
+    for (const SObjectAddress& o : k_ObjectsOverTime)
+        m_objects.OnRead(o.index, o.subIndex, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
             if (auto now = ValueAt(entry.index, entry.subIndex, World::Get().Clock().NowUs()))
             {
                 value = std::move(*now);
@@ -284,9 +291,8 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             return 0u;
         });
     m_objects.OnRead(k_ControlwordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_holdBit12 && value.size() == 2)
-            value[1] |= k_Bit12 >> 8;
+        if (auto held = ValueAt(k_ControlwordIndex, 0, World::Get().Clock().NowUs()))
+            value = std::move(*held);
         return 0u;
     });
     m_objects.OnWrite(k_IpmRecordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
@@ -294,27 +300,6 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
     });
     m_objects.OnWrite(k_IpmBufferIndex, k_IpmClear, [this](const OdEntry&, const std::vector<uint8_t>& value) {
         OnIpmClear(value.empty() ? 0 : value[0]);
-        return 0u;
-    });
-    // The buffer empties as the trajectory runs.
-    m_objects.OnRead(k_IpmBufferIndex, k_IpmFreeSize, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
-        const int64_t now = World::Get().Clock().NowUs();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        CatchUp(now);
-        ShowIpmBuffer();
-        value = *m_objects.Get(entry.index, entry.subIndex);
-        return 0u;
-    });
-    m_objects.OnRead(k_IpmStatusIndex, k_IpmStatus, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
-        const int64_t now = World::Get().Clock().NowUs();
-        const uint64_t underflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmUnderflowLimit).value_or(0);
-        const uint64_t overflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmOverflowLimit).value_or(0);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        CatchUp(now);
-        if (!m_ipm.Started())
-            return 0u;
-        m_objects.SetUnsigned(entry.index, entry.subIndex, m_ipm.Status(underflow, overflow));
-        value = *m_objects.Get(entry.index, entry.subIndex);
         return 0u;
     });
 }
@@ -562,6 +547,33 @@ uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 
 std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs)
 {
+    if (index == k_ControlwordIndex && subIndex == 0)
+    {
+        std::vector<uint8_t> value = m_objects.Get(index, subIndex).value_or(std::vector<uint8_t>{});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_holdBit12 || value.size() != 2)
+            return std::nullopt;
+        value[1] |= k_Bit12 >> 8;
+        return value;
+    }
+    if (index == k_IpmBufferIndex && subIndex == k_IpmFreeSize)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(timeUs);
+        return BytesOf(static_cast<int32_t>(m_ipm.Capacity() - m_ipm.Points()));
+    }
+    if (index == k_IpmStatusIndex && subIndex == k_IpmStatus)
+    {
+        const uint64_t underflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmUnderflowLimit).value_or(0);
+        const uint64_t overflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmOverflowLimit).value_or(0);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(timeUs);
+        // Until a trajectory has started, the status is what the dictionary holds, with the errors.
+        if (!m_ipm.Started())
+            return std::nullopt;
+        const uint16_t status = m_ipm.Status(underflow, overflow);
+        return std::vector<uint8_t>{static_cast<uint8_t>(status), static_cast<uint8_t>(status >> 8)};
+    }
     if (subIndex != 0 ||
         (index != k_PositionActualIndex && index != k_VelocityActualIndex && index != k_VelocityAveragedIndex))
         return std::nullopt;

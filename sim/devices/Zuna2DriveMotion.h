@@ -88,8 +88,10 @@ public:
     int64_t FaultReaction(int64_t nowUs);
     // The motion bits of the statusword at that time.
     uint16_t NextStatusBits(int64_t nowUs);
-    // The bytes of an actual value at a time (position, velocity, averaged velocity); nullopt for
-    // other objects, and before the first move.
+    // The bytes a read of an object gives at a time where the motion makes them: the actual
+    // values (position, velocity, averaged velocity) from the first move on, the IPM buffer's free
+    // places, its status once a trajectory has started, and the controlword with its bit 12 held;
+    // nullopt for other objects and where the dictionary's own value stands.
     std::optional<std::vector<uint8_t>> ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs);
     // A move is under way at that time (a velocity move: until it is at its target velocity).
     bool MovingAt(int64_t timeUs);

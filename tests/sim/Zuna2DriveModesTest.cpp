@@ -453,6 +453,114 @@ TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEveryModeAsTheAxisMoves)
     }
 }
 
+// The recorder samples each object as a read at the sample's time gives it, here every 10 ms
+// beside a host's reads at the same moments: the statusword through a move, the fault that comes
+// 305 ms into it and the fault reaction, with the error trigger at the first sample that shows
+// the fault; a trajectory's buffer and status as it runs out.
+TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEachObjectAsAReadGivesIt)
+{
+    struct Channel
+    {
+        uint16_t index;
+        uint8_t subIndex;
+        size_t words;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Channel> channels;
+        std::function<void()> arm;
+        std::function<void()> start;
+        // Samples after the error trigger, the trigger's own among them; 0: no trigger, the host
+        // stops the recorder after the samples.
+        int afterTrigger;
+        int samples;
+        // Statuswords that the samples show, in this order.
+        std::vector<int32_t> statuswords;
+    };
+    const Case cases[] = {
+        {"a move that faults: triggered by the sample at 310 ms",
+         {{0x6041, 0, 1}, {0x6064, 0, 2}},
+         [this] {
+             Write(0x6060, 0, 1, 1);
+             drive->FaultAfterMoveStart(305000);
+         },
+         [this] { Move(8000, 0x003F); },
+         20, 31 + 20, {0x0637, 0x1237, 0x021F, 0x0628}},
+        {"a trajectory to its underflow",
+         {{0x6041, 0, 1}, {0x60C4, 2, 2}, {0x20C4, 1, 1}},
+         [this] {
+             Write(0x6060, 0, 7, 1);
+             for (const SPoint point : {SPoint{-1000, 0, 100}, SPoint{0, 300, 100}, SPoint{500, 0, 100}})
+                 ASSERT_EQ(drive->Objects().Write(0x20C1, 0, RecordOf(point)), 0u);
+         },
+         [this] { Write(0x6040, 0, 0x001F, 2); },
+         0, 50, {0x0637, 0x0237, 0x0637}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        size_t words = 0;
+        for (size_t k = 0; k < c.channels.size(); ++k)
+        {
+            const auto channel = static_cast<uint8_t>(k + 1);
+            Write(0x2015, channel, c.channels[k].index, 2);
+            Write(0x2016, channel, c.channels[k].subIndex, 2);
+            words += c.channels[k].words;
+        }
+        const size_t perChannel = 512 / words;
+        Write(0x2014, 0, static_cast<int64_t>(c.channels.size()), 2);
+        Write(0x2012, 0, 100, 2);
+        Write(0x2011, 0, c.afterTrigger > 0 ? 0x0002 : 0, 2);
+        Write(0x2013, 0, c.afterTrigger > 0 ? static_cast<int64_t>(perChannel) - c.afterTrigger : 0, 2);
+        c.arm();
+        Write(0x2010, 0, 0x0001, 2);
+        std::vector<std::vector<std::vector<uint8_t>>> reads(c.channels.size());
+        // The host reads before it starts the move, as the recorder samples before the drive
+        // takes a command.
+        for (int sample = 0; sample < c.samples + 10; ++sample)
+        {
+            for (size_t k = 0; k < c.channels.size(); ++k)
+            {
+                std::vector<uint8_t> bytes;
+                ASSERT_EQ(drive->Objects().Read(c.channels[k].index, c.channels[k].subIndex, bytes), 0u);
+                bytes.resize(2 * c.channels[k].words);
+                reads[k].push_back(bytes);
+            }
+            if (sample == 0)
+                c.start();
+            if (c.afterTrigger == 0 && sample == c.samples - 1)
+                Write(0x2010, 0, 0xFFFE, 2);
+            Advance(10);
+        }
+        EXPECT_EQ(Read(0x2017), c.afterTrigger > 0 ? 0x0002 : 0x0000);
+        EXPECT_EQ(Read(0x2019), c.samples) << "ended where the trigger came";
+        ASSERT_EQ(Read(0x201A), 0);
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(drive->Objects().Read(0x201B, 0, buffer), 0u);
+        std::vector<int32_t> shown;
+        size_t ring = 0;
+        for (size_t k = 0; k < c.channels.size(); ++k)
+        {
+            const size_t width = 2 * c.channels[k].words;
+            for (int sample = 0; sample < c.samples; ++sample)
+            {
+                const auto at =
+                    buffer.begin() + static_cast<std::ptrdiff_t>(2 * ring + width * static_cast<size_t>(sample));
+                const std::vector<uint8_t> recorded(at, at + static_cast<std::ptrdiff_t>(width));
+                EXPECT_EQ(recorded, reads[k][static_cast<size_t>(sample)])
+                    << std::hex << c.channels[k].index << " at " << std::dec << 10 * sample << " ms";
+                const int32_t word = recorded[0] | recorded[1] << 8;
+                if (c.channels[k].index == 0x6041 && (shown.empty() || shown.back() != word))
+                    shown.push_back(word);
+            }
+            ring += perChannel * c.channels[k].words;
+        }
+        EXPECT_EQ(shown, c.statuswords);
+    }
+}
+
 // A fault switched on to come after a move's start (the first move from then on) or where the
 // axis passes a position comes at that moment on the drive's clock, however seldom the drive is
 // looked at: its fault reaction starts there.
