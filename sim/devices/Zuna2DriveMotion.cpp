@@ -465,12 +465,12 @@ Zuna2DriveMotion::SMoveStarts Zuna2DriveMotion::MoveStarts()
     return m_moveStarts;
 }
 
-std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(double position, int64_t fromUs, int64_t toUs)
+std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(int32_t position, int64_t fromUs, int64_t toUs)
 {
-    const double rest = SignedObject(k_PositionActualIndex);
+    const int32_t rest = SignedObject(k_PositionActualIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_moved)
-        return std::fabs(rest - position) < 0.5 ? std::optional<int64_t>(fromUs) : std::nullopt;
+        return rest == position ? std::optional<int64_t>(fromUs) : std::nullopt;
     double from = Seconds(fromUs);
     const double to = Seconds(toUs);
     for (;;)
@@ -478,7 +478,13 @@ std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(double position, int64_
         // A queued move or a homing's home position takes over at the end of the profile: the
         // profile as it is holds up to there.
         const double until = m_queued || m_homePosition ? std::clamp(m_profile.End(), from, to) : to;
-        if (const std::optional<double> at = m_profile.FirstAt(position, from, until))
+        // The counter reads the position once a wrap on either side of where the axis is, too.
+        std::optional<double> at;
+        const double near = NearestAt(position, m_profile.At(from).position);
+        for (const double wraps : {-1.0, 0.0, 1.0})
+            if (const std::optional<double> t = m_profile.FirstAt(near + wraps * k_CounterSpan, from, until))
+                at = std::min(at.value_or(*t), *t);
+        if (at)
             return static_cast<int64_t>(std::ceil(*at * 1e6 - 1e-3));
         if (until >= to)
             return std::nullopt;
@@ -584,7 +590,7 @@ std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, ui
     Settle(time);
     const MotionProfile::State state = m_profile.At(time);
     if (index == k_PositionActualIndex)
-        return BytesOf(Rounded(state.position));
+        return BytesOf(CounterReading(state.position));
     return BytesOf(Rounded(state.velocity * 60 / m_countsPerTurn));
 }
 
@@ -639,7 +645,9 @@ void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
     const bool underWay = m_queued || !Over(now);
     const double target = SignedObject(k_TargetPositionIndex);
     const double base = m_queued ? m_queued->target : underWay ? m_target : m_profile.At(now).position;
-    const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : target,
+    // The target is a reading of the position counter, which a relative one passes through as
+    // the counter wraps.
+    const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : CounterOrigin(base) + target,
                            std::min(Parameter(k_ProfileVelocityIndex), Parameter(k_MaxProfileVelocityIndex)),
                            Parameter(k_ProfileAccelerationIndex), Parameter(k_ProfileDecelerationIndex)};
     NoteMoveStart(now);

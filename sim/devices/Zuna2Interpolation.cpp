@@ -103,7 +103,10 @@ void IpmTrajectory::Schedule(double now)
             m_marked = true;
             break;
         }
-        m_path.Extend({static_cast<double>(point.position), point.velocity * m_countsPerTurn / 60},
+        // A point is a reading of the position counter, a short way from the one before it
+        // (no axis turns half the counter's range in 255 ms): where the counter has wrapped in
+        // between, it lies beyond the wrap.
+        m_path.Extend({NearestAt(point.position, m_path.Final().position), point.velocity * m_countsPerTurn / 60},
                       point.time / 1000.0);
     }
 }

@@ -18,6 +18,9 @@
 // 0x60C4:06) empties it, clears the errors and refuses points until 1 enables it again; a
 // trajectory under way then ends with the point the axis is on its way to.
 //
+// A point's position is a reading of the drive's 32-bit position counter: where the counter has
+// wrapped since the point before, the point lies a short way beyond the wrap.
+//
 // Pure bookkeeping over the axis's motion (MotionProfile.h); the drive gives it the time, in
 // seconds of the world's clock, and keeps it under its lock.
 

@@ -372,6 +372,53 @@ TEST_F(Zuna2DriveModesTest, AModeItDoesNotKnowIsRefused)
     }
 }
 
+// The position counter is 32 bits wide: it wraps as the axis moves on past its range, at 600 rpm
+// (20000 counts/s) after 100 ms of 6000 rpm/s. A relative move goes on through the wrap; an
+// absolute target, a trajectory's point and a fault's position are readings of the counter, a
+// short way on beyond it.
+TEST_F(Zuna2DriveModesTest, ThePositionCounterWrapsAsTheAxisMovesPastItsRange)
+{
+    MakeDrive(2147483000);
+    Write(0x6060, 0, 1, 1);
+    Move(2000, 0x007F);
+    Advance(100);
+    EXPECT_EQ(Read(0x6064), -2147483296) << "1000 counts on, at full speed";
+    EXPECT_EQ(Read(0x606C), 600);
+    Advance(100);
+    ExpectMotion(-2147482296, 0, true);
+    Move(-2147481296, 0x003F);
+    Advance(50);
+    EXPECT_GT(Read(0x606C), 0) << "on, not back through the counter's range";
+    Advance(150);
+    ExpectMotion(-2147481296, 0, true);
+    Move(-3000, 0x007F);
+    Advance(1000);
+    ExpectMotion(2147483000, 0, true);
+
+    // 1000 counts on in 100 ms, through the wrap, to a point whose time is 0.
+    Write(0x6060, 0, 7, 1);
+    for (const SPoint& point : {SPoint{-2147483296, 0, 100}, SPoint{0, 0, 0}})
+        ASSERT_EQ(drive->Objects().Write(0x20C1, 0, RecordOf(point)), 0u);
+    Write(0x6040, 0, 0x001F, 2);
+    Advance(50);
+    EXPECT_EQ(Read(0x6064), 2147483500);
+    Advance(50);
+    ExpectMotion(-2147483296, 0, true);
+
+    // 4000 counts on: the fault comes at full speed, 2000 counts before the target, and the axis
+    // stands 1000 counts on.
+    Write(0x6060, 0, 1, 1);
+    drive->FaultAtPosition(-2147481296);
+    Move(4000, 0x007F);
+    Advance(149);
+    EXPECT_EQ(Read(0x6041) & 0x006F, 0x0027) << "operation enabled";
+    Advance(2);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x021F) << "fault reaction active";
+    Advance(200);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0628) << "fault";
+    EXPECT_EQ(Read(0x6064), -2147480296);
+}
+
 // The recorder's samples are the axis as a host reads it while it moves, in each mode, also when
 // the drive's clock has moved on since (and a homing redefined the positions) before the host
 // reads the recording.
