@@ -143,7 +143,12 @@ uint16_t IpmTrajectory::Status(uint64_t underflowLimit, uint64_t overflowLimit) 
 MotionProfile IpmTrajectory::Motion(double deceleration) const
 {
     MotionProfile motion = m_path;
-    motion.Then(MotionProfile::ToVelocity(motion.End(), motion.Final(), 0, deceleration, deceleration));
+    // At the end mark the position demand stays at the last point, whatever its velocity: a drive
+    // makes a ramp of its own only where the points run out (or at a halt).
+    if (m_marked)
+        motion.Then(MotionProfile::Rest(motion.End(), motion.Final().position));
+    else
+        motion.Then(MotionProfile::ToVelocity(motion.End(), motion.Final(), 0, deceleration, deceleration));
     return motion;
 }
 } // namespace zsim

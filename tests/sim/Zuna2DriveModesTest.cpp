@@ -159,9 +159,10 @@ TEST_F(Zuna2TrajectoryTest, AllItsPointsArePassedInTimeAndTheBufferEmpties)
     EXPECT_EQ(Status(), 0x0100) << "the underflow error stays";
 }
 
-// A point whose time is 0 ends the trajectory at the point before it; a halt ends it where the
-// axis comes to a standstill, the points it has not set out for staying in the buffer; a full
-// buffer refuses a point with an overflow error, and a clear of the buffer clears the errors.
+// A point whose time is 0 ends the trajectory at the point before it, where the axis stands
+// whatever that point's velocity; a halt ends it where the axis comes to a standstill, the points
+// it has not set out for staying in the buffer; a full buffer refuses a point with an overflow
+// error, and a clear of the buffer clears the errors.
 TEST_F(Zuna2TrajectoryTest, ItEndsAtItsEndMarkOrAHaltAndItsBufferTellsItsErrors)
 {
     drive->Motion().SetIpmBufferSize(3);
@@ -219,6 +220,19 @@ TEST_F(Zuna2TrajectoryTest, ItEndsAtItsEndMarkOrAHaltAndItsBufferTellsItsErrors)
     ExpectMotion(2500, 0, true);
     EXPECT_EQ(Status() & 0x8000, 0);
 
+    // A last point with a velocity: at the end mark the axis stands at that point.
+    Write(0x6060, 0, 7, 1);
+    Clear();
+    for (const SPoint& point : {SPoint{3000, 600, 100}, SPoint{0, 0, 0}})
+        ASSERT_EQ(Add(point), 0u);
+    Start();
+    Advance(99);
+    EXPECT_FALSE(TargetReached());
+    Advance(1);
+    ExpectMotion(3000, 0, true);
+    Advance(100);
+    ExpectMotion(3000, 0, true);
+    EXPECT_EQ(Status(), 0) << "ended at its mark";
 }
 
 // Target reached of a move of 1000 counts (0.1414 s) and of a velocity move to 1200 rpm (0.2 s):
