@@ -204,6 +204,11 @@ double Seconds(int64_t us)
 // The clock counts microseconds: a profile that ends within the last one has ended.
 constexpr double k_Resolution = 1e-6;
 
+bool OverBy(const MotionProfile& profile, double time)
+{
+    return time + k_Resolution / 2 >= profile.End();
+}
+
 int32_t Rounded(double value)
 {
     return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
@@ -473,22 +478,29 @@ std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(int32_t position, int64
         return rest == position ? std::optional<int64_t>(fromUs) : std::nullopt;
     double from = Seconds(fromUs);
     const double to = Seconds(toUs);
+    // The search looks ahead on a copy of the motion: the drive's own takes up what follows its
+    // profile only when it is looked at, after the recorder has sampled the profile up to then.
+    MotionProfile profile = m_profile;
+    double target = m_target;
+    std::optional<SQueuedMove> queued = m_queued;
+    std::optional<double> homePosition = m_homePosition;
+    double shift = m_shift;
     for (;;)
     {
         // A queued move or a homing's home position takes over at the end of the profile: the
         // profile as it is holds up to there.
-        const double until = m_queued || m_homePosition ? std::clamp(m_profile.End(), from, to) : to;
+        const double until = queued || homePosition ? std::clamp(profile.End(), from, to) : to;
         // The counter reads the position once a wrap on either side of where the axis is, too.
         std::optional<double> at;
-        const double near = NearestAt(position, m_profile.At(from).position);
+        const double near = NearestAt(position, profile.At(from).position);
         for (const double wraps : {-1.0, 0.0, 1.0})
-            if (const std::optional<double> t = m_profile.FirstAt(near + wraps * k_CounterSpan, from, until))
+            if (const std::optional<double> t = profile.FirstAt(near + wraps * k_CounterSpan, from, until))
                 at = std::min(at.value_or(*t), *t);
         if (at)
             return static_cast<int64_t>(std::ceil(*at * 1e6 - 1e-3));
         if (until >= to)
             return std::nullopt;
-        Settle(until);
+        FollowOn(until, profile, target, queued, homePosition, shift);
         from = until;
     }
 }
@@ -692,27 +704,33 @@ void Zuna2DriveMotion::Halt(double now, double deceleration)
 void Zuna2DriveMotion::Settle(double time)
 {
     m_ipm.CatchUp(time);
-    if (m_homePosition && Over(time))
+    FollowOn(time, m_profile, m_target, m_queued, m_homePosition, m_shift);
+}
+
+void Zuna2DriveMotion::FollowOn(double time, MotionProfile& profile, double& target, std::optional<SQueuedMove>& queued,
+                                std::optional<double>& homePosition, double& shift)
+{
+    if (homePosition && OverBy(profile, time))
     {
-        const double end = m_profile.End();
-        m_shift += *m_homePosition - m_profile.Final().position;
-        m_profile = MotionProfile::Rest(end, *m_homePosition);
-        m_target = *m_homePosition;
-        m_homePosition.reset();
+        const double end = profile.End();
+        shift += *homePosition - profile.Final().position;
+        profile = MotionProfile::Rest(end, *homePosition);
+        target = *homePosition;
+        homePosition.reset();
     }
-    if (!m_queued || !Over(time))
+    if (!queued || !OverBy(profile, time))
         return;
-    const SQueuedMove move = *m_queued;
-    m_queued.reset();
-    const double start = m_profile.End();
-    m_profile = MotionProfile::ToPosition(start, m_profile.Final(), move.target, move.velocity, move.acceleration,
-                                          move.deceleration);
-    m_target = move.target;
+    const SQueuedMove move = *queued;
+    queued.reset();
+    const double start = profile.End();
+    profile = MotionProfile::ToPosition(start, profile.Final(), move.target, move.velocity, move.acceleration,
+                                        move.deceleration);
+    target = move.target;
 }
 
 bool Zuna2DriveMotion::Over(double time) const
 {
-    return time + k_Resolution / 2 >= m_profile.End();
+    return OverBy(m_profile, time);
 }
 
 bool Zuna2DriveMotion::Reached(double time)

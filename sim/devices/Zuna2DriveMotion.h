@@ -177,6 +177,10 @@ private:
     // The queued move starts when the one under way ends; a homing's home position takes over
     // where its way ends.
     void Settle(double time);
+    // Settle's part on a motion given: the profile, the target of its move, what takes over where
+    // it ends, and the drive's positions against the machine's.
+    static void FollowOn(double time, MotionProfile& profile, double& target, std::optional<SQueuedMove>& queued,
+                         std::optional<double>& homePosition, double& shift);
     bool Reached(double time);
     // Target reached by the window, when one is on, else as Reached.
     bool ReachedWithin(double time, const std::optional<SWindow>& window);

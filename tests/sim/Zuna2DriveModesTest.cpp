@@ -622,6 +622,47 @@ TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEachObjectAsAReadGivesIt)
     }
 }
 
+// A fault switched on to come at a position looks ahead for it, through a move queued behind the
+// one under way, and leaves the recording as it would be without it, however seldom the host
+// reads: samples every 10 ms of a move of 2000 counts in 200 ms and the 2000 counts queued behind
+// it, the host reading every 150 ms.
+TEST_F(Zuna2DriveModesTest, ALookAheadForAFaultLeavesTheRecordingAsItIs)
+{
+    std::vector<std::vector<int32_t>> recordings;
+    for (const bool armed : {false, true})
+    {
+        SCOPED_TRACE(armed ? "a fault at a position it never passes" : "no fault");
+        MakeDrive();
+        Write(0x6060, 0, 1, 1);
+        Write(0x2015, 1, 0x6064, 2);
+        Write(0x2014, 0, 1, 2);
+        Write(0x2012, 0, 100, 2);
+        Write(0x2010, 0, 0x0001, 2);
+        if (armed)
+            drive->FaultAtPosition(100000);
+        Move(0, 0x001F);
+        Write(0x607A, 0, 2000, 4);
+        Write(0x6040, 0, 0x001F, 2);
+        for (int read = 0; read < 4; ++read)
+        {
+            Advance(150);
+            Read(0x6064);
+        }
+        Write(0x2010, 0, 0xFFFE, 2);
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(drive->Objects().Read(0x201B, 0, buffer), 0u);
+        std::vector<int32_t> samples(Read(0x2019));
+        std::memcpy(samples.data(), buffer.data(), 4 * samples.size());
+        ASSERT_EQ(samples.size(), 61u);
+        EXPECT_EQ(samples[15], -250) << "150 ms: slowing down to the first target";
+        EXPECT_EQ(samples[20], 0);
+        EXPECT_EQ(samples[25], 250) << "250 ms: on the way to the queued target";
+        EXPECT_EQ(samples[40], 2000);
+        recordings.push_back(samples);
+    }
+    EXPECT_EQ(recordings[0], recordings[1]);
+}
+
 // A fault switched on to come after a move's start (the first move from then on) or where the
 // axis passes a position comes at that moment on the drive's clock, however seldom the drive is
 // looked at: its fault reaction starts there.
