@@ -152,7 +152,7 @@ void DriveRecorder::TakeSample(int64_t timeUs)
         const uint64_t triggers = m_objects.GetUnsigned(k_TriggerIndex, 0).value_or(0);
         if (((triggers & k_MovementTrigger) && moving && !m_wasMoving) ||
             ((triggers & k_EndOfProfileTrigger) && !moving && m_wasMoving) ||
-            ((triggers & k_ErrorTrigger) && m_drive.inFault && m_drive.inFault()))
+            ((triggers & k_ErrorTrigger) && m_drive.inFault && m_drive.inFault(timeUs)))
         {
             SetStatus(Status() | k_TriggeredBit);
             Trigger();

@@ -11,10 +11,11 @@
 // While it runs, the recorder samples the objects of its active channels (0x2014:00 of them,
 // described by 0x2015 and 0x2016) every sampling period (0x2012:00, in 100 µs), on the world's
 // clock, into a ring of 0x2018:00 samples per channel: the 512 words of the buffer shared out,
-// one word a sample of a 1- or 2-byte object, two of a 4-byte one. A trigger (forced, or one of
-// the types enabled in 0x2011: 1 a move starts, 2 the drive is in fault, 8 a move ends; the
-// digital inputs never change here) lets it take the samples that fill the ring but the preceding
-// ones (0x2013:00), and then it stops. At the stop, its own or the stop word, the ring goes to the
+// one word a sample of a 1- or 2-byte object, two of a 4-byte one; a sample is what a read of the
+// object at its time gives. A trigger (forced, or one of the types enabled in 0x2011: 1 a move
+// starts, 2 the statusword shows a fault, from its moment on, 8 a move ends; the digital inputs
+// never change here) lets it take the samples that fill the ring but the preceding ones
+// (0x2013:00), and then it stops. At the stop, its own or the stop word, the ring goes to the
 // buffer, oldest sample at the start offset 0x201A:00, with the recorded samples 0x2019:00. With
 // no active channel it samples nothing and runs until it is stopped.
 //
@@ -37,11 +38,13 @@ public:
     // Times are microseconds of the world's clock.
     struct SDrive
     {
-        // The bytes of an object at a time; the drive's motion knows its actual values then, the
-        // others are what the dictionary holds now.
+        // The bytes a read of an object gives at a time (no earlier than the drive's last change):
+        // what the drive makes of the objects that change by themselves, the dictionary's value
+        // of the others.
         std::function<std::vector<uint8_t>(uint16_t index, uint8_t subIndex, int64_t timeUs)> value;
         std::function<bool(int64_t timeUs)> moving;
-        std::function<bool()> inFault;
+        // The statusword shows a fault at a time.
+        std::function<bool(int64_t timeUs)> inFault;
     };
 
     // Adds the recorder objects to the dictionary. The recorder runs under the dictionary's lock:

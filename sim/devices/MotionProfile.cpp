@@ -44,6 +44,23 @@ double FirstHolding(double from, double to, Predicate holds)
 }
 } // namespace
 
+int32_t CounterReading(double position)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(std::llround(position)));
+}
+
+double CounterOrigin(double position)
+{
+    return static_cast<double>(std::llround(position) - CounterReading(position));
+}
+
+double NearestAt(int32_t reading, double near)
+{
+    const auto difference =
+        static_cast<int32_t>(static_cast<uint32_t>(reading) - static_cast<uint32_t>(CounterReading(near)));
+    return static_cast<double>(std::llround(near) + difference);
+}
+
 MotionProfile MotionProfile::Rest(double start, double position)
 {
     MotionProfile profile;

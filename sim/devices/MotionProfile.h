@@ -5,11 +5,20 @@
 // Positions are in counts, velocities in counts per second, accelerations in counts per second
 // squared, times in seconds. Pure arithmetic: the drive gives it the time.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace zsim
 {
+// A drive's position counter is 32 bits wide and wraps, while the axis turns on: what the counter
+// reads at a position; the position less its reading (a multiple of 2^32, 0 until the counter
+// has wrapped); and the position nearest to `near` at which the counter reads `reading`.
+constexpr double k_CounterSpan = 4294967296.0;
+int32_t CounterReading(double position);
+double CounterOrigin(double position);
+double NearestAt(int32_t reading, double near);
+
 class MotionProfile
 {
 public:

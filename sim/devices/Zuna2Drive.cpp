@@ -22,6 +22,8 @@ constexpr uint16_t k_StatuswordIndex = 0x6041;
 constexpr uint16_t k_CanBitrateIndex = 0x2001;
 constexpr uint16_t k_FaultResetBit = 0x0080;
 constexpr uint16_t k_RecorderStopWord = 0xFFFE;
+// Bit 3 of the statusword: a fault, from its moment on (in fault reaction active too).
+constexpr uint16_t k_FaultBit = 0x0008;
 
 uint32_t ValueU32(const std::vector<uint8_t>& bytes)
 {
@@ -53,12 +55,18 @@ uint16_t StatuswordOf(Cia402State state)
 Zuna2Drive::Zuna2Drive()
     : m_recorder(m_objects, k_RecorderStopWord,
                  {[this](uint16_t index, uint8_t subIndex, int64_t timeUs) {
+                      if (index == k_StatuswordIndex && subIndex == 0)
+                      {
+                          const uint16_t statusword = StatuswordAt(timeUs);
+                          return std::vector<uint8_t>{static_cast<uint8_t>(statusword),
+                                                      static_cast<uint8_t>(statusword >> 8)};
+                      }
                       if (auto value = m_motion.ValueAt(index, subIndex, timeUs))
                           return *value;
                       return m_objects.Get(index, subIndex).value_or(std::vector<uint8_t>{});
                   },
                   [this](int64_t timeUs) { return m_motion.MovingAt(timeUs); },
-                  [this] { return State() == Cia402State::Fault; }})
+                  [this](int64_t timeUs) { return (StatuswordOf(StateAt(timeUs)) & k_FaultBit) != 0; }})
 {
     using A = OdAccess;
     ObjectDictionary& od = m_objects;
@@ -186,9 +194,18 @@ void Zuna2Drive::SetRecordedData(std::vector<uint8_t> bytes)
 
 Cia402State Zuna2Drive::State() const
 {
-    const int64_t now = World::Get().Clock().NowUs();
+    return StateAt(World::Get().Clock().NowUs());
+}
+
+Cia402State Zuna2Drive::StateAt(int64_t timeUs) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_faultAtUs && now >= *m_faultAtUs ? Cia402State::Fault : m_state;
+    return m_faultAtUs && timeUs >= *m_faultAtUs ? Cia402State::Fault : m_state;
+}
+
+uint16_t Zuna2Drive::StatuswordAt(int64_t timeUs)
+{
+    return StatuswordOf(StateAt(timeUs)) | m_motion.NextStatusBits(timeUs);
 }
 
 void Zuna2Drive::FollowFaultReaction()

@@ -128,6 +128,10 @@ private:
     void OnControlword(uint16_t controlword);
     void Enter(Cia402State state);
     uint16_t ReadStatusword();
+    // What the statusword shows at a time from the last change of the drive on, without taking a
+    // transition that waits for reads: the recorder's view of it.
+    Cia402State StateAt(int64_t timeUs) const;
+    uint16_t StatuswordAt(int64_t timeUs);
     // Operation enabled, or on the way there.
     bool Enabled() const;
     // Fault once the fault reaction has stopped the axis; under m_mutex.

@@ -163,8 +163,35 @@ constexpr SConfigurationObject k_ConfigurationObjects[] = {
     {k_AnalogInputConfiguration, 2, "Analog input configuration"},
 };
 
-// The profile's velocity and accelerations, with which no move runs at 0.
-constexpr uint16_t k_NonZeroObjects[] = {k_ProfileVelocityIndex, k_ProfileAccelerationIndex, k_ProfileDecelerationIndex};
+constexpr uint16_t k_MaxAccelerationIndex = 0x60C5;
+// The profile's and the homing's velocities and accelerations and the limits of every move, with
+// which no move runs at 0.
+struct SObjectAddress
+{
+    uint16_t index;
+    uint8_t subIndex;
+};
+constexpr SObjectAddress k_NonZeroObjects[] = {
+    {k_ProfileVelocityIndex, 0},
+    {k_ProfileAccelerationIndex, 0},
+    {k_ProfileDecelerationIndex, 0},
+    {k_MaxProfileVelocityIndex, 0},
+    {k_MaxAccelerationIndex, 0},
+    {k_HomingSpeedsIndex, k_SwitchSearchSpeed},
+    {k_HomingSpeedsIndex, k_ZeroSearchSpeed},
+    {k_HomingAccelerationIndex, 0},
+};
+
+// The objects whose reads the motion gives.
+constexpr SObjectAddress k_ObjectsOverTime[] = {
+    {k_PositionActualIndex, 0},       {k_VelocityActualIndex, 0},  {k_VelocityAveragedIndex, 0},
+    {k_IpmBufferIndex, k_IpmFreeSize}, {k_IpmStatusIndex, k_IpmStatus},
+};
+
+// The modes of operation the drive knows (position, velocity, current, master encoder and
+// step/direction below 0); it refuses any other.
+constexpr int8_t k_KnownModes[] = {k_ProfilePositionMode, k_ProfileVelocityMode, k_HomingMode,
+                                   k_InterpolatedPositionMode, -1, -2, -3, -5, -6};
 } // namespace
 
 namespace
@@ -176,6 +203,11 @@ double Seconds(int64_t us)
 
 // The clock counts microseconds: a profile that ends within the last one has ended.
 constexpr double k_Resolution = 1e-6;
+
+bool OverBy(const MotionProfile& profile, double time)
+{
+    return time + k_Resolution / 2 >= profile.End();
+}
 
 int32_t Rounded(double value)
 {
@@ -218,12 +250,17 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             });
         }
     }
-    for (const uint16_t index : k_NonZeroObjects)
-        m_objects.OnWrite(index, 0, [](const OdEntry&, const std::vector<uint8_t>& value) {
+    for (const SObjectAddress& o : k_NonZeroObjects)
+        m_objects.OnWrite(o.index, o.subIndex, [](const OdEntry&, const std::vector<uint8_t>& value) {
             return UnsignedValue(value) == 0 ? SdoAbort::kValueTooLow : 0u;
         });
-    // The display follows the mode written; another mode ends the move under way.
+    // The display follows the mode written; another mode ends the move under way. A mode it does
+    // not know is out of the object's range, which is a set of values: neither too high nor too
+    // low.
     m_objects.OnWrite(k_ModeIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
+        const auto mode = static_cast<int8_t>(UnsignedValue(value));
+        if (std::find(std::begin(k_KnownModes), std::end(k_KnownModes), mode) == std::end(k_KnownModes))
+            return SdoAbort::kValueRange;
         if (m_objects.Get(k_ModeDisplayIndex, 0) != value)
         {
             const int64_t now = World::Get().Clock().NowUs();
@@ -247,9 +284,10 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             StartVelocityMove(SignedValue(value), (m_lastControlword & k_HaltBit) != 0, Seconds(now));
         return 0u;
     });
-    // The actual values as the move gives them, also to the dictionary's own view.
-    for (const uint16_t index : {k_PositionActualIndex, k_VelocityActualIndex, k_VelocityAveragedIndex})
-        m_objects.OnRead(index, 0, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
+    // The actual values as the move gives them, and the buffer as the trajectory empties it, also
+    // to the dictionary's own view.
+    for (const SObjectAddress& o : k_ObjectsOverTime)
+        m_objects.OnRead(o.index, o.subIndex, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
             if (auto now = ValueAt(entry.index, entry.subIndex, World::Get().Clock().NowUs()))
             {
                 value = std::move(*now);
@@ -258,9 +296,8 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
             return 0u;
         });
     m_objects.OnRead(k_ControlwordIndex, 0, [this](const OdEntry&, std::vector<uint8_t>& value) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_holdBit12 && value.size() == 2)
-            value[1] |= k_Bit12 >> 8;
+        if (auto held = ValueAt(k_ControlwordIndex, 0, World::Get().Clock().NowUs()))
+            value = std::move(*held);
         return 0u;
     });
     m_objects.OnWrite(k_IpmRecordIndex, 0, [this](const OdEntry&, const std::vector<uint8_t>& value) {
@@ -268,27 +305,6 @@ void Zuna2DriveMotion::AddObjects(std::function<void(int64_t nowUs)> beforeChang
     });
     m_objects.OnWrite(k_IpmBufferIndex, k_IpmClear, [this](const OdEntry&, const std::vector<uint8_t>& value) {
         OnIpmClear(value.empty() ? 0 : value[0]);
-        return 0u;
-    });
-    // The buffer empties as the trajectory runs.
-    m_objects.OnRead(k_IpmBufferIndex, k_IpmFreeSize, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
-        const int64_t now = World::Get().Clock().NowUs();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        CatchUp(now);
-        ShowIpmBuffer();
-        value = *m_objects.Get(entry.index, entry.subIndex);
-        return 0u;
-    });
-    m_objects.OnRead(k_IpmStatusIndex, k_IpmStatus, [this](const OdEntry& entry, std::vector<uint8_t>& value) {
-        const int64_t now = World::Get().Clock().NowUs();
-        const uint64_t underflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmUnderflowLimit).value_or(0);
-        const uint64_t overflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmOverflowLimit).value_or(0);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        CatchUp(now);
-        if (!m_ipm.Started())
-            return 0u;
-        m_objects.SetUnsigned(entry.index, entry.subIndex, m_ipm.Status(underflow, overflow));
-        value = *m_objects.Get(entry.index, entry.subIndex);
         return 0u;
     });
 }
@@ -404,8 +420,9 @@ void Zuna2DriveMotion::StartHoming(int64_t nowUs)
         return;
     }
     SHomingSetup setup;
-    setup.switchSpeed = Parameter(k_HomingSpeedsIndex, k_SwitchSearchSpeed);
-    setup.zeroSpeed = Parameter(k_HomingSpeedsIndex, k_ZeroSearchSpeed);
+    const double limit = Parameter(k_MaxProfileVelocityIndex);
+    setup.switchSpeed = std::min(Parameter(k_HomingSpeedsIndex, k_SwitchSearchSpeed), limit);
+    setup.zeroSpeed = std::min(Parameter(k_HomingSpeedsIndex, k_ZeroSearchSpeed), limit);
     setup.acceleration = Parameter(k_HomingAccelerationIndex);
     setup.homeOffset = SignedObject(k_HomeOffsetIndex);
     setup.countsPerTurn = m_countsPerTurn;
@@ -453,24 +470,37 @@ Zuna2DriveMotion::SMoveStarts Zuna2DriveMotion::MoveStarts()
     return m_moveStarts;
 }
 
-std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(double position, int64_t fromUs, int64_t toUs)
+std::optional<int64_t> Zuna2DriveMotion::FirstAtPosition(int32_t position, int64_t fromUs, int64_t toUs)
 {
-    const double rest = SignedObject(k_PositionActualIndex);
+    const int32_t rest = SignedObject(k_PositionActualIndex);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_moved)
-        return std::fabs(rest - position) < 0.5 ? std::optional<int64_t>(fromUs) : std::nullopt;
+        return rest == position ? std::optional<int64_t>(fromUs) : std::nullopt;
     double from = Seconds(fromUs);
     const double to = Seconds(toUs);
+    // The search looks ahead on a copy of the motion: the drive's own takes up what follows its
+    // profile only when it is looked at, after the recorder has sampled the profile up to then.
+    MotionProfile profile = m_profile;
+    double target = m_target;
+    std::optional<SQueuedMove> queued = m_queued;
+    std::optional<double> homePosition = m_homePosition;
+    double shift = m_shift;
     for (;;)
     {
         // A queued move or a homing's home position takes over at the end of the profile: the
         // profile as it is holds up to there.
-        const double until = m_queued || m_homePosition ? std::clamp(m_profile.End(), from, to) : to;
-        if (const std::optional<double> at = m_profile.FirstAt(position, from, until))
+        const double until = queued || homePosition ? std::clamp(profile.End(), from, to) : to;
+        // The counter reads the position once a wrap on either side of where the axis is, too.
+        std::optional<double> at;
+        const double near = NearestAt(position, profile.At(from).position);
+        for (const double wraps : {-1.0, 0.0, 1.0})
+            if (const std::optional<double> t = profile.FirstAt(near + wraps * k_CounterSpan, from, until))
+                at = std::min(at.value_or(*t), *t);
+        if (at)
             return static_cast<int64_t>(std::ceil(*at * 1e6 - 1e-3));
         if (until >= to)
             return std::nullopt;
-        Settle(until);
+        FollowOn(until, profile, target, queued, homePosition, shift);
         from = until;
     }
 }
@@ -535,6 +565,33 @@ uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
 
 std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs)
 {
+    if (index == k_ControlwordIndex && subIndex == 0)
+    {
+        std::vector<uint8_t> value = m_objects.Get(index, subIndex).value_or(std::vector<uint8_t>{});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_holdBit12 || value.size() != 2)
+            return std::nullopt;
+        value[1] |= k_Bit12 >> 8;
+        return value;
+    }
+    if (index == k_IpmBufferIndex && subIndex == k_IpmFreeSize)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(timeUs);
+        return BytesOf(static_cast<int32_t>(m_ipm.Capacity() - m_ipm.Points()));
+    }
+    if (index == k_IpmStatusIndex && subIndex == k_IpmStatus)
+    {
+        const uint64_t underflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmUnderflowLimit).value_or(0);
+        const uint64_t overflow = m_objects.GetUnsigned(k_IpmStatusIndex, k_IpmOverflowLimit).value_or(0);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CatchUp(timeUs);
+        // Until a trajectory has started, the status is what the dictionary holds, with the errors.
+        if (!m_ipm.Started())
+            return std::nullopt;
+        const uint16_t status = m_ipm.Status(underflow, overflow);
+        return std::vector<uint8_t>{static_cast<uint8_t>(status), static_cast<uint8_t>(status >> 8)};
+    }
     if (subIndex != 0 ||
         (index != k_PositionActualIndex && index != k_VelocityActualIndex && index != k_VelocityAveragedIndex))
         return std::nullopt;
@@ -545,7 +602,7 @@ std::optional<std::vector<uint8_t>> Zuna2DriveMotion::ValueAt(uint16_t index, ui
     Settle(time);
     const MotionProfile::State state = m_profile.At(time);
     if (index == k_PositionActualIndex)
-        return BytesOf(Rounded(state.position));
+        return BytesOf(CounterReading(state.position));
     return BytesOf(Rounded(state.velocity * 60 / m_countsPerTurn));
 }
 
@@ -600,7 +657,9 @@ void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
     const bool underWay = m_queued || !Over(now);
     const double target = SignedObject(k_TargetPositionIndex);
     const double base = m_queued ? m_queued->target : underWay ? m_target : m_profile.At(now).position;
-    const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : target,
+    // The target is a reading of the position counter, which a relative one passes through as
+    // the counter wraps.
+    const SQueuedMove move{(controlword & k_RelativeBit) ? base + target : CounterOrigin(base) + target,
                            std::min(Parameter(k_ProfileVelocityIndex), Parameter(k_MaxProfileVelocityIndex)),
                            Parameter(k_ProfileAccelerationIndex), Parameter(k_ProfileDecelerationIndex)};
     NoteMoveStart(now);
@@ -625,7 +684,8 @@ void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, do
     m_queued.reset();
     m_countsPerTurn = CountsPerTurn();
     NoteMoveStart(now);
-    const double velocity = halted ? 0.0 : targetVelocity * m_countsPerTurn / 60;
+    const double limit = Parameter(k_MaxProfileVelocityIndex);
+    const double velocity = halted ? 0.0 : std::clamp(targetVelocity * m_countsPerTurn / 60, -limit, limit);
     m_profile = MotionProfile::ToVelocity(now, m_profile.At(now), velocity, Parameter(k_ProfileAccelerationIndex),
                                           Parameter(k_ProfileDecelerationIndex));
 }
@@ -644,27 +704,33 @@ void Zuna2DriveMotion::Halt(double now, double deceleration)
 void Zuna2DriveMotion::Settle(double time)
 {
     m_ipm.CatchUp(time);
-    if (m_homePosition && Over(time))
+    FollowOn(time, m_profile, m_target, m_queued, m_homePosition, m_shift);
+}
+
+void Zuna2DriveMotion::FollowOn(double time, MotionProfile& profile, double& target, std::optional<SQueuedMove>& queued,
+                                std::optional<double>& homePosition, double& shift)
+{
+    if (homePosition && OverBy(profile, time))
     {
-        const double end = m_profile.End();
-        m_shift += *m_homePosition - m_profile.Final().position;
-        m_profile = MotionProfile::Rest(end, *m_homePosition);
-        m_target = *m_homePosition;
-        m_homePosition.reset();
+        const double end = profile.End();
+        shift += *homePosition - profile.Final().position;
+        profile = MotionProfile::Rest(end, *homePosition);
+        target = *homePosition;
+        homePosition.reset();
     }
-    if (!m_queued || !Over(time))
+    if (!queued || !OverBy(profile, time))
         return;
-    const SQueuedMove move = *m_queued;
-    m_queued.reset();
-    const double start = m_profile.End();
-    m_profile = MotionProfile::ToPosition(start, m_profile.Final(), move.target, move.velocity, move.acceleration,
-                                          move.deceleration);
-    m_target = move.target;
+    const SQueuedMove move = *queued;
+    queued.reset();
+    const double start = profile.End();
+    profile = MotionProfile::ToPosition(start, profile.Final(), move.target, move.velocity, move.acceleration,
+                                        move.deceleration);
+    target = move.target;
 }
 
 bool Zuna2DriveMotion::Over(double time) const
 {
-    return time + k_Resolution / 2 >= m_profile.End();
+    return OverBy(m_profile, time);
 }
 
 bool Zuna2DriveMotion::Reached(double time)

@@ -13,13 +13,19 @@
 // 0x60FF:00 from each controlword or target written on. A halt (bit 8 rising) brings it to a
 // standstill; leaving operation enabled or changing the mode stops it at once. A move keeps within
 // the profile velocity 0x6081:00 (and the max profile velocity 0x607F:00), speeds up with the
-// profile acceleration 0x6083:00 and slows down with the profile deceleration 0x6084:00.
+// profile acceleration 0x6083:00 and slows down with the profile deceleration 0x6084:00; a
+// velocity move and the searches of a homing run at most at the max profile velocity too.
 // Velocities are in rpm, accelerations in rpm/s, positions in quadcounts: four per encoder pulse,
 // 0x2210:01 pulses a turn. The actual values (position 0x6064:00, velocity 0x606C:00 and
 // 0x2028:00) follow the move; until the first move they are what the dictionary holds (at rest at
-// -2000 after construction), which a test may set. A profile velocity, acceleration or
-// deceleration of 0 (0x6081:00, 0x6083:00, 0x6084:00), with which no move runs, is refused with
-// the abort 0x06090032 (value too low) and the value the drive held stays.
+// -2000 after construction), which a test may set. The position counter is 32 bits wide and wraps
+// as the axis moves on past its range: a relative move goes on through the wrap, an absolute
+// target is a reading of the counter. A velocity, acceleration or limit of 0 (0x6081:00,
+// 0x6083:00, 0x6084:00, the max profile velocity 0x607F:00 and max acceleration 0x60C5:00, the
+// homing speeds 0x6099:01 and 0x6099:02 and acceleration 0x609A:00), with which no move runs, is
+// refused with the abort 0x06090032 (value too low) and the value the drive held stays. A mode of
+// operation (0x6060:00) the drive does not know, any but 1, 3, 6, 7, -1, -2, -3, -5 and -6, is
+// refused with 0x06090030 (value range exceeded) and the mode stays.
 //
 // In interpolated position mode (7) a controlword with bit 4 starts the trajectory of the points
 // in the buffer, which a halt ends (Zuna2Interpolation.h); another mode, leaving operation enabled
@@ -84,8 +90,10 @@ public:
     int64_t FaultReaction(int64_t nowUs);
     // The motion bits of the statusword at that time.
     uint16_t NextStatusBits(int64_t nowUs);
-    // The bytes of an actual value at a time (position, velocity, averaged velocity); nullopt for
-    // other objects, and before the first move.
+    // The bytes a read of an object gives at a time where the motion makes them: the actual
+    // values (position, velocity, averaged velocity) from the first move on, the IPM buffer's free
+    // places, its status once a trajectory has started, and the controlword with its bit 12 held;
+    // nullopt for other objects and where the dictionary's own value stands.
     std::optional<std::vector<uint8_t>> ValueAt(uint16_t index, uint8_t subIndex, int64_t timeUs);
     // A move is under way at that time (a velocity move: until it is at its target velocity).
     bool MovingAt(int64_t timeUs);
@@ -100,9 +108,9 @@ public:
         int64_t lastUs = 0;
     };
     SMoveStarts MoveStarts();
-    // The first time from `fromUs` to `toUs` at which the axis is at `position` (in the drive's
-    // positions); nullopt when it is not there in that time.
-    std::optional<int64_t> FirstAtPosition(double position, int64_t fromUs, int64_t toUs);
+    // The first time from `fromUs` to `toUs` at which the axis is at `position` (as the position
+    // counter reads it); nullopt when it is not there in that time.
+    std::optional<int64_t> FirstAtPosition(int32_t position, int64_t fromUs, int64_t toUs);
 
     // ---- Knobs
     // The outcome of a set-point, a halt or a homing shows no sooner than this long after it, in
@@ -169,6 +177,10 @@ private:
     // The queued move starts when the one under way ends; a homing's home position takes over
     // where its way ends.
     void Settle(double time);
+    // Settle's part on a motion given: the profile, the target of its move, what takes over where
+    // it ends, and the drive's positions against the machine's.
+    static void FollowOn(double time, MotionProfile& profile, double& target, std::optional<SQueuedMove>& queued,
+                         std::optional<double>& homePosition, double& shift);
     bool Reached(double time);
     // Target reached by the window, when one is on, else as Reached.
     bool ReachedWithin(double time, const std::optional<SWindow>& window);

@@ -103,7 +103,10 @@ void IpmTrajectory::Schedule(double now)
             m_marked = true;
             break;
         }
-        m_path.Extend({static_cast<double>(point.position), point.velocity * m_countsPerTurn / 60},
+        // A point is a reading of the position counter, a short way from the one before it
+        // (no axis turns half the counter's range in 255 ms): where the counter has wrapped in
+        // between, it lies beyond the wrap.
+        m_path.Extend({NearestAt(point.position, m_path.Final().position), point.velocity * m_countsPerTurn / 60},
                       point.time / 1000.0);
     }
 }
@@ -140,7 +143,12 @@ uint16_t IpmTrajectory::Status(uint64_t underflowLimit, uint64_t overflowLimit) 
 MotionProfile IpmTrajectory::Motion(double deceleration) const
 {
     MotionProfile motion = m_path;
-    motion.Then(MotionProfile::ToVelocity(motion.End(), motion.Final(), 0, deceleration, deceleration));
+    // At the end mark the position demand stays at the last point, whatever its velocity: a drive
+    // makes a ramp of its own only where the points run out (or at a halt).
+    if (m_marked)
+        motion.Then(MotionProfile::Rest(motion.End(), motion.Final().position));
+    else
+        motion.Then(MotionProfile::ToVelocity(motion.End(), motion.Final(), 0, deceleration, deceleration));
     return motion;
 }
 } // namespace zsim

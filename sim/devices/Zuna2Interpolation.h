@@ -7,9 +7,10 @@
 // the point from the one before it, or, for the first point of a start, from where the axis is
 // then. Between two points the position follows the cubic in time that leaves the one and arrives
 // at the other with their positions and velocities. A point leaves the buffer when the axis sets
-// out for it. A point whose time is 0 marks the end: the trajectory ends at the point before it.
+// out for it. A point whose time is 0 marks the end: the trajectory ends at the point before it,
+// where the axis stands whatever that point's velocity (the position demand stays there).
 // When the buffer runs empty while the trajectory runs, without that mark, the drive reports an
-// underflow (error bit 8 of the status 0x20C4:01) and ends the trajectory; at either end the axis
+// underflow (error bit 8 of the status 0x20C4:01) and ends the trajectory; then the axis
 // slows from the last point's velocity to a standstill with the profile deceleration. A point
 // written to a full buffer is refused and sets the overflow error (bit 9). The underflow warning
 // (bit 0) shows while the trajectory runs with fewer points in the buffer than the underflow
@@ -17,6 +18,9 @@
 // limit 0x20C4:03 are in it, bit 15 while the trajectory runs. Clearing the buffer (0 to
 // 0x60C4:06) empties it, clears the errors and refuses points until 1 enables it again; a
 // trajectory under way then ends with the point the axis is on its way to.
+//
+// A point's position is a reading of the drive's 32-bit position counter: where the counter has
+// wrapped since the point before, the point lies a short way beyond the wrap.
 //
 // Pure bookkeeping over the axis's motion (MotionProfile.h); the drive gives it the time, in
 // seconds of the world's clock, and keeps it under its lock.

@@ -159,9 +159,10 @@ TEST_F(Zuna2TrajectoryTest, AllItsPointsArePassedInTimeAndTheBufferEmpties)
     EXPECT_EQ(Status(), 0x0100) << "the underflow error stays";
 }
 
-// A point whose time is 0 ends the trajectory at the point before it; a halt ends it where the
-// axis comes to a standstill, the points it has not set out for staying in the buffer; a full
-// buffer refuses a point with an overflow error, and a clear of the buffer clears the errors.
+// A point whose time is 0 ends the trajectory at the point before it, where the axis stands
+// whatever that point's velocity; a halt ends it where the axis comes to a standstill, the points
+// it has not set out for staying in the buffer; a full buffer refuses a point with an overflow
+// error, and a clear of the buffer clears the errors.
 TEST_F(Zuna2TrajectoryTest, ItEndsAtItsEndMarkOrAHaltAndItsBufferTellsItsErrors)
 {
     drive->Motion().SetIpmBufferSize(3);
@@ -218,6 +219,20 @@ TEST_F(Zuna2TrajectoryTest, ItEndsAtItsEndMarkOrAHaltAndItsBufferTellsItsErrors)
     Advance(100);
     ExpectMotion(2500, 0, true);
     EXPECT_EQ(Status() & 0x8000, 0);
+
+    // A last point with a velocity: at the end mark the axis stands at that point.
+    Write(0x6060, 0, 7, 1);
+    Clear();
+    for (const SPoint& point : {SPoint{3000, 600, 100}, SPoint{0, 0, 0}})
+        ASSERT_EQ(Add(point), 0u);
+    Start();
+    Advance(99);
+    EXPECT_FALSE(TargetReached());
+    Advance(1);
+    ExpectMotion(3000, 0, true);
+    Advance(100);
+    ExpectMotion(3000, 0, true);
+    EXPECT_EQ(Status(), 0) << "ended at its mark";
 }
 
 // Target reached of a move of 1000 counts (0.1414 s) and of a velocity move to 1200 rpm (0.2 s):
@@ -275,21 +290,147 @@ TEST_F(Zuna2DriveModesTest, TargetReachedWaitsForTheWindowAndItsTime)
     EXPECT_TRUE(TargetReached());
 }
 
-// A velocity, acceleration or deceleration of 0, with which no move runs, is refused and the
-// profile stays as it was.
-TEST_F(Zuna2DriveModesTest, AProfileOfZeroIsRefused)
+// A velocity, acceleration or limit of 0, with which no move runs, is refused and the value stays
+// as it was; the max profile velocity bounds the moves of every mode: 300 rpm is 10000 counts/s,
+// reached in 50 ms at the profile's 6000 rpm/s.
+TEST_F(Zuna2DriveModesTest, AProfileOrALimitOfZeroIsRefusedAndTheMaxProfileVelocityBoundsEveryMode)
 {
-    for (const uint16_t index : {0x6081, 0x6083, 0x6084})
+    struct Refused
     {
-        SCOPED_TRACE(index);
-        EXPECT_EQ(TryWrite(index, 0, 0, 4), zsim::SdoAbort::kValueTooLow);
-        EXPECT_EQ(Read(index), index == 0x6081 ? 600 : 6000);
+        uint16_t index;
+        uint8_t subIndex;
+        int32_t stays;
+    };
+    const Refused refused[] = {{0x6081, 0, 600},   {0x6083, 0, 6000}, {0x6084, 0, 6000}, {0x607F, 0, 25000},
+                               {0x60C5, 0, -1},    {0x6099, 1, 100},  {0x6099, 2, 10},   {0x609A, 0, 1000}};
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(std::to_string(r.index) + ":" + std::to_string(r.subIndex));
+        EXPECT_EQ(TryWrite(r.index, r.subIndex, 0, 4), zsim::SdoAbort::kValueTooLow);
+        EXPECT_EQ(Read(r.index, r.subIndex), r.stays);
     }
     Write(0x6060, 0, 1, 1);
     Move(8000, 0x003F);
     Advance(300);
     EXPECT_EQ(Read(0x6064), 3000) << "at the profile's speed";
-    EXPECT_EQ(TryWrite(0x6081, 0, 1, 4), 0u);
+    for (const Refused& r : refused)
+        EXPECT_EQ(TryWrite(r.index, r.subIndex, 1, 4), 0u) << std::hex << r.index;
+
+    struct Bounded
+    {
+        const char* name;
+        std::function<void()> start;
+        int64_t ms;
+        int32_t position;
+        int32_t velocity;
+    };
+    const Bounded cases[] = {
+        {"a position move at 600 rpm: at 300",
+         [this] {
+             Write(0x6060, 0, 1, 1);
+             Move(8000, 0x003F);
+         },
+         300, -2000 + 250 + 2500, 300},
+        {"a velocity move to -1200 rpm: at -300",
+         [this] {
+             Write(0x6060, 0, 3, 1);
+             Write(0x60FF, 0, -1200, 4);
+         },
+         300, -2000 - 250 - 2500, -300},
+        {"the switch search of a homing at 600 rpm: at 300, down to the limit switch",
+         [this] {
+             SetHomingParameters(0, 0);
+             Home(17);
+         },
+         300, -2000 - 250 - 2500, -300},
+        {"the index pulse search of a homing at 60 rpm, bounded to 30: 1000 counts/s",
+         [this] {
+             SetHomingParameters(0, 0);
+             Write(0x607F, 0, 30, 4);
+             Home(33);
+         },
+         1000, -2000 - 1000 + 2, -30},
+    };
+    for (const Bounded& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        Write(0x607F, 0, 300, 4);
+        c.start();
+        Advance(c.ms);
+        EXPECT_EQ(Read(0x6064), c.position);
+        EXPECT_EQ(Read(0x606C), c.velocity);
+    }
+}
+
+// A mode of operation the drive does not know is out of the object's range: refused, the mode and
+// a move under way staying as they were.
+TEST_F(Zuna2DriveModesTest, AModeItDoesNotKnowIsRefused)
+{
+    Write(0x6060, 0, 1, 1);
+    Move(8000, 0x003F);
+    Advance(100);
+    for (const int8_t mode : {99, -128, 127, 0, 2, 4, 5, 8, 9, 10, -4, -7})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_EQ(TryWrite(0x6060, 0, mode, 1), zsim::SdoAbort::kValueRange);
+        EXPECT_EQ(static_cast<int8_t>(Read(0x6061)), 1);
+    }
+    Advance(500);
+    ExpectMotion(8000, 0, true);
+    for (const int8_t mode : {3, 6, 7, -1, -2, -3, -5, -6, 1})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_EQ(TryWrite(0x6060, 0, mode, 1), 0u);
+        EXPECT_EQ(static_cast<int8_t>(Read(0x6061)), mode);
+    }
+}
+
+// The position counter is 32 bits wide: it wraps as the axis moves on past its range, at 600 rpm
+// (20000 counts/s) after 100 ms of 6000 rpm/s. A relative move goes on through the wrap; an
+// absolute target, a trajectory's point and a fault's position are readings of the counter, a
+// short way on beyond it.
+TEST_F(Zuna2DriveModesTest, ThePositionCounterWrapsAsTheAxisMovesPastItsRange)
+{
+    MakeDrive(2147483000);
+    Write(0x6060, 0, 1, 1);
+    Move(2000, 0x007F);
+    Advance(100);
+    EXPECT_EQ(Read(0x6064), -2147483296) << "1000 counts on, at full speed";
+    EXPECT_EQ(Read(0x606C), 600);
+    Advance(100);
+    ExpectMotion(-2147482296, 0, true);
+    Move(-2147481296, 0x003F);
+    Advance(50);
+    EXPECT_GT(Read(0x606C), 0) << "on, not back through the counter's range";
+    Advance(150);
+    ExpectMotion(-2147481296, 0, true);
+    Move(-3000, 0x007F);
+    Advance(1000);
+    ExpectMotion(2147483000, 0, true);
+
+    // 1000 counts on in 100 ms, through the wrap, to a point whose time is 0.
+    Write(0x6060, 0, 7, 1);
+    for (const SPoint& point : {SPoint{-2147483296, 0, 100}, SPoint{0, 0, 0}})
+        ASSERT_EQ(drive->Objects().Write(0x20C1, 0, RecordOf(point)), 0u);
+    Write(0x6040, 0, 0x001F, 2);
+    Advance(50);
+    EXPECT_EQ(Read(0x6064), 2147483500);
+    Advance(50);
+    ExpectMotion(-2147483296, 0, true);
+
+    // 4000 counts on: the fault comes at full speed, 2000 counts before the target, and the axis
+    // stands 1000 counts on.
+    Write(0x6060, 0, 1, 1);
+    drive->FaultAtPosition(-2147481296);
+    Move(4000, 0x007F);
+    Advance(149);
+    EXPECT_EQ(Read(0x6041) & 0x006F, 0x0027) << "operation enabled";
+    Advance(2);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x021F) << "fault reaction active";
+    Advance(200);
+    EXPECT_EQ(Read(0x6041) & 0xFFFF, 0x0628) << "fault";
+    EXPECT_EQ(Read(0x6064), -2147480296);
 }
 
 // The recorder's samples are the axis as a host reads it while it moves, in each mode, also when
@@ -371,6 +512,155 @@ TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEveryModeAsTheAxisMoves)
                       *std::min_element(positions.begin(), positions.end()),
                   1000);
     }
+}
+
+// The recorder samples each object as a read at the sample's time gives it, here every 10 ms
+// beside a host's reads at the same moments: the statusword through a move, the fault that comes
+// 305 ms into it and the fault reaction, with the error trigger at the first sample that shows
+// the fault; a trajectory's buffer and status as it runs out.
+TEST_F(Zuna2DriveModesTest, TheRecorderSamplesEachObjectAsAReadGivesIt)
+{
+    struct Channel
+    {
+        uint16_t index;
+        uint8_t subIndex;
+        size_t words;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Channel> channels;
+        std::function<void()> arm;
+        std::function<void()> start;
+        // Samples after the error trigger, the trigger's own among them; 0: no trigger, the host
+        // stops the recorder after the samples.
+        int afterTrigger;
+        int samples;
+        // Statuswords that the samples show, in this order.
+        std::vector<int32_t> statuswords;
+    };
+    const Case cases[] = {
+        {"a move that faults: triggered by the sample at 310 ms",
+         {{0x6041, 0, 1}, {0x6064, 0, 2}},
+         [this] {
+             Write(0x6060, 0, 1, 1);
+             drive->FaultAfterMoveStart(305000);
+         },
+         [this] { Move(8000, 0x003F); },
+         20, 31 + 20, {0x0637, 0x1237, 0x021F, 0x0628}},
+        {"a trajectory to its underflow",
+         {{0x6041, 0, 1}, {0x60C4, 2, 2}, {0x20C4, 1, 1}},
+         [this] {
+             Write(0x6060, 0, 7, 1);
+             for (const SPoint point : {SPoint{-1000, 0, 100}, SPoint{0, 300, 100}, SPoint{500, 0, 100}})
+                 ASSERT_EQ(drive->Objects().Write(0x20C1, 0, RecordOf(point)), 0u);
+         },
+         [this] { Write(0x6040, 0, 0x001F, 2); },
+         0, 50, {0x0637, 0x0237, 0x0637}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDrive();
+        size_t words = 0;
+        for (size_t k = 0; k < c.channels.size(); ++k)
+        {
+            const auto channel = static_cast<uint8_t>(k + 1);
+            Write(0x2015, channel, c.channels[k].index, 2);
+            Write(0x2016, channel, c.channels[k].subIndex, 2);
+            words += c.channels[k].words;
+        }
+        const size_t perChannel = 512 / words;
+        Write(0x2014, 0, static_cast<int64_t>(c.channels.size()), 2);
+        Write(0x2012, 0, 100, 2);
+        Write(0x2011, 0, c.afterTrigger > 0 ? 0x0002 : 0, 2);
+        Write(0x2013, 0, c.afterTrigger > 0 ? static_cast<int64_t>(perChannel) - c.afterTrigger : 0, 2);
+        c.arm();
+        Write(0x2010, 0, 0x0001, 2);
+        std::vector<std::vector<std::vector<uint8_t>>> reads(c.channels.size());
+        // The host reads before it starts the move, as the recorder samples before the drive
+        // takes a command.
+        for (int sample = 0; sample < c.samples + 10; ++sample)
+        {
+            for (size_t k = 0; k < c.channels.size(); ++k)
+            {
+                std::vector<uint8_t> bytes;
+                ASSERT_EQ(drive->Objects().Read(c.channels[k].index, c.channels[k].subIndex, bytes), 0u);
+                bytes.resize(2 * c.channels[k].words);
+                reads[k].push_back(bytes);
+            }
+            if (sample == 0)
+                c.start();
+            if (c.afterTrigger == 0 && sample == c.samples - 1)
+                Write(0x2010, 0, 0xFFFE, 2);
+            Advance(10);
+        }
+        EXPECT_EQ(Read(0x2017), c.afterTrigger > 0 ? 0x0002 : 0x0000);
+        EXPECT_EQ(Read(0x2019), c.samples) << "ended where the trigger came";
+        ASSERT_EQ(Read(0x201A), 0);
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(drive->Objects().Read(0x201B, 0, buffer), 0u);
+        std::vector<int32_t> shown;
+        size_t ring = 0;
+        for (size_t k = 0; k < c.channels.size(); ++k)
+        {
+            const size_t width = 2 * c.channels[k].words;
+            for (int sample = 0; sample < c.samples; ++sample)
+            {
+                const auto at =
+                    buffer.begin() + static_cast<std::ptrdiff_t>(2 * ring + width * static_cast<size_t>(sample));
+                const std::vector<uint8_t> recorded(at, at + static_cast<std::ptrdiff_t>(width));
+                EXPECT_EQ(recorded, reads[k][static_cast<size_t>(sample)])
+                    << std::hex << c.channels[k].index << " at " << std::dec << 10 * sample << " ms";
+                const int32_t word = recorded[0] | recorded[1] << 8;
+                if (c.channels[k].index == 0x6041 && (shown.empty() || shown.back() != word))
+                    shown.push_back(word);
+            }
+            ring += perChannel * c.channels[k].words;
+        }
+        EXPECT_EQ(shown, c.statuswords);
+    }
+}
+
+// A fault switched on to come at a position looks ahead for it, through a move queued behind the
+// one under way, and leaves the recording as it would be without it, however seldom the host
+// reads: samples every 10 ms of a move of 2000 counts in 200 ms and the 2000 counts queued behind
+// it, the host reading every 150 ms.
+TEST_F(Zuna2DriveModesTest, ALookAheadForAFaultLeavesTheRecordingAsItIs)
+{
+    std::vector<std::vector<int32_t>> recordings;
+    for (const bool armed : {false, true})
+    {
+        SCOPED_TRACE(armed ? "a fault at a position it never passes" : "no fault");
+        MakeDrive();
+        Write(0x6060, 0, 1, 1);
+        Write(0x2015, 1, 0x6064, 2);
+        Write(0x2014, 0, 1, 2);
+        Write(0x2012, 0, 100, 2);
+        Write(0x2010, 0, 0x0001, 2);
+        if (armed)
+            drive->FaultAtPosition(100000);
+        Move(0, 0x001F);
+        Write(0x607A, 0, 2000, 4);
+        Write(0x6040, 0, 0x001F, 2);
+        for (int read = 0; read < 4; ++read)
+        {
+            Advance(150);
+            Read(0x6064);
+        }
+        Write(0x2010, 0, 0xFFFE, 2);
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(drive->Objects().Read(0x201B, 0, buffer), 0u);
+        std::vector<int32_t> samples(Read(0x2019));
+        std::memcpy(samples.data(), buffer.data(), 4 * samples.size());
+        ASSERT_EQ(samples.size(), 61u);
+        EXPECT_EQ(samples[15], -250) << "150 ms: slowing down to the first target";
+        EXPECT_EQ(samples[20], 0);
+        EXPECT_EQ(samples[25], 250) << "250 ms: on the way to the queued target";
+        EXPECT_EQ(samples[40], 2000);
+        recordings.push_back(samples);
+    }
+    EXPECT_EQ(recordings[0], recordings[1]);
 }
 
 // A fault switched on to come after a move's start (the first move from then on) or where the

@@ -538,6 +538,10 @@ TEST(Drive2OnZuna2Handlers, HomingTraitsOfOtherFamilies)
     EXPECT_EQ(Returned<WORD>(get, 4), 500);
     EXPECT_EQ(Returned<INT32>(get, 5), 0);
     CCommand_VCS_Drive2 set(0x200062);
+    // The homing's acceleration and speeds, which a drive refuses at 0.
+    Set<DWORD>(set, 0, 1000);
+    Set<DWORD>(set, 1, 200);
+    Set<DWORD>(set, 2, 20);
     ASSERT_TRUE(RunSetHomingParameter(k_NoPollOptionalHome, gateway, &set, call));
     EXPECT_EQ(ErrorOf(set), 0u);
     CCommand_VCS_Drive2 define(0x200064);

@@ -181,6 +181,10 @@ TEST_F(DriveOnZunaP, HomingParametersWithoutHomePositionOrThreshold)
     // Another failure of the home position is the command's.
     Objects().FailNext(0x2081, 0, 0x06010002, 1, Kind::Write);
     CCommand_VCS_Drive set = ToDrive(CCommand_VCS_Drive(0x100062));
+    // The homing's acceleration and speeds, which a drive refuses at 0.
+    Set<DWORD>(set, 0, 1000);
+    Set<DWORD>(set, 1, 200);
+    Set<DWORD>(set, 2, 20);
     EXPECT_FALSE(RunFresh(set));
     EXPECT_NE(ErrorOf(set), 0u);
     EXPECT_EQ(Journaled().size(), 6u);
