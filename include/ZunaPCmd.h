@@ -24,7 +24,10 @@
  *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
  * - A handle that is not open (never opened, or closed already) fails with
  *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID, except in the device commands while no drive or PLC is open
- *   (below). A close waits for a call under way on its handle; the call fails with
+ *   (below). The close of a communication or gateway closes the drives and PLCs opened on it and
+ *   those behind a gateway on it: every call on their handles fails so from then on, also once
+ *   a new communication or gateway has the old number, and sends nothing. Only an open of a drive
+ *   or PLC gives such a number out again (each open takes the lowest free one). A close waits for a call under way on its handle; the call fails with
  *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID when the close cut it short, and so does a call that waited
  *   for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
  *   is closed meanwhile, by a close of the drive, of its communication or of all drives, ends so
@@ -50,7 +53,8 @@
  *   success.
  * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
  *   untouched while no drive or PLC is open: before the first open, and again once the last one
- *   has been closed. Otherwise they always write the code and fill their out arguments even when
+ *   has been closed by VCM_CloseDrive, VCM_ClosePlc or a close of all (not when it was closed
+ *   with its communication). Otherwise they always write the code and fill their out arguments even when
  *   the command failed. A null out argument of a device command is skipped; a null name (a
  *   variable name, the variable table's path) is refused.
  * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
@@ -171,11 +175,12 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunicationDlg(DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProtocolStackSettings(HANDLE hCommunication, DWORD Baudrate, DWORD Timeout, DWORD* pErrorCode);
 /* The baud rate and time-out (ms) that VCM_SetProtocolStackSettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode);
-/* Closes a communication, shared by every open of its names. Leaves the code untouched on
-   success; a communication that is not open gives 0x10000003 ("Handle is not valid"). */
+/* Closes a communication, shared by every open of its names, with the drives and PLCs opened on
+   it or through a gateway on it (the gateways stay open). Leaves the code untouched on success;
+   a communication that is not open gives 0x10000003 ("Handle is not valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode);
-/* Closes every communication opened on an interface; gateways stay open. Leaves the code
-   untouched on success. */
+/* Closes every communication opened on an interface, with every drive and PLC; gateways stay
+   open. Leaves the code untouched on success. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllCommunication(DWORD* pErrorCode);
 /* Opens ProtocolStackName ("CANopen") through the controller DeviceName ("ZUNA2 P") reached on
    hCommunication, with a time-out of 500 ms. The code is that of the time-out step when the
@@ -192,9 +197,11 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGatewayDlg(HANDLE hCommunication, DWOR
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetGatewaySettings(HANDLE hGateway, BYTE NodeId, WORD RemoteNetworkId, DWORD* pErrorCode);
 /* The node id and remote network that VCM_SetGatewaySettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId, DWORD* pErrorCode);
-/* Closes a gateway; a gateway that is not open gives 0x10000003 ("Handle is not valid"). */
+/* Closes a gateway with the drives and PLCs opened through it; a gateway that is not open gives
+   0x10000003 ("Handle is not valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseGateway(HANDLE hGateway, DWORD* pErrorCode);
-/* Closes every gateway of every communication; the handle is not read. */
+/* Closes every gateway of every communication, with the drives and PLCs opened through them;
+   the handle is not read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode);
 
 /* ---- Names, selections and handles (selections leave the code untouched on success) ------- */

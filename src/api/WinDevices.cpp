@@ -107,6 +107,17 @@ BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
     });
 }
 
+void CWinDevices::CloseDevicesCutOff()
+{
+    // No facade lock: the manager's own lock holds off the opens, and a dialog that holds the
+    // facade lock for its modal run does not hold up the close of a communication.
+    if (const DeviceModelPtr model = CurrentModel())
+    {
+        CErrorInfo error;
+        model->CloseVirtualDevicesCutOff(&error);
+    }
+}
+
 // ---- Drives and PLCs
 
 HANDLE CWinDevices::OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,

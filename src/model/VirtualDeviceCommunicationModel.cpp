@@ -88,6 +88,11 @@ BOOL CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevicesAndLowerLayers(
     return m_pManager ? m_pManager->CloseAllVirtualDevicesAndLowerLayers(pErrorInfo) : FALSE;
 }
 
+BOOL CVirtualDeviceCommunicationModelBase::CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseVirtualDevicesCutOff(pErrorInfo) : FALSE;
+}
+
 BOOL CVirtualDeviceCommunicationModelBase::IsCommunicationInUse(HANDLE hCommunication)
 {
     return m_pManager ? m_pManager->IsCommunicationInUse(hCommunication) : FALSE;

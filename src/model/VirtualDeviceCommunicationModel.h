@@ -53,6 +53,9 @@ public:
     virtual BOOL CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
+    // Closes the drives and PLCs whose communication, or one beneath their gateway, has been
+    // closed (the manager's CloseVirtualDevicesCutOff).
+    virtual BOOL CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo);
     // Whether a drive, a PLC or a gateway of either model runs over the communication handle.
     virtual BOOL IsCommunicationInUse(HANDLE hCommunication);
 

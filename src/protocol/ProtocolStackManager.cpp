@@ -502,6 +502,21 @@ BOOL CProtocolStackManager::AreAllHandlesFree()
     return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
 }
 
+BOOL CProtocolStackManager::IsOpenDownToInterface(HANDLE handle, int hops)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    if (m_pHandleMap->GetInterfaceRegistration(handle, nullptr, nullptr, nullptr))
+        return TRUE;
+    // A gateway rests on its device, which rests on the communication it was opened on; a
+    // number given out again after a close may even lead back up, which the hops end.
+    CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    return hops > 0 &&
+           m_pHandleMap->GetDeviceRegistration(handle, nullptr, &pDeviceManager, &hDeviceHandle) &&
+           pDeviceManager && pDeviceManager->IsOpenDownToInterface(hDeviceHandle, hops - 1);
+}
+
 // ---- Lookups --------------------------------------------------------------------------------
 
 BOOL CProtocolStackManager::GetHandle(const std::string& protocolStackName,

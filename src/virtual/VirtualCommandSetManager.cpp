@@ -726,6 +726,33 @@ BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo
         [&](HANDLE handle) { return CloseVirtualDeviceAndLowerLayers(handle, pErrorInfo); });
 }
 
+BOOL CVirtualCommandSet_Manager::CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo)
+{
+    // Held across the walk, as an open holds it across its steps: a device opened on the closed
+    // communication just before its close is found here, not left open.
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    // How many gateways deep a device may sit: a gateway on a gateway is the deepest that the
+    // registrations make.
+    constexpr int k_Hops = 8;
+    std::vector<CHandleRegistration_VCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    BOOL closed = TRUE;
+    for (CHandleRegistration_VCS* pRecord : records)
+    {
+        HANDLE handle = nullptr;
+        CDeviceCommandSetManagerBase* pManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!pRecord->ShareRegistration(&handle, nullptr, &pManager, &hDeviceHandle) ||
+            pManager->IsOpenDownToInterface(hDeviceHandle, k_Hops))
+            continue;
+        if (!CloseVirtualDevice(handle, nullptr, pErrorInfo))
+            closed = FALSE;
+    }
+    return closed;
+}
+
 BOOL CVirtualCommandSet_Manager::AreAllHandlesFree()
 {
     return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;

@@ -72,6 +72,11 @@ public:
     BOOL CloseAllVirtualDevices(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;
+    // Closes every virtual device whose device no longer rests on an open interface port: the
+    // communication it was opened on, or one beneath its gateway, has been closed. Each is closed
+    // as CloseVirtualDevice closes it; FALSE when any of them could not be, the others closed
+    // all the same.
+    BOOL CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo);
     // Whether a device handle of the device layer (a drive's, a PLC's or a gateway's) runs over
     // the communication handle.
     BOOL IsCommunicationInUse(HANDLE hCommunicationHandle) const;
