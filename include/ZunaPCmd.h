@@ -326,7 +326,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* p
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
 /* Removes every trigger. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAllTriggers(HANDLE hDevice, DWORD* pErrorCode);
-/* Records the object ObjectIndex:ObjectSubIndex of ObjectSize bytes (1, 2 or 4) in channel 1 to 4. */
+/* Records the object ObjectIndex:ObjectSubIndex of ObjectSize bytes (1, 2 or 4) in channel 1 to 4;
+   another ObjectSize gives ZUNAPCMD_ERROR_BAD_PARAMETER and sends nothing. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateChannel(HANDLE hDevice, BYTE ChannelNumber, WORD ObjectIndex, BYTE ObjectSubIndex, BYTE ObjectSize, DWORD* pErrorCode);
 /* Clears all four channels. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAllChannels(HANDLE hDevice, DWORD* pErrorCode);

@@ -107,6 +107,19 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
          [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 7, 1, buffer, 4, &count, c); }, kBufferTooSmall},
         {"GetProcessOutput, a 16-bit element in 1 byte",
          [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 3, 1, buffer, 1, &count, c); }, kBufferTooSmall},
+        // No sample of the recorder holds an object of another size.
+        {"ActivateChannel, sizes other than 1, 2 and 4",
+         [&](DWORD* c) {
+             BOOL activated = FALSE;
+             for (BYTE size : {0, 3, 8, 255})
+             {
+                 *c = kUntouched;
+                 activated |= VCM_ActivateChannel(hDrive, 1, 0x6064, 0, size, c);
+                 EXPECT_EQ(*c, ZUNAPCMD_ERROR_BAD_PARAMETER) << int(size);
+             }
+             return activated;
+         },
+         ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"ReadChannelDataVector, null vector",
          [&](DWORD* c) { return VCM_ReadChannelDataVector(hDrive, 1, nullptr, 16, c); }, ZUNAPCMD_ERROR_NULL_POINTER},
         {"ReadChannelDataVector, channel 5",
