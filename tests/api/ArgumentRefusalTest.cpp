@@ -217,6 +217,20 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
              return VCM_GetObject(hSecond, 0x1008, 0, vector, sizeof vector, &read, c);
          },
          kHandleNotValid},
+        // The read of 4 bytes is expedited: the PLC, as a drive, ends its transfer of the longer
+        // object, and the buffer was too small.
+        {"a 4-byte read of a longer PLC object",
+         [&](DWORD* c) {
+             DWORD read = 0;
+             return VCM_GetObject(hPlc, 0x1008, 0, vector, 4, &read, c);
+         },
+         kBufferTooSmall},
+        {"a 4-byte read of a longer drive object",
+         [&](DWORD* c) {
+             DWORD read = 0;
+             return VCM_GetObject(hDrive, 0x1008, 0, vector, 4, &read, c);
+         },
+         kBufferTooSmall},
         // The drive's state machine leaves no way to enable: the code says why.
         {"SetEnableState on a drive not ready to switch on",
          [&](DWORD* c) {
@@ -235,7 +249,9 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
         // Kept: a PLC has no drive functions, and a drive no PLC functions.
         {"a drive function on a PLC", [&](DWORD* c) {
              WORD motorType = 0;
-             return VCM_GetMotorType(hPlc, &motorType, c);
+             const BOOL result = VCM_GetMotorType(hPlc, &motorType, c);
+             EXPECT_EQ(motorType, 10) << "the initial value: the call reached no drive";
+             return result;
          },
          0},
         {"a motion function on a PLC", [&](DWORD* c) {
