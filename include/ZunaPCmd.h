@@ -861,14 +861,20 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErro
    previous table is dropped first. A table that cannot be loaded (an empty name, no such folder,
    no such file, an empty or truncated one) fails with code 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
-/* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
+/* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table.
+   More bytes than its type holds (BOOL, BYTE, SINT, USINT 1; WORD, INT, UINT 2; DWORD, DINT,
+   UDINT, REAL 4; LWORD, LINT, ULINT, LREAL 8) give ZUNAPCMD_ERROR_BAD_PARAMETER before anything
+   is sent, and no more of pData than that is read; a variable of another type takes the bytes
+   as given. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Reads at most NbOfBytesToRead bytes of the program variable VariableName; what the call
    holds in memory follows the variable's size, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
-   above 7 or element 0 gives ZUNAPCMD_ERROR_BAD_PARAMETER. */
+   above 7, element 0 or a NbOfBytesToWrite above the type's width gives
+   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is sent; no more of pData than the width is
+   read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput).
    A NbOfBytesToRead below the type's width (8 bytes for types 6 and 7) fails with

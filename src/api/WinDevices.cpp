@@ -81,6 +81,15 @@ BOOL CWinDevices::Execute(CCommunicationModelDevice& model, CCommandRoot& comman
     return model.ExecuteCommand(&command, hDevice, nullptr);
 }
 
+DWORD CWinDevices::LargestVariableWrite(HANDLE hDevice, const char* pName)
+{
+    const std::shared_ptr<CCommunicationModelDevice> model = CurrentModel();
+    DWORD largest = 0;
+    if (!model || !pName || !model->GetLargestVariableWrite(hDevice, pName, &largest, nullptr))
+        return 0;
+    return largest;
+}
+
 BOOL CWinDevices::RunDeviceCommand(CCommandRoot& command, HANDLE hDevice, DWORD* pErrorCode,
                                    std::initializer_list<SCommandArgument> arguments)
 {

@@ -132,6 +132,10 @@ public:
 
 private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
+    // How many of the host's bytes "SetVariable" of the name copies at most: the variable's
+    // width on the handle, found before the command (0 where it sends none, and without a model
+    // or a name).
+    DWORD LargestVariableWrite(HANDLE hDevice, const char* pName);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
     // The two models a search runs over, shared for the call and handed to the search manager;

@@ -10,6 +10,7 @@
 #include "core/HandleRegistrationMap_VCS.h"
 #include "core/LayerParameter.h"
 #include "virtual/VirtualDevices.h"
+#include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
 template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>;
 template class CLayerManagerOfCopies<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS,
@@ -497,6 +498,21 @@ BOOL CVirtualCommandSet_Manager::GetProtocolStackHandle(HANDLE handle,
                             return TRUE;
                         SetError(k_Error_Internal, pErrorInfo);
                         return FALSE;
+                    });
+}
+
+BOOL CVirtualCommandSet_Manager::GetLargestVariableWrite(HANDLE handle, const std::string& name,
+                                                         DWORD* pLargest, CErrorInfo* pErrorInfo)
+{
+    if (!pLargest)
+        return FALSE;
+    // Under the record lock: an InitVariableTable on another thread renews the table.
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS& virtualDevice, CDeviceCommandSetManagerBase&, HANDLE) {
+                        const auto* pGateway =
+                            dynamic_cast<const CGatewayPlc2ToOrim2*>(virtualDevice.GetGateway());
+                        *pLargest = pGateway ? pGateway->LargestVariableWrite(name) : 0;
+                        return TRUE;
                     });
 }
 

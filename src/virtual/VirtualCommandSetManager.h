@@ -151,6 +151,11 @@ public:
     // The protocol stack handle below the handle's device handle.
     virtual BOOL GetProtocolStackHandle(HANDLE handle, HANDLE* pCommunicationHandle,
                                         CErrorInfo* pErrorInfo);
+    // The most bytes of the host's data that a write of the named variable on the handle sends
+    // (CGatewayPlc2ToOrim2::LargestVariableWrite); 0 on a handle of another device, which sends
+    // none. FALSE for a handle that is not open.
+    BOOL GetLargestVariableWrite(HANDLE handle, const std::string& name, DWORD* pLargest,
+                                 CErrorInfo* pErrorInfo);
 
     // The prototype of that exact name; null when none.
     CVirtualDeviceBase_VCS* FindVirtualDevice(const std::string& virtualDeviceName) const;
