@@ -27,9 +27,9 @@
  *   (below). The close of a communication or gateway closes the drives and PLCs opened on it and
  *   those behind a gateway on it: every call on their handles fails so from then on, also once
  *   a new communication or gateway has the old number, and sends nothing. Only an open of a drive
- *   or PLC gives such a number out again (each open takes the lowest free one). A close waits for a call under way on its handle; the call fails with
- *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID when the close cut it short, and so does a call that waited
- *   for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
+ *   or PLC gives such a number out again (each open takes the lowest free one). A close waits
+ *   for a call under way on its handle; the call fails with ZUNAPCMD_ERROR_HANDLE_NOT_VALID when
+ *   the close cut it short, and so does a call that waited for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
  *   is closed meanwhile, by a close of the drive, of its communication or of all drives, ends so
  *   at its next read.
  * - Calls that wait: VCM_ColdstartPlc, VCM_WarmstartPlc, VCM_HotstartPlc and VCM_StopPlc up to

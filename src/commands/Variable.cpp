@@ -8,8 +8,9 @@ struct STypeWidth
     DWORD width;
 };
 constexpr STypeWidth k_TypeWidths[] = {
-    {"BOOL", 1}, {"BYTE", 1},  {"SINT", 1},  {"USINT", 1}, {"WORD", 2},  {"INT", 2},   {"UINT", 2},  {"DWORD", 4},
-    {"DINT", 4}, {"UDINT", 4}, {"REAL", 4},  {"LWORD", 8}, {"LINT", 8},  {"ULINT", 8}, {"LREAL", 8},
+    {"BOOL", 1},  {"BYTE", 1}, {"SINT", 1},  {"USINT", 1}, {"WORD", 2},  {"INT", 2},
+    {"UINT", 2},  {"DWORD", 4}, {"DINT", 4}, {"UDINT", 4}, {"REAL", 4},  {"LWORD", 8},
+    {"LINT", 8},  {"ULINT", 8}, {"LREAL", 8},
 };
 } // namespace
 

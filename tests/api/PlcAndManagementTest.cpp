@@ -281,14 +281,12 @@ protected:
     }
 
     // A write whose count says nearly 4 GiB, from a buffer of a few bytes: it must not read
-    // beyond them, nor hold more than its element in memory. The count written comes back 0.
-    static BOOL WriteSaidFrom4GiB(const std::function<BOOL(DWORD*, DWORD*)>& write, DWORD* pCode)
+    // beyond them, nor hold more than its element in memory.
+    static BOOL InBoundedMemory(const std::function<BOOL()>& write)
     {
         const long peakBefore = apitest::PeakResidentKib();
-        DWORD written = 0x5A5A;
-        const BOOL result = write(&written, pCode);
+        const BOOL result = write();
         EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
-        EXPECT_EQ(written, 0u);
         return result;
     }
 
@@ -384,14 +382,20 @@ TEST_F(PlcCommandExportsTest, VariablesByName)
         // buffer holds and the count says, and the library copies no more than the DINT's 4.
         {"SetVariable of 4 KiB", [&](DWORD* c) { return VCM_SetVariable(hPlc, "Speed", big.data(), kBig, &count, c); },
          FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(controller.Plc().Variable(kSpeed), value); }},
-        {"SetVariable said from 4 GiB", [&](DWORD* c) { return WriteSaidFrom4GiB([&](DWORD* written, DWORD* c2) {
-             return VCM_SetVariable(hPlc, "Speed", value.data(), 0xFFFFFFF0, written, c2); }, c); },
-         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, nullptr},
+        {"SetVariable said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetVariable(hPlc, "Speed", value.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
         {"SetVariable of 5 bytes", [&](DWORD* c) { return VCM_SetVariable(hPlc, "Speed", big.data(), 5, &count, c); },
          FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, nullptr},
-        {"SetVariable unknown name said from 4 GiB", [&](DWORD* c) { return WriteSaidFrom4GiB([&](DWORD* written, DWORD* c2) {
-             return VCM_SetVariable(hPlc, "Ramp", value.data(), 0xFFFFFFF0, written, c2); }, c); },
-         FALSE, kVariableNotFound, {}, nullptr},
+        {"SetVariable unknown name said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetVariable(hPlc, "Ramp", value.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
         // An empty path goes as its terminating zero alone: the table is made anew and finds
         // nothing to load.
         {"InitVariableTable empty path", [&](DWORD* c) { return VCM_InitVariableTable(hPlc, "", c); }, FALSE, 0, {},
@@ -417,6 +421,7 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
     controller.Plc().SetOutputImage(output);
     Bytes image(224, 0x5A);
     const Bytes fullImage = BytesOf<DWORD>(224);
+    const Bytes four = {0x11, 0x22, 0x33, 0x44};
     Run({
         {"SetProcessInput", [&](DWORD* c) { return VCM_SetProcessInput(hPlc, 3, 2, "\x34\x12", 2, &count, c); },
          TRUE, 0, {Wr(0xA100, 2, {0x34, 0x12, 0, 0})}, [&] { EXPECT_EQ(count, 2u); }},
@@ -445,12 +450,18 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
         {"SetProcessInput of 3 bytes to a UInt16",
          [&](DWORD* c) { return VCM_SetProcessInput(hPlc, 3, 2, "\x34\x12\x00", 3, &count, c); }, FALSE,
          ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
-        {"SetProcessInput of an Int32 said from 4 GiB", [&](DWORD* c) { return WriteSaidFrom4GiB([&](DWORD* written, DWORD* c2) {
-             return VCM_SetProcessInput(hPlc, 4, 1, "\x11\x22\x33\x44", 0xFFFFFFF0, written, c2); }, c); },
-         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, nullptr},
-        {"SetProcessInput of type 8 said from 4 GiB", [&](DWORD* c) { return WriteSaidFrom4GiB([&](DWORD* written, DWORD* c2) {
-             return VCM_SetProcessInput(hPlc, 8, 1, "\x11\x22\x33\x44", 0xFFFFFFF0, written, c2); }, c); },
-         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, nullptr},
+        {"SetProcessInput of an Int32 said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetProcessInput(hPlc, 4, 1, four.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"SetProcessInput of type 8 said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetProcessInput(hPlc, 8, 1, four.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
         {"SetProcessInputBit", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 2, 1, c); }, TRUE, 0,
          {SNodeAccess{false, 0xA040, 3, {0x81}}, Wr(0xA040, 3, {0x85, 0, 0, 0})}, nullptr},
         {"SetProcessInputBit beyond the width", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 8, 1, c); },
