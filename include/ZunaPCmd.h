@@ -24,9 +24,12 @@
  *   node id) is refused with ZUNAPCMD_ERROR_BAD_PARAMETER.
  * - A handle that is not open (never opened, or closed already) fails with
  *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID, except in the device commands while no drive or PLC is open
- *   (below). A close waits for a call under way on its handle; the call fails with
- *   ZUNAPCMD_ERROR_HANDLE_NOT_VALID when the close cut it short, and so does a call that waited
- *   for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
+ *   (below). The close of a communication or gateway closes the drives and PLCs opened on it and
+ *   those behind a gateway on it: every call on their handles fails so from then on, also once
+ *   a new communication or gateway has the old number, and sends nothing. Only an open of a drive
+ *   or PLC gives such a number out again (each open takes the lowest free one). A close waits
+ *   for a call under way on its handle; the call fails with ZUNAPCMD_ERROR_HANDLE_NOT_VALID when
+ *   the close cut it short, and so does a call that waited for the close. A wait (VCM_WaitForTargetReached, VCM_WaitForHomingAttained) on a handle that
  *   is closed meanwhile, by a close of the drive, of its communication or of all drives, ends so
  *   at its next read.
  * - Calls that wait: VCM_ColdstartPlc, VCM_WarmstartPlc, VCM_HotstartPlc and VCM_StopPlc up to
@@ -50,9 +53,10 @@
  *   success.
  * - Device commands (drive and PLC functions taking hDevice) fail and leave the error code
  *   untouched while no drive or PLC is open: before the first open, and again once the last one
- *   has been closed. Otherwise they always write the code and fill their out arguments even when
- *   the command failed. A null out argument of a device command is skipped; a null name (a
- *   variable name, the variable table's path) is refused.
+ *   has been closed by VCM_CloseDrive, VCM_ClosePlc or a close of all (not when it was closed
+ *   with its communication). Otherwise they always write the code and fill their out arguments
+ *   even when the command failed (but VCM_GetState). A null out argument of a device command is
+ *   skipped; a null name (a variable name, the variable table's path) is refused.
  * - Handles are pointer-sized and hold 32-bit numbers: communications and gateways count from
  *   0x20001, drives and PLCs from 0x40001.
  * - Dialogs need an X display (DISPLAY) and the display module beside the library. Without them
@@ -171,11 +175,13 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenCommunicationDlg(DWORD* pErrorCode);
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProtocolStackSettings(HANDLE hCommunication, DWORD Baudrate, DWORD Timeout, DWORD* pErrorCode);
 /* The baud rate and time-out (ms) that VCM_SetProtocolStackSettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProtocolStackSettings(HANDLE hCommunication, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode);
-/* Closes a communication, shared by every open of its names. Leaves the code untouched on
-   success; a communication that is not open gives 0x10000003 ("Handle is not valid"). */
+/* Closes a communication, shared by every open of its names, with the drives and PLCs opened on
+   it or through a gateway on it (the gateways stay open). Leaves the code untouched on success;
+   a communication that is not open, or a gateway's handle, gives 0x10000003 ("Handle is not
+   valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode);
-/* Closes every communication opened on an interface; gateways stay open. Leaves the code
-   untouched on success. */
+/* Closes every communication opened on an interface, with every drive and PLC; gateways stay
+   open. Leaves the code untouched on success. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllCommunication(DWORD* pErrorCode);
 /* Opens ProtocolStackName ("CANopen") through the controller DeviceName ("ZUNA2 P") reached on
    hCommunication, with a time-out of 500 ms. The code is that of the time-out step when the
@@ -192,9 +198,11 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenGatewayDlg(HANDLE hCommunication, DWOR
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetGatewaySettings(HANDLE hGateway, BYTE NodeId, WORD RemoteNetworkId, DWORD* pErrorCode);
 /* The node id and remote network that VCM_SetGatewaySettings set. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewaySettings(HANDLE hGateway, BYTE* pNodeId, WORD* pRemoteNetworkId, DWORD* pErrorCode);
-/* Closes a gateway; a gateway that is not open gives 0x10000003 ("Handle is not valid"). */
+/* Closes a gateway with the drives and PLCs opened through it; a gateway that is not open, or a
+   communication's handle, gives 0x10000003 ("Handle is not valid"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseGateway(HANDLE hGateway, DWORD* pErrorCode);
-/* Closes every gateway of every communication; the handle is not read. */
+/* Closes every gateway of every communication, with the drives and PLCs opened through them;
+   the handle is not read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCode);
 
 /* ---- Names, selections and handles (selections leave the code untouched on success) ------- */
@@ -239,7 +247,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetGatewayName(HANDLE hGateway, char* pGatew
    only the version does not fit, the name has been copied. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverInfo(char* pLibraryName, WORD MaxStrNameSize, char* pLibraryVersion, WORD MaxStrVersionSize, DWORD* pErrorCode);
 /* The text of a code of the library or a CANopen abort code; FALSE (with "Unknown Error" copied)
-   for a code it does not know. No error-code argument. */
+   for a code it does not know. Code 0, no error, has an empty text: TRUE with "" copied. No
+   error-code argument. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDriverErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- CAN frames and NMT services on a CANopen communication -------------------------------- */
@@ -304,7 +313,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPlcHandle(const char* pReservedName, cons
 /* The device beneath a drive or PLC handle ("ZUNA2", "ZUNA2 P"). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetDeviceName(HANDLE hDevice, char* pDeviceName, WORD MaxStrSize, DWORD* pErrorCode);
 /* The text of any code, drive and PLC fault codes included; FALSE (with "Unknown Error") for a
-   code it does not know. No error-code argument. */
+   code it does not know. Code 0, no error, has an empty text: TRUE with "" copied. No error-code
+   argument. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetErrorInfo(DWORD ErrorCode, char* pErrorInfo, WORD MaxStrSize);
 
 /* ---- Data recorder -------------------------------------------------------------------------- */
@@ -319,7 +329,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetRecorderParameter(HANDLE hDevice, WORD* p
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_EnableTrigger(HANDLE hDevice, BYTE TriggerType, DWORD* pErrorCode);
 /* Removes every trigger. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DisableAllTriggers(HANDLE hDevice, DWORD* pErrorCode);
-/* Records the object ObjectIndex:ObjectSubIndex of ObjectSize bytes (1, 2 or 4) in channel 1 to 4. */
+/* Records the object ObjectIndex:ObjectSubIndex of ObjectSize bytes (1, 2 or 4) in channel 1 to 4;
+   another ObjectSize gives ZUNAPCMD_ERROR_BAD_PARAMETER and sends nothing. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ActivateChannel(HANDLE hDevice, BYTE ChannelNumber, WORD ObjectIndex, BYTE ObjectSubIndex, BYTE ObjectSize, DWORD* pErrorCode);
 /* Clears all four channels. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DeactivateAllChannels(HANDLE hDevice, DWORD* pErrorCode);
@@ -476,7 +487,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindPlcCommunicationSettings(HANDLE* pPlcHan
 /* The motor type, written to 0x6402:00 in the numbering of the CiA 402 drive profile: 1 a
    (brushed) DC motor, 10 a sinusoidal and 11 a trapezoidal permanent-magnet brushless (EC) motor. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetMotorType(HANDLE hDevice, WORD MotorType, DWORD* pErrorCode);
-/* The motor type of 0x6402:00 (see VCM_SetMotorType); a failed read gives 10. */
+/* The motor type of 0x6402:00 (see VCM_SetMotorType). A read the drive fails gives 0; a call that
+   reaches no drive (a handle that is not open, a PLC's) gives 10. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMotorType(HANDLE hDevice, WORD* pMotorType, DWORD* pErrorCode);
 /* The data of a DC motor: nominal current, maximal output current, thermal time constant; the
    motor type stays. */
@@ -493,7 +505,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetEcMotorParameter(HANDLE hDevice, WORD* pN
    below. Type 3 is the sensor without an encoder resolution: a parameter import writes none for
    it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetSensorType(HANDLE hDevice, WORD SensorType, DWORD* pErrorCode);
-/* The position sensor type of 0x2210:02; a failed read gives 1. */
+/* The position sensor type of 0x2210:02. A read the drive fails gives 0; a call that reaches no
+   drive (a handle that is not open, a PLC's) gives 1. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetSensorType(HANDLE hDevice, WORD* pSensorType, DWORD* pErrorCode);
 /* The incremental encoder's resolution (pulses a turn; positions count four quadcounts a pulse) and
    its polarity. */
@@ -555,8 +568,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityUnits(HANDLE hDevice, BYTE* pVelo
 
 /* ---- State machine and actual values -------------------------------------------------------- */
 
-/* Resets the device by NMT and waits for it to answer again (up to 20 s for a ZUNA2); only the
-   reset's own outcome is reported. */
+/* Resets the device by NMT and waits up to 20 s (on a ZUNA2) for it to answer again. Only the
+   reset's own outcome is reported: TRUE with code 0 also when the device has not answered again
+   within the 20 s. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ResetDevice(HANDLE hDevice, DWORD* pErrorCode);
 /* Takes the drive to operation enabled, step by step from where it is: up to three controlword
    steps, each waiting up to 5 s (1 s on a ZUNA) for its state (ZUNAPCMD_ERROR_TIMEOUT). A state
@@ -604,7 +618,8 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetCurrentIsAveraged(HANDLE hDevice, int16_t
    VCM_SetQuickStopState do (so _ENABLED from fault fails with ZUNAPCMD_ERROR_IN_FAULT); another
    state fails with the code untouched. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetState(HANDLE hDevice, WORD State, DWORD* pErrorCode);
-/* ZUNAPCMD_STATE_*: the state the drive is in. */
+/* ZUNAPCMD_STATE_*: the state the drive is in. A failed read leaves pState as it was: of the
+   device commands the only one that does not fill its out argument on a failure. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
 
 /* ---- Operation modes and motion ------------------------------------------------------------- */
@@ -854,14 +869,20 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearPlcProgram(HANDLE hDevice, DWORD* pErro
    previous table is dropped first. A table that cannot be loaded (an empty name, no such folder,
    no such file, an empty or truncated one) fails with code 0. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_InitVariableTable(HANDLE hDevice, const char* ProjectPathName, DWORD* pErrorCode);
-/* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table. */
+/* Writes NbOfBytesToWrite bytes (at least one) to the program variable VariableName of the table.
+   More bytes than its type holds (BOOL, BYTE, SINT, USINT 1; WORD, INT, UINT 2; DWORD, DINT,
+   UDINT, REAL 4; LWORD, LINT, ULINT, LREAL 8) give ZUNAPCMD_ERROR_BAD_PARAMETER before anything
+   is sent, and no more of pData than that is read; a variable of another type takes the bytes
+   as given. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVariable(HANDLE hDevice, const char* VariableName, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Reads at most NbOfBytesToRead bytes of the program variable VariableName; what the call
    holds in memory follows the variable's size, whatever NbOfBytesToRead says. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVariable(HANDLE hDevice, const char* VariableName, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes element ElementNumber (from 1) of the process inputs of type ProcessInputType: 0 Int8, 1
    UInt8, 2 Int16, 3 UInt16, 4 Int32, 5 UInt32, 6 Int64, 7 UInt64 (6 and 7 take 8 bytes). A type
-   above 7 or element 0 gives ZUNAPCMD_ERROR_BAD_PARAMETER. */
+   above 7, element 0 or a NbOfBytesToWrite above the type's width gives
+   ZUNAPCMD_ERROR_BAD_PARAMETER before anything is sent; no more of pData than the width is
+   read. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetProcessInput(HANDLE hDevice, WORD ProcessInputType, BYTE ElementNumber, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Reads element ElementNumber (from 1) of the process outputs of a type (see VCM_SetProcessInput).
    A NbOfBytesToRead below the type's width (8 bytes for types 6 and 7) fails with
@@ -880,9 +901,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* ---- Object access, version and device errors ----------------------------------------------- */
 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
-   than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of a drive's
-   object that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the drive's transfer ended
-   by one abort); from 5 bytes on it takes segments until the buffer is full. What the call
+   than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of an object
+   that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the device's transfer ended by
+   one abort); from 5 bytes on it takes segments until the buffer is full. What the call
    holds in memory follows the object (the transfer as it arrives), not NbOfBytesToRead, so a
    large NbOfBytesToRead for a small object costs nothing, in either width of the library. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <sstream>
 
+#include "sim/devices/Zuna2Drive.h"
+
 namespace zunasim
 {
 namespace
@@ -205,5 +207,33 @@ std::vector<SEnvironmentFault> ParseEnvironmentFaults(const std::string& text, s
     if (!understood)
         faults.clear();
     return faults;
+}
+void SwitchOnNodeFault(const SEnvironmentFault& fault, zsim::ObjectDictionary& objects, zsim::Zuna2Drive* pDrive,
+                       const std::function<void(int, std::function<void()>)>& afterFrames)
+{
+    switch (fault.kind)
+    {
+    case SEnvironmentFault::Kind::Abort:
+        objects.FailNext(fault.index, fault.subIndex, fault.code, -1);
+        break;
+    case SEnvironmentFault::Kind::Fault:
+    {
+        const auto code = static_cast<uint16_t>(fault.code);
+        if (fault.when == SEnvironmentFault::When::AfterMoveStart)
+            pDrive->FaultAfterMoveStart(int64_t{fault.milliseconds} * 1000, code);
+        else if (fault.when == SEnvironmentFault::When::AtPosition)
+            pDrive->FaultAtPosition(fault.position, code);
+        else
+            afterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
+        break;
+    }
+    case SEnvironmentFault::Kind::NoSwitch:
+        pDrive->Motion().SetSwitchesMissing(true);
+        break;
+    case SEnvironmentFault::Kind::Silent:
+    case SEnvironmentFault::Kind::Drop:
+    case SEnvironmentFault::Kind::Corrupt:
+        break;
+    }
 }
 } // namespace zunasim

@@ -31,11 +31,20 @@
 // simulation says so once on standard error and switches no fault on.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace zsim
+{
+class ObjectDictionary;
+class Zuna2Drive;
+}
+
 namespace zunasim
 {
+inline constexpr char k_FaultsVariable[] = "ZUNASIM_FAULTS";
+
 struct SEnvironmentFault
 {
     enum class Kind
@@ -72,4 +81,11 @@ struct SEnvironmentFault
 // The faults of a ZUNASIM_FAULTS text; none when any entry is not understood, each such entry
 // described in *pErrors.
 std::vector<SEnvironmentFault> ParseEnvironmentFaults(const std::string& text, std::vector<std::string>* pErrors);
+
+// Switches on a fault that its node takes whatever carries its frames: "abort" on the node's
+// dictionary, "fault" and "noswitch" on its ZUNA2 (which must be given for them); a "fault" after
+// N frames comes by afterFrames(N, action), which runs the action once the node has sent them.
+// The faults of the frames themselves ("silent", "drop", "corrupt") are the transport's.
+void SwitchOnNodeFault(const SEnvironmentFault& fault, zsim::ObjectDictionary& objects, zsim::Zuna2Drive* pDrive,
+                       const std::function<void(int, std::function<void()>)>& afterFrames);
 } // namespace zunasim

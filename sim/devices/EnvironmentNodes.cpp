@@ -16,7 +16,6 @@ namespace zunasim
 namespace
 {
 const char* const k_Variable = "ZUNASIM_CAN_NODES";
-const char* const k_FaultsVariable = "ZUNASIM_FAULTS";
 const char* const k_Adapter = "USB-to-CAN compact";
 
 std::string Trimmed(const std::string& text)
@@ -89,9 +88,6 @@ void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zs
             pNode->AfterFrames(fault.frames, [pNode] { pNode->SetSilent(true); });
             break;
         }
-        case SEnvironmentFault::Kind::Abort:
-            targets.at(fault.nodeId).pObjects->FailNext(fault.index, fault.subIndex, fault.code, -1);
-            break;
         case SEnvironmentFault::Kind::Drop:
         case SEnvironmentFault::Kind::Corrupt:
         {
@@ -103,21 +99,17 @@ void AddFaultsFromEnvironment(const std::map<uint8_t, SFaultTarget>& targets, zs
             pBus->AddFault(frameFault);
             break;
         }
+        case SEnvironmentFault::Kind::Abort:
         case SEnvironmentFault::Kind::Fault:
+        case SEnvironmentFault::Kind::NoSwitch:
         {
-            zsim::Zuna2Drive* pDrive = targets.at(fault.nodeId).pDrive;
-            const auto code = static_cast<uint16_t>(fault.code);
-            if (fault.when == SEnvironmentFault::When::AfterMoveStart)
-                pDrive->FaultAfterMoveStart(int64_t{fault.milliseconds} * 1000, code);
-            else if (fault.when == SEnvironmentFault::When::AtPosition)
-                pDrive->FaultAtPosition(fault.position, code);
-            else
-                targets.at(fault.nodeId).node->AfterFrames(fault.frames, [pDrive, code] { pDrive->InjectFault(code); });
+            const SFaultTarget& target = targets.at(fault.nodeId);
+            SwitchOnNodeFault(fault, *target.pObjects, target.pDrive,
+                              [&](int frames, std::function<void()> action) {
+                                  target.node->AfterFrames(frames, std::move(action));
+                              });
             break;
         }
-        case SEnvironmentFault::Kind::NoSwitch:
-            targets.at(fault.nodeId).pDrive->Motion().SetSwitchesMissing(true);
-            break;
         }
     }
 }

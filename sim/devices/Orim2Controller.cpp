@@ -72,6 +72,12 @@ void Orim2Controller::AddRemoteNode(uint16_t networkId, uint8_t nodeId, ObjectDi
     m_remotes[{networkId, nodeId}] = pObjects;
 }
 
+void Orim2Controller::RemoveRemoteNode(uint16_t networkId, uint8_t nodeId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_remotes.erase({networkId, nodeId});
+}
+
 ObjectDictionary* Orim2Controller::Target(uint16_t networkId, uint8_t nodeId)
 {
     if (networkId == 0)

@@ -51,6 +51,9 @@ public:
 
     // ---- The CAN networks behind the controller (ids from 1)
     void AddRemoteNode(uint16_t networkId, uint8_t nodeId, ObjectDictionary* pObjects);
+    // The node falls silent: from now on the controller answers a request for it as for a node
+    // it does not reach.
+    void RemoveRemoteNode(uint16_t networkId, uint8_t nodeId);
     // The dictionary an object request addressed so reaches: the controller's own on network
     // 0, a remote node's (node 0: the one of the lowest node id on that network), or null for a
     // node the controller does not know.

@@ -10,11 +10,13 @@
 // opens a "ZUNA2" on a serial stack (a host reaches the drive over "CANopen" or through the
 // controller as its gateway): the drive on a line is for the tests of the library's device layer.
 // With --port, the library's serial-port list maps NAME (COM7) to the terminal while the
-// program runs.
+// program runs. ZUNASIM_FAULTS switches faults on as for the simulated bus's nodes
+// (sim/devices/EnvironmentLineFaults.h): the ZUNA2 it serves is node 1.
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "platform/SerialPort.h"
 #include "sim/core/PtyDevice.h"
 #include "sim/devices/EchoResponder.h"
+#include "sim/devices/EnvironmentLineFaults.h"
 #include "sim/devices/Orim2Controller.h"
 #include "sim/devices/SerialNodeResponders.h"
 #include "sim/devices/SerialV2Device.h"
@@ -34,11 +37,14 @@
 
 namespace {
 
-// What answers on the line, with the device behind it.
+// What answers on the line, with the device behind it: the ZUNA2 that the faults name as node 1,
+// and how it falls silent (as its line does, when not given).
 struct Served
 {
     std::shared_ptr<void> device;
     std::shared_ptr<zsim::ByteResponder> responder;
+    zsim::Zuna2Drive* pDrive = nullptr;
+    std::function<void()> silenceDrive;
 };
 
 // The controller, with a program that runs and a ZUNA2 as node 1 on its CAN network 1.
@@ -55,13 +61,15 @@ Served Zuna2POverSerialV2()
     world->controller.Plc().AddExampleProjectVariables();
     auto line = std::make_shared<zsim::SerialV2LineResponder>(
         std::make_shared<zsim::Orim2SerialV2Controller>(world->controller));
-    return {world, line};
+    ControllerWithDrive* pWorld = world.get();
+    return {world, line, &world->drive, [pWorld] { pWorld->controller.RemoveRemoteNode(1, 1); }};
 }
 
 Served Zuna2OverSerialV2()
 {
     auto drive = std::make_shared<zsim::Zuna2Drive>();
-    return {drive, std::make_shared<zsim::SerialV2LineResponder>(std::make_shared<zsim::Zuna2SerialV2Drive>(*drive))};
+    return {drive, std::make_shared<zsim::SerialV2LineResponder>(std::make_shared<zsim::Zuna2SerialV2Drive>(*drive)),
+            drive.get()};
 }
 
 // The first serial protocol reaches the drive's dictionary through an access object that the
@@ -75,7 +83,7 @@ struct Zuna2OnSerialV1
 Served Zuna2OverSerialV1()
 {
     auto world = std::make_shared<Zuna2OnSerialV1>();
-    return {world, std::make_shared<zsim::SerialV1ZunaResponder>(&world->access)};
+    return {world, std::make_shared<zsim::SerialV1ZunaResponder>(&world->access), &world->drive};
 }
 
 struct DeviceKind
@@ -209,7 +217,10 @@ int main(int argc, char** argv)
     try
     {
         const Served served = kind->make();
-        zsim::PtyDevice device(served.responder);
+        const char* faults = std::getenv("ZUNASIM_FAULTS");
+        zsim::PtyDevice device(zunasim::AddLineFaults(faults ? faults : "",
+                                                      {served.responder, served.pDrive, served.silenceDrive},
+                                                      "zunasim-pty"));
         device.Start();
         std::unique_ptr<PortMapping> mapping;
         if (!portName.empty())

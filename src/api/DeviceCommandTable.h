@@ -15,6 +15,10 @@
 // (api/DeviceExports.cpp) are both made from these rows, so a signature that differs
 // from the public header's does not compile.
 //
+// The bytes a PLC write sends from the host's buffer are copied up to the element's width,
+// known before the command (the variable's on the handle, the process value type's): a larger
+// count is refused without reading the host's buffer beyond it.
+//
 // The byte counts are those of the parameters they fill, with two exceptions kept from the
 // command definitions: the length of "InitVariableTable" goes as 4 bytes into a 16-bit
 // parameter (its low 16 bits arrive), and "SetPositionMarkerParameter" writes the edge type as
@@ -455,7 +459,8 @@ constexpr DWORD kProcessImageSize = 224;
       ((const char*, VariableName), (const void*, pData), (DWORD, NbOfBytesToWrite), \
        (DWORD*, pNbOfBytesWritten)), \
       TextLength<0>(VariableName), TextBytes<1>(VariableName), In<2, 4>(NbOfBytesToWrite), \
-      InBytes<3>(pData, NbOfBytesToWrite), Out<0, 4>(pNbOfBytesWritten)) \
+      InBytesUpTo<3>(pData, NbOfBytesToWrite, LargestVariableWrite(hDevice, VariableName)), \
+      Out<0, 4>(pNbOfBytesWritten)) \
     X(GetVariable, Plc2, 0x400032, CodeFirst, \
       ((const char*, VariableName), (void*, pData), (DWORD, NbOfBytesToRead), (DWORD*, pNbOfBytesRead)), \
       TextLength<0>(VariableName), TextBytes<1>(VariableName), In<2, 4>(NbOfBytesToRead), \
@@ -464,7 +469,8 @@ constexpr DWORD kProcessImageSize = 224;
       ((WORD, ProcessInputType), (BYTE, ElementNumber), (const void*, pData), \
        (DWORD, NbOfBytesToWrite), (DWORD*, pNbOfBytesWritten)), \
       In<0, 2>(ProcessInputType), In<1, 1>(ElementNumber), In<2, 4>(NbOfBytesToWrite), \
-      InBytes<3>(pData, NbOfBytesToWrite), Out<0, 4>(pNbOfBytesWritten)) \
+      InBytesUpTo<3>(pData, NbOfBytesToWrite, ProcessValueWidth(ProcessInputType)), \
+      Out<0, 4>(pNbOfBytesWritten)) \
     X(GetProcessOutput, Plc2, 0x400041, CodeFirst, \
       ((WORD, ProcessOutputType), (BYTE, ElementNumber), (void*, pData), (DWORD, NbOfBytesToRead), \
        (DWORD*, pNbOfBytesRead)), \

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/ClockOverride.h"
 #include "virtual/DeviceStateAndBitrateTables.h"
+#include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
 #define ZUNA_DEFINE_DEVICE_COMMAND(name, commandClass, id, code, signature, ...)                   \
     BOOL CWinDevices::name(HANDLE hDevice ZUNA_PARAMETERS(signature), DWORD* pErrorCode)          \

@@ -6,6 +6,7 @@
 #include "commands/CommandIds.h"
 #include "core/CommandFrame.h"
 #include "api/CommunicationModelComm.h"
+#include "api/WinDevices.h"
 #include "api/ZunaPCmdApp.h"
 #include "commands/Command_PS.h"
 #include "core/ErrorInfo.h"
@@ -156,15 +157,28 @@ BOOL CWinCommunication::GetProtocolStackSettings(HANDLE hCommunication, DWORD* p
 BOOL CWinCommunication::CloseCommunication(HANDLE hCommunication, DWORD* pErrorCode)
 {
     return CloseAndRelease(
-        pErrorCode, [&](Model& model, CErrorInfo* pError) { return model.CloseProtocolStack(hCommunication, pError); },
+        pErrorCode,
+        [&](Model& model, CErrorInfo* pError) {
+            return CutOffDevicesAfter(model.CloseProtocolStack(hCommunication, pError));
+        },
         k_Error_HandleNotValid);
 }
 
 BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
 {
-    // Gateways stay open, and with them the model.
-    return CloseAndRelease(pErrorCode,
-                           [](Model& model, CErrorInfo* pError) { return model.CloseAllProtocolStacks(pError); });
+    // Gateways stay open, and with them the model; the devices behind them are closed.
+    return CloseAndRelease(pErrorCode, [](Model& model, CErrorInfo* pError) {
+        return CutOffDevicesAfter(model.CloseAllProtocolStacks(pError));
+    });
+}
+
+BOOL CWinCommunication::CutOffDevicesAfter(BOOL closed)
+{
+    // Under the facade lock still: no open gives the closed number out again before the drives
+    // and PLCs that rested on it are closed.
+    if (closed)
+        WinDevices().CloseDevicesCutOff();
+    return closed;
 }
 
 HANDLE CWinCommunication::OpenGateway(const char* pProtocolStackName, const char* pDeviceName,
@@ -230,8 +244,8 @@ BOOL CWinCommunication::CloseGateway(HANDLE hGateway, DWORD* pErrorCode)
         return Fail(pErrorCode, k_Error_HandleNotValid);
     return CallModel(model, pErrorCode, [&](Model& m, CErrorInfo* pError) {
         HANDLE hCommunication = nullptr;
-        return m.GetGatewayCommunicationHandle(hGateway, &hCommunication, pError) &&
-               m.CloseGateway(hGateway, hCommunication, pError);
+        return CutOffDevicesAfter(m.GetGatewayCommunicationHandle(hGateway, &hCommunication, pError) &&
+                                  m.CloseGateway(hGateway, hCommunication, pError));
     });
 }
 
@@ -239,7 +253,7 @@ BOOL CWinCommunication::CloseAllGateways(HANDLE hCommunication, DWORD* pErrorCod
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     return CallModel(CurrentModel(), pErrorCode, [&](Model& model, CErrorInfo* pError) {
-        return model.CloseAllGateways(hCommunication, pError);
+        return CutOffDevicesAfter(model.CloseAllGateways(hCommunication, pError));
     });
 }
 

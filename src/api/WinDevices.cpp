@@ -81,6 +81,15 @@ BOOL CWinDevices::Execute(CCommunicationModelDevice& model, CCommandRoot& comman
     return model.ExecuteCommand(&command, hDevice, nullptr);
 }
 
+DWORD CWinDevices::LargestVariableWrite(HANDLE hDevice, const char* pName)
+{
+    const std::shared_ptr<CCommunicationModelDevice> model = CurrentModel();
+    DWORD largest = 0;
+    if (!model || !pName || !model->GetLargestVariableWrite(hDevice, pName, &largest, nullptr))
+        return 0;
+    return largest;
+}
+
 BOOL CWinDevices::RunDeviceCommand(CCommandRoot& command, HANDLE hDevice, DWORD* pErrorCode,
                                    std::initializer_list<SCommandArgument> arguments)
 {
@@ -105,6 +114,17 @@ BOOL CWinDevices::CloseAllDrives(DWORD* pErrorCode)
     return CloseAndRelease(pErrorCode, [](CCommunicationModelDevice& model, CErrorInfo* pError) {
         return model.CloseAllVirtualDevices(nullptr, pError);
     });
+}
+
+void CWinDevices::CloseDevicesCutOff()
+{
+    // No facade lock: the manager's own lock holds off the opens, and a dialog that holds the
+    // facade lock for its modal run does not hold up the close of a communication.
+    if (const DeviceModelPtr model = CurrentModel())
+    {
+        CErrorInfo error;
+        model->CloseVirtualDevicesCutOff(&error);
+    }
 }
 
 // ---- Drives and PLCs

@@ -58,6 +58,11 @@ public:
     // Closes every drive and every PLC (behind VCM_CloseAllDrives and VCM_CloseAllPlc); on
     // success the code is not written and the model goes when nothing is left open.
     BOOL CloseAllDrives(DWORD* pErrorCode);
+    // After a communication or gateway closed: closes the drives and PLCs that rested on it, so
+    // that their handles fail with 0x10000003 also once another communication gets its number.
+    // The model stays, holding no handle, so that the device commands go on answering so; the
+    // next close of drives releases it. Without a model nothing.
+    void CloseDevicesCutOff();
     BOOL GetDriveDeviceNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode);
     BOOL GetPlcDeviceNameSelection(BOOL start, char* pName, WORD size, BOOL* pEnd, DWORD* pErrorCode);
     // The first argument is not read.
@@ -127,6 +132,10 @@ public:
 
 private:
     BOOL Execute(CCommunicationModelDevice& model, CCommandRoot& command, HANDLE hDevice);
+    // How many of the host's bytes "SetVariable" of the name copies at most: the variable's
+    // width on the handle, found before the command (0 where it sends none, and without a model
+    // or a name).
+    DWORD LargestVariableWrite(HANDLE hDevice, const char* pName);
     HANDLE OpenVirtualDevice(const char* pVirtualDeviceName, const char* pDeviceName,
                              HANDLE hCommunication, DWORD* pErrorCode);
     // The two models a search runs over, shared for the call and handed to the search manager;

@@ -19,6 +19,12 @@ public:
     void SetType(const std::string& type);
     std::string GetType() const;
 
+    // The bytes of its value for an elementary type of IEC 61131-3 (BOOL, BYTE, SINT, USINT 1;
+    // WORD, INT, UINT 2; DWORD, DINT, UDINT, REAL 4; LWORD, LINT, ULINT, LREAL 8); 0 for any other
+    // type (a string, an array, a structure, a type of the program's own), whose width the
+    // description does not tell.
+    DWORD GetWidth() const;
+
     // The full 64 bits by which the controller selects the variable.
     void SetSelectionAddress(UINT64 selectionAddress);
     UINT64 GetSelectionAddress() const;

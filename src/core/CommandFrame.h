@@ -54,6 +54,9 @@ struct SCommandArgument
     bool nonEmpty = false;
     // Refused with 0x1000000C when value is above it.
     DWORD limit = 0xFFFFFFFF;
+    // Bytes to send set from no more than this many of them: the parameter then holds fewer than
+    // the count said, which the command refuses without reading the host's buffer beyond them.
+    DWORD most = 0xFFFFFFFF;
 };
 
 // Why the frame refuses the argument; 0 when it does not.
@@ -127,6 +130,13 @@ SCommandArgument InBytes(const void* pData, DWORD size)
 {
     return {false, pData, nullptr, size, Index, true, false, 0, -1, true};
 }
+// The same, of which no more than most bytes are copied: as many as the command can send (an
+// element's width), whatever the count the host says.
+template <int Index>
+SCommandArgument InBytesUpTo(const void* pData, DWORD size, DWORD most)
+{
+    return {false, pData, nullptr, size, Index, true, false, 0, -1, true, 0xFFFFFFFF, most};
+}
 template <int Index, DWORD Bytes, class T>
 SCommandArgument Out(T* pValue)
 {
@@ -180,7 +190,7 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
         {
             const int index = argument.index >= 0 ? argument.index : parameter;
             command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
-                                     argument.size);
+                                     std::min(argument.size, argument.most));
             parameter = index + 1;
         }
     const BOOL result = execute(command);

@@ -192,6 +192,7 @@ BOOL CProtocolStackManagerBase::CloseProtocolStack(HANDLE, CErrorInfo*) { return
 BOOL CProtocolStackManagerBase::CloseAllGateways(HANDLE, CErrorInfo*) { return FALSE; }
 BOOL CProtocolStackManagerBase::CloseAllProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL CProtocolStackManagerBase::AreAllHandlesFree() { return FALSE; }
+BOOL CProtocolStackManagerBase::IsOpenDownToInterface(HANDLE, int) { return FALSE; }
 
 BOOL CProtocolStackManagerBase::GetHandle(Name, Name, Name, HANDLE*, CErrorInfo*) { return FALSE; }
 BOOL CProtocolStackManagerBase::GetGatewayHandle(Name, Name, const CLayerParameterStack*, HANDLE*,
@@ -339,6 +340,7 @@ HANDLE DCSBase::OpenDevice(Name, Name, Name, Name, CErrorInfo*) { return nullptr
 BOOL DCSBase::CloseDevice(HANDLE, HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseDeviceAndProtocolStack(HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::IsProtocolStackHandleInUse(HANDLE) { return FALSE; }
+BOOL DCSBase::IsOpenDownToInterface(HANDLE, int) { return FALSE; }
 BOOL DCSBase::CloseAllDevices(HANDLE, CErrorInfo*) { return FALSE; }
 BOOL DCSBase::CloseAllDevicesAndProtocolStacks(CErrorInfo*) { return FALSE; }
 BOOL DCSBase::AreAllHandlesFree() { return FALSE; }

@@ -270,6 +270,10 @@ public:
     virtual BOOL CloseAllGateways(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllProtocolStacks(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();
+    // Whether the handle is open and rests on an open interface port: a communication, or a
+    // gateway whose device and every handle beneath it, at most hops deep, are open. Read
+    // without record locks. FALSE in the base.
+    virtual BOOL IsOpenDownToInterface(HANDLE handle, int hops);
 
     // Lookups
     virtual BOOL GetHandle(const std::string& protocolStackName, const std::string& interfaceName,
@@ -399,6 +403,9 @@ public:
     }
     // Whether a device handle runs over the protocol-stack handle; FALSE in the base.
     virtual BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle);
+    // Whether the device handle is open and its protocol stack handle rests on an open
+    // interface port (see the protocol stack manager's); FALSE in the base.
+    virtual BOOL IsOpenDownToInterface(HANDLE handle, int hops);
     virtual BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo);
     virtual BOOL AreAllHandlesFree();

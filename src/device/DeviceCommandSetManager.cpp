@@ -556,6 +556,15 @@ BOOL CDeviceCommandSetManager::IsProtocolStackHandleInUse(HANDLE hProtocolStackH
            !m_pHandleMap->IsLowerHandleUnshared(nullptr, hProtocolStackHandle);
 }
 
+BOOL CDeviceCommandSetManager::IsOpenDownToInterface(HANDLE handle, int hops)
+{
+    CProtocolStackManagerBase* pManager = nullptr;
+    HANDLE hProtocolStackHandle = nullptr;
+    return m_pHandleMap && hops > 0 &&
+           m_pHandleMap->GetRegistration(handle, nullptr, &pManager, &hProtocolStackHandle) &&
+           pManager && pManager->IsOpenDownToInterface(hProtocolStackHandle, hops - 1);
+}
+
 BOOL CDeviceCommandSetManager::CloseDeviceAndProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo)
 {
     std::lock_guard<CCriticalSection> guard(m_managerLock);

@@ -66,6 +66,7 @@ public:
     // Any record of the map, which every device manager of the key shares (those of the gateways
     // too), that names the protocol-stack handle.
     BOOL IsProtocolStackHandleInUse(HANDLE hProtocolStackHandle) override;
+    BOOL IsOpenDownToInterface(HANDLE handle, int hops) override;
     BOOL CloseAllDevices(HANDLE hIgnored, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllDevicesAndProtocolStacks(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;

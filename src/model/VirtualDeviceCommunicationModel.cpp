@@ -88,6 +88,17 @@ BOOL CVirtualDeviceCommunicationModelBase::CloseAllVirtualDevicesAndLowerLayers(
     return m_pManager ? m_pManager->CloseAllVirtualDevicesAndLowerLayers(pErrorInfo) : FALSE;
 }
 
+BOOL CVirtualDeviceCommunicationModelBase::CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->CloseVirtualDevicesCutOff(pErrorInfo) : FALSE;
+}
+
+BOOL CVirtualDeviceCommunicationModelBase::GetLargestVariableWrite(HANDLE handle, const std::string& name,
+                                                                   DWORD* pLargest, CErrorInfo* pErrorInfo)
+{
+    return m_pManager ? m_pManager->GetLargestVariableWrite(handle, name, pLargest, pErrorInfo) : FALSE;
+}
+
 BOOL CVirtualDeviceCommunicationModelBase::IsCommunicationInUse(HANDLE hCommunication)
 {
     return m_pManager ? m_pManager->IsCommunicationInUse(hCommunication) : FALSE;

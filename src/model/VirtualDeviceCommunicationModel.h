@@ -53,6 +53,9 @@ public:
     virtual BOOL CloseVirtualDeviceAndLowerLayers(HANDLE handle, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevices(HANDLE value, CErrorInfo* pErrorInfo);
     virtual BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo);
+    // Closes the drives and PLCs whose communication, or one beneath their gateway, has been
+    // closed (the manager's CloseVirtualDevicesCutOff).
+    virtual BOOL CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo);
     // Whether a drive, a PLC or a gateway of either model runs over the communication handle.
     virtual BOOL IsCommunicationInUse(HANDLE hCommunication);
 
@@ -65,6 +68,10 @@ public:
                                   const std::string& portName, HANDLE* pHandle, CErrorInfo* pErrorInfo);
     // The protocol stack handle beneath a drive or PLC: its communication or gateway.
     virtual BOOL GetLowerHandle(HANDLE handle, HANDLE* pCommunication, CErrorInfo* pErrorInfo);
+    // The most bytes of the host's data that "SetVariable" of the name sends on the handle
+    // (the manager's GetLargestVariableWrite).
+    virtual BOOL GetLargestVariableWrite(HANDLE handle, const std::string& name, DWORD* pLargest,
+                                         CErrorInfo* pErrorInfo);
     // The product name and version of the version record of "CommonLib.lib"; FALSE when the
     // name is empty, which it is here: no such record is compiled in.
     virtual BOOL GetVersionInfo(std::string* pProductName, std::string* pVersion);

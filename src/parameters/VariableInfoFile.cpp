@@ -75,7 +75,7 @@ BOOL CVariableInfoFile::Load(const std::string& projectFolder)
     return TRUE;
 }
 
-BOOL CVariableInfoFile::FindVariable(const std::string& name, UINT64* pSelectionAddress) const
+BOOL CVariableInfoFile::FindVariable(const std::string& name, UINT64* pSelectionAddress, DWORD* pWidth) const
 {
     for (const auto& pVariable : m_variables)
     {
@@ -83,6 +83,8 @@ BOOL CVariableInfoFile::FindVariable(const std::string& name, UINT64* pSelection
         {
             if (pSelectionAddress)
                 *pSelectionAddress = pVariable->GetSelectionAddress();
+            if (pWidth)
+                *pWidth = pVariable->GetWidth();
             return TRUE;
         }
     }

@@ -22,9 +22,10 @@ public:
     // it is no XML document; the variables read before a failure stay. A missing "Name" or
     // "Type" reads as empty, a missing "SelectionAddress" (hexadecimal, "0x" allowed) as 0.
     BOOL Load(const std::string& projectFolder);
-    // The selection address of the first variable of exactly that name (case-sensitive); FALSE,
-    // leaving the output alone, when there is none.
-    BOOL FindVariable(const std::string& name, UINT64* pSelectionAddress) const;
+    // The selection address of the first variable of exactly that name (case-sensitive), and the
+    // width of its value (CVariable::GetWidth) when asked; FALSE, leaving the outputs alone, when
+    // there is none.
+    BOOL FindVariable(const std::string& name, UINT64* pSelectionAddress, DWORD* pWidth = nullptr) const;
     void RemoveAll();
 
 private:

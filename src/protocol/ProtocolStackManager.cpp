@@ -441,12 +441,11 @@ BOOL CProtocolStackManager::CloseProtocolStack(HANDLE handle, CErrorInfo* pError
     return CloseRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
         CInterfaceManagerBase* pInterfaceManager = nullptr;
         HANDLE hInterfaceHandle = nullptr;
-        if (!record.HasInterfaceRegistration() ||
-            !record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle))
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
+        // A gateway's handle is no communication's, as a handle of no record is none.
+        if (!record.HasInterfaceRegistration())
+            return SetError(k_Error_HandleNotValid, pErrorInfo), FALSE;
+        if (!record.GetInterfaceRegistration(nullptr, &pInterfaceManager, &hInterfaceHandle))
+            return SetError(k_Error_Internal, pErrorInfo), FALSE;
         return pInterfaceManager->CloseInterfacePort(hInterfaceHandle, pErrorInfo);
     });
 }
@@ -457,12 +456,11 @@ BOOL CProtocolStackManager::CloseGateway(HANDLE handle, HANDLE hCommunicationHan
     return CloseRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
         CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
         HANDLE hDeviceHandle = nullptr;
-        if (!record.HasDeviceRegistration() ||
-            !record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
-        {
-            SetError(k_Error_Internal, pErrorInfo);
-            return FALSE;
-        }
+        // A communication's handle is no gateway's.
+        if (!record.HasDeviceRegistration())
+            return SetError(k_Error_HandleNotValid, pErrorInfo), FALSE;
+        if (!record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle))
+            return SetError(k_Error_Internal, pErrorInfo), FALSE;
         return pDeviceManager->CloseDevice(hDeviceHandle, hCommunicationHandle, pErrorInfo);
     });
 }
@@ -500,6 +498,21 @@ BOOL CProtocolStackManager::CloseAllGateways(HANDLE hCommunicationHandle, CError
 BOOL CProtocolStackManager::AreAllHandlesFree()
 {
     return m_pHandleMap ? m_pHandleMap->AreAllHandlesFree() : FALSE;
+}
+
+BOOL CProtocolStackManager::IsOpenDownToInterface(HANDLE handle, int hops)
+{
+    if (!m_pHandleMap)
+        return FALSE;
+    if (m_pHandleMap->GetInterfaceRegistration(handle, nullptr, nullptr, nullptr))
+        return TRUE;
+    // A gateway rests on its device, which rests on the communication it was opened on; a
+    // number given out again after a close may even lead back up, which the hops end.
+    CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
+    HANDLE hDeviceHandle = nullptr;
+    return hops > 0 &&
+           m_pHandleMap->GetDeviceRegistration(handle, nullptr, &pDeviceManager, &hDeviceHandle) &&
+           pDeviceManager && pDeviceManager->IsOpenDownToInterface(hDeviceHandle, hops - 1);
 }
 
 // ---- Lookups --------------------------------------------------------------------------------
@@ -571,6 +584,9 @@ BOOL CProtocolStackManager::GetGatewayCommunicationHandle(HANDLE handle,
     return OnRecord(handle, pErrorInfo, [&](CHandleRegistration_PS& record) -> BOOL {
         CDeviceCommandSetManagerBase* pDeviceManager = nullptr;
         HANDLE hDeviceHandle = nullptr;
+        // A communication's handle is no gateway's.
+        if (!record.HasDeviceRegistration())
+            return SetError(k_Error_HandleNotValid, pErrorInfo), FALSE;
         if (!record.GetDeviceRegistration(nullptr, &pDeviceManager, &hDeviceHandle) ||
             !pDeviceManager ||
             !pDeviceManager->GetProtocolStackHandle(hDeviceHandle, pCommunicationHandle, nullptr))

@@ -76,6 +76,7 @@ public:
     BOOL CloseProtocolStack(HANDLE handle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllGateways(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllProtocolStacks(CErrorInfo* pErrorInfo) override;
+    BOOL IsOpenDownToInterface(HANDLE handle, int hops) override;
     BOOL AreAllHandlesFree() override;
 
     // ---- Lookups

@@ -179,6 +179,8 @@ BOOL CDataRecorderManager::ActivateChannel(HANDLE h, Stack s, BYTE channelNumber
 {
     // The lock spans the command too: a reader sees the drive and the configuration both before
     // or both after the change.
+    if (objectSize != 1 && objectSize != 2 && objectSize != 4)
+        return Refuse(pErrorCode, k_Error_BadParameter);
     CRecorderConfiguration* pConfiguration = nullptr;
     CRecorderConfigurationMap::ConfigurationLock lock;
     if (!m_pDeviceModel || !m_pMap->GetConfiguration(h, s, &pConfiguration, &lock))

@@ -78,6 +78,8 @@ public:
     BOOL name(HANDLE h, Stack s ZUNA_PARAMETERS(signature), DWORD* pErrorCode);
     ZUNA_RECORDER_COMMANDS(ZUNA_DECLARE_RECORDER_COMMAND)
 #undef ZUNA_DECLARE_RECORDER_COMMAND
+    // A size other than 1, 2 or 4 bytes, which no sample of the recorder holds, is refused with
+    // 0x1000000C before anything is sent.
     BOOL ActivateChannel(HANDLE h, Stack s, BYTE channelNumber, WORD objectIndex, BYTE objectSubIndex,
                          BYTE objectSize, DWORD* pErrorCode);
     // Refused before anything is read: a null vector (0x10000002), a channel without a usable

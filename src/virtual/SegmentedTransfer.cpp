@@ -161,8 +161,13 @@ void CSegmentedTransfer::Conclude()
 
 BOOL CSegmentedTransfer::Fail(CErrorInfo* pErrorInfo)
 {
+    return FailWith(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
+}
+
+BOOL CSegmentedTransfer::FailWith(DWORD code, CErrorInfo* pErrorInfo)
+{
     Abort(m_rules.brokenRulesAbortCode);
-    m_access.RaiseError(k_Error_DeviceLayer_BadDataSizeReceived, pErrorInfo);
+    m_access.RaiseError(code, pErrorInfo);
     return FALSE;
 }
 

@@ -85,6 +85,8 @@ public:
     static bool MayStillBeOpen(const CErrorInfo& segmentError);
     // The device broke the transfer's rules: concluded with the rules' code, then 0x51000001.
     BOOL Fail(CErrorInfo* pErrorInfo);
+    // The same with another code: a transfer the caller has no room for.
+    BOOL FailWith(DWORD code, CErrorInfo* pErrorInfo);
     // Between segments: with the abort flag set and the abort accepted below, 0x1000000D.
     BOOL AbortedBetweenSegments(CErrorInfo* pErrorInfo);
 

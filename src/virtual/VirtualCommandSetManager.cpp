@@ -10,6 +10,7 @@
 #include "core/HandleRegistrationMap_VCS.h"
 #include "core/LayerParameter.h"
 #include "virtual/VirtualDevices.h"
+#include "virtual/orim2/GatewayPlc2ToOrim2.h"
 
 template class CLayerManagerBaseOfMap<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS>;
 template class CLayerManagerOfCopies<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_VCS,
@@ -500,6 +501,21 @@ BOOL CVirtualCommandSet_Manager::GetProtocolStackHandle(HANDLE handle,
                     });
 }
 
+BOOL CVirtualCommandSet_Manager::GetLargestVariableWrite(HANDLE handle, const std::string& name,
+                                                         DWORD* pLargest, CErrorInfo* pErrorInfo)
+{
+    if (!pLargest)
+        return FALSE;
+    // Under the record lock: an InitVariableTable on another thread renews the table.
+    return ByHandle(handle, pErrorInfo, k_Error_HandleNotValid,
+                    [&](CVirtualDeviceBase_VCS& virtualDevice, CDeviceCommandSetManagerBase&, HANDLE) {
+                        const auto* pGateway =
+                            dynamic_cast<const CGatewayPlc2ToOrim2*>(virtualDevice.GetGateway());
+                        *pLargest = pGateway ? pGateway->LargestVariableWrite(name) : 0;
+                        return TRUE;
+                    });
+}
+
 // ---- Lookups --------------------------------------------------------------------------------
 
 template <class Passed>
@@ -724,6 +740,33 @@ BOOL CVirtualCommandSet_Manager::CloseAllVirtualDevicesAndLowerLayers(CErrorInfo
 {
     return CloseAll(
         [&](HANDLE handle) { return CloseVirtualDeviceAndLowerLayers(handle, pErrorInfo); });
+}
+
+BOOL CVirtualCommandSet_Manager::CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo)
+{
+    // Held across the walk, as an open holds it across its steps: a device opened on the closed
+    // communication just before its close is found here, not left open.
+    std::lock_guard<CCriticalSection> guard(m_managerLock);
+    if (!m_pHandleMap)
+        return FALSE;
+    // How many gateways deep a device may sit: a gateway on a gateway is the deepest that the
+    // registrations make.
+    constexpr int k_Hops = 8;
+    std::vector<CHandleRegistration_VCS*> records;
+    m_pHandleMap->GetRegistrationList(&records);
+    BOOL closed = TRUE;
+    for (CHandleRegistration_VCS* pRecord : records)
+    {
+        HANDLE handle = nullptr;
+        CDeviceCommandSetManagerBase* pManager = nullptr;
+        HANDLE hDeviceHandle = nullptr;
+        if (!pRecord->ShareRegistration(&handle, nullptr, &pManager, &hDeviceHandle) ||
+            pManager->IsOpenDownToInterface(hDeviceHandle, k_Hops))
+            continue;
+        if (!CloseVirtualDevice(handle, nullptr, pErrorInfo))
+            closed = FALSE;
+    }
+    return closed;
 }
 
 BOOL CVirtualCommandSet_Manager::AreAllHandlesFree()

@@ -72,6 +72,11 @@ public:
     BOOL CloseAllVirtualDevices(HANDLE hCommunicationHandle, CErrorInfo* pErrorInfo) override;
     BOOL CloseAllVirtualDevicesAndLowerLayers(CErrorInfo* pErrorInfo) override;
     BOOL AreAllHandlesFree() override;
+    // Closes every virtual device whose device no longer rests on an open interface port: the
+    // communication it was opened on, or one beneath its gateway, has been closed. Each is closed
+    // as CloseVirtualDevice closes it; FALSE when any of them could not be, the others closed
+    // all the same.
+    BOOL CloseVirtualDevicesCutOff(CErrorInfo* pErrorInfo);
     // Whether a device handle of the device layer (a drive's, a PLC's or a gateway's) runs over
     // the communication handle.
     BOOL IsCommunicationInUse(HANDLE hCommunicationHandle) const;
@@ -146,6 +151,11 @@ public:
     // The protocol stack handle below the handle's device handle.
     virtual BOOL GetProtocolStackHandle(HANDLE handle, HANDLE* pCommunicationHandle,
                                         CErrorInfo* pErrorInfo);
+    // The most bytes of the host's data that a write of the named variable on the handle sends
+    // (CGatewayPlc2ToOrim2::LargestVariableWrite); 0 on a handle of another device, which sends
+    // none. FALSE for a handle that is not open.
+    BOOL GetLargestVariableWrite(HANDLE handle, const std::string& name, DWORD* pLargest,
+                                 CErrorInfo* pErrorInfo);
 
     // The prototype of that exact name; null when none.
     CVirtualDeviceBase_VCS* FindVirtualDevice(const std::string& virtualDeviceName) const;

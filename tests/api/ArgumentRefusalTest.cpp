@@ -107,6 +107,19 @@ TEST_F(ArgumentRefusalTest, NullAndOutOfRangeInputsAreRefusedWithNothingOnTheBus
          [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 7, 1, buffer, 4, &count, c); }, kBufferTooSmall},
         {"GetProcessOutput, a 16-bit element in 1 byte",
          [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 3, 1, buffer, 1, &count, c); }, kBufferTooSmall},
+        // No sample of the recorder holds an object of another size.
+        {"ActivateChannel, sizes other than 1, 2 and 4",
+         [&](DWORD* c) {
+             BOOL activated = FALSE;
+             for (BYTE size : {0, 3, 8, 255})
+             {
+                 *c = kUntouched;
+                 activated |= VCM_ActivateChannel(hDrive, 1, 0x6064, 0, size, c);
+                 EXPECT_EQ(*c, ZUNAPCMD_ERROR_BAD_PARAMETER) << int(size);
+             }
+             return activated;
+         },
+         ZUNAPCMD_ERROR_BAD_PARAMETER},
         {"ReadChannelDataVector, null vector",
          [&](DWORD* c) { return VCM_ReadChannelDataVector(hDrive, 1, nullptr, 16, c); }, ZUNAPCMD_ERROR_NULL_POINTER},
         {"ReadChannelDataVector, channel 5",
@@ -204,6 +217,20 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
              return VCM_GetObject(hSecond, 0x1008, 0, vector, sizeof vector, &read, c);
          },
          kHandleNotValid},
+        // The read of 4 bytes is expedited: the PLC, as a drive, ends its transfer of the longer
+        // object, and the buffer was too small.
+        {"a 4-byte read of a longer PLC object",
+         [&](DWORD* c) {
+             DWORD read = 0;
+             return VCM_GetObject(hPlc, 0x1008, 0, vector, 4, &read, c);
+         },
+         kBufferTooSmall},
+        {"a 4-byte read of a longer drive object",
+         [&](DWORD* c) {
+             DWORD read = 0;
+             return VCM_GetObject(hDrive, 0x1008, 0, vector, 4, &read, c);
+         },
+         kBufferTooSmall},
         // The drive's state machine leaves no way to enable: the code says why.
         {"SetEnableState on a drive not ready to switch on",
          [&](DWORD* c) {
@@ -222,7 +249,9 @@ TEST_F(ArgumentRefusalTest, EveryFailureGivesTheCodeOfItsCause)
         // Kept: a PLC has no drive functions, and a drive no PLC functions.
         {"a drive function on a PLC", [&](DWORD* c) {
              WORD motorType = 0;
-             return VCM_GetMotorType(hPlc, &motorType, c);
+             const BOOL result = VCM_GetMotorType(hPlc, &motorType, c);
+             EXPECT_EQ(motorType, 10) << "the initial value: the call reached no drive";
+             return result;
          },
          0},
         {"a motion function on a PLC", [&](DWORD* c) {

@@ -312,6 +312,13 @@ TEST_F(DriveApiTest, TheStateIsReadOneStateAtATimeUpToTheFirstThatHolds)
     EXPECT_TRUE(Journaled().empty());
     EXPECT_TRUE(VCM_SetState(hDrive, ZUNAPCMD_STATE_ENABLED, &code)) << std::hex << code;
     EXPECT_EQ(drive.State(), zsim::Cia402State::OperationEnabled);
+
+    // A read that fails leaves the state as it was.
+    StopAnswering();
+    WORD state = 0x5A5A;
+    EXPECT_FALSE(VCM_GetState(hDrive, &state, &code));
+    EXPECT_NE(code, 0u);
+    EXPECT_EQ(state, 0x5A5A);
 }
 
 TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
@@ -511,6 +518,12 @@ TEST_F(DriveApiTest, AFailedCommandStillFillsItsOutArgumentsWithTheInitialValues
     EXPECT_NE(code, 0u);
     EXPECT_NE(code, kHandleNotValid);
     EXPECT_EQ(analog, 0);
+    // The drive's translation gives 0 for a type it did not read, in place of the initial value.
+    motorType = sensorType = 0x5A5A;
+    EXPECT_FALSE(VCM_GetMotorType(hDrive, &motorType, &code));
+    EXPECT_EQ(motorType, 0);
+    EXPECT_FALSE(VCM_GetSensorType(hDrive, &sensorType, &code));
+    EXPECT_EQ(sensorType, 0);
 }
 
 // The exports keep their command objects from call to call: what a call fills in comes from

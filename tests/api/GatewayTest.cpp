@@ -2,6 +2,7 @@
 // "TARLO SERIAL V2" on a pseudo-terminal, where the simulated controller shows what reached it.
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "ApiWorld.h"
@@ -118,6 +119,34 @@ TEST_F(GatewayTest, SettingsOfAnUnknownHandleReadAsZero)
     EXPECT_EQ(code, ZUNAPCMD_ERROR_NULL_POINTER);
     EXPECT_FALSE(VCM_CloseGateway(reinterpret_cast<HANDLE>(0x2FFFF), &code));
     EXPECT_EQ(code, kHandleNotValid);
+}
+
+// A gateway's handle is no communication's and a communication's no gateway's: each close
+// refuses the other kind as a handle it does not know, and closes nothing.
+TEST_F(GatewayTest, ACloseOfTheOtherKindOfHandleClosesNothing)
+{
+    const HANDLE hCan = OpenCan();
+    DWORD code = kUntouched;
+    const HANDLE hGateway = VCM_OpenGateway("CANopen", "ZUNA2 P", hCan, &code);
+    ASSERT_NE(hGateway, nullptr) << std::hex << code;
+    const struct
+    {
+        const char* what;
+        std::function<BOOL(DWORD*)> close;
+    } rows[] = {
+        {"a gateway closed as a communication", [&](DWORD* c) { return VCM_CloseCommunication(hGateway, c); }},
+        {"a communication closed as a gateway", [&](DWORD* c) { return VCM_CloseGateway(hCan, c); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        code = kUntouched;
+        EXPECT_FALSE(row.close(&code));
+        EXPECT_EQ(code, kHandleNotValid) << std::hex << code;
+        char name[32];
+        EXPECT_TRUE(VCM_GetGatewayName(hGateway, name, sizeof name, &code)) << "the gateway is open";
+        EXPECT_TRUE(VCM_GetPortName(hCan, name, sizeof name, &code)) << "the communication is open";
+    }
 }
 
 // The test programs run without a display: a dialog that needs a choice opens nothing and says

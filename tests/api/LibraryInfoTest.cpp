@@ -63,6 +63,8 @@ TEST(LibraryInfoTest, ErrorTextsFitTheirBufferOrAreNotCopied)
         {0x06020000, 64, TRUE, "Object does not exist"},
         {0x7FFF1234, 64, FALSE, "Unknown Error"},
         {0x7FFF1234, 13, FALSE, nullptr},
+        // No error: a known code of no text.
+        {0, 1, TRUE, ""},
     };
     for (const Case& c : cases)
     {
@@ -75,6 +77,9 @@ TEST(LibraryInfoTest, ErrorTextsFitTheirBufferOrAreNotCopied)
             EXPECT_EQ(buffer[0], '#');
     }
     EXPECT_FALSE(VCM_GetDriverErrorInfo(0x10000001, nullptr, 64));
+    char text[4] = "###";
+    EXPECT_TRUE(VCM_GetErrorInfo(0, text, sizeof text));
+    EXPECT_STREQ(text, "");
 }
 
 // The abort codes of CiA 301 that a device may send beyond the older ones, named by both texts

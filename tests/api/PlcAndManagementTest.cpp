@@ -280,6 +280,16 @@ protected:
         }
     }
 
+    // A write whose count says nearly 4 GiB, from a buffer of a few bytes: it must not read
+    // beyond them, nor hold more than its element in memory.
+    static BOOL InBoundedMemory(const std::function<BOOL()>& write)
+    {
+        const long peakBefore = apitest::PeakResidentKib();
+        const BOOL result = write();
+        EXPECT_LT(apitest::PeakResidentKib() - peakBefore, 256 * 1024) << "KiB more at the peak";
+        return result;
+    }
+
     std::filesystem::path project;
     WORD word = 0x5A5A;
     BOOL running = 0x5A;
@@ -336,6 +346,8 @@ TEST_F(PlcCommandExportsTest, VariablesByName)
     const std::string path = project.string();
     const SNodeAccess selectSpeed = Wr(0x2F71, 1, BytesOf<UINT64>(kSpeed));
     const Bytes value = {0x78, 0x56, 0x34, 0x12};
+    constexpr DWORD kBig = 4096;
+    const Bytes big(kBig, 0x77);
     Run({
         {"GetVariable without a table", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Speed", data.data(), 8, &count, c); },
          FALSE, kNoVariableTable, {}, [&] { EXPECT_EQ(count, 0u); }},
@@ -366,6 +378,24 @@ TEST_F(PlcCommandExportsTest, VariablesByName)
          }},
         {"GetVariable unknown name", [&](DWORD* c) { return VCM_GetVariable(hPlc, "Ramp", data.data(), 8, &count, c); },
          FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
+        // More bytes than the DINT holds: refused before anything is sent, whatever the host's
+        // buffer holds and the count says, and the library copies no more than the DINT's 4.
+        {"SetVariable of 4 KiB", [&](DWORD* c) { return VCM_SetVariable(hPlc, "Speed", big.data(), kBig, &count, c); },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(controller.Plc().Variable(kSpeed), value); }},
+        {"SetVariable said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetVariable(hPlc, "Speed", value.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"SetVariable of 5 bytes", [&](DWORD* c) { return VCM_SetVariable(hPlc, "Speed", big.data(), 5, &count, c); },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, nullptr},
+        {"SetVariable unknown name said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetVariable(hPlc, "Ramp", value.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, kVariableNotFound, {}, [&] { EXPECT_EQ(count, 0u); }},
         // An empty path goes as its terminating zero alone: the table is made anew and finds
         // nothing to load.
         {"InitVariableTable empty path", [&](DWORD* c) { return VCM_InitVariableTable(hPlc, "", c); }, FALSE, 0, {},
@@ -391,6 +421,7 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
     controller.Plc().SetOutputImage(output);
     Bytes image(224, 0x5A);
     const Bytes fullImage = BytesOf<DWORD>(224);
+    const Bytes four = {0x11, 0x22, 0x33, 0x44};
     Run({
         {"SetProcessInput", [&](DWORD* c) { return VCM_SetProcessInput(hPlc, 3, 2, "\x34\x12", 2, &count, c); },
          TRUE, 0, {Wr(0xA100, 2, {0x34, 0x12, 0, 0})}, [&] { EXPECT_EQ(count, 2u); }},
@@ -413,6 +444,23 @@ TEST_F(PlcCommandExportsTest, ProcessValuesBitsAndImages)
              EXPECT_EQ(data, (Bytes{0x11, 0x22, 0x33, 0x44, 0x5A, 0x5A, 0x5A, 0x5A}));
          }},
         {"GetProcessOutput element 0", [&](DWORD* c) { return VCM_GetProcessOutput(hPlc, 5, 0, data.data(), 4, &count, c); },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        // More bytes than the element's type holds: refused before anything is sent, and no more
+        // than its width is copied, whatever the count says.
+        {"SetProcessInput of 3 bytes to a UInt16",
+         [&](DWORD* c) { return VCM_SetProcessInput(hPlc, 3, 2, "\x34\x12\x00", 3, &count, c); }, FALSE,
+         ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"SetProcessInput of an Int32 said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetProcessInput(hPlc, 4, 1, four.data(), 0xFFFFFFF0, &count, c); });
+         },
+         FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
+        {"SetProcessInput of type 8 said from 4 GiB",
+         [&](DWORD* c) {
+             return InBoundedMemory(
+                 [&] { return VCM_SetProcessInput(hPlc, 8, 1, four.data(), 0xFFFFFFF0, &count, c); });
+         },
          FALSE, ZUNAPCMD_ERROR_BAD_PARAMETER, {}, [&] { EXPECT_EQ(count, 0u); }},
         {"SetProcessInputBit", [&](DWORD* c) { return VCM_SetProcessInputBit(hPlc, 1, 3, 2, 1, c); }, TRUE, 0,
          {SNodeAccess{false, 0xA040, 3, {0x81}}, Wr(0xA040, 3, {0x85, 0, 0, 0})}, nullptr},

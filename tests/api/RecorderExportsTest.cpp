@@ -287,13 +287,14 @@ TEST_F(RecorderExportsTest, EachExportReachesTheDriveWithItsOwnCommand)
               (std::vector<SNodeAccess>{Rd(0x201A, 0), Rd(0x2018, 0), Rd(0x2019, 0)}));
 }
 
-// A channel activated with a size that gives it no usable type has no vector: reading it fails
-// before anything is sent.
+// A channel of a size that gives it no usable type (8 bytes: no sample holds them) is not
+// activated and has no vector: reading it fails before anything is sent.
 TEST_F(RecorderExportsTest, AnUntypedChannelIsRefusedBeforeAnythingIsRead)
 {
     DWORD code = 0;
-    ASSERT_TRUE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 8, &code)) << std::hex << code;
     drive.Objects().ClearJournal();
+    EXPECT_FALSE(VCM_ActivateChannel(hDrive, 1, 0x6064, 0, 8, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_BAD_PARAMETER);
     std::vector<BYTE> vector(1024, 0xEE);
     EXPECT_FALSE(VCM_ReadChannelDataVector(hDrive, 1, vector.data(), 1024, &code));
     EXPECT_TRUE(drive.Objects().Journal().empty());

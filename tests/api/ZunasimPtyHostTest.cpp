@@ -3,6 +3,9 @@
 // README tells a host without hardware to do.
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ApiWorld.h"
 #include "sim/ZunasimPtyProgram.h"
@@ -79,6 +82,86 @@ TEST_F(ZunasimPtyHostTest, TheSimulatedControllerAnswersAHostOverSerialV2)
     program.CloseInput();
     ASSERT_TRUE(program.Exited(10000));
     EXPECT_EQ(VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM5", &code), nullptr);
+}
+
+// The faults of ZUNASIM_FAULTS, as a host through the serial gateway meets them: the ZUNA2 behind
+// the controller is node 1, the line's answers take drop and corrupt, and a text not understood
+// switches nothing on and is said.
+TEST_F(ZunasimPtyHostTest, TheSimulatorTakesTheFaultsOfTheEnvironment)
+{
+    constexpr DWORD kFailedReadingData = 0x34000007;
+    constexpr DWORD kBadCrc = 0x34000003;
+    constexpr DWORD kObjectDoesNotExist = 0x06020000;
+    constexpr DWORD kSdoTimeout = 0x05040000;
+    struct SOpened
+    {
+        HANDLE hPlc;
+        HANDLE hDrive;
+    };
+    struct Row
+    {
+        const char* faults;
+        std::vector<std::string> errors;
+        std::function<void(const SOpened&)> check;
+    };
+    // The drive's device type through the gateway, and the controller's: read or refused so.
+    const auto deviceTypes = [](const SOpened& o, DWORD driveCode, DWORD controllerCode) {
+        for (const auto& [handle, expected] : {std::pair{o.hDrive, driveCode}, std::pair{o.hPlc, controllerCode}})
+        {
+            BYTE data[4] = {};
+            DWORD read = 0;
+            DWORD code = apitest::kUntouched;
+            EXPECT_EQ(VCM_GetObject(handle, 0x1000, 0, data, 4, &read, &code), expected == 0) << std::hex << code;
+            EXPECT_EQ(code, expected) << std::hex << code;
+        }
+    };
+    const Row rows[] = {
+        {"fault 1 code 0x2310", {},
+         [&](const SOpened& o) {
+             BOOL fault = FALSE;
+             DWORD code = 0;
+             EXPECT_TRUE(VCM_GetFaultState(o.hDrive, &fault, &code)) << std::hex << code;
+             EXPECT_TRUE(fault);
+             DWORD deviceError = 0;
+             EXPECT_TRUE(VCM_GetDeviceErrorCode(o.hDrive, 1, &deviceError, &code)) << std::hex << code;
+             EXPECT_EQ(deviceError, 0x2310u);
+         }},
+        {"abort 1 0x1000:0 0x06020000", {}, [&](const SOpened& o) { deviceTypes(o, kObjectDoesNotExist, 0); }},
+        // The controller answers for the drive as for a node it does not reach.
+        {"silent 1", {}, [&](const SOpened& o) { deviceTypes(o, kSdoTimeout, 0); }},
+        {"drop every 1", {}, [&](const SOpened& o) { deviceTypes(o, kFailedReadingData, kFailedReadingData); }},
+        {"corrupt every 1", {}, [&](const SOpened& o) { deviceTypes(o, kBadCrc, kBadCrc); }},
+        {"noswitch 1, silent 2", {"zunasim-pty: ZUNASIM_FAULTS: node 2 is not 1, the ZUNA2 it serves",
+                                  "zunasim-pty: ZUNASIM_FAULTS: ignored, no fault is switched on"},
+         [&](const SOpened& o) { deviceTypes(o, 0, 0); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.faults);
+        zunasim_test::ZunasimPty program(
+            {"--port", "COM5", "ZUNA2 P"},
+            {.captureErrors = true, .environment = {std::string("ZUNASIM_FAULTS=") + row.faults}});
+        for (const std::string& error : row.errors)
+            EXPECT_EQ(program.ReadErrorLine(10000), error);
+        ASSERT_EQ(program.ReadLine(10000).rfind("/dev/pts/", 0), 0u);
+
+        DWORD code = 0;
+        const HANDLE hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM5", &code);
+        ASSERT_NE(hSerial, nullptr) << std::hex << code;
+        // Lost answers end each exchange soon.
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, 115200, 200, &code)) << std::hex << code;
+        const HANDLE hPlc = VCM_OpenPlc("ZUNA2 P", hSerial, &code);
+        ASSERT_NE(hPlc, nullptr) << std::hex << code;
+        const HANDLE hGateway = VCM_OpenGateway("CANopen", "ZUNA2 P", hSerial, &code);
+        ASSERT_NE(hGateway, nullptr) << std::hex << code;
+        VCM_SetGatewaySettings(hGateway, 1, 1, &code);
+        const HANDLE hDrive = VCM_OpenDrive("ZUNA2", hGateway, &code);
+        ASSERT_NE(hDrive, nullptr) << std::hex << code;
+        row.check({hPlc, hDrive});
+        CloseAll();
+        program.CloseInput();
+        EXPECT_TRUE(program.Exited(10000));
+    }
 }
 
 // The search probes the device behind a controller reached directly as node 0 of each network

@@ -509,8 +509,9 @@ TEST_F(SerialV2Stack, SettingsByHandleReachThePortAndTheStacksDefaultTimeout)
     EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
     EXPECT_FALSE(m_manager.GetGatewayDeviceName(handle, nullptr, &error));
     EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    // A communication's handle is no gateway's.
     EXPECT_FALSE(m_manager.CloseGateway(handle, nullptr, &error));
-    EXPECT_EQ(error.GetErrorCode(), k_Error_Internal);
+    EXPECT_EQ(error.GetErrorCode(), k_Error_HandleNotValid);
     EXPECT_FALSE(m_manager.AreAllHandlesFree()) << "a refused close leaves the handle open";
 
     CLayerManagerBase* pManager = nullptr;

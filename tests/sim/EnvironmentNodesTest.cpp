@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/devices/EchoResponder.h"
 #include "sim/devices/EnvironmentFaults.h"
+#include "sim/devices/EnvironmentLineFaults.h"
 #include "sim/devices/EnvironmentNodes.h"
 
 namespace EnvironmentNodesTestLocal
@@ -110,6 +113,52 @@ TEST(EnvironmentFaults, EveryEntryIsUnderstoodOrNoFaultIsTaken)
     ParseEnvironmentFaults("drop  every   x", &errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("\"drop every x\" is not one of: silent NODE [after N], ", 0), 0u) << errors[0];
+}
+// The answers of a line under its faults, byte for byte: six requests of one byte each, the
+// echo answering each with itself.
+TEST(EnvironmentLineFaults, TheFaultsFallOnTheAnswersTheyCount)
+{
+    struct Sink : zsim::ByteSink
+    {
+        void Answer(const std::vector<uint8_t>& bytes) override { answers.push_back(bytes); }
+        std::vector<std::vector<uint8_t>> answers;
+    };
+    using Answers = std::vector<std::vector<uint8_t>>;
+    struct Case
+    {
+        const char* what;
+        void (*set)(zunasim::FaultyLine&);
+        Answers answers;
+    };
+    const Case cases[] = {
+        {"none", [](zunasim::FaultyLine&) {}, {{1}, {2}, {3}, {4}, {5}, {6}}},
+        {"every third lost", [](zunasim::FaultyLine& l) { l.DropEvery(3); }, {{1}, {2}, {4}, {5}}},
+        {"every second with its last byte inverted", [](zunasim::FaultyLine& l) { l.CorruptEvery(2); },
+         {{1}, {0xFD}, {3}, {0xFB}, {5}, {0xF9}}},
+        {"silent after four", [](zunasim::FaultyLine& l) { l.SilentAfter(4); }, {{1}, {2}, {3}, {4}}},
+        {"silent at once", [](zunasim::FaultyLine& l) { l.SilentAfter(0); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zunasim::FaultyLine line(std::make_shared<zsim::EchoResponder>());
+        c.set(line);
+        Sink sink;
+        for (uint8_t request = 1; request <= 6; ++request)
+            line.OnBytes(&request, 1, sink);
+        EXPECT_EQ(sink.answers, c.answers);
+        EXPECT_EQ(line.Answers(), 6u) << "lost answers count too";
+    }
+
+    // What comes after N answers comes once the N-th has gone out, before the next request.
+    zunasim::FaultyLine line(std::make_shared<zsim::EchoResponder>());
+    std::vector<uint64_t> seenAt;
+    line.AfterAnswers(2, [&] { seenAt.push_back(line.Answers()); });
+    line.AfterAnswers(0, [&] { seenAt.push_back(line.Answers()); });
+    Sink sink;
+    for (uint8_t request = 1; request <= 4; ++request)
+        line.OnBytes(&request, 1, sink);
+    EXPECT_EQ(seenAt, (std::vector<uint64_t>{0, 2}));
 }
 } // namespace
 } // namespace EnvironmentNodesTestLocal

@@ -25,6 +25,8 @@ struct SStart
     // Its standard input at its end from the start (/dev/null), not a pipe left open: a pipe
     // closed after the start may still be open when the program looks.
     bool inputAtEnd = false;
+    // NAME=value entries it gets in its environment besides this process's.
+    std::vector<std::string> environment;
 };
 
 // Starts the standalone simulator with a pipe on its stdin and stdout.
@@ -64,7 +66,13 @@ struct ZunasimPty
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry; ++entry)
+            envp.push_back(*entry);
+        for (auto& entry : start.environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (!start.inputAtEnd)

@@ -223,23 +223,39 @@ TEST_P(Plc2OnOrim2ObjectAccessTest, AReadOfUnknownLengthTakesNoMoreThanTheBuffer
     EXPECT_EQ(ReturnedBytes(after, 0), Pattern(300));
 }
 
+// The object is longer than the read takes: a typed read finds a value of the wrong width, a
+// host's expedited read a buffer too small, as a drive's does. Either ends the transfer that the
+// controller began.
 TEST_P(Plc2OnOrim2ObjectAccessTest, ATypedReadOfALongObjectIsAbortedAsBadDataSize)
 {
     // "GetNbOfDeviceErrors" reads one byte of an object that now holds eight.
     world->Objects().AddBytes(0x1003, 0, zsim::OdAccess::ReadWrite, 8, Pattern(8));
-    world->ClearJournals();
     CCommand_VCS_Common count(0x12);
-    EXPECT_FALSE(world->Run(count));
-    EXPECT_EQ(ErrorOf(count), k_Error_DeviceLayer_BadDataSizeReceived);
-    EXPECT_EQ(Returned<BYTE>(count, 0), 0);
-    if (OverCanOpen())
+    auto hosts = GetObject(0x1003, 0, 4);
+    const struct
     {
-        const Journal aborts = EntriesOf(world->ControllerJournal(), Kind::Abort);
-        ASSERT_EQ(aborts.size(), 1u);
-        EXPECT_EQ(aborts[0].index, 0x1003);
-        EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+        const char* what;
+        CCommandRoot& command;
+        DWORD code;
+    } rows[] = {
+        {"a typed read", count, k_Error_DeviceLayer_BadDataSizeReceived},
+        {"a host's read of 4 bytes", hosts, k_Error_BufferTooSmall},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        world->ClearJournals();
+        EXPECT_FALSE(world->Run(row.command));
+        EXPECT_EQ(ErrorOf(row.command), row.code);
+        if (OverCanOpen())
+        {
+            const Journal aborts = EntriesOf(world->ControllerJournal(), Kind::Abort);
+            ASSERT_EQ(aborts.size(), 1u);
+            EXPECT_EQ(aborts[0].index, 0x1003);
+            EXPECT_FALSE(world->CanNode()->IsTransferOpen());
+        }
     }
-
+    EXPECT_EQ(Returned<BYTE>(count, 0), 0);
 }
 
 TEST_P(Plc2OnOrim2ObjectAccessTest, SetObjectWritesExpeditedUpToFourBytesAndInSegmentsAbove)

@@ -427,8 +427,15 @@ TEST_P(Plc2OnOrim2VariableTest, VariablesAreSelectedByTheAddressOfTheirName)
     ASSERT_EQ(speedWrites.size(), 2u);
     EXPECT_EQ(speedWrites[1].bytes, (std::vector<uint8_t>{0x78, 0x56, 0x00, 0x00}));
 
-    // The controller's refusal of the value: its code, nothing counted as written.
-    CCommand_VCS_Plc2 tooShort = SetVariable("Ramp", Pattern(5));
+    // More bytes than the DINT holds: refused before anything is sent.
+    CCommand_VCS_Plc2 tooLong = SetVariable("Ramp", Pattern(5));
+    EXPECT_FALSE(RunFresh(tooLong));
+    EXPECT_EQ(ErrorOf(tooLong), k_Error_BadParameter);
+    EXPECT_EQ(Returned<DWORD>(tooLong, 0), 0u);
+    ExpectNoTraffic();
+    // Fewer bytes than the value, or a type of no width the table tells: they go as given, and
+    // the controller's refusal of the value gives its code, nothing counted as written.
+    CCommand_VCS_Plc2 tooShort = SetVariable("Table", Pattern(6));
     EXPECT_FALSE(RunFresh(tooShort));
     EXPECT_EQ(ErrorOf(tooShort), zsim::SdoAbort::kLengthMismatch);
     EXPECT_EQ(Returned<DWORD>(tooShort, 0), 0u);
@@ -651,7 +658,8 @@ TEST_P(Plc2OnOrim2PlcTest, ProcessValuesMoveByTypeAndElement)
 
 TEST_P(Plc2OnOrim2PlcTest, BadTypesElementsAndCountsTouchNothing)
 {
-    // Element 0, a type above 7, data shorter than its count: 0x1000000C before any access.
+    // Element 0, a type above 7, data shorter than its count, more data than the type's width:
+    // 0x1000000C before any access.
     const auto shortData = []
     {
         CCommand_VCS_Plc2 command = SetInput(1, 1, {1, 2});
@@ -662,6 +670,8 @@ TEST_P(Plc2OnOrim2PlcTest, BadTypesElementsAndCountsTouchNothing)
         {"input element 0", [] { return SetInput(1, 0, {1}); }},
         {"input type 8", [] { return SetInput(8, 1, {1}); }},
         {"input short data", shortData},
+        {"input of 3 bytes to a 16-bit element", [] { return SetInput(3, 1, {1, 2, 3}); }},
+        {"input of 9 bytes to a 64-bit element", [] { return SetInput(7, 1, Pattern(9)); }},
         {"output element 0", [] { return GetOutput(1, 0, 1); }},
         {"output type 8", [] { return GetOutput(8, 1, 1); }},
         {"input bit element 0", [] { return SetInputBit(0, 0, 0, 1); }},

@@ -37,3 +37,11 @@ CVariableInfoFile& CGatewayPlc2ToOrim2::RenewVariableTable()
     m_pVariableTable = std::make_unique<CVariableInfoFile>();
     return *m_pVariableTable;
 }
+
+DWORD CGatewayPlc2ToOrim2::LargestVariableWrite(const std::string& name) const
+{
+    DWORD width = 0;
+    if (!m_pVariableTable || !m_pVariableTable->FindVariable(name, nullptr, &width))
+        return 0;
+    return width ? width : k_AnyLength;
+}

@@ -4,6 +4,7 @@
 // starts without one, so each open PLC handle sets up its own.
 
 #include <memory>
+#include <string>
 
 #include "core/ErrorProducerNames.h"
 #include "virtual/orim2/GatewayVCStoOrim2.h"
@@ -25,10 +26,20 @@ public:
     CVariableInfoFile* VariableTable() const { return m_pVariableTable.get(); }
     // Empties and deletes the table held, and makes a new, empty one.
     CVariableInfoFile& RenewVariableTable();
+    // The most bytes of the host's data that a write of the named variable ("SetVariable")
+    // sends, known before anything is sent: the width of its type in the table; 0 when the
+    // write sends none (no table, a name not in it), k_AnyLength for a type whose width the
+    // table does not tell.
+    DWORD LargestVariableWrite(const std::string& name) const;
+    static constexpr DWORD k_AnyLength = 0xFFFFFFFF;
 
 private:
     std::unique_ptr<CVariableInfoFile> m_pVariableTable;
 };
+
+// The bytes of a process value of the type (0 Int8 to 7 UInt64, CiA 405's network-variable
+// types); 0 for a type above 7, which no object has.
+DWORD ProcessValueWidth(WORD type);
 
 // The handler groups, each defined in the source of its commands.
 CommandHandlers<CGatewayPlc2ToOrim2> Plc2ToOrim2GeneralHandlers();

@@ -219,7 +219,9 @@ BOOL CGatewayVCStoOrim2::ReadObject(const SDeviceCall& call, const SObjectAddres
         RaiseError(k_Error_Internal, pErrorInfo);
         return FALSE;
     }
-    return Read(call, At(address, index, subIndex), buffer, false, pCount, pErrorInfo);
+    // The host's buffer: an object longer than it fails as a drive's read does.
+    return Read(call, At(address, index, subIndex), buffer, false, k_Error_BufferTooSmall, pCount,
+                pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectAddress& address,
@@ -235,7 +237,8 @@ BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectA
     }
     CReadBuffer buffer(k_LargestObject);
     DWORD count = 0;
-    const BOOL result = Read(call, At(address, index, subIndex), buffer, true, &count, pErrorInfo);
+    const BOOL result = Read(call, At(address, index, subIndex), buffer, true,
+                             k_Error_DeviceLayer_BadDataSizeReceived, &count, pErrorInfo);
     *pData = buffer.Take(count);
     if (pCount)
         *pCount = count;
@@ -243,7 +246,8 @@ BOOL CGatewayVCStoOrim2::ReadWholeObject(const SDeviceCall& call, const SObjectA
 }
 
 BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, CReadBuffer& buffer,
-                              bool whole, DWORD* pCount, CErrorInfo* pErrorInfo)
+                              bool whole, DWORD longObjectCode, DWORD* pCount,
+                              CErrorInfo* pErrorInfo)
 {
     if (pCount)
         *pCount = 0;
@@ -260,7 +264,9 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
     if (!whole && size >= 1 && size <= k_ExpeditedLimit)
     {
         BYTE* pPlace = buffer.Room(0, size);
-        return buffer.OutOfMemory() ? noMemory() : ReadExpedited(call, address, pPlace, size, pCount, pErrorInfo);
+        return buffer.OutOfMemory()
+                   ? noMemory()
+                   : ReadExpedited(call, address, pPlace, size, longObjectCode, pCount, pErrorInfo);
     }
     CSegments segments(*this, call, address);
     if (segments.AbortedBeforeStart(pErrorInfo))
@@ -310,8 +316,8 @@ BOOL CGatewayVCStoOrim2::Read(const SDeviceCall& call, const SAddress& address, 
 }
 
 BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& address,
-                                       BYTE* pBuffer, DWORD size, DWORD* pCount,
-                                       CErrorInfo* pErrorInfo)
+                                       BYTE* pBuffer, DWORD size, DWORD longObjectCode,
+                                       DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     CErrorInfo error;
     DWORD count = 0;
@@ -322,7 +328,7 @@ BOOL CGatewayVCStoOrim2::ReadExpedited(const SDeviceCall& call, const SAddress& 
     if (!result && ErrorCodeOf(error) == k_Error_Device_SegmentedTransferRequired)
     {
         // The device has begun a transfer the caller has no room for.
-        CSegments(*this, call, address).Fail(&error);
+        CSegments(*this, call, address).FailWith(longObjectCode, &error);
     }
     if (pErrorInfo)
         *pErrorInfo = error;
@@ -350,7 +356,9 @@ BOOL CGatewayVCStoOrim2::ReadValueBytes(const SDeviceCall& call, const SObjectAd
                                         DWORD* pCount, CErrorInfo* pErrorInfo)
 {
     CReadBuffer buffer(pValue, width);
-    return Read(call, At(address, index, subIndex), buffer, false, pCount, pErrorInfo);
+    // A value of the wrong width.
+    return Read(call, At(address, index, subIndex), buffer, false,
+                k_Error_DeviceLayer_BadDataSizeReceived, pCount, pErrorInfo);
 }
 
 BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddress& address,
@@ -365,7 +373,8 @@ BOOL CGatewayVCStoOrim2::ReadString(const SDeviceCall& call, const SObjectAddres
     {
         text.assign(k_TextFallbackBuffer, 0);
         CReadBuffer fallback(text.data(), k_TextFallbackLength);
-        if (!Read(call, At(address, index, subIndex), fallback, false, &count, pErrorInfo))
+        if (!Read(call, At(address, index, subIndex), fallback, false,
+                  k_Error_DeviceLayer_BadDataSizeReceived, &count, pErrorInfo))
             return FALSE;
     }
     const auto end = text.begin() + std::min<size_t>(count, text.size());

@@ -119,11 +119,14 @@ private:
 
     // The read of any length into the buffer, up to its limit; whole: the object as long as the
     // device declares it (refused above 16 MiB), into a buffer of its own whose limit is that.
+    // An object longer than a buffer of 1 to 4 bytes fails with longObjectCode.
     BOOL Read(const SDeviceCall& call, const Orim2Commands::SAddress& address, CReadBuffer& buffer,
-              bool whole, DWORD* pCount, CErrorInfo* pErrorInfo);
-    // The expedited read into a caller's buffer of 1 to 4 bytes.
+              bool whole, DWORD longObjectCode, DWORD* pCount, CErrorInfo* pErrorInfo);
+    // The expedited read into a caller's buffer of 1 to 4 bytes; the device's start of a
+    // segmented transfer is concluded and the read fails with longObjectCode.
     BOOL ReadExpedited(const SDeviceCall& call, const Orim2Commands::SAddress& address,
-                       BYTE* pBuffer, DWORD size, DWORD* pCount, CErrorInfo* pErrorInfo);
+                       BYTE* pBuffer, DWORD size, DWORD longObjectCode, DWORD* pCount,
+                       CErrorInfo* pErrorInfo);
     BOOL Restore(const SDeviceCall& call, const SObjectAddress& address, BYTE subIndex,
                  BOOL writeTimeoutBack, CErrorInfo* pErrorInfo);
     SProtocolObjects ProtocolObjectsOf(const SDeviceCall& call) const;

@@ -9,7 +9,8 @@
 // 0x1000000C and no device access), and a text ends at its first zero byte within them. Process
 // types above 7 and image selections that start beyond their length are refused with 0x1000000C
 // before any access: the first would report a command that did nothing as done, the second
-// would select about 4 GiB.
+// would select about 4 GiB. So is a write of more bytes than the variable's type or the process
+// value's type holds: known before anything is sent, its width bounds what is copied too.
 
 #include <algorithm>
 #include <array>
@@ -171,15 +172,16 @@ BOOL InitVariableTable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, con
     return course.Finish();
 }
 
-// The selection address of the named variable: 0x10000018 without a table, 0x10000019 for a
-// name not in it. Either replaces an earlier error of the course.
+// The selection address of the named variable, and the width of its type (0 when the table does
+// not tell it): 0x10000018 without a table, 0x10000019 for a name not in it. Either replaces an
+// earlier error of the course.
 BOOL FindVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const std::string& name,
-                  UINT64* pSelection)
+                  UINT64* pSelection, DWORD* pWidth = nullptr)
 {
     const CVariableInfoFile* pTable = gateway.VariableTable();
     if (!pTable)
         Refuse(gateway, course, k_Error_VariableInfoFileNotInitialized);
-    else if (!pTable->FindVariable(name, pSelection))
+    else if (!pTable->FindVariable(name, pSelection, pWidth))
         Refuse(gateway, course, k_Error_VariableNameNotFound);
     return course.Ok();
 }
@@ -210,11 +212,16 @@ BOOL SetVariable(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const SDe
     std::string name;
     ReadNameAndResolve(gateway, course, ParameterData(course, 3, length, &data), &name);
     UINT64 selection = 0;
+    DWORD width = 0;
     DWORD written = 0;
-    if (FindVariable(gateway, course, name, &selection) &&
-        SelectVariable(gateway, course, call, selection))
-        course.Step(gateway.WriteData(call, course.Address(), k_VariableIndex, k_VariableValue,
-                                      DataOf(data), length, &written, course.Error()));
+    if (FindVariable(gateway, course, name, &selection, &width))
+    {
+        if (width != 0 && length > width)
+            Refuse(gateway, course, k_Error_BadParameter);
+        else if (SelectVariable(gateway, course, call, selection))
+            course.Step(gateway.WriteData(call, course.Address(), k_VariableIndex, k_VariableValue,
+                                          DataOf(data), length, &written, course.Error()));
+    }
     const BOOL result = course.Finish();
     course.Return<DWORD>(0, written);
     return result;
@@ -307,8 +314,13 @@ BOOL SetProcessInput(CGatewayPlc2ToOrim2& gateway, CHandlerCourse& course, const
     if (!ParameterData(course, 3, length, &data))
         Refuse(gateway, course, k_Error_BadParameter);
     else if (const SProcessType* pType = ResolveProcessValue(gateway, course, type, element))
-        course.Step(gateway.WriteData(call, course.Address(), pType->input, element, DataOf(data),
-                                      length, &written, course.Error()));
+    {
+        if (length > pType->width)
+            Refuse(gateway, course, k_Error_BadParameter);
+        else
+            course.Step(gateway.WriteData(call, course.Address(), pType->input, element,
+                                          DataOf(data), length, &written, course.Error()));
+    }
     const BOOL result = course.Finish();
     course.Return<DWORD>(0, written);
     return result;
@@ -494,4 +506,10 @@ constexpr SCommandHandler<CGatewayPlc2ToOrim2> k_Handlers[] = {
 CommandHandlers<CGatewayPlc2ToOrim2> Plc2ToOrim2PlcAndProcessImageHandlers()
 {
     return Plc2ToOrim2PlcAndProcessImageLocal::k_Handlers;
+}
+
+DWORD ProcessValueWidth(WORD type)
+{
+    const auto& types = Plc2ToOrim2PlcAndProcessImageLocal::k_ProcessTypes;
+    return type < types.size() ? types[type].width : 0;
 }
