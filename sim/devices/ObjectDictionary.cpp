@@ -145,8 +145,26 @@ void ObjectDictionary::Locked(const std::function<void()>& work)
     work();
 }
 
+void ObjectDictionary::BeforeRequest(RequestHook hook)
+{
+    std::lock_guard lock(m_requestHookMutex);
+    m_beforeRequest = std::move(hook);
+}
+
+void ObjectDictionary::RunBeforeRequest(uint16_t index, uint8_t subIndex, bool write)
+{
+    RequestHook hook;
+    {
+        std::lock_guard lock(m_requestHookMutex);
+        hook = m_beforeRequest;
+    }
+    if (hook)
+        hook(index, subIndex, write);
+}
+
 uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out)
 {
+    RunBeforeRequest(index, subIndex, false);
     std::lock_guard lock(m_mutex);
     RunBeforeAccess();
     out.clear();
@@ -180,6 +198,7 @@ uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<ui
 uint32_t ObjectDictionary::Write(uint16_t index, uint8_t subIndex, const uint8_t* data,
                                  size_t size, bool exactLength)
 {
+    RunBeforeRequest(index, subIndex, true);
     std::lock_guard lock(m_mutex);
     RunBeforeAccess();
     if (!data)

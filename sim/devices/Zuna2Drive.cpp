@@ -394,23 +394,6 @@ int Zuna2Drive::AnswerDelayMs(uint16_t index, uint8_t subIndex) const
     return it == m_delays.end() ? 0 : it->second;
 }
 
-void Zuna2Drive::BeforeRequest(RequestHook hook)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_beforeRequest = std::move(hook);
-}
-
-void Zuna2Drive::OnRequest(const SObjectRequest& request)
-{
-    RequestHook hook;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        hook = m_beforeRequest;
-    }
-    if (hook)
-        hook(request);
-}
-
 // ---- Zuna2CanNode ---------------------------------------------------------------------------
 
 // The SDO server's view of the drive's objects. An expedited download without size carries four
@@ -488,10 +471,6 @@ void Zuna2CanNode::OnSdoRequest(const zunasim::CanFrame& request)
     else if (m_drive.TakeSilence())
     {
         return;
-    }
-    else if (clientCommand == 1 || clientCommand == 2)
-    {
-        m_drive.OnRequest({Zuna2Drive::Transport::Can, index, subIndex, clientCommand == 1});
     }
     const bool emptySegment = clientCommand == 3 && m_drive.emptyReadSegments.load() > 0;
     std::vector<zunasim::CanFrame> answers;
@@ -613,8 +592,6 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Drive::Answer(uint8_t opCode,
         m_transferIndex = index;
         m_transferSubIndex = subIndex;
     }
-    m_drive.OnRequest({Zuna2Drive::Transport::SerialV2, index, subIndex,
-                       opCode == k_Zuna2OpWriteObject || opCode == k_Zuna2OpInitiateSegmentedWrite});
     if (const int delayMs = m_drive.AnswerDelayMs(index, subIndex))
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return m_node.Answer(opCode, request);

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,28 +102,6 @@ public:
     // Asked by a transport before it serves an object request: true, it gets no answer.
     bool TakeSilence();
 
-    // ---- Another actor between two requests
-    enum class Transport
-    {
-        Can,
-        SerialV2
-    };
-    struct SObjectRequest
-    {
-        Transport transport;
-        uint16_t index;
-        uint8_t subIndex;
-        bool write;
-    };
-    using RequestHook = std::function<void(const SObjectRequest&)>;
-    // Runs before the drive serves each request that opens an object access (an expedited one,
-    // or the first of a segmented transfer, not its segments), on the thread that serves it and
-    // with none of the drive's locks held: a test lands another actor's calls there, between two
-    // requests of a third, however fast either runs. Null ends it.
-    void BeforeRequest(RequestHook hook);
-    // From the transports.
-    void OnRequest(const SObjectRequest& request);
-
     // ---- Objects with behaviour
     // 0x2001:00: a drive of the compact bit-rate table refuses the index 7 (and any above 9).
     void SetAcceptsBitrateIndex7(bool accepts);
@@ -191,7 +168,6 @@ private:
     int m_silenceLeft = 0;
     bool m_acceptsIndex7 = true;
     std::map<std::pair<uint16_t, uint8_t>, int> m_delays;
-    RequestHook m_beforeRequest;
     // Under the objects' lock.
     std::vector<SFaultTrigger> m_faultTriggers;
 };
