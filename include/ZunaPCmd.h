@@ -126,13 +126,13 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
 #define ZUNAPCMD_ERROR_NOT_ENABLED 0x51000005u       /* "Drive is not enabled": a wait met the drive disabled, or switched on without operation enabled */
 #define ZUNAPCMD_ERROR_QUICK_STOP 0x51000006u        /* "Drive is in quick stop": a wait met the drive in quick stop active */
-#define ZUNAPCMD_ERROR_HALTED 0x51000007u            /* "Movement was halted": the halt bit stands and the axis is not known to be at its target (VCM_WaitForTargetReached) */
+#define ZUNAPCMD_ERROR_HALTED 0x51000007u            /* "Movement was halted": halted, not known to be at the target */
 #define ZUNAPCMD_ERROR_HOMING_STOPPED 0x51000008u    /* "Homing was stopped": the drive shows it interrupted, or never started */
-#define ZUNAPCMD_ERROR_WRONG_MODE 0x51000009u        /* "Drive is in another operation mode": the move was not sent, or a wait met the drive in another mode */
+#define ZUNAPCMD_ERROR_WRONG_MODE 0x51000009u        /* "Drive is in another operation mode": the move was not sent; a wait met another mode */
 #define ZUNAPCMD_ERROR_FAULT_REACTION 0x5100000Au    /* "Fault reaction has not ended": the fault could not be reset yet */
 #define ZUNAPCMD_ERROR_IN_FAULT 0x5100000Bu          /* "Drive is in fault": clear the fault first */
 #define ZUNAPCMD_ERROR_SETPOINT_BUFFER_FULL 0x5100000Cu /* "Set-point buffer is full": a move waits behind the one under way already */
-#define ZUNAPCMD_ERROR_TRAJECTORY_BUFFER 0x5100000Du /* "Trajectory ended on a buffer error": an underflow (no end mark), an overflow, a velocity or acceleration error */
+#define ZUNAPCMD_ERROR_TRAJECTORY_BUFFER 0x5100000Du /* "Trajectory ended on a buffer error": no end mark (underflow), overflow, ... */
 #define ZUNAPCMD_ERROR_NOT_AT_TARGET 0x5100000Eu     /* "Axis stands away from its target": another move, mode change or position definition ended the move */
 #define ZUNAPCMD_ERROR_WRONG_DEVICE_STATE 0x08000022u /* "Wrong Device State" (also an SDO abort): a wait met a fault with no code to read */
 

@@ -147,7 +147,9 @@ void ObjectDictionary::Locked(const std::function<void()>& work)
 
 void ObjectDictionary::BeforeRequest(RequestHook hook)
 {
-    std::lock_guard lock(m_requestHookMutex);
+    std::unique_lock lock(m_requestHookMutex);
+    // A hook under way on another thread ends first: what it uses may go with it.
+    m_requestHookIdle.wait(lock, [this] { return m_requestHooksRunning == 0; });
     m_beforeRequest = std::move(hook);
 }
 
@@ -156,10 +158,17 @@ void ObjectDictionary::RunBeforeRequest(uint16_t index, uint8_t subIndex, bool w
     RequestHook hook;
     {
         std::lock_guard lock(m_requestHookMutex);
+        if (!m_beforeRequest)
+            return;
         hook = m_beforeRequest;
+        ++m_requestHooksRunning;
     }
-    if (hook)
-        hook(index, subIndex, write);
+    hook(index, subIndex, write);
+    {
+        std::lock_guard lock(m_requestHookMutex);
+        --m_requestHooksRunning;
+    }
+    m_requestHookIdle.notify_all();
 }
 
 uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out)

@@ -6,6 +6,7 @@
 // and a journal records every access for tests to read (the newest ones: it is bounded). Safe to use from several threads; hooks
 // run under the dictionary's (recursive) lock, so they may read and set other entries.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -129,7 +130,8 @@ public:
     // Runs at the start of every Read and Write, before the dictionary's lock is taken, on the
     // thread that makes the access: a test lands another actor's calls there, between two
     // accesses of a third, however fast either runs (the calls may access the dictionary too, over
-    // any way to it). Null ends it.
+    // any way to it). Null ends it. Setting it waits for the runs under way to end: not from
+    // within the hook.
     using RequestHook = std::function<void(uint16_t index, uint8_t subIndex, bool write)>;
     void BeforeRequest(RequestHook hook);
 
@@ -191,6 +193,8 @@ private:
     std::function<void(const OdJournalEntry&)> m_afterNote;
     // Not under m_mutex: it runs before that is taken.
     std::mutex m_requestHookMutex;
+    std::condition_variable m_requestHookIdle;
+    int m_requestHooksRunning = 0;
     RequestHook m_beforeRequest;
     bool m_inBeforeAccess = false;
     RecordRing<OdJournalEntry> m_journal{k_DefaultJournalCapacity};

@@ -256,9 +256,9 @@ BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const S
             return course.Finish();
         // A hand-over that was left open (bit 4 still set) is closed first, so that the new
         // set-point comes with a rising edge; the buffer then shows as it is.
-        if ((controlword & k_ControlwordNewSetPointBit) &&
-            (!course.Write<WORD>(k_ControlwordIndex, 0, static_cast<WORD>(controlword & ~k_ControlwordNewSetPointBit)) ||
-             !ReadEnabledStatusword(access, course, &statusword)))
+        const WORD closed = static_cast<WORD>(controlword & ~k_ControlwordNewSetPointBit);
+        if (closed != controlword && (!course.Write<WORD>(k_ControlwordIndex, 0, closed) ||
+                                      !ReadEnabledStatusword(access, course, &statusword)))
             return course.Finish();
         // The set-point acknowledge with bit 4 clear: the buffer holds a set-point behind the
         // move under way, and the drive would not take another one to follow them.
