@@ -130,11 +130,14 @@ typedef uint32_t DWORD;
 #define ZUNAPCMD_ERROR_HOMING 0x51000002u            /* "Homing Error" */
 #define ZUNAPCMD_ERROR_NOT_ENABLED 0x51000005u       /* "Drive is not enabled": a wait met the drive disabled, or switched on without operation enabled */
 #define ZUNAPCMD_ERROR_QUICK_STOP 0x51000006u        /* "Drive is in quick stop": a wait met the drive in quick stop active */
-#define ZUNAPCMD_ERROR_HALTED 0x51000007u            /* "Movement was halted": the axis stopped short of its target */
-#define ZUNAPCMD_ERROR_HOMING_STOPPED 0x51000008u    /* "Homing was stopped": by VCM_StopHoming on the wait's handle */
-#define ZUNAPCMD_ERROR_WRONG_MODE 0x51000009u        /* "Drive is in another operation mode": the move was not sent */
+#define ZUNAPCMD_ERROR_HALTED 0x51000007u            /* "Movement was halted": halted, not known to be at the target */
+#define ZUNAPCMD_ERROR_HOMING_STOPPED 0x51000008u    /* "Homing was stopped": the drive shows it interrupted, or never started */
+#define ZUNAPCMD_ERROR_WRONG_MODE 0x51000009u        /* "Drive is in another operation mode": the move was not sent; a wait met another mode */
 #define ZUNAPCMD_ERROR_FAULT_REACTION 0x5100000Au    /* "Fault reaction has not ended": the fault could not be reset yet */
 #define ZUNAPCMD_ERROR_IN_FAULT 0x5100000Bu          /* "Drive is in fault": clear the fault first */
+#define ZUNAPCMD_ERROR_SETPOINT_BUFFER_FULL 0x5100000Cu /* "Set-point buffer is full": a move waits behind the one under way already */
+#define ZUNAPCMD_ERROR_TRAJECTORY_BUFFER 0x5100000Du /* "Trajectory ended on a buffer error": no end mark (underflow), overflow, ... */
+#define ZUNAPCMD_ERROR_NOT_AT_TARGET 0x5100000Eu     /* "Axis stands away from its target": another move, mode change or position definition ended the move */
 #define ZUNAPCMD_ERROR_WRONG_DEVICE_STATE 0x08000022u /* "Wrong Device State" (also an SDO abort): a wait met a fault with no code to read */
 
 /* Device states of VCM_SetState and VCM_GetState. */
@@ -651,16 +654,24 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPositionProfile(HANDLE hDevice, DWORD Pro
 /* Velocity (rpm), acceleration and deceleration (rpm/s) of position moves. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetPositionProfile(HANDLE hDevice, DWORD* pProfileVelocity, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
 /* Starts a move in profile position mode to TargetPosition (quadcounts), absolute or relative;
-   Immediately makes it replace a move under way at once. Returns at the start:
-   VCM_WaitForTargetReached waits for the end. The mode display (0x6061:00) is read first: in
-   another mode (homing, where the move's set-point bit would start a homing) the move fails with
-   ZUNAPCMD_ERROR_WRONG_MODE and nothing is written. */
+   Immediately makes it replace a move under way at once (and drop one that waits). Returns once
+   the drive has taken it: VCM_WaitForTargetReached waits for the end. The mode display
+   (0x6061:00) is read first: in another mode (homing, where the move's set-point bit would start
+   a homing) the move fails with ZUNAPCMD_ERROR_WRONG_MODE and nothing is written. So it does on a
+   drive that takes no set-point, with ZUNAPCMD_ERROR_NOT_ENABLED, ZUNAPCMD_ERROR_QUICK_STOP or
+   ZUNAPCMD_ERROR_IN_FAULT. The set-point is handed over as CiA 402 has it: the controlword's new
+   set-point bit (bit 4) rises, the drive acknowledges (statusword bit 12), the bit falls; a drive
+   that does not acknowledge within the communication's time-out fails it with
+   ZUNAPCMD_ERROR_TIMEOUT. One move with Immediately 0 can wait behind the one under way: while
+   one waits, another with Immediately 0 fails with ZUNAPCMD_ERROR_SETPOINT_BUFFER_FULL, nothing
+   written; try it again once the first has ended, or give it with Immediately 1. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately, DWORD* pErrorCode);
 /* The target of the last move (quadcounts): 0x607A:00 as the move wrote it, so after a relative
    move the distance given, not the position it leads to. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetPosition(HANDLE hDevice, int32_t* pTargetPosition, DWORD* pErrorCode);
 /* Stops a position move (halt), the drive staying enabled; a VCM_WaitForTargetReached of the
-   move (on another thread) then fails with ZUNAPCMD_ERROR_HALTED. */
+   move (on another thread or handle) then fails with ZUNAPCMD_ERROR_HALTED, unless the axis had
+   reached the target of an absolute move (TRUE). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_HaltPositionMovement(HANDLE hDevice, DWORD* pErrorCode);
 /* Target reached is reported within PositionWindow quadcounts of the target, held for
    PositionWindowTime ms. */
@@ -694,9 +705,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingParameter(HANDLE hDevice, DWORD* pH
    the same without index pulse, 33 and 34 the index pulse in negative and positive direction, 35
    the current position. Returns at the start: VCM_WaitForHomingAttained waits for the end. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_FindHome(HANDLE hDevice, int8_t HomingMethod, DWORD* pErrorCode);
-/* Stops homing. A VCM_WaitForHomingAttained under way on the same handle (on another thread) then
-   ends at once: FALSE with ZUNAPCMD_ERROR_HOMING_STOPPED, unless its read shows the homing
-   attained first. */
+/* Stops homing. A VCM_WaitForHomingAttained under way (on another thread, on this handle or
+   another, or in another program) then ends at the first read that shows the homing interrupted:
+   FALSE with ZUNAPCMD_ERROR_HOMING_STOPPED, unless its read shows the homing attained first. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode);
 /* Whether homing is attained, and whether it ended with an error. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetHomingState(HANDLE hDevice, BOOL* pHomingAttained, BOOL* pHomingError, DWORD* pErrorCode);
@@ -710,7 +721,7 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_ClearIpmBuffer(HANDLE hDevice, DWORD* pError
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetFreeIpmBufferSize(HANDLE hDevice, DWORD* pBufferSize, DWORD* pErrorCode);
 /* Position and velocity are signed values whose four bytes pass unchanged. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_AddPvtValueToIpmBuffer(HANDLE hDevice, DWORD Position, DWORD Velocity, BYTE Time, DWORD* pErrorCode);
-/* Starts the trajectory of the buffered points. */
+/* Starts the trajectory of the buffered points. VCM_WaitForTargetReached waits for its end. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
 /* Stops the trajectory (halt). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_StopIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
@@ -766,10 +777,13 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetMasterEncoderParameter(HANDLE hDevice, WO
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetStepDirectionParameter(HANDLE hDevice, WORD ScalingNumerator, WORD ScalingDenominator, BYTE Polarity, DWORD MaxVelocity, DWORD MaxAcceleration, DWORD* pErrorCode);
 /* The values that VCM_SetStepDirectionParameter writes. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WORD* pScalingNumerator, WORD* pScalingDenominator, BYTE* pPolarity, DWORD* pMaxVelocity, DWORD* pMaxAcceleration, DWORD* pErrorCode);
-/* Reads the movement state until the axis stands at its target or Timeout ms have passed
-   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed); TRUE only for an axis
-   at its target. Each read takes the target bit and the drive's state from one statusword, so
-   what ends the wait short of the target costs no exchange of its own:
+/* Reads the movement state until the axis stands at the target of the handle's last move
+   (VCM_MoveToPosition) or trajectory (VCM_StartIpmTrajectory), or Timeout ms have passed
+   (ZUNAPCMD_ERROR_TIMEOUT, or the code of the last read when that failed). At least one read is
+   made, also with a Timeout of 0. TRUE only for an axis at rest at its target in the mode it
+   moved in, with no other set-point given since, whatever another thread, handle or master does
+   meanwhile. Each read takes the target bit (bit 10) and the drive's state from one statusword,
+   so what ends the wait short of the target costs no exchange of its own:
    - the drive in any state but operation enabled (the target bit also shows at rest there):
      FALSE with ZUNAPCMD_ERROR_QUICK_STOP in quick stop active, ZUNAPCMD_ERROR_NOT_ENABLED in the
      others (disabled by a host, another master or its safety chain, or switched on only);
@@ -779,29 +793,60 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WO
      resets it; then FALSE with the code of the fault: the drive's own error code, the low 16
      bits of the newest entry of its error history as VCM_GetDeviceErrorCode(hDevice, 1, ...)
      reads it (VCM_GetErrorInfo names it, such as 0x8611 "Following Error"), or
-     ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read;
-   - target reached with the halt bit (bit 8) in the controlword, which one read of the
-     controlword at the end tells apart: a halted axis (VCM_HaltPositionMovement, also the one
-     that VCM_SetEnableState leaves) stands short of the target: FALSE with ZUNAPCMD_ERROR_HALTED;
-   - a read that can never pass: a handle not open, or closed meanwhile, fails at once with
-     ZUNAPCMD_ERROR_HANDLE_NOT_VALID, a lost connection with ZUNAPCMD_ERROR_CONNECTION_LOST. Any
-     other failed read (a lost frame) does not end the wait.
+     ZUNAPCMD_ERROR_WRONG_DEVICE_STATE when the history holds none or cannot be read. A Timeout
+     that ends during the fault reaction returns the same, the drive still in fault reaction
+     active (VCM_ClearFault waits for it);
+   - a read that can never pass: a handle closed meanwhile fails at once with
+     ZUNAPCMD_ERROR_HANDLE_NOT_VALID, and so does one never opened while a drive or PLC is open
+     (while none is, the code is left untouched, as for every device command); a lost connection
+     fails with ZUNAPCMD_ERROR_CONNECTION_LOST. Any other failed read (a lost frame) does not end
+     the wait.
+   The target bit also shows after a halt, in other modes and once another actor's move has
+   ended: at a read that shows it the wait reads the controlword, the mode display and, in
+   interpolated position mode, the buffer's status (VCM_GetIpmStatus), in profile position mode
+   after an absolute move the target (0x607A:00), the position and the position window
+   (0x6067:00, and the maximal following error 0x6065:00 when the window is off), then the
+   statusword again; an axis that moves again meanwhile is read on. They end the wait with:
+   - ZUNAPCMD_ERROR_WRONG_MODE in another mode than the move's (profile position) or the
+     trajectory's (interpolated position); without a move or trajectory of its own on the handle,
+     in any mode but these two. A velocity move has no target to stand at: it is not waited for;
+   - ZUNAPCMD_ERROR_TRAJECTORY_BUFFER for a trajectory that ended on an error of its buffer: an
+     underflow (the buffer ran empty without an end mark), an overflow, a velocity or an
+     acceleration error. TRUE only for one that ended at its end mark;
+   - after an absolute move: TRUE when the drive's target is still the move's and the axis stands
+     within the position window of it (the window off: within the maximal following error, and a
+     halted axis on the target itself), also when a halt came after it had arrived; else
+     ZUNAPCMD_ERROR_HALTED with the halt bit (bit 8) set in the controlword, and
+     ZUNAPCMD_ERROR_NOT_AT_TARGET without it (another set-point, a mode change or a
+     VCM_DefinePosition ended the move);
+   - after a relative move, or without a move of its own, the library knows no absolute target:
+     ZUNAPCMD_ERROR_HALTED whenever the halt bit is set (VCM_HaltPositionMovement, also the one
+     that VCM_SetEnableState leaves), at the target or short of it, and TRUE without it; a mode
+     change made and undone, or a position definition, entirely between two of the wait's reads
+     is not seen there.
    The reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error
    (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in another
    state than operation enabled, or in fault, ends it as it ends VCM_WaitForTargetReached, before
-   the homing bits count; VCM_StopHoming on the same handle ends it with
-   ZUNAPCMD_ERROR_HOMING_STOPPED. It ends at the first failed read, with that read's code (a lost
-   frame fails it). At least one read is made, also with a Timeout of 0; the reads follow each
-   other without a pause. */
+   the homing bits count. A read that would end it is followed by one of the mode display: in
+   another mode than homing it fails with ZUNAPCMD_ERROR_WRONG_MODE. A read that shows the axis at
+   rest without an outcome (CiA 402: homing interrupted or not started) is followed by one of the
+   controlword: ZUNAPCMD_ERROR_HALTED with the halt bit, ZUNAPCMD_ERROR_HOMING_STOPPED once the
+   homing was seen under way or without the start bit (a VCM_StopHoming from any handle or
+   master, before the wait or during it; or no homing started); with the start bit and before the
+   homing was seen under way, the drive has still to take the start up and the wait reads on. It
+   ends at the first failed read, with that read's code (a lost frame fails it). At least one read
+   is made, also with a Timeout of 0; the reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Makes the current position HomePosition by homing on it. The drive must be enabled (else FALSE
    with code 0). It switches to homing mode unless the drive is in it, writes HomePosition as the
    home position (0x2081:00, as VCM_SetHomingParameter does), starts homing method 35 (the current
    position; 0x6098:00 keeps it), waits up to 100 ms for homing attained (a fault, or the drive
    leaving operation enabled, then fails it with the code of VCM_WaitForHomingAttained) and sets
-   the mode it found back. A failure after the switch leaves the drive in homing mode. */
+   the mode it found back. A failure after the switch leaves the drive in homing mode. The switch
+   ends a move under way: its VCM_WaitForTargetReached (on another thread or handle) fails with
+   ZUNAPCMD_ERROR_WRONG_MODE, or, after an absolute move, ZUNAPCMD_ERROR_NOT_AT_TARGET. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_DefinePosition(HANDLE hDevice, int32_t HomePosition, DWORD* pErrorCode);
 
 /* ---- Inputs, outputs, position compare and marker ------------------------------------------- */

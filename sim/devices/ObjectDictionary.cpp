@@ -145,8 +145,35 @@ void ObjectDictionary::Locked(const std::function<void()>& work)
     work();
 }
 
+void ObjectDictionary::BeforeRequest(RequestHook hook)
+{
+    std::unique_lock lock(m_requestHookMutex);
+    // A hook under way on another thread ends first: what it uses may go with it.
+    m_requestHookIdle.wait(lock, [this] { return m_requestHooksRunning == 0; });
+    m_beforeRequest = std::move(hook);
+}
+
+void ObjectDictionary::RunBeforeRequest(uint16_t index, uint8_t subIndex, bool write)
+{
+    RequestHook hook;
+    {
+        std::lock_guard lock(m_requestHookMutex);
+        if (!m_beforeRequest)
+            return;
+        hook = m_beforeRequest;
+        ++m_requestHooksRunning;
+    }
+    hook(index, subIndex, write);
+    {
+        std::lock_guard lock(m_requestHookMutex);
+        --m_requestHooksRunning;
+    }
+    m_requestHookIdle.notify_all();
+}
+
 uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& out)
 {
+    RunBeforeRequest(index, subIndex, false);
     std::lock_guard lock(m_mutex);
     RunBeforeAccess();
     out.clear();
@@ -180,6 +207,7 @@ uint32_t ObjectDictionary::Read(uint16_t index, uint8_t subIndex, std::vector<ui
 uint32_t ObjectDictionary::Write(uint16_t index, uint8_t subIndex, const uint8_t* data,
                                  size_t size, bool exactLength)
 {
+    RunBeforeRequest(index, subIndex, true);
     std::lock_guard lock(m_mutex);
     RunBeforeAccess();
     if (!data)

@@ -6,6 +6,7 @@
 // and a journal records every access for tests to read (the newest ones: it is bounded). Safe to use from several threads; hooks
 // run under the dictionary's (recursive) lock, so they may read and set other entries.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,14 @@ public:
     // Runs `work` under the dictionary's lock, after the BeforeAccess hook, as a hook runs.
     void Locked(const std::function<void()>& work);
 
+    // Runs at the start of every Read and Write, before the dictionary's lock is taken, on the
+    // thread that makes the access: a test lands another actor's calls there, between two
+    // accesses of a third, however fast either runs (the calls may access the dictionary too, over
+    // any way to it). Null ends it. Setting it waits for the runs under way to end: not from
+    // within the hook.
+    using RequestHook = std::function<void(uint16_t index, uint8_t subIndex, bool write)>;
+    void BeforeRequest(RequestHook hook);
+
     // False when the entry does not exist. Adding an entry again drops its hooks.
     bool OnRead(uint16_t index, uint8_t subIndex, ReadHook hook);
     bool OnWrite(uint16_t index, uint8_t subIndex, WriteHook hook);
@@ -151,6 +160,7 @@ public:
 
 private:
     using Key = uint32_t;
+    void RunBeforeRequest(uint16_t index, uint8_t subIndex, bool write);
     static Key MakeKey(uint16_t index, uint8_t subIndex) { return (uint32_t{index} << 8) | subIndex; }
     struct Slot
     {
@@ -181,6 +191,11 @@ private:
     std::vector<Fault> m_faults;
     std::function<void()> m_beforeAccess;
     std::function<void(const OdJournalEntry&)> m_afterNote;
+    // Not under m_mutex: it runs before that is taken.
+    std::mutex m_requestHookMutex;
+    std::condition_variable m_requestHookIdle;
+    int m_requestHooksRunning = 0;
+    RequestHook m_beforeRequest;
     bool m_inBeforeAccess = false;
     RecordRing<OdJournalEntry> m_journal{k_DefaultJournalCapacity};
 };

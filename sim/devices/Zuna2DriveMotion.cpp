@@ -321,11 +321,12 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
     m_enabled = enabled;
     const auto mode = static_cast<int8_t>(m_objects.GetUnsigned(k_ModeDisplayIndex, 0).value_or(0));
     const double now = Seconds(nowUs);
-    // Every controlword with bit 4 takes a new set-point, not only a rising edge: a host writes
-    // one controlword per move and never clears the bit in between.
-    const bool newSetPoint =
-        enabled && mode == k_ProfilePositionMode && (controlword & k_NewSetPointBit) && !(controlword & k_HaltBit);
-    m_setPointAcknowledged = newSetPoint;
+    // CiA 402's set-point hand-over: a rising edge of bit 4 offers a set-point, which bit 12
+    // acknowledges until bit 4 falls; the bit then stays set while the buffer is full.
+    const bool newSetPoint = enabled && mode == k_ProfilePositionMode && (rising & k_NewSetPointBit) &&
+                             !(controlword & k_HaltBit);
+    if (!(controlword & k_NewSetPointBit) || !enabled)
+        m_setPointAcknowledged = false;
     if (!enabled)
     {
         // Leaving operation enabled stops the axis at once; a fault reaction, which leaves it
@@ -343,8 +344,12 @@ void Zuna2DriveMotion::OnControlword(uint16_t controlword, bool enabled, int64_t
     }
     else if (newSetPoint)
     {
-        StartPositionMove(controlword, now);
-        Expect(k_TargetReached, k_TargetReached, nowUs);
+        // A set-point offered while the buffer is full is not taken, nor acknowledged.
+        if (StartPositionMove(controlword, now))
+        {
+            m_setPointAcknowledged = true;
+            Expect(k_TargetReached, k_TargetReached, nowUs);
+        }
     }
     else if (homing && (rising & k_NewSetPointBit) && !(controlword & k_HaltBit))
     {
@@ -556,10 +561,11 @@ uint16_t Zuna2DriveMotion::NextStatusBits(int64_t nowUs)
     CatchUp(nowUs);
     const bool reached = !m_moved || ReachedWithin(Seconds(nowUs), window);
     uint16_t bits = m_statusBits;
-    // In profile position mode bit 12 acknowledges the set-point and bit 13 (following error)
-    // stays clear.
+    // In profile position mode bit 12 acknowledges the set-point, and shows the buffer full while
+    // a set-point waits in it; bit 13 (following error) stays clear.
     if (mode == k_ProfilePositionMode)
-        bits = static_cast<uint16_t>((bits & ~k_HomingBits) | (m_setPointAcknowledged ? k_Bit12 : 0));
+        bits = static_cast<uint16_t>((bits & ~k_HomingBits) |
+                                     (m_setPointAcknowledged || m_queued ? k_Bit12 : 0));
     return reached ? bits : bits & ~k_TargetReached;
 }
 
@@ -649,12 +655,14 @@ int32_t Zuna2DriveMotion::SignedObject(uint16_t index) const
     return SignedValue(m_objects.Get(index, 0).value_or(std::vector<uint8_t>{}));
 }
 
-void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
+bool Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
 {
     TakeOver(now);
     Settle(now);
-    m_countsPerTurn = CountsPerTurn();
     const bool underWay = m_queued || !Over(now);
+    if (m_queued && !(controlword & k_ChangeImmediatelyBit))
+        return false;
+    m_countsPerTurn = CountsPerTurn();
     const double target = SignedObject(k_TargetPositionIndex);
     const double base = m_queued ? m_queued->target : underWay ? m_target : m_profile.At(now).position;
     // The target is a reading of the position counter, which a relative one passes through as
@@ -666,12 +674,13 @@ void Zuna2DriveMotion::StartPositionMove(uint16_t controlword, double now)
     if (underWay && !(controlword & k_ChangeImmediatelyBit))
     {
         m_queued = move;
-        return;
+        return true;
     }
     m_queued.reset();
     m_profile = MotionProfile::ToPosition(now, m_profile.At(now), move.target, move.velocity,
                                           move.acceleration, move.deceleration);
     m_target = move.target;
+    return true;
 }
 
 void Zuna2DriveMotion::StartVelocityMove(int32_t targetVelocity, bool halted, double now)

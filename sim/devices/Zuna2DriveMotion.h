@@ -6,10 +6,13 @@
 // mode, homing attained in homing mode; 13 homing error).
 //
 // Profile moves run on the world's clock while the drive is operation enabled. In profile
-// position mode (1) every controlword written with bit 4 (new set-point) moves to the target
-// position 0x607A:00, relative to the previous target with bit 6; with bit 5 at once, else after
-// the move under way. Bit 12 of the statusword acknowledges the set-point until a controlword
-// without bit 4 comes. In profile velocity mode (3) the drive turns at the target velocity
+// position mode (1) a rising edge of bit 4 (new set-point) offers the target position 0x607A:00,
+// relative to the previous target with bit 6: with bit 5 it is taken at once (the axis turns to
+// it, a set-point waiting is dropped), else after the move under way, in a buffer of one. Bit 12
+// of the statusword acknowledges a set-point taken until bit 4 falls, and is set while a set-point
+// waits in the buffer: a set-point offered without bit 5 while it is full is not taken (CiA 402's
+// set-point hand-over). A controlword that keeps bit 4 set offers nothing. In profile velocity
+// mode (3) the drive turns at the target velocity
 // 0x60FF:00 from each controlword or target written on. A halt (bit 8 rising) brings it to a
 // standstill; leaving operation enabled or changing the mode stops it at once. A move keeps within
 // the profile velocity 0x6081:00 (and the max profile velocity 0x607F:00), speeds up with the
@@ -158,7 +161,8 @@ private:
     // The window of the mode, in its own units, when it is on; read before the lock.
     std::optional<SWindow> WindowOf(int8_t mode) const;
     // These run under m_mutex, the planning ones within a hook (they read the dictionary).
-    void StartPositionMove(uint16_t controlword, double now);
+    // False when the set-point is not taken: the buffer is full.
+    bool StartPositionMove(uint16_t controlword, double now);
     void StartVelocityMove(int32_t targetVelocity, bool halted, double now);
     void StartHoming(int64_t nowUs);
     void StartTrajectory(int64_t nowUs);

@@ -232,9 +232,6 @@ constexpr DWORD kProcessImageSize = 224;
     X(GetPositionProfile, Drive2, 0x200120, CodeLast, \
       ((DWORD*, pProfileVelocity), (DWORD*, pProfileAcceleration), (DWORD*, pProfileDeceleration)), \
       Out<0, 4>(pProfileVelocity), Out<1, 4>(pProfileAcceleration), Out<2, 4>(pProfileDeceleration)) \
-    X(MoveToPosition, Drive2, 0x200123, CodeLast, \
-      ((int32_t, TargetPosition), (BOOL, Absolute), (BOOL, Immediately)), \
-      In<0, 4>(TargetPosition), In<1, 4>(Absolute), In<2, 4>(Immediately)) \
     X(GetTargetPosition, Drive2, 0x200121, CodeLast, \
       ((int32_t*, pTargetPosition)), \
       Out<0, 4>(pTargetPosition)) \
@@ -277,6 +274,8 @@ constexpr DWORD kProcessImageSize = 224;
     X(FindHome, Drive2, 0x200060, CodeLast, \
       ((int8_t, HomingMethod)), \
       In<0, 1>(HomingMethod)) \
+    X(StopHoming, Drive2, 0x200063, CodeLast, \
+      ()) \
     X(GetHomingState, Drive2, 0x200065, CodeLast, \
       ((BOOL*, pHomingAttained), (BOOL*, pHomingError)), \
       Out<0, 4>(pHomingAttained), Out<1, 4>(pHomingError)) \
@@ -294,8 +293,6 @@ constexpr DWORD kProcessImageSize = 224;
     X(AddPvtValueToIpmBuffer, Drive2, 0x200144, CodeLast, \
       ((DWORD, Position), (DWORD, Velocity), (BYTE, Time)), \
       In<0, 4>(Position), In<1, 4>(Velocity), In<2, 1>(Time)) \
-    X(StartIpmTrajectory, Drive2, 0x200145, CodeLast, \
-      ()) \
     X(StopIpmTrajectory, Drive2, 0x200146, CodeLast, \
       ()) \
     X(GetIpmStatus, Drive2, 0x200147, CodeLast, \

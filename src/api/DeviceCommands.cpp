@@ -1,10 +1,12 @@
 // The device-command methods of the device facade: those made from the table, and the few that
 // run several of them.
 
-#include <algorithm>
-#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
+#include <utility>
 
 #include "api/CommunicationModelDevice.h"
 #include "api/WinDevices.h"
@@ -42,7 +44,8 @@ using CommandIds::Vcs::k_GetHomingState;
 using CommandIds::Vcs::k_GetMovementState;
 using CommandIds::Vcs::k_HomingStateStatuswordReturn;
 using CommandIds::Vcs::k_MovementStateStatuswordReturn;
-using CommandIds::Vcs::k_StopHoming;
+using CommandIds::Vcs::k_MoveToPosition;
+using CommandIds::Vcs::k_StartIpmTrajectory;
 // A fault whose code the drive's error history does not give: "Wrong Device State".
 constexpr DWORD kFaultWithoutItsCode = k_Error_SdoWrongDeviceState;
 // The CiA 301 error code of an entry of the error history; the upper half is the drive's own.
@@ -50,9 +53,15 @@ constexpr DWORD kErrorHistoryCodeMask = 0xFFFF;
 // CiA 402: homing on the current position.
 constexpr int8_t kHomingOnCurrentPosition = 35;
 constexpr DWORD kDefinePositionHomingTimeoutMs = 100;
-// CiA 402: the fault bit of the statusword, the halt bit of the controlword.
+// CiA 402: the fault bit and target reached of the statusword; the new set-point (homing
+// start) and halt bits of the controlword.
 constexpr WORD kStatuswordFault = 0x0008;
+constexpr WORD kStatuswordTargetReached = 0x0400;
+constexpr WORD kControlwordNewSetPoint = 0x0010;
 constexpr WORD kControlwordHalt = 0x0100;
+// The position window (CiA 402), 0xFFFFFFFF when it is off.
+constexpr WORD kPositionWindowIndex = 0x6067;
+constexpr DWORD kPositionWindowOff = 0xFFFFFFFF;
 
 // What a state read of the waits shows: the command's flags (target reached; homing attained
 // and homing error) and the statusword they come from.
@@ -101,18 +110,6 @@ private:
     const int m_statuswordReturn;
 };
 
-// What ends a wait in the state the statusword shows, the fault apart: 0 in operation enabled,
-// the only state in which the drive carries a move or a homing out.
-DWORD StateEndCode(WORD statusword)
-{
-    switch (DeviceStateCode(statusword))
-    {
-    case k_DeviceState_OperationEnabled: return k_Error_NoError;
-    case k_DeviceState_QuickStopActive: return k_Error_DeviceLayer_QuickStop;
-    default: return k_Error_DeviceLayer_NotEnabled;
-    }
-}
-
 // A failed read that no other read of the wait can mend: the handle was closed (the close cut
 // the read short, or came before it) or was never opened, or the link to the device is lost
 // until it is opened again. Any other failure (a lost frame) may pass.
@@ -121,45 +118,49 @@ bool EndsTheWait(DWORD code)
     return code == k_Error_HandleNotValid || code == k_Error_PortConnectionLost;
 }
 
-// The homing waits under way, by handle, so that a stop of homing on a handle ends them.
-class CHomingWaits : private CNonCopyable
+// The last motion given through each handle, by VCM_MoveToPosition or VCM_StartIpmTrajectory:
+// what the target wait on the handle judges its end by. Another handle's or master's motion
+// leaves it as it is; so the drive's target object tells whether a move came since. A motion
+// holds for the device model it was given under, and until the handle is opened anew.
+struct SMotionGiven
+{
+    int8_t mode = ZUNAPCMD_MODE_PROFILE_POSITION;
+    bool absolute = false;
+    int32_t target = 0;
+};
+
+class CMotionsGiven : private CNonCopyable
 {
 public:
-    class CWait : private CNonCopyable
-    {
-    public:
-        CWait(CHomingWaits& waits, HANDLE hDevice) : m_waits(waits), m_hDevice(hDevice)
-        {
-            std::lock_guard<std::mutex> lock(m_waits.m_mutex);
-            m_waits.m_waits.push_back(this);
-        }
-        ~CWait()
-        {
-            std::lock_guard<std::mutex> lock(m_waits.m_mutex);
-            std::erase(m_waits.m_waits, this);
-        }
-        bool Stopped() const { return m_stopped.load(std::memory_order_acquire); }
-
-    private:
-        friend class CHomingWaits;
-        CHomingWaits& m_waits;
-        const HANDLE m_hDevice;
-        std::atomic<bool> m_stopped{false};
-    };
-
-    void Stop(HANDLE hDevice)
+    void Note(const std::shared_ptr<CCommunicationModelDevice>& model, HANDLE hDevice, SMotionGiven motion)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (CWait* pWait : m_waits)
-            if (pWait->m_hDevice == hDevice)
-                pWait->m_stopped.store(true, std::memory_order_release);
+        m_motions[hDevice] = {model, motion};
+    }
+    std::optional<SMotionGiven> Find(const std::shared_ptr<CCommunicationModelDevice>& model, HANDLE hDevice)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_motions.find(hDevice);
+        if (it == m_motions.end() || !model || it->second.model.lock() != model)
+            return std::nullopt;
+        return it->second.motion;
+    }
+    void Forget(HANDLE hDevice)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_motions.erase(hDevice);
     }
 
 private:
+    struct SEntry
+    {
+        std::weak_ptr<CCommunicationModelDevice> model;
+        SMotionGiven motion;
+    };
     std::mutex m_mutex;
-    std::vector<CWait*> m_waits;
+    std::map<HANDLE, SEntry> m_motions;
 };
-CHomingWaits s_homingWaits;
+CMotionsGiven s_motionsGiven;
 
 // A wait met the drive in fault (after a read that showed the fault bit, of this statusword):
 // FALSE, once the drive is in fault, with the drive's error code (the newest entry of its error
@@ -186,6 +187,135 @@ BOOL FailInFault(CWinDevices& devices, HANDLE hDevice, CStateRead& read, SStateS
         code = entry & kErrorHistoryCodeMask;
     return Fail(pErrorCode, code);
 }
+
+// What the reads at the end of a target wait make of an axis that the statusword showed at rest
+// with the target bit.
+struct SEndJudged
+{
+    enum class EKind
+    {
+        // The statusword read next decides: the axis still at rest confirms `code` (0: the
+        // target reached), one that moves again was given a new set-point meanwhile.
+        Confirm,
+        // The wait ends with `code`, whatever follows.
+        End,
+        // The wait reads on; a failed read that may pass leaves its code.
+        ReadOn,
+    };
+    EKind kind;
+    DWORD code = k_Error_NoError;
+    bool readFailed = false;
+};
+
+// The reads at the end of a target wait, in this order so that whatever another actor does
+// between two of them shows in one read after it: the controlword (the halt bit), the mode
+// display, and in interpolated position mode the buffer's status, in profile position mode after
+// an absolute move the target, the position and the position window. A failed read ends the
+// judgement.
+class CEndReads
+{
+public:
+    CEndReads(CWinDevices& devices, HANDLE hDevice) : m_devices(devices), m_hDevice(hDevice) {}
+
+    SEndJudged Judge()
+    {
+        const std::optional<SMotionGiven> given = s_motionsGiven.Find(m_devices.CurrentModel(), m_hDevice);
+        WORD controlword = 0;
+        int8_t mode = 0;
+        if (!ReadObject(k_ControlwordIndex, &controlword) || !Read(&CWinDevices::GetOperationMode, &mode))
+            return m_failed;
+        // The mode the motion was given in; without one of the handle's own, either mode that
+        // has a target to stand at.
+        const bool expected = given ? mode == given->mode
+                                    : mode == ZUNAPCMD_MODE_PROFILE_POSITION ||
+                                          mode == ZUNAPCMD_MODE_INTERPOLATED_POSITION;
+        if (!expected)
+            return {SEndJudged::EKind::End, k_Error_DeviceLayer_WrongOperationMode};
+        const bool halted = (controlword & kControlwordHalt) != 0;
+        if (mode == ZUNAPCMD_MODE_INTERPOLATED_POSITION)
+            return JudgeTrajectory(halted);
+        if (!given || !given->absolute)
+            return Confirm(halted ? k_Error_DeviceLayer_Halted : k_Error_NoError);
+        return JudgeAbsoluteMove(given->target, halted);
+    }
+
+private:
+    SEndJudged JudgeTrajectory(bool halted)
+    {
+        BOOL running = FALSE, unused = FALSE, underflow = FALSE, overflow = FALSE, velocity = FALSE,
+             acceleration = FALSE;
+        DWORD code = k_Error_NoError;
+        if (!m_devices.GetIpmStatus(m_hDevice, &running, &unused, &unused, &unused, &unused, &underflow, &overflow,
+                                    &velocity, &acceleration, &code))
+            return Failed(code);
+        if (running)
+            return {SEndJudged::EKind::ReadOn};
+        // Underflow: the buffer ran empty before an end mark; overflow: a point was refused. The
+        // axis did not run the path it was given.
+        if (underflow || overflow || velocity || acceleration)
+            return {SEndJudged::EKind::End, k_Error_DeviceLayer_TrajectoryBufferError};
+        return Confirm(halted ? k_Error_DeviceLayer_Halted : k_Error_NoError);
+    }
+
+    // At the target: the drive's target is still the move's (no other set-point came), and the
+    // axis stands within the position window of it. With the window off, a halted axis must
+    // stand on the target itself, one that came to its end within the maximal following error
+    // (the farthest a drive that ended its move may stand from the target). A halt that left the
+    // axis at its target stopped no move.
+    SEndJudged JudgeAbsoluteMove(int32_t target, bool halted)
+    {
+        int32_t driveTarget = 0;
+        int32_t position = 0;
+        DWORD window = 0;
+        if (!Read(&CWinDevices::GetTargetPosition, &driveTarget) || !Read(&CWinDevices::GetPositionIs, &position) ||
+            !ReadObject(kPositionWindowIndex, &window))
+            return m_failed;
+        DWORD tolerance = window;
+        if (window == kPositionWindowOff)
+        {
+            tolerance = 0;
+            if (!halted && !Read(&CWinDevices::GetMaxFollowingError, &tolerance))
+                return m_failed;
+        }
+        const int64_t distance = std::llabs(int64_t{position} - int64_t{target});
+        if (driveTarget == target && distance <= int64_t{tolerance})
+            return Confirm(k_Error_NoError);
+        return Confirm(halted ? k_Error_DeviceLayer_Halted : k_Error_DeviceLayer_NotAtTarget);
+    }
+
+    static SEndJudged Confirm(DWORD code) { return {SEndJudged::EKind::Confirm, code}; }
+
+    SEndJudged Failed(DWORD code)
+    {
+        m_failed = EndsTheWait(code) ? SEndJudged{SEndJudged::EKind::End, code}
+                                     : SEndJudged{SEndJudged::EKind::ReadOn, code, true};
+        return m_failed;
+    }
+    template <class T>
+    bool Read(BOOL (CWinDevices::*get)(HANDLE, T*, DWORD*), T* pValue)
+    {
+        DWORD code = k_Error_HandleNotValid;
+        if ((m_devices.*get)(m_hDevice, pValue, &code))
+            return true;
+        Failed(code);
+        return false;
+    }
+    template <class T>
+    bool ReadObject(WORD index, T* pValue)
+    {
+        DWORD count = 0;
+        DWORD code = k_Error_HandleNotValid;
+        if (m_devices.GetObject(m_hDevice, index, 0, pValue, sizeof(T), &count, &code) && count == sizeof(T))
+            return true;
+        Failed(code);
+        return false;
+    }
+
+    CWinDevices& m_devices;
+    const HANDLE m_hDevice;
+    SEndJudged m_failed{SEndJudged::EKind::ReadOn};
+};
+
 } // namespace
 
 BOOL CWinDevices::SetState(HANDLE hDevice, WORD state, DWORD* pErrorCode)
@@ -237,6 +367,29 @@ void CWinDevices::SetWaitClock(CClock* pClock)
     s_waitClock.Set(pClock);
 }
 
+BOOL CWinDevices::MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately,
+                                 DWORD* pErrorCode)
+{
+    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_MoveToPosition, hDevice, pErrorCode,
+                                                   {In<0, 4>(TargetPosition), In<1, 4>(Absolute), In<2, 4>(Immediately)}))
+        return FALSE;
+    s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_PROFILE_POSITION, Absolute != FALSE, TargetPosition});
+    return TRUE;
+}
+
+BOOL CWinDevices::StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode)
+{
+    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_StartIpmTrajectory, hDevice, pErrorCode, {}))
+        return FALSE;
+    s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_INTERPOLATED_POSITION});
+    return TRUE;
+}
+
+void CWinDevices::ForgetMotion(HANDLE hDevice)
+{
+    s_motionsGiven.Forget(hDevice);
+}
+
 BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode)
 {
     if (!CurrentModel())
@@ -246,14 +399,18 @@ BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pEr
     const auto timedOut = [&] { return s_waitClock.Get().TickCount() - start >= timeout; };
     DWORD code = k_Error_NoError;
     bool lastReadFailed = false;
+    // What the reads at the end made of the axis at rest, for the next statusword to confirm.
+    std::optional<DWORD> judged;
     // A failed read that may pass (a lost frame) does not end the wait: only the target, a state
-    // without motion, a halt, a fault, a read that cannot pass or the time does. No pause: each
-    // read is a whole exchange with the drive. The elapsed time is a 32-bit difference, right
-    // across the tick's wrap.
-    for (DWORD elapsed = 0; elapsed < timeout; elapsed = s_waitClock.Get().TickCount() - start)
+    // without motion, a halt, another mode, a fault, a read that cannot pass or the time does. No
+    // pause: each read is a whole exchange with the drive. At least one read, also with no time;
+    // the elapsed time is a 32-bit difference, right across the tick's wrap. A judgement made is
+    // confirmed also when the time has run out meanwhile.
+    do
     {
         SStateShown shown;
         lastReadFailed = !read.Run(*this, hDevice, &shown, &code);
+        const std::optional<DWORD> confirmed = std::exchange(judged, std::nullopt);
         if (lastReadFailed)
         {
             if (EndsTheWait(code))
@@ -264,28 +421,33 @@ BOOL CWinDevices::WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pEr
         // at rest shows it), says nothing of the target.
         if (shown.statusword & kStatuswordFault)
             return FailInFault(*this, hDevice, read, shown, timedOut, pErrorCode);
-        if (const DWORD stateCode = StateEndCode(shown.statusword))
-            return Fail(pErrorCode, stateCode);
-        const BOOL reached = shown.flags[0];
-        if (!reached)
+        if (const DWORD refusal = MotionRefusal(shown.statusword))
+            return Fail(pErrorCode, refusal);
+        if (!(shown.statusword & kStatuswordTargetReached))
             continue;
-        // With the halt bit set the bit means velocity 0, the axis stopped short: one read of the
-        // controlword at the end tells it apart.
-        WORD controlword = 0;
-        DWORD count = 0;
-        code = k_Error_HandleNotValid;
-        lastReadFailed = !GetObject(hDevice, k_ControlwordIndex, 0, &controlword, sizeof controlword, &count, &code);
-        if (lastReadFailed)
+        // At rest since the reads of the end, which were made after a read that showed it at rest
+        // too: what they found holds.
+        if (confirmed)
         {
-            if (EndsTheWait(code))
-                return Fail(pErrorCode, code);
-            continue;
+            if (*confirmed != k_Error_NoError)
+                return Fail(pErrorCode, *confirmed);
+            WriteErrorCode(pErrorCode, k_Error_NoError);
+            return TRUE;
         }
-        if (controlword & kControlwordHalt)
-            return Fail(pErrorCode, k_Error_DeviceLayer_Halted);
-        WriteErrorCode(pErrorCode, k_Error_NoError);
-        return TRUE;
-    }
+        // The bit also shows after a halt, in another mode and once another actor's move has
+        // ended: the reads of the end tell which, and the next statusword that nothing moved
+        // meanwhile.
+        const SEndJudged end = CEndReads(*this, hDevice).Judge();
+        switch (end.kind)
+        {
+        case SEndJudged::EKind::End: return Fail(pErrorCode, end.code);
+        case SEndJudged::EKind::Confirm: judged = end.code; break;
+        case SEndJudged::EKind::ReadOn:
+            lastReadFailed = end.readFailed;
+            code = end.code;
+            break;
+        }
+    } while (judged || !timedOut());
     return Fail(pErrorCode, lastReadFailed ? code : k_Error_TimeoutExecutingCommand);
 }
 
@@ -294,9 +456,10 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
     if (!CurrentModel())
         return FALSE;
     CStateRead read(k_GetHomingState, k_HomingStateStatuswordReturn);
-    const CHomingWaits::CWait wait(s_homingWaits, hDevice);
     const DWORD start = s_waitClock.Get().TickCount();
     const auto timedOut = [&] { return s_waitClock.Get().TickCount() - start > timeout; };
+    // The drive has shown the homing under way (its three bits clear).
+    bool underWay = false;
     // At least one read, also with no time at all.
     for (;;)
     {
@@ -307,31 +470,46 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
         const bool late = timedOut();
         if (shown.statusword & kStatuswordFault)
             return FailInFault(*this, hDevice, read, shown, timedOut, pErrorCode);
-        if (const DWORD stateCode = StateEndCode(shown.statusword))
-            return Fail(pErrorCode, stateCode);
+        if (const DWORD refusal = MotionRefusal(shown.statusword))
+            return Fail(pErrorCode, refusal);
         const BOOL attained = shown.flags[0];
         const BOOL homingError = shown.flags[1];
-        if (attained)
+        const bool atRest = (shown.statusword & kStatuswordTargetReached) != 0;
+        if (!attained && !homingError && !atRest)
         {
-            WriteErrorCode(pErrorCode, k_Error_NoError);
-            return TRUE;
+            underWay = true;
         }
-        if (homingError)
-            return Fail(pErrorCode, k_Error_DeviceLayer_Homing);
-        // A homing that ended before the stop took effect has shown it by now.
-        if (wait.Stopped())
-            return Fail(pErrorCode, k_Error_DeviceLayer_HomingStopped);
+        else
+        {
+            // Homing's bits are of homing mode only (in profile position mode bit 12 acknowledges
+            // a set-point): a statusword that would end the wait is read with the mode display.
+            int8_t mode = 0;
+            if (!GetOperationMode(hDevice, &mode, &code))
+                return Fail(pErrorCode, code);
+            if (mode != ZUNAPCMD_MODE_HOMING)
+                return Fail(pErrorCode, k_Error_DeviceLayer_WrongOperationMode);
+            if (attained)
+            {
+                WriteErrorCode(pErrorCode, k_Error_NoError);
+                return TRUE;
+            }
+            if (homingError)
+                return Fail(pErrorCode, k_Error_DeviceLayer_Homing);
+            // At rest without an outcome: the homing interrupted, or not started. The controlword
+            // tells a halt and a stop (the start bit cleared, by any handle or master) apart from
+            // a start that the drive is still to take up.
+            WORD controlword = 0;
+            DWORD count = 0;
+            if (!GetObject(hDevice, k_ControlwordIndex, 0, &controlword, sizeof controlword, &count, &code))
+                return Fail(pErrorCode, code);
+            if (controlword & kControlwordHalt)
+                return Fail(pErrorCode, k_Error_DeviceLayer_Halted);
+            if (underWay || !(controlword & kControlwordNewSetPoint))
+                return Fail(pErrorCode, k_Error_DeviceLayer_HomingStopped);
+        }
         if (late)
             return Fail(pErrorCode, k_Error_TimeoutExecutingCommand);
     }
-}
-
-BOOL CWinDevices::StopHoming(HANDLE hDevice, DWORD* pErrorCode)
-{
-    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_StopHoming, hDevice, pErrorCode, {}))
-        return FALSE;
-    s_homingWaits.Stop(hDevice);
-    return TRUE;
 }
 
 BOOL CWinDevices::DefinePosition(HANDLE hDevice, LONG homePosition, DWORD* pErrorCode)

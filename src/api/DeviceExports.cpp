@@ -218,10 +218,19 @@ BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWOR
                          [&] { return WinDevices().WaitForHomingAttained(hDevice, Timeout, pErrorCode); });
 }
 
-ZUNA_EXPORT_ALIAS(VCM_StopHoming);
-BOOL ZUNAPCMD_CALL VCM_StopHoming(HANDLE hDevice, DWORD* pErrorCode)
+ZUNA_EXPORT_ALIAS(VCM_MoveToPosition);
+BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately,
+                                      DWORD* pErrorCode)
 {
-    return Guarded<BOOL>(pErrorCode, [&] { return WinDevices().StopHoming(hDevice, pErrorCode); });
+    return Guarded<BOOL>(pErrorCode, [&] {
+        return WinDevices().MoveToPosition(hDevice, TargetPosition, Absolute, Immediately, pErrorCode);
+    });
+}
+
+ZUNA_EXPORT_ALIAS(VCM_StartIpmTrajectory);
+BOOL ZUNAPCMD_CALL VCM_StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&] { return WinDevices().StartIpmTrajectory(hDevice, pErrorCode); });
 }
 
 ZUNA_EXPORT_ALIAS(VCM_DefinePosition);

@@ -139,6 +139,7 @@ HANDLE CWinDevices::OpenVirtualDevice(const char* pVirtualDeviceName, const char
         HANDLE handle = nullptr;
         // A failed open releases nothing.
         model.OpenVirtualDevice(pVirtualDeviceName, pDeviceName, hCommunication, &handle, pError);
+        ForgetMotion(handle);
         return handle;
     });
 }
@@ -161,6 +162,7 @@ HANDLE CWinDevices::OpenVirtualDeviceDlg(OpenDlg openDlg, const char* pVirtualDe
     return CallModel(GetModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
         HANDLE handle = nullptr;
         (model.*openDlg)(pVirtualDeviceName, CStringArray{pDeviceName}, hCommunication, &handle, pError);
+        ForgetMotion(handle);
         return handle;
     });
 }
@@ -329,6 +331,8 @@ BOOL CWinDevices::FindCommunicationSettings(HANDLE* phDevice, char* pDeviceName,
                                                  &names[2], &names[3], &baudrate, &timeout, &nodeId, phDevice,
                                                  dialogMode, &error, names.FitCheck(DeviceAndCommunicationNames)))
         return FailSearch(names, pErrorCode);
+    if (phDevice)
+        ForgetMotion(*phDevice);
     return names.CopyBack(pErrorCode);
 }
 
@@ -424,6 +428,8 @@ BOOL CWinDevices::FindDeviceBeneath(const char* pVirtualDeviceName, HANDLE* phDe
     }
     if (!found)
         return FailSearch(names, pErrorCode);
+    if (phDevice)
+        ForgetMotion(*phDevice);
     return names.CopyBack(pErrorCode);
 }
 

@@ -102,13 +102,19 @@ public:
     // Reads the states one by one up to the first that holds; the state is written only when
     // every read succeeded.
     BOOL GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
-    // Poll without pause until the drive reports it or timeout ms have passed; the state, the
-    // fault bit, a halt, a stop of homing and a closed handle end them short of it (the header
-    // tells the codes).
+    // The command of the id, and on success what VCM_WaitForTargetReached judges the move or the
+    // trajectory by: its mode and, of an absolute move, its target.
+    BOOL MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately,
+                        DWORD* pErrorCode);
+    BOOL StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
+    // A handle opened (anew): no motion given through it yet.
+    static void ForgetMotion(HANDLE hDevice);
+    // Poll without pause until the drive reports it or timeout ms have passed; what the drive
+    // shows ends them short of it (the header tells the codes): its state, the fault bit, a
+    // halt, another operation mode, a stopped homing, an axis at rest away from its target, and
+    // a closed handle.
     BOOL WaitForTargetReached(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
     BOOL WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pErrorCode);
-    // The table's command, and on success the end of every homing wait under way on the handle.
-    BOOL StopHoming(HANDLE hDevice, DWORD* pErrorCode);
     // The clock these waits read their time from: a test's, or null for the system's.
     static void SetWaitClock(CClock* pClock);
     // Homes on the current position (method 35) with homePosition as its value, then returns to

@@ -32,8 +32,9 @@ inline constexpr DWORD k_ActivateChannel = 0x20004;
 
 // The ZUNA2 drive (CCommand_VCS_Drive2); the ZUNA drive's "DefinePosition" is 0x100064.
 inline constexpr DWORD k_DefinePosition = 0x200064;
-inline constexpr DWORD k_StopHoming = 0x200063;
 inline constexpr DWORD k_GetHomingState = 0x200065;
+inline constexpr DWORD k_MoveToPosition = 0x200123;
+inline constexpr DWORD k_StartIpmTrajectory = 0x200145;
 inline constexpr DWORD k_GetMovementState = 0x200101;
 // The drive's waits read these two states with one return parameter more than the commands
 // define, hidden, after their own: the whole statusword (16 bits) that the bits come from, with

@@ -204,7 +204,9 @@ constexpr DWORD k_Error_DeviceLayer_BadEtherCatSiiStringTable = 0x51000004;
 // command: the drive is in a state of its state machine where it does not move (disabled, or
 // switched on without operation enabled), in quick stop, or in fault; its move was halted, its
 // homing stopped; the command needs another operation mode; a fault reset found the fault
-// reaction still under way.
+// reaction still under way; the drive's set-point buffer holds a set-point already; an
+// interpolated trajectory ended on an error of its buffer; the axis came to rest away from the
+// target of the move waited for.
 constexpr DWORD k_Error_DeviceLayer_NotEnabled = 0x51000005;
 constexpr DWORD k_Error_DeviceLayer_QuickStop = 0x51000006;
 constexpr DWORD k_Error_DeviceLayer_Halted = 0x51000007;
@@ -212,6 +214,9 @@ constexpr DWORD k_Error_DeviceLayer_HomingStopped = 0x51000008;
 constexpr DWORD k_Error_DeviceLayer_WrongOperationMode = 0x51000009;
 constexpr DWORD k_Error_DeviceLayer_FaultReactionUnderWay = 0x5100000A;
 constexpr DWORD k_Error_DeviceLayer_InFault = 0x5100000B;
+constexpr DWORD k_Error_DeviceLayer_SetPointBufferFull = 0x5100000C;
+constexpr DWORD k_Error_DeviceLayer_TrajectoryBufferError = 0x5100000D;
+constexpr DWORD k_Error_DeviceLayer_NotAtTarget = 0x5100000E;
 
 // A code that says a device's answer did not come through: none came in time, none that could
 // be read, or the link to the device is lost (the interface and protocol layers' codes).

@@ -210,6 +210,9 @@ constexpr ErrorTextRow k_DeviceLayerErrors[] = {
     {k_Error_DeviceLayer_WrongOperationMode, "Drive is in another operation mode"},
     {k_Error_DeviceLayer_FaultReactionUnderWay, "Fault reaction has not ended"},
     {k_Error_DeviceLayer_InFault, "Drive is in fault"},
+    {k_Error_DeviceLayer_SetPointBufferFull, "Set-point buffer is full"},
+    {k_Error_DeviceLayer_TrajectoryBufferError, "Trajectory ended on a buffer error"},
+    {k_Error_DeviceLayer_NotAtTarget, "Axis stands away from its target"},
 };
 
 // Drive fault codes (16-bit); asked before the PLC table, so they win for codes both know.

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "core/ErrorCodes.h"
+
 namespace
 {
 // Rates by index; an index beyond a table gives its fallback.
@@ -58,6 +60,18 @@ WORD DeviceStateCode(WORD statusword)
         break;
     }
     return code & 0x6F;
+}
+
+DWORD MotionRefusal(WORD statusword)
+{
+    switch (DeviceStateCode(statusword))
+    {
+    case k_DeviceState_OperationEnabled: return k_Error_NoError;
+    case k_DeviceState_Fault:
+    case k_DeviceState_FaultReactionActive: return k_Error_DeviceLayer_InFault;
+    case k_DeviceState_QuickStopActive: return k_Error_DeviceLayer_QuickStop;
+    default: return k_Error_DeviceLayer_NotEnabled;
+    }
 }
 
 DWORD CanIndexToBitrate(WORD index)

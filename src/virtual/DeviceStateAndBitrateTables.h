@@ -28,6 +28,11 @@ enum : WORD
 // named state gives the code as computed.
 WORD DeviceStateCode(WORD statusword);
 
+// What keeps a drive in the state of this statusword from carrying out a move: 0 in operation
+// enabled; "Drive is in fault" in fault and fault reaction active, "Drive is in quick stop" in
+// quick stop active, "Drive is not enabled" in every other state.
+DWORD MotionRefusal(WORD statusword);
+
 // The rate 0xFFFFFFFF stands for automatic bit-rate detection.
 constexpr DWORD k_AutomaticBitrate = 0xFFFFFFFF;
 

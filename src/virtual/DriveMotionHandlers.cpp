@@ -19,6 +19,10 @@ namespace
 constexpr WORD k_ControlwordChangeImmediately = 0x0020;
 constexpr WORD k_ControlwordRelative = 0x0040;
 constexpr WORD k_ControlwordBit12 = 0x1000;
+constexpr WORD k_ControlwordNewSetPointBit = 0x0010;
+// Profile position mode: the drive has taken the set-point (and, with the new set-point bit
+// clear, holds one in its buffer).
+constexpr WORD k_StatuswordSetPointAcknowledge = 0x1000;
 
 // The homing method, signed: parameter 0 of "FindHome".
 constexpr SObjectValue k_HomingMethod = {0x6098, 0x00, 1, 0, 1, TRUE};
@@ -51,31 +55,51 @@ constexpr BYTE k_ScalingNotation = 0x03;
 constexpr INT8 k_ProfilePositionMode = 1;
 constexpr INT8 k_ProfileVelocityMode = 3;
 
-// A move's writes, made as RunWrites makes them, after one read of the mode display: in another
-// mode than the move's the drive would take its controlword for something else (in homing mode
-// the new set-point bit starts a homing), so the move fails with its own code and writes nothing.
-template <class Writes>
-BOOL RunWritesInMode(INT8 mode, CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call,
-                     Writes&& writes)
+// The mode display read once, a step of the course: in another mode than the move's the drive
+// would take its controlword for something else (in homing mode the new set-point bit starts a
+// homing), so the move fails with its own code and writes nothing.
+BOOL InMode(INT8 mode, CDeviceObjectAccess& access, CHandlerCourse& course)
 {
-    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
-        const auto values = writes(static_cast<const CHandlerCourse&>(course));
-        const SObjectValue& display = DriveStateMachineHandlers::k_OperationModeDisplay[0];
-        BYTE shown = 0;
-        if (course.Resolve() && course.Read(display.index, display.subIndex, &shown))
-        {
-            if (static_cast<INT8>(shown) == mode)
-                course.WriteConstants(values);
-            else
-            {
-                access.RaiseError(k_Error_DeviceLayer_WrongOperationMode, course.Error());
-                course.Fail();
-            }
-        }
-        return course.Finish();
-    });
+    const SObjectValue& display = DriveStateMachineHandlers::k_OperationModeDisplay[0];
+    BYTE shown = 0;
+    if (!course.Read(display.index, display.subIndex, &shown))
+        return FALSE;
+    if (static_cast<INT8>(shown) == mode)
+        return TRUE;
+    access.RaiseError(k_Error_DeviceLayer_WrongOperationMode, course.Error());
+    course.Fail();
+    return FALSE;
 }
 
+// The statusword of a drive that is to take a set-point: outside operation enabled it takes
+// none, and the move fails with the code of the state, nothing written.
+BOOL ReadEnabledStatusword(CDeviceObjectAccess& access, CHandlerCourse& course, WORD* pStatusword)
+{
+    if (!course.Read(k_StatuswordIndex, 0, pStatusword))
+        return FALSE;
+    if (const DWORD refusal = MotionRefusal(*pStatusword))
+    {
+        access.RaiseError(refusal, course.Error());
+        course.Fail();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Bit 12 of the statusword until it is set, for at most `timeout` ms and at least once.
+BOOL AwaitSetPointAcknowledge(CHandlerCourse& course, DWORD timeout, BOOL* pAcknowledged)
+{
+    CClock& clock = CDeviceObjectAccess::Clock();
+    const DWORD start = clock.TickCount();
+    do
+    {
+        WORD statusword = 0;
+        if (!course.Read(k_StatuswordIndex, 0, &statusword))
+            return FALSE;
+        *pAcknowledged = (statusword & k_StatuswordSetPointAcknowledge) != 0;
+    } while (!*pAcknowledged && static_cast<DWORD>(clock.TickCount() - start) < timeout);
+    return TRUE;
+}
 // A failed access of the home position that a family lets pass as the drive lacking it.
 BOOL HomePositionOutcome(const SHomingTraits& traits, BOOL result, CHandlerCourse& course)
 {
@@ -213,27 +237,60 @@ BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
 
 BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call)
 {
-    return RunWritesInMode(k_ProfilePositionMode, access, pCommand, call, [](const CHandlerCourse& course) {
+    if (!pCommand)
+        return FALSE;
+    const DWORD acknowledgeTimeout = CommunicationTimeout(call);
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         const INT32 target = course.Parameter<INT32>(0);
         const BOOL absolute = course.Parameter<BOOL>(1) != 0;
         const BOOL immediately = course.Parameter<BOOL>(2) != 0;
-        const WORD controlword = static_cast<WORD>(
-            k_ControlwordNewSetPoint | (immediately ? k_ControlwordChangeImmediately : 0) |
-            (absolute ? 0 : k_ControlwordRelative));
-        return std::array<SObjectConstant, 2>{
-            {WriteOf(k_TargetPosition[0], static_cast<UINT64>(target)),
-             {k_ControlwordIndex, 0, 2, controlword}}};
+        // The bits that go with the set-point, read by the drive at the rising edge of bit 4.
+        const WORD setPoint = static_cast<WORD>(k_ControlwordEnableOperation |
+                                                (immediately ? k_ControlwordChangeImmediately : 0) |
+                                                (absolute ? 0 : k_ControlwordRelative));
+        WORD statusword = 0;
+        WORD controlword = 0;
+        if (!course.Resolve() || !InMode(k_ProfilePositionMode, access, course) ||
+            !ReadEnabledStatusword(access, course, &statusword) ||
+            !course.Read(k_ControlwordIndex, 0, &controlword))
+            return course.Finish();
+        // A hand-over that was left open (bit 4 still set) is closed first, so that the new
+        // set-point comes with a rising edge; the buffer then shows as it is.
+        const WORD closed = static_cast<WORD>(controlword & ~k_ControlwordNewSetPointBit);
+        if (closed != controlword && (!course.Write<WORD>(k_ControlwordIndex, 0, closed) ||
+                                      !ReadEnabledStatusword(access, course, &statusword)))
+            return course.Finish();
+        // The set-point acknowledge with bit 4 clear: the buffer holds a set-point behind the
+        // move under way, and the drive would not take another one to follow them.
+        if (!immediately && (statusword & k_StatuswordSetPointAcknowledge))
+        {
+            access.RaiseError(k_Error_DeviceLayer_SetPointBufferFull, course.Error());
+            course.Fail();
+            return course.Finish();
+        }
+        BOOL acknowledged = FALSE;
+        if (course.Write<INT32>(k_TargetPosition[0].index, k_TargetPosition[0].subIndex, target) &&
+            course.Write<WORD>(k_ControlwordIndex, 0, static_cast<WORD>(setPoint | k_ControlwordNewSetPointBit)) &&
+            AwaitSetPointAcknowledge(course, acknowledgeTimeout, &acknowledged) &&
+            course.Write<WORD>(k_ControlwordIndex, 0, setPoint) && !acknowledged)
+        {
+            access.RaiseError(k_Error_TimeoutExecutingCommand, course.Error());
+            course.Fail();
+        }
+        return course.Finish();
     });
 }
 
 BOOL MoveWithVelocity(CDeviceObjectAccess& access, CCommandRoot* pCommand,
                       const SDeviceCall& call)
 {
-    return RunWritesInMode(k_ProfileVelocityMode, access, pCommand, call, [](const CHandlerCourse& course) {
+    return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         const INT32 target = course.Parameter<INT32>(0);
-        return std::array<SObjectConstant, 2>{
-            {WriteOf(k_TargetVelocity[0], static_cast<UINT64>(target)),
-             {k_ControlwordIndex, 0, 2, k_ControlwordEnableOperation}}};
+        const SObjectConstant writes[] = {WriteOf(k_TargetVelocity[0], static_cast<UINT64>(target)),
+                                          {k_ControlwordIndex, 0, 2, k_ControlwordEnableOperation}};
+        if (course.Resolve() && InMode(k_ProfileVelocityMode, access, course))
+            course.WriteConstants(writes);
+        return course.Finish();
     });
 }
 

@@ -50,8 +50,15 @@ BOOL RunDefinePosition(const SHomingTraits& traits, CDeviceObjectAccess& access,
 
 // Both moves read the mode display 0x6061:00 first: in another mode than their own (profile
 // position, profile velocity) they fail with 0x51000009 and write nothing.
-// "MoveToPosition": 0 targetPosition, 1 absolute, 2 immediately; the target, then one
-// controlword with the new set-point bit, the change-immediately bit and the relative bit.
+// "MoveToPosition": 0 targetPosition, 1 absolute, 2 immediately; CiA 402's set-point hand-over.
+// The statusword and the controlword are read: outside operation enabled the move fails with the
+// state's code (MotionRefusal), a controlword that still has the new set-point bit (bit 4) is
+// written back without it. A set-point acknowledge (statusword bit 12) with bit 4 clear says
+// that the drive's buffer holds a set-point already: a move not for at once fails then with
+// 0x5100000C, nothing written. Else the target goes to 0x607A:00 and the controlword with bit 4
+// rising (with the change-immediately bit 5 and the relative bit 6), the statusword is read
+// until the drive acknowledges (for the communication time-out, at least once) and bit 4 is
+// cleared again; a set-point not acknowledged fails with 0x1000000B.
 BOOL MoveToPosition(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDeviceCall& call);
 // "MoveWithVelocity": 0 targetVelocity; the target, then the controlword 0x000F.
 BOOL MoveWithVelocity(CDeviceObjectAccess& access, CCommandRoot* pCommand,

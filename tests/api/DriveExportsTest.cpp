@@ -331,15 +331,17 @@ TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
     ASSERT_TRUE(VCM_DefinePosition(hDrive, 1234, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
     // The enable-state read, the mode read, mode 6, the home position, method 35 and its start,
-    // the homing-state reads up to the attained one (the drive takes a moment), mode 1 again.
+    // the homing-state reads up to the attained one (the drive takes a moment) and the mode
+    // display that tells it is homing's, mode 1 again.
     const Accesses journal = Journaled();
     const Accesses start = {Rd(0x6041, 0), Rd(0x6061, 0), Wr(0x6060, 0, Four(6)), Wr(0x2081, 0, Four(1234)),
                             Wr(0x6098, 0, Four(35)), Wr(0x6040, 0, Four(0x0F)), Rd(0x6040, 0),
                             Wr(0x6040, 0, Four(0x1F))};
-    ASSERT_GE(journal.size(), start.size() + 2);
+    ASSERT_GE(journal.size(), start.size() + 3);
     EXPECT_EQ(Accesses(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
-    const Accesses reads(journal.begin() + static_cast<std::ptrdiff_t>(start.size()), journal.end() - 1);
+    const Accesses reads(journal.begin() + static_cast<std::ptrdiff_t>(start.size()), journal.end() - 2);
     EXPECT_EQ(reads, Accesses(reads.size(), Rd(0x6041, 0)));
+    EXPECT_EQ(journal.end()[-2], Rd(0x6061, 0));
     EXPECT_EQ(journal.back(), Wr(0x6060, 0, Four(1)));
     int32_t position = 0;
     ASSERT_TRUE(VCM_GetPositionIs(hDrive, &position, &code)) << std::hex << code;
@@ -382,7 +384,8 @@ TEST_F(DriveApiTest, TheHomingWaitEndsAtTheFirstHomingError)
     const DWORD start = TickCount();
     EXPECT_FALSE(VCM_WaitForHomingAttained(hDrive, 5000, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_HOMING);
-    EXPECT_EQ(Journaled(), Accesses(1, Rd(0x6041, 0))) << "the error shows at the first read";
+    EXPECT_EQ(Journaled(), (Accesses{Rd(0x6041, 0), Rd(0x6061, 0)}))
+        << "the error shows at the first read, the mode display says it is homing's";
     EXPECT_LT(TickCount() - start, 2000u) << "without waiting for the time-out";
 }
 
@@ -467,20 +470,23 @@ TEST_F(DriveApiTest, AFaultWhileHomingFailsTheHomingWaitWithTheDrivesCode)
 
 TEST_F(DriveApiTest, TheTargetWaitTimesOutWithItsOwnCodeUnlessTheLastReadFailed)
 {
+    // An enabled drive that stands still has reached its target, also for a wait of no time: one
+    // read, then the controlword, the mode display and the statusword again at the end.
     DWORD code = kUntouched;
-    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 0, &code));
-    EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
-    EXPECT_TRUE(Journaled().empty()) << "no time, no read";
-
-    // An enabled drive that stands still has reached its target.
     drive.SetState(zsim::Cia402State::OperationEnabled);
-    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 10000, &code)) << std::hex << code;
+    EXPECT_TRUE(VCM_WaitForTargetReached(hDrive, 0, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Journaled(), (Accesses{Rd(0x6041, 0), Rd(0x6040, 0), Rd(0x6061, 0), Rd(0x6041, 0)}));
 
-    // A move that the drive does not report reached within the time: the code of the time-out.
+    // A move that the drive does not report reached within the time: the code of the time-out,
+    // after one read when there is no time.
     drive.Motion().SetMotionLagUs(int64_t{3600} * 1000000);
     ASSERT_TRUE(VCM_ActivateProfilePositionMode(hDrive, &code));
     ASSERT_TRUE(VCM_MoveToPosition(hDrive, 1000, TRUE, TRUE, &code)) << std::hex << code;
+    drive.Objects().ClearJournal();
+    EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 0, &code));
+    EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
+    EXPECT_EQ(Journaled(), (Accesses{Rd(0x6041, 0)}));
     EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, &code));
     EXPECT_EQ(code, ZUNAPCMD_ERROR_TIMEOUT);
     EXPECT_FALSE(VCM_WaitForTargetReached(hDrive, 30, nullptr));

@@ -152,22 +152,42 @@ protected:
     HANDLE hDrive = nullptr;
 };
 
-class PlcApiTest : public ApiTest
+// The simulated ZUNA2 P behind "TARLO SERIAL V2" on a pseudo-terminal ("COM1"), its node id 1,
+// and the communication to it, whose time-out gives a loaded machine room (the simulated line
+// answers from a thread of its own).
+class CSerialControllerWorld
 {
 protected:
-    void SetUp() override
+    void OpenSerialController(CSerialWorld& serial, DWORD timeoutMs)
     {
-        ApiTest::SetUp();
         line = std::make_shared<zsim::SerialV2LineResponder>(
             std::make_shared<zsim::Orim2SerialV2Controller>(controller, kPlcNode));
         device = &serial.AddDevice("COM1", line);
         DWORD code = 0;
         hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM1", &code);
         ASSERT_NE(hSerial, nullptr) << std::hex << code;
-        // Room for a loaded machine: the simulated line answers from a thread of its own.
         DWORD baudrate = 0, timeout = 0;
         ASSERT_TRUE(VCM_GetProtocolStackSettings(hSerial, &baudrate, &timeout, &code));
-        ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, baudrate, std::max<DWORD>(timeout, 2000), &code));
+        ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, baudrate, std::max<DWORD>(timeout, timeoutMs), &code));
+    }
+
+    static constexpr BYTE kPlcNode = 1;
+    zsim::Orim2Controller controller;
+    std::shared_ptr<zsim::SerialV2LineResponder> line;
+    zsim::PtyDevice* device = nullptr;
+    HANDLE hSerial = nullptr;
+};
+
+class PlcApiTest : public ApiTest, protected CSerialControllerWorld
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        OpenSerialController(serial, 2000);
+        if (HasFatalFailure())
+            return;
+        DWORD code = 0;
         hPlc = VCM_OpenPlc("ZUNA2 P", hSerial, &code);
         ASSERT_NE(hPlc, nullptr) << std::hex << code;
         ASSERT_TRUE(VCM_SetPlcSettings(hPlc, kPlcNode, &code)) << std::hex << code;
@@ -184,11 +204,6 @@ protected:
     // The requests that reached the controller's line so far.
     size_t LineRequests() const { return line->Requests().size(); }
 
-    static constexpr BYTE kPlcNode = 1;
-    zsim::Orim2Controller controller;
-    std::shared_ptr<zsim::SerialV2LineResponder> line;
-    zsim::PtyDevice* device = nullptr;
-    HANDLE hSerial = nullptr;
     HANDLE hPlc = nullptr;
 };
 } // namespace apitest

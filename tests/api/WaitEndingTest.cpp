@@ -106,12 +106,13 @@ TEST_F(WaitEndingTest, EveryWaitThatCannotReachItsGoalEndsWithACodeOfItsOwnWellB
         DWORD code;
     };
     const Row rows[] = {
-        {"a move given to a disabled drive",
+        {"a move refused by a disabled drive",
          [&] {
              DWORD code = 0;
              EnableForMoves();
              ASSERT_TRUE(VCM_SetDisableState(hDrive, &code)) << std::hex << code;
-             ASSERT_TRUE(VCM_MoveToPosition(hDrive, 6000, TRUE, TRUE, &code)) << std::hex << code;
+             ASSERT_FALSE(VCM_MoveToPosition(hDrive, 6000, TRUE, TRUE, &code));
+             ASSERT_EQ(code, ZUNAPCMD_ERROR_NOT_ENABLED);
          },
          nullptr, EWait::Target, false, ZUNAPCMD_ERROR_NOT_ENABLED},
         {"a quick stop before the wait",

@@ -203,6 +203,9 @@ const Row k_ErrorRows[] = {
     {0x51000009, "Drive is in another operation mode"},
     {0x5100000A, "Fault reaction has not ended"},
     {0x5100000B, "Drive is in fault"},
+    {0x5100000C, "Set-point buffer is full"},
+    {0x5100000D, "Trajectory ended on a buffer error"},
+    {0x5100000E, "Axis stands away from its target"},
 };
 
 // GetDeviceErrorText: drive faults, then the PLC faults that the drive rows lack.

@@ -54,7 +54,8 @@ TEST(ErrorTexts, LibraryCodes)
         {0x51000001, "Bad Data Size received", TRUE},
         {0x51000004, "Bad EtherCAT SII String Table", TRUE},
         {0x5100000B, "Drive is in fault", TRUE},
-        {0x5100000C, "Unknown Error", FALSE},
+        {0x5100000E, "Axis stands away from its target", TRUE},
+        {0x5100000F, "Unknown Error", FALSE},
         {0xFFFFFFFF, "Unknown Error", FALSE},
     };
     ExpectLookups(GetErrorText, std::begin(cases), std::end(cases));

@@ -114,9 +114,9 @@ TEST_F(Zuna2DriveMotionTest, APositionMoveFollowsItsProfileAndReachesItsTarget)
     ExpectMotion(4000 + 250, 0, true);
 }
 
-// A host writes one controlword per move and leaves bit 4 set: each of them is a new set-point,
-// acknowledged in bit 12, with target reached (bit 10) clear until the move has ended.
-TEST_F(Zuna2DriveMotionTest, EveryControlwordWithANewSetPointMoves)
+// CiA 402's set-point hand-over: a rising edge of bit 4 offers the set-point, bit 12 acknowledges
+// it until bit 4 falls. A controlword that keeps bit 4 set offers nothing.
+TEST_F(Zuna2DriveMotionTest, ASetPointComesWithTheRisingEdgeOfBit4)
 {
     struct Case
     {
@@ -136,45 +136,59 @@ TEST_F(Zuna2DriveMotionTest, EveryControlwordWithANewSetPointMoves)
     {
         SCOPED_TRACE(c.name);
         // From where the previous case ended, to -2000.
-        Write(0x607A, 0, -2000, 4);
-        Write(0x6040, 0, 0x003F, 2);
+        Move(-2000, 0x003F);
         Advance(1000);
         ASSERT_EQ(Read(0x6064), -2000);
         for (int i = 0; i < 3; ++i)
         {
-            Write(0x607A, 0, c.targets[i], 4);
+            Move(c.targets[i], c.controlword);
+            EXPECT_EQ(Read(0x6041) & 0x1400, 0x1000) << "set-point acknowledged, moving: move " << i;
+            // Bit 4 kept set: no set-point, whatever the target.
+            Write(0x607A, 0, 7777, 4);
             Write(0x6040, 0, c.controlword, 2);
-            const int32_t statusword = Read(0x6041);
-            EXPECT_EQ(statusword & 0x1400, 0x1000) << "set-point acknowledged, moving: move " << i;
+            Write(0x6040, 0, c.controlword & ~0x0010, 2);
+            EXPECT_EQ(Read(0x6041) & 0x1000, 0) << "the buffer empty: move " << i;
             Advance(20);
             EXPECT_NE(Read(0x6064), i == 0 ? -2000 : c.reached[i - 1]) << "under way: move " << i;
             Advance(1000);
             EXPECT_EQ(Read(0x6064), c.reached[i]) << "move " << i;
             EXPECT_TRUE(TargetReached()) << "move " << i;
         }
-        // A controlword without bit 4 ends the acknowledgement.
-        Write(0x6040, 0, 0x000F, 2);
-        EXPECT_EQ(Read(0x6041) & 0x1000, 0);
     }
+}
 
-    // While a move is under way: one that is not for at once waits for it, one for at once
-    // takes over.
-    Write(0x607A, 0, 10000, 4);
-    Write(0x6040, 0, 0x001F, 2);
+// Behind a move under way the drive keeps one set-point that is not for at once: bit 12 stays set
+// while it waits, and a further one is not taken. One for at once takes over and drops the one
+// that waits.
+TEST_F(Zuna2DriveMotionTest, TheSetPointBufferHoldsOneMoveBehindTheOneUnderWay)
+{
+    Write(0x6060, 0, 1, 1);
+    Move(10000, 0x003F);
+    Write(0x6040, 0, 0x002F, 2);
     Advance(100);
-    Write(0x607A, 0, -3000, 4);
-    Write(0x6040, 0, 0x001F, 2);
+    Move(-3000, 0x001F);
+    Write(0x6040, 0, 0x000F, 2);
+    EXPECT_EQ(Read(0x6041) & 0x1400, 0x1000) << "the buffer full";
+    Move(5000, 0x001F);
+    Write(0x6040, 0, 0x000F, 2);
     Advance(650);
     EXPECT_GT(Read(0x6064), 9000) << "the first move goes on";
+    Advance(200);
+    EXPECT_EQ(Read(0x6041) & 0x1000, 0) << "the waiting set-point under way, the buffer free";
     Advance(1500);
-    EXPECT_EQ(Read(0x6064), -3000);
-    Write(0x607A, 0, 10000, 4);
-    Write(0x6040, 0, 0x003F, 2);
+    EXPECT_EQ(Read(0x6064), -3000) << "the set-point offered to the full buffer was not taken";
+    EXPECT_TRUE(TargetReached());
+
+    Move(10000, 0x003F);
+    Write(0x6040, 0, 0x002F, 2);
     Advance(100);
+    Move(20000, 0x001F);
+    Write(0x6040, 0, 0x000F, 2);
     const int32_t turned = Read(0x6064);
-    Write(0x607A, 0, 0, 4);
-    Write(0x6040, 0, 0x003F, 2);
-    Advance(2000);
+    Move(0, 0x003F);
+    Write(0x6040, 0, 0x002F, 2);
+    EXPECT_EQ(Read(0x6041) & 0x1000, 0) << "the waiting set-point dropped";
+    Advance(3000);
     EXPECT_GT(turned, -3000);
     EXPECT_LT(turned, 10000);
     EXPECT_EQ(Read(0x6064), 0);

@@ -55,33 +55,97 @@ protected:
 
 // ---- Profile moves and the statusword -------------------------------------------------------
 
-TEST_P(Drive2OnZuna2MotionTest, MoveToPositionWritesTheTargetThenOneControlword)
+// CiA 402's set-point hand-over: the state and the controlword read, the target, bit 4 rising
+// with the move's bits, the statusword read until the drive acknowledges, bit 4 falling.
+TEST_P(Drive2OnZuna2MotionTest, MoveToPositionHandsItsSetPointOver)
 {
+    world->Drive().SetState(zsim::Cia402State::OperationEnabled);
+    auto move = [](INT32 target, BOOL absolute, BOOL immediately) {
+        CCommand_VCS_Drive2 command(0x200123);
+        Set<INT32>(command, 0, target);
+        Set<BOOL>(command, 1, absolute ? 9 : 0);
+        Set<BOOL>(command, 2, immediately);
+        return command;
+    };
     struct Case
     {
         BOOL absolute, immediately;
         WORD controlword;
     };
-    for (const Case& c : {Case{TRUE, FALSE, 0x001F}, Case{TRUE, TRUE, 0x003F},
-                          Case{FALSE, TRUE, 0x007F}, Case{FALSE, FALSE, 0x005F}})
+    for (const Case& c : {Case{TRUE, TRUE, 0x003F}, Case{FALSE, TRUE, 0x007F}, Case{TRUE, FALSE, 0x001F},
+                          Case{FALSE, FALSE, 0x005F}})
     {
         SCOPED_TRACE(c.controlword);
-        CCommand_VCS_Drive2 move(0x200123);
-        Set<INT32>(move, 0, -1000);
-        Set<BOOL>(move, 1, c.absolute ? 9 : 0);
-        Set<BOOL>(move, 2, c.immediately);
-        ASSERT_TRUE(RunFresh(move)) << std::hex << ErrorOf(move);
-        // The mode display first: the drive is in profile position mode.
-        EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), W(0x607A, 0, 0xFFFFFC18),
-                                         W(k_Controlword, 0, c.controlword)}));
+        CCommand_VCS_Drive2 command = move(-1000, c.absolute, c.immediately);
+        ASSERT_TRUE(RunFresh(command)) << std::hex << ErrorOf(command);
+        EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), R(k_Statusword, 0), R(k_Controlword, 0),
+                                         W(0x607A, 0, 0xFFFFFC18), W(k_Controlword, 0, c.controlword),
+                                         R(k_Statusword, 0), W(k_Controlword, 0, c.controlword & ~0x0010)}));
+        // A halt empties the buffer for the next case.
+        CCommand_VCS_Drive2 halt(0x200122);
+        ASSERT_TRUE(world->Run(halt)) << std::hex << ErrorOf(halt);
+    }
+}
+
+// What the drive cannot take is refused with its code: outside operation enabled, and a set-point
+// not for at once while the buffer holds one already, with nothing written; a hand-over left open
+// is closed first; a set-point the drive does not acknowledge within the communication time-out
+// fails with the time-out, bit 4 cleared; a refused target leaves the controlword unwritten.
+TEST_P(Drive2OnZuna2MotionTest, MoveToPositionRefusesWhatTheDriveCannotTake)
+{
+    auto move = [](BOOL immediately) {
+        CCommand_VCS_Drive2 command(0x200123);
+        Set<INT32>(command, 0, 400000);
+        Set<BOOL>(command, 1, TRUE);
+        Set<BOOL>(command, 2, immediately);
+        return command;
+    };
+    zsim::ObjectDictionary& od = world->Objects();
+    CCommand_VCS_Drive2 disabled = move(TRUE);
+    EXPECT_FALSE(RunFresh(disabled));
+    EXPECT_EQ(ErrorOf(disabled), k_Error_DeviceLayer_NotEnabled);
+    EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), R(k_Statusword, 0)}));
+
+    world->Drive().SetState(zsim::Cia402State::OperationEnabled);
+    CCommand_VCS_Drive2 first = move(TRUE);
+    ASSERT_TRUE(RunFresh(first)) << std::hex << ErrorOf(first);
+    CCommand_VCS_Drive2 second = move(FALSE);
+    ASSERT_TRUE(RunFresh(second)) << std::hex << ErrorOf(second);
+    CCommand_VCS_Drive2 third = move(FALSE);
+    EXPECT_FALSE(RunFresh(third));
+    EXPECT_EQ(ErrorOf(third), k_Error_DeviceLayer_SetPointBufferFull);
+    EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), R(k_Statusword, 0), R(k_Controlword, 0)}));
+    CCommand_VCS_Drive2 atOnce = move(TRUE);
+    EXPECT_TRUE(RunFresh(atOnce)) << "one for at once takes over: " << std::hex << ErrorOf(atOnce);
+
+    // A host that sets bit 4 and leaves it.
+    od.Write(k_Controlword, 0, std::vector<uint8_t>{0x3F, 0x00});
+    CCommand_VCS_Drive2 leftOpen = move(TRUE);
+    ASSERT_TRUE(RunFresh(leftOpen)) << std::hex << ErrorOf(leftOpen);
+    EXPECT_EQ(Writes(), (Accesses{W(k_Controlword, 0, 0x002F), W(0x607A, 0, 400000), W(k_Controlword, 0, 0x003F),
+                                  W(k_Controlword, 0, 0x002F)}));
+
+    // A drive whose statusword never shows the acknowledge.
+    od.OnRead(k_Statusword, 0, [](const zsim::OdEntry&, std::vector<uint8_t>& value) {
+        value = {0x37, 0x02};
+        return 0u;
+    });
+    {
+        // The time-out has passed at the first look at the clock after a read.
+        CGatewayClock clock(world->ProtocolTimeout());
+        CCommand_VCS_Drive2 unacknowledged = move(TRUE);
+        EXPECT_FALSE(RunFresh(unacknowledged));
+        EXPECT_EQ(ErrorOf(unacknowledged), k_Error_TimeoutExecutingCommand);
+        EXPECT_EQ(Journaled(), (Accesses{R(0x6061, 0), R(k_Statusword, 0), R(k_Controlword, 0), W(0x607A, 0, 400000),
+                                         W(k_Controlword, 0, 0x003F), R(k_Statusword, 0),
+                                         W(k_Controlword, 0, 0x002F)}));
     }
 
-    // A refused target: no controlword.
-    world->Objects().FailNext(0x607A, 0, zsim::SdoAbort::kValueTooHigh);
-    CCommand_VCS_Drive2 move(0x200123);
-    EXPECT_FALSE(RunFresh(move));
-    EXPECT_EQ(ErrorOf(move), zsim::SdoAbort::kValueTooHigh);
-    EXPECT_EQ(Writes(), (Accesses{W(0x607A, 0, 1000, zsim::SdoAbort::kValueTooHigh)}));
+    od.FailNext(0x607A, 0, zsim::SdoAbort::kValueTooHigh);
+    CCommand_VCS_Drive2 refused = move(TRUE);
+    EXPECT_FALSE(RunFresh(refused));
+    EXPECT_EQ(ErrorOf(refused), zsim::SdoAbort::kValueTooHigh);
+    EXPECT_EQ(Writes(), (Accesses{W(0x607A, 0, 400000, zsim::SdoAbort::kValueTooHigh)}));
 }
 
 TEST_P(Drive2OnZuna2MotionTest, MovementAndHomingStateFollowTheStatusword)

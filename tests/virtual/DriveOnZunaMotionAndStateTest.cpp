@@ -156,6 +156,9 @@ TEST_P(DriveOnZunaMotionAndStateTest, MovesAndHaltsWriteTheirControlwords)
         BOOL immediately;
         WORD controlword;
     };
+    // The set-point handed over as CiA 402 has it: bit 4 rising with the move's bits, falling
+    // once the drive has acknowledged it (ZUNA2's handler, shared).
+    world->Drive().Machine().SetState(Cia402State::OperationEnabled);
     for (const Case& c : {Case{TRUE, TRUE, 0x003F}, Case{TRUE, FALSE, 0x001F},
                           Case{FALSE, TRUE, 0x007F}, Case{FALSE, FALSE, 0x005F}})
     {
@@ -166,8 +169,11 @@ TEST_P(DriveOnZunaMotionAndStateTest, MovesAndHaltsWriteTheirControlwords)
         Set<BOOL>(move, 1, c.absolute);
         Set<BOOL>(move, 2, c.immediately);
         ASSERT_TRUE(RunFresh(move)) << std::hex << ErrorOf(move);
-        EXPECT_EQ(Writes(),
-                  (Accesses{W(0x607A, 0, 0xFFFFFFFE), W(k_Controlword, 0, c.controlword)}));
+        EXPECT_EQ(Writes(), (Accesses{W(0x607A, 0, 0xFFFFFFFE), W(k_Controlword, 0, c.controlword),
+                                      W(k_Controlword, 0, c.controlword & ~0x0010)}));
+        // A halt empties the set-point buffer for the next case.
+        auto p_halt = Command(0x200122);
+        ASSERT_TRUE(RunFresh(*p_halt));
     }
     for (DWORD halt : {0x200122u, 0x200132u})
     {

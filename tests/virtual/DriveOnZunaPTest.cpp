@@ -94,7 +94,10 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
                    Set<BOOL>(c, 1, FALSE);
                    Set<BOOL>(c, 2, TRUE);
                }),
-         {R(0x6061, 0), W(0x607A, 0, 0xFFFFFF9C), W(0x6040, 0, 0x007F)}, {}},
+         // The homing start before it left bit 4 set: cleared first, for a rising edge.
+         {R(0x6061, 0), R(0x6041, 0), R(0x6040, 0), W(0x6040, 0, 0x000F), R(0x6041, 0), W(0x607A, 0, 0xFFFFFF9C),
+          W(0x6040, 0, 0x007F), R(0x6041, 0), W(0x6040, 0, 0x006F)},
+         {}},
         // Each move reads the mode display first.
         {"SetOperationMode profile velocity", drive(0x100178, [](CCommandRoot& c) { Set<INT8>(c, 0, 3); }),
          {W(0x6060, 0, 3)}, {}},
@@ -127,8 +130,9 @@ TEST_F(DriveOnZunaP, CommandsAccessTheDriveBehindThePortInOrder)
          },
          {R(0x1003, 1)}, 0x00008130},
     };
-    // The error the history read finds.
+    // The error the history read finds; a drive that takes the move's set-point.
     zsim::AddError(Objects(), 0x8130);
+    world->Zuna2().SetState(Cia402State::OperationEnabled);
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,12 @@ struct SWaitClock
 // one after which a millisecond has passed ends the wait, also across the tick's 32-bit wrap.
 TEST_F(DriveApiTest, AHomingWaitOfNoTimeReadsUntilAMillisecondHasPassed)
 {
+    // A homing that the drive shows under way for an hour.
     drive.SetState(zsim::Cia402State::OperationEnabled);
+    drive.Motion().SetMotionLagUs(int64_t{3600} * 1000000);
+    DWORD started = kUntouched;
+    ASSERT_TRUE(VCM_ActivateHomingMode(hDrive, &started)) << std::hex << started;
+    ASSERT_TRUE(VCM_FindHome(hDrive, 35, &started)) << std::hex << started;
     const struct
     {
         std::vector<UINT64> readings; // at the start and after each read
