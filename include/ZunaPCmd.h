@@ -684,7 +684,7 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetVelocityProfile(HANDLE hDevice, DWORD Pro
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetVelocityProfile(HANDLE hDevice, DWORD* pProfileAcceleration, DWORD* pProfileDeceleration, DWORD* pErrorCode);
 /* Turns at TargetVelocity (rpm, signed) in profile velocity mode until halted. As
    VCM_MoveToPosition, it reads the mode display first and fails with ZUNAPCMD_ERROR_WRONG_MODE,
-   nothing written, in another mode. */
+   nothing written, in another mode. VCM_WaitForTargetReached waits until it turns at it. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode);
 /* The target velocity (rpm). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetTargetVelocity(HANDLE hDevice, int32_t* pTargetVelocity, DWORD* pErrorCode);
@@ -807,9 +807,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WO
    after an absolute move the target (0x607A:00), the position and the position window
    (0x6067:00, and the maximal following error 0x6065:00 when the window is off), then the
    statusword again; an axis that moves again meanwhile is read on. They end the wait with:
-   - ZUNAPCMD_ERROR_WRONG_MODE in another mode than the move's (profile position) or the
-     trajectory's (interpolated position); without a move or trajectory of its own on the handle,
-     in any mode but these two. A velocity move has no target to stand at: it is not waited for;
+   - ZUNAPCMD_ERROR_WRONG_MODE in another mode than the move's (profile position, profile
+     velocity) or the trajectory's (interpolated position); without a move or trajectory of its
+     own on the handle, in any mode but these three;
    - ZUNAPCMD_ERROR_TRAJECTORY_BUFFER for a trajectory that ended on an error of its buffer: an
      underflow (the buffer ran empty without an end mark), an overflow, a velocity or an
      acceleration error. TRUE only for one that ended at its end mark;
@@ -823,7 +823,10 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WO
      ZUNAPCMD_ERROR_HALTED whenever the halt bit is set (VCM_HaltPositionMovement, also the one
      that VCM_SetEnableState leaves), at the target or short of it, and TRUE without it; a mode
      change made and undone, or a position definition, entirely between two of the wait's reads
-     is not seen there.
+     is not seen there;
+   - after a velocity move (VCM_MoveWithVelocity): TRUE once the axis turns at the target
+     velocity (within the velocity window when it is on), ZUNAPCMD_ERROR_HALTED with the halt bit
+     set (VCM_HaltVelocityMovement: the axis stands).
    The reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error

@@ -248,9 +248,6 @@ constexpr DWORD kProcessImageSize = 224;
     X(GetVelocityProfile, Drive2, 0x200131, CodeLast, \
       ((DWORD*, pProfileAcceleration), (DWORD*, pProfileDeceleration)), \
       Out<0, 4>(pProfileAcceleration), Out<1, 4>(pProfileDeceleration)) \
-    X(MoveWithVelocity, Drive2, 0x200133, CodeLast, \
-      ((int32_t, TargetVelocity)), \
-      In<0, 4>(TargetVelocity)) \
     X(GetTargetVelocity, Drive2, 0x200130, CodeLast, \
       ((int32_t*, pTargetVelocity)), \
       Out<0, 4>(pTargetVelocity)) \

@@ -46,6 +46,7 @@ using CommandIds::Vcs::k_HomingStateStatuswordReturn;
 using CommandIds::Vcs::k_MovementStateStatuswordReturn;
 using CommandIds::Vcs::k_MoveToPosition;
 using CommandIds::Vcs::k_StartIpmTrajectory;
+using CommandIds::Vcs::k_MoveWithVelocity;
 // A fault whose code the drive's error history does not give: "Wrong Device State".
 constexpr DWORD kFaultWithoutItsCode = k_Error_SdoWrongDeviceState;
 // The CiA 301 error code of an entry of the error history; the upper half is the drive's own.
@@ -224,10 +225,11 @@ public:
         int8_t mode = 0;
         if (!ReadObject(k_ControlwordIndex, &controlword) || !Read(&CWinDevices::GetOperationMode, &mode))
             return m_failed;
-        // The mode the motion was given in; without one of the handle's own, either mode that
-        // has a target to stand at.
+        // The mode the motion was given in; without one of the handle's own, any mode whose
+        // target bit tells of a target: a position, a trajectory's end, a velocity.
         const bool expected = given ? mode == given->mode
                                     : mode == ZUNAPCMD_MODE_PROFILE_POSITION ||
+                                          mode == ZUNAPCMD_MODE_PROFILE_VELOCITY ||
                                           mode == ZUNAPCMD_MODE_INTERPOLATED_POSITION;
         if (!expected)
             return {SEndJudged::EKind::End, k_Error_DeviceLayer_WrongOperationMode};
@@ -374,6 +376,14 @@ BOOL CWinDevices::MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Ab
                                                    {In<0, 4>(TargetPosition), In<1, 4>(Absolute), In<2, 4>(Immediately)}))
         return FALSE;
     s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_PROFILE_POSITION, Absolute != FALSE, TargetPosition});
+    return TRUE;
+}
+
+BOOL CWinDevices::MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode)
+{
+    if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_MoveWithVelocity, hDevice, pErrorCode, {In<0, 4>(TargetVelocity)}))
+        return FALSE;
+    s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_PROFILE_VELOCITY});
     return TRUE;
 }
 

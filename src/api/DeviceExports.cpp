@@ -227,6 +227,12 @@ BOOL ZUNAPCMD_CALL VCM_MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BO
     });
 }
 
+ZUNA_EXPORT_ALIAS(VCM_MoveWithVelocity);
+BOOL ZUNAPCMD_CALL VCM_MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode)
+{
+    return Guarded<BOOL>(pErrorCode, [&] { return WinDevices().MoveWithVelocity(hDevice, TargetVelocity, pErrorCode); });
+}
+
 ZUNA_EXPORT_ALIAS(VCM_StartIpmTrajectory);
 BOOL ZUNAPCMD_CALL VCM_StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode)
 {

@@ -103,9 +103,10 @@ public:
     // every read succeeded.
     BOOL GetState(HANDLE hDevice, WORD* pState, DWORD* pErrorCode);
     // The command of the id, and on success what VCM_WaitForTargetReached judges the move or the
-    // trajectory by: its mode and, of an absolute move, its target.
+    // trajectory by: its mode and, of an absolute position move, its target.
     BOOL MoveToPosition(HANDLE hDevice, int32_t TargetPosition, BOOL Absolute, BOOL Immediately,
                         DWORD* pErrorCode);
+    BOOL MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD* pErrorCode);
     BOOL StartIpmTrajectory(HANDLE hDevice, DWORD* pErrorCode);
     // A handle opened (anew): no motion given through it yet.
     static void ForgetMotion(HANDLE hDevice);

@@ -35,6 +35,7 @@ inline constexpr DWORD k_DefinePosition = 0x200064;
 inline constexpr DWORD k_GetHomingState = 0x200065;
 inline constexpr DWORD k_MoveToPosition = 0x200123;
 inline constexpr DWORD k_StartIpmTrajectory = 0x200145;
+inline constexpr DWORD k_MoveWithVelocity = 0x200133;
 inline constexpr DWORD k_GetMovementState = 0x200101;
 // The drive's waits read these two states with one return parameter more than the commands
 // define, hidden, after their own: the whole statusword (16 bits) that the bits come from, with

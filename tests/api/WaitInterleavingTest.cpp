@@ -218,6 +218,13 @@ TEST_F(WaitInterleavingTest, NoOtherActorBetweenTwoReadsMakesAWaitSayWhatTheAxis
     };
     const auto resume = [&] { Other("resume", VCM_MoveToPosition(hDrive, 3000, TRUE, TRUE, &code), code); };
     const auto halt = [&] { Other("halt", VCM_HaltPositionMovement(hDrive, &code), code); };
+    // The waiting host's velocity move from rest to 500 rpm in 0.1 s.
+    const auto turning = [&] {
+        Enable();
+        ASSERT_TRUE(VCM_ActivateProfileVelocityMode(hWaiter, &code)) << std::hex << code;
+        ASSERT_TRUE(VCM_SetVelocityProfile(hWaiter, 5000, 5000, &code)) << std::hex << code;
+        ASSERT_TRUE(VCM_MoveWithVelocity(hWaiter, 500, &code)) << std::hex << code;
+    };
     struct Row
     {
         const char* what;
@@ -308,6 +315,14 @@ TEST_F(WaitInterleavingTest, NoOtherActorBetweenTwoReadsMakesAWaitSayWhatTheAxis
          ZUNAPCMD_ERROR_HALTED, {}},
         {"a homing left for profile position mode", [&] { Home(); }, kHomingS3,
          [&] { Other("mode", VCM_ActivateProfilePositionMode(hDrive, &code), code); }, EWait::Homing, FALSE,
+         ZUNAPCMD_ERROR_WRONG_MODE, {}},
+        // A velocity move: its target is the velocity, reached, halted or left for another mode.
+        {"a velocity move at its velocity", turning, std::nullopt, nullptr, EWait::Target, TRUE, 0, {}},
+        {"a velocity move halted during the wait", turning, kS3,
+         [&] { Other("halt", VCM_HaltVelocityMovement(hDrive, &code), code); }, EWait::Target, FALSE,
+         ZUNAPCMD_ERROR_HALTED, {}},
+        {"a velocity move left for profile position mode", turning, kS3,
+         [&] { Other("mode", VCM_ActivateProfilePositionMode(hDrive, &code), code); }, EWait::Target, FALSE,
          ZUNAPCMD_ERROR_WRONG_MODE, {}},
     };
     for (const Row& row : rows)

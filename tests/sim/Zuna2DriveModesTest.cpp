@@ -641,8 +641,7 @@ TEST_F(Zuna2DriveModesTest, ALookAheadForAFaultLeavesTheRecordingAsItIs)
         if (armed)
             drive->FaultAtPosition(100000);
         Move(0, 0x001F);
-        Write(0x607A, 0, 2000, 4);
-        Write(0x6040, 0, 0x001F, 2);
+        Move(2000, 0x001F);
         for (int read = 0; read < 4; ++read)
         {
             Advance(150);
