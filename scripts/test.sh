@@ -91,6 +91,9 @@ awaitBuild
 
 testTree native
 scripts/check-exports.sh build/native/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
+# The code layout's list of the walk's functions still names what the walk runs.
+scripts/hot-functions.sh --check build/native || status=1
+step "checking the exports and the code layout's list"
 prune x86
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports
