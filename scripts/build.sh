@@ -49,7 +49,7 @@ for tree in "${@:-release x86}"; do
       asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
                               -DZUNA_FUZZ=ON ;;
       tsan)    clang_tree tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \
-                         "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;model;api" ;;
+                         "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;model;dialogs;plc;exchange;api" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac
     echo "== building $t"
