@@ -197,7 +197,8 @@ compares "each pair: a batch of reads through the library and one of as many dir
          "the pairs' rate ratios, +- half the distance between their quartiles"
 for rate in 1000000 125000; do
   row=BusTimedReads/$rate/iterations:40/manual_time
-  label=$( ((rate >= 1000000)) && echo "$((rate / 1000000)) Mbit/s" || echo "$((rate / 1000)) kbit/s")
+  label="$((rate / 1000)) kbit/s"
+  [ "$rate" -lt 1000000 ] || label="$((rate / 1000000)) Mbit/s"
   totals "totals: all reads over all direct exchanges, $label" \
          "$(awk -v l="$(counter "$row" library_per_s)" -v d="$(counter "$row" direct_per_s)" \
               'BEGIN { if (d > 0) print 100 * l / d }')" "%9.1f %%" ">= 99 %" "v >= 99"
@@ -237,7 +238,8 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
   aim "every lock a read takes (both)" "$(awk -v k="$locks" -v m="$mutexes" -v n="$reads" 'BEGIN { print (k + m) / n }')" \
       "%9.1f" "<= 12.5, today's 12" "v <= 12.5"
 else
-  echo "Instructions per ReadObject (needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
+  echo "Instructions per ReadObject" \
+       "(needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
   unmeasured "all of a read through the library" "<= 11,300"
   unmeasured "the library's own code, all layers" "< 5,200"
   unmeasured "  of it called by the library" "< 700"
@@ -382,8 +384,8 @@ compares "each pair: a part of 200 entries of the walk and a batch of 200 direct
          "followed by the walk's 1 ms pause, in turns first; 15 pairs; the median of the pairs'" \
          "time ratios, +- half the distance between their quartiles"
 totals "totals: the walk over the floor" \
-       "$(awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" 'BEGIN { if (f > 0) print t / f }')" \
-       "%9.3f x" "<= 1.01 x" "v <= 1.01"
+       "$(awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" \
+            'BEGIN { if (f > 0) print t / f }')" "%9.3f x" "<= 1.01 x" "v <= 1.01"
 # Where the walk's extra time goes: the same reads without the pause cost a fraction of it.
 awk -v p="$(counter "$walk" paused_extra_us)" -v b="$(counter "$walk" back_to_back_extra_us)" 'BEGIN {
   printf "  %-56s %9.1f us\n", "an entry of the walk over one of the floor", p
@@ -446,8 +448,9 @@ compares "each pair: a download and a batch of as many direct exchanges as it ha
          "turns first; 5 pairs; the median of the pairs' rate ratios, +- half the distance" \
          "between their quartiles"
 totals "totals: all downloads over all direct exchanges" \
-       "$(awk -v b="$(counter "$download" bytes_per_s)" -v d="$(counter "$download" direct_bytes_per_s)" \
-            'BEGIN { if (d > 0) print 100 * b / d }')" "%9.1f %%" ">= 95 %" "v >= 95"
+       "$(awk -v b="$(counter "$download" bytes_per_s)" \
+              -v d="$(counter "$download" direct_bytes_per_s)" 'BEGIN { if (d > 0) print 100 * b / d }')" \
+       "%9.1f %%" ">= 95 %" "v >= 95"
 
 echo "Opening and closing through the exports (simulated ZUNA2 on the simulated IXXAT adapter)"
 for row in "CloseLastDriveAndCommunication/0/manual_time:VCM_CloseDrive of the last drive" \
@@ -468,6 +471,7 @@ aim "the same, processor time" \
     "%9.1f ms" "well under 100 ms" "v < 100"
 
 if [ "$unmeasured_aims" -gt 0 ]; then
-  echo "$unmeasured_aims aims NOT MEASURED (valgrind's callgrind counts them; scripts/setup.sh installs valgrind)" >&2
+  echo "$unmeasured_aims aims NOT MEASURED" \
+       "(valgrind's callgrind counts them; scripts/setup.sh installs valgrind)" >&2
   exit 1
 fi

@@ -24,7 +24,8 @@ else
   tree=build/release
   scripts/build.sh release >/dev/null
 fi
-command -v valgrind >/dev/null || { echo "hot-functions: needs valgrind (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v valgrind >/dev/null ||
+  { echo "hot-functions: needs valgrind (scripts/setup.sh installs it)" >&2; exit 1; }
 program=$tree/bench/bench_parameter_device_read
 library=$tree/libZunaPCmd64.so
 [ -x "$program" ] && [ -f "$library" ] ||
@@ -42,8 +43,10 @@ valgrind --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-fi
 nm --defined-only "$library" | awk '$2 ~ /^[tTwW]$/ { print $3 }' | LC_ALL=C sort -u >"$work/library"
 awk -v program="$(realpath "$program")" '
   /^ob=/ { object = substr($0, 4); next }
-  /^fn=/ { name = substr($0, 4); sub(/'"'"'[0-9]+$/, "", name); if (object == program && name ~ /^_Z/) print name }' \
-  "$work/profile" | LC_ALL=C sort -u | LC_ALL=C comm -12 - "$work/library" >"$work/functions"
+  /^fn=/ {
+    name = substr($0, 4); sub(/'"'"'[0-9]+$/, "", name)
+    if (object == program && name ~ /^_Z/) print name
+  }' "$work/profile" | LC_ALL=C sort -u | LC_ALL=C comm -12 - "$work/library" >"$work/functions"
 [ -s "$work/functions" ] || { echo "hot-functions: callgrind saw no function of the walk" >&2; exit 1; }
 
 if [ -z "$check" ]; then
