@@ -4,11 +4,14 @@
 # how close the simulated driver alone comes), the instructions of a read through the layers, and
 # the serial V2 framing rate. Absolute times on a shared machine vary from run to run; the ratios
 # of one run hold. Each time is the median of a few repetitions. A figure below its goal is
-# marked MISSED; the script still exits 0 then (a busy machine misses goals), and 1 only when a
-# benchmark fails to run. The bus-timed rows set the library against direct exchanges with the
-# driver measured in the same run, and give each ratio with its spread: such a row is MISSED only
-# when it falls short of its aim by more than its spread. Rows that a loaded machine would sway
-# by their time alone (the export frame, the read's own code and locks) are counted in
+# marked MISSED; the script still exits 0 then (a busy machine misses goals), and 1 when a
+# benchmark fails to run or an aim could not be measured (NOT MEASURED: the instruction aims
+# need valgrind, which scripts/setup.sh installs). The bus-timed rows set the library against
+# direct exchanges with the driver measured in the same run, and give the median of pairs'
+# ratios with its spread: such a row is MISSED only when it falls short of its aim by more than
+# its spread. Beside each stands what its pairs compare, and the ratio of the totals of all its
+# pairs with a verdict of its own, which no spread softens. Rows that a loaded machine would
+# sway by their time alone (the export frame, the read's own code and locks) are counted in
 # instructions by callgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,6 +69,17 @@ aim() {
 # ("figure +- spread") against its aim; PASSES is an awk condition on v and s, written to hold
 # unless the figure falls short of the aim by more than its spread. BEYOND holds when the library
 # did better than its baseline by more than the spread, which only a disturbed baseline can give.
+# unmeasured LABEL GOAL: the row of an aim that could not be measured; the script then exits 1.
+unmeasured_aims=0
+unmeasured() {
+  printf "  %-56s %9s   (aim %s)  NOT MEASURED\n" "$1" "-" "$2"
+  unmeasured_aims=$((unmeasured_aims + 1))
+}
+# compares TEXT: what the pairs of the bus-timed row above set against each other.
+compares() { printf "    %s\n" "$@"; }
+# totals LABEL VALUE FORMAT GOAL PASSES: the ratio of a bus-timed row's totals against the same
+# aim, without its spread.
+totals() { aim "$@"; }
 aim_spread() {
   awk -v label="$1" -v v="${2:-nan}" -v s="${3:-0}" -v format="$4" -v sformat="$5" -v goal="$6" "BEGIN {
     printf \"  %-56s \" format \" +- \" sformat \"   (aim %s)%s%s\\n\", label, v, s, goal,
@@ -160,7 +174,8 @@ if command -v valgrind >/dev/null 2>&1 &&
          "instructions of the command through the manager" "$m_all"
   aim "the frame per call in instructions (difference)" "$((e_all - m_all))" "%9.0f" "< 1,100" "v < 1100"
 else
-  echo "  the frame in instructions: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 calls)"
+  echo "  in instructions (needs valgrind's callgrind: not found, failed, or ran under 100 calls):"
+  unmeasured "the frame per call in instructions (difference)" "< 1,100"
 fi
 echo "Bus-timed expedited SDO reads (the simulated buses deliver each frame after its bit time)"
 printf "  %-10s %8s   %-17s   %-19s   %s\n" "bit rate" "limit" "direct exchange" \
@@ -176,6 +191,17 @@ for rate in 1000000 125000; do
            label, lim, dn, (lim > 0 ? 100 * dn / lim : 0), ln, (lim > 0 ? 100 * ln / lim : 0), v, s,
            (v == v && v + s >= 99) ? "" : "  MISSED", (v - s > 100) ? "  BEYOND THE BASELINE" : ""
   }'
+done
+compares "each pair: a batch of reads through the library and one of as many direct exchanges" \
+         "(100 at 1 Mbit/s, 12 at 125 kbit/s), in turns first; 40 pairs a bit rate; the median of" \
+         "the pairs' rate ratios, +- half the distance between their quartiles"
+for rate in 1000000 125000; do
+  row=BusTimedReads/$rate/iterations:40/manual_time
+  label="$((rate / 1000)) kbit/s"
+  [ "$rate" -lt 1000000 ] || label="$((rate / 1000000)) Mbit/s"
+  totals "totals: all reads over all direct exchanges, $label" \
+         "$(awk -v l="$(counter "$row" library_per_s)" -v d="$(counter "$row" direct_per_s)" \
+              'BEGIN { if (d > 0) print 100 * l / d }')" "%9.1f %%" ">= 99 %" "v >= 99"
 done
 
 if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtime simulation rt_library rt_simulation < <(
@@ -212,7 +238,12 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
   aim "every lock a read takes (both)" "$(awk -v k="$locks" -v m="$mutexes" -v n="$reads" 'BEGIN { print (k + m) / n }')" \
       "%9.1f" "<= 12.5, today's 12" "v <= 12.5"
 else
-  echo "Instructions per ReadObject: skipped (needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
+  echo "Instructions per ReadObject" \
+       "(needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
+  unmeasured "all of a read through the library" "<= 11,300"
+  unmeasured "the library's own code, all layers" "< 5,200"
+  unmeasured "  of it called by the library" "< 700"
+  unmeasured "every lock a read takes (both)" "<= 12.5, today's 12"
 fi
 
 # The 32-bit library against the 64-bit one: a host program on the public header
@@ -315,10 +346,10 @@ write_instructions() {
 ratio_rows() {
   if [ -n "$2" ]; then
     aim "$1" "$2" "%9.2f x" "$4" "$5"
-    printf "  %-56s %9.2f x\n" "  the same, of processor time" "$3"
   else
-    printf "  %-56s %9.2f x   (in instructions: skipped, needs valgrind's callgrind)\n" "$1, of processor time" "$3"
+    unmeasured "$1" "$4"
   fi
+  printf "  %-56s %9.2f x\n" "  the same, of processor time" "$3"
 }
 ratio() { awk -v a="$1" -v b="$2" -v n="${3:-1}" 'BEGIN { print (a > 0 && b > 0 ? a / b / n : "") }'; }
 echo "  the ratios, in instructions (callgrind):"
@@ -349,6 +380,12 @@ awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" -v b="$
 }'
 aim_spread "the walk over the direct floor of this run" "$(counter "$walk" of_floor)" \
     "$(counter "$walk" of_floor_spread)" "%9.3f x" "%.3f" "<= 1.01 x" "v - s <= 1.01" "v + s < 1"
+compares "each pair: a part of 200 entries of the walk and a batch of 200 direct exchanges, each" \
+         "followed by the walk's 1 ms pause, in turns first; 15 pairs; the median of the pairs'" \
+         "time ratios, +- half the distance between their quartiles"
+totals "totals: the walk over the floor" \
+       "$(awk -v t="$(counter "$walk" walk_ms)" -v f="$(counter "$walk" floor_ms)" \
+            'BEGIN { if (f > 0) print t / f }')" "%9.3f x" "<= 1.01 x" "v <= 1.01"
 # Where the walk's extra time goes: the same reads without the pause cost a fraction of it.
 awk -v p="$(counter "$walk" paused_extra_us)" -v b="$(counter "$walk" back_to_back_extra_us)" 'BEGIN {
   printf "  %-56s %9.1f us\n", "an entry of the walk over one of the floor", p
@@ -407,6 +444,13 @@ aim_spread "share of the direct exchanges' rate of this run" \
     "$(awk -v s="$(counter "$download" share_of_direct)" 'BEGIN { print 100 * s }')" \
     "$(awk -v s="$(counter "$download" share_spread)" 'BEGIN { print 100 * s }')" \
     "%9.1f %%" "%.1f %%" ">= 95 %" "v + s >= 95" "v - s > 100"
+compares "each pair: a download and a batch of as many direct exchanges as it has segments, in" \
+         "turns first; 5 pairs; the median of the pairs' rate ratios, +- half the distance" \
+         "between their quartiles"
+totals "totals: all downloads over all direct exchanges" \
+       "$(awk -v b="$(counter "$download" bytes_per_s)" \
+              -v d="$(counter "$download" direct_bytes_per_s)" 'BEGIN { if (d > 0) print 100 * b / d }')" \
+       "%9.1f %%" ">= 95 %" "v >= 95"
 
 echo "Opening and closing through the exports (simulated ZUNA2 on the simulated IXXAT adapter)"
 for row in "CloseLastDriveAndCommunication/0/manual_time:VCM_CloseDrive of the last drive" \
@@ -425,3 +469,9 @@ awk -v t="$(micros VariableTableLoad/real_time)" 'BEGIN {
 aim "the same, processor time" \
     "$(awk -v t="$(micros VariableTableLoad/real_time cpu_time)" 'BEGIN { print t / 1000 }')" \
     "%9.1f ms" "well under 100 ms" "v < 100"
+
+if [ "$unmeasured_aims" -gt 0 ]; then
+  echo "$unmeasured_aims aims NOT MEASURED" \
+       "(valgrind's callgrind counts them; scripts/setup.sh installs valgrind)" >&2
+  exit 1
+fi

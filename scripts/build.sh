@@ -37,6 +37,9 @@ clang_tree() {
 debug=(-DCMAKE_BUILD_TYPE=Debug)
 unoptimised=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 optimised=("-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1")
+# The tsan tree's test programs: those whose code runs threads (the dialogs', the program
+# download's and the export's workers among them).
+threaded="platform;core;interface;protocol;device;virtual;sim;model;dialogs;plc;exchange;api"
 # The deliverable's build; the native tree adds the tests to it and changes nothing else.
 shipped=(-DCMAKE_BUILD_TYPE=Release -DZUNA_BENCH=ON)
 
@@ -49,7 +52,7 @@ for tree in "${@:-release x86}"; do
       asan)    clang_tree asan "${debug[@]}" "${optimised[@]}" -DZUNA_SANITIZE=address,undefined \
                               -DZUNA_FUZZ=ON ;;
       tsan)    clang_tree tsan "${debug[@]}" "${unoptimised[@]}" -DZUNA_SANITIZE=thread \
-                         "-DZUNA_TEST_SUBSYSTEMS=platform;core;interface;protocol;device;virtual;sim;model;api" ;;
+                         "-DZUNA_TEST_SUBSYSTEMS=$threaded" ;;
       *) echo "unknown tree: $t" >&2; exit 2 ;;
     esac
     echo "== building $t"

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib googletest qemu-user binutils file lld pkg-config
           libxml2-dev libxslt1-dev libxml2-dev:i386 libxslt1-dev:i386
           clang libclang-rt-14-dev locales libbenchmark-dev jq
-          libfltk1.3-dev libfltk1.3-dev:i386 xvfb xauth python3-olefile)
+          libfltk1.3-dev libfltk1.3-dev:i386 libgtk2.0-0 xvfb xauth python3-olefile valgrind)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -41,7 +41,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   # The 32-bit build links the i386 libraries of the XML packages (Debian multiarch). The display
   # module builds on FLTK, for each library; its smoke tests run under xvfb-run, which needs xauth.
-  # The compound-file tests cross-check their packages with python3-olefile.
+  # FLTK's file chooser is GTK 2's where it finds libgtk-x11-2.0.so.0 (libgtk2.0-0), as on a
+  # desktop: the 64-bit chooser's tests need it. The compound-file tests cross-check their
+  # packages with python3-olefile. scripts/bench.sh counts instructions with valgrind.
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   apt_get update -qq
   apt_get install -y -qq --no-install-recommends "${missing[@]}"

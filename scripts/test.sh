@@ -20,6 +20,9 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# Nothing passes by not running: a screen test without a screen (no xvfb-run, or no display
+# module because FLTK was missing) fails, as does a tree without tests.
+export ZUNA_REQUIRE_SCREEN=1
 status=0
 
 # The next tree builds while a tree's tests run: the tests spend much of their time waiting on
@@ -43,7 +46,7 @@ awaitBuild() {
 
 testTree() {
   echo "== testing $1"
-  (cd "build/$1" && ctest -j"$jobs" --output-on-failure --timeout 600) || status=1
+  (cd "build/$1" && ctest -j"$jobs" --output-on-failure --timeout 600 --no-tests=error) || status=1
   step "testing $1"
 }
 # With ZUNA_PRUNE_TREES=1 (CI) a tree is removed once its tests ran: the disk then holds few
@@ -88,6 +91,9 @@ awaitBuild
 
 testTree native
 scripts/check-exports.sh build/native/libZunaPCmd64.so build/x86/libZunaPCmd.so || status=1
+# The code layout's list of the walk's functions still names what the walk runs.
+scripts/hot-functions.sh --check build/native || status=1
+step "checking the exports and the code layout's list"
 prune x86
 
 # The benchmarks run once for a moment, as a smoke test: a program that fails to run or reports

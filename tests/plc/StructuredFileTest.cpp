@@ -82,8 +82,9 @@ std::vector<std::string> OurListing(CStructuredFile& file)
     return lines;
 }
 
-// The same listing by Debian's olefile; empty (with the reason) when it cannot run.
-std::vector<std::string> OlefileListing(const std::string& path, std::string* reason)
+// The same listing by Debian's olefile; empty where it is not installed (`notInstalled` says so)
+// or where it failed on the file (`failure` holds what it said).
+std::vector<std::string> OlefileListing(const std::string& path, std::string* notInstalled, std::string* failure)
 {
     const std::string script =
         "import sys, zlib\n"
@@ -108,11 +109,16 @@ std::vector<std::string> OlefileListing(const std::string& path, std::string* re
             output.append(buffer, n);
     }
     const int status = pipe ? pclose(pipe) : -1;
+    // 3: the script found no olefile; 127: the shell found no python3.
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode == 3 || exitCode == 127)
+    {
+        *notInstalled = "python3-olefile is not installed (scripts/setup.sh installs it)";
+        return {};
+    }
     if (status != 0)
     {
-        *reason = WIFEXITED(status) && WEXITSTATUS(status) == 3
-                      ? "python3-olefile is not installed (scripts/setup.sh installs it)"
-                      : "olefile failed: " + output;
+        *failure = output.empty() ? "exit status " + std::to_string(exitCode) : output;
         return {};
     }
     std::vector<std::string> lines;
@@ -176,10 +182,11 @@ TEST_P(StructuredFileVersions, OlefileListsTheSameStreamsWithTheSameContent)
     if (GetParam() == 3)
         writer.root.push_back(Stream("Large.bin", Pattern(7400000, 11)));
     const std::string path = WritePackage(folder, "package.cfb", writer);
-    std::string reason;
-    const std::vector<std::string> theirs = OlefileListing(path, &reason);
-    if (theirs.empty())
-        GTEST_SKIP() << reason;
+    std::string notInstalled, failure;
+    const std::vector<std::string> theirs = OlefileListing(path, &notInstalled, &failure);
+    if (!notInstalled.empty())
+        GTEST_SKIP() << notInstalled;
+    ASSERT_EQ(failure, "") << "olefile failed on the file";
     CStructuredFile file;
     ASSERT_TRUE(file.Open(path));
     EXPECT_EQ(OurListing(file), theirs);

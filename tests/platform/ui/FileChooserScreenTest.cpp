@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,14 @@ TEST(FileChooserScreen, ANameTypedIntoTheEmptiedFieldComesBackAsTyped)
     EXPECT_FALSE(seen.closedByUser) << "Return did not end the chooser";
     EXPECT_TRUE(chosen);
     EXPECT_EQ(request.fileName, folder + "/xy.csv");
+    // Beside the 64-bit library the chooser was GTK's, not FLTK's own in its place.
+    if constexpr (sizeof(void*) == 8)
+    {
+        void* gtk = dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        EXPECT_NE(gtk, nullptr) << "FLTK found no GTK 2 (Debian package libgtk2.0-0) and showed its own chooser";
+        if (gtk)
+            dlclose(gtk);
+    }
 }
 } // namespace
 } // namespace FileChooserScreenTestLocal

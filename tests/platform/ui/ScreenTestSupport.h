@@ -10,6 +10,10 @@
 //                                   // (ZUNA_ON_SCREEN_OF("1024x600x24") on a smaller screen)
 //       ... the body, run in the child with the display module installed ...
 //   }
+//
+// With ZUNA_REQUIRE_SCREEN=1 in the environment (scripts/test.sh, and so CI, sets it) a screen
+// test that finds no screen fails instead: a package that did not install must not leave a run
+// green with its screen tests skipped.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,13 @@ inline std::string ModulePath()
 {
     const std::string self = GetOwnModulePath();
     return self.substr(0, self.rfind('/') + 1) + ZUNA_UI_MODULE_FILE;
+}
+
+// True where a screen test must run rather than skip.
+inline bool ScreenRequired()
+{
+    const char* flag = std::getenv("ZUNA_REQUIRE_SCREEN");
+    return flag && std::string(flag) == "1";
 }
 
 inline std::string CurrentTestFilter()
@@ -214,12 +225,17 @@ inline size_t ColourCount(const CRasterImage& image, const CRect& rect)
     {                                                                                                               \
         if (!screen_test::IsChild())                                                                                \
         {                                                                                                           \
-            if (screen_test::FindProgram("xvfb-run").empty())                                                       \
-                GTEST_SKIP() << "xvfb-run not found (Debian package xvfb): no screen to test on";                   \
+            std::string noScreen;                                                                                   \
             struct stat moduleInfo{};                                                                               \
-            if (stat(screen_test::ModulePath().c_str(), &moduleInfo) != 0)                                          \
-                GTEST_SKIP() << "the display module " << screen_test::ModulePath()                                  \
-                             << " is not built (Debian package libfltk1.3-dev)";                                    \
+            if (screen_test::FindProgram("xvfb-run").empty())                                                       \
+                noScreen = "xvfb-run not found (Debian package xvfb): no screen to test on";                        \
+            else if (stat(screen_test::ModulePath().c_str(), &moduleInfo) != 0)                                     \
+                noScreen = "the display module " + screen_test::ModulePath() +                                      \
+                           " is not built (Debian package libfltk1.3-dev)";                                         \
+            if (!noScreen.empty() && screen_test::ScreenRequired())                                                 \
+                FAIL() << noScreen << "; ZUNA_REQUIRE_SCREEN=1 asks every screen test to run";                      \
+            if (!noScreen.empty())                                                                                  \
+                GTEST_SKIP() << noScreen;                                                                           \
             std::string childOutput;                                                                                \
             EXPECT_TRUE(screen_test::RunChild(childOutput, screen)) << childOutput;                                  \
             return;                                                                                                 \
