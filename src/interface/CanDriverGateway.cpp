@@ -1,6 +1,7 @@
 #include "interface/CanDriverGateway.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "commands/CommandIds.h"
@@ -257,12 +258,14 @@ BOOL CGatewayCanDriver::ProcessReceive(CCommandRoot* pCommand, bool filtered, bo
     pCommand->SetStatus(result, &errorInfo);
     if(result)
     {
-        frame.dataLength = std::min<DWORD>(frame.dataLength, 8);
+        // All eight data bytes are written, those past the frame's own as zeros: a kept command
+        // would otherwise hand on the bytes of the frame it received before.
+        BYTE data[8] = {};
+        std::memcpy(data, frame.data, std::min<DWORD>(frame.dataLength, 8));
         pCommand->SetReturnParameterData(0, &frame.cobId, sizeof(frame.cobId));
         pCommand->SetReturnParameterData(1, &frame.rtr, sizeof(frame.rtr));
         pCommand->SetReturnParameterData(2, &frame.dlc, sizeof(frame.dlc));
-        if(frame.dataLength)
-            pCommand->SetReturnParameterData(3, frame.data, frame.dataLength);
+        pCommand->SetReturnParameterData(3, data, sizeof(data));
     }
     Unlock();
     return result;

@@ -584,7 +584,7 @@ const SSegmentedFamily k_SegmentedFamilies[] = {
      2, false, 0x05030000},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x12>, &DriveSegment<CCommand_DCS_Zuna, 0x14>, 2,
      false, 0x05030000},
-    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0},
+    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0x05030000},
 };
 } // namespace
 
@@ -706,7 +706,7 @@ const SAnsweredOtherwise k_AnsweredOtherwise[] = {
      &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, 1},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x10>, &DriveInitiate<CCommand_DCS_Zuna, 0x12>,
      0x08000000, 1},
-    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, 2},
+    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0x08000000, 2},
 };
 
 // The frames of the bus with the identifier, both ways, as their bytes.

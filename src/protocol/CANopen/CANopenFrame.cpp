@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ErrorCodes.h"
+#include "protocol/CANopen/SdoClient.h"
 
 namespace
 {
@@ -22,6 +23,9 @@ constexpr BYTE k_ServerAbort = 4;
 constexpr BYTE k_ServerNetworkIndication = 7;
 
 BYTE CommandSpecifier(const CCANopenFrame& frame) { return frame.GetDataBytes()[0] >> 5; }
+
+// The bytes an answer names its object or network in.
+constexpr DWORD k_AddressedAnswerLength = 4;
 
 bool Bit0(BOOL value) { return (value & 1) != 0; }
 
@@ -148,30 +152,72 @@ void CCANopenFrame::InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYT
     m_rtr = rtr ? TRUE : FALSE;
     m_dlc = std::min<BYTE>(dlc, k_DataCapacity);
     if(pData)
-        std::memcpy(m_data, pData, std::min<DWORD>(dataSize, k_DataCapacity));
+        std::memcpy(m_data, pData, std::min<DWORD>({dataSize, m_dlc, k_DataCapacity}));
 }
 
-DWORD CCANopenFrame::ReadAbortCode() const
+CCANopenFrame::SCarried CCANopenFrame::Carried() const
 {
-    return static_cast<DWORD>(m_data[4]) | static_cast<DWORD>(m_data[5]) << 8 |
-           static_cast<DWORD>(m_data[6]) << 16 | static_cast<DWORD>(m_data[7]) << 24;
+    SCarried carried = {};
+    std::memcpy(carried.bytes, m_data, std::min<DWORD>(m_dlc, k_DataCapacity));
+    return carried;
 }
 
-bool CCANopenFrame::IsAbortResponse() const { return CommandSpecifier(*this) == k_ServerAbort; }
+DWORD CCANopenFrame::ReadAbortCode(const SCarried& carried)
+{
+    const BYTE* b = carried.bytes;
+    return static_cast<DWORD>(b[4]) | static_cast<DWORD>(b[5]) << 8 |
+           static_cast<DWORD>(b[6]) << 16 | static_cast<DWORD>(b[7]) << 24;
+}
+
+bool CCANopenFrame::IsAbortResponse() const
+{
+    return m_dlc > 0 && CommandSpecifier(*this) == k_ServerAbort;
+}
+
+DWORD CCANopenFrame::GetSdoAnswerLength() const
+{
+    if(m_dlc == 0)
+        return 1;
+    const BYTE byte0 = m_data[0];
+    switch(CommandSpecifier(*this))
+    {
+    case k_ServerAbort:
+        return k_DataCapacity;
+    case k_ServerUploadSegment:
+        // The command byte and the bytes that hold data: 7 less the unused ones.
+        return k_DataCapacity - ((byte0 >> 1) & 0x07);
+    case k_ServerInitiateUpload: {
+        const bool expedited = (byte0 & 0x02) != 0;
+        const bool sizeIndicated = (byte0 & 0x01) != 0;
+        if(expedited)
+            return sizeIndicated ? k_DataCapacity - ((byte0 >> 2) & 0x03) : k_DataCapacity;
+        // A segmented answer carries the object's size in bytes 4-7, when it indicates one.
+        return sizeIndicated ? k_DataCapacity : k_AddressedAnswerLength;
+    }
+    case k_ServerInitiateDownload:
+    case k_ServerNetworkIndication:
+        return k_AddressedAnswerLength;
+    default:
+        return 1;
+    }
+}
 
 void CCANopenFrame::ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex,
                                                      DWORD* pAbortCode) const
 {
-    *pIndex = static_cast<WORD>(m_data[1] | m_data[2] << 8);
-    *pSubIndex = m_data[3];
-    *pAbortCode = IsAbortResponse() ? ReadAbortCode() : 0;
+    const SCarried carried = Carried();
+    const BYTE* b = carried.bytes;
+    *pIndex = static_cast<WORD>(b[1] | b[2] << 8);
+    *pSubIndex = b[3];
+    *pAbortCode = IsAbortResponse() ? ReadAbortCode(carried) : 0;
 }
 
 void CCANopenFrame::ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    *pToggle = (!abort && (m_data[0] & 0x10)) ? TRUE : FALSE;
-    *pAbortCode = abort ? ReadAbortCode() : 0;
+    const SCarried carried = Carried();
+    *pToggle = (!abort && (carried.bytes[0] & 0x10)) ? TRUE : FALSE;
+    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
 }
 
 void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
@@ -181,14 +227,15 @@ void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
                                                    DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const BYTE* pFields = AnswerFields(m_data, abort);
+    const SCarried carried = Carried();
+    const BYTE* pFields = AnswerFields(carried.bytes, abort);
     *pExpeditedTransfer = (pFields[0] & 0x02) ? TRUE : FALSE;
     *pSizeIndicated = (pFields[0] & 0x01) ? TRUE : FALSE;
     *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 2) & 0x03);
     *pIndex = static_cast<WORD>(pFields[1] | pFields[2] << 8);
     *pSubIndex = pFields[3];
     std::memcpy(data, &pFields[4], 4);
-    *pAbortCode = abort ? ReadAbortCode() : 0;
+    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
 }
 
 void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValidNbOfBytes,
@@ -196,27 +243,31 @@ void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValid
                                                   DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const BYTE* pFields = AnswerFields(m_data, abort);
+    const SCarried carried = Carried();
+    const BYTE* pFields = AnswerFields(carried.bytes, abort);
     *pToggle = (pFields[0] & 0x10) ? TRUE : FALSE;
     *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 1) & 0x07);
     // An abort ends the transfer as a last segment would.
     *pNoMoreSegments = (abort || (pFields[0] & 0x01)) ? TRUE : FALSE;
     std::memcpy(segData, &pFields[1], 7);
-    *pAbortCode = abort ? ReadAbortCode() : 0;
+    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
 }
 
 void CCANopenFrame::ParseNetworkIndicationResponse(WORD* pTargetNetworkId, BYTE* pTargetNodeId,
                                                    DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const BYTE* pFields = AnswerFields(m_data, abort);
+    const SCarried carried = Carried();
+    const BYTE* pFields = AnswerFields(carried.bytes, abort);
     *pTargetNetworkId = static_cast<WORD>(pFields[1] | pFields[2] << 8);
     *pTargetNodeId = pFields[3];
-    *pAbortCode = abort ? ReadAbortCode() : 0;
+    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
 }
 
 bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response)
 {
+    if(response.m_dlc == 0)
+        return false;
     const BYTE c = CommandSpecifier(request);
     const BYTE s = CommandSpecifier(response);
     bool sameAddress = false;
@@ -228,9 +279,13 @@ bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANo
         return s == k_ServerAbort || s == k_ServerUploadSegment;
     case k_ClientInitiateDownload:
     case k_ClientInitiateUpload:
-    case k_ClientNetworkIndication:
-        sameAddress = std::memcmp(&request.m_data[1], &response.m_data[1], 3) == 0;
+    case k_ClientNetworkIndication: {
+        // An answer cut short before its address is taken for the request's when what it
+        // carries of the address agrees: the wait then ends it as cut short.
+        const DWORD carried = std::min<DWORD>(response.m_dlc, k_AddressedAnswerLength) - 1;
+        sameAddress = std::memcmp(&request.m_data[1], &response.m_data[1], carried) == 0;
         break;
+    }
     default:
         // No answer is defined for any other request, except that an abort answers all.
         return s == k_ServerAbort;
@@ -261,8 +316,21 @@ bool CCANopenResponseWait::IsOver(DWORD nowTick) const
     return static_cast<DWORD>(nowTick - m_startTick) >= m_timeoutMs;
 }
 
+DWORD CCANopenResponseWait::TimeLeft(DWORD nowTick) const
+{
+    const DWORD elapsed = static_cast<DWORD>(nowTick - m_startTick);
+    return elapsed >= m_timeoutMs ? 0 : m_timeoutMs - elapsed;
+}
+
 CCANopenResponseWait::Step CCANopenResponseWait::OnFrame(const CCANopenFrame& frame, DWORD nowTick)
 {
+    // A frame of no byte on the answer's identifier carries no command specifier at all.
+    if(frame.GetDlc() == 0 ||
+       (CCANopenFrame::IsMatchingResponse(m_request, frame) && !frame.IsCompleteSdoAnswer()))
+    {
+        m_cutShort = true;
+        return Step::CutShort;
+    }
     if(CCANopenFrame::IsMatchingResponse(m_request, frame))
         return Step::Matched;
     m_mismatch = true;
@@ -277,5 +345,7 @@ CCANopenResponseWait::Step CCANopenResponseWait::OnReceiveFailed(DWORD errorCode
 
 DWORD CCANopenResponseWait::GetError() const
 {
+    if(m_cutShort)
+        return CSdoClient::k_AbortCommandSpecifier;
     return m_mismatch ? k_Error_CANopen_SdoResponseNotReceived : m_lastReceiveError;
 }

@@ -11,8 +11,9 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
-#include "platform/Clock.h"
+#include "platform/ClockOverride.h"
 #include "platform/ThreadIdentity.h"
+#include "protocol/CANopen/SdoClient.h"
 
 IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
@@ -26,6 +27,10 @@ constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
 
+// The clock of the waits for answers.
+CClockOverride s_clock;
+
+DWORD Now() { return s_clock.Get().TickCount(); }
 } // namespace
 
 // One protocol command on its way down.
@@ -47,6 +52,8 @@ CGatewayCANopenToI::CGatewayCANopenToI()
 }
 
 CGatewayCANopenToI::~CGatewayCANopenToI() = default;
+
+void CGatewayCANopenToI::SetClock(CClock* pClock) { s_clock.Set(pClock); }
 
 CGatewayCANopenToI& CGatewayCANopenToI::operator=(const CGatewayCANopenToI& other)
 {
@@ -147,8 +154,9 @@ BOOL CGatewayCANopenToI::ReceiveFrame(CPortExchange& port, DWORD cobIdFilter, LO
     command.GetReturnParameterData(1, &rtr, sizeof(rtr));
     command.GetReturnParameterData(2, &dlc, sizeof(dlc));
     command.GetReturnParameterData(3, data, sizeof(data));
+    // Of the command's eight data bytes only those of the frame's length are the frame's.
     if(result)
-        m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, sizeof(data));
+        m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, dlc);
     else
         m_pReceiveFrame->Reset();
     if(pErrorInfo)
@@ -175,6 +183,7 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
 BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
 {
     const LONG timeout = x.pCommand->GetTimeout();
+    NoteTransferObject(*m_pSendFrame);
     if(!TransmitFrame(port, *m_pSendFrame, timeout, &x.error))
         return FALSE;
     const DWORD answerCobId = ReadParameter<DWORD>(x.pCommand, 1);
@@ -182,33 +191,62 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
     // time-out): no wait is without limit.
     const bool bounded = timeout >= 0;
     CCANopenResponseWait wait(*m_pSendFrame, bounded ? static_cast<DWORD>(timeout) : 0xFFFFFFFFu,
-                              TickCountMilliseconds());
+                              Now());
     for(;;)
     {
         CErrorInfo receiveError;
         CCANopenResponseWait::Step step;
-        if(ReceiveFrame(port, answerCobId, timeout, &receiveError))
-            step = wait.OnFrame(*m_pReceiveFrame, TickCountMilliseconds());
+        // Each receive waits for what is left of the time-out: a frame that answers nothing
+        // does not put the end off.
+        const LONG receiveTimeout = bounded ? static_cast<LONG>(wait.TimeLeft(Now())) : timeout;
+        if(ReceiveFrame(port, answerCobId, receiveTimeout, &receiveError))
+            step = wait.OnFrame(*m_pReceiveFrame, Now());
         else
         {
-            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), TickCountMilliseconds());
+            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), Now());
             if(!bounded)
                 step = CCANopenResponseWait::Step::TimedOut;
             x.error = receiveError;
         }
-        if(step == CCANopenResponseWait::Step::Matched)
+        switch(step)
         {
+        case CCANopenResponseWait::Step::Matched:
             x.error.Reset();
             return TRUE;
-        }
-        if(step == CCANopenResponseWait::Step::TimedOut)
-        {
+        case CCANopenResponseWait::Step::CutShort:
+            // Nothing of it is read: its transfer ends at the server with one abort, and the
+            // command fails with the abort's code.
+            AbortCutShortTransfer(port, timeout);
+            Raise(wait.GetError(), &x.error);
+            m_pReceiveFrame->Reset();
+            return FALSE;
+        case CCANopenResponseWait::Step::TimedOut:
             if(wait.SawMismatch())
                 Raise(k_Error_CANopen_SdoResponseNotReceived, &x.error);
             m_pReceiveFrame->Reset();
             return FALSE;
+        case CCANopenResponseWait::Step::KeepWaiting:
+            break;
         }
     }
+}
+
+void CGatewayCANopenToI::NoteTransferObject(const CCANopenFrame& request)
+{
+    // The segments of a transfer name no object: an abort between them names the initiate's.
+    const BYTE specifier = request.GetDataBytes()[0] >> 5;
+    if(specifier != 0 && specifier != 3)
+        std::copy_n(request.GetDataBytes() + 1, m_transferObject.size(), m_transferObject.begin());
+}
+
+void CGatewayCANopenToI::AbortCutShortTransfer(CPortExchange& port, LONG timeout)
+{
+    CCANopenFrame abort;
+    abort.InitAbortSdoTransferFrame(m_pSendFrame->GetCobId(),
+                                    static_cast<WORD>(m_transferObject[0] | m_transferObject[1] << 8),
+                                    m_transferObject[2], CSdoClient::k_AbortCommandSpecifier);
+    CErrorInfo abortError;
+    TransmitFrame(port, abort, timeout, &abortError);
 }
 
 // ---- Locks ----------------------------------------------------------------------------------
@@ -519,7 +557,7 @@ BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
     if(result)
     {
         result = FALSE;
-        const DWORD start = TickCountMilliseconds();
+        const DWORD start = Now();
         do
         {
             if(ReceiveFrame(x.pManager, x.hHandle, x.hTransaction, cobId, timeout, nullptr))
@@ -528,8 +566,7 @@ BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
                 result = TRUE;
                 break;
             }
-        } while(timeout > 0 &&
-                static_cast<DWORD>(TickCountMilliseconds() - start) < static_cast<DWORD>(timeout));
+        } while(timeout > 0 && static_cast<DWORD>(Now() - start) < static_cast<DWORD>(timeout));
         if(!result)
             Raise(missingError, &x.error);
     }
