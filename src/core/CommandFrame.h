@@ -7,7 +7,8 @@
 //   return RunCommandFrame(command, {In(CobID), In(Length), InBytes(pData, Length)}, execute,
 //                          pErrorCode);
 //
-// In and InBytes fill parameters 0, 1, 2, ... in their order, Out and OutBytes receive return
+// In and InBytes fill parameters 0, 1, 2, ... in their order (InBytesInPlace leaves the bytes
+// where they lie for the call), Out and OutBytes receive return
 // parameters 0, 1, 2, ... in theirs. The byte count of In and Out is the size of the caller's
 // type: a parameter of another width keeps the bytes that fit (the low ones) and an out argument
 // receives no more than its own size.
@@ -54,6 +55,8 @@ struct SCommandArgument
     bool nonEmpty = false;
     // Refused with 0x1000000C when value is above it.
     DWORD limit = 0xFFFFFFFF;
+    // The bytes are set where they lie, not copied (a string parameter, for the call alone).
+    bool inPlace = false;
 };
 
 // Why the frame refuses the argument; 0 when it does not.
@@ -127,6 +130,13 @@ SCommandArgument InBytes(const void* pData, DWORD size)
 {
     return {false, pData, nullptr, size, Index, true, false, 0, -1, true};
 }
+// Bytes to send that the command carries where they lie, for the time of the call: a count far
+// larger than what the device takes costs no copy of the host's buffer.
+template <int Index>
+SCommandArgument InBytesInPlace(const void* pData, DWORD size)
+{
+    return {false, pData, nullptr, size, Index, true, false, 0, -1, true, 0xFFFFFFFF, true};
+}
 template <int Index, DWORD Bytes, class T>
 SCommandArgument Out(T* pValue)
 {
@@ -179,11 +189,18 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
         if (!argument.out)
         {
             const int index = argument.index >= 0 ? argument.index : parameter;
-            command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
-                                     argument.size);
+            if (argument.inPlace)
+                command.SetParameterDataInPlace(index, argument.pIn, argument.size);
+            else
+                command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
+                                         argument.size);
             parameter = index + 1;
         }
     const BOOL result = execute(command);
+    // The host's bytes are not held beyond the call.
+    for (const SCommandArgument& argument : arguments)
+        if (argument.inPlace && argument.index >= 0)
+            command.SetParameterData(argument.index, nullptr, 0);
     const auto copyCode = [&] {
         if (codeCopy == ECodeCopy::CodeIfHeld)
         {
