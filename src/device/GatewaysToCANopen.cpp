@@ -377,20 +377,11 @@ BOOL CGatewayDCStoCANopen::IndicateNetwork(const Call& call, BYTE ownNode, WORD 
         abortCode, pError);
 }
 
-BOOL CGatewayDCStoCANopen::ReachTarget(const Call& call, const SFamilyRow& row, STarget* pTarget,
-                                       CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::ReachOwnNode(const Call& call, STarget* pTarget, CErrorInfo* pError)
 {
-    CCommandRoot* c = call.pCommand;
-    pTarget->index = static_cast<WORD>(ReadUnsigned(c, row.index));
-    pTarget->subIndex = static_cast<BYTE>(ReadUnsigned(c, row.subIndex));
-    if(row.node >= 0)
-    {
-        pTarget->node = static_cast<BYTE>(ReadUnsigned(c, row.node));
-        return TRUE;
-    }
     // 0 "networkId", 1 "nodeId": a node behind the controller is reached through its own node.
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(c, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(c, 1));
+    const WORD networkId = static_cast<WORD>(ReadUnsigned(call.pCommand, 0));
+    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(call.pCommand, 1));
     return GetOwnNode(call, &pTarget->node, pError) &&
            (networkId == 0 || IndicateNetwork(call, pTarget->node, networkId, targetNode, pError));
 }
@@ -441,8 +432,6 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const SFamilyRow& row)
     SSdoUploadAnswer answer;
     BOOL result = ReachTarget(call, row, &target, &error) && SdoUpload(call, target, &answer, &error);
     DWORD errorCode = ReturnedCode(row, result, answer.abortCode, error);
-    BYTE data[k_ReadObjectRoom] = {};
-    std::memcpy(data, answer.data, sizeof(data));
     // An expedited answer that indicates its size gives that many bytes, so that a typed read
     // sees the object's width.
     DWORD count = row.readSizeIndicated && result && answer.expeditedTransfer
@@ -453,10 +442,13 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const SFamilyRow& row)
     {
         if(CSdoClient::Fits(answer, k_ReadObjectRoom))
         {
-            // The node chose segments for what the read takes: they are read here.
-            std::memset(data, 0, sizeof(data));
+            // The node chose segments for what the read takes: they are read here, into the
+            // answer's bytes, which held the size.
+            const SSdoUploadAnswer announced = answer;
+            std::memset(answer.data, 0, sizeof(answer.data));
             DWORD read = 0;
-            result = ReadFittingSegments(call, target, answer, k_ReadObjectRoom, data, &read, &error);
+            result = ReadFittingSegments(call, target, announced, k_ReadObjectRoom, answer.data,
+                                         &read, &error);
             count = row.readSizeIndicated && result ? read : k_ReadObjectRoom;
             errorCode = result ? 0 : ReturnedCode(row, FALSE, AbortCodeOf(error), error);
         }
@@ -484,7 +476,7 @@ BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const SFamilyRow& row)
             errorCode = tooSmall ? verdict.abortCode : verdict.error;
         }
     }
-    SetReturnOctets(c, 1, data, count);
+    SetReturnOctets(c, 1, answer.data, count);
     return Reply(c, result, error, errorCode, !keepLock);
 }
 

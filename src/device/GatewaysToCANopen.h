@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ErrorInfo.h"
+#include "device/CANopenGatewayParameters.h"
 #include "device/GatewayDCStoPS.h"
 #include "protocol/CANopen/SdoClient.h"
 
@@ -236,8 +237,18 @@ private:
     };
     // The object command's target: the row's parameters, or the controller's own node reached
     // through the network the command names (a network indication first). FALSE with the
-    // error when the node cannot be had or the indication fails.
-    BOOL ReachTarget(const Call& call, const SFamilyRow& row, STarget* pTarget, CErrorInfo* pError);
+    // error when the node cannot be had or the indication fails. (Inline: every object command
+    // of a drive runs it.)
+    BOOL ReachTarget(const Call& call, const SFamilyRow& row, STarget* pTarget, CErrorInfo* pError)
+    {
+        pTarget->index = static_cast<WORD>(ReadUnsigned(call.pCommand, row.index));
+        pTarget->subIndex = static_cast<BYTE>(ReadUnsigned(call.pCommand, row.subIndex));
+        if(row.node < 0)
+            return ReachOwnNode(call, pTarget, pError);
+        pTarget->node = static_cast<BYTE>(ReadUnsigned(call.pCommand, row.node));
+        return TRUE;
+    }
+    BOOL ReachOwnNode(const Call& call, STarget* pTarget, CErrorInfo* pError);
     BOOL IndicateNetwork(const Call& call, BYTE ownNode, WORD networkId, BYTE targetNode,
                          CErrorInfo* pError);
     // The start of an initiate command: its target reached (ReachTarget) and the client's

@@ -151,22 +151,21 @@ void CCANopenFrame::InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYT
     m_cobId = cobId;
     m_rtr = rtr ? TRUE : FALSE;
     m_dlc = std::min<BYTE>(dlc, k_DataCapacity);
-    if(pData)
-        std::memcpy(m_data, pData, std::min<DWORD>({dataSize, m_dlc, k_DataCapacity}));
+    if(!pData)
+        return;
+    // All eight bytes in one move where the caller has them, then those past the DLC cleared.
+    if(dataSize >= k_DataCapacity)
+        std::memcpy(m_data, pData, k_DataCapacity);
+    else
+        std::memcpy(m_data, pData, dataSize);
+    if(m_dlc < k_DataCapacity)
+        std::memset(m_data + m_dlc, 0, k_DataCapacity - m_dlc);
 }
 
-CCANopenFrame::SCarried CCANopenFrame::Carried() const
+DWORD CCANopenFrame::ReadAbortCode() const
 {
-    SCarried carried = {};
-    std::memcpy(carried.bytes, m_data, std::min<DWORD>(m_dlc, k_DataCapacity));
-    return carried;
-}
-
-DWORD CCANopenFrame::ReadAbortCode(const SCarried& carried)
-{
-    const BYTE* b = carried.bytes;
-    return static_cast<DWORD>(b[4]) | static_cast<DWORD>(b[5]) << 8 |
-           static_cast<DWORD>(b[6]) << 16 | static_cast<DWORD>(b[7]) << 24;
+    return static_cast<DWORD>(m_data[4]) | static_cast<DWORD>(m_data[5]) << 8 |
+           static_cast<DWORD>(m_data[6]) << 16 | static_cast<DWORD>(m_data[7]) << 24;
 }
 
 bool CCANopenFrame::IsAbortResponse() const
@@ -205,19 +204,16 @@ DWORD CCANopenFrame::GetSdoAnswerLength() const
 void CCANopenFrame::ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex,
                                                      DWORD* pAbortCode) const
 {
-    const SCarried carried = Carried();
-    const BYTE* b = carried.bytes;
-    *pIndex = static_cast<WORD>(b[1] | b[2] << 8);
-    *pSubIndex = b[3];
-    *pAbortCode = IsAbortResponse() ? ReadAbortCode(carried) : 0;
+    *pIndex = static_cast<WORD>(m_data[1] | m_data[2] << 8);
+    *pSubIndex = m_data[3];
+    *pAbortCode = IsAbortResponse() ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const SCarried carried = Carried();
-    *pToggle = (!abort && (carried.bytes[0] & 0x10)) ? TRUE : FALSE;
-    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
+    *pToggle = (!abort && (m_data[0] & 0x10)) ? TRUE : FALSE;
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
@@ -227,15 +223,14 @@ void CCANopenFrame::ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer,
                                                    DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const SCarried carried = Carried();
-    const BYTE* pFields = AnswerFields(carried.bytes, abort);
+    const BYTE* pFields = AnswerFields(m_data, abort);
     *pExpeditedTransfer = (pFields[0] & 0x02) ? TRUE : FALSE;
     *pSizeIndicated = (pFields[0] & 0x01) ? TRUE : FALSE;
     *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 2) & 0x03);
     *pIndex = static_cast<WORD>(pFields[1] | pFields[2] << 8);
     *pSubIndex = pFields[3];
     std::memcpy(data, &pFields[4], 4);
-    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValidNbOfBytes,
@@ -243,25 +238,23 @@ void CCANopenFrame::ParseUploadSdoSegmentResponse(BOOL* pToggle, BYTE* pNonValid
                                                   DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const SCarried carried = Carried();
-    const BYTE* pFields = AnswerFields(carried.bytes, abort);
+    const BYTE* pFields = AnswerFields(m_data, abort);
     *pToggle = (pFields[0] & 0x10) ? TRUE : FALSE;
     *pNonValidNbOfBytes = static_cast<BYTE>((pFields[0] >> 1) & 0x07);
     // An abort ends the transfer as a last segment would.
     *pNoMoreSegments = (abort || (pFields[0] & 0x01)) ? TRUE : FALSE;
     std::memcpy(segData, &pFields[1], 7);
-    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 void CCANopenFrame::ParseNetworkIndicationResponse(WORD* pTargetNetworkId, BYTE* pTargetNodeId,
                                                    DWORD* pAbortCode) const
 {
     const bool abort = IsAbortResponse();
-    const SCarried carried = Carried();
-    const BYTE* pFields = AnswerFields(carried.bytes, abort);
+    const BYTE* pFields = AnswerFields(m_data, abort);
     *pTargetNetworkId = static_cast<WORD>(pFields[1] | pFields[2] << 8);
     *pTargetNodeId = pFields[3];
-    *pAbortCode = abort ? ReadAbortCode(carried) : 0;
+    *pAbortCode = abort ? ReadAbortCode() : 0;
 }
 
 bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response)
@@ -282,8 +275,9 @@ bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANo
     case k_ClientNetworkIndication: {
         // An answer cut short before its address is taken for the request's when what it
         // carries of the address agrees: the wait then ends it as cut short.
-        const DWORD carried = std::min<DWORD>(response.m_dlc, k_AddressedAnswerLength) - 1;
-        sameAddress = std::memcmp(&request.m_data[1], &response.m_data[1], carried) == 0;
+        sameAddress = response.m_dlc >= k_AddressedAnswerLength
+                          ? std::memcmp(&request.m_data[1], &response.m_data[1], 3) == 0
+                          : std::memcmp(&request.m_data[1], &response.m_data[1], response.m_dlc - 1u) == 0;
         break;
     }
     default:
@@ -325,13 +319,13 @@ DWORD CCANopenResponseWait::TimeLeft(DWORD nowTick) const
 CCANopenResponseWait::Step CCANopenResponseWait::OnFrame(const CCANopenFrame& frame, DWORD nowTick)
 {
     // A frame of no byte on the answer's identifier carries no command specifier at all.
-    if(frame.GetDlc() == 0 ||
-       (CCANopenFrame::IsMatchingResponse(m_request, frame) && !frame.IsCompleteSdoAnswer()))
+    const bool matching = CCANopenFrame::IsMatchingResponse(m_request, frame);
+    if(frame.GetDlc() == 0 || (matching && !frame.IsCompleteSdoAnswer()))
     {
         m_cutShort = true;
         return Step::CutShort;
     }
-    if(CCANopenFrame::IsMatchingResponse(m_request, frame))
+    if(matching)
         return Step::Matched;
     m_mismatch = true;
     return IsOver(nowTick) ? Step::TimedOut : Step::KeepWaiting;

@@ -58,12 +58,18 @@ public:
     // upload segment, 4 for the answers that name an object or a network, 1 for a download
     // segment's. A frame of no byte needs 1, the command byte itself.
     DWORD GetSdoAnswerLength() const;
-    // Its DLC covers that length: a shorter answer was cut short and holds nothing to read.
-    bool IsCompleteSdoAnswer() const { return m_dlc >= GetSdoAnswerLength(); }
+    // Its DLC covers that length: a shorter answer was cut short and holds nothing to read. (A
+    // frame of eight bytes carries every answer.)
+    bool IsCompleteSdoAnswer() const
+    {
+        return m_dlc >= k_DataCapacity || m_dlc >= GetSdoAnswerLength();
+    }
 
     // Answer readers, for a frame that IsMatchingResponse accepted. Each gives the values of a
     // normal answer, or those of an abort answer with the abort code (0 for a normal answer),
-    // from the bytes the frame carries: a field it does not carry reads as 0.
+    // from the bytes the frame carries: a field it does not carry reads as 0, since the data
+    // bytes past the DLC are always 0 (every builder clears them, InitReceivedFrame too, and a
+    // writer through the accessors below must keep them so).
     void ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex, DWORD* pAbortCode) const;
     void ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const;
     void ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer, BOOL* pSizeIndicated,
@@ -95,13 +101,7 @@ public:
 
 private:
     void InitSdoFrame(DWORD cobId, BYTE commandByte);
-    // The data bytes the frame carries, zeros after them.
-    struct SCarried
-    {
-        BYTE bytes[k_DataCapacity];
-    };
-    SCarried Carried() const;
-    static DWORD ReadAbortCode(const SCarried& carried);
+    DWORD ReadAbortCode() const;
 
     DWORD m_cobId = 0;
     BOOL m_rtr = FALSE;

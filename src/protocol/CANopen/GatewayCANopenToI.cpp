@@ -1,6 +1,7 @@
 #include "protocol/CANopen/GatewayCANopenToI.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "commands/CommandIds.h"
@@ -30,7 +31,7 @@ constexpr DWORD k_ReadLssDefaultTimeout = 100;
 // The clock of the waits for answers.
 CClockOverride s_clock;
 
-DWORD Now() { return s_clock.Get().TickCount(); }
+DWORD Now() { return static_cast<DWORD>(s_clock.NowMicroseconds() / 1000); }
 } // namespace
 
 // One protocol command on its way down.
@@ -154,9 +155,10 @@ BOOL CGatewayCANopenToI::ReceiveFrame(CPortExchange& port, DWORD cobIdFilter, LO
     command.GetReturnParameterData(1, &rtr, sizeof(rtr));
     command.GetReturnParameterData(2, &dlc, sizeof(dlc));
     command.GetReturnParameterData(3, data, sizeof(data));
-    // Of the command's eight data bytes only those of the frame's length are the frame's.
+    // Of the command's eight data bytes only those of the frame's length are the frame's: the
+    // frame keeps no other.
     if(result)
-        m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, dlc);
+        m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, sizeof(data));
     else
         m_pReceiveFrame->Reset();
     if(pErrorInfo)
@@ -183,27 +185,29 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x)
 BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
 {
     const LONG timeout = x.pCommand->GetTimeout();
-    NoteTransferObject(*m_pSendFrame);
     if(!TransmitFrame(port, *m_pSendFrame, timeout, &x.error))
         return FALSE;
     const DWORD answerCobId = ReadParameter<DWORD>(x.pCommand, 1);
     // Without a time-out of its own the command waits as long as one receive does (the port's
     // time-out): no wait is without limit.
     const bool bounded = timeout >= 0;
+    DWORD now = Now();
     CCANopenResponseWait wait(*m_pSendFrame, bounded ? static_cast<DWORD>(timeout) : 0xFFFFFFFFu,
-                              Now());
+                              now);
     for(;;)
     {
         CErrorInfo receiveError;
         CCANopenResponseWait::Step step;
         // Each receive waits for what is left of the time-out: a frame that answers nothing
         // does not put the end off.
-        const LONG receiveTimeout = bounded ? static_cast<LONG>(wait.TimeLeft(Now())) : timeout;
-        if(ReceiveFrame(port, answerCobId, receiveTimeout, &receiveError))
-            step = wait.OnFrame(*m_pReceiveFrame, Now());
+        const LONG receiveTimeout = bounded ? static_cast<LONG>(wait.TimeLeft(now)) : timeout;
+        const BOOL received = ReceiveFrame(port, answerCobId, receiveTimeout, &receiveError);
+        now = Now();
+        if(received)
+            step = wait.OnFrame(*m_pReceiveFrame, now);
         else
         {
-            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), Now());
+            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), now);
             if(!bounded)
                 step = CCANopenResponseWait::Step::TimedOut;
             x.error = receiveError;
@@ -231,12 +235,10 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
     }
 }
 
-void CGatewayCANopenToI::NoteTransferObject(const CCANopenFrame& request)
+void CGatewayCANopenToI::NoteTransferObject()
 {
     // The segments of a transfer name no object: an abort between them names the initiate's.
-    const BYTE specifier = request.GetDataBytes()[0] >> 5;
-    if(specifier != 0 && specifier != 3)
-        std::copy_n(request.GetDataBytes() + 1, m_transferObject.size(), m_transferObject.begin());
+    std::memcpy(m_transferObject.data(), m_pSendFrame->GetDataBytes() + 1, m_transferObject.size());
 }
 
 void CGatewayCANopenToI::AbortCutShortTransfer(CPortExchange& port, LONG timeout)
@@ -374,6 +376,7 @@ BOOL CGatewayCANopenToI::InitiateSdoDownload(Exchange& x)
     m_pSendFrame->InitInitiateSdoDownloadFrame(
         ReadParameter<DWORD>(c, 0), expedited, ReadParameter<BOOL>(c, 3), ReadParameter<BYTE>(c, 4),
         ReadParameter<WORD>(c, 5), ReadParameter<BYTE>(c, 6), data, sizeof(data));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     WORD index = 0;
     BYTE subIndex = 0;
@@ -419,6 +422,7 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
         return FALSE;
     m_pSendFrame->InitInitiateSdoUploadFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
                                              ReadParameter<BYTE>(c, 3));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     BOOL expedited = FALSE;
     BOOL sizeIndicated = FALSE;
@@ -490,6 +494,7 @@ BOOL CGatewayCANopenToI::NetworkIndication(Exchange& x)
     m_transferThread.store(CurrentThreadIdentity());
     m_pSendFrame->InitNetworkIndicationFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
                                              ReadParameter<BYTE>(c, 3));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     WORD network = 0;
     BYTE node = 0;

@@ -78,9 +78,9 @@ private:
     // Sends the request and waits for its answer in the receive frame.
     BOOL RequestAndWait(Exchange& x);
     BOOL RequestAndWait(Exchange& x, CPortExchange& port);
-    // The object (or network and node) an initiate (or indication) request names, kept for an
-    // abort of its transfer.
-    void NoteTransferObject(const CCANopenFrame& request);
+    // The object (or network and node) the initiate (or indication) request in the send frame
+    // names, kept for an abort of its transfer.
+    void NoteTransferObject();
     // The abort of the transfer whose answer came cut short: its code is the client's for it.
     void AbortCutShortTransfer(CPortExchange& port, LONG timeout);
     // Whether a confirmed service opens a transfer (an initiate, which takes the lock for it) or

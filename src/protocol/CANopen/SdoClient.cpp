@@ -28,11 +28,6 @@ BOOL CSdoClient::NextToggle()
     return toggle;
 }
 
-DWORD CSdoClient::ExpeditedLength(const SSdoUploadAnswer& answer)
-{
-    return answer.sizeIndicated ? 4u - (answer.nonValidNbOfBytes & 3) : 4u;
-}
-
 bool CSdoClient::Fits(const SSdoUploadAnswer& answer, DWORD room)
 {
     const DWORD size = LittleEndian32(answer.data);

@@ -77,7 +77,10 @@ public:
     BOOL NextToggle();
 
     // The bytes an expedited upload answer carries: as many as it indicates, else 4.
-    static DWORD ExpeditedLength(const SSdoUploadAnswer& answer);
+    static DWORD ExpeditedLength(const SSdoUploadAnswer& answer)
+    {
+        return answer.sizeIndicated ? 4u - (answer.nonValidNbOfBytes & 3) : 4u;
+    }
     // Whether a segmented upload answer announces an object of 1 to room bytes: the segments
     // then bring what a read of room bytes takes. CiA 301 lets a server answer any object in
     // segments.
