@@ -287,7 +287,9 @@ ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlc(const char* DeviceName, HANDLE hCo
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenDriveDlg(HANDLE hCommunication, DWORD* pErrorCode);
 /* See VCM_OpenDriveDlg. */
 ZUNAPCMD_API HANDLE ZUNAPCMD_CALL VCM_OpenPlcDlg(HANDLE hCommunication, DWORD* pErrorCode);
-/* The node id under which a drive or PLC handle addresses its device. */
+/* The node id under which a drive or PLC handle addresses its device. On "CANopen" (also behind a
+   gateway) it is 1 to 127: another is refused with ZUNAPCMD_ERROR_BAD_PARAMETER, nothing sent,
+   and the handle keeps the node id it had. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetDriveSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
 /* See VCM_SetDriveSettings. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetPlcSettings(HANDLE hDevice, BYTE NodeId, DWORD* pErrorCode);
@@ -949,15 +951,24 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetProcessOutputImage(HANDLE hDevice, void* 
 /* ---- Object access, version and device errors ----------------------------------------------- */
 
 /* Reads the object ObjectIndex:ObjectSubIndex: copies at most NbOfBytesToRead bytes, never more
-   than the device returned. A read of 1 to 4 bytes goes in one expedited transfer: of an object
+   than the device returned. A read of 1 to 4 bytes asks for one expedited transfer: of an object
    that is longer it fails with ZUNAPCMD_ERROR_BUFFER_TOO_SMALL (the device's transfer ended by
-   one abort); from 5 bytes on it takes segments until the buffer is full. What the call
-   holds in memory follows the object (the transfer as it arrives), not NbOfBytesToRead, so a
-   large NbOfBytesToRead for a small object costs nothing, in either width of the library. */
+   one abort); one that the device answers in segments (as CiA 301 lets it) is read so when the
+   size it announces fits. From 5 bytes on it takes segments until the buffer is full. On a PLC
+   (ZUNA2 P) such a read first asks for the object at once; when that fails with anything but the
+   controller's "segmented transfer required", a segmented read follows: a refusing controller is
+   asked twice, a silent one costs two time-outs. Over CANopen an answer shorter than its kind
+   needs is not read: the call fails with 0x05040001 (the transfer ended by one abort of that
+   code), copying nothing. What the call holds in memory follows the object (the transfer as it
+   arrives), not NbOfBytesToRead, so a large NbOfBytesToRead for a small object costs nothing, in
+   either width of the library. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, void* pData, DWORD NbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 /* Writes NbOfBytesToWrite bytes (at least one) of pData to the object ObjectIndex:ObjectSubIndex.
    A write of 1 to 4 bytes goes in one expedited transfer without size indication (four data
-   bytes, zero-padded; the device takes its object's width of them), a longer one in segments. */
+   bytes, zero-padded; the device takes its object's width of them), a longer one in segments,
+   which announce NbOfBytesToWrite and go out from pData as they are sent: the library copies
+   none of it, so a count far beyond the object costs no memory, and a device that checks the
+   size announced refuses such a transfer at its start (0x06070012, larger than the object). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_SetObject(HANDLE hDevice, WORD ObjectIndex, BYTE ObjectSubIndex, const void* pData, DWORD NbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 /* Restores the device's default parameters (object 0x1011). */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_Restore(HANDLE hDevice, DWORD* pErrorCode);

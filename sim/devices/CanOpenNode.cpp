@@ -99,6 +99,14 @@ uint32_t TableDictionary::Write(uint16_t index, uint8_t subIndex, const std::vec
     return 0;
 }
 
+uint32_t TableDictionary::DownloadSizeCode(uint16_t index, uint8_t subIndex, size_t size)
+{
+    const auto it = m_entries.find({index, subIndex});
+    if(it == m_entries.end() || it->second.variableSize)
+        return 0;
+    return size > it->second.value.size() ? k_SdoAbort_LengthTooHigh : 0;
+}
+
 std::optional<std::vector<uint8_t>> TableDictionary::Peek(uint16_t index, uint8_t subIndex) const
 {
     const auto it = m_entries.find({index, subIndex});
@@ -369,15 +377,18 @@ std::optional<CanFrame> CanOpenNode::ServeSdo(const uint8_t* in, SdoDictionary* 
         }
         else
         {
+            const uint32_t size = in[4] | in[5] << 8 | in[6] << 16 | static_cast<uint32_t>(in[7]) << 24;
+            // An announced size larger than the object is refused before any segment comes.
+            if(sizeIndicated)
+                if(const uint32_t code = pDictionary->DownloadSizeCode(index, subIndex, size))
+                    return SdoAbort(index, subIndex, code);
             m_transfer = Transfer::Download;
             m_index = index;
             m_subIndex = subIndex;
             m_toggle = false;
             m_buffer.clear();
             m_sizeIndicated = sizeIndicated;
-            m_indicatedSize = sizeIndicated ? (in[4] | in[5] << 8 | in[6] << 16 |
-                                               static_cast<uint32_t>(in[7]) << 24)
-                                            : 0;
+            m_indicatedSize = sizeIndicated ? size : 0;
         }
         out[0] = 0x60;
         PutIndex(out, index, subIndex);

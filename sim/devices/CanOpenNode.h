@@ -32,6 +32,7 @@ constexpr uint32_t k_SdoAbort_WriteOnly = 0x06010001;
 constexpr uint32_t k_SdoAbort_ReadOnly = 0x06010002;
 constexpr uint32_t k_SdoAbort_ObjectMissing = 0x06020000;
 constexpr uint32_t k_SdoAbort_LengthMismatch = 0x06070010;
+constexpr uint32_t k_SdoAbort_LengthTooHigh = 0x06070012;
 constexpr uint32_t k_SdoAbort_SubIndexMissing = 0x06090011;
 constexpr uint32_t k_SdoAbort_General = 0x08000000;
 
@@ -43,6 +44,9 @@ public:
     virtual ~SdoDictionary() = default;
     virtual uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) = 0;
     virtual uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) = 0;
+    // At the start of a segmented download that announces size bytes: the abort code with which
+    // the server refuses it there (a size larger than the object), 0 to go on.
+    virtual uint32_t DownloadSizeCode(uint16_t, uint8_t, size_t) { return 0; }
 };
 
 // A dictionary of fixed-size and string entries, each readable, writable or both.
@@ -63,6 +67,8 @@ public:
 
     uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override;
     uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) override;
+    // A fixed-size entry takes no more than its size.
+    uint32_t DownloadSizeCode(uint16_t index, uint8_t subIndex, size_t size) override;
 
     // Direct access for tests, bypassing access rights.
     std::optional<std::vector<uint8_t>> Peek(uint16_t index, uint8_t subIndex) const;

@@ -256,6 +256,16 @@ uint32_t ObjectDictionary::Write(uint16_t index, uint8_t subIndex, const uint8_t
     return result;
 }
 
+uint32_t ObjectDictionary::DownloadSizeCode(uint16_t index, uint8_t subIndex, size_t size) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_slots.find(MakeKey(index, subIndex));
+    if (it == m_slots.end())
+        return 0;
+    const OdEntry& entry = it->second.entry;
+    return size > (entry.IsDomain() ? entry.maxSize : entry.width) ? SdoAbort::kLengthTooHigh : 0;
+}
+
 std::optional<std::vector<uint8_t>> ObjectDictionary::Get(uint16_t index, uint8_t subIndex) const
 {
     std::lock_guard lock(m_mutex);

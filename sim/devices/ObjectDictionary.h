@@ -112,6 +112,10 @@ public:
     {
         return Write(index, subIndex, data.data(), data.size(), exactLength);
     }
+    // The start of a segmented download that announces size bytes: the abort code of a size
+    // larger than the entry holds (kLengthTooHigh), as a server refuses it before any segment;
+    // 0 otherwise (a missing entry included: the write tells).
+    uint32_t DownloadSizeCode(uint16_t index, uint8_t subIndex, size_t size) const;
 
     // The device's own view: no rights, hooks, faults or journal. Set fits the value to a
     // fixed width; both return false / nullopt for a missing entry.

@@ -5,6 +5,7 @@
 
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/DeviceObjectSupport.h"
+#include "sim/devices/DictionarySdoServer.h"
 #include "sim/devices/ErrorHistory.h"
 
 namespace zsim
@@ -155,21 +156,10 @@ uint32_t Orim2Controller::TakeDeclaredLength(uint32_t objectLength)
 
 // The SDO server's view of a dictionary. An expedited download without size carries four bytes,
 // of which a narrower object takes its own width.
-class Orim2CanNode::DictionaryServer : public zunasim::SdoDictionary
+class Orim2CanNode::DictionaryServer : public DictionarySdoServer
 {
 public:
-    explicit DictionaryServer(ObjectDictionary& objects) : m_objects(objects) {}
-    uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override
-    {
-        return m_objects.Read(index, subIndex, *pValue);
-    }
-    uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) override
-    {
-        return m_objects.Write(index, subIndex, value, value.size() != 4);
-    }
-
-private:
-    ObjectDictionary& m_objects;
+    using DictionarySdoServer::DictionarySdoServer;
 };
 
 std::shared_ptr<Orim2CanNode> Orim2CanNode::Create(Orim2Controller& controller, uint8_t nodeId)

@@ -104,6 +104,14 @@ uint32_t Presence(const ObjectDictionary& objects, uint16_t index, uint8_t subIn
         return 0;
     return objects.HasObject(index) ? SdoAbort::kNoSubIndex : SdoAbort::kNoObject;
 }
+// The start of a segmented write of length bytes: the entry must be there and hold as many.
+uint32_t DownloadStart(const ObjectDictionary& objects, uint16_t index, uint8_t subIndex,
+                       uint32_t length)
+{
+    if (const uint32_t code = Presence(objects, index, subIndex))
+        return code;
+    return objects.DownloadSizeCode(index, subIndex, length);
+}
 } // namespace
 
 // ---- ZUNA2 ----------------------------------------------------------------------------------
@@ -167,7 +175,7 @@ std::optional<std::vector<uint8_t>> Zuna2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!in.U16(&index) || !in.U8(&subIndex) || !in.U8(&node) || !in.U32(&length))
             return Error(k_DeviceLength);
-        if (const uint32_t code = Presence(*Select(m_pObjects, node), index, subIndex))
+        if (const uint32_t code = DownloadStart(*Select(m_pObjects, node), index, subIndex, length))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);
@@ -336,7 +344,7 @@ std::optional<std::vector<uint8_t>> Orim2SerialV2Node::Answer(uint8_t opCode,
         uint32_t length = 0;
         if (!address() || !in.U32(&length))
             return Error(k_DeviceLength);
-        if (const uint32_t code = Presence(*Select(m_pObjects, node), index, subIndex))
+        if (const uint32_t code = DownloadStart(*Select(m_pObjects, node), index, subIndex, length))
             return Error(code);
         m_transfer = {true, false, node, index, subIndex, {}, 0, length, 0};
         return Error(0);

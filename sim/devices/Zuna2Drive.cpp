@@ -7,6 +7,7 @@
 #include "sim/core/World.h"
 #include "sim/devices/CanOpenNetwork.h"
 #include "sim/devices/DeviceObjectSupport.h"
+#include "sim/devices/DictionarySdoServer.h"
 #include "sim/devices/DriveRecorderAndConfigurationObjects.h"
 #include "sim/devices/ErrorHistory.h"
 
@@ -415,21 +416,10 @@ int Zuna2Drive::AnswerDelayMs(uint16_t index, uint8_t subIndex) const
 
 // The SDO server's view of the drive's objects. An expedited download without size carries four
 // bytes, of which a narrower object takes its own width.
-class Zuna2CanNode::DictionaryServer : public zunasim::SdoDictionary
+class Zuna2CanNode::DictionaryServer : public DictionarySdoServer
 {
 public:
-    explicit DictionaryServer(ObjectDictionary& objects) : m_objects(objects) {}
-    uint32_t Read(uint16_t index, uint8_t subIndex, std::vector<uint8_t>* pValue) override
-    {
-        return m_objects.Read(index, subIndex, *pValue);
-    }
-    uint32_t Write(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) override
-    {
-        return m_objects.Write(index, subIndex, value, value.size() != 4);
-    }
-
-private:
-    ObjectDictionary& m_objects;
+    using DictionarySdoServer::DictionarySdoServer;
 };
 
 std::shared_ptr<Zuna2CanNode> Zuna2CanNode::Create(Zuna2Drive& drive, uint8_t nodeId)

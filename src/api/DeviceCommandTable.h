@@ -491,7 +491,7 @@ constexpr DWORD kProcessImageSize = 224;
     X(SetObject, CanOpen, 0x10002, CodeLast, \
       ((WORD, ObjectIndex), (BYTE, ObjectSubIndex), (const void*, pData), (DWORD, NbOfBytesToWrite), \
        (DWORD*, pNbOfBytesWritten)), \
-      In<0, 2>(ObjectIndex), In<1, 1>(ObjectSubIndex), InBytes<2>(pData, NbOfBytesToWrite), \
+      In<0, 2>(ObjectIndex), In<1, 1>(ObjectSubIndex), InBytesInPlace<2>(pData, NbOfBytesToWrite), \
       In<3, 4>(NbOfBytesToWrite), Out<0, 4>(pNbOfBytesWritten)) \
     X(Restore, CanOpen, 0x10003, CodeLast, \
       ()) \

@@ -23,6 +23,9 @@ using DeviceModelPtr = std::shared_ptr<CCommunicationModelDevice>;
 constexpr const char* kDrive = "DRIVE 2";
 constexpr const char* kPlc = "PLC 2";
 constexpr const char* kNodeId = "NodeId";
+constexpr const char* kCanOpen = "CANopen";
+constexpr BYTE kFirstCanOpenNodeId = 1;
+constexpr BYTE kLastCanOpenNodeId = 127;
 
 // The probe of every search, and the time-out it gets behind a gateway.
 using CommandIds::Vcs::k_GetDeviceType;
@@ -183,6 +186,16 @@ BOOL CWinDevices::SetDriveSettings(HANDLE hDevice, BYTE nodeId, DWORD* pErrorCod
 {
     std::lock_guard<CCriticalSection> lock(m_lock);
     return CallModel(CurrentModel(), pErrorCode, [&](CCommunicationModelDevice& model, CErrorInfo* pError) {
+        // A CANopen network has the nodes 1 to 127: with another the device's requests would go
+        // out on the COB-IDs of no node or of other services, and another's frames be taken as
+        // its answers. A handle whose stack cannot be named fails below with its own code.
+        std::string stack;
+        if ((nodeId < kFirstCanOpenNodeId || nodeId > kLastCanOpenNodeId) &&
+            model.GetProtocolStackName(hDevice, &stack, nullptr) && stack == kCanOpen)
+        {
+            pError->SetErrorCode(k_Error_BadParameter);
+            return FALSE;
+        }
         return NodeIdParameter(model, &CCommunicationModelDevice::SetParameter, hDevice, &nodeId, pError);
     });
 }

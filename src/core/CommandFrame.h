@@ -7,7 +7,8 @@
 //   return RunCommandFrame(command, {In(CobID), In(Length), InBytes(pData, Length)}, execute,
 //                          pErrorCode);
 //
-// In and InBytes fill parameters 0, 1, 2, ... in their order, Out and OutBytes receive return
+// In and InBytes fill parameters 0, 1, 2, ... in their order (InBytesInPlace leaves the bytes
+// where they lie for the call), Out and OutBytes receive return
 // parameters 0, 1, 2, ... in theirs. The byte count of In and Out is the size of the caller's
 // type: a parameter of another width keeps the bytes that fit (the low ones) and an out argument
 // receives no more than its own size.
@@ -57,6 +58,8 @@ struct SCommandArgument
     // Bytes to send set from no more than this many of them: the parameter then holds fewer than
     // the count said, which the command refuses without reading the host's buffer beyond them.
     DWORD most = 0xFFFFFFFF;
+    // The bytes are set where they lie, not copied (a string parameter, for the call alone).
+    bool inPlace = false;
 };
 
 // Why the frame refuses the argument; 0 when it does not.
@@ -137,6 +140,13 @@ SCommandArgument InBytesUpTo(const void* pData, DWORD size, DWORD most)
 {
     return {false, pData, nullptr, size, Index, true, false, 0, -1, true, 0xFFFFFFFF, most};
 }
+// Bytes to send that the command carries where they lie, for the time of the call: a count far
+// larger than what the device takes costs no copy of the host's buffer.
+template <int Index>
+SCommandArgument InBytesInPlace(const void* pData, DWORD size)
+{
+    return {false, pData, nullptr, size, Index, true, false, 0, -1, true, 0xFFFFFFFF, 0xFFFFFFFF, true};
+}
 template <int Index, DWORD Bytes, class T>
 SCommandArgument Out(T* pValue)
 {
@@ -189,11 +199,18 @@ BOOL RunCommandFrame(CCommandRoot& command, std::initializer_list<SCommandArgume
         if (!argument.out)
         {
             const int index = argument.index >= 0 ? argument.index : parameter;
-            command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
-                                     std::min(argument.size, argument.most));
+            if (argument.inPlace)
+                command.SetParameterDataInPlace(index, argument.pIn, argument.size);
+            else
+                command.SetParameterData(index, argument.computed ? &argument.value : argument.pIn,
+                                         std::min(argument.size, argument.most));
             parameter = index + 1;
         }
     const BOOL result = execute(command);
+    // The host's bytes are not held beyond the call.
+    for (const SCommandArgument& argument : arguments)
+        if (argument.inPlace && argument.index >= 0)
+            command.SetParameterData(argument.index, nullptr, 0);
     const auto copyCode = [&] {
         if (codeCopy == ECodeCopy::CodeIfHeld)
         {

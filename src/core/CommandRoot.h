@@ -69,6 +69,11 @@ public:
     {
         return m_pParameterInfo ? m_pParameterInfo->SetReturnParameterData(index, pData, size) : FALSE;
     }
+    // A string parameter that refers to the caller's bytes where they lie (CParameterBase).
+    BOOL SetParameterDataInPlace(int index, const void* pData, DWORD size)
+    {
+        return m_pParameterInfo ? m_pParameterInfo->SetParameterDataInPlace(index, pData, size) : FALSE;
+    }
     BOOL GetParameterData(int index, void* pData, DWORD size)
     {
         return m_pParameterInfo ? m_pParameterInfo->GetParameterData(index, pData, size) : FALSE;

@@ -412,7 +412,8 @@ BOOL CParameterBase::SetElementFromToken(DWORD element, const std::string& token
 
     const size_t size = GetTypeSize(m_type);
     const size_t offset = static_cast<size_t>(element) * size;
-    if (offset < m_value.size())
+    // A value in place is the lender's, never written.
+    if (offset < m_value.size() && !m_value.Borrowed())
         std::memcpy(m_value.data() + offset, buffer, std::min(size, m_value.size() - offset));
     return TRUE;
 }
@@ -517,7 +518,7 @@ BOOL CParameterInfo::RestoreValuesFrom(const CParameterInfo& other)
     if (!SameShape(m_parameters, other.m_parameters) || !SameShape(m_returnParameters, other.m_returnParameters))
         return FALSE;
     auto restore = [](CParameterBase& target, const CParameterBase& source) {
-        if (target.m_value.size() == source.m_value.size())
+        if (target.m_value.size() == source.m_value.size() && !target.m_value.Borrowed())
         {
             CParameterBase::CopyBytes(target.m_value.data(), source.m_value.data(), source.m_value.size());
             return;

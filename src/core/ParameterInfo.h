@@ -57,6 +57,19 @@ public:
         CopyBytes(m_value.data(), pData, std::min<size_t>(size, m_value.size()));
         return size == m_value.size();
     }
+    // String types: the value becomes the size bytes at pData where they lie, not copied, which
+    // the caller keeps unchanged until the value is set anew (a host's buffer that a command
+    // carries down the layers for the time of one call). Other types as SetData.
+    BOOL SetDataInPlace(const void* pData, DWORD size)
+    {
+        if (!IsVariableLengthType(m_type))
+            return SetData(pData, size);
+        if (!pData || size == 0)
+            m_value.clear();
+        else
+            m_value.Borrow(static_cast<const BYTE*>(pData), size);
+        return TRUE;
+    }
     // Copies min(size, length) leading bytes; TRUE when size is not above the length.
     BOOL GetData(void* pData, DWORD size) const
     {
@@ -184,6 +197,11 @@ public:
     {
         CReturnParameter* p = FindReturnParameter(index);
         return p ? p->SetData(pData, size) : FALSE;
+    }
+    BOOL SetParameterDataInPlace(int index, const void* pData, DWORD size)
+    {
+        CParameter* p = FindParameter(index);
+        return p ? p->SetDataInPlace(pData, size) : FALSE;
     }
     BOOL GetParameterData(int index, void* pData, DWORD size) const
     {

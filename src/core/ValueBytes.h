@@ -27,14 +27,32 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     size_t capacity() const { return m_capacity; }
-    BYTE* data() { return OnHeap() ? m_storage.pHeap : m_storage.inlineBytes; }
-    const BYTE* data() const { return OnHeap() ? m_storage.pHeap : m_storage.inlineBytes; }
+    // A borrowed value is read where it lies (never written there): no block is made for it.
+    BYTE* data() { return OnHeap() || Borrowed() ? m_storage.pHeap : m_storage.inlineBytes; }
+    const BYTE* data() const
+    {
+        return OnHeap() || Borrowed() ? m_storage.pHeap : m_storage.inlineBytes;
+    }
+    bool Borrowed() const { return m_capacity == k_Borrowed; }
     BYTE* begin() { return data(); }
     BYTE* end() { return data() + m_size; }
     const BYTE* begin() const { return data(); }
     const BYTE* end() const { return data() + m_size; }
 
-    void clear() { m_size = 0; }
+    void clear()
+    {
+        Return();
+        m_size = 0;
+    }
+    // The value becomes the count bytes at pFirst, which stay the lender's and must outlive
+    // every read of the value until it is set anew; nothing is copied.
+    void Borrow(const BYTE* pFirst, size_t count)
+    {
+        Release();
+        m_storage.pHeap = const_cast<BYTE*>(pFirst);
+        m_capacity = k_Borrowed;
+        m_size = static_cast<uint32_t>(count);
+    }
     // Gives back a block that holds more than the value needs; a value that fits goes back
     // within the object.
     void shrink_to_fit()
@@ -48,6 +66,7 @@ public:
     // count bytes of value.
     void assign(size_t count, BYTE value)
     {
+        Return();
         Reserve(count);
         std::memset(data(), value, count);
         m_size = static_cast<uint32_t>(count);
@@ -56,6 +75,7 @@ public:
     void assign(const BYTE* first, const BYTE* last)
     {
         const size_t count = static_cast<size_t>(last - first);
+        Return();
         Reserve(count);
         if (count > 0)
             std::memcpy(data(), first, count);
@@ -64,8 +84,19 @@ public:
 
 private:
     static constexpr uint32_t k_InlineBytes = 8;
+    // The capacity that marks a borrowed value: a value of its own has at least the inline bytes.
+    static constexpr uint32_t k_Borrowed = 0;
 
     bool OnHeap() const { return m_capacity > k_InlineBytes; }
+    // A borrowed value gives its bytes back before the value is set anew.
+    void Return()
+    {
+        if (!Borrowed())
+            return;
+        m_storage.pHeap = nullptr;
+        m_capacity = k_InlineBytes;
+        m_size = 0;
+    }
     // Room for count bytes; the value's bytes are not kept.
     void Reserve(size_t count)
     {

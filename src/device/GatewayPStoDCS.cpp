@@ -159,19 +159,32 @@ DWORD GetReturnUnsigned(CCommandRoot* pCommand, int index)
     return LittleEndianValue(bytes);
 }
 
+// The value's bytes in the width given (1 to 4), little-endian, in a block as wide as the widest
+// parameter copy, which the compiler then sees stay within it.
+struct SUnsignedBytes
+{
+    std::array<BYTE, 8> bytes{};
+    DWORD width;
+};
+SUnsignedBytes UnsignedBytes(DWORD value, DWORD length)
+{
+    SUnsignedBytes field{{}, std::min<DWORD>(length ? length : 4, 4)};
+    const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
+    std::copy(bytes.begin(), bytes.end(), field.bytes.begin());
+    return field;
+}
+
 // Writes an unsigned value in the parameter's own width (little-endian).
 void SetUnsigned(CCommandRoot* pCommand, int index, DWORD value)
 {
-    const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
-    DWORD length = pCommand->GetParameterLength(index);
-    pCommand->SetParameterData(index, bytes.data(), std::min<DWORD>(length ? length : 4, 4));
+    const SUnsignedBytes field = UnsignedBytes(value, pCommand->GetParameterLength(index));
+    pCommand->SetParameterData(index, field.bytes.data(), field.width);
 }
 
 void SetReturnUnsigned(CCommandRoot* pCommand, int index, DWORD value)
 {
-    const std::array<BYTE, 4> bytes = LittleEndianBytes(value);
-    DWORD length = pCommand->GetReturnParameterLength(index);
-    pCommand->SetReturnParameterData(index, bytes.data(), std::min<DWORD>(length ? length : 4, 4));
+    const SUnsignedBytes field = UnsignedBytes(value, pCommand->GetReturnParameterLength(index));
+    pCommand->SetReturnParameterData(index, field.bytes.data(), field.width);
 }
 
 // Return parameters from first on, one from each value.

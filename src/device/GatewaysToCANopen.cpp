@@ -17,6 +17,16 @@ namespace
 {
 DWORD ClientToServer(BYTE node) { return 0x600u + node; }
 DWORD ServerToClient(BYTE node) { return 0x580u + node; }
+
+// What "ReadObject" holds of an object: four bytes.
+constexpr DWORD k_ReadObjectRoom = 4;
+
+// An SDO abort code (a device's own among them), as against the library's codes.
+DWORD AbortCodeOf(const CErrorInfo& error)
+{
+    const DWORD code = error.GetErrorCode();
+    return code < 0x10000000 ? code : 0;
+}
 } // namespace
 
 // ---- CGatewayDCStoCANopen -------------------------------------------------------------------
@@ -84,11 +94,18 @@ BOOL CGatewayDCStoCANopen::RunSdo(const Call& call, CCommand_PS_CANopen* pComman
     return Run(call, pCommand, pError, ClientToServer(node), ServerToClient(node), values...);
 }
 
+BOOL CGatewayDCStoCANopen::RefuseNode(BYTE node, CErrorInfo* pError)
+{
+    return node <= CSdoClient::k_LargestNodeId ? FALSE : !Raise(k_Error_BadParameter, pError);
+}
+
 BOOL CGatewayDCStoCANopen::InitiateUpload(const Call& call, BYTE node, WORD index, BYTE subIndex,
-                                          UploadAnswer* pAnswer, CErrorInfo* pError)
+                                          SSdoUploadAnswer* pAnswer, CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_InitiateSdoUpload);
-    *pAnswer = UploadAnswer{};
+    *pAnswer = SSdoUploadAnswer{};
+    if(RefuseNode(node, pError))
+        return FALSE;
     const BOOL result = RunSdo(call, p, node, pError, index, subIndex);
     GetReturns(p, 1, &pAnswer->expeditedTransfer, &pAnswer->sizeIndicated,
                &pAnswer->nonValidNbOfBytes);
@@ -103,6 +120,9 @@ BOOL CGatewayDCStoCANopen::InitiateDownload(const Call& call, BYTE node, BOOL ex
                                             CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_InitiateSdoDownload);
+    *pAbortCode = 0;
+    if(RefuseNode(node, pError))
+        return FALSE;
     // All four data bytes are valid.
     const BYTE nonValidNbOfBytes = 0;
     const BOOL result = RunSdo(call, p, node, pError, expedited, sizeIndicated, nonValidNbOfBytes,
@@ -112,10 +132,12 @@ BOOL CGatewayDCStoCANopen::InitiateDownload(const Call& call, BYTE node, BOOL ex
 }
 
 BOOL CGatewayDCStoCANopen::UploadSegment(const Call& call, BYTE node, BOOL toggle,
-                                         SegmentAnswer* pAnswer, CErrorInfo* pError)
+                                         SSdoSegmentAnswer* pAnswer, CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_UploadSdoSegment);
-    *pAnswer = SegmentAnswer{};
+    *pAnswer = SSdoSegmentAnswer{};
+    if(RefuseNode(node, pError))
+        return FALSE;
     const BOOL result = RunSdo(call, p, node, pError, toggle);
     GetReturns(p, 1, &pAnswer->toggle, &pAnswer->nonValidNbOfBytes, &pAnswer->noMoreSegments);
     p->GetReturnParameterData(4, pAnswer->data, 7);
@@ -130,6 +152,10 @@ BOOL CGatewayDCStoCANopen::DownloadSegment(const Call& call, BYTE node, BOOL tog
                                            CErrorInfo* pError)
 {
     CCommand_PS_CANopen* p = Command(CommandIds::Ps::k_DownloadSdoSegment);
+    *pToggle = FALSE;
+    *pAbortCode = 0;
+    if(RefuseNode(node, pError))
+        return FALSE;
     const BOOL result = RunSdo(call, p, node, pError, toggle, nonValidNbOfBytes, noMoreSegments,
                                SOctets{data, 7});
     GetReturns(p, 1, pToggle, pAbortCode);
@@ -140,6 +166,8 @@ BOOL CGatewayDCStoCANopen::DownloadSegment(const Call& call, BYTE node, BOOL tog
 BOOL CGatewayDCStoCANopen::AbortTransfer(const Call& call, BYTE node, WORD index, BYTE subIndex,
                                          DWORD abortCode, CErrorInfo* pError)
 {
+    if(RefuseNode(node, pError))
+        return FALSE;
     return Run(call, Command(CommandIds::Ps::k_AbortSdoTransfer), pError, ClientToServer(node),
                index, subIndex, abortCode);
 }
@@ -151,6 +179,8 @@ BOOL CGatewayDCStoCANopen::NetworkIndication(const Call& call, BYTE node, WORD n
     *pAbortCode = 0;
     if(!p)
         return Raise(k_Error_Internal, pError);
+    if(RefuseNode(node, pError))
+        return FALSE;
     const BOOL result = RunSdo(call, p, node, pError, networkId, targetNode);
     GetReturn(p, 3, pAbortCode);
     return result;
@@ -219,28 +249,28 @@ BOOL CGatewayDCStoCANopen::ApplyAbortCode(DWORD abortCode, CErrorInfo* pError)
     return TRUE;
 }
 
-BOOL CGatewayDCStoCANopen::SdoUpload(const Call& call, BYTE node, WORD index, BYTE subIndex,
-                                     UploadAnswer* pAnswer, CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::SdoUpload(const Call& call, const STarget& target,
+                                     SSdoUploadAnswer* pAnswer, CErrorInfo* pError)
 {
     return ApplySdoRule(
-        [&] { return InitiateUpload(call, node, index, subIndex, pAnswer, pError); },
+        [&] { return InitiateUpload(call, target.node, target.index, target.subIndex, pAnswer, pError); },
         pAnswer->abortCode, pError);
 }
 
-BOOL CGatewayDCStoCANopen::SdoDownload(const Call& call, BYTE node, WORD index, BYTE subIndex,
-                                       const BYTE data[4], DWORD* pAbortCode, CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::SdoDownload(const Call& call, const STarget& target, const BYTE data[4],
+                                       DWORD* pAbortCode, CErrorInfo* pError)
 {
     return ApplySdoRule(
         [&]
         {
-            return InitiateDownload(call, node, TRUE, FALSE, index, subIndex, data, pAbortCode,
-                                    pError);
+            return InitiateDownload(call, target.node, TRUE, FALSE, target.index, target.subIndex,
+                                    data, pAbortCode, pError);
         },
         *pAbortCode, pError);
 }
 
-BOOL CGatewayDCStoCANopen::SdoOpenDownload(const Call& call, BYTE node, WORD index,
-                                           BYTE subIndex, DWORD objectLength, DWORD* pAbortCode,
+BOOL CGatewayDCStoCANopen::SdoOpenDownload(const Call& call, const STarget& target,
+                                           DWORD objectLength, DWORD* pAbortCode,
                                            CErrorInfo* pError)
 {
     const BYTE size[4] = {static_cast<BYTE>(objectLength), static_cast<BYTE>(objectLength >> 8),
@@ -249,71 +279,43 @@ BOOL CGatewayDCStoCANopen::SdoOpenDownload(const Call& call, BYTE node, WORD ind
     return ApplySdoRule(
         [&]
         {
-            return InitiateDownload(call, node, FALSE, TRUE, index, subIndex, size, pAbortCode,
-                                    pError);
+            return InitiateDownload(call, target.node, FALSE, TRUE, target.index, target.subIndex,
+                                    size, pAbortCode, pError);
         },
         *pAbortCode, pError);
 }
 
 BOOL CGatewayDCStoCANopen::SdoUploadSegment(const Call& call, BYTE node, BOOL toggle,
-                                            SegmentAnswer* pAnswer, CErrorInfo* pError)
+                                            SSdoSegmentAnswer* pAnswer, CErrorInfo* pError)
 {
     return ApplySdoRule([&] { return UploadSegment(call, node, toggle, pAnswer, pError); },
                         pAnswer->abortCode, pError);
 }
 
-BOOL CGatewayDCStoCANopen::SdoDownloadSegment(const Call& call, BYTE node, BOOL toggle,
-                                              BYTE count, BOOL last, const BYTE data[7],
-                                              BOOL* pToggle, DWORD* pAbortCode, CErrorInfo* pError)
+BOOL CGatewayDCStoCANopen::SdoDownloadSegment(const Call& call, BYTE node,
+                                              const SSegmentPiece& piece, BOOL* pToggle,
+                                              DWORD* pAbortCode, CErrorInfo* pError)
 {
     return ApplySdoRule(
         [&]
         {
-            return DownloadSegment(call, node, toggle, static_cast<BYTE>(7 - count), last, data,
-                                   pToggle, pAbortCode, pError);
+            return DownloadSegment(call, node, piece.toggle, static_cast<BYTE>(7 - piece.count),
+                                   piece.last, piece.data.data(), pToggle, pAbortCode, pError);
         },
         *pAbortCode, pError);
 }
 
-size_t CGatewayDCStoCANopen::ExpeditedLength(const UploadAnswer& answer)
+BOOL CGatewayDCStoCANopen::Conclude(const Call& call, BYTE node, const CSdoClient& client,
+                                    const SSdoVerdict& verdict, CErrorInfo* pError)
 {
-    return answer.sizeIndicated ? 4u - (answer.nonValidNbOfBytes & 3) : 4u;
-}
-
-void CGatewayDCStoCANopen::ExpectUpload(const UploadAnswer& answer)
-{
-    m_uploaded = 0;
-    m_uploadSize.reset();
-    const DWORD size = static_cast<DWORD>(answer.data[0]) | (static_cast<DWORD>(answer.data[1]) << 8) |
-                       (static_cast<DWORD>(answer.data[2]) << 16) |
-                       (static_cast<DWORD>(answer.data[3]) << 24);
-    // A size of 0 says nothing of the object, as the readers above take it: the caller's buffer
-    // bounds such a read.
-    if(answer.sizeIndicated && size != 0)
-        m_uploadSize = size;
-}
-
-BOOL CGatewayDCStoCANopen::CountUploaded(const Call& call, BYTE node, SegmentAnswer* pAnswer,
-                                         CErrorInfo* pError)
-{
-    m_uploaded += 7u - pAnswer->nonValidNbOfBytes;
-    if(!m_uploadSize ||
-       (m_uploaded < *m_uploadSize && !pAnswer->noMoreSegments) || m_uploaded == *m_uploadSize)
-        return TRUE;
-    // After a last segment the node has ended the transfer already; it is told all the same.
-    CErrorInfo abortError;
-    AbortTransfer(call, node, m_transferIndex, m_transferSubIndex, k_AbortLengthMismatch,
-                  &abortError);
-    pAnswer->abortCode = k_AbortLengthMismatch;
-    return ApplyAbortCode(k_AbortLengthMismatch, pError);
-}
-
-BOOL CGatewayDCStoCANopen::AbortAndFail(const Call& call, BYTE node, WORD index, BYTE subIndex,
-                                        DWORD abortCode, CErrorInfo* pError, DWORD errorCode)
-{
-    CErrorInfo abortError;
-    AbortTransfer(call, node, index, subIndex, abortCode, &abortError);
-    return Raise(errorCode, pError);
+    if(verdict.abortCode != 0)
+    {
+        // The node's transfer ends, and with it the lock the CANopen gateway below keeps for it.
+        CErrorInfo abortError;
+        AbortTransfer(call, node, client.Index(), client.SubIndex(), verdict.abortCode,
+                      &abortError);
+    }
+    return Raise(verdict.error, pError);
 }
 
 BOOL CGatewayDCStoCANopen::Raise(DWORD errorCode, CErrorInfo* pError)
@@ -342,6 +344,14 @@ BOOL CGatewayDCStoCANopen::Reply(CCommandRoot* pCommand, BOOL result, const CErr
     return result;
 }
 
+DWORD CGatewayDCStoCANopen::ReturnedCode(const SFamilyRow& row, BOOL result, DWORD abortCode,
+                                         const CErrorInfo& error)
+{
+    if(abortCode != 0)
+        return abortCode;
+    return row.returnsLowerCode && !result ? CodeOf(error) : 0;
+}
+
 BOOL CGatewayDCStoCANopen::Accepts(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                    DWORD family)
 {
@@ -349,118 +359,292 @@ BOOL CGatewayDCStoCANopen::Accepts(CCommandRoot* pCommand, CLayerManagerBase* pL
            (pCommand->GetCommandId() >> 16) == family;
 }
 
-CGatewayDCStoCANopen::ObjectTarget CGatewayDCStoCANopen::TargetOf(CCommandRoot* pCommand,
-                                                                  const ObjectLayout& layout)
+BOOL CGatewayDCStoCANopen::GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError)
 {
-    return {static_cast<WORD>(ReadUnsigned(pCommand, layout.index)),
-            static_cast<BYTE>(ReadUnsigned(pCommand, layout.subIndex)),
-            static_cast<BYTE>(ReadUnsigned(pCommand, layout.node))};
+    *pNode = 0;
+    if(call.pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "NodeId", pNode, 1, nullptr) ||
+       GetParameter("NodeId", pNode, 1, nullptr))
+        return TRUE;
+    return Raise(k_Error_BadParameter, pError);
 }
 
-BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const ObjectLayout& layout)
+BOOL CGatewayDCStoCANopen::IndicateNetwork(const Call& call, BYTE ownNode, WORD networkId,
+                                           BYTE targetNode, CErrorInfo* pError)
 {
-    CCommandRoot* c = call.pCommand;
-    if(!BeginSingleOperation(c))
-        return FALSE;
-    const ObjectTarget target = TargetOf(c, layout);
-    CErrorInfo error;
-    UploadAnswer answer;
-    BOOL result = SdoUpload(call, target.node, target.index, target.subIndex, &answer, &error);
-    DWORD errorCode = answer.abortCode;
-    if(result && !answer.expeditedTransfer)
-    {
-        // A segmented answer is of an object longer than the read's four bytes: the node's
-        // transfer is ended, and the read fails as one into too small a buffer.
-        result = AbortAndFail(call, target.node, target.index, target.subIndex,
-                              layout.readAbortCode, &error, k_Error_BufferTooSmall);
-        errorCode = layout.readAbortCode;
-    }
-    SetReturnOctets(c, 1, answer.data, layout.readSizeIndicated ? ExpeditedLength(answer) : 4u);
-    return Reply(c, result, error, errorCode);
-}
-
-BOOL CGatewayDCStoCANopen::WriteObjectOf(const Call& call, const ObjectLayout& layout)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginSingleOperation(c))
-        return FALSE;
-    const ObjectTarget target = TargetOf(c, layout);
-    const size_t length =
-        layout.writeLength < 0 ? 4u : std::min<DWORD>(ReadUnsigned(c, layout.writeLength), 4);
-    std::vector<BYTE> data = ReadOctets(c, layout.data, length);
-    data.resize(4, 0);
-    CErrorInfo error;
     DWORD abortCode = 0;
-    const BOOL result = SdoDownload(call, target.node, target.index, target.subIndex, data.data(),
-                                    &abortCode, &error);
-    return Reply(c, result, error, abortCode);
+    return ApplySdoRule(
+        [&] { return NetworkIndication(call, ownNode, networkId, targetNode, &abortCode, pError); },
+        abortCode, pError);
 }
 
-BOOL CGatewayDCStoCANopen::OpenTransfer(CCommandRoot* pCommand, const ObjectLayout& layout)
+BOOL CGatewayDCStoCANopen::ReachOwnNode(const Call& call, STarget* pTarget, CErrorInfo* pError)
 {
-    if(!BeginOperation(pCommand))
-        return FALSE;
-    const ObjectTarget target = TargetOf(pCommand, layout);
-    m_transferIndex = target.index;
-    m_transferSubIndex = target.subIndex;
-    m_transferNode = target.node;
-    m_transferToggle = FALSE;
-    m_uploadSize.reset();
+    // 0 "networkId", 1 "nodeId": a node behind the controller is reached through its own node.
+    const WORD networkId = static_cast<WORD>(ReadUnsigned(call.pCommand, 0));
+    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(call.pCommand, 1));
+    return GetOwnNode(call, &pTarget->node, pError) &&
+           (networkId == 0 || IndicateNetwork(call, pTarget->node, networkId, targetNode, pError));
+}
+
+BOOL CGatewayDCStoCANopen::SegmentNode(const Call& call, const SFamilyRow& row, BYTE* pNode,
+                                       CErrorInfo* pError)
+{
+    switch(row.segments.node)
+    {
+    case ESegmentNode::Parameter0:
+        *pNode = static_cast<BYTE>(ReadUnsigned(call.pCommand, 0));
+        return TRUE;
+    case ESegmentNode::OwnNode:
+        return GetOwnNode(call, pNode, pError);
+    case ESegmentNode::Transfer:
+        break;
+    }
+    *pNode = m_client.Node();
     return TRUE;
 }
 
-BOOL CGatewayDCStoCANopen::InitiateSegmentedReadOf(const Call& call, const ObjectLayout& layout)
+// ---- The transfer steps -----------------------------------------------------------------------
+
+BOOL CGatewayDCStoCANopen::ObjectCommandOf(const Call& call, WORD functionCode,
+                                           const SFamilyRow& row, BOOL* pHandled)
+{
+    *pHandled = TRUE;
+    switch(functionCode)
+    {
+    case FC_READ_OBJECT: return ReadObjectOf(call, row);
+    case FC_WRITE_OBJECT: return WriteObjectOf(call, row);
+    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedReadOf(call, row);
+    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWriteOf(call, row);
+    case FC_SEGMENT_READ: return SegmentReadOf(call, row);
+    case FC_SEGMENT_WRITE: return SegmentWriteOf(call, row);
+    case FC_ABORT_SEGMENTED_TRANSFER: return AbortSegmentedTransferOf(call, row);
+    default: *pHandled = FALSE; return FALSE;
+    }
+}
+
+BOOL CGatewayDCStoCANopen::ReadObjectOf(const Call& call, const SFamilyRow& row)
 {
     CCommandRoot* c = call.pCommand;
-    if(!OpenTransfer(c, layout))
+    if(!(row.singleOperations ? BeginSingleOperation(c) : BeginOperation(c)))
         return FALSE;
     CErrorInfo error;
-    UploadAnswer answer;
-    const BOOL result =
-        SdoUpload(call, m_transferNode, m_transferIndex, m_transferSubIndex, &answer, &error);
+    STarget target;
+    SSdoUploadAnswer answer;
+    BOOL result = ReachTarget(call, row, &target, &error) && SdoUpload(call, target, &answer, &error);
+    DWORD errorCode = ReturnedCode(row, result, answer.abortCode, error);
+    // An expedited answer that indicates its size gives that many bytes, so that a typed read
+    // sees the object's width.
+    DWORD count = row.readSizeIndicated && result && answer.expeditedTransfer
+                      ? CSdoClient::ExpeditedLength(answer)
+                      : k_ReadObjectRoom;
+    bool keepLock = false;
+    if(result && !answer.expeditedTransfer)
+    {
+        if(CSdoClient::Fits(answer, k_ReadObjectRoom))
+        {
+            // The node chose segments for what the read takes: they are read here, into the
+            // answer's bytes, which held the size.
+            const SSdoUploadAnswer announced = answer;
+            std::memset(answer.data, 0, sizeof(answer.data));
+            DWORD read = 0;
+            result = ReadFittingSegments(call, target, announced, k_ReadObjectRoom, answer.data,
+                                         &read, &error);
+            count = row.readSizeIndicated && result ? read : k_ReadObjectRoom;
+            errorCode = result ? 0 : ReturnedCode(row, FALSE, AbortCodeOf(error), error);
+        }
+        else if(row.largeRead == ELargeRead::KeepOpen && answer.sizeIndicated)
+        {
+            // The upload stays open for "SegmentRead"; the data carries the object's size.
+            m_client.Begin(target.node, target.index, target.subIndex);
+            m_client.ExpectUpload(answer);
+            result = FALSE;
+            error.Reset();
+            error.SetErrorCode(k_Error_Device_SegmentedTransferRequired);
+            errorCode = k_Error_Device_SegmentedTransferRequired;
+            keepLock = true;
+        }
+        else
+        {
+            // The node's transfer is ended, and the read fails as one into too small a buffer,
+            // or, on a controller that would go on with it, as one it cannot go on with.
+            CSdoClient declined;
+            declined.Begin(target.node, target.index, target.subIndex);
+            const bool tooSmall = row.largeRead == ELargeRead::TooSmall;
+            const SSdoVerdict verdict =
+                CSdoClient::Declined(tooSmall ? k_Error_BufferTooSmall : k_Error_ExecutingCommand);
+            result = Conclude(call, target.node, declined, verdict, &error);
+            errorCode = tooSmall ? verdict.abortCode : verdict.error;
+        }
+    }
+    SetReturnOctets(c, 1, answer.data, count);
+    return Reply(c, result, error, errorCode, !keepLock);
+}
+
+BOOL CGatewayDCStoCANopen::ReadFittingSegments(const Call& call, const STarget& target,
+                                               const SSdoUploadAnswer& answer, DWORD room,
+                                               BYTE* pData, DWORD* pCount, CErrorInfo* pError)
+{
+    // A client of its own: a transfer that the thread holds open stays as it stands.
+    CSdoClient client;
+    client.Begin(target.node, target.index, target.subIndex);
+    client.ExpectUpload(answer);
+    *pCount = 0;
+    // The client counts the segments against the size, which is at most room bytes: a transfer
+    // of more segments than that brings nothing in some of them and is broken.
+    for(DWORD segments = 0; segments <= room; ++segments)
+    {
+        const BOOL toggle = client.NextToggle();
+        SSdoSegmentAnswer segment;
+        if(!SdoUploadSegment(call, target.node, toggle, &segment, pError))
+            return FALSE;
+        const SSdoVerdict verdict = client.OnUploadSegment(toggle, segment);
+        if(!verdict.Ok())
+            return Conclude(call, target.node, client, verdict, pError);
+        const DWORD taken = std::min<DWORD>(segment.Count(), room - *pCount);
+        std::memcpy(pData + *pCount, segment.data, taken);
+        *pCount += taken;
+        if(segment.noMoreSegments)
+            return TRUE;
+    }
+    return Conclude(call, target.node, client, CSdoClient::LengthMismatch(), pError);
+}
+
+BOOL CGatewayDCStoCANopen::WriteObjectOf(const Call& call, const SFamilyRow& row)
+{
+    CCommandRoot* c = call.pCommand;
+    if(!(row.singleOperations ? BeginSingleOperation(c) : BeginOperation(c)))
+        return FALSE;
+    const size_t length =
+        row.writeLength < 0 ? 4u : std::min<DWORD>(ReadUnsigned(c, row.writeLength), 4);
+    std::vector<BYTE> data = ReadOctets(c, row.data, length);
+    data.resize(4, 0);
+    CErrorInfo error;
+    STarget target;
+    DWORD abortCode = 0;
+    const BOOL result = ReachTarget(call, row, &target, &error) &&
+                        SdoDownload(call, target, data.data(), &abortCode, &error);
+    return Reply(c, result, error, ReturnedCode(row, result, abortCode, error));
+}
+
+BOOL CGatewayDCStoCANopen::InitiateSegmentedReadOf(const Call& call, const SFamilyRow& row)
+{
+    CCommandRoot* c = call.pCommand;
+    if(!BeginOperation(c))
+        return FALSE;
+    CErrorInfo error;
+    STarget target;
+    SSdoUploadAnswer answer;
+    BOOL result = BeginTransfer(call, row, &target, &error) && SdoUpload(call, target, &answer, &error);
     // A node may answer expedited what fits into one answer, also where the segmented upload
     // was asked for (CiA 301 leaves it the choice): its bytes are the object, and the transfer
-    // is over.
+    // is over at the node. A family whose command has no room for them fails, sending nothing.
     const bool expedited = result && answer.expeditedTransfer;
-    if(result && !expedited)
-        ExpectUpload(answer);
-    if(layout.initiateReturnsData)
+    if(expedited && row.initiateExpeditedData < 0)
+        result = Raise(k_Error_Internal, &error);
+    else if(result && !expedited)
+        m_client.ExpectUpload(answer);
+    if(row.initiateReturnsLength)
         SetReturnOctets(c, 1, answer.data, 4);
-    SetReturnOctets(c, layout.initiateExpeditedData, answer.data,
-                    expedited ? ExpeditedLength(answer) : 0u);
-    return Reply(c, result, error, answer.abortCode, !result || expedited);
+    if(row.initiateExpeditedData >= 0)
+        SetReturnOctets(c, row.initiateExpeditedData, answer.data,
+                        expedited ? CSdoClient::ExpeditedLength(answer) : 0u);
+    return Reply(c, result, error, ReturnedCode(row, result, answer.abortCode, error),
+                 !result || expedited);
 }
 
-BOOL CGatewayDCStoCANopen::InitiateSegmentedWriteOf(const Call& call, const ObjectLayout& layout)
+BOOL CGatewayDCStoCANopen::InitiateSegmentedWriteOf(const Call& call, const SFamilyRow& row)
 {
     CCommandRoot* c = call.pCommand;
-    if(!OpenTransfer(c, layout))
+    if(!BeginOperation(c))
         return FALSE;
-    CErrorInfo error;
+    const DWORD objectLength = ReadUnsigned(c, row.objectLength);
     DWORD abortCode = 0;
-    const BOOL result = SdoOpenDownload(call, m_transferNode, m_transferIndex, m_transferSubIndex,
-                                        ReadUnsigned(c, layout.objectLength), &abortCode, &error);
-    return Reply(c, result, error, abortCode, !result);
+    CErrorInfo error;
+    STarget target;
+    const BOOL result = BeginTransfer(call, row, &target, &error) &&
+                        SdoOpenDownload(call, target, objectLength, &abortCode, &error);
+    return Reply(c, result, error, ReturnedCode(row, result, abortCode, error), !result);
 }
 
-BOOL CGatewayDCStoCANopen::NextToggle()
+BOOL CGatewayDCStoCANopen::BeginTransfer(const Call& call, const SFamilyRow& row,
+                                         STarget* pTarget, CErrorInfo* pError)
 {
-    const BOOL toggle = m_transferToggle;
-    m_transferToggle = toggle ? FALSE : TRUE;
-    return toggle;
+    const BOOL result = ReachTarget(call, row, pTarget, pError);
+    m_client.Begin(pTarget->node, pTarget->index, pTarget->subIndex);
+    return result;
 }
 
-// Parameters: 0 "nodeId", 1 "index", 2 "subIndex", 3 "abortCode" (not used: the node is always
-// told "general error").
-BOOL CGatewayDCStoCANopen::DriveAbortSegmentedTransfer(const Call& call)
+BOOL CGatewayDCStoCANopen::SegmentReadOf(const Call& call, const SFamilyRow& row)
 {
     CCommandRoot* c = call.pCommand;
-    const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, 1));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 2));
+    if(!BeginTransferStep(c))
+        return FALSE;
+    const SSegmentCodec& codec = row.segments;
+    const BOOL toggle = codec.ownToggle ? m_client.NextToggle() : codec.readToggle(c);
     CErrorInfo error;
-    const BOOL result =
-        Finish(c, AbortTransfer(call, node, index, subIndex, k_AbortGeneralError, &error), error);
+    SSdoSegmentAnswer answer;
+    BYTE node = 0;
+    BOOL result = SegmentNode(call, row, &node, &error) &&
+                  SdoUploadSegment(call, node, toggle, &answer, &error);
+    DWORD errorCode = ReturnedCode(row, result, answer.abortCode, error);
+    if(result)
+    {
+        const SSdoVerdict verdict = m_client.OnUploadSegment(toggle, answer);
+        if(!verdict.Ok())
+        {
+            result = Conclude(call, node, m_client, verdict, &error);
+            errorCode = verdict.error;
+        }
+    }
+    codec.returnRead(c, answer, answer.Count());
+    return Reply(c, result, error, errorCode, !result || answer.noMoreSegments);
+}
+
+BOOL CGatewayDCStoCANopen::SegmentWriteOf(const Call& call, const SFamilyRow& row)
+{
+    CCommandRoot* c = call.pCommand;
+    if(!BeginTransferStep(c))
+        return FALSE;
+    const SSegmentCodec& codec = row.segments;
+    SSegmentPiece piece = codec.writePiece(c);
+    if(codec.ownToggle)
+        piece.toggle = m_client.NextToggle();
+    CErrorInfo error;
+    BOOL answeredToggle = FALSE;
+    DWORD abortCode = 0;
+    BYTE node = 0;
+    BOOL result = SegmentNode(call, row, &node, &error) &&
+                  SdoDownloadSegment(call, node, piece, &answeredToggle, &abortCode, &error);
+    DWORD errorCode = ReturnedCode(row, result, abortCode, error);
+    if(result)
+    {
+        const SSdoVerdict verdict =
+            CSdoClient::OnDownloadSegment(piece.toggle, answeredToggle, piece.last);
+        if(!verdict.Ok())
+        {
+            result = Conclude(call, node, m_client, verdict, &error);
+            errorCode = verdict.error;
+        }
+    }
+    if(codec.returnWrite)
+        codec.returnWrite(c, piece, answeredToggle);
+    return Reply(c, result, error, errorCode, !result || piece.last);
+}
+
+// The drives' and ZUNA P's command: 0 "nodeId", 1 "index", 2 "subIndex"; ZUNA2 P's names its
+// object where its object commands do, and goes to its own node.
+BOOL CGatewayDCStoCANopen::AbortSegmentedTransferOf(const Call& call, const SFamilyRow& row)
+{
+    CCommandRoot* c = call.pCommand;
+    const bool ownNode = row.node < 0;
+    const WORD index = static_cast<WORD>(ReadUnsigned(c, ownNode ? row.index : 1));
+    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, ownNode ? row.subIndex : 2));
+    CErrorInfo error;
+    BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
+    BOOL result = !ownNode || GetOwnNode(call, &node, &error);
+    if(result)
+        result = AbortTransfer(call, node, index, subIndex, CSdoClient::k_AbortGeneralError, &error);
+    Finish(c, result, error);
     Unlock();
     return result;
 }

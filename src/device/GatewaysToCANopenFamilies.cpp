@@ -18,38 +18,18 @@ IMPLEMENT_DYNCREATE(CGatewayOrimToCANopen, CGatewayDCStoPS)
 
 // ---- ZUNA2 and ZUNA (the drive families) --------------------------------------------------
 
-BOOL CGatewayDCStoCANopen::ProcessDriveCommand(CCommandRoot* pCommand,
-                                               CLayerManagerBase* pLowerManager,
-                                               HANDLE hLowerHandle, HANDLE hTransaction,
-                                               DWORD family)
+BOOL CGatewayDCStoCANopen::DriveCommand(const Call& call, WORD functionCode)
 {
-    if(!Accepts(pCommand, pLowerManager, family))
-        return FALSE;
-    BOOL handled = FALSE;
-    return ExecuteDriveCommand({pCommand, pLowerManager, hLowerHandle, hTransaction}, &handled);
-}
-
-BOOL CGatewayDCStoCANopen::ExecuteDriveCommand(const Call& call, BOOL* pHandled)
-{
-    *pHandled = TRUE;
-    const WORD functionCode = static_cast<WORD>(call.pCommand->GetCommandId() & 0xFFFF);
     switch(functionCode)
     {
     case FC_SEND_NMT_SERVICE: return DriveSendNmtService(call);
-    case FC_READ_OBJECT: return ReadObjectOf(call, k_DriveObjects);
-    case FC_WRITE_OBJECT: return WriteObjectOf(call, k_DriveObjects);
-    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedReadOf(call, k_DriveObjects);
-    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWriteOf(call, k_DriveObjects);
-    case FC_SEGMENT_READ: return DriveSegmentRead(call);
-    case FC_SEGMENT_WRITE: return DriveSegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER: return DriveAbortSegmentedTransfer(call);
     case FC_SEND_CAN_FRAME:
     case FC_REQUEST_CAN_FRAME:
     case FC_READ_CAN_FRAME:
     case FC_SEND_LSS_FRAME:
     case FC_READ_LSS_FRAME:
         return FrameCommand(call, functionCode, k_DriveFrames);
-    default: *pHandled = FALSE; return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -66,73 +46,125 @@ BOOL CGatewayDCStoCANopen::DriveSendNmtService(const Call& call)
     return result;
 }
 
+namespace
+{
+// The piece's data: count bytes of parameter 2 "data", zero-padded to 7.
+std::vector<BYTE> PieceData(CCommandRoot* pCommand, BYTE count)
+{
+    std::vector<BYTE> data = ReadOctets(pCommand, 2, count);
+    data.resize(7, 0);
+    return data;
+}
+
+// The drives' segments: "SegmentRead" 0 "nodeId", 1 "controlByte" (bit 6: the toggle to
+// request), 2 "dummyByte"; it returns 1 "controlByte" (bits 0-5 the count, bit 6 the toggle
+// answered, bit 7 more to follow) and 2 "data". "SegmentWrite" 0 "nodeId", 1 "controlByte"
+// (bits 0-5 count, bit 6 toggle, bit 7 more follow), 2 "data"; it returns 1 "controlByte" (the
+// count, bit 6 the toggle answered).
+BOOL DriveReadToggle(CCommandRoot* pCommand)
+{
+    return (ReadUnsigned(pCommand, 1) & 0x40) ? TRUE : FALSE;
+}
+
+void DriveReturnRead(CCommandRoot* pCommand, const SSdoSegmentAnswer& answer, BYTE count)
+{
+    SetReturn<BYTE>(pCommand, 1,
+                    static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) |
+                                      (answer.noMoreSegments ? 0 : 0x80)));
+    SetReturnOctets(pCommand, 2, answer.data, count);
+}
+
+SSegmentPiece DriveWritePiece(CCommandRoot* pCommand)
+{
+    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(pCommand, 1));
+    // A count above 7 becomes 7 with more to follow.
+    if((controlByte & 0x3F) > 7)
+        controlByte = static_cast<BYTE>((controlByte & 0xC7) | 0x87);
+    SSegmentPiece piece;
+    piece.count = controlByte & 0x3F;
+    piece.toggle = (controlByte & 0x40) ? TRUE : FALSE;
+    piece.last = (controlByte & 0x80) ? FALSE : TRUE;
+    piece.data = PieceData(pCommand, piece.count);
+    return piece;
+}
+
+void DriveReturnWrite(CCommandRoot* pCommand, const SSegmentPiece& piece, BOOL answeredToggle)
+{
+    SetReturn<BYTE>(pCommand, 1, static_cast<BYTE>(piece.count | (answeredToggle ? 0x40 : 0)));
+}
+
+// ZUNA2 P's: "SegmentRead" 0 "controlByte" (bit 0: the toggle to request), 1 "dummyByte"; it
+// returns 1 "length", 2 "controlByte" (bit 0 the toggle answered, bit 1 last segment) and
+// 3 "data". "SegmentWrite" 0 "length", 1 "controlByte" (bit 0 toggle, bit 1 last segment),
+// 2 "data"; it returns 1 "lengthWritten" and 2 "controlByte" (bit 0 the toggle answered).
+BOOL Orim2ReadToggle(CCommandRoot* pCommand)
+{
+    return (ReadUnsigned(pCommand, 0) & 0x01) ? TRUE : FALSE;
+}
+
+void Orim2ReturnRead(CCommandRoot* pCommand, const SSdoSegmentAnswer& answer, BYTE count)
+{
+    SetReturn<BYTE>(pCommand, 1, count);
+    SetReturn<BYTE>(pCommand, 2,
+                    static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
+    SetReturnOctets(pCommand, 3, answer.data, count);
+}
+
+SSegmentPiece Orim2WritePiece(CCommandRoot* pCommand)
+{
+    BYTE length = static_cast<BYTE>(ReadUnsigned(pCommand, 0));
+    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(pCommand, 1));
+    // A length above 7 becomes 7, not the last segment.
+    if(length > 7)
+    {
+        length = 7;
+        controlByte = static_cast<BYTE>(controlByte & ~0x02);
+    }
+    SSegmentPiece piece;
+    piece.count = length;
+    piece.toggle = (controlByte & 0x01) ? TRUE : FALSE;
+    piece.last = (controlByte & 0x02) ? TRUE : FALSE;
+    piece.data = PieceData(pCommand, length);
+    return piece;
+}
+
+void Orim2ReturnWrite(CCommandRoot* pCommand, const SSegmentPiece& piece, BOOL answeredToggle)
+{
+    SetReturn<BYTE>(pCommand, 1, piece.count);
+    SetReturn<BYTE>(pCommand, 2, answeredToggle ? 0x01 : 0);
+}
+
+// ZUNA P's, whose toggle is the gateway's: "SegmentRead" 0 "portNumber"; it returns
+// 1 "controlByte" (bits 0-6 the count, bit 7 last segment) and 2 "data". "SegmentWrite"
+// 0 "portNumber", 1 "controlByte" (bits 0-6 count, bit 7 last segment), 2 "data"; it returns
+// "errorCode" alone.
+void OrimReturnRead(CCommandRoot* pCommand, const SSdoSegmentAnswer& answer, BYTE count)
+{
+    SetReturn<BYTE>(pCommand, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0)));
+    SetReturnOctets(pCommand, 2, answer.data, count);
+}
+
+SSegmentPiece OrimWritePiece(CCommandRoot* pCommand)
+{
+    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(pCommand, 1));
+    // A count above 7 becomes 7, not the last segment.
+    if((controlByte & 0x7F) > 7)
+        controlByte = 7;
+    SSegmentPiece piece;
+    piece.count = controlByte & 0x7F;
+    piece.last = (controlByte & 0x80) ? TRUE : FALSE;
+    piece.data = PieceData(pCommand, piece.count);
+    return piece;
+}
+} // namespace
+
 // The drive families' object commands: 0 "index", 1 "subIndex", 2 "nodeId", then "data" and
 // "objectLength" (WriteObject; ReadObject's "objectLength" is not used) or "objectLength"
 // (InitiateSegmentedWrite).
-const CGatewayDCStoCANopen::ObjectLayout CGatewayDCStoCANopen::k_DriveObjects = {
-    0, 1, 2, 3, 4, 3, k_AbortGeneralError, true, false, 1};
-
-// Parameters: 0 "nodeId", 1 "controlByte" (bit 6: the toggle to request), 2 "dummyByte".
-BOOL CGatewayDCStoCANopen::DriveSegmentRead(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
-    const BOOL toggle = (ReadUnsigned(c, 1) & 0x40) ? TRUE : FALSE;
-    CErrorInfo error;
-    SegmentAnswer answer;
-    BOOL result = SdoUploadSegment(call, node, toggle, &answer, &error);
-    const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    const BYTE controlByte =
-        static_cast<BYTE>(count | (answer.toggle ? 0x40 : 0) | (answer.noMoreSegments ? 0 : 0x80));
-    if(result && answer.toggle != toggle)
-    {
-        // Sent of the drive's own accord: the CANopen gateway below still holds its lock for
-        // the open transfer, and the abort request ends the transfer there and at the node, so
-        // no lock outlives the failure. It names the transfer's object, as an abort must.
-        result = answer.noMoreSegments
-                     ? Raise(k_Error_SdoToggle, &error)
-                     : AbortAndFail(call, node, m_transferIndex, m_transferSubIndex,
-                                    k_AbortToggleNotAlternated, &error, k_Error_SdoToggle);
-    }
-    else if(result)
-        result = CountUploaded(call, node, &answer, &error);
-    SetReturn<BYTE>(c, 1, controlByte);
-    SetReturnOctets(c, 2, answer.data, count);
-    return Reply(c, result, error, answer.abortCode, !result || answer.noMoreSegments);
-}
-
-// Parameters: 0 "nodeId", 1 "controlByte" (bits 0-5 count, bit 6 toggle, bit 7 more follow),
-// 2 "data".
-BOOL CGatewayDCStoCANopen::DriveSegmentWrite(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    const BYTE node = static_cast<BYTE>(ReadUnsigned(c, 0));
-    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
-    if((controlByte & 0x3F) > 7)
-        controlByte = static_cast<BYTE>((controlByte & 0xC7) | 0x87);
-    const BYTE count = controlByte & 0x3F;
-    const BOOL toggle = (controlByte & 0x40) ? TRUE : FALSE;
-    const BOOL last = (controlByte & 0x80) ? FALSE : TRUE;
-    const std::vector<BYTE> data = ReadOctets(c, 2, 7);
-    std::vector<BYTE> segment(data.begin(), data.begin() + count);
-    segment.resize(7, 0);
-    CErrorInfo error;
-    BOOL answeredToggle = FALSE;
-    DWORD abortCode = 0;
-    BOOL result = SdoDownloadSegment(call, node, toggle, count, last, segment.data(),
-                                     &answeredToggle, &abortCode, &error);
-    if(result && answeredToggle != toggle)
-        // As in DriveSegmentRead: ends the transfer below and frees its lock.
-        result = last ? Raise(k_Error_SdoToggle, &error)
-                      : AbortAndFail(call, node, m_transferIndex, m_transferSubIndex,
-                                     k_AbortToggleNotAlternated, &error, k_Error_SdoToggle);
-    SetReturn<BYTE>(c, 1, static_cast<BYTE>(count | (answeredToggle ? 0x40 : 0)));
-    return Reply(c, result, error, abortCode, !result || last);
-}
+const CGatewayDCStoCANopen::SFamilyRow CGatewayDCStoCANopen::k_DriveRow = {
+    0, 1, 2, 3, 4, 3, true, ELargeRead::TooSmall, true, false, 1, false,
+    {ESegmentNode::Parameter0, false, &DriveReadToggle, &DriveReturnRead, &DriveWritePiece,
+     &DriveReturnWrite}};
 
 const CGatewayDCStoCANopen::FrameLayout CGatewayDCStoCANopen::k_DriveFrames = {0, false};
 const CGatewayDCStoCANopen::FrameLayout CGatewayDCStoCANopen::k_ControllerFrames = {1, true};
@@ -155,7 +187,8 @@ BOOL CGatewayZuna2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                             HANDLE hTransaction)
 {
-    return ProcessDriveCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2);
+    return ProcessFamilyCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 2, k_DriveRow,
+                                [this](const Call& call, WORD fc) { return DriveCommand(call, fc); });
 }
 
 CGatewayZunaToCANopen::CGatewayZunaToCANopen() : CGatewayDCStoCANopen(k_Lss)
@@ -173,10 +206,20 @@ BOOL CGatewayZunaToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManager
                                            HANDLE hLowerHandle, HANDLE hTransaction)
 {
     // The ZUNA's own object-dictionary commands (0x0A to 0x0D) belong to its serial protocol.
-    return ProcessDriveCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 0);
+    return ProcessFamilyCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 0, k_DriveRow,
+                                [this](const Call& call, WORD fc) { return DriveCommand(call, fc); });
 }
 
 // ---- ORIM2 ("ZUNA2 P") ----------------------------------------------------------------------
+
+// "ZUNA2 P"'s object commands: 0 "networkId", 1 "nodeId" (of the node behind the controller),
+// 2 "index", 3 "subIndex", then 4 "data" (WriteObject, 4 bytes) or 4 "objectLength"
+// (InitiateSegmentedWrite); "InitiateSegmentedRead" returns 1 "objectLength". Every SDO goes to
+// the controller's own node.
+const CGatewayDCStoCANopen::SFamilyRow CGatewayOrim2ToCANopen::k_Row = {
+    2, 3, -1, 4, -1, 4, false, ELargeRead::KeepOpen, true, true, -1, true,
+    {ESegmentNode::OwnNode, false, &Orim2ReadToggle, &Orim2ReturnRead, &Orim2WritePiece,
+     &Orim2ReturnWrite}};
 
 CGatewayOrim2ToCANopen::CGatewayOrim2ToCANopen() : CGatewayDCStoCANopen(k_NetworkIndication | k_Lss)
 {
@@ -196,20 +239,15 @@ BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
                                             CLayerManagerBase* pLowerManager, HANDLE hLowerHandle,
                                             HANDLE hTransaction)
 {
-    if(!Accepts(pCommand, pLowerManager, 3))
-        return FALSE;
-    const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
-    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    return ProcessFamilyCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 3, k_Row,
+                                [this](const Call& call, WORD fc) { return OwnCommand(call, fc); });
+}
+
+BOOL CGatewayOrim2ToCANopen::OwnCommand(const Call& call, WORD functionCode)
+{
     switch(functionCode)
     {
     case FC_SEND_NMT_SERVICE: return SendNmtService(call);
-    case FC_READ_OBJECT: return ReadObject(call);
-    case FC_WRITE_OBJECT: return WriteObject(call);
-    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedRead(call);
-    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWrite(call);
-    case FC_SEGMENT_READ: return SegmentRead(call);
-    case FC_SEGMENT_WRITE: return SegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER: return AbortSegmentedTransfer(call);
     case FC_SEND_CAN_FRAME:
     case FC_REQUEST_CAN_FRAME:
     case FC_READ_CAN_FRAME:
@@ -217,20 +255,6 @@ BOOL CGatewayOrim2ToCANopen::ProcessCommand(CCommandRoot* pCommand,
     case FC_READ_LSS_FRAME: return CanOrLssCommand(call, functionCode);
     default: return FALSE;
     }
-}
-
-DWORD CGatewayOrim2ToCANopen::ReturnedCode(BOOL result, DWORD abortCode, const CErrorInfo& error)
-{
-    return abortCode ? abortCode : (result ? 0 : CodeOf(error));
-}
-
-BOOL CGatewayOrim2ToCANopen::GetOwnNode(const Call& call, BYTE* pNode, CErrorInfo* pError)
-{
-    *pNode = 0;
-    if(call.pCommand->GetLayerParameter(DEVICE_COMMAND_SET_LAYER, "NodeId", pNode, 1, nullptr) ||
-       GetParameter("NodeId", pNode, 1, nullptr))
-        return TRUE;
-    return Raise(k_Error_BadParameter, pError);
 }
 
 BOOL CGatewayOrim2ToCANopen::GetRemoteNmtNode(const Call& call, BYTE* pNode)
@@ -242,24 +266,6 @@ BOOL CGatewayOrim2ToCANopen::GetRemoteNmtNode(const Call& call, BYTE* pNode)
         return TRUE;
     *pNode = 127;
     return TRUE;
-}
-
-BOOL CGatewayOrim2ToCANopen::IndicateNetwork(const Call& call, BYTE ownNode, WORD networkId,
-                                             BYTE targetNode, CErrorInfo* pError)
-{
-    DWORD abortCode = 0;
-    return ApplySdoRule(
-        [&] { return NetworkIndication(call, ownNode, networkId, targetNode, &abortCode, pError); },
-        abortCode, pError);
-}
-
-BOOL CGatewayOrim2ToCANopen::ReachNode(const Call& call, BYTE* pOwnNode, CErrorInfo* pError)
-{
-    const WORD networkId = static_cast<WORD>(ReadUnsigned(call.pCommand, 0));
-    const BYTE targetNode = static_cast<BYTE>(ReadUnsigned(call.pCommand, 1));
-    *pOwnNode = 0;
-    return GetOwnNode(call, pOwnNode, pError) &&
-           (networkId == 0 || IndicateNetwork(call, *pOwnNode, networkId, targetNode, pError));
 }
 
 // Parameters: 0 "networkId", 1 "nodeIdentifier", 2 "commandSpecifier".
@@ -334,7 +340,7 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
             }
             else if(indicated)
                 error.SetErrorCode(abortCode);
-            errorCode = ReturnedCode(result, abortCode, error);
+            errorCode = ReturnedCode(k_Row, result, abortCode, error);
             if(result)
                 error.Reset();
             if(timeoutChanged)
@@ -345,193 +351,6 @@ BOOL CGatewayOrim2ToCANopen::SendNmtService(const Call& call)
             errorCode = CodeOf(error);
     }
     return Reply(c, result, error, errorCode);
-}
-
-// Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
-BOOL CGatewayOrim2ToCANopen::ReadObject(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
-        return FALSE;
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    CErrorInfo error;
-    UploadAnswer answer;
-    BYTE ownNode = 0;
-    BOOL result = ReachNode(call, &ownNode, &error);
-    if(result)
-        result = SdoUpload(call, ownNode, index, subIndex, &answer, &error);
-    DWORD errorCode = ReturnedCode(result, answer.abortCode, error);
-    bool keepLock = false;
-    if(result && !answer.expeditedTransfer)
-    {
-        result = FALSE;
-        if(answer.sizeIndicated)
-        {
-            // The upload stays open for "SegmentRead"; the data carries the object's size.
-            m_transferIndex = index;
-            m_transferSubIndex = subIndex;
-            ExpectUpload(answer);
-            error.Reset();
-            error.SetErrorCode(k_Error_Device_SegmentedTransferRequired);
-            errorCode = k_Error_Device_SegmentedTransferRequired;
-            keepLock = true;
-        }
-        else
-        {
-            // The node's transfer and the CANopen gateway's kept lock end with an abort request,
-            // sent of the controller's own accord and naming the object read.
-            CErrorInfo abortError;
-            AbortTransfer(call, ownNode, index, subIndex, k_AbortGeneralError, &abortError);
-            Raise(k_Error_ExecutingCommand, &error);
-            errorCode = k_Error_ExecutingCommand;
-        }
-    }
-    // An expedited answer that indicates its size gives that many bytes, so that a typed read
-    // sees the object's width; without the indication, or beginning a segmented upload (whose
-    // four bytes are the object's length), four.
-    const size_t count = result && answer.expeditedTransfer && answer.sizeIndicated
-                             ? 4u - (answer.nonValidNbOfBytes & 3)
-                             : 4u;
-    SetReturnOctets(c, 1, answer.data, count);
-    return Reply(c, result, error, errorCode, !keepLock);
-}
-
-// Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "data" (4 bytes).
-BOOL CGatewayOrim2ToCANopen::WriteObject(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
-        return FALSE;
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    const std::vector<BYTE> data = ReadOctets(c, 4, 4);
-    CErrorInfo error;
-    DWORD abortCode = 0;
-    BYTE ownNode = 0;
-    BOOL result = ReachNode(call, &ownNode, &error);
-    if(result)
-        result = SdoDownload(call, ownNode, index, subIndex, data.data(), &abortCode, &error);
-    return Reply(c, result, error, ReturnedCode(result, abortCode, error));
-}
-
-// Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex".
-BOOL CGatewayOrim2ToCANopen::InitiateSegmentedRead(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
-        return FALSE;
-    m_transferIndex = static_cast<WORD>(ReadUnsigned(c, 2));
-    m_transferSubIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    CErrorInfo error;
-    UploadAnswer answer;
-    BYTE ownNode = 0;
-    BOOL result = ReachNode(call, &ownNode, &error);
-    if(result)
-        result = SdoUpload(call, ownNode, m_transferIndex, m_transferSubIndex, &answer, &error);
-    if(result && answer.expeditedTransfer)
-        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error);
-    else if(result)
-        ExpectUpload(answer);
-    SetReturnOctets(c, 1, answer.data, 4);
-    return Reply(c, result, error,
-                 ReturnedCode(result, answer.abortCode, error), !result);
-}
-
-// Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "objectLength".
-BOOL CGatewayOrim2ToCANopen::InitiateSegmentedWrite(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginOperation(c))
-        return FALSE;
-    m_transferIndex = static_cast<WORD>(ReadUnsigned(c, 2));
-    m_transferSubIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    CErrorInfo error;
-    DWORD abortCode = 0;
-    BYTE ownNode = 0;
-    BOOL result = ReachNode(call, &ownNode, &error);
-    if(result)
-        result = SdoOpenDownload(call, ownNode, m_transferIndex, m_transferSubIndex,
-                                 ReadUnsigned(c, 4), &abortCode, &error);
-    return Reply(c, result, error, ReturnedCode(result, abortCode, error), !result);
-}
-
-// Parameters: 0 "controlByte" (bit 0: the toggle to request), 1 "dummyByte".
-BOOL CGatewayOrim2ToCANopen::SegmentRead(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    const BOOL toggle = (ReadUnsigned(c, 0) & 0x01) ? TRUE : FALSE;
-    CErrorInfo error;
-    SegmentAnswer answer;
-    BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error);
-    if(result)
-        result = SdoUploadSegment(call, ownNode, toggle, &answer, &error);
-    if(result && answer.toggle != toggle)
-        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error,
-                              k_Error_SdoToggle);
-    else if(result)
-        result = CountUploaded(call, ownNode, &answer, &error);
-    const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    SetReturn<BYTE>(c, 1, count);
-    SetReturn<BYTE>(c, 2,
-                static_cast<BYTE>((answer.toggle ? 0x01 : 0) | (answer.noMoreSegments ? 0x02 : 0)));
-    SetReturnOctets(c, 3, answer.data, count);
-    return Reply(c, result, error,
-                 ReturnedCode(result, answer.abortCode, error),
-                 !result || answer.noMoreSegments);
-}
-
-// Parameters: 0 "length", 1 "controlByte" (bit 0 toggle, bit 1 last segment), 2 "data".
-BOOL CGatewayOrim2ToCANopen::SegmentWrite(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    BYTE length = static_cast<BYTE>(ReadUnsigned(c, 0));
-    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
-    if(length > 7)
-    {
-        length = 7;
-        controlByte = static_cast<BYTE>(controlByte & ~0x02);
-    }
-    const BOOL toggle = (controlByte & 0x01) ? TRUE : FALSE;
-    const BOOL last = (controlByte & 0x02) ? TRUE : FALSE;
-    std::vector<BYTE> segment = ReadOctets(c, 2, length);
-    segment.resize(7, 0);
-    CErrorInfo error;
-    BOOL answeredToggle = FALSE;
-    DWORD abortCode = 0;
-    BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error);
-    if(result)
-        result = SdoDownloadSegment(call, ownNode, toggle, length, last, segment.data(),
-                                    &answeredToggle, &abortCode, &error);
-    if(result && answeredToggle != toggle)
-        result = AbortAndFail(call, ownNode, m_transferIndex, m_transferSubIndex, 0, &error,
-                              k_Error_SdoToggle);
-    SetReturn<BYTE>(c, 1, length);
-    SetReturn<BYTE>(c, 2, answeredToggle ? 0x01 : 0);
-    return Reply(c, result, error, ReturnedCode(result, abortCode, error),
-                 !result || last);
-}
-
-// Parameters: 0 "networkId", 1 "nodeId", 2 "index", 3 "subIndex", 4 "abortCode" (not used).
-BOOL CGatewayOrim2ToCANopen::AbortSegmentedTransfer(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    const WORD index = static_cast<WORD>(ReadUnsigned(c, 2));
-    const BYTE subIndex = static_cast<BYTE>(ReadUnsigned(c, 3));
-    CErrorInfo error;
-    BYTE ownNode = 0;
-    BOOL result = GetOwnNode(call, &ownNode, &error);
-    if(result)
-        result = AbortTransfer(call, ownNode, index, subIndex, k_AbortGeneralError, &error);
-    Finish(c, result, error);
-    Unlock();
-    return result;
 }
 
 // Parameter 0 "networkId", then the drive family's parameters of the command.
@@ -554,9 +373,11 @@ BOOL CGatewayOrim2ToCANopen::CanOrLssCommand(const Call& call, WORD functionCode
 // ---- ORIM ("ZUNA P") ------------------------------------------------------------------------
 
 // "ZUNA P"'s object commands: 0 "portNumber" (not used), 1 "index", 2 "subIndex", 3 "nodeId",
-// then 4 "data" (WriteObject, 4 bytes) or 4 "objectLength" (InitiateSegmentedWrite).
-const CGatewayDCStoCANopen::ObjectLayout CGatewayOrimToCANopen::k_Objects = {
-    1, 2, 3, 4, -1, 4, 0, false, true, 2};
+// then 4 "data" (WriteObject, 4 bytes) or 4 "objectLength" (InitiateSegmentedWrite);
+// "InitiateSegmentedRead" returns 1 "objectLength" and 2 "data".
+const CGatewayDCStoCANopen::SFamilyRow CGatewayOrimToCANopen::k_Row = {
+    1, 2, 3, 4, -1, 4, true, ELargeRead::TooSmall, false, true, 2, false,
+    {ESegmentNode::Transfer, true, nullptr, &OrimReturnRead, &OrimWritePiece, nullptr}};
 
 CGatewayOrimToCANopen::CGatewayOrimToCANopen() : CGatewayDCStoCANopen(0) { InitErrorHandling(); }
 
@@ -569,20 +390,15 @@ BOOL CGatewayOrimToCANopen::InitErrorHandling() { return RegisterProducer(k_Prod
 BOOL CGatewayOrimToCANopen::ProcessCommand(CCommandRoot* pCommand, CLayerManagerBase* pLowerManager,
                                            HANDLE hLowerHandle, HANDLE hTransaction)
 {
-    if(!Accepts(pCommand, pLowerManager, 1))
-        return FALSE;
-    const Call call{pCommand, pLowerManager, hLowerHandle, hTransaction};
-    const WORD functionCode = static_cast<WORD>(pCommand->GetCommandId() & 0xFFFF);
+    return ProcessFamilyCommand(pCommand, pLowerManager, hLowerHandle, hTransaction, 1, k_Row,
+                                [this](const Call& call, WORD fc) { return OwnCommand(call, fc); });
+}
+
+BOOL CGatewayOrimToCANopen::OwnCommand(const Call& call, WORD functionCode)
+{
     switch(functionCode)
     {
     case FC_SEND_NMT_SERVICE: return SendNmtService(call);
-    case FC_READ_OBJECT: return ReadObjectOf(call, k_Objects);
-    case FC_WRITE_OBJECT: return WriteObjectOf(call, k_Objects);
-    case FC_INITIATE_SEGMENTED_READ: return InitiateSegmentedReadOf(call, k_Objects);
-    case FC_INITIATE_SEGMENTED_WRITE: return InitiateSegmentedWriteOf(call, k_Objects);
-    case FC_SEGMENT_READ: return SegmentRead(call);
-    case FC_SEGMENT_WRITE: return SegmentWrite(call);
-    case FC_ABORT_SEGMENTED_TRANSFER: return DriveAbortSegmentedTransfer(call);
     // Parameter 0 "portNumber", then the drive family's parameters of the command.
     case FC_SEND_CAN_FRAME:
     case FC_REQUEST_CAN_FRAME:
@@ -601,50 +417,4 @@ BOOL CGatewayOrimToCANopen::SendNmtService(const Call& call)
     const BOOL result = SendNmt(call, static_cast<BYTE>(ReadUnsigned(c, 2)),
                                 static_cast<BYTE>(ReadUnsigned(c, 1)), &error);
     return Reply(c, result, error, CodeOf(error));
-}
-
-// Parameter 0 "portNumber"; the node and the toggle are the transfer's own.
-BOOL CGatewayOrimToCANopen::SegmentRead(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    const BOOL toggle = NextToggle();
-    CErrorInfo error;
-    SegmentAnswer answer;
-    BOOL result = SdoUploadSegment(call, m_transferNode, toggle, &answer, &error);
-    if(result && answer.toggle != toggle)
-        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error,
-                              k_Error_SdoToggle);
-    else if(result)
-        result = CountUploaded(call, m_transferNode, &answer, &error);
-    const BYTE count = static_cast<BYTE>(7 - answer.nonValidNbOfBytes);
-    SetReturn<BYTE>(c, 1, static_cast<BYTE>(count | (answer.noMoreSegments ? 0x80 : 0)));
-    SetReturnOctets(c, 2, answer.data, count);
-    return Reply(c, result, error, answer.abortCode, !result || answer.noMoreSegments);
-}
-
-// Parameters: 0 "portNumber", 1 "controlByte" (bits 0-6 count, bit 7 last segment), 2 "data".
-BOOL CGatewayOrimToCANopen::SegmentWrite(const Call& call)
-{
-    CCommandRoot* c = call.pCommand;
-    if(!BeginTransferStep(c))
-        return FALSE;
-    BYTE controlByte = static_cast<BYTE>(ReadUnsigned(c, 1));
-    if((controlByte & 0x7F) > 7)
-        controlByte = 7;
-    const BYTE count = controlByte & 0x7F;
-    const BOOL last = (controlByte & 0x80) ? TRUE : FALSE;
-    std::vector<BYTE> segment = ReadOctets(c, 2, count);
-    segment.resize(7, 0);
-    const BOOL toggle = NextToggle();
-    CErrorInfo error;
-    BOOL answeredToggle = FALSE;
-    DWORD abortCode = 0;
-    BOOL result = SdoDownloadSegment(call, m_transferNode, toggle, count, last, segment.data(),
-                                     &answeredToggle, &abortCode, &error);
-    if(result && answeredToggle != toggle)
-        result = AbortAndFail(call, m_transferNode, m_transferIndex, m_transferSubIndex, 0, &error,
-                              k_Error_SdoToggle);
-    return Reply(c, result, error, abortCode, !result || last);
 }

@@ -257,12 +257,13 @@ BOOL CGatewayCanDriver::ProcessReceive(CCommandRoot* pCommand, bool filtered, bo
     pCommand->SetStatus(result, &errorInfo);
     if(result)
     {
-        frame.dataLength = std::min<DWORD>(frame.dataLength, 8);
+        // All eight data bytes are written, those past the frame's own as the zeros the frame
+        // holds there (a driver fills a fresh frame with its data alone): a kept command would
+        // otherwise hand on the bytes of the frame it received before.
         pCommand->SetReturnParameterData(0, &frame.cobId, sizeof(frame.cobId));
         pCommand->SetReturnParameterData(1, &frame.rtr, sizeof(frame.rtr));
         pCommand->SetReturnParameterData(2, &frame.dlc, sizeof(frame.dlc));
-        if(frame.dataLength)
-            pCommand->SetReturnParameterData(3, frame.data, frame.dataLength);
+        pCommand->SetReturnParameterData(3, frame.data, sizeof(frame.data));
     }
     Unlock();
     return result;

@@ -178,21 +178,28 @@ BOOL SetObject(CDeviceObjectAccess& access, CCommandRoot* pCommand, const SDevic
 {
     return RunCourse(access, pCommand, call, [&](CHandlerCourse& course) {
         const SRawObject object = RawObjectOf(course, 3);
-        std::vector<BYTE> buffer;
         DWORD count = 0;
-        if (MakeZeroed(access, course, &buffer, object.length))
+        // The bytes go out from where the command holds them (the host's buffer, for an
+        // export), a segment at a time: a count far beyond the object costs no copy, and the
+        // device refuses it at the start. Only a data value shorter than the count is copied,
+        // to leave zeros behind it.
+        const BYTE* pData = course.ParameterInPlace(2);
+        std::vector<BYTE> padded;
+        const DWORD given = std::min(object.length, course.ParameterLength(2));
+        bool ready = true;
+        if (given < object.length)
         {
-            const DWORD given = std::min(object.length, course.ParameterLength(2));
-            const std::vector<BYTE> data = course.ParameterBytes(2, given);
-            std::copy(data.begin(), data.end(), buffer.begin());
-            if (course.Resolve())
-            {
-                const BYTE none = 0;
-                course.Step(access.WriteData(call, course.Address(), object.index,
-                                             object.subIndex,
-                                             buffer.empty() ? &none : buffer.data(),
-                                             object.length, &count, course.Error()));
-            }
+            ready = MakeZeroed(access, course, &padded, object.length) != FALSE;
+            if (ready && given > 0)
+                std::copy_n(pData, given, padded.begin());
+            pData = padded.data();
+        }
+        if (ready && course.Resolve())
+        {
+            const BYTE none = 0;
+            course.Step(access.WriteData(call, course.Address(), object.index, object.subIndex,
+                                         pData ? pData : &none, object.length, &count,
+                                         course.Error()));
         }
         return course.Finish([&] { course.Return<DWORD>(0, count); });
     });

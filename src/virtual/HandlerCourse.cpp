@@ -32,6 +32,13 @@ std::vector<BYTE> CHandlerCourse::ParameterBytes(int index, DWORD length) const
     return bytes;
 }
 
+const BYTE* CHandlerCourse::ParameterInPlace(int index) const
+{
+    const CParameterInfo* pInfo = m_command.GetParameterInfo();
+    const CParameter* pParameter = pInfo ? pInfo->FindParameter(index) : nullptr;
+    return pParameter ? pParameter->GetValueBytes() : nullptr;
+}
+
 DWORD CHandlerCourse::ParameterLength(int index) const
 {
     return m_command.GetParameterLength(index);

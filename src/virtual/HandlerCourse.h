@@ -49,6 +49,9 @@ public:
     // A zero-filled buffer of `length` bytes with the parameter's bytes in front (at most
     // length of them).
     std::vector<BYTE> ParameterBytes(int index, DWORD length) const;
+    // The parameter's bytes where the command holds them, ParameterLength of them; null when
+    // it holds none.
+    const BYTE* ParameterInPlace(int index) const;
     DWORD ParameterLength(int index) const;
     // The parameter of an object row: as many bytes as its slot has (at most 8), unsigned.
     UINT64 ParameterValue(const SObjectValue& row) const;

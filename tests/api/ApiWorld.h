@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -38,6 +39,40 @@ inline long PeakResidentKib()
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
 }
+
+// A readable region of a host's of the given size, of zero pages (which take no memory until
+// written): mapped whole where the address space has room for it; where it has not (near 4 GiB
+// in a 32-bit process), one readable page with pages behind it that fault when read, so that a
+// library that read past the start of what it is to send would end the test.
+class CHostRegion
+{
+public:
+    explicit CHostRegion(size_t size)
+    {
+        m_pBase = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        m_size = size;
+        if (m_pBase != MAP_FAILED)
+            return;
+        m_size = 16 * kPage;
+        m_pBase = mmap(nullptr, m_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m_pBase != MAP_FAILED)
+            mprotect(m_pBase, kPage, PROT_READ);
+    }
+    ~CHostRegion()
+    {
+        if (m_pBase != MAP_FAILED)
+            munmap(m_pBase, m_size);
+    }
+    CHostRegion(const CHostRegion&) = delete;
+    CHostRegion& operator=(const CHostRegion&) = delete;
+
+    const void* Data() const { return m_pBase == MAP_FAILED ? nullptr : m_pBase; }
+
+private:
+    static constexpr size_t kPage = 4096;
+    void* m_pBase = MAP_FAILED;
+    size_t m_size = 0;
+};
 
 inline zunasim::CanOpenNetwork& Bus()
 {

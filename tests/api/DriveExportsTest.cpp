@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "DriveWorld.h"
@@ -740,6 +741,12 @@ TEST_F(DriveApiTest, AReadSaidIntoAHugeBufferHoldsWhatTheObjectHolds)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 5), "ZUNA2");
         EXPECT_EQ(Bytes(data + 5, data + sizeof data), Bytes(sizeof data - 5, 0xEE));
     }
+}
+
+// A write of a count far beyond the object over CANopen (apitest::ExpectWritesFarBeyondRefused).
+TEST_F(DriveApiTest, AWriteOfACountFarBeyondTheObjectIsRefusedAtItsStartAndCopiesNothing)
+{
+    apitest::ExpectWritesFarBeyondRefused(hDrive, 0x6065, [&] { return drive.Objects().GetUnsigned(0x6065, 0); });
 }
 
 using NothingOpenTest = ApiTest;

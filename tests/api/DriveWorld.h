@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -70,6 +72,31 @@ Bytes BytesOf(T value)
     Bytes bytes(sizeof(T));
     std::memcpy(bytes.data(), &value, sizeof(T));
     return bytes;
+}
+
+// A write of a count far beyond the object (16 MiB, and nearly 4 GiB, to an object of a few
+// bytes), from a readable region that large: the library sends from the host's buffer, copying
+// none of the count, and the device refuses the transfer at its start as announced larger than
+// the object (0x06070012), as a CiA 301 server does. Nothing reaches the object (stored() reads
+// it), and the process does not grow by the count.
+inline void ExpectWritesFarBeyondRefused(HANDLE hDevice, WORD index,
+                                         const std::function<std::optional<uint64_t>()>& stored)
+{
+    const std::optional<uint64_t> before = stored();
+    for (const DWORD said : {DWORD{16} << 20, DWORD{0xFFFFFFF0}})
+    {
+        SCOPED_TRACE(said);
+        const CHostRegion region(said);
+        ASSERT_NE(region.Data(), nullptr);
+        DWORD written = 0xEEEE;
+        DWORD code = kUntouched;
+        const long peakBefore = PeakResidentKib();
+        EXPECT_FALSE(VCM_SetObject(hDevice, index, 0, region.Data(), said, &written, &code));
+        EXPECT_LT(PeakResidentKib() - peakBefore, 200 * 1024) << "KiB more at the peak";
+        EXPECT_EQ(code, 0x06070012u) << std::hex << code;
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(stored(), before);
+    }
 }
 
 class DriveApiTest : public ApiTest

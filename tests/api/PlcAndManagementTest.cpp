@@ -230,6 +230,12 @@ TEST_F(PlcApiTest, ObjectsVersionsAndStoreReachTheController)
     EXPECT_EQ(versions[3], 0);
 }
 
+// The same over "TARLO SERIAL V2", whose controller refuses the segmented write at its start.
+TEST_F(PlcApiTest, AWriteOfACountFarBeyondTheObjectIsRefusedAtItsStartAndCopiesNothing)
+{
+    apitest::ExpectWritesFarBeyondRefused(hPlc, 0x2005, [&] { return controller.Objects().GetUnsigned(0x2005, 0); });
+}
+
 // The PLC command exports on the controller, row by row in one session: what the host gives,
 // what reached the controller's dictionary (reads with the bytes it answered) and what the host
 // got back. A row's outputs start as 0x5A so that a byte the export should not touch shows.

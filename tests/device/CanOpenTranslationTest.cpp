@@ -584,7 +584,7 @@ const SSegmentedFamily k_SegmentedFamilies[] = {
      2, false, 0x05030000},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x12>, &DriveSegment<CCommand_DCS_Zuna, 0x14>, 2,
      false, 0x05030000},
-    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0},
+    {"ZUNA P", &OrimObject<0x10012>, &OrimSegment, 2, true, 0x05030000},
 };
 } // namespace
 
@@ -706,7 +706,7 @@ const SAnsweredOtherwise k_AnsweredOtherwise[] = {
      &DriveInitiate<CCommand_DCS_Zuna2, 0x20012>, 0x08000000, 1},
     {"ZUNA", &DriveInitiate<CCommand_DCS_Zuna, 0x10>, &DriveInitiate<CCommand_DCS_Zuna, 0x12>,
      0x08000000, 1},
-    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0, 2},
+    {"ZUNA P", &OrimObject<0x10010>, &OrimObject<0x10012>, 0x08000000, 2},
 };
 
 // The frames of the bus with the identifier, both ways, as their bytes.
@@ -767,6 +767,30 @@ TEST_F(CanOpenTranslation, AnInitiatedReadAnsweredExpeditedGivesTheObject)
         EXPECT_TRUE(RunOnAnotherThread(*family.read(0x1000), handle));
         m_manager.CloseAllDevicesAndProtocolStacks(nullptr);
     }
+}
+
+// ZUNA2 P's "InitiateSegmentedRead" has no room for an object answered expedited: it fails with
+// 0x10000001, and sends no abort, since the node's transfer ended with its answer.
+TEST_F(CanOpenTranslation, Orim2FailsAnInitiatedReadAnsweredExpeditedWithoutAnAbort)
+{
+    const HANDLE handle = Open("ZUNA2 P");
+    ASSERT_NE(handle, nullptr);
+    const BYTE own = 2;
+    ASSERT_TRUE(m_manager.SetParameter(DEVICE_COMMAND_SET_LAYER, handle, "NodeId", &own, 1, nullptr));
+    CanOpenNetwork::Instance().GetBus(0, 0)->ClearTrace();
+    CCommand_DCS_Orim2 initiate(0x30012);
+    Set<WORD>(initiate, 0, 0);
+    Set<WORD>(initiate, 2, 0x1000);
+    Set<BYTE>(initiate, 3, 0);
+    EXPECT_FALSE(Run(initiate, handle));
+    EXPECT_EQ(ErrorOf(initiate), k_Error_Internal);
+    EXPECT_EQ(TracedFrames(0x602), (std::vector<Bytes>{{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}}));
+    EXPECT_FALSE(m_pController->IsTransferOpen());
+    CCommand_DCS_Orim2 next(0x30010);
+    Set<WORD>(next, 0, 0);
+    Set<WORD>(next, 2, 0x1000);
+    Set<BYTE>(next, 3, 0);
+    EXPECT_TRUE(RunOnAnotherThread(next, handle)) << "no lock left behind";
 }
 
 // A segmented answer to "ReadObject" without its size cannot be continued: the controller

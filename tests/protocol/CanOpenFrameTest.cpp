@@ -295,5 +295,122 @@ TEST(CanOpenResponseWait, IgnoresAnswersToOtherRequestsUntilTheTimeOut)
     EXPECT_EQ(silent.GetError(), k_Error_ReceivingCanFrame);
 }
 
+// Every answer is read from the bytes its frame carries. For each service, an answer of each
+// command byte in every length from 0 to 8: at the length its command byte needs and above it is
+// the request's answer, below it the wait ends it as cut short (and a frame of no byte at all).
+TEST(CanOpenResponseWait, AnAnswerCountsOnlyWhenItsFrameCarriesWhatItsCommandByteNeeds)
+{
+    using Step = CCANopenResponseWait::Step;
+    CCANopenFrame upload, download, uploadSegment, downloadSegment, indication;
+    upload.InitInitiateSdoUploadFrame(0x601, 0x1000, 0);
+    download.InitInitiateSdoDownloadFrame(0x601, 1, 0, 0, 0x6040, 0, nullptr, 0);
+    uploadSegment.InitUploadSdoSegmentFrame(0x601, 0);
+    downloadSegment.InitDownloadSdoSegmentFrame(0x601, 0, 0, 0, nullptr, 0);
+    indication.InitNetworkIndicationFrame(0x601, 2, 9);
+    struct SCase
+    {
+        const CCANopenFrame* request;
+        Bytes answer; // the whole answer; the frame carries its first bytes
+        DWORD needed;
+    };
+    const SCase cases[] = {
+        {&upload, {0x43, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}, 8}, // 4 bytes with size
+        {&upload, {0x47, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}, 7}, // 3
+        {&upload, {0x4B, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}, 6}, // 2
+        {&upload, {0x4F, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}, 5}, // 1
+        {&upload, {0x42, 0x00, 0x10, 0x00, 0x92, 0x01, 0x02, 0x00}, 8}, // 4 bytes, no size
+        {&upload, {0x41, 0x00, 0x10, 0x00, 0x1C, 0x00, 0x00, 0x00}, 8}, // segments of a size
+        {&upload, {0x40, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}, 4}, // segments, no size
+        {&upload, {0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x02, 0x06}, 8}, // an abort
+        {&download, {0x60, 0x40, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00}, 4},
+        {&download, {0x80, 0x40, 0x60, 0x00, 0x02, 0x00, 0x01, 0x06}, 8},
+        {&uploadSegment, {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 8},   // 7 bytes, more
+        {&uploadSegment, {0x11, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 8},   // 7, the last
+        {&uploadSegment, {0x0B, 'a', 'b', 0x00, 0x00, 0x00, 0x00, 0x00}, 3}, // 2, the last
+        {&uploadSegment, {0x0F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1}, // none, the last
+        {&uploadSegment, {0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x03, 0x05}, 8},
+        {&downloadSegment, {0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1},
+        {&downloadSegment, {0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1},
+        {&downloadSegment, {0x80, 0x00, 0x21, 0x00, 0x00, 0x00, 0x03, 0x05}, 8},
+        {&indication, {0xE0, 0x02, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00}, 4},
+        {&indication, {0x80, 0x02, 0x00, 0x09, 0x01, 0x00, 0x04, 0x05}, 8},
+    };
+    for(const SCase& c : cases)
+        for(DWORD length = 0; length <= 8; ++length)
+        {
+            SCOPED_TRACE(testing::Message() << "answer " << std::hex << int(c.answer[0]) << " in "
+                                            << length << " bytes");
+            const CCANopenFrame answer =
+                Answer(0x581, Bytes(c.answer.begin(), c.answer.begin() + length));
+            EXPECT_EQ(answer.GetSdoAnswerLength(), length == 0 ? 1u : c.needed);
+            CCANopenResponseWait wait(*c.request, 500, 0);
+            const Step expected = length >= c.needed ? Step::Matched : Step::CutShort;
+            EXPECT_EQ(wait.OnFrame(answer, 10), expected);
+            if(expected == Step::CutShort)
+            {
+                EXPECT_EQ(wait.GetError(), k_Error_SdoCommandSpecifier);
+            }
+        }
+}
+
+// What a frame does not carry reads as 0, whatever its buffer held behind its length: the last
+// segment "11 AA BB" in three bytes gives two data bytes and five zeros, an abort in four bytes
+// no code.
+TEST(CanOpenFrame, AnswersReadNoByteBehindTheirLength)
+{
+    const BYTE stale[8] = {0x11, 0xAA, 0xBB, 0x03, 0x04, 0x05, 0x06, 0x07};
+    CCANopenFrame segment;
+    segment.InitReceivedFrame(0x581, FALSE, 3, stale, sizeof stale);
+    EXPECT_EQ(Bytes(segment.GetDataBytes(), segment.GetDataBytes() + 8),
+              (Bytes{0x11, 0xAA, 0xBB, 0, 0, 0, 0, 0}));
+    BOOL toggle = FALSE, last = FALSE;
+    BYTE n = 0;
+    BYTE seg[7] = {};
+    DWORD abortCode = 1;
+    segment.ParseUploadSdoSegmentResponse(&toggle, &n, &last, seg, &abortCode);
+    EXPECT_EQ(Bytes(seg, seg + 7), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(segment.IsCompleteSdoAnswer());
+
+    const BYTE abort[8] = {0x80, 0x40, 0x2F, 0x00, 0x04, 0x05, 0x06, 0x07};
+    CCANopenFrame shortAbort;
+    shortAbort.InitReceivedFrame(0x581, FALSE, 4, abort, sizeof abort);
+    WORD index = 0;
+    BYTE subIndex = 0;
+    shortAbort.ParseInitiateSdoDownloadResponse(&index, &subIndex, &abortCode);
+    EXPECT_EQ(index, 0x2F40);
+    EXPECT_EQ(abortCode, 0u);
+    EXPECT_FALSE(shortAbort.IsCompleteSdoAnswer());
+}
+
+// An answer cut short before its object names the request's object as far as it goes: one that
+// agrees is the request's (and then cut short), one that disagrees another's.
+TEST(CanOpenFrame, AnAnswerCutShortMatchesByWhatItCarriesOfItsObject)
+{
+    CCANopenFrame upload;
+    upload.InitInitiateSdoUploadFrame(0x601, 0x1008, 0);
+    EXPECT_TRUE(CCANopenFrame::IsMatchingResponse(upload, Answer(0x581, {0x43, 0x08, 0x10})));
+    EXPECT_TRUE(CCANopenFrame::IsMatchingResponse(upload, Answer(0x581, {0x43})));
+    EXPECT_FALSE(CCANopenFrame::IsMatchingResponse(upload, Answer(0x581, {0x43, 0x09})));
+    EXPECT_FALSE(CCANopenFrame::IsMatchingResponse(upload, Answer(0x581, {})));
+}
+
+// The time-out is a deadline: a frame that answers nothing leaves the next receive only the time
+// that is left, and the wait ends at the deadline.
+TEST(CanOpenResponseWait, FramesThatAnswerNothingDoNotPutTheDeadlineOff)
+{
+    using Step = CCANopenResponseWait::Step;
+    CCANopenFrame request;
+    request.InitInitiateSdoUploadFrame(0x601, 0x6041, 0);
+    const CCANopenFrame other = Answer(0x581, {0x4B, 0x40, 0x60, 0x00, 0, 0, 0, 0});
+    const DWORD start = 0xFFFFFF00u;
+    CCANopenResponseWait wait(request, 500, start);
+    EXPECT_EQ(wait.TimeLeft(start), 500u);
+    EXPECT_EQ(wait.OnFrame(other, start + 490), Step::KeepWaiting);
+    EXPECT_EQ(wait.TimeLeft(start + 490), 10u);
+    EXPECT_EQ(wait.OnReceiveFailed(k_Error_ReceivingCanFrame, start + 500), Step::TimedOut);
+    EXPECT_EQ(wait.GetError(), k_Error_CANopen_SdoResponseNotReceived);
+    EXPECT_EQ(wait.TimeLeft(start + 600), 0u);
+}
+
 }  // namespace
 }  // namespace CanOpenFrameTestLocal

@@ -3,18 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/Command_PS.h"
 #include "core/ErrorCodes.h"
 #include "core/ErrorInfo.h"
+#include "interface/CanDriverGateway.h"
 #include "interface/InterfaceManager.h"
 #include "interface/SimDriverPath.h"
+#include "platform/Registry.h"
+#include "platform/SleptTimeClock.h"
 #include "protocol/CANopen/GatewayCANopenToI.h"
+#include "protocol/ScriptedSdoServer.h"
 #include "sim/core/CanBus.h"
 
 namespace CanOpenGatewayTestLocal
@@ -510,6 +521,216 @@ TEST_F(CanOpenGateway, ReadsOfTwoStacksOnOnePortEachGetTheirOwnAnswer)
     EXPECT_EQ(reads(m_gateway, k_Node), 300);
     EXPECT_EQ(second.get(), 300);
     EXPECT_TRUE(LockIsFree());
+}
+
+namespace
+{
+using sdotest::Bytes;
+using sdotest::ScriptedSdoServer;
+
+// Node 9 answers from a script.
+constexpr BYTE k_ScriptedNode = 9;
+constexpr DWORD k_ScriptedRequest = 0x600 + k_ScriptedNode;
+constexpr DWORD k_ScriptedAnswer = 0x580 + k_ScriptedNode;
+
+Bytes ReturnedBytes(CCommandRoot& command, int index, DWORD size)
+{
+    Bytes data(size, 0xEE);
+    command.GetReturnParameterData(index, data.data(), size);
+    return data;
+}
+
+// The SDO requests and answers of node 9 on the bus, as their bytes, in order.
+std::vector<Bytes> ScriptedFrames(zsim::CanBus& bus)
+{
+    std::vector<Bytes> frames;
+    for(const zsim::TraceEntry& entry : bus.Trace())
+        if(entry.frame.id == k_ScriptedRequest || entry.frame.id == k_ScriptedAnswer)
+            frames.emplace_back(entry.frame.data.begin(), entry.frame.data.begin() + entry.frame.dlc);
+    return frames;
+}
+
+// A command of the id to node 9, its other parameters from the values, by index from 2 on.
+template <class... T>
+CCommand_PS_CANopen ToScriptedNode(DWORD id, T... values)
+{
+    CCommand_PS_CANopen command(id);
+    command.SetParameterData(0, &k_ScriptedRequest, 4);
+    command.SetParameterData(1, &k_ScriptedAnswer, 4);
+    int index = 2;
+    (command.SetParameterData(index++, &values, sizeof(values)), ...);
+    return command;
+}
+CCommand_PS_CANopen UploadOf(WORD index) { return ToScriptedNode(3, index, BYTE{0}); }
+} // namespace
+
+// An answer shorter than its command byte needs is not read: the request fails with 0x05040001,
+// nothing of the answer comes back (no data, no abort code made of bytes not on the bus), and
+// the transfer ends at the server with one abort of that code, which names the transfer's
+// object also after a segment; the lock is free. An answer as long as its command byte needs is
+// taken, however short.
+TEST_F(CanOpenGateway, AnAnswerCutShortEndsItsTransferWithOneAbortAndReadsNothing)
+{
+    auto& bus = *CanOpenNetwork::Instance().GetBus(0, 0);
+    const auto server = ScriptedSdoServer::On(bus, k_ScriptedNode);
+    const Bytes uploadRequest = {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0};
+    const Bytes abortOf1000 = {0x80, 0x00, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05};
+    const auto uploadOf1000 = [this] {
+        CCommand_PS_CANopen upload = UploadOf(0x1000);
+        const BOOL result = Run(upload, 2000);
+        EXPECT_EQ(ErrorOf(upload), k_Error_SdoCommandSpecifier);
+        EXPECT_EQ(ReturnOf<DWORD>(upload, 7), 0u);
+        EXPECT_EQ(ReturnedBytes(upload, 6, 4), Bytes(4, 0));
+        return result;
+    };
+    const auto segmentOf1008 = [this] {
+        CCommand_PS_CANopen initiate = UploadOf(0x1008);
+        EXPECT_TRUE(Run(initiate, 2000)) << std::hex << ErrorOf(initiate);
+        CCommand_PS_CANopen segment = ToScriptedNode(4, BOOL{FALSE});
+        const BOOL result = Run(segment, 2000);
+        EXPECT_EQ(ErrorOf(segment), k_Error_SdoCommandSpecifier);
+        EXPECT_EQ(ReturnedBytes(segment, 4, 7), Bytes(7, 0));
+        return result;
+    };
+    const auto downloadOf6040 = [this] {
+        const BYTE data[4] = {0x0F, 0, 0, 0};
+        CCommand_PS_CANopen download = ToScriptedNode(1, BOOL{TRUE});
+        const WORD index = 0x6040;
+        download.SetParameterData(5, &index, 2);
+        download.SetParameterData(7, data, 4);
+        const BOOL result = Run(download, 2000);
+        EXPECT_EQ(ErrorOf(download), k_Error_SdoCommandSpecifier);
+        return result;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::optional<Bytes>> script;
+        std::function<BOOL()> run;
+        std::vector<Bytes> frames; // node 9's SDO frames on the bus
+    };
+    const SCase cases[] = {
+        {"expedited in 5 bytes", {Bytes{0x43, 0x00, 0x10, 0x00, 0xAB}}, uploadOf1000,
+         {uploadRequest, {0x43, 0x00, 0x10, 0x00, 0xAB}, abortOf1000}},
+        {"abort in 4 bytes", {Bytes{0x80, 0x00, 0x10, 0x00}}, uploadOf1000,
+         {uploadRequest, {0x80, 0x00, 0x10, 0x00}, abortOf1000}},
+        {"no byte", {Bytes{}}, uploadOf1000, {uploadRequest, {}, abortOf1000}},
+        {"last segment in 3 bytes",
+         {Bytes{0x41, 0x08, 0x10, 0x00, 14, 0, 0, 0}, Bytes{0x11, 0xAA, 0xBB}},
+         segmentOf1008,
+         {{0x40, 0x08, 0x10, 0x00, 0, 0, 0, 0},
+          {0x41, 0x08, 0x10, 0x00, 14, 0, 0, 0},
+          {0x60, 0, 0, 0, 0, 0, 0, 0},
+          {0x11, 0xAA, 0xBB},
+          {0x80, 0x08, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}}},
+        {"download answer in 3 bytes", {Bytes{0x60, 0x40, 0x60}}, downloadOf6040,
+         {{0x22, 0x40, 0x60, 0x00, 0x0F, 0, 0, 0},
+          {0x60, 0x40, 0x60},
+          {0x80, 0x40, 0x60, 0x00, 0x01, 0x00, 0x04, 0x05}}},
+    };
+    for(const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bus.ClearTrace();
+        server->Script(c.script);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(ScriptedFrames(bus), c.frames);
+        EXPECT_TRUE(LockIsFree());
+    }
+
+    // One data byte needs five bytes of frame, and a last segment of one byte two: both are read.
+    bus.ClearTrace();
+    server->Script({Bytes{0x4F, 0x00, 0x10, 0x00, 0xAB}, Bytes{0x41, 0x08, 0x10, 0x00, 1, 0, 0, 0},
+                    Bytes{0x0D, 0xCD}});
+    CCommand_PS_CANopen upload = UploadOf(0x1000);
+    ASSERT_TRUE(Run(upload, 2000)) << std::hex << ErrorOf(upload);
+    EXPECT_EQ(ReturnOf<BYTE>(upload, 3), 3);
+    EXPECT_EQ(ReturnedBytes(upload, 6, 4), (Bytes{0xAB, 0, 0, 0}));
+    CCommand_PS_CANopen initiate = UploadOf(0x1008);
+    ASSERT_TRUE(Run(initiate, 2000));
+    CCommand_PS_CANopen segment = ToScriptedNode(4, BOOL{FALSE});
+    ASSERT_TRUE(Run(segment, 2000)) << std::hex << ErrorOf(segment);
+    EXPECT_EQ(ReturnOf<BYTE>(segment, 2), 6);
+    EXPECT_EQ(ReturnedBytes(segment, 4, 7), (Bytes{0xCD, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ScriptedFrames(bus).size(), 6u) << "no abort";
+    EXPECT_TRUE(LockIsFree());
+}
+
+// A VCI V2 board, whose driver is looked at once a millisecond, with both gateways on a clock
+// whose time moves only by those sleeps.
+class CanOpenGatewayDeadline : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("zuna-sdo-deadline-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        setenv("ZUNAPCMD_REGISTRY_DIR", m_folder.c_str(), 1);
+        UseSimulatedDrivers();
+        auto& net = CanOpenNetwork::Instance();
+        m_board = net.AddAdapter("USB-to-CAN II", 1, "ixxatv2");
+        net.SetAttribute(m_board, -1, "boardType", std::to_string(0x21));
+        CRegistryKey key;
+        ASSERT_EQ(key.Create(ERegistryRoot::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0"),
+                  ERegistryResult::Success);
+        key.SetString("", "00000021");
+        key.SetString("ENABLED", "1");
+        key.SetString("DEVICE_NUMBER", "3");
+        m_pManager = std::make_unique<CInterfaceManager>(0x4712);
+        ASSERT_TRUE(m_pManager->InitInterface("IXXAT", nullptr));
+        CErrorInfo error;
+        m_hPort = m_pManager->OpenInterfacePort("IXXAT_00000021 3", "CAN0", &error);
+        ASSERT_NE(m_hPort, nullptr) << std::hex << error.GetErrorCode();
+        CGatewayCanDriver::SetClock(&m_clock);
+        CGatewayCANopenToI::SetClock(&m_clock);
+    }
+    void TearDown() override
+    {
+        CGatewayCANopenToI::SetClock(nullptr);
+        CGatewayCanDriver::SetClock(nullptr);
+        if(m_hPort)
+            m_pManager->CloseInterfacePort(m_hPort, nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        unsetenv("ZUNAPCMD_REGISTRY_DIR");
+    }
+    // A frame on the answer's identifier that answers nothing the client asked, at the time.
+    void OtherAnswerAt(DWORD milliseconds)
+    {
+        m_clock.At(milliseconds, [this] {
+            CanFrame frame;
+            frame.id = k_ScriptedAnswer;
+            frame.dlc = 8;
+            const BYTE other[8] = {0x4B, 0x64, 0x60, 0x00, 0, 0, 0, 0};
+            std::copy_n(other, 8, frame.data);
+            CanOpenNetwork::Instance().Inject(m_board, 0, frame);
+        });
+    }
+
+    std::filesystem::path m_folder;
+    int m_board = 0;
+    CSleptTimeClock m_clock;
+    std::unique_ptr<CInterfaceManager> m_pManager;
+    HANDLE m_hPort = nullptr;
+    CGatewayCANopenToIXXAT m_gateway;
+};
+
+// A 500 ms read that nothing answers, with frames of other answers arriving at 200 ms and at
+// 490 ms: it fails at its deadline, 500 ms after it began, with "SDO Response Frame not
+// received". (Waiting the whole time-out after the last of them would end it at 990 ms.)
+TEST_F(CanOpenGatewayDeadline, AReadEndsAtItsTimeOutWhateverFramesArrive)
+{
+    OtherAnswerAt(200);
+    OtherAnswerAt(490);
+    CCommand_PS_CANopen upload = ToScriptedNode(3, WORD{0x6041}, BYTE{0});
+    upload.SetTimeout(500);
+    const UINT64 start = m_clock.NowMicroseconds();
+    EXPECT_FALSE(m_gateway.ProcessCommand(&upload, m_pManager.get(), m_hPort, nullptr));
+    const UINT64 elapsedMs = (m_clock.NowMicroseconds() - start) / 1000;
+    EXPECT_EQ(ErrorOf(upload), k_Error_CANopen_SdoResponseNotReceived);
+    EXPECT_GE(elapsedMs, 500u);
+    EXPECT_LE(elapsedMs, 550u);
 }
 
 }  // namespace

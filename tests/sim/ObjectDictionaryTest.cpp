@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "sim/devices/CanOpenNode.h"
 #include "sim/devices/ErrorHistory.h"
 #include "sim/devices/ObjectDictionary.h"
 
@@ -73,6 +75,39 @@ TEST(ObjectDictionary, AccessRulesGiveTheAbortCodes)
         const uint32_t r = c.write ? od.Write(c.index, c.sub, c.data, c.exact) : od.Read(c.index, c.sub, out);
         EXPECT_EQ(r, c.result) << std::hex << r;
     }
+}
+
+// A server refuses at its start a segmented download announced larger than the object: a
+// fixed-width entry takes its width, a domain its largest size; the entry's own dictionary and a
+// CANopen node's table alike.
+TEST(ObjectDictionary, ADownloadAnnouncedLargerThanTheObjectIsRefusedAtItsStart)
+{
+    ObjectDictionary od;
+    Fill(od);
+    EXPECT_EQ(od.DownloadSizeCode(0x6040, 0, 2), 0u);
+    EXPECT_EQ(od.DownloadSizeCode(0x6040, 0, 3), Abort::kLengthTooHigh);
+    EXPECT_EQ(od.DownloadSizeCode(0x2100, 0, 16), 0u);
+    EXPECT_EQ(od.DownloadSizeCode(0x2100, 0, 0xFFFFFFF0u), Abort::kLengthTooHigh);
+    EXPECT_EQ(od.DownloadSizeCode(0x5000, 0, 100), 0u) << "the write tells a missing object";
+
+    zunasim::TableDictionary table;
+    zunasim::FillDictionary(zunasim::NodeFamily::Zuna2, &table);
+    zunasim::CanOpenNode node(1, &table);
+    auto initiate = [&](uint16_t index, uint32_t size) {
+        zunasim::CanFrame request;
+        request.id = 0x601;
+        request.dlc = 8;
+        const uint8_t bytes[8] = {0x21, uint8_t(index), uint8_t(index >> 8), 0,
+                                  uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+        std::copy_n(bytes, 8, request.data);
+        const std::vector<zunasim::CanFrame> answers = node.OnFrame(request);
+        return answers.empty() ? Bytes{} : Bytes(answers[0].data, answers[0].data + answers[0].dlc);
+    };
+    EXPECT_EQ(initiate(0x6081, 0xFFFFFFF0u), (Bytes{0x80, 0x81, 0x60, 0x00, 0x12, 0x00, 0x07, 0x06}));
+    EXPECT_FALSE(node.IsTransferOpen());
+    EXPECT_EQ(initiate(0x6081, 4), (Bytes{0x60, 0x81, 0x60, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(initiate(0x2100, 0xFFFFFFF0u), (Bytes{0x60, 0x00, 0x21, 0x00, 0, 0, 0, 0}))
+        << "a buffer of any length";
 }
 
 TEST(ObjectDictionary, ValuesRoundTripLittleEndian)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ErrorCodes.h"
+#include "protocol/CANopen/SdoClient.h"
 
 namespace
 {
@@ -22,6 +23,9 @@ constexpr BYTE k_ServerAbort = 4;
 constexpr BYTE k_ServerNetworkIndication = 7;
 
 BYTE CommandSpecifier(const CCANopenFrame& frame) { return frame.GetDataBytes()[0] >> 5; }
+
+// The bytes an answer names its object or network in.
+constexpr DWORD k_AddressedAnswerLength = 4;
 
 bool Bit0(BOOL value) { return (value & 1) != 0; }
 
@@ -147,8 +151,15 @@ void CCANopenFrame::InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYT
     m_cobId = cobId;
     m_rtr = rtr ? TRUE : FALSE;
     m_dlc = std::min<BYTE>(dlc, k_DataCapacity);
-    if(pData)
-        std::memcpy(m_data, pData, std::min<DWORD>(dataSize, k_DataCapacity));
+    if(!pData)
+        return;
+    // All eight bytes in one move where the caller has them, then those past the DLC cleared.
+    if(dataSize >= k_DataCapacity)
+        std::memcpy(m_data, pData, k_DataCapacity);
+    else
+        std::memcpy(m_data, pData, dataSize);
+    if(m_dlc < k_DataCapacity)
+        std::memset(m_data + m_dlc, 0, k_DataCapacity - m_dlc);
 }
 
 DWORD CCANopenFrame::ReadAbortCode() const
@@ -157,7 +168,38 @@ DWORD CCANopenFrame::ReadAbortCode() const
            static_cast<DWORD>(m_data[6]) << 16 | static_cast<DWORD>(m_data[7]) << 24;
 }
 
-bool CCANopenFrame::IsAbortResponse() const { return CommandSpecifier(*this) == k_ServerAbort; }
+bool CCANopenFrame::IsAbortResponse() const
+{
+    return m_dlc > 0 && CommandSpecifier(*this) == k_ServerAbort;
+}
+
+DWORD CCANopenFrame::GetSdoAnswerLength() const
+{
+    if(m_dlc == 0)
+        return 1;
+    const BYTE byte0 = m_data[0];
+    switch(CommandSpecifier(*this))
+    {
+    case k_ServerAbort:
+        return k_DataCapacity;
+    case k_ServerUploadSegment:
+        // The command byte and the bytes that hold data: 7 less the unused ones.
+        return k_DataCapacity - ((byte0 >> 1) & 0x07);
+    case k_ServerInitiateUpload: {
+        const bool expedited = (byte0 & 0x02) != 0;
+        const bool sizeIndicated = (byte0 & 0x01) != 0;
+        if(expedited)
+            return sizeIndicated ? k_DataCapacity - ((byte0 >> 2) & 0x03) : k_DataCapacity;
+        // A segmented answer carries the object's size in bytes 4-7, when it indicates one.
+        return sizeIndicated ? k_DataCapacity : k_AddressedAnswerLength;
+    }
+    case k_ServerInitiateDownload:
+    case k_ServerNetworkIndication:
+        return k_AddressedAnswerLength;
+    default:
+        return 1;
+    }
+}
 
 void CCANopenFrame::ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex,
                                                      DWORD* pAbortCode) const
@@ -217,6 +259,8 @@ void CCANopenFrame::ParseNetworkIndicationResponse(WORD* pTargetNetworkId, BYTE*
 
 bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response)
 {
+    if(response.m_dlc == 0)
+        return false;
     const BYTE c = CommandSpecifier(request);
     const BYTE s = CommandSpecifier(response);
     bool sameAddress = false;
@@ -228,9 +272,14 @@ bool CCANopenFrame::IsMatchingResponse(const CCANopenFrame& request, const CCANo
         return s == k_ServerAbort || s == k_ServerUploadSegment;
     case k_ClientInitiateDownload:
     case k_ClientInitiateUpload:
-    case k_ClientNetworkIndication:
-        sameAddress = std::memcmp(&request.m_data[1], &response.m_data[1], 3) == 0;
+    case k_ClientNetworkIndication: {
+        // An answer cut short before its address is taken for the request's when what it
+        // carries of the address agrees: the wait then ends it as cut short.
+        sameAddress = response.m_dlc >= k_AddressedAnswerLength
+                          ? std::memcmp(&request.m_data[1], &response.m_data[1], 3) == 0
+                          : std::memcmp(&request.m_data[1], &response.m_data[1], response.m_dlc - 1u) == 0;
         break;
+    }
     default:
         // No answer is defined for any other request, except that an abort answers all.
         return s == k_ServerAbort;
@@ -261,9 +310,22 @@ bool CCANopenResponseWait::IsOver(DWORD nowTick) const
     return static_cast<DWORD>(nowTick - m_startTick) >= m_timeoutMs;
 }
 
+DWORD CCANopenResponseWait::TimeLeft(DWORD nowTick) const
+{
+    const DWORD elapsed = static_cast<DWORD>(nowTick - m_startTick);
+    return elapsed >= m_timeoutMs ? 0 : m_timeoutMs - elapsed;
+}
+
 CCANopenResponseWait::Step CCANopenResponseWait::OnFrame(const CCANopenFrame& frame, DWORD nowTick)
 {
-    if(CCANopenFrame::IsMatchingResponse(m_request, frame))
+    // A frame of no byte on the answer's identifier carries no command specifier at all.
+    const bool matching = CCANopenFrame::IsMatchingResponse(m_request, frame);
+    if(frame.GetDlc() == 0 || (matching && !frame.IsCompleteSdoAnswer()))
+    {
+        m_cutShort = true;
+        return Step::CutShort;
+    }
+    if(matching)
         return Step::Matched;
     m_mismatch = true;
     return IsOver(nowTick) ? Step::TimedOut : Step::KeepWaiting;
@@ -277,5 +339,7 @@ CCANopenResponseWait::Step CCANopenResponseWait::OnReceiveFailed(DWORD errorCode
 
 DWORD CCANopenResponseWait::GetError() const
 {
+    if(m_cutShort)
+        return CSdoClient::k_AbortCommandSpecifier;
     return m_mismatch ? k_Error_CANopen_SdoResponseNotReceived : m_lastReceiveError;
 }

@@ -38,7 +38,8 @@ public:
     void InitDataFrame(DWORD cobId, const BYTE* pData, DWORD dataSize);
     // A remote request frame: DLC min(length, 8), no data.
     void InitRemoteFrame(DWORD cobId, BYTE length);
-    // Takes a received frame; a DLC above 8 is cut to 8, so no reader can run past the data.
+    // Takes a received frame: the first min(DLC, 8, size) bytes; a DLC above 8 is cut to 8, so no
+    // reader can run past the data, and the bytes the frame does not carry read as 0.
     void InitReceivedFrame(DWORD cobId, BOOL rtr, BYTE dlc, const BYTE* pData, DWORD dataSize);
 
     // Copies the first min(DLC, 8, size) data bytes; returns how many were copied. Inline, so
@@ -52,8 +53,23 @@ public:
         return count;
     }
 
+    // The bytes an SDO answer of this frame's command byte carries (CiA 301): 8 for an abort
+    // and an initiate upload answer that holds data or a size, 1 and the valid bytes for an
+    // upload segment, 4 for the answers that name an object or a network, 1 for a download
+    // segment's. A frame of no byte needs 1, the command byte itself.
+    DWORD GetSdoAnswerLength() const;
+    // Its DLC covers that length: a shorter answer was cut short and holds nothing to read. (A
+    // frame of eight bytes carries every answer.)
+    bool IsCompleteSdoAnswer() const
+    {
+        return m_dlc >= k_DataCapacity || m_dlc >= GetSdoAnswerLength();
+    }
+
     // Answer readers, for a frame that IsMatchingResponse accepted. Each gives the values of a
-    // normal answer, or those of an abort answer with the abort code (0 for a normal answer).
+    // normal answer, or those of an abort answer with the abort code (0 for a normal answer),
+    // from the bytes the frame carries: a field it does not carry reads as 0, since the data
+    // bytes past the DLC are always 0 (every builder clears them, InitReceivedFrame too, and a
+    // writer through the accessors below must keep them so).
     void ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex, DWORD* pAbortCode) const;
     void ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const;
     void ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer, BOOL* pSizeIndicated,
@@ -67,7 +83,8 @@ public:
 
     // True when the answer belongs to the request: the command specifier the request demands
     // (or an abort, for every request) and, for initiates and network indications, the same
-    // bytes 1-3 (index and sub-index, or network and node).
+    // bytes 1-3 (index and sub-index, or network and node) as far as the answer carries them.
+    // An answer of no byte names no service and belongs to none.
     static bool IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response);
     bool IsAbortResponse() const;
 
@@ -94,15 +111,18 @@ private:
 };
 
 // The wait for the answer to one SDO request or network indication: the gateway receives with
-// the answer's COB-ID as filter and reports each outcome here until the wait is over. Time is
-// the caller's millisecond tick count; spans are measured by 32-bit subtraction.
+// the answer's COB-ID as filter, each receive for the time left until the deadline (the request's
+// time-out after its start), and reports each outcome here until the wait is over; frames that
+// answer nothing do not put the deadline off. Time is the caller's millisecond tick count; spans
+// are measured by 32-bit subtraction.
 class CCANopenResponseWait
 {
 public:
     enum class Step
     {
-        KeepWaiting,  // receive again
+        KeepWaiting,  // receive again, for TimeLeft()
         Matched,      // the frame handed in answers the request
+        CutShort,     // the frame answers the request but lacks what its command byte needs
         TimedOut,     // give up: GetError tells with which error
     };
 
@@ -112,9 +132,12 @@ public:
     Step OnFrame(const CCANopenFrame& frame, DWORD nowTick);
     // The receive failed (in the driver's own time-out, usually) with the given error.
     Step OnReceiveFailed(DWORD errorCode, DWORD nowTick);
+    // What the next receive may wait: the time until the deadline, 0 once it has passed.
+    DWORD TimeLeft(DWORD nowTick) const;
 
     // After TimedOut: "SDO Response Frame not received" when frames came but none matched,
-    // else the error of the last receive.
+    // else the error of the last receive. After CutShort: the code of the abort that ends the
+    // transfer of an answer cut short.
     DWORD GetError() const;
     bool SawMismatch() const { return m_mismatch; }
 
@@ -125,5 +148,6 @@ private:
     DWORD m_timeoutMs;
     DWORD m_startTick;
     bool m_mismatch = false;
+    bool m_cutShort = false;
     DWORD m_lastReceiveError = 0;
 };

@@ -1,6 +1,7 @@
 #include "protocol/CANopen/GatewayCANopenToI.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "commands/CommandIds.h"
@@ -11,8 +12,9 @@
 #include "core/ErrorInfo.h"
 #include "core/ErrorProducerNames.h"
 #include "core/LayerManagerBase.h"
-#include "platform/Clock.h"
+#include "platform/ClockOverride.h"
 #include "platform/ThreadIdentity.h"
+#include "protocol/CANopen/SdoClient.h"
 
 IMPLEMENT_DYNCREATE(CGatewayCANopenToI, CGatewayPStoI)
 IMPLEMENT_DYNCREATE(CGatewayCANopenToIXXAT, CGatewayCANopenToI)
@@ -26,6 +28,10 @@ constexpr DWORD k_LssMasterCobId = 0x7E5;
 constexpr DWORD k_LssSlaveCobId = 0x7E4;
 constexpr DWORD k_ReadLssDefaultTimeout = 100;
 
+// The clock of the waits for answers.
+CClockOverride s_clock;
+
+DWORD Now() { return static_cast<DWORD>(s_clock.NowMicroseconds() / 1000); }
 } // namespace
 
 // One protocol command on its way down.
@@ -47,6 +53,8 @@ CGatewayCANopenToI::CGatewayCANopenToI()
 }
 
 CGatewayCANopenToI::~CGatewayCANopenToI() = default;
+
+void CGatewayCANopenToI::SetClock(CClock* pClock) { s_clock.Set(pClock); }
 
 CGatewayCANopenToI& CGatewayCANopenToI::operator=(const CGatewayCANopenToI& other)
 {
@@ -147,6 +155,8 @@ BOOL CGatewayCANopenToI::ReceiveFrame(CPortExchange& port, DWORD cobIdFilter, LO
     command.GetReturnParameterData(1, &rtr, sizeof(rtr));
     command.GetReturnParameterData(2, &dlc, sizeof(dlc));
     command.GetReturnParameterData(3, data, sizeof(data));
+    // Of the command's eight data bytes only those of the frame's length are the frame's: the
+    // frame keeps no other.
     if(result)
         m_pReceiveFrame->InitReceivedFrame(cobId, rtr, dlc, data, sizeof(data));
     else
@@ -181,34 +191,64 @@ BOOL CGatewayCANopenToI::RequestAndWait(Exchange& x, CPortExchange& port)
     // Without a time-out of its own the command waits as long as one receive does (the port's
     // time-out): no wait is without limit.
     const bool bounded = timeout >= 0;
+    DWORD now = Now();
     CCANopenResponseWait wait(*m_pSendFrame, bounded ? static_cast<DWORD>(timeout) : 0xFFFFFFFFu,
-                              TickCountMilliseconds());
+                              now);
     for(;;)
     {
         CErrorInfo receiveError;
         CCANopenResponseWait::Step step;
-        if(ReceiveFrame(port, answerCobId, timeout, &receiveError))
-            step = wait.OnFrame(*m_pReceiveFrame, TickCountMilliseconds());
+        // Each receive waits for what is left of the time-out: a frame that answers nothing
+        // does not put the end off.
+        const LONG receiveTimeout = bounded ? static_cast<LONG>(wait.TimeLeft(now)) : timeout;
+        const BOOL received = ReceiveFrame(port, answerCobId, receiveTimeout, &receiveError);
+        now = Now();
+        if(received)
+            step = wait.OnFrame(*m_pReceiveFrame, now);
         else
         {
-            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), TickCountMilliseconds());
+            step = wait.OnReceiveFailed(receiveError.GetErrorCode(), now);
             if(!bounded)
                 step = CCANopenResponseWait::Step::TimedOut;
             x.error = receiveError;
         }
-        if(step == CCANopenResponseWait::Step::Matched)
+        switch(step)
         {
+        case CCANopenResponseWait::Step::Matched:
             x.error.Reset();
             return TRUE;
-        }
-        if(step == CCANopenResponseWait::Step::TimedOut)
-        {
+        case CCANopenResponseWait::Step::CutShort:
+            // Nothing of it is read: its transfer ends at the server with one abort, and the
+            // command fails with the abort's code.
+            AbortCutShortTransfer(port, timeout);
+            Raise(wait.GetError(), &x.error);
+            m_pReceiveFrame->Reset();
+            return FALSE;
+        case CCANopenResponseWait::Step::TimedOut:
             if(wait.SawMismatch())
                 Raise(k_Error_CANopen_SdoResponseNotReceived, &x.error);
             m_pReceiveFrame->Reset();
             return FALSE;
+        case CCANopenResponseWait::Step::KeepWaiting:
+            break;
         }
     }
+}
+
+void CGatewayCANopenToI::NoteTransferObject()
+{
+    // The segments of a transfer name no object: an abort between them names the initiate's.
+    std::memcpy(m_transferObject.data(), m_pSendFrame->GetDataBytes() + 1, m_transferObject.size());
+}
+
+void CGatewayCANopenToI::AbortCutShortTransfer(CPortExchange& port, LONG timeout)
+{
+    CCANopenFrame abort;
+    abort.InitAbortSdoTransferFrame(m_pSendFrame->GetCobId(),
+                                    static_cast<WORD>(m_transferObject[0] | m_transferObject[1] << 8),
+                                    m_transferObject[2], CSdoClient::k_AbortCommandSpecifier);
+    CErrorInfo abortError;
+    TransmitFrame(port, abort, timeout, &abortError);
 }
 
 // ---- Locks ----------------------------------------------------------------------------------
@@ -336,6 +376,7 @@ BOOL CGatewayCANopenToI::InitiateSdoDownload(Exchange& x)
     m_pSendFrame->InitInitiateSdoDownloadFrame(
         ReadParameter<DWORD>(c, 0), expedited, ReadParameter<BOOL>(c, 3), ReadParameter<BYTE>(c, 4),
         ReadParameter<WORD>(c, 5), ReadParameter<BYTE>(c, 6), data, sizeof(data));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     WORD index = 0;
     BYTE subIndex = 0;
@@ -381,6 +422,7 @@ BOOL CGatewayCANopenToI::InitiateSdoUpload(Exchange& x)
         return FALSE;
     m_pSendFrame->InitInitiateSdoUploadFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
                                              ReadParameter<BYTE>(c, 3));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     BOOL expedited = FALSE;
     BOOL sizeIndicated = FALSE;
@@ -452,6 +494,7 @@ BOOL CGatewayCANopenToI::NetworkIndication(Exchange& x)
     m_transferThread.store(CurrentThreadIdentity());
     m_pSendFrame->InitNetworkIndicationFrame(ReadParameter<DWORD>(c, 0), ReadParameter<WORD>(c, 2),
                                              ReadParameter<BYTE>(c, 3));
+    NoteTransferObject();
     const BOOL answered = RequestAndWait(x);
     WORD network = 0;
     BYTE node = 0;
@@ -519,7 +562,7 @@ BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
     if(result)
     {
         result = FALSE;
-        const DWORD start = TickCountMilliseconds();
+        const DWORD start = Now();
         do
         {
             if(ReceiveFrame(x.pManager, x.hHandle, x.hTransaction, cobId, timeout, nullptr))
@@ -528,8 +571,7 @@ BOOL CGatewayCANopenToI::ReceiveAnyFrame(Exchange& x, DWORD cobId, LONG timeout,
                 result = TRUE;
                 break;
             }
-        } while(timeout > 0 &&
-                static_cast<DWORD>(TickCountMilliseconds() - start) < static_cast<DWORD>(timeout));
+        } while(timeout > 0 && static_cast<DWORD>(Now() - start) < static_cast<DWORD>(timeout));
         if(!result)
             Raise(missingError, &x.error);
     }

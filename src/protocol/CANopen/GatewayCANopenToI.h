@@ -8,6 +8,7 @@
 // A segmented transfer keeps the gateway lock from its initiate to its last segment on the
 // calling thread; a network indication keeps it for the transfer that follows on its thread.
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "protocol/GatewayPStoI.h"
 #include "protocol/CANopen/CANopenFrame.h"
 
+class CClock;
 class CCommand_I_CAN;
 class CErrorInfo;
 class CLayerManagerBase;
@@ -35,6 +37,9 @@ public:
                         HANDLE hLowerHandle, HANDLE hTransaction) override;
     // The layer parameters without the stack's own set go to both interface commands.
     BOOL InitSubCommands(CCommandRoot* pCommand) override;
+
+    // The clock the waits for answers read (null: the system's), for the whole process.
+    static void SetClock(CClock* pClock);
 
     BOOL TransmitFrame(CLayerManagerBase* pManager, HANDLE hHandle, HANDLE hTransaction,
                        const CCANopenFrame& frame, LONG timeout, CErrorInfo* pErrorInfo);
@@ -73,6 +78,11 @@ private:
     // Sends the request and waits for its answer in the receive frame.
     BOOL RequestAndWait(Exchange& x);
     BOOL RequestAndWait(Exchange& x, CPortExchange& port);
+    // The object (or network and node) the initiate (or indication) request in the send frame
+    // names, kept for an abort of its transfer.
+    void NoteTransferObject();
+    // The abort of the transfer whose answer came cut short: its code is the client's for it.
+    void AbortCutShortTransfer(CPortExchange& port, LONG timeout);
     // Whether a confirmed service opens a transfer (an initiate, which takes the lock for it) or
     // runs under a lock kept already (a segment, or a network indication for what follows).
     enum class SdoStep
@@ -95,6 +105,8 @@ private:
     std::unique_ptr<CCommand_I_CAN> m_pReceiveCommand;
     // The thread for which a network indication keeps the lock; 0 when none.
     std::atomic<TThreadIdentity> m_transferThread{0};
+    // Bytes 1-3 of the last initiate or network indication sent.
+    std::array<BYTE, 3> m_transferObject{};
 };
 
 // The leaves, one per kind of CAN board: each the gateway under a producer name of its own.
