@@ -69,7 +69,7 @@ Served Zuna2OverSerialV2()
 {
     auto drive = std::make_shared<zsim::Zuna2Drive>();
     return {drive, std::make_shared<zsim::SerialV2LineResponder>(std::make_shared<zsim::Zuna2SerialV2Drive>(*drive)),
-            drive.get()};
+            drive.get(), nullptr};
 }
 
 // The first serial protocol reaches the drive's dictionary through an access object that the
@@ -83,7 +83,7 @@ struct Zuna2OnSerialV1
 Served Zuna2OverSerialV1()
 {
     auto world = std::make_shared<Zuna2OnSerialV1>();
-    return {world, std::make_shared<zsim::SerialV1ZunaResponder>(&world->access), &world->drive};
+    return {world, std::make_shared<zsim::SerialV1ZunaResponder>(&world->access), &world->drive, nullptr};
 }
 
 struct DeviceKind
@@ -104,9 +104,9 @@ const DeviceKind kDeviceKinds[] = {
     {"ZUNA2", "TARLO SERIAL V2", "the simulated drive, for the device layer's tests", Zuna2OverSerialV2},
     {"ZUNA2", "TARLO_RS232", "the simulated drive, for the device layer's tests", Zuna2OverSerialV1},
     {"echo", "", "returns every byte it receives",
-     [] { return Served{nullptr, std::make_shared<zsim::EchoResponder>()}; }},
+     [] { return Served{nullptr, std::make_shared<zsim::EchoResponder>(), nullptr, nullptr}; }},
     {"v2", "TARLO SERIAL V2", "a line test: every frame is answered with its own op-code and data",
-     [] { return Served{nullptr, std::make_shared<zsim::SerialV2Responder>()}; }},
+     [] { return Served{nullptr, std::make_shared<zsim::SerialV2Responder>(), nullptr, nullptr}; }},
 };
 
 // Standard input that is at its end before anything is served (/dev/null, a closed pipe, none

@@ -364,7 +364,8 @@ TEST_F(WaitInterleavingTest, AFailedReadAFaultReactionOrALostLineAtTheEndOfAWait
     DWORD code = 0;
     Enable();
     Move(1500);
-    drive.Objects().FailNext(0x6040, 0, zsim::SdoAbort::kGeneral, 1);
+    // Behind the ZUNA2 P a refused upload is asked again as a segmented one: both refused.
+    drive.Objects().FailNext(0x6040, 0, zsim::SdoAbort::kGeneral, 2);
     drive.Objects().ClearJournal();
     EXPECT_TRUE(VCM_WaitForTargetReached(hWaiter, 10000, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
@@ -374,7 +375,8 @@ TEST_F(WaitInterleavingTest, AFailedReadAFaultReactionOrALostLineAtTheEndOfAWait
     ASSERT_NE(failed, journal.end());
     // A statusword at rest again, and the reads of the end anew.
     const std::vector<apitest::SNodeAccess> again = {apitest::Rd(0x6041, 0), apitest::Rd(0x6040, 0)};
-    EXPECT_NE(std::search(failed, journal.end(), again.begin(), again.end()), journal.end());
+    EXPECT_NE(std::search(failed, journal.end(), again.begin(), again.end()), journal.end())
+        << ::testing::PrintToString(journal);
 
     Enable();
     // At full speed at 5,000 qc the drive faults; slowing down at 100 rpm/s from 1000 rpm, its

@@ -49,7 +49,7 @@ TEST(ZunasimPty, ServesEchoUntilStdinCloses)
 // its first line and ends; with --ignore-stdin it serves until SIGTERM ends it, well.
 TEST(ZunasimPty, SaysWhyItEndsAtOnceAndEndsWellAtSigterm)
 {
-    zunasim_test::ZunasimPty atEnd({"echo"}, {.captureErrors = true, .inputAtEnd = true});
+    zunasim_test::ZunasimPty atEnd({"echo"}, {.captureErrors = true, .inputAtEnd = true, .environment = {}});
     ASSERT_GT(atEnd.pid, 0);
     const std::string said = atEnd.ReadErrorLine(10000);
     EXPECT_NE(said.find("ends at once"), std::string::npos) << said;
