@@ -163,7 +163,9 @@ void CChooserWatch::OnFltkRound(void* self)
 // FLTK's chooser makes a name that is no path absolute against the process's current folder,
 // not the folder it shows, and selects the whole text with the cursor at its start: each key typed
 // into the emptied field came out as "<folder>/<key>" before what was typed already. The chooser's
-// own folder goes in front first, the cursor staying after what was typed.
+// own folder goes in front first, the cursor staying after what was typed. A whole path typed
+// there stays as typed where the chooser's handling of it would write the field anew (see
+// TypedPathLost); the chooser's list goes on following the folders it names.
 void CChooserWatch::OnNameChanged(Fl_Widget* widget, void* self)
 {
     auto* watch = static_cast<CChooserWatch*>(self);
@@ -177,8 +179,16 @@ void CChooserWatch::OnNameChanged(Fl_Widget* widget, void* self)
         input->value(name.text.c_str());
         input->position(position + name.moved, mark + name.moved);
     }
+    const std::string typed = input->value() ? input->value() : "";
+    const int position = input->position();
+    const int mark = input->mark();
     if (watch->m_nameCallback)
         watch->m_nameCallback(widget, watch->m_nameData);
+    if (TypedPathLost(typed, input->value() ? input->value() : ""))
+    {
+        input->value(typed.c_str());
+        input->position(position, mark);
+    }
 }
 
 // GTK's chooser, run by FLTK in GTK's loop, which runs this timer while the chooser runs: once its

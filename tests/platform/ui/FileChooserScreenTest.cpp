@@ -95,15 +95,16 @@ bool ExpectTheKeyboardAtEveryTurn(const screen_test::SChooserUse& use, size_t tu
 }
 
 // The chooser opens within the screen with the keyboard, and a name typed into its emptied name
-// field comes back as typed, in the folder the chooser shows (not the process's own). GTK's
-// chooser opens at the size it last had, which it keeps in the user's settings: here the size an
-// earlier session on a larger screen left, taller than this screen.
-TEST(FileChooserScreen, ANameTypedIntoTheEmptiedFieldComesBackAsTyped)
+// field comes back as typed, in the folder the chooser shows (not the process's own); so does a
+// whole path. GTK's chooser opens at the size it last had, which it keeps in the user's settings:
+// here the size an earlier session on a larger screen left, taller than this screen.
+TEST(FileChooserScreen, ANameOrAPathTypedIntoTheEmptiedFieldComesBackAsTyped)
 {
     ZUNA_ON_SCREEN_OF("1024x600x24");
     CChooserFolder folder;
     ASSERT_FALSE(folder.path.empty());
     std::filesystem::create_directories(folder.path + "/config/gtk-2.0");
+    std::filesystem::create_directories(folder.path + "/Sub");
     std::ofstream(folder.path + "/config/gtk-2.0/gtkfilechooser.ini")
         << "[Filechooser Settings]\nGeometryX=0\nGeometryY=0\nGeometryWidth=780\nGeometryHeight=618\n";
     screen_test::CScreenScope scope;
@@ -115,6 +116,7 @@ TEST(FileChooserScreen, ANameTypedIntoTheEmptiedFieldComesBackAsTyped)
         std::string chosen;
     } cases[] = {
         {"a name", "xy.csv", folder.path + "/xy.csv"},
+        {"a whole path", folder.path + "/Sub/Whole.csv", folder.path + "/Sub/Whole.csv"},
     };
     for (const auto& c : cases)
     {
