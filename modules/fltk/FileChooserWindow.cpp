@@ -206,7 +206,7 @@ int CChooserWatch::OnGtkRound(void* self)
         if (title && watch->m_title == title && gtk.gtk_widget_get_mapped(item->data))
             chooser = item->data;
     }
-    // The window in front: the chooser, or the one of its own it stands under.
+    // The window in front: a window of the chooser's own over it (its question), else the chooser.
     void* front = chooser;
     for (SGList* item = windows; item && chooser; item = item->next)
         if (item->data != chooser && gtk.gtk_widget_get_mapped(item->data) &&

@@ -160,7 +160,9 @@ TEST(FileChooserScreen, EveryOpeningInAProcessTakesTheKeyboard)
         // The library asks (Yes, No) about the name the extension completed; FLTK's own chooser
         // completes a name typed to the file's it lists, and asks itself (OK, Cancel). Tab moves
         // from the default to No, to Cancel.
-        {"the third, after No", {{-1, "kept", {}}, {-1, "", {{k_Tab}, {k_Return}}}, {-1, "third", {}}}, "third.csv"},
+        {"the third, after No",
+         {{-1, "kept", {}}, {-1, "", {{k_Tab}, {k_Return}}}, {-1, "third", {}}},
+         "third.csv"},
     };
     OverAnOwner(scope, [&] {
         for (const SCase& c : cases)
@@ -194,8 +196,8 @@ TEST(FileChooserScreen, TabToCancelInTheReplaceQuestionKeepsTheFile)
     OverAnOwner(scope, [&] {
         CFileDialogRequest request = SaveRequest(folder);
         // Shift+Tab moves from the default (Replace, OK) to Cancel in GTK's question as in FLTK's.
-        screen_test::CChooserUser user(request.title,
-                                       {{-1, "kept.csv", {}}, {-1, "", {{k_Tab, k_Shift}, {k_Return}}}, {0, "other.csv", {}}});
+        screen_test::CChooserUser user(
+            request.title, {{-1, "kept.csv", {}}, {-1, "", {{k_Tab, k_Shift}, {k_Return}}}, {0, "other.csv", {}}});
         const BOOL chosen = scope.backend->FileDialog(request);
         const screen_test::SChooserUse use = user.Result();
         if (!ExpectTheKeyboardAtEveryTurn(use, 3))

@@ -196,7 +196,8 @@ CChooserUser::CChooserUser(const std::string& title, std::vector<SChooserTurn> t
     m_state->thread = std::thread([this, title, turns, connection, shown] {
         Display* display = connection->display;
         SChooserUse& use = m_state->use;
-        use.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+        const int screen = DefaultScreen(display);
+        use.screen = CSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
         std::vector<Window> known = shown;
         std::vector<Window> used; // the turns' windows
         const auto opened = [&] {
@@ -253,7 +254,10 @@ CChooserUser::CChooserUser(const std::string& title, std::vector<SChooserTurn> t
                 TypeToFocus(display, XK_BackSpace);
                 // Printable Latin-1 characters are their own key symbols.
                 for (const char c : turn.name)
-                    TypeToFocus(display, static_cast<unsigned char>(c), ShiftFor(display, static_cast<unsigned char>(c)));
+                {
+                    const auto keysym = static_cast<unsigned char>(c);
+                    TypeToFocus(display, keysym, ShiftFor(display, keysym));
+                }
                 TypeToFocus(display, XK_Return);
             }
             for (const SChooserTurn::SKey& key : turn.keys)
