@@ -40,3 +40,10 @@ SChooserName NameInFolder(const std::string& text, const std::string& folder)
     const std::string prefix = folder.back() == '/' ? folder : folder + '/';
     return {prefix + text, static_cast<int>(prefix.size())};
 }
+
+bool TypedPathLost(const std::string& typed, const std::string& shown)
+{
+    if (typed.empty() || typed[0] != '/' || typed.find_first_of("~$") != std::string::npos)
+        return false;
+    return shown.compare(0, typed.size(), typed) != 0;
+}

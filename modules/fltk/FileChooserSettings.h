@@ -31,3 +31,11 @@ struct SChooserName
     int moved = 0;
 };
 SChooserName NameInFolder(const std::string& text, const std::string& folder);
+
+// Whether FLTK's chooser's own handling of a change of its name field lost the whole path the user
+// typed there (`typed`; `shown`: the field then). The chooser goes to the folder a path names as
+// each of its slashes is typed and writes the field anew from the folder it then shows: a "/"
+// typed first empties the field (the list of the file systems), a name typed after it made
+// absolute against the process's current folder. What it completes after the typed text keeps
+// it; a path from the home folder or a variable is the chooser's to expand.
+bool TypedPathLost(const std::string& typed, const std::string& shown);

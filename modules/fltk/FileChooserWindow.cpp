@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "FileChooserSettings.h"
@@ -29,11 +30,15 @@ struct SGList
     X(void, g_list_free, (SGList * list))                                                          \
     X(const char*, gtk_window_get_title, (void* window))                                           \
     X(int, gtk_widget_get_mapped, (void* widget))                                                  \
+    X(void*, gtk_window_get_transient_for, (void* window))                                         \
     X(void, gtk_window_get_size, (void* window, int* width, int* height))                         \
     X(void, gtk_window_get_position, (void* window, int* x, int* y))                              \
     X(void, gtk_window_resize, (void* window, int width, int height))                             \
     X(void, gtk_window_move, (void* window, int x, int y))                                        \
-    X(void, gtk_window_present, (void* window))
+    X(void, gtk_window_present_with_time, (void* window, uint32_t timestamp))                       \
+    X(void*, gtk_widget_get_window, (void* widget))                                                \
+    X(uint32_t, gdk_x11_get_server_time, (void* window))                                           \
+    X(unsigned long, gdk_x11_drawable_get_xid, (void* drawable))
 
 // The soname FLTK 1.3 loads GTK 2 by.
 constexpr const char* k_GtkLibrary = "libgtk-x11-2.0.so.0";
@@ -124,15 +129,19 @@ CChooserWatch::~CChooserWatch()
 
 // FLTK's own chooser: its window is shown before the chooser's loop first waits, and FLTK runs
 // its timers before it hands on any event, so the name field is looked after before the first key.
+// The watch goes on while the chooser runs: the keyboard goes to the window in front whenever
+// another comes there, the chooser or FLTK's question whether to replace a file (asked after the
+// chooser closed).
 void CChooserWatch::OnFltkRound(void* self)
 {
     auto* watch = static_cast<CChooserWatch*>(self);
-    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+    for (Fl_Window* window = Fl::first_window(); window && !watch->m_fltkWindow; window = Fl::next_window(window))
     {
         Fl_Input* name = window->label() && watch->m_title == window->label() ? FindFileInput(*window) : nullptr;
         if (!name)
             continue;
         // FLTK's chooser window carries its chooser as its user data.
+        watch->m_fltkWindow = window;
         watch->m_fltkChooser = window->user_data();
         watch->m_name = name;
         watch->m_nameCallback = name->callback();
@@ -141,17 +150,22 @@ void CChooserWatch::OnFltkRound(void* self)
         const SPlace place{window->x(), window->y(), window->w(), window->h()};
         if (const SPlace fitted = WithinWorkArea(place); !(fitted == place))
             window->resize(fitted.x, fitted.y, fitted.width, fitted.height);
-        if (watch->m_takeKeyboard)
-            watch->m_takeKeyboard(window);
-        return;
     }
+    Fl_Window* const modal = Fl::modal();
+    Fl_Window* const chooser = watch->m_fltkWindow;
+    Fl_Window* const front = modal && modal->shown() ? modal : chooser && chooser->shown() ? chooser : nullptr;
+    if (front && front != watch->m_fltkKeyboardAt && watch->m_takeKeyboard)
+        watch->m_takeKeyboard(front);
+    watch->m_fltkKeyboardAt = front;
     Fl::repeat_timeout(0.05, &CChooserWatch::OnFltkRound, self);
 }
 
 // FLTK's chooser makes a name that is no path absolute against the process's current folder,
 // not the folder it shows, and selects the whole text with the cursor at its start: each key typed
 // into the emptied field came out as "<folder>/<key>" before what was typed already. The chooser's
-// own folder goes in front first, the cursor staying after what was typed.
+// own folder goes in front first, the cursor staying after what was typed. A whole path typed
+// there stays as typed where the chooser's handling of it would write the field anew (see
+// TypedPathLost); the chooser's list goes on following the folders it names.
 void CChooserWatch::OnNameChanged(Fl_Widget* widget, void* self)
 {
     auto* watch = static_cast<CChooserWatch*>(self);
@@ -165,11 +179,21 @@ void CChooserWatch::OnNameChanged(Fl_Widget* widget, void* self)
         input->value(name.text.c_str());
         input->position(position + name.moved, mark + name.moved);
     }
+    const std::string typed = input->value() ? input->value() : "";
+    const int position = input->position();
+    const int mark = input->mark();
     if (watch->m_nameCallback)
         watch->m_nameCallback(widget, watch->m_nameData);
+    if (TypedPathLost(typed, input->value() ? input->value() : ""))
+    {
+        input->value(typed.c_str());
+        input->position(position, mark);
+    }
 }
 
-// GTK's chooser, run by FLTK in GTK's loop, which runs this timer: once its window is mapped.
+// GTK's chooser, run by FLTK in GTK's loop, which runs this timer while the chooser runs: once its
+// window is mapped, and whenever a window of its own (its question whether to replace a file)
+// opens over it or closes again.
 int CChooserWatch::OnGtkRound(void* self)
 {
     auto* watch = static_cast<CChooserWatch*>(self);
@@ -182,29 +206,46 @@ int CChooserWatch::OnGtkRound(void* self)
         if (title && watch->m_title == title && gtk.gtk_widget_get_mapped(item->data))
             chooser = item->data;
     }
+    // The window in front: a window of the chooser's own over it (its question), else the chooser.
+    void* front = chooser;
+    for (SGList* item = windows; item && chooser; item = item->next)
+        if (item->data != chooser && gtk.gtk_widget_get_mapped(item->data) &&
+            gtk.gtk_window_get_transient_for(item->data) == chooser)
+            front = item->data;
     gtk.g_list_free(windows);
     if (!chooser)
         return 1;
-    SPlace place{};
-    gtk.gtk_window_get_position(chooser, &place.x, &place.y);
-    gtk.gtk_window_get_size(chooser, &place.width, &place.height);
-    const SPlace fitted = WithinWorkArea(place);
-    // GTK carries a resize out at its next idle, after this round: the keyboard comes once the
-    // window stands within the screen, so that what the user types into does not move, and
-    // after a few rounds anyway where it cannot be made to fit (a chooser of a minimum size
-    // larger than the screen).
-    constexpr int kFitRounds = 20;
-    if (!(fitted == place) && watch->m_gtkFitRounds++ < kFitRounds)
+    if (!watch->m_gtkFitted)
     {
-        if (fitted.width != place.width || fitted.height != place.height)
-            gtk.gtk_window_resize(chooser, fitted.width, fitted.height);
-        if (fitted.x != place.x || fitted.y != place.y)
-            gtk.gtk_window_move(chooser, fitted.x, fitted.y);
-        return 1;
+        SPlace place{};
+        gtk.gtk_window_get_position(chooser, &place.x, &place.y);
+        gtk.gtk_window_get_size(chooser, &place.width, &place.height);
+        const SPlace fitted = WithinWorkArea(place);
+        // GTK carries a resize out at its next idle, after this round: the keyboard comes once the
+        // window stands within the screen, so that what the user types into does not move, and
+        // after a few rounds anyway where it cannot be made to fit (a chooser of a minimum size
+        // larger than the screen).
+        constexpr int kFitRounds = 20;
+        if (!(fitted == place) && watch->m_gtkFitRounds++ < kFitRounds)
+        {
+            if (fitted.width != place.width || fitted.height != place.height)
+                gtk.gtk_window_resize(chooser, fitted.width, fitted.height);
+            if (fitted.x != place.x || fitted.y != place.y)
+                gtk.gtk_window_move(chooser, fitted.x, fitted.y);
+            return 1;
+        }
+        watch->m_gtkFitted = true;
     }
-    // Raises it and gives it the keyboard: asked of the window manager where there is one, else
-    // set on the server.
-    gtk.gtk_window_present(chooser);
-    watch->m_gtkSource = 0;
-    return 0;
+    void* frontWindow = gtk.gtk_widget_get_window(front);
+    const unsigned long frontId = frontWindow ? gtk.gdk_x11_drawable_get_xid(frontWindow) : 0;
+    if (frontId == 0 || frontId == watch->m_gtkKeyboardAt)
+        return 1;
+    // Raises it and gives it the keyboard, as the module's own windows get it: asked of the window
+    // manager where there is one, else set on the server. With the server's time now: GTK would
+    // ask with the time of the last event it had, maybe an earlier chooser's, and the server
+    // ignores a request older than the last change of the keyboard focus, which the module makes
+    // whenever a chooser closes.
+    gtk.gtk_window_present_with_time(front, gtk.gdk_x11_get_server_time(frontWindow));
+    watch->m_gtkKeyboardAt = frontId;
+    return 1;
 }

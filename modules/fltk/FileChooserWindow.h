@@ -4,9 +4,10 @@
 // (beside the 64-bit library), else FLTK's own (beside the 32-bit one). Once the window shows, the
 // watch fits it into the screen's work area (GTK's opens at the size it last had, which the user's
 // settings keep, maybe from a larger screen) and gives it the keyboard, which without a window
-// manager nobody else would: GTK's took no key then, however often its fields were clicked. In
-// FLTK's own chooser it keeps a name typed into the emptied name field as typed, in the folder the
-// chooser shows.
+// manager nobody else would: GTK's took no key then, however often its fields were clicked. So
+// too each chooser's question whether to replace a file when it opens, and the chooser again when
+// the question closes. In FLTK's own chooser it keeps a name typed into the emptied name field as
+// typed, in the folder the chooser shows.
 
 #include <FL/Fl_Window.H>
 
@@ -34,13 +35,19 @@ private:
 
     std::string m_title;
     void (*m_takeKeyboard)(Fl_Window*);
-    // FLTK's chooser: its name field and the chooser's own handling of it.
+    // FLTK's chooser: its window, the window in front that was last given the keyboard, its name
+    // field and the chooser's own handling of it.
+    Fl_Window* m_fltkWindow = nullptr;
+    Fl_Window* m_fltkKeyboardAt = nullptr;
     Fl_Input* m_name = nullptr;
     void (*m_nameCallback)(Fl_Widget*, void*) = nullptr;
     void* m_nameData = nullptr;
     void* m_fltkChooser = nullptr; // the Fl_File_Chooser
-    // GTK's chooser: the library FLTK loaded and the timer in GTK's loop.
+    // GTK's chooser: the library FLTK loaded and the timer in GTK's loop; whether the chooser
+    // stands within the screen, and the X window last given the keyboard.
     SGtk* m_gtk = nullptr;
     unsigned m_gtkSource = 0;
     int m_gtkFitRounds = 0;
+    bool m_gtkFitted = false;
+    unsigned long m_gtkKeyboardAt = 0;
 };

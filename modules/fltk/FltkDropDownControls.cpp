@@ -168,9 +168,17 @@ public:
 
     int handle(int event) override
     {
-        const bool drops = (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE) ||
-                           (event == FL_KEYBOARD && Fl::event_key() == ' ' &&
-                            !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)));
+        const bool plainKey =
+            event == FL_KEYBOARD && !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META));
+        // Up and Down on the closed list step to the item before or after the selection (the
+        // first where none is selected), as the desktop's lists do; Space drops it.
+        if (plainKey && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down) && active_r())
+        {
+            Step(Fl::event_key() == FL_Up ? -1 : 1);
+            return 1;
+        }
+        const bool drops =
+            (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE) || (plainKey && Fl::event_key() == ' ');
         if (!drops || !active_r() || !TallerThanTheScreen())
             return Fl_Choice::handle(event);
         if (Fl::visible_focus())
@@ -181,6 +189,18 @@ public:
 
 private:
     int ItemCount() const { return menu() ? size() - 1 : 0; }
+    void Step(int by)
+    {
+        const int count = ItemCount();
+        if (count <= 0)
+            return;
+        const int next = value() < 0 ? 0 : std::clamp(value() + by, 0, count - 1);
+        if (next != value())
+        {
+            picked(&menu()[next]);
+            redraw();
+        }
+    }
     int Row() const
     {
         fl_font(textfont(), textsize());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "dialogs/OpenCommunicationDlg.h"
 #include "dialogs/OpenDeviceDlg.h"
@@ -186,6 +187,7 @@ constexpr unsigned long keyHome = 0xFF50;
 constexpr unsigned long keyEnd = 0xFF57;
 constexpr unsigned long keyReturn = 0xFF0D;
 constexpr unsigned long keyEscape = 0xFF1B;
+constexpr unsigned long keyDown = 0xFF54;
 
 CPoint FieldCentre(const CDialog& dialog, int id)
 {
@@ -229,6 +231,10 @@ TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerActionAndNeverOnLea
          },
          true},
         {"a click on the stack list", [](Input& now, Input&, CPoint, CPoint, CPoint list) { now.Click(list); }, true},
+        // Keys typed right after the click wait behind it and go with it: into neither the box
+        // that kept the focus nor the list.
+        {"a click on the stack list and keys behind it",
+         [](Input& now, Input&, CPoint, CPoint, CPoint list) { now.Click(list).Key('7').Key(keyDown); }, true},
         {"a click on Cancel", [](Input& now, Input&, CPoint, CPoint cancel, CPoint) { now.Click(cancel); }, false},
         {"the close box", [](Input& now, Input&, CPoint, CPoint, CPoint) { now.CloseBox(); }, false},
     };
@@ -249,6 +255,7 @@ TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerActionAndNeverOnLea
         screen_test::CProbe probe;
         int step = 0, rounds = 0, stackBefore = -2, stackAfter = -2;
         bool focusBack = false, stillOpen = false;
+        std::string timeoutAfter;
         probe.step = [&] {
             if (scope.backend->CaptureWindow(dialog).pixels.empty() || ++rounds < 3)
                 return false;
@@ -283,6 +290,7 @@ TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerActionAndNeverOnLea
             stillOpen = true;
             focusBack = CWnd::GetFocus() == timeout;
             stackAfter = stackList->GetCurSel();
+            timeoutAfter = timeout->GetWindowText();
             dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
             return true;
         };
@@ -299,6 +307,7 @@ TEST(ProtocolStackDialogsScreen, AnInvalidTimeoutWarnsOncePerActionAndNeverOnLea
             EXPECT_TRUE(stillOpen) << "the refused time-out keeps the dialog open";
             EXPECT_TRUE(focusBack) << "the box that refused the text sends the focus back to it";
             EXPECT_EQ(stackAfter, stackBefore) << "the list pressed took a choice";
+            EXPECT_EQ(timeoutAfter, "12x") << "a key went into the box that kept the focus";
         }
         else
         {

@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "RecorderDialogWorld.h"
+#include "TemporaryFolder.h"
 #include "platform/StringFormat.h"
 #include "platform/ui/FixedFont.h"
 #include "platform/ui/RasterCanvas.h"
 #include "platform/ui/RecordingCanvas.h"
 #include "platform/ui/ScreenReading.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "platform/ui/ScreenUser.h"
 #include "recorder/SetupScaleDlg.h"
 #include "recorder/ConfigureRecorderObjectModeDlg.h"
 #include "recorder/DisplayChannelDataDlg.h"
@@ -310,6 +316,57 @@ TEST_F(RecorderDialogsScreenTest, DisplayDataKeepsItsTemplateSize)
     EXPECT_GE(server.cy, minimum.cy);
     for (const std::string& overlap : overlaps)
         ADD_FAILURE() << overlap;
+}
+
+// Save As opened three times in one process takes a name typed each time: each chooser has the
+// keyboard over the window that had it before, and so has the box that tells where the data went.
+// A name without its extension is saved with the chosen filter's.
+TEST_F(RecorderDialogsScreenTest, DisplayDataSaveAsTakesATypedNameAtEveryOpening)
+{
+    ZUNA_ON_SCREEN();
+    CTemporaryFolder folder;
+    ASSERT_NE(folder.File(""), "/") << "no folder made";
+    // The chooser opens in the current folder; the toolkits keep their settings and lists of
+    // recent files in the test's folder, not in the user's.
+    ASSERT_EQ(chdir(folder.File("").c_str()), 0);
+    setenv("HOME", folder.File("").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
+    screen_test::CScreenScope screen;
+    ASSERT_TRUE(screen.backend->IsAvailable()) << screen.backend->GetUnavailableReason();
+    Activate(1, 0x6064);
+    Record({{0, 10, 20, 30}});
+    CDisplayChannelDataDlg dialog;
+    dialog.Init(&manager, &world.Model(), &Configuration(), world.Handle(), stack);
+    const char* const names[] = {"first", "second", "third"};
+    constexpr unsigned long k_Return = 0xFF0D;
+    std::vector<screen_test::SChooserUse> uses;
+    screen_test::CProbe probe;
+    probe.step = [&] {
+        if (screen.backend->CaptureWindow(dialog).pixels.empty())
+            return false;
+        for (const char* name : names)
+        {
+            screen_test::CChooserUser user("Save As", {{-1, name, {}}, {-1, "", {{k_Return}}}});
+            dialog.SaveRecordedDataAs();
+            uses.push_back(user.Result());
+        }
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return true;
+    };
+    probe.dialog = &dialog;
+    probe.Start(300000);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(uses.size(), std::size(names));
+    for (size_t i = 0; i < uses.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        ASSERT_EQ(uses[i].turns.size(), 2u) << "a window never had the keyboard";
+        EXPECT_TRUE(uses[i].turns[0].hadKeyboard) << "the chooser";
+        EXPECT_TRUE(uses[i].turns[1].hadKeyboard) << "the box after it";
+        EXPECT_FALSE(uses[i].closedByUser);
+        EXPECT_FALSE(CTemporaryFolder::ReadBytes(folder.File(std::string(names[i]) + ".rda")).empty());
+    }
 }
 
 TEST_F(RecorderDialogsScreenTest, ConfigureRecorderIsDrawn)

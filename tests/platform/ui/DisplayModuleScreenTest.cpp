@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <functional>
+#include <memory>
 
 #ifdef ZUNA_SCREEN_FLTK
 #include <FL/Fl.H>
@@ -347,6 +348,91 @@ TEST(Screen, KeysTypedRightAfterAClickFollowIt)
         EXPECT_TRUE(sent) << "the focus never went to where the case starts";
         EXPECT_TRUE(taken) << "the click was lost";
         EXPECT_EQ(focus, c.focusAfter) << "the key did not follow the click";
+    }
+}
+
+// The keys on the control with the focus, as the desktop's dialogs take them: Return on a check
+// box presses the default button and leaves the box as it was; Up and Down on the closed drop-down
+// list step its selection (not beyond its ends) and drop nothing, where Space drops it. After the
+// keys a Tab moves on to the next control: the keys before it have been taken once it has.
+TEST(Screen, KeysOnTheFocusedControlActAsOnTheDesktop)
+{
+    ZUNA_ON_SCREEN();
+    constexpr unsigned long k_Return = 0xFF0D, k_Up = 0xFF52, k_Down = 0xFF54, k_Space = 0x20, k_Tab = 0xFF09;
+    struct SCase
+    {
+        const char* name;
+        int focus;
+        std::vector<unsigned long> keys;
+        INT_PTR result;   // IDCANCEL: the test ends the dialog after the Tab
+        int selection;    // of the drop-down list then (it starts at its last item)
+        bool drops;       // the list drops (and is closed again by Escape)
+    };
+    const SCase cases[] = {
+        {"Return on the check box", idLog, {k_Return}, IDOK, 1, false},
+        {"Up on the closed list", idList, {k_Up}, IDCANCEL, 0, false},
+        {"Up and Down on the closed list", idList, {k_Up, k_Down}, IDCANCEL, 1, false},
+        {"Down at the list's end, then Up", idList, {k_Down, k_Up}, IDCANCEL, 0, false},
+        {"Up at the list's start", idList, {k_Up, k_Up}, IDCANCEL, 0, false},
+        {"Space on the list", idList, {k_Space}, IDCANCEL, 1, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen_test::CScreenScope scope;
+        ASSERT_TRUE(scope.backend->IsAvailable()) << scope.backend->GetUnavailableReason();
+        CEveryKindDlg dialog;
+        screen_test::CProbe probe;
+        std::unique_ptr<screen_test::CPopupWatch> popup;
+        bool sent = false, tabSent = false, tabbed = false, dropped = false;
+        int rounds = 0, selection = -1;
+        probe.step = [&] {
+            if (scope.backend->CaptureWindow(dialog).pixels.empty())
+                return false;
+            if (!sent)
+            {
+                if (rounds++ == 0)
+                    dialog.GotoDlgCtrl(dialog.GetDlgItem(c.focus));
+                if (!screen_test::HasWidgetFocus(dialog, c.focus) || rounds < 3)
+                    return false;
+                // Escape closes a list that drops.
+                popup = std::make_unique<screen_test::CPopupWatch>(std::vector<unsigned long>{0xFF1B});
+                for (const unsigned long key : c.keys)
+                    screen_test::TypeKey(key);
+                sent = true;
+                return false;
+            }
+            if (!tabSent)
+            {
+                // A dropped list holds the keys until it closes: the Tab comes after it.
+                if (c.drops && !popup->Done())
+                    return false;
+                if (c.drops)
+                    dropped = popup->Result().found;
+                screen_test::TypeKey(k_Tab);
+                tabSent = true;
+                return false;
+            }
+            if (!screen_test::HasWidgetFocus(dialog, idCombo))
+                return false;
+            tabbed = true;
+            selection = dialog.GetControl<CComboBox>(idList)->GetCurSel();
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return true;
+        };
+        probe.dialog = &dialog;
+        probe.Start(20000);
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        ASSERT_TRUE(popup) << "the focus never came to the control";
+        popup->Stop();
+        if (!c.drops)
+            dropped = popup->Result().found;
+        EXPECT_EQ(dropped, c.drops) << (c.drops ? "the list never dropped" : "the list dropped");
+        if (c.result == IDCANCEL)
+        {
+            EXPECT_TRUE(tabbed) << "the Tab after the keys never moved the focus on";
+            EXPECT_EQ(selection, c.selection);
+        }
     }
 }
 

@@ -64,5 +64,32 @@ TEST(FileChooserSettings, ATypedNameIsPutInTheChoosersFolder)
         EXPECT_EQ(name.moved, row.moved);
     }
 }
+
+// A whole path typed into FLTK's chooser's field goes back to what was typed where the chooser's
+// own handling wrote the field anew, not where it completed what was typed.
+TEST(FileChooserSettings, AWholePathTypedIsLostOnlyWhereTheFieldWasWrittenAnew)
+{
+    const struct
+    {
+        const char* typed;
+        const char* shown;
+        bool lost;
+    } rows[] = {
+        {"/", "", true},                          // the list of the file systems, the field emptied
+        {"/tmp/", "/tmp/", false},                // the folder it went to
+        {"/tmp/w", "/tmp/w110b", false},          // completed after the typed text
+        {"/tmp/w110b/x.csv", "/tmp/w110b/x.csv", false},
+        {"/t", "/home/ann/t/", true},             // made absolute against the process's folder
+        {"tmp/", "/home/ann/tmp/", false},        // a name, not a path
+        {"/data/$D/x", "/data/r/x", false},       // the chooser expands these itself
+        {"/data/~/x", "/home/ann/x", false},
+        {"", "", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(TypedPathLost(row.typed, row.shown), row.lost);
+    }
+}
 } // namespace
 } // namespace FileChooserSettingsTestLocal

@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include "platform/ui/ScreenX11.h"
 #endif
@@ -29,7 +30,7 @@ void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen,
     XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
-void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers)
+void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers, Time time)
 {
     for (const int type : {KeyPress, KeyRelease})
     {
@@ -38,12 +39,25 @@ void SendKey(Display* display, Window window, unsigned long keysym, unsigned mod
         e.xkey.display = display;
         e.xkey.window = window;
         e.xkey.root = DefaultRootWindow(display);
-        e.xkey.time = CurrentTime;
+        e.xkey.time = time;
         e.xkey.state = modifiers;
         e.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
         e.xkey.same_screen = True;
         XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
     }
+}
+
+Time ServerTime(Display* display)
+{
+    // The time of the change of a property of a window of its own.
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom atom = XInternAtom(display, "ZUNA_SERVER_TIME", False);
+    XChangeProperty(display, window, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e{};
+    XWindowEvent(display, window, PropertyChangeMask, &e);
+    XDestroyWindow(display, window);
+    return e.xproperty.time;
 }
 
 void CloseAsItsCloseBoxWould(Display* display, Window window)

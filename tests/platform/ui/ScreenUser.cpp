@@ -1,13 +1,16 @@
 #include "platform/ui/ScreenUser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #ifdef ZUNA_SCREEN_FLTK
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -43,11 +46,15 @@ void Join(std::thread& thread)
 
 struct SConnection
 {
-    SConnection() : display(XOpenDisplay(nullptr)) { IgnoreVanishedWindowsFromNowOn(); }
+    SConnection() : display(XOpenDisplay(nullptr))
+    {
+        if (display)
+            IgnoreVanishedWindowsOf(display);
+    }
     ~SConnection()
     {
         if (display)
-            XCloseDisplay(display);
+            CloseConnection(display);
     }
     Display* display;
 };
@@ -93,7 +100,8 @@ bool HasFocusIn(Display* display, Window window)
     return false;
 }
 
-// A key typed as the server hands it on: to the window with the keyboard focus.
+// A key typed as the server hands it on: to the window with the keyboard focus, at the time it
+// was typed.
 void TypeToFocus(Display* display, KeySym keysym, unsigned modifiers = 0)
 {
     Window focus = 0;
@@ -101,8 +109,16 @@ void TypeToFocus(Display* display, KeySym keysym, unsigned modifiers = 0)
     XGetInputFocus(display, &focus, &revert);
     if (focus == None || focus == PointerRoot)
         return;
-    SendKey(display, focus, keysym, modifiers);
+    SendKey(display, focus, keysym, modifiers, ServerTime(display));
     XSync(display, False);
+}
+
+// The modifiers that type the key symbol on its key: Shift where the key's own symbol is another
+// (an upper-case letter, '_').
+unsigned ShiftFor(Display* display, KeySym keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    return code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) != keysym ? ShiftMask : 0;
 }
 
 // What the screen shows in the rectangle, row by row.
@@ -122,57 +138,177 @@ std::vector<unsigned long> ScreenPixels(Display* display, const CRect& rect)
 }
 } // namespace
 
-struct CChooserTyping::SState
+namespace
+{
+// The viewable top-level windows on the screen that a window manager would place (not a menu's or
+// a tooltip's), with or without a name, bottom first.
+std::vector<Window> PlacedWindows(Display* display)
+{
+    std::vector<Window> found;
+    for (const auto& [window, a] : ViewableTopLevels(display))
+        if (!a.override_redirect && a.c_class == InputOutput && a.x + a.width > 0 && a.y + a.height > 0)
+            found.push_back(window);
+    return found;
+}
+
+bool IsShown(Display* display, Window window)
+{
+    const std::vector<Window> shown = PlacedWindows(display);
+    return window != 0 && std::find(shown.begin(), shown.end(), window) != shown.end();
+}
+
+std::string NameOf(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display, window, &name) && name)
+    {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+// What the window shows, row by row; empty when it is gone.
+std::vector<unsigned long> WindowPixels(Display* display, Window window)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable)
+        return {};
+    return ScreenPixels(display, CRect(a.x, a.y, a.x + a.width, a.y + a.height));
+}
+} // namespace
+
+struct CChooserUser::SState
 {
     std::thread thread;
-    SChooserTyping seen;
+    SChooserUse use;
 };
 
-CChooserTyping::CChooserTyping(const std::string& title, const std::string& name)
+CChooserUser::CChooserUser(const std::string& title, std::vector<SChooserTurn> turns)
     : m_state(std::make_unique<SState>())
 {
-    m_state->thread = std::thread([this, title, name] {
-        SConnection connection;
-        Display* display = connection.display;
-        if (!display)
-            return;
-        SChooserTyping& seen = m_state->seen;
-        Window chooser = 0;
-        seen.found = Within(std::chrono::seconds(30), [&] { return (chooser = TopLevelNamed(display, title)) != 0; });
-        if (!seen.found)
-            return;
-        seen.hadKeyboard = Within(std::chrono::seconds(10), [&] { return HasFocusIn(display, chooser); });
-        seen.place = PlaceOf(display, chooser);
-        seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
-        if (seen.hadKeyboard)
+    // What shows now, before the chooser opens: what opens from then on is new.
+    auto connection = std::make_shared<SConnection>();
+    if (!connection->display)
+        return;
+    std::vector<Window> shown = PlacedWindows(connection->display);
+    m_state->thread = std::thread([this, title, turns, connection, shown] {
+        Display* display = connection->display;
+        SChooserUse& use = m_state->use;
+        const int screen = DefaultScreen(display);
+        use.screen = CSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
+        std::vector<Window> known = shown;
+        std::vector<Window> used; // the turns' windows
+        const auto opened = [&] {
+            std::vector<Window> fresh;
+            for (const Window window : PlacedWindows(display))
+                if (std::find(known.begin(), known.end(), window) == known.end())
+                    fresh.push_back(window);
+            return fresh;
+        };
+        bool lost = false;
+        for (size_t t = 0; t < turns.size() && !lost; ++t)
         {
+            const SChooserTurn& turn = turns[t];
+            SChooserTurnSeen& seen = use.turns.emplace_back();
+            Window window = 0;
+            if (turn.window < 0)
+            {
+                seen.found = Within(std::chrono::seconds(30), [&] {
+                    for (const Window fresh : opened())
+                        if (t > 0 || NameOf(display, fresh) == title)
+                            window = fresh;
+                    return window != 0;
+                });
+                seen.hadKeyboard =
+                    seen.found && Within(std::chrono::seconds(10), [&] { return HasFocusIn(display, window); });
+            }
+            else
+            {
+                const Window earlier = static_cast<size_t>(turn.window) < used.size() ? used[turn.window] : 0;
+                seen.hadKeyboard = Within(std::chrono::seconds(30), [&] {
+                    std::vector<Window> candidates = opened();
+                    if (IsShown(display, earlier))
+                        candidates.push_back(earlier);
+                    seen.found = seen.found || !candidates.empty();
+                    for (const Window candidate : candidates)
+                        if (HasFocusIn(display, candidate))
+                            window = candidate;
+                    return window != 0;
+                });
+            }
+            used.push_back(window);
+            if (!seen.hadKeyboard)
+            {
+                lost = true;
+                break;
+            }
+            seen.place = PlaceOf(display, window);
             // Once it is drawn, as a user types into what shows.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            TypeToFocus(display, XK_a, ControlMask);
-            TypeToFocus(display, XK_BackSpace);
-            // Printable Latin-1 characters are their own key symbols.
-            for (const char c : name)
-                TypeToFocus(display, static_cast<unsigned char>(c));
-            TypeToFocus(display, XK_Return);
+            known = PlacedWindows(display);
+            if (!turn.name.empty())
+            {
+                TypeToFocus(display, XK_a, ControlMask);
+                TypeToFocus(display, XK_BackSpace);
+                // Printable Latin-1 characters are their own key symbols.
+                for (const char c : turn.name)
+                {
+                    const auto keysym = static_cast<unsigned char>(c);
+                    TypeToFocus(display, keysym, ShiftFor(display, keysym));
+                }
+                TypeToFocus(display, XK_Return);
+            }
+            for (const SChooserTurn::SKey& key : turn.keys)
+            {
+                std::vector<unsigned long> before = WindowPixels(display, window);
+                Within(std::chrono::seconds(5), [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    std::vector<unsigned long> now = WindowPixels(display, window);
+                    const bool settled = now == before;
+                    before = std::move(now);
+                    return settled;
+                });
+                TypeToFocus(display, key.keysym, key.modifiers);
+                bool redrew = false;
+                Within(std::chrono::seconds(5), [&] {
+                    const std::vector<unsigned long> now = WindowPixels(display, window);
+                    redrew = !now.empty() && now != before;
+                    return redrew || now.empty();
+                });
+                seen.keysRedrew.push_back(redrew);
+            }
+            // The turn ends once its window is gone or another opened.
+            Within(std::chrono::seconds(10), [&] { return !IsShown(display, window) || !opened().empty(); });
         }
-        if (!seen.hadKeyboard ||
-            !Within(std::chrono::seconds(10), [&] { return TopLevelNamed(display, title) != chooser; }))
+        // Whatever is still open of the chooser's and its questions', the front one first: a
+        // chooser takes no close while its question is up.
+        for (int left = 0; left < 5; ++left)
         {
-            seen.closedByUser = true;
-            CloseAsItsCloseBoxWould(display, chooser);
+            Window front = 0;
+            for (const Window window : PlacedWindows(display))
+                if (std::find(used.begin(), used.end(), window) != used.end() ||
+                    std::find(known.begin(), known.end(), window) == known.end())
+                    front = window;
+            if (front == 0)
+                break;
+            use.closedByUser = true;
+            CloseAsItsCloseBoxWould(display, front);
+            Within(std::chrono::seconds(10), [&] { return !IsShown(display, front); });
         }
     });
 }
 
-CChooserTyping::~CChooserTyping()
+CChooserUser::~CChooserUser()
 {
     Join(m_state->thread);
 }
 
-SChooserTyping CChooserTyping::Result()
+SChooserUse CChooserUser::Result()
 {
     Join(m_state->thread);
-    return m_state->seen;
+    return m_state->use;
 }
 
 struct CCoverWatch::SState
@@ -250,12 +386,12 @@ SCoverSeen CCoverWatch::Result()
     return m_state->seen;
 }
 #else
-struct CChooserTyping::SState
+struct CChooserUser::SState
 {
 };
-CChooserTyping::CChooserTyping(const std::string&, const std::string&) {}
-CChooserTyping::~CChooserTyping() = default;
-SChooserTyping CChooserTyping::Result()
+CChooserUser::CChooserUser(const std::string&, std::vector<SChooserTurn>) {}
+CChooserUser::~CChooserUser() = default;
+SChooserUse CChooserUser::Result()
 {
     return {};
 }

@@ -8,32 +8,61 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
 namespace screen_test
 {
-// What the user met in a file chooser.
-struct SChooserTyping
+// A user's turn at a file chooser or at a question it brings: the window, then what is typed.
+struct SChooserTurn
 {
-    bool found = false;       // a window of the title showed
-    bool hadKeyboard = false; // the server's keyboard focus came into it
-    CRect place;              // where it stood on the screen once it had the keyboard
-    CSize screen;
-    bool closedByUser = false; // it was still open after the typing and was closed by its close box
+    // -1: the window that opened since the turn before (at the first turn the chooser, the window
+    // of the title); else the window of that turn again, or one that opened in its place since
+    // the turn before (FLTK's chooser opens anew where GTK's comes back): the one that gets the
+    // keyboard.
+    int window = -1;
+    // With a name: the name field emptied (Ctrl+A, BackSpace), the name typed and Return; else
+    // the keys, one at a time.
+    std::string name;
+    struct SKey
+    {
+        unsigned long keysym;   // X's key symbol
+        unsigned modifiers = 0; // X's modifier mask: 1 (Shift)
+    };
+    std::vector<SKey> keys;
 };
 
-// Waits up to 30 s for the chooser window of the title and up to 10 s for the keyboard to come
-// into it; then empties the name field (Ctrl+A, BackSpace), types the name and Return. A window
-// that never gets the keyboard, or is still there 10 s after the Return, is closed as its close
-// box would.
-class CChooserTyping
+// What the user met at a turn.
+struct SChooserTurnSeen
+{
+    bool found = false;       // the window showed
+    bool hadKeyboard = false; // the server's keyboard focus came into it
+    CRect place;              // where it stood on the screen once it had the keyboard
+    // Of the keys (not a name), which changed the window's picture: the focus it shows moved.
+    std::vector<bool> keysRedrew;
+};
+struct SChooserUse
+{
+    std::vector<SChooserTurnSeen> turns;
+    CSize screen;
+    bool closedByUser = false; // windows were still open after the last turn, closed by their close box
+};
+
+// Takes the turns in a thread of its own: waits up to 30 s for each turn's window and up to 10 s
+// for the keyboard to come into it, and types into the window that has it, each key with the
+// server's time, as a keyboard's keys come. Before each key of a turn without a name it waits for
+// the window's picture to settle, after it up to 5 s for the picture to change. A turn ends once
+// its window is gone or another opened. Where a window never gets the keyboard, or windows of the
+// turns are still open 10 s after the last, they are closed as their close box would, the front
+// one first.
+class CChooserUser
 {
 public:
-    CChooserTyping(const std::string& title, const std::string& name);
-    ~CChooserTyping();
+    CChooserUser(const std::string& title, std::vector<SChooserTurn> turns);
+    ~CChooserUser();
     // Waits for the user to be done.
-    SChooserTyping Result();
+    SChooserUse Result();
 
 private:
     struct SState;

@@ -27,27 +27,52 @@ void Join(std::thread& thread)
 }
 
 // A window listed a moment ago may be gone when it is asked about (a box just closed): the
-// watchers' questions about it then fail quietly, as a look at nothing. Every other error goes
-// to the handler that was there before.
+// watchers' questions about it then fail quietly, as a look at nothing. Every other error, and
+// every error of another connection (the display module's, GTK's), goes to the handler that was
+// there before.
+std::mutex s_errorHandlerMutex;
 XErrorHandler s_earlierErrorHandler = nullptr;
+std::vector<Display*> s_watcherDisplays;
 int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow)
-        return 0;
-    return s_earlierErrorHandler ? s_earlierErrorHandler(display, error) : 0;
+    XErrorHandler earlier = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_errorHandlerMutex);
+        if (error->error_code == BadWindow &&
+            std::find(s_watcherDisplays.begin(), s_watcherDisplays.end(), display) != s_watcherDisplays.end())
+            return 0;
+        earlier = s_earlierErrorHandler;
+    }
+    return earlier ? earlier(display, error) : 0;
 }
 } // namespace
 
-void IgnoreVanishedWindowsFromNowOn()
+void IgnoreVanishedWindowsOf(Display* display)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { s_earlierErrorHandler = XSetErrorHandler(IgnoreVanishedWindows); });
+    std::lock_guard<std::mutex> lock(s_errorHandlerMutex);
+    if (std::find(s_watcherDisplays.begin(), s_watcherDisplays.end(), display) == s_watcherDisplays.end())
+        s_watcherDisplays.push_back(display);
+    // Again where a toolkit put its own handler in place meanwhile (GTK at its chooser's first
+    // opening), which would end the process at the first error it did not ask for.
+    const XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindows);
+    if (previous != IgnoreVanishedWindows)
+        s_earlierErrorHandler = previous;
 }
 
-std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
+void CloseConnection(Display* display)
 {
-    IgnoreVanishedWindowsFromNowOn();
-    std::vector<std::pair<Window, std::string>> found;
+    {
+        std::lock_guard<std::mutex> lock(s_errorHandlerMutex);
+        s_watcherDisplays.erase(std::remove(s_watcherDisplays.begin(), s_watcherDisplays.end(), display),
+                                s_watcherDisplays.end());
+    }
+    XCloseDisplay(display);
+}
+
+std::vector<std::pair<Window, XWindowAttributes>> ViewableTopLevels(Display* display)
+{
+    IgnoreVanishedWindowsOf(display);
+    std::vector<std::pair<Window, XWindowAttributes>> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -55,17 +80,27 @@ std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
         return found;
     for (unsigned i = 0; i < count; ++i)
     {
-        char* name = nullptr;
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            XFetchName(display, children[i], &name) && name)
-        {
-            found.emplace_back(children[i], name);
-            XFree(name);
-        }
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found.emplace_back(children[i], attributes);
     }
     if (children)
         XFree(children);
+    return found;
+}
+
+std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display)
+{
+    std::vector<std::pair<Window, std::string>> found;
+    for (const auto& [window, attributes] : ViewableTopLevels(display))
+    {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name)
+        {
+            found.emplace_back(window, name);
+            XFree(name);
+        }
+    }
     return found;
 }
 
@@ -75,21 +110,10 @@ namespace
 // popup the watcher found closes when its pick is made, maybe before the watcher's last event.
 std::vector<std::pair<Window, CRect>> Popups(Display* display)
 {
-    IgnoreVanishedWindowsFromNowOn();
     std::vector<std::pair<Window, CRect>> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-            found.emplace_back(children[i], CRect(a.x, a.y, a.x + a.width, a.y + a.height));
-    }
-    if (children)
-        XFree(children);
+    for (const auto& [window, a] : ViewableTopLevels(display))
+        if (a.override_redirect)
+            found.emplace_back(window, CRect(a.x, a.y, a.x + a.width, a.y + a.height));
     return found;
 }
 } // namespace
@@ -98,6 +122,7 @@ struct CPopupWatch::SState
 {
     std::thread thread;
     std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
     SPopupSeen seen;
 };
 
@@ -106,11 +131,19 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
+    {
+        m_state->done = true;
         return;
+    }
     std::vector<Window> before;
     for (const auto& [window, rect] : Popups(display))
         before.push_back(window);
     m_state->thread = std::thread([this, display, before, keys, click] {
+        struct SDone
+        {
+            std::atomic<bool>& done;
+            ~SDone() { done = true; }
+        } ended{m_state->done};
         SPopupSeen& seen = m_state->seen;
         seen.screen = CSize(DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
         Window popup = 0;
@@ -144,7 +177,7 @@ CPopupWatch::CPopupWatch(std::vector<unsigned long> keys, std::optional<CPoint> 
             XSync(display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
@@ -156,6 +189,11 @@ CPopupWatch::~CPopupWatch()
 void CPopupWatch::Stop()
 {
     m_state->stopped = true;
+}
+
+bool CPopupWatch::Done() const
+{
+    return m_state->done;
 }
 
 SPopupSeen CPopupWatch::Result()
@@ -206,7 +244,7 @@ CBoxCount::CBoxCount(const std::string& boxCaption, int quietMilliseconds, SWind
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
@@ -280,7 +318,7 @@ CBoxKeys::CBoxKeys(const std::string& boxCaption, std::vector<unsigned long> key
                 XSync(display, False);
             }
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
@@ -345,7 +383,7 @@ CBoxWatch::CBoxWatch(const std::string& boxCaption, const std::string& ownerCapt
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
@@ -421,7 +459,7 @@ CBoxCapture::CBoxCapture(const std::string& boxCaption) : m_state(std::make_uniq
             CloseAsItsCloseBoxWould(display, box);
             break;
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
@@ -543,6 +581,10 @@ struct CPopupWatch::SState
 CPopupWatch::CPopupWatch(std::vector<unsigned long>, std::optional<CPoint>) {}
 CPopupWatch::~CPopupWatch() = default;
 void CPopupWatch::Stop() {}
+bool CPopupWatch::Done() const
+{
+    return true;
+}
 SPopupSeen CPopupWatch::Result()
 {
     return {};

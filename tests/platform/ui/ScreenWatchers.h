@@ -137,6 +137,8 @@ public:
     // Ends the look now: for a popup that must not come, once what would have brought it is
     // over (a popup holds its dialog's thread until the look's keys close it).
     void Stop();
+    // Whether the look has ended, without waiting.
+    bool Done() const;
     // Waits for the look to end.
     SPopupSeen Result();
 

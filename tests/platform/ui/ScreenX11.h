@@ -26,14 +26,23 @@ Fl_Window* ShownWindow(const CDialog& dialog);
 Fl_Widget* ShownWidget(const CDialog& dialog, int id);
 // A press or a release of the left button at a point of the window, as the X server reports it.
 void SendLeftButton(Display* display, Window window, CPoint at, CPoint onScreen, bool press);
-// A key pressed and let go in the window, as the X server reports it.
-void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers);
+// A key pressed and let go in the window, as the X server reports it, at the server time given
+// (CurrentTime: none).
+void SendKey(Display* display, Window window, unsigned long keysym, unsigned modifiers, Time time = CurrentTime);
+// The X server's time now, which a key a user types now carries: toolkits keep it as the time of
+// the user's last action and ask for the keyboard with it.
+Time ServerTime(Display* display);
 // The window manager's message that the window's close box was clicked.
 void CloseAsItsCloseBoxWould(Display* display, Window window);
 void SendSteps(Display* display, const SWindowInput& input);
 // A window listed a moment ago may be gone when it is asked about (a box just closed): from the
-// first call on, the questions about it fail quietly, as a look at nothing, for the whole process.
-void IgnoreVanishedWindowsFromNowOn();
-// The viewable top-level windows of the screen, bottom first, with their names.
+// first call on, the questions the connection asks about it fail quietly, as a look at nothing.
+// The windows' lists call it each time.
+void IgnoreVanishedWindowsOf(Display* display);
+// Closes a connection of a watcher's or a user's.
+void CloseConnection(Display* display);
+// The viewable top-level windows of the screen, bottom first, with their attributes.
+std::vector<std::pair<Window, XWindowAttributes>> ViewableTopLevels(Display* display);
+// The viewable top-level windows of the screen that have a name, bottom first, with their names.
 std::vector<std::pair<Window, std::string>> TopLevelWindows(Display* display);
 } // namespace screen_test
