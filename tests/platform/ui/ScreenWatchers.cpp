@@ -485,7 +485,7 @@ CMapLog::CMapLog(std::string closeCaption) : m_state(std::make_unique<SState>())
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return;
-    IgnoreVanishedWindowsFromNowOn();
+    IgnoreVanishedWindowsOf(display);
     const Window root = DefaultRootWindow(display);
     // Listening before the constructor returns: nothing the test does next is missed.
     XSelectInput(display, root, SubstructureNotifyMask);
@@ -535,7 +535,7 @@ CMapLog::CMapLog(std::string closeCaption) : m_state(std::make_unique<SState>())
             pollfd connection{ConnectionNumber(display), POLLIN, 0};
             poll(&connection, 1, 20);
         }
-        XCloseDisplay(display);
+        CloseConnection(display);
     });
 }
 
