@@ -19,11 +19,15 @@
 // deletion names; a name that stands twice is still searched for from the last one found on.
 // One parser serves one thread.
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "parameters/IniFileModel.h"
 
 #include "platform/Collections.h"
 #include "platform/LocalTime.h"
@@ -57,71 +61,142 @@ public:
         TOKEN_END = 9,
     };
 
+    class CElementRange;
+    class CSection;
+
     // A part of the file: sections stand at the top and hold the key lines; comments and empty
-    // lines stand at either level.
+    // lines stand at either level. The model hands its elements out by value, as views of what it
+    // stores (-> reads on them as on the pointers of a list); a section, a key line and a comment
+    // that a function returns a pointer to stays where it is while the model holds it.
     class CElement
     {
     public:
-        explicit CElement(std::string text = {}) : m_text(std::move(text)) {}
-        virtual ~CElement() = default;
-        virtual BOOL IsSection() const { return FALSE; }
-        virtual BOOL IsLine() const { return FALSE; }
-        virtual BOOL IsComment() const { return FALSE; }
-        virtual BOOL IsEmptyLine() const { return FALSE; }
-        virtual BOOL Write(CFile* file) const;
-        const std::string& GetText() const { return m_text; }
+        CElement() = default;
+        BOOL IsSection() const { return m_kind == CIniFileModel::EKind::section && m_model; }
+        BOOL IsLine() const { return m_kind == CIniFileModel::EKind::line; }
+        BOOL IsComment() const { return m_kind == CIniFileModel::EKind::comment; }
+        BOOL IsEmptyLine() const { return m_kind == CIniFileModel::EKind::emptyLine; }
+        // The element's lines, each ending in CR LF; FALSE without a file or when a write fails.
+        BOOL Write(CFile* file) const;
+        // A section's name, a line's key, a comment's text.
+        std::string GetText() const { return std::string(Text()); }
+        const CElement* operator->() const { return this; }
 
     protected:
-        std::string m_text;
+        friend class CIniFileParser;
+        friend class CElementRange;
+        CElement(CIniFileModel* model, CIniFileModel::EKind kind, uint32_t id) : m_model(model), m_kind(kind), m_id(id)
+        {
+        }
+        std::string_view Text() const;
+        // Appends the element's lines to the text.
+        void AppendLines(std::string& text) const;
+
+        CIniFileModel* m_model = nullptr;
+        // The base element (no model) is none of the kinds and writes nothing.
+        CIniFileModel::EKind m_kind = CIniFileModel::EKind::section;
+        // A section's number, a key line's pool element, a comment's text.
+        uint32_t m_id = 0;
     };
 
     class CSectionLine : public CElement
     {
     public:
-        CSectionLine(std::string key, std::string value)
-            : CElement(std::move(key)), m_value(std::move(value))
-        {
-        }
-        BOOL IsLine() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
-        const std::string& GetKey() const { return m_text; }
-        const std::string& GetValue() const { return m_value; }
+        CSectionLine(const CSectionLine&) = delete;
+        CSectionLine& operator=(const CSectionLine&) = delete;
+        std::string GetKey() const { return GetText(); }
+        std::string GetValue() const;
         BOOL SetValue(const std::string& value);
 
     private:
-        std::string m_value;
+        friend class CIniFileParser;
+        friend class CSection;
+        CSectionLine(CIniFileModel* model, uint32_t child) : CElement(model, CIniFileModel::EKind::line, child) {}
     };
 
     class CComment : public CElement
     {
     public:
-        using CElement::CElement;
-        BOOL IsComment() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
+        CComment(const CComment&) = delete;
+        CComment& operator=(const CComment&) = delete;
+
+    private:
+        friend class CIniFileParser;
+        friend class CSection;
+        CComment(CIniFileModel* model, uint32_t text) : CElement(model, CIniFileModel::EKind::comment, text) {}
     };
 
     class CEmptyLine : public CElement
     {
     public:
-        BOOL IsEmptyLine() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
+        CEmptyLine() : CElement(nullptr, CIniFileModel::EKind::emptyLine, 0) {}
     };
 
-    using Elements = std::list<std::unique_ptr<CElement>>;
     // The names of the element kinds inside a section.
     using CSectionElement = CElement;
     using CSectionComment = CComment;
     using CSectionEmptyLine = CEmptyLine;
-    using SectionElements = Elements;
+
+    // The elements of the top level or of a section, in order; each empty line of a run is one.
+    class CElementRange
+    {
+    public:
+        class iterator
+        {
+        public:
+            using value_type = CElement;
+            using difference_type = std::ptrdiff_t;
+            const CElement& operator*() const { return m_element; }
+            const CElement* operator->() const { return &m_element; }
+            iterator& operator++();
+            bool operator==(const iterator& other) const { return m_at == other.m_at && m_offset == other.m_offset; }
+
+        private:
+            friend class CElementRange;
+            iterator(CIniFileModel* model, uint32_t section, uint32_t at);
+            void Read();
+
+            CIniFileModel* m_model = nullptr;
+            uint32_t m_section = CIniFileModel::k_None;
+            // An entry of the top level, or a place among the section's elements; k_None past the end.
+            uint32_t m_at = CIniFileModel::k_None;
+            // Which element of a run.
+            uint32_t m_offset = 0;
+            CElement m_element;
+        };
+
+        iterator begin() const;
+        iterator end() const { return iterator(m_model, m_section, CIniFileModel::k_None); }
+        size_t size() const;
+        bool empty() const { return begin() == end(); }
+        CElement back() const;
+
+    private:
+        friend class CIniFileParser;
+        friend class CElement;
+        friend class CSection;
+        CElementRange(CIniFileModel* model, uint32_t section) : m_model(model), m_section(section) {}
+        // The element at an entry or place (the first of a run), and the one after it.
+        CElement ElementAt(uint32_t at) const;
+        uint32_t Width(uint32_t at) const;
+        uint32_t Next(uint32_t at) const;
+
+        CIniFileModel* m_model;
+        // The section, or k_None for the top level.
+        uint32_t m_section;
+    };
+    using Elements = CElementRange;
+    using SectionElements = CElementRange;
 
     class CSection : public CElement
     {
     public:
-        using CElement::CElement;
-        BOOL IsSection() const override { return TRUE; }
-        // "[" name "]" CR LF, then the section's elements; FALSE at the first that fails.
-        BOOL Write(CFile* file) const override;
-        const std::string& GetName() const { return m_text; }
+        // A section of its own, outside any model.
+        explicit CSection(const std::string& name);
+        ~CSection();
+        CSection(const CSection&) = delete;
+        CSection& operator=(const CSection&) = delete;
+        std::string GetName() const { return GetText(); }
 
         // With afterLastLine, the line goes right after the section's last key line (when it has
         // one); otherwise at the end.
@@ -130,14 +205,31 @@ public:
         CSectionEmptyLine* AddEmptyLine();
         // The key line of that key (compared without case), searched from the last line found on.
         BOOL FindLine(const std::string& key, CSectionLine** line);
-        const SectionElements& GetElements() const { return m_elements; }
+        SectionElements GetElements() const { return CElementRange(m_model, m_id); }
 
     private:
-        SectionElements m_elements;
-        SectionElements::iterator m_lineCursor = m_elements.end();
+        friend class CIniFileParser;
+        CSection(CIniFileModel* model, uint32_t section);
+        // The pool element of the key line, found as FindLine finds it; false without one.
+        bool FindLineElement(std::string_view key, uint32_t* child);
+        uint32_t AddLineElement(std::string_view key, std::string_view value, BOOL afterLastLine);
+        CSectionLine* LineOf(uint32_t child);
+        // The section's elements, taken from the model again after each one added.
+        void ReadSpan();
+
+        std::unique_ptr<CIniFileModel> m_ownModel;
+        bool m_spanRead = false;
+        uint32_t m_first = 0;
+        uint32_t m_count = 0;
+        const std::vector<uint32_t>* m_list = nullptr;
+        // The place of the last line found; k_None before the first.
+        uint32_t m_lineCursor = CIniFileModel::k_None;
         // One bit for each key held, chosen by the key's letters without case: a key whose bit is
-        // clear is not held, and its lookup walks no lines.
+        // clear is not held, and its lookup walks no lines. Made at the first lookup.
         uint64_t m_keyMarks = 0;
+        bool m_marked = false;
+        std::unique_ptr<std::unordered_map<uint32_t, std::unique_ptr<CSectionLine>>> m_lines;
+        std::vector<std::unique_ptr<CComment>> m_comments;
     };
 
     CIniFileParser();
@@ -173,7 +265,7 @@ public:
     size_t CountSections(const std::string& name);
     // The names of all sections in file order; with a pattern only those it matches.
     BOOL GetSectionNames(const std::string& pattern, CStringArray* names) const;
-    const Elements& GetElements() const { return m_elements; }
+    Elements GetElements() const { return CElementRange(m_model.get(), CIniFileModel::k_None); }
 
     // Numbers in decimal, hexadecimal after "0x" or octal after a leading 0. FALSE when the
     // section or the key is missing, else the conversion's result.
@@ -230,22 +322,25 @@ private:
     void ReportParseError(TokenKind kind, const std::string& text);
 
     BOOL ParseFile();
-    Rule ParseSectionHeader(TokenKind kind, CSection** section);
-    BOOL ParseSectionBody(CSection* section);
-    Rule ParseKeyValueLine(TokenKind kind, const std::string& text, CSection* section);
+    // Sections as numbers of the model: the parse makes no handles.
+    Rule ParseSectionHeader(TokenKind kind, uint32_t* section);
+    BOOL ParseSectionBody(uint32_t section);
+    Rule ParseKeyValueLine(TokenKind kind, const std::string& text, uint32_t section);
     // The rest of a comment line after its ";", text runs joined as read.
     std::string ReadCommentText();
 
-    // A new section after the element, at the head for the list's end.
-    CSection* AddSectionAt(const std::string& name, Elements::iterator after);
-    // The first section of the name from the head; the list's end when there is none.
-    Elements::iterator FirstSectionNamed(const std::string& name);
+    // A new section after the entry, at the head for k_None.
+    CSection* AddSectionAt(const std::string& name, uint32_t after);
+    // The section's handle, made at the first call.
+    CSection* SectionOf(uint32_t section);
+    // The entry of the first section of the name from the head; k_None when there is none.
+    uint32_t FirstSectionNamed(const std::string& name);
     // The index of the sections by name, made once; Indexed and Unindexed keep it.
     void IndexSections();
-    void Indexed(Elements::iterator section);
-    void Unindexed(Elements::iterator section);
+    void Indexed(uint32_t entry);
+    void Unindexed(uint32_t entry);
 
-    bool FindLineValue(CSection* section, const std::string& key, const std::string** value);
+    bool FindLineValue(CSection* section, const std::string& key, std::string_view* value);
     template <class T>
     BOOL GetKeyNumber(CSection* section, const std::string& key, T* value);
     template <class T>
@@ -260,17 +355,13 @@ private:
     CProgressTarget* m_progress = nullptr;
     DWORD m_progressStep = 0;
     DWORD m_lastReported = 0;
-    Elements m_elements;
-    Elements::iterator m_searchCursor = m_elements.end();
-    // How many sections have a name, and the section when there is just one.
-    struct SSectionPlace
-    {
-        Elements::iterator section;
-        size_t count = 0;
-    };
-    // The sections by name, letter case folded; valid once built.
-    std::unordered_map<std::string, SSectionPlace> m_sectionIndex;
+    std::unique_ptr<CIniFileModel> m_model;
+    // The top-level entry where the last section search stopped; k_None for none.
+    uint32_t m_searchCursor = CIniFileModel::k_None;
+    CIniSectionIndex m_sectionIndex;
     bool m_sectionIndexBuilt = false;
+    std::unordered_map<uint32_t, std::unique_ptr<CSection>> m_sections;
+    std::vector<std::unique_ptr<CComment>> m_comments;
     std::unique_ptr<char[]> m_buffer;
     DWORD m_bufferCapacity = k_BufferCapacity;
     DWORD m_fillSize = 0;
