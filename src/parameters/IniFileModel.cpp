@@ -211,17 +211,19 @@ uint32_t CIniFileModel::InsertSectionAfter(uint32_t after, std::string_view name
     return section;
 }
 
-void CIniFileModel::AppendComment(std::string_view text)
+CIniFileModel::TextRef CIniFileModel::AppendComment(std::string_view text)
 {
     uint32_t slot = k_EmptyComment;
-    if (!text.empty())
+    const TextRef ref = AddText(text);
+    if (ref != 0)
     {
-        slot = m_topComments.push_back(AddText(text));
+        slot = m_topComments.push_back(ref);
         if (slot >= k_EmptyComment)
             throw std::bad_alloc();
     }
     AppendTop(MakeTop(TOP_COMMENT, slot));
     ++m_topCount;
+    return ref;
 }
 
 void CIniFileModel::AppendEmptyLine()
@@ -334,24 +336,25 @@ uint32_t CIniFileModel::InsertLine(uint32_t section, uint32_t place, std::string
     return added;
 }
 
-void CIniFileModel::AppendChildComment(uint32_t section, std::string_view text)
+CIniFileModel::TextRef CIniFileModel::AppendChildComment(uint32_t section, std::string_view text)
 {
     if (text.empty())
     {
-        const uint32_t count = ChildCount(section);
-        if (count != 0)
+        if (ChildCount(section) != 0)
         {
             SChild& last = m_children[LastChild(section)];
             if (last.key == k_ChildEmptyComments && last.value < UINT32_MAX - 1)
             {
                 ++last.value;
-                return;
+                return 0;
             }
         }
         AppendChild(section, {k_ChildEmptyComments, 1});
-        return;
+        return 0;
     }
-    AppendChild(section, {k_ChildComment, AddText(text)});
+    const TextRef ref = AddText(text);
+    AppendChild(section, {k_ChildComment, ref});
+    return ref;
 }
 
 void CIniFileModel::AppendChildEmptyLine(uint32_t section)

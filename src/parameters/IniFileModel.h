@@ -172,7 +172,8 @@ public:
     // its entry.
     uint32_t AppendSection(std::string_view name, uint32_t* entry);
     uint32_t InsertSectionAfter(uint32_t after, std::string_view name, uint32_t* entry);
-    void AppendComment(std::string_view text);
+    // The comment's text.
+    TextRef AppendComment(std::string_view text);
     void AppendEmptyLine();
     // The section entry leaves the sequence; its section stays readable.
     void DeleteTop(uint32_t entry);
@@ -227,7 +228,7 @@ public:
     // Adds an element at the place (ChildCount: at the end); its pool element. An empty line or
     // an empty comment at the end joins a run before it.
     uint32_t InsertLine(uint32_t section, uint32_t place, std::string_view key, std::string_view value);
-    void AppendChildComment(uint32_t section, std::string_view text);
+    TextRef AppendChildComment(uint32_t section, std::string_view text);
     void AppendChildEmptyLine(uint32_t section);
     void SetLineValue(uint32_t child, std::string_view value);
 

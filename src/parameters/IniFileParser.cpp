@@ -1,9 +1,5 @@
 #include "parameters/IniFileParser.h"
 
-#include <algorithm>
-#include <iterator>
-#include <utility>
-
 #include "core/AsciiDataConversion.h"
 #include "core/TextMatch.h"
 #include "platform/AsciiCase.h"
@@ -310,9 +306,9 @@ CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::strin
 
 CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const std::string& text)
 {
-    m_model->AppendChildComment(m_id, text);
+    const CIniFileModel::TextRef comment = m_model->AppendChildComment(m_id, text);
     m_spanRead = false;
-    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model, m_model->AddText(text))));
+    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model, comment)));
     return m_comments.back().get();
 }
 
@@ -817,8 +813,8 @@ CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
 
 CIniFileParser::CComment* CIniFileParser::AddComment(const std::string& text)
 {
-    m_model->AppendComment(text);
-    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model.get(), m_model->AddText(text))));
+    const CIniFileModel::TextRef comment = m_model->AppendComment(text);
+    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model.get(), comment)));
     return m_comments.back().get();
 }
 

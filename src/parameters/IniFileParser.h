@@ -6,11 +6,14 @@
 // read end in CR LF or in LF alone, and the last one may have no end; both line ends count the
 // same lines and columns. A CR alone ends no line.
 //
-// The file is read through a buffer of 10,000 bytes and never held whole. The grammar runs in
-// loops, so neither the number of sections nor the number of lines deepens the stack. The first
-// syntax error stops the parse with a text that gives the line and column of the token; the
-// elements read so far stay. The progress of a parse goes to a progress target as posted
-// messages, so the target's thread never blocks the parse.
+// The file is read through a buffer of 10,000 bytes and never held whole; the model keeps each
+// element in a few bytes beside its text (IniFileModel.h), so that it takes a few times the
+// bytes of its file whatever the lines are, and makes an object of an element only for a caller
+// given a pointer to it. The grammar runs in loops, so neither the number of sections nor the
+// number of lines deepens the stack. The first syntax error stops the parse with a text that
+// gives the line and column of the token; the elements read so far stay; a file the memory
+// cannot hold stops it without a text. The progress of a parse goes to a progress target as
+// posted messages, so the target's thread never blocks the parse.
 //
 // Section and key lookups go on from where the last one stopped and wrap around once, so that
 // reading a file's keys in file order costs one step per lookup. A section looked up elsewhere
