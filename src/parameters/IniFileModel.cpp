@@ -123,31 +123,11 @@ void CIniFileModel::LinkTop()
     m_tail = previous;
 }
 
-uint32_t CIniFileModel::FirstTop() const
-{
-    if (m_linked)
-        return m_head;
-    for (uint32_t i = 0; i < m_top.size(); ++i)
-        if (TopTag(m_top[i]) != TOP_DELETED)
-            return i;
-    return k_None;
-}
-
 uint32_t CIniFileModel::LastTop() const
 {
     if (m_linked)
         return m_tail;
     for (uint32_t i = m_top.size(); i-- > 0;)
-        if (TopTag(m_top[i]) != TOP_DELETED)
-            return i;
-    return k_None;
-}
-
-uint32_t CIniFileModel::NextTop(uint32_t entry) const
-{
-    if (m_linked)
-        return m_next[entry];
-    for (uint32_t i = entry + 1; i < m_top.size(); ++i)
         if (TopTag(m_top[i]) != TOP_DELETED)
             return i;
     return k_None;
@@ -161,19 +141,6 @@ uint32_t CIniFileModel::PrevTop(uint32_t entry) const
         if (TopTag(m_top[i]) != TOP_DELETED)
             return i;
     return k_None;
-}
-
-CIniFileModel::EKind CIniFileModel::TopKind(uint32_t entry) const
-{
-    switch (TopTag(m_top[entry]))
-    {
-    case TOP_COMMENT:
-        return EKind::comment;
-    case TOP_EMPTY_RUN:
-        return EKind::emptyLine;
-    default:
-        return EKind::section;
-    }
 }
 
 CIniFileModel::TextRef CIniFileModel::TopCommentText(uint32_t entry) const
@@ -390,6 +357,7 @@ constexpr uint32_t k_Repeated = uint32_t(1) << 31;
 void CIniSectionIndex::Clear()
 {
     m_slots.clear();
+    m_tags.clear();
     m_used = 0;
     m_repeated.clear();
 }
@@ -410,16 +378,12 @@ std::string CIniSectionIndex::Folded(std::string_view name)
     return folded;
 }
 
-std::string_view CIniSectionIndex::NameOf(uint32_t slot) const
-{
-    return m_model.SectionName(m_model.TopSection(slot & ~k_Repeated));
-}
-
 size_t CIniSectionIndex::Find(std::string_view name, uint32_t hash) const
 {
     const size_t mask = m_slots.size() - 1;
+    const uint8_t tag = Tag(hash);
     for (size_t at = hash & mask;; at = (at + 1) & mask)
-        if (m_slots[at] == k_EmptySlot || EqualNoCaseAscii(NameOf(m_slots[at]), name))
+        if (m_slots[at] == k_EmptySlot || (m_tags[at] == tag && EqualNoCaseAscii(NameOf(m_slots[at]), name)))
             return at;
 }
 
@@ -433,9 +397,19 @@ void CIniSectionIndex::Reserve(size_t names)
         return;
     std::vector<uint32_t> old(capacity, k_EmptySlot);
     old.swap(m_slots);
+    m_tags.assign(capacity, 0);
+    // The names are all different: each goes to the first free slot from its own.
+    const size_t mask = m_slots.size() - 1;
     for (uint32_t slot : old)
         if (slot != k_EmptySlot)
-            m_slots[Find(NameOf(slot), Hash(NameOf(slot)))] = slot;
+        {
+            const uint32_t hash = Hash(NameOf(slot));
+            size_t at = hash & mask;
+            while (m_slots[at] != k_EmptySlot)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+            m_tags[at] = Tag(hash);
+        }
 }
 
 void CIniSectionIndex::Grow()
@@ -448,10 +422,12 @@ void CIniSectionIndex::Add(uint32_t entry)
     if ((m_used + 1) * 10 > m_slots.size() * 7)
         Grow();
     const std::string_view name = m_model.SectionName(m_model.TopSection(entry));
-    const size_t at = Find(name, Hash(name));
+    const uint32_t hash = Hash(name);
+    const size_t at = Find(name, hash);
     if (m_slots[at] == k_EmptySlot)
     {
         m_slots[at] = entry;
+        m_tags[at] = Tag(hash);
         ++m_used;
         return;
     }
@@ -505,6 +481,7 @@ void CIniSectionIndex::EraseSlot(size_t slot)
         if (!between)
         {
             m_slots[hole] = m_slots[at];
+            m_tags[hole] = m_tags[at];
             hole = at;
         }
     }

@@ -37,6 +37,15 @@ class CSegmentedArray
 public:
     uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
+    // The entries first .. first + count - 1 as one array, when they lie in one segment; else null.
+    const T* Run(uint32_t first, uint32_t count) const
+    {
+        uint32_t segment = 0, offset = 0, lastSegment = 0, lastOffset = 0;
+        Split(first, &segment, &offset);
+        Split(uint64_t(first) + count - 1, &lastSegment, &lastOffset);
+        return count && segment == lastSegment && first + count <= m_size ? m_segments[segment].get() + offset
+                                                                         : nullptr;
+    }
     T& operator[](uint32_t index) { return *Locate(index); }
     const T& operator[](uint32_t index) const { return *Locate(index); }
     T& back() { return (*this)[m_size - 1]; }
@@ -62,7 +71,7 @@ public:
     // last size.
     static constexpr uint32_t k_Growing = LastShift - FirstShift;
     static constexpr uint64_t k_GrowingEntries = ((uint64_t(1) << k_Growing) - 1) << FirstShift;
-    static void Split(uint64_t index, uint32_t* segment, uint32_t* offset)
+    [[gnu::always_inline]] static void Split(uint64_t index, uint32_t* segment, uint32_t* offset)
     {
         if (index >= k_GrowingEntries)
         {
@@ -91,7 +100,7 @@ public:
     }
 
 private:
-    [[gnu::always_inline]] T* Locate(uint32_t index) const
+    T* Locate(uint32_t index) const
     {
         uint32_t segment = 0;
         uint32_t offset = 0;
@@ -156,11 +165,15 @@ public:
 
     // ---- the top level: entries in file order
     // The first, next, previous and last entry that is not deleted; k_None past the ends.
-    uint32_t FirstTop() const;
+    uint32_t FirstTop() const { return m_linked ? m_head : SkipDeleted(0); }
     uint32_t LastTop() const;
-    uint32_t NextTop(uint32_t entry) const;
+    uint32_t NextTop(uint32_t entry) const { return m_linked ? m_next[entry] : SkipDeleted(entry + 1); }
     uint32_t PrevTop(uint32_t entry) const;
-    EKind TopKind(uint32_t entry) const;
+    EKind TopKind(uint32_t entry) const
+    {
+        const uint32_t tag = TopTag(m_top[entry]);
+        return tag == TOP_COMMENT ? EKind::comment : tag == TOP_EMPTY_RUN ? EKind::emptyLine : EKind::section;
+    }
     // A section entry's section; a comment entry's text; a run's number of empty lines.
     uint32_t TopSection(uint32_t entry) const { return Payload(m_top[entry]); }
     TextRef TopCommentText(uint32_t entry) const;
@@ -179,7 +192,7 @@ public:
     void DeleteTop(uint32_t entry);
 
     // ---- sections
-    [[gnu::always_inline]] std::string_view SectionName(uint32_t section) const { return Text(m_sections[section].name); }
+    std::string_view SectionName(uint32_t section) const { return Text(m_sections[section].name); }
     // A section standing on its own, outside the top level.
     uint32_t AddDetachedSection(std::string_view name);
     // The section's elements as places 0 .. ChildCount - 1 in order, each a pool element.
@@ -194,8 +207,11 @@ public:
     }
     // The section's elements at once: places first .. first + count - 1 of the pool, or the
     // places the list names (count of them). Valid until the section gets another element.
-    void Span(uint32_t section, uint32_t* first, uint32_t* count, const std::vector<uint32_t>** list) const
+    // *run: the pool elements as one array where they stand together in one segment, or null.
+    void Span(uint32_t section, uint32_t* first, uint32_t* count, const std::vector<uint32_t>** list,
+              const SChild** run) const
     {
+        *run = nullptr;
         if (IsListed(section))
         {
             *list = &m_listed.at(section);
@@ -206,6 +222,7 @@ public:
         *list = nullptr;
         *first = m_sections[section].first;
         *count = RangeEnd(section) - *first;
+        *run = m_children.Run(*first, *count);
     }
     const SChild& Child(uint32_t child) const { return m_children[child]; }
     static EKind ChildKind(const SChild& child)
@@ -259,6 +276,14 @@ private:
     static constexpr uint32_t k_Listed = uint32_t(1) << 31;
 
     uint32_t AppendTop(uint32_t entry);
+    // The first entry from that one on that is not deleted; k_None past the end.
+    uint32_t SkipDeleted(uint32_t from) const
+    {
+        for (uint32_t i = from; i < m_top.size(); ++i)
+            if (TopTag(m_top[i]) != TOP_DELETED)
+                return i;
+        return k_None;
+    }
     void LinkTop();
     uint32_t NewSection(std::string_view name);
     // The end of a section's elements in the pool while they stand together.
@@ -302,8 +327,9 @@ private:
 };
 
 // The sections of a model by name, ASCII letter case folded: for each name the section entry
-// when it is held once, and how often it is held. Open addressing over 32-bit slots, so that a
-// model of millions of sections indexes them in a few bytes each.
+// when it is held once, and how often it is held. Open addressing over 32-bit slots with a byte
+// of the name's hash beside each, so that a model of millions of sections indexes them in a few
+// bytes each.
 class CIniSectionIndex
 {
 public:
@@ -316,12 +342,19 @@ public:
     void Add(uint32_t entry);
     // Counts a section entry out; when one of its name remains, it is found from the head.
     void Remove(uint32_t entry);
+    // How many different names are held.
+    size_t Names() const { return m_used; }
     // How many sections have the name, and the entry of the one when there is one.
     size_t Count(std::string_view name, uint32_t* entry) const;
 
 private:
     static uint32_t Hash(std::string_view name);
-    std::string_view NameOf(uint32_t slot) const;
+    // What a slot keeps of its name's hash, so that a search compares few names.
+    static uint8_t Tag(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }
+    std::string_view NameOf(uint32_t slot) const
+    {
+        return m_model.SectionName(m_model.TopSection(slot & ~(uint32_t(1) << 31)));
+    }
     // The slot holding the name, or the empty slot where it would go.
     size_t Find(std::string_view name, uint32_t hash) const;
     void Grow();
@@ -330,6 +363,7 @@ private:
 
     const CIniFileModel& m_model;
     std::vector<uint32_t> m_slots;
+    std::vector<uint8_t> m_tags;
     size_t m_used = 0;
     // The names held more than once, folded, and how often.
     std::unordered_map<std::string, size_t> m_repeated;

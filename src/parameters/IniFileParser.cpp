@@ -1,5 +1,7 @@
 #include "parameters/IniFileParser.h"
 
+#include <algorithm>
+
 #include "core/AsciiDataConversion.h"
 #include "core/TextMatch.h"
 #include "platform/AsciiCase.h"
@@ -257,14 +259,15 @@ CIniFileParser::CElement CIniFileParser::CElementRange::back() const
 
 // ---- sections ---------------------------------------------------------------------------------
 
-CIniFileParser::CSection::CSection(const std::string& name) : m_ownModel(std::make_unique<CIniFileModel>())
+CIniFileParser::CSection::CSection(const std::string& name)
 {
-    m_model = m_ownModel.get();
+    Owned().model = std::make_unique<CIniFileModel>();
+    m_model = m_owned->model.get();
     m_kind = CIniFileModel::EKind::section;
     m_id = m_model->AddDetachedSection(name);
 }
 
-CIniFileParser::CSection::CSection(CIniFileModel* model, uint32_t section)
+CIniFileParser::CSection::CSection(CHandleKey, CIniFileModel* model, uint32_t section)
     : CElement(model, CIniFileModel::EKind::section, section)
 {
 }
@@ -292,9 +295,16 @@ uint32_t CIniFileParser::CSection::AddLineElement(std::string_view key, std::str
     return m_model->InsertLine(m_id, place, key, value);
 }
 
+CIniFileParser::CSection::SOwned& CIniFileParser::CSection::Owned()
+{
+    if (!m_owned)
+        m_owned = std::make_unique<SOwned>();
+    return *m_owned;
+}
+
 void CIniFileParser::CSection::ReadSpan()
 {
-    m_model->Span(m_id, &m_first, &m_count, &m_list);
+    m_model->Span(m_id, &m_first, &m_count, &m_list, &m_run);
     m_spanRead = true;
 }
 
@@ -308,8 +318,9 @@ CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const std:
 {
     const CIniFileModel::TextRef comment = m_model->AppendChildComment(m_id, text);
     m_spanRead = false;
-    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model, comment)));
-    return m_comments.back().get();
+    std::vector<std::unique_ptr<CComment>>& comments = Owned().comments;
+    comments.push_back(std::unique_ptr<CComment>(new CComment(m_model, comment)));
+    return comments.back().get();
 }
 
 CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
@@ -325,35 +336,41 @@ bool CIniFileParser::CSection::FindLineElement(std::string_view key, uint32_t* c
         ReadSpan();
     const uint32_t count = m_count;
     const auto childAt = [this](uint32_t place) { return m_list ? (*m_list)[place] : m_first + place; };
-    if (!m_marked)
-    {
-        for (uint32_t place = 0; place < count; ++place)
-        {
-            const CIniFileModel::SChild& element = m_model->Child(childAt(place));
-            if (CIniFileModel::ChildKind(element) == CIniFileModel::EKind::line)
-                m_keyMarks |= KeyMark(m_model->ChildText(element));
-        }
-        m_marked = true;
-    }
-    if ((m_keyMarks & KeyMark(key)) == 0 || count == 0)
+    const auto element = [this, &childAt](uint32_t place) -> const CIniFileModel::SChild& {
+        return m_run ? m_run[place] : m_model->Child(childAt(place));
+    };
+    if (count == 0 || (m_marked && (m_keyMarks & KeyMark(key)) == 0))
         return false;
-    // From the cursor on, wrapping to the first line once.
+    // From the cursor on, wrapping to the first line once. The first search that walks the
+    // whole section takes down its key marks on the way.
     if (m_lineCursor == CIniFileModel::k_None || m_lineCursor >= count)
         m_lineCursor = 0;
+    const bool marking = !m_marked;
+    uint64_t marks = 0;
     uint32_t place = m_lineCursor;
     do
     {
-        const uint32_t at = childAt(place);
-        const CIniFileModel::SChild& element = m_model->Child(at);
-        if (CIniFileModel::ChildKind(element) == CIniFileModel::EKind::line && SameName(m_model->ChildText(element), key))
+        const CIniFileModel::SChild& line = element(place);
+        if (CIniFileModel::ChildKind(line) == CIniFileModel::EKind::line)
         {
-            m_lineCursor = place;
-            *child = at;
-            return true;
+            const std::string_view lineKey = m_model->Text(line.key);
+            if (SameName(lineKey, key))
+            {
+                m_lineCursor = place;
+                *child = childAt(place);
+                return true;
+            }
+            if (marking)
+                marks |= KeyMark(lineKey);
         }
         if (++place == count)
             place = 0;
     } while (place != m_lineCursor);
+    if (marking)
+    {
+        m_keyMarks = marks;
+        m_marked = true;
+    }
     return false;
 }
 
@@ -369,9 +386,7 @@ BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** l
 
 CIniFileParser::CSectionLine* CIniFileParser::CSection::LineOf(uint32_t child)
 {
-    if (!m_lines)
-        m_lines = std::make_unique<std::unordered_map<uint32_t, std::unique_ptr<CSectionLine>>>();
-    std::unique_ptr<CSectionLine>& line = (*m_lines)[child];
+    std::unique_ptr<CSectionLine>& line = Owned().lines[child];
     if (!line)
         line.reset(new CSectionLine(m_model, child));
     return line.get();
@@ -440,6 +455,7 @@ BOOL CIniFileParser::Restart()
     if (!m_fileAttached || !m_file)
         return FALSE;
     m_sections.clear();
+    m_sectionStore.clear();
     m_comments.clear();
     m_sectionIndex.Clear();
     m_sectionIndexBuilt = false;
@@ -797,10 +813,15 @@ std::string CIniFileParser::ReadCommentText()
 
 CIniFileParser::CSection* CIniFileParser::SectionOf(uint32_t section)
 {
-    std::unique_ptr<CSection>& handle = m_sections[section];
+    const size_t block = section >> k_HandleBlockShift;
+    if (block >= m_sections.size())
+        m_sections.resize(block + 1);
+    if (!m_sections[block])
+        m_sections[block] = std::make_unique<CSection*[]>(size_t(1) << k_HandleBlockShift);
+    CSection*& handle = m_sections[block][section & ((1u << k_HandleBlockShift) - 1)];
     if (!handle)
-        handle.reset(new CSection(m_model.get(), section));
-    return handle.get();
+        handle = &m_sectionStore.emplace_back(CHandleKey(), m_model.get(), section);
+    return handle;
 }
 
 CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
@@ -936,7 +957,9 @@ BOOL CIniFileParser::DeleteSection(const std::string& name)
     if (m_searchCursor == entry)
         m_searchCursor = CIniFileModel::k_None;
     Unindexed(entry);
-    m_sections.erase(m_model->TopSection(entry));
+    const uint32_t section = m_model->TopSection(entry);
+    if ((section >> k_HandleBlockShift) < m_sections.size() && m_sections[section >> k_HandleBlockShift])
+        m_sections[section >> k_HandleBlockShift][section & ((1u << k_HandleBlockShift) - 1)] = nullptr;
     m_model->DeleteTop(entry);
     return TRUE;
 }
@@ -953,8 +976,20 @@ void CIniFileParser::IndexSections()
         return;
     m_sectionIndex.Clear();
     m_sectionIndexBuilt = true;
+    // Room for as many names as the first sections let expect (their share of names of their
+    // own), and never for more than a section of every few elements: the table then seldom
+    // grows, and a file of one name many times takes no room for names it does not have.
+    constexpr size_t k_Sample = 256;
+    size_t sections = 0;
     for (uint32_t it = m_model->FirstTop(); it != CIniFileModel::k_None; it = m_model->NextTop(it))
-        if (m_model->TopKind(it) == CIniFileModel::EKind::section)
+        if (m_model->TopKind(it) == CIniFileModel::EKind::section && ++sections <= k_Sample)
+            m_sectionIndex.Add(it);
+    const size_t sampled = std::min(sections, k_Sample);
+    if (sampled > 0)
+        m_sectionIndex.Reserve(std::min(sections * m_sectionIndex.Names() / sampled, m_model->TopCount() / 4));
+    size_t seen = 0;
+    for (uint32_t it = m_model->FirstTop(); it != CIniFileModel::k_None; it = m_model->NextTop(it))
+        if (m_model->TopKind(it) == CIniFileModel::EKind::section && ++seen > k_Sample)
             m_sectionIndex.Add(it);
 }
 

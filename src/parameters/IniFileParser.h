@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -191,11 +192,20 @@ public:
     using Elements = CElementRange;
     using SectionElements = CElementRange;
 
+    // What only the parser has, to make the handles of its sections.
+    class CHandleKey
+    {
+        friend class CIniFileParser;
+        CHandleKey() = default;
+    };
+
     class CSection : public CElement
     {
     public:
         // A section of its own, outside any model.
         explicit CSection(const std::string& name);
+        // The handle of a section of the parser's model.
+        CSection(CHandleKey, CIniFileModel* model, uint32_t section);
         ~CSection();
         CSection(const CSection&) = delete;
         CSection& operator=(const CSection&) = delete;
@@ -212,7 +222,6 @@ public:
 
     private:
         friend class CIniFileParser;
-        CSection(CIniFileModel* model, uint32_t section);
         // The pool element of the key line, found as FindLine finds it; false without one.
         bool FindLineElement(std::string_view key, uint32_t* child);
         uint32_t AddLineElement(std::string_view key, std::string_view value, BOOL afterLastLine);
@@ -220,19 +229,29 @@ public:
         // The section's elements, taken from the model again after each one added.
         void ReadSpan();
 
-        std::unique_ptr<CIniFileModel> m_ownModel;
-        bool m_spanRead = false;
+        // What few sections have: a model of their own (a section on its own), and the handles of
+        // the lines and comments handed out.
+        struct SOwned
+        {
+            std::unique_ptr<CIniFileModel> model;
+            std::unordered_map<uint32_t, std::unique_ptr<CSectionLine>> lines;
+            std::vector<std::unique_ptr<CComment>> comments;
+        };
+        SOwned& Owned();
+
+        std::unique_ptr<SOwned> m_owned;
+        const std::vector<uint32_t>* m_list = nullptr;
+        const CIniFileModel::SChild* m_run = nullptr;
         uint32_t m_first = 0;
         uint32_t m_count = 0;
-        const std::vector<uint32_t>* m_list = nullptr;
         // The place of the last line found; k_None before the first.
         uint32_t m_lineCursor = CIniFileModel::k_None;
-        // One bit for each key held, chosen by the key's letters without case: a key whose bit is
-        // clear is not held, and its lookup walks no lines. Made at the first lookup.
-        uint64_t m_keyMarks = 0;
+        bool m_spanRead = false;
+        // One bit for each key held, chosen by the key's length and letters without case: a key
+        // whose bit is clear is not held, and its lookup walks no lines. Made by the first lookup
+        // that walks the whole section.
         bool m_marked = false;
-        std::unique_ptr<std::unordered_map<uint32_t, std::unique_ptr<CSectionLine>>> m_lines;
-        std::vector<std::unique_ptr<CComment>> m_comments;
+        uint64_t m_keyMarks = 0;
     };
 
     CIniFileParser();
@@ -363,7 +382,12 @@ private:
     uint32_t m_searchCursor = CIniFileModel::k_None;
     CIniSectionIndex m_sectionIndex;
     bool m_sectionIndexBuilt = false;
-    std::unordered_map<uint32_t, std::unique_ptr<CSection>> m_sections;
+    // The handles of the sections by number, in blocks made as handles are: a lookup is two
+    // steps, and a file whose sections go unasked keeps no room for them. A deleted section's
+    // handle stays in the store until the model goes.
+    static constexpr unsigned k_HandleBlockShift = 10;
+    std::vector<std::unique_ptr<CSection*[]>> m_sections;
+    std::deque<CSection> m_sectionStore;
     std::vector<std::unique_ptr<CComment>> m_comments;
     std::unique_ptr<char[]> m_buffer;
     DWORD m_bufferCapacity = k_BufferCapacity;
