@@ -186,8 +186,9 @@ TEST(ImportPeakMemory, FollowsTheFileSizeWhateverItsLines)
         const double taken = static_cast<double>(with - without);
         std::cout << row.what << ": " << static_cast<long>(fileKiB) << " KiB file, " << static_cast<long>(taken)
                   << " KiB taken (" << taken / fileKiB << " times)" << std::endl;
-        // A few times the file: some 3.5 times in either build, up to 4.6 under the sanitizer.
-        EXPECT_LE(taken, 5 * fileKiB);
+        // A few times the file: some 2 to 3.6 times in either build, up to 5 under the address
+        // sanitizer (whose allocator adds to each block); a model of an object a line takes 16 to 32.
+        EXPECT_LE(taken, 6 * fileKiB);
     }
 }
 } // namespace
