@@ -43,8 +43,9 @@ public:
         uint32_t segment = 0, offset = 0, lastSegment = 0, lastOffset = 0;
         Split(first, &segment, &offset);
         Split(uint64_t(first) + count - 1, &lastSegment, &lastOffset);
-        return count && segment == lastSegment && first + count <= m_size ? m_segments[segment].get() + offset
-                                                                         : nullptr;
+        return count && segment == lastSegment && uint64_t(first) + count <= m_size
+                   ? m_segments[segment].get() + offset
+                   : nullptr;
     }
     T& operator[](uint32_t index) { return *Locate(index); }
     const T& operator[](uint32_t index) const { return *Locate(index); }
@@ -128,7 +129,7 @@ public:
 
     // A section element in the pool. key names the kind: 0 a comment (value: its text), 1 a run
     // of empty lines, 2 a run of empty comments (value: how many); otherwise a key line (key and
-    // value are texts). No key text is empty, and no text begins in the arena's first bytes.
+    // value are texts, an empty key being k_EmptyKey). No text begins in the arena's first bytes.
     struct SChild
     {
         uint32_t key;
@@ -242,9 +243,10 @@ public:
             return {};
         return Text(child.key == k_ChildComment ? child.value : child.key);
     }
-    // Adds an element at the place (ChildCount: at the end); its pool element. An empty line or
-    // an empty comment at the end joins a run before it.
+    // Adds a key line at the place (ChildCount or beyond: at the end); its pool element.
     uint32_t InsertLine(uint32_t section, uint32_t place, std::string_view key, std::string_view value);
+    // At the end; an empty comment or an empty line joins a run of its kind before it. The
+    // comment's text.
     TextRef AppendChildComment(uint32_t section, std::string_view text);
     void AppendChildEmptyLine(uint32_t section);
     void SetLineValue(uint32_t child, std::string_view value);

@@ -70,7 +70,7 @@ public:
 
     // A part of the file: sections stand at the top and hold the key lines; comments and empty
     // lines stand at either level. The model hands its elements out by value, as views of what it
-    // stores (-> reads on them as on the pointers of a list); a section, a key line and a comment
+    // stores that answer -> as the pointers of a list did; a section, a key line or a comment
     // that a function returns a pointer to stays where it is while the model holds it.
     class CElement
     {
@@ -180,7 +180,8 @@ public:
         friend class CElement;
         friend class CSection;
         CElementRange(CIniFileModel* model, uint32_t section) : m_model(model), m_section(section) {}
-        // The element at an entry or place (the first of a run), and the one after it.
+        // The element at an entry or place (a run's first), how many elements it stands for, and
+        // the entry or place after it.
         CElement ElementAt(uint32_t at) const;
         uint32_t Width(uint32_t at) const;
         uint32_t Next(uint32_t at) const;
